@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Vesk builds, runs and tests with. Does nothing when all are present.
+set -euo pipefail
+
+packages=(
+  # build and tests
+  build-essential pkg-config cmake ninja-build ccache libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xdotool pulseaudio
+  # Qt
+  qt6-base-dev qt6-image-formats-plugins
+  # X11
+  libxcb1-dev libxcb-randr0-dev libxcb-xfixes0-dev libxcb-shm0-dev libxcb-xtest0-dev libxcb-keysyms1-dev
+  # media
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libavfilter-dev libavdevice-dev
+  libswresample-dev libx264-dev libpulse-dev
+  # recognition
+  libtesseract-dev tesseract-ocr-eng libzxing-dev
+  # credentials, async, formats, images, fonts
+  libsecret-1-dev qcoro-qt6-dev nlohmann-json3-dev libheif-dev libimagequant-dev
+  fonts-inter fonts-dejavu-core
+)
+
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
+
+missing=()
+for p in "${packages[@]}"; do
+  installed "$p" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+
+# A package the lists do not know yet needs fresh lists first.
+for p in "${missing[@]}"; do
+  if ! apt-cache show "$p" >/dev/null 2>&1; then
+    $sudo apt-get update -qq
+    break
+  fi
+done
+
+echo "Installing: ${missing[*]}"
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,300 @@
+#include "library/Files.h"
+
+#include "library/UuidText.h"
+#include "library/VeskError.h"
+#include "platform/PlatformError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vesk {
+
+namespace {
+
+QByteArray encoded(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+// Closes a descriptor on every path out of a function.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() { if (fd_ >= 0) ::close(fd_); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    int release() { const int fd = fd_; fd_ = -1; return fd; }
+
+private:
+    int fd_;
+};
+
+int openReadable(const QString& path)
+{
+    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ELOOP) {
+            throw VeskError(QStringLiteral("Expected a regular file at %1. It was left untouched.").arg(path));
+        }
+        throw PlatformError::fromErrno(errno, QStringLiteral("read %1").arg(path));
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int err = errno;
+        ::close(fd);
+        throw PlatformError::fromErrno(err, QStringLiteral("read %1").arg(path));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw VeskError(QStringLiteral("Expected a regular file at %1. It was left untouched.").arg(path));
+    }
+    return fd;
+}
+
+void writeFully(int fd, const char* data, qint64 size, const QString& path)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(size));
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            throw PlatformError::fromErrno(errno, QStringLiteral("write %1").arg(path));
+        }
+        data += written;
+        size -= written;
+    }
+}
+
+void copyContent(int from, int to, const QString& target)
+{
+    // copy_file_range lets the file system share or clone blocks; fall back to plain reads and writes.
+    bool useRange = true;
+    QByteArray buffer;
+    for (;;) {
+        if (useRange) {
+            const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
+            if (copied > 0) continue;
+            if (copied == 0) return;
+            if (errno == EINTR) continue;
+            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EPERM) {
+                throw PlatformError::fromErrno(errno, QStringLiteral("write %1").arg(target));
+            }
+            useRange = false;
+            buffer.resize(1 << 20);
+        }
+        const ssize_t got = ::read(from, buffer.data(), static_cast<size_t>(buffer.size()));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw PlatformError::fromErrno(errno, QStringLiteral("read the copy source for %1").arg(target));
+        }
+        if (got == 0) return;
+        writeFully(to, buffer.constData(), got, target);
+    }
+}
+
+void syncDescriptor(int fd, const QString& path)
+{
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
+        throw PlatformError::fromErrno(errno, QStringLiteral("flush %1 to disk").arg(path));
+    }
+}
+
+} // namespace
+
+Files::Kind Files::kind(const QString& path)
+{
+    struct stat info {};
+    if (::lstat(encoded(path).constData(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return Kind::Absent;
+        throw PlatformError::fromErrno(errno, QStringLiteral("inspect %1").arg(path));
+    }
+    if (S_ISREG(info.st_mode)) return Kind::Regular;
+    if (S_ISDIR(info.st_mode)) return Kind::Directory;
+    return Kind::Other;
+}
+
+bool Files::regularFileExists(const QString& path)
+{
+    switch (kind(path)) {
+    case Kind::Absent:
+        return false;
+    case Kind::Regular:
+        return true;
+    default:
+        throw VeskError(QStringLiteral("Expected a regular file at %1. It was left untouched.").arg(path));
+    }
+}
+
+bool Files::exists(const QString& path)
+{
+    struct stat info {};
+    return ::stat(encoded(path).constData(), &info) == 0;
+}
+
+QByteArray Files::readAll(const QString& path)
+{
+    Descriptor fd(openReadable(path));
+    QByteArray content;
+    struct stat info {};
+    if (::fstat(fd.get(), &info) == 0 && info.st_size > 0) {
+        content.reserve(static_cast<qsizetype>(info.st_size));
+    }
+    char chunk[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw PlatformError::fromErrno(errno, QStringLiteral("read %1").arg(path));
+        }
+        if (got == 0) break;
+        content.append(chunk, got);
+    }
+    return content;
+}
+
+void Files::copyRegularFile(const QString& source, const QString& target)
+{
+    Descriptor from(openReadable(source));
+    struct stat info {};
+    if (::fstat(from.get(), &info) != 0) {
+        throw PlatformError::fromErrno(errno, QStringLiteral("read %1").arg(source));
+    }
+    Descriptor to(::open(encoded(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (to.get() < 0) {
+        throw PlatformError::fromErrno(errno, QStringLiteral("create %1").arg(target));
+    }
+    try {
+        copyContent(from.get(), to.get(), target);
+        const struct timespec times[2] = {info.st_atim, info.st_mtim};
+        if (::futimens(to.get(), times) != 0) {
+            throw PlatformError::fromErrno(errno, QStringLiteral("keep the modification date of %1").arg(target));
+        }
+        syncDescriptor(to.get(), target);
+        if (::close(to.release()) != 0) {
+            throw PlatformError::fromErrno(errno, QStringLiteral("write %1").arg(target));
+        }
+    } catch (...) {
+        ::unlink(encoded(target).constData());
+        throw;
+    }
+}
+
+void Files::writeAtomically(const QString& path, const QByteArray& bytes)
+{
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    const QString temporary = join(folder, QStringLiteral(".%1.%2.tmp").arg(info.fileName(), newUuidText()));
+    Descriptor fd(::open(encoded(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.get() < 0) {
+        throw PlatformError::fromErrno(errno, QStringLiteral("write %1").arg(path));
+    }
+    try {
+        writeFully(fd.get(), bytes.constData(), bytes.size(), path);
+        syncDescriptor(fd.get(), path);
+        if (::close(fd.release()) != 0) {
+            throw PlatformError::fromErrno(errno, QStringLiteral("write %1").arg(path));
+        }
+        rename(temporary, path);
+    } catch (...) {
+        ::unlink(encoded(temporary).constData());
+        throw;
+    }
+    syncDirectory(folder);
+}
+
+void Files::createPrivateDirectories(const QString& path)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QStringList missing;
+    QString current = absolute;
+    while (!current.isEmpty() && kind(current) == Kind::Absent) {
+        missing.prepend(current);
+        const QString parent = QFileInfo(current).path();
+        if (parent == current) break;
+        current = parent;
+    }
+    for (const QString& folder : missing) {
+        if (::mkdir(encoded(folder).constData(), 0700) != 0 && errno != EEXIST) {
+            throw PlatformError::fromErrno(errno, QStringLiteral("create the folder %1").arg(folder));
+        }
+    }
+    struct stat info {};
+    if (::stat(encoded(absolute).constData(), &info) != 0) {
+        throw PlatformError::fromErrno(errno, QStringLiteral("create the folder %1").arg(absolute));
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        throw PlatformError::fromErrno(ENOTDIR, QStringLiteral("create the folder %1").arg(absolute));
+    }
+}
+
+void Files::rename(const QString& from, const QString& to)
+{
+    if (::rename(encoded(from).constData(), encoded(to).constData()) != 0) {
+        throw PlatformError::fromErrno(errno, QStringLiteral("move %1 to %2").arg(from, to));
+    }
+}
+
+void Files::removeFile(const QString& path)
+{
+    if (::unlink(encoded(path).constData()) != 0 && errno != ENOENT) {
+        throw PlatformError::fromErrno(errno, QStringLiteral("delete %1").arg(path));
+    }
+}
+
+void Files::removeRecursively(const QString& path)
+{
+    const Kind what = kind(path);
+    if (what == Kind::Absent) return;
+    if (what != Kind::Directory) {
+        removeFile(path);
+        return;
+    }
+    const QStringList entries = QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        removeRecursively(join(path, entry));
+    }
+    if (::rmdir(encoded(path).constData()) != 0 && errno != ENOENT) {
+        throw PlatformError::fromErrno(errno, QStringLiteral("delete %1").arg(path));
+    }
+}
+
+void Files::syncFile(const QString& path)
+{
+    Descriptor fd(::open(encoded(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0) {
+        throw PlatformError::fromErrno(errno, QStringLiteral("flush %1 to disk").arg(path));
+    }
+    syncDescriptor(fd.get(), path);
+}
+
+void Files::syncDirectory(const QString& path)
+{
+    Descriptor fd(::open(encoded(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        throw PlatformError::fromErrno(errno, QStringLiteral("flush %1 to disk").arg(path));
+    }
+    syncDescriptor(fd.get(), path);
+}
+
+Files::Identity Files::identity(const QString& path)
+{
+    struct stat info {};
+    if (::stat(encoded(path).constData(), &info) != 0) {
+        throw PlatformError::fromErrno(errno, QStringLiteral("inspect %1").arg(path));
+    }
+    return {static_cast<qint64>(info.st_size),
+            static_cast<double>(info.st_mtim.tv_sec) + static_cast<double>(info.st_mtim.tv_nsec) / 1e9};
+}
+
+QString Files::join(const QString& directory, const QString& name)
+{
+    return QDir(directory).filePath(name);
+}
+
+} // namespace vesk

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace vesk {
+
+// File operations the library and other stores build on. OS failures are thrown as PlatformError sentences.
+class Files {
+public:
+    enum class Kind { Absent, Regular, Directory, Other };
+
+    // What is at the path, without following a final symbolic link. A missing item, or a parent that is
+    // not a folder, is Absent.
+    static Kind kind(const QString& path);
+
+    // True for a regular file, false when nothing is there; anything else throws the sentence
+    // "Expected a regular file at <path>. It was left untouched."
+    static bool regularFileExists(const QString& path);
+
+    // Whether anything is at the path, following symbolic links (a link to nothing is absent).
+    static bool exists(const QString& path);
+
+    // The whole content of a regular file; a symbolic link is refused.
+    static QByteArray readAll(const QString& path);
+
+    // Copies a regular file (never through a symbolic link) to a new file, streaming the bytes and keeping
+    // the source's modification time. The target must not exist; a failed copy leaves no target behind.
+    static void copyRegularFile(const QString& source, const QString& target);
+
+    // Replaces the file with these bytes all at once: a temporary file in the same folder is written,
+    // flushed to disk and renamed over the target, and the folder is flushed. New files are 0600.
+    static void writeAtomically(const QString& path, const QByteArray& bytes);
+
+    // Creates the folder and any missing parents; folders it creates are 0700. Existing ones keep their mode.
+    static void createPrivateDirectories(const QString& path);
+
+    static void rename(const QString& from, const QString& to);
+    static void removeFile(const QString& path);
+    static void removeRecursively(const QString& path);
+    static void syncFile(const QString& path);
+    static void syncDirectory(const QString& path);
+
+    // Byte size and modification time in seconds since the Unix epoch; the identity that copies keep.
+    struct Identity {
+        qint64 size = 0;
+        double modified = 0;
+        bool operator==(const Identity&) const = default;
+    };
+    static Identity identity(const QString& path);
+
+    static QString join(const QString& directory, const QString& name);
+};
+
+} // namespace vesk

@@ -1,0 +1,99 @@
+#include "library/Json.h"
+
+namespace vesk::Json {
+
+namespace {
+
+template<typename J>
+J parseAs(const QByteArray& bytes, const QString& what)
+{
+    try {
+        return J::parse(bytes.constBegin(), bytes.constEnd());
+    } catch (const nlohmann::json::parse_error& error) {
+        throw VeskError(QStringLiteral("%1 is not valid JSON (syntax error at byte %2).").arg(what).arg(error.byte));
+    }
+}
+
+// Copies the value, refusing non-finite numbers and writing whole doubles as integers.
+template<typename J>
+J normalized(const J& value)
+{
+    switch (value.type()) {
+    case J::value_t::number_float: {
+        const double number = value.template get<double>();
+        if (!std::isfinite(number)) {
+            throw VeskError(QStringLiteral("A value could not be saved because it is not a finite number."));
+        }
+        if (std::trunc(number) == number && std::fabs(number) < 1e15) {
+            return J(static_cast<std::int64_t>(number));
+        }
+        return value;
+    }
+    case J::value_t::array: {
+        J result = J::array();
+        for (const auto& element : value) result.push_back(normalized(element));
+        return result;
+    }
+    case J::value_t::object: {
+        J result = J::object();
+        for (auto it = value.begin(); it != value.end(); ++it) result[it.key()] = normalized(it.value());
+        return result;
+    }
+    default:
+        return value;
+    }
+}
+
+template<typename J>
+QByteArray encodeAs(const J& value)
+{
+    try {
+        const std::string text = normalized(value).dump(-1, ' ', false, J::error_handler_t::strict);
+        return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+    } catch (const nlohmann::json::type_error&) {
+        throw VeskError(QStringLiteral("A value could not be saved because its text is not valid UTF-8."));
+    }
+}
+
+} // namespace
+
+Sorted parse(const QByteArray& bytes, const QString& what)
+{
+    return parseAs<Sorted>(bytes, what);
+}
+
+Ordered parseOrdered(const QByteArray& bytes, const QString& what)
+{
+    return parseAs<Ordered>(bytes, what);
+}
+
+QByteArray encode(const Sorted& value)
+{
+    return encodeAs(value);
+}
+
+QByteArray encode(const Ordered& value)
+{
+    return encodeAs(value);
+}
+
+void throwWrongType(const char* key, const char* expected)
+{
+    throw VeskError(QStringLiteral("The value \"%1\" must be %2.").arg(QString::fromUtf8(key), QString::fromUtf8(expected)));
+}
+
+QString base64Text(const QByteArray& bytes)
+{
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+std::optional<QByteArray> decodeBase64(const QString& text)
+{
+    const QByteArray latin = text.toLatin1();
+    if (latin.size() % 4 != 0 || QString::fromLatin1(latin) != text) return std::nullopt;
+    auto result = QByteArray::fromBase64Encoding(latin, QByteArray::AbortOnBase64DecodingErrors);
+    if (!result) return std::nullopt;
+    return *result;
+}
+
+} // namespace vesk::Json

@@ -1,0 +1,29 @@
+#include "platform/Platform.h"
+#include "platform/TerminationSignals.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QWidget>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vesk"));
+    QApplication::setOrganizationName(QStringLiteral("Vesk"));
+    QApplication::setApplicationVersion(QStringLiteral(VESK_VERSION));
+
+    vesk::Platform::installDefaults();
+    vesk::TerminationSignals termination;
+    QObject::connect(&termination, &vesk::TerminationSignals::terminationRequested, &app, &QApplication::quit);
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Vesk"));
+    auto* layout = new QVBoxLayout(&window);
+    auto* status = new QLabel(QStringLiteral("Everything stays on your computer."), &window);
+    layout->addWidget(status);
+    window.resize(960, 640);
+    window.show();
+
+    return app.exec();
+}

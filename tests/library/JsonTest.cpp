@@ -1,0 +1,67 @@
+#include "library/Json.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace vesk;
+
+TEST(Json, WritesSortedOrDeclaredOrderCompactly)
+{
+    Json::Sorted sorted;
+    sorted["width"] = 3;
+    sorted["created"] = 60.0;
+    sorted["favorite"] = false;
+    EXPECT_EQ(Json::encode(sorted), QByteArray(R"({"created":60,"favorite":false,"width":3})"));
+
+    Json::Ordered ordered;
+    ordered["version"] = 1;
+    ordered["basePNG"] = "AA==";
+    ordered["padding"] = 64.5;
+    EXPECT_EQ(Json::encode(ordered), QByteArray(R"({"version":1,"basePNG":"AA==","padding":64.5})"));
+}
+
+TEST(Json, RefusesNonFiniteNumbersAndBrokenText)
+{
+    for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+        Json::Sorted value = Json::Sorted::array({1, Json::Sorted::object({{"x", bad}})});
+        EXPECT_THROW(Json::encode(value), VeskError);
+    }
+    EXPECT_THROW(Json::encode(Json::Sorted(std::string("\xff\xfe"))), VeskError);
+}
+
+TEST(Json, StrictReads)
+{
+    const auto value = Json::parse(R"({"i":12,"f":12.0,"h":12.5,"b":true,"z":0,"s":"x","n":null})", QStringLiteral("The test"));
+    EXPECT_EQ(Json::integerAt(value, "i"), 12);
+    EXPECT_EQ(Json::integerAt(value, "f"), 12);
+    EXPECT_THROW(Json::integerAt(value, "h"), VeskError);
+    EXPECT_THROW(Json::integerAt(value, "b"), VeskError);
+    EXPECT_TRUE(Json::booleanAt(value, "b"));
+    EXPECT_THROW(Json::booleanAt(value, "z"), VeskError);
+    EXPECT_THROW(Json::stringAt(value, "n"), VeskError);
+    EXPECT_THROW(Json::stringAt(value, "missing"), VeskError);
+    EXPECT_EQ(Json::optionalIntegerAt(value, "missing"), std::nullopt);
+    EXPECT_THROW(Json::optionalIntegerAt(value, "s"), VeskError);
+}
+
+TEST(Json, SyntaxErrorsAreOneSentence)
+{
+    try {
+        Json::parse("[1,", QStringLiteral("The library index"));
+        FAIL();
+    } catch (const VeskError& error) {
+        EXPECT_TRUE(error.sentence().startsWith(QStringLiteral("The library index is not valid JSON")));
+        EXPECT_TRUE(error.sentence().endsWith(QLatin1Char('.')));
+    }
+}
+
+TEST(Json, Base64IsStrict)
+{
+    EXPECT_EQ(Json::base64Text("hi!"), QStringLiteral("aGkh"));
+    EXPECT_EQ(Json::decodeBase64(QStringLiteral("aGkh")), QByteArray("hi!"));
+    EXPECT_EQ(Json::decodeBase64(QStringLiteral("aGk=")), QByteArray("hi"));
+    for (const char* bad : {"aGk", "aG*h", "aG kh", "aGk=\n", "a===", "\xc3\xa9GkhaGkh"}) {
+        EXPECT_EQ(Json::decodeBase64(QString::fromUtf8(bad)), std::nullopt) << bad;
+    }
+}

@@ -1,0 +1,36 @@
+// Runs every test inside a QApplication on the offscreen platform, with the user's folders pointed at a
+// temporary root so no test touches a real home folder.
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/vesk-test-XXXXXX"));
+    if (!root.isValid()) return 2;
+    const auto folder = [&](const char* name) {
+        const QString path = root.filePath(QString::fromLatin1(name));
+        QDir().mkpath(path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return QFile::encodeName(path);
+    };
+    ::setenv("XDG_DATA_HOME", folder("data").constData(), 1);
+    ::setenv("XDG_CONFIG_HOME", folder("config").constData(), 1);
+    ::setenv("XDG_CACHE_HOME", folder("cache").constData(), 1);
+    ::setenv("XDG_RUNTIME_DIR", folder("runtime").constData(), 1);
+    ::setenv("TMPDIR", folder("tmp").constData(), 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vesk"));
+    QApplication::setOrganizationName(QStringLiteral("Vesk"));
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,106 @@
+#include "support/XvfbSession.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace vesk::test {
+
+XvfbSession::XvfbSession(QString screen)
+{
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0) return;
+    const QByteArray geometry = screen.toLatin1();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(pipe[1], 3); // dup2 clears close-on-exec on the copy
+        ::setpgid(0, 0);
+        ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", geometry.constData(), "-nolisten", "tcp",
+                 "-noreset", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(pipe[1]);
+    if (child < 0) {
+        ::close(pipe[0]);
+        return;
+    }
+    server_ = child;
+    QByteArray number;
+    struct pollfd wait = {pipe[0], POLLIN, 0};
+    while (::poll(&wait, 1, 15000) > 0) {
+        char c;
+        if (::read(pipe[0], &c, 1) != 1 || c == '\n') break;
+        number.append(c);
+    }
+    ::close(pipe[0]);
+    if (!number.isEmpty()) display_ = QStringLiteral(":") + QString::fromLatin1(number);
+    for (const char* name : {"data", "config", "cache", "runtime", "tmp"}) {
+        QDir().mkpath(home_.filePath(QString::fromLatin1(name)));
+    }
+    QFile::setPermissions(home_.filePath(QStringLiteral("runtime")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+XvfbSession::~XvfbSession()
+{
+    if (server_ <= 0) return;
+    ::kill(server_, SIGTERM);
+    for (int i = 0; i < 50; ++i) {
+        if (::waitpid(server_, nullptr, WNOHANG) == server_) return;
+        QThread::msleep(100);
+    }
+    ::kill(server_, SIGKILL);
+    ::waitpid(server_, nullptr, 0);
+}
+
+QProcessEnvironment XvfbSession::environment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display_);
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("x11"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home_.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home_.filePath(QStringLiteral("cache")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_.filePath(QStringLiteral("runtime")));
+    env.insert(QStringLiteral("TMPDIR"), home_.filePath(QStringLiteral("tmp")));
+    return env;
+}
+
+std::optional<QString> XvfbSession::run(const QString& program, const QStringList& arguments,
+                                        std::chrono::milliseconds timeout) const
+{
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.start(program, arguments);
+    if (!process.waitForFinished(static_cast<int>(timeout.count()))) {
+        process.kill();
+        process.waitForFinished();
+        return std::nullopt;
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) return std::nullopt;
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+std::optional<QString> XvfbSession::waitForWindow(const QString& namePattern, std::chrono::milliseconds timeout) const
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeout.count()) {
+        const auto found = run(QStringLiteral("xdotool"),
+                               {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), namePattern});
+        if (found && !found->trimmed().isEmpty()) return found->trimmed().section(QLatin1Char('\n'), 0, 0);
+        QThread::msleep(100);
+    }
+    return std::nullopt;
+}
+
+} // namespace vesk::test

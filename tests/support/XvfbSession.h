@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <optional>
+#include <sys/types.h>
+
+namespace vesk::test {
+
+// A private X server for one end-to-end test: Xvfb picks a free display itself (-displayfd), the test gets
+// an environment with that DISPLAY and its own XDG folders, and everything is torn down with the session.
+class XvfbSession {
+public:
+    explicit XvfbSession(QString screen = QStringLiteral("1920x1080x24"));
+    ~XvfbSession();
+    XvfbSession(const XvfbSession&) = delete;
+    XvfbSession& operator=(const XvfbSession&) = delete;
+
+    bool isRunning() const { return server_ > 0 && !display_.isEmpty(); }
+    QString display() const { return display_; }
+    QProcessEnvironment environment() const;
+
+    // Runs a command (for example xdotool) against this display and returns its standard output,
+    // or none when it fails or runs longer than the timeout.
+    std::optional<QString> run(const QString& program, const QStringList& arguments,
+                               std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+
+    // Polls xdotool until a window whose name matches the pattern exists; returns its id.
+    std::optional<QString> waitForWindow(const QString& namePattern,
+                                         std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
+
+private:
+    QTemporaryDir home_;
+    pid_t server_ = -1;
+    QString display_;
+};
+
+} // namespace vesk::test
