@@ -98,6 +98,12 @@ void copyContent(int from, int to, const QString& target)
     }
 }
 
+// Atomic writes put their bytes in ".<name>.<UUID>.tmp" beside the target.
+QString temporaryPrefix(const QFileInfo& target)
+{
+    return QStringLiteral(".%1.").arg(target.fileName());
+}
+
 void syncDescriptor(int fd, const QString& path)
 {
     if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
@@ -189,7 +195,7 @@ void Files::writeAtomically(const QString& path, const QByteArray& bytes)
 {
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
-    const QString temporary = join(folder, QStringLiteral(".%1.%2.tmp").arg(info.fileName(), newUuidText()));
+    const QString temporary = join(folder, temporaryPrefix(info) + newUuidText() + QStringLiteral(".tmp"));
     Descriptor fd(::open(encoded(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.get() < 0) {
         throw PlatformError::fromErrno(errno, QStringLiteral("write %1").arg(path));
@@ -206,6 +212,19 @@ void Files::writeAtomically(const QString& path, const QByteArray& bytes)
         throw;
     }
     syncDirectory(folder);
+}
+
+void Files::removeAtomicWriteLeftovers(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString prefix = temporaryPrefix(info);
+    const QStringList names = QDir(info.absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const QString leftover = join(info.absolutePath(), name);
+        if (name.startsWith(prefix) && name.endsWith(QStringLiteral(".tmp")) && kind(leftover) == Kind::Regular) {
+            removeFile(leftover);
+        }
+    }
 }
 
 void Files::createPrivateDirectories(const QString& path)

@@ -31,6 +31,9 @@ public:
     // Replaces the file with these bytes all at once: a temporary file in the same folder is written,
     // flushed to disk and renamed over the target, and the folder is flushed. New files are 0600.
     static void writeAtomically(const QString& path, const QByteArray& bytes);
+    // Deletes the temporary files that writes of this path left behind when the process died mid-write.
+    // Only for a sole writer: a write in progress elsewhere would lose its temporary file.
+    static void removeAtomicWriteLeftovers(const QString& path);
 
     // Creates the folder and any missing parents; folders it creates are 0700. Existing ones keep their mode.
     static void createPrivateDirectories(const QString& path);

@@ -175,6 +175,12 @@ QList<CaptureItem> LibraryStore::load()
 {
     Files::createPrivateDirectories(directory_);
     recover();
+    // An index write cut short by a crash leaves its temporary copy of the index beside it; a copy that
+    // cannot be removed does no harm, so it never stops the load.
+    try {
+        Files::removeAtomicWriteLeftovers(path(indexName));
+    } catch (const std::exception&) {
+    }
     const std::optional<QByteArray> bytes = currentIndex();
     const QList<CaptureItem> items = bytes ? CaptureItem::decodeIndex(*bytes) : QList<CaptureItem>{};
     validate(items);
