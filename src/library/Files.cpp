@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -162,6 +163,23 @@ QByteArray Files::readAll(const QString& path)
         content.append(chunk, got);
     }
     return content;
+}
+
+bool Files::hasContent(const QString& path, const QByteArray& bytes)
+{
+    Descriptor fd(openReadable(path));
+    char chunk[1 << 16];
+    qsizetype offset = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw PlatformError::fromErrno(errno, QStringLiteral("read %1").arg(path));
+        }
+        if (got == 0) return offset == bytes.size();
+        if (got > bytes.size() - offset || std::memcmp(chunk, bytes.constData() + offset, static_cast<size_t>(got)) != 0) return false;
+        offset += got;
+    }
 }
 
 void Files::copyRegularFile(const QString& source, const QString& target)

@@ -24,6 +24,10 @@ public:
     // The whole content of a regular file; a symbolic link is refused.
     static QByteArray readAll(const QString& path);
 
+    // Whether the regular file holds exactly these bytes, compared chunk by chunk without loading it whole;
+    // a symbolic link is refused like in readAll.
+    static bool hasContent(const QString& path, const QByteArray& bytes);
+
     // Copies a regular file (never through a symbolic link) to a new file, streaming the bytes and keeping
     // the source's modification time. The target must not exist; a failed copy leaves no target behind.
     static void copyRegularFile(const QString& source, const QString& target);

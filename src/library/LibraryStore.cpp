@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QSet>
 
+#include <algorithm>
+
 namespace vesk {
 
 namespace {
@@ -60,10 +62,9 @@ LibraryStore::Step LibraryStore::Step::index()
 
 QByteArray LibraryStore::Journal::encode() const
 {
-    Json::Sorted object;
-    object["version"] = version;
-    if (before) object["before"] = Json::text(Json::base64Text(*before));
-    object["after"] = Json::text(Json::base64Text(after));
+    // The bytes the sorted-key encoder writes. The two index copies go in as base64 text, which needs no
+    // escaping, into one buffer a few kilobytes at a time: for a large library, running them through the
+    // encoder or through whole-size temporary copies would dominate the cost of a save.
     Json::Sorted list = Json::Sorted::array();
     for (const Entry& entry : entries) {
         Json::Sorted line;
@@ -72,9 +73,27 @@ QByteArray LibraryStore::Journal::encode() const
         line["removes"] = entry.removes;
         list.push_back(std::move(line));
     }
-    object["entries"] = std::move(list);
-    object["trash"] = trash;
-    return Json::encode(object);
+    const QByteArray tail = ",\"entries\":" + Json::encode(list) + ",\"trash\":" + (trash ? "true" : "false") +
+                            ",\"version\":" + QByteArray::number(version) + '}';
+    const auto base64Size = [](const QByteArray& bytes) { return (bytes.size() + 2) / 3 * 4; };
+    QByteArray result;
+    result.reserve(base64Size(after) + (before ? base64Size(*before) : 0) + tail.size() + 32);
+    const auto appendBase64 = [&result](const QByteArray& bytes) {
+        constexpr qsizetype chunk = 3 * 4096;
+        for (qsizetype offset = 0; offset < bytes.size(); offset += chunk) {
+            result += QByteArray::fromRawData(bytes.constData() + offset, std::min(chunk, bytes.size() - offset)).toBase64();
+        }
+    };
+    result += "{\"after\":\"";
+    appendBase64(after);
+    result += '"';
+    if (before) {
+        result += ",\"before\":\"";
+        appendBase64(*before);
+        result += '"';
+    }
+    result += tail;
+    return result;
 }
 
 LibraryStore::Journal LibraryStore::Journal::decode(const QByteArray& bytes)
@@ -163,7 +182,10 @@ std::optional<QByteArray> LibraryStore::currentIndex() const
 
 void LibraryStore::checkIndex(const QString& sentence) const
 {
-    if (currentIndex() != expectedIndex_) throw VeskError(sentence);
+    const QString index = path(indexName);
+    const bool unchanged = Files::regularFileExists(index) ? expectedIndex_ && Files::hasContent(index, *expectedIndex_)
+                                                           : !expectedIndex_;
+    if (!unchanged) throw VeskError(sentence);
 }
 
 void LibraryStore::reach(const Step& step) const

@@ -35,6 +35,20 @@ protected:
     }
 };
 
+TEST_F(LibraryStoreRecovery, JournalIsCompactSortedJson)
+{
+    interrupt(Step::index());
+    const Json::Sorted written = journal();
+    EXPECT_EQ(Json::encode(written), Files::readAll(journalPath()));
+    EXPECT_EQ(Json::base64At(written, "before"), CaptureItem::encodeIndex(generation(0).items));
+    EXPECT_EQ(Json::base64At(written, "after"), CaptureItem::encodeIndex(generation(1).items));
+    EXPECT_EQ(Json::encode(written["entries"]),
+              R"([{"hadOriginal":true,"name":"a.png","removes":false},{"hadOriginal":false,"name":"c1.mp4","removes":false},)"
+              R"({"hadOriginal":true,"name":"b.png","removes":true}])");
+    EXPECT_EQ(written["trash"], true);
+    EXPECT_EQ(written["version"], 1);
+}
+
 TEST_F(LibraryStoreRecovery, StagingCutShortIsSetAsideSilently)
 {
     writeGeneration(library, 0);

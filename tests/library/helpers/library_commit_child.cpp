@@ -1,7 +1,8 @@
 // A process the crash tests stop in the middle of a save.
 //   library_commit_child commit <library> <work> <step>  commits the next generation and dies at that checkpoint
 //   library_commit_child load <library> <step>           loads (recovering) and dies at that checkpoint
-//   library_commit_child loop <library> <work>           commits generation after generation until killed
+//   library_commit_child loop <library> <work>           loads, prints "ready", then commits generation
+//                                                        after generation until killed
 // Dying is _exit(3), with no clean-up of any kind; a negative step never dies.
 #include "CommitScenario.h"
 
@@ -39,7 +40,10 @@ int run(const QStringList& args)
         return 0;
     }
     if (mode == QStringLiteral("loop") && args.size() == 4) {
-        for (int g = test::generationOf(store.load());; ++g) test::commitNext(store, g, args[3]);
+        int g = test::generationOf(store.load());
+        std::printf("ready\n");
+        std::fflush(stdout);
+        for (;; ++g) test::commitNext(store, g, args[3]);
     }
     std::fprintf(stderr, "usage: library_commit_child commit|load|loop ...\n");
     return 2;
