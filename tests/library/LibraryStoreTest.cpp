@@ -139,6 +139,16 @@ TEST_F(LibraryStoreFixture, IndexesThatBreakTheRulesAreRefused)
     EXPECT_EQ(LibraryStore(library).load(), allowed);
 }
 
+TEST_F(LibraryStoreFixture, LoadClearsTheCopyOfAnIndexWriteCutShort)
+{
+    writeGeneration(library, 0);
+    write(QStringLiteral(".library.json.0F8FAD5B-D9CB-469F-A165-70867728950E.tmp"), "[]");
+    write(QStringLiteral(".other.json.0F8FAD5B-D9CB-469F-A165-70867728950E.tmp"), "kept");
+    EXPECT_EQ(store.load(), generation(0).items);
+    EXPECT_EQ(entries(), (QStringList{QStringLiteral(".other.json.0F8FAD5B-D9CB-469F-A165-70867728950E.tmp"), QStringLiteral("a.png"),
+                                      QStringLiteral("b.png"), QStringLiteral("library.json")}));
+}
+
 TEST_F(LibraryStoreFixture, RecoveryFolderPointsAtRetainedFiles)
 {
     store.load();

@@ -11,6 +11,7 @@
 #include "support/FakeTrash.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
