@@ -3,6 +3,7 @@
 #include "editor/tools/ImageExportOptions.h"
 #include "library/CaptureItem.h"
 #include "library/CapturePresentation.h"
+#include "library/LibraryStore.h"
 #include "quickaccess/QuickAccessCorner.h"
 #include "recording/RecordingElapsed.h"
 #include "recording/capture/CameraOverlayOptions.h"
@@ -13,6 +14,8 @@
 #include <QRectF>
 #include <QString>
 #include <QUuid>
+
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <optional>
@@ -104,15 +107,41 @@ public:
     // Settings: all 28 keys written in one batch, each in its own kind. Never fails.
     void saveSettings();
     ImageExportOptions exportOptions() const;
+    // The backdrop for window captures; throws when the custom picture cannot be loaded.
+    CapturePresentation windowPresentation() const;
+
+    // Adds a still image (framed on the presentation's backdrop, if any) and returns its record; with `edit`
+    // the capture is shown afterwards. Its text is recognised in the background. Throws on failure.
+    CaptureItem add(const QImage& image, const QString& title, bool edit,
+                    const std::optional<CapturePresentation>& presentation);
+    // Adds a finished recording (copied, with its cursor file) and deletes the recorder's work file.
+    void addVideo(const QString& path, int width, int height, const QString& title);
+    // Replaces a screenshot's image after an edit; returns the store's warning. Throws on failure.
+    std::optional<QString> updateImage(const CaptureItem& item, const QImage& image,
+                                       const std::optional<QByteArray>& project);
+    // Moves a capture and its companion files to the Trash; reports in status.
+    void remove(const CaptureItem& item);
+
+    // Library commands; each reports its outcome in status.
+    void importImages();
+    void pasteImage();
+    void copy(const CaptureItem& item);
+    void exportCapture(const CaptureItem& item); // the library's "export" command
+    void toggleFavorite(const CaptureItem& item);
+    QList<CaptureItem> filtered() const;
+    void chooseCaptureBackground();
 
     // Hooks to the shell; a hook that is not set is skipped.
     std::function<void(const CaptureItem&)> onEdit;
     std::function<void()> onShowLibrary;
     std::function<void(const CaptureItem&)> onQuickAccess;
+    // Produces the search text of a new screenshot; on-device recognition unless replaced.
+    std::function<QCoro::Task<QString>(QImage)> recognizeCapture;
     // The last area chosen for an area capture, in global points with a top-left origin.
     std::optional<QRectF> lastRegion;
 
     const QString& library() const { return library_; }
+    LibraryStore& store() { return store_; }
 
 Q_SIGNALS:
     void itemsChanged();
@@ -218,9 +247,19 @@ Q_SIGNALS:
 
 private:
     void readSettings();
+    void load();
+    // The only way items change: after the store committed the new list.
+    std::optional<QString> commit(const QList<CaptureItem>& items, const QList<LibraryStore::Change>& changes, bool trash);
+    void reportFailure(const std::exception& error);
+    QCoro::Task<> recognitionStep(QUuid id, QImage image, QString sentence);
+    QCoro::Task<> runExport(QImage image, CaptureItem item);
+    QCoro::Task<> importBackground(QString source);
 
     UserDefaults& defaults_;
     QString library_;
+    LibraryStore store_;
+    // The export's own guard: isBusy is also cleared by failures elsewhere.
+    bool exportRunning_ = false;
 };
 
 #undef VESK_PUBLISHED
