@@ -133,6 +133,14 @@ template<typename J> std::optional<QString> optionalStringAt(const J& o, const c
     if (!has(o, k)) return std::nullopt;
     return string(member(o, k), k);
 }
+// An optional member that may also be written as null: missing or null gives nullptr.
+template<typename J> const J* presentMember(const J& o, const char* k)
+{
+    if (!o.is_object()) return nullptr;
+    const auto found = o.find(k);
+    if (found == o.end() || found->is_null()) return nullptr;
+    return &*found;
+}
 template<typename J> std::optional<QByteArray> optionalBase64At(const J& o, const char* k)
 {
     if (!has(o, k)) return std::nullopt;
