@@ -76,6 +76,9 @@ TEST(AnnotationStrokes, DegenerateArrows)
     const auto plain = AnnotationStrokes::arrow(arrowMark({5, 5}, {5, 5}, 2, std::nullopt));
     EXPECT_TRUE(plain.solidHead.isEmpty());
     EXPECT_NEAR(plain.openHead.elementAt(0).x, 5 - 14 * std::cos(M_PI / 6), 1e-9) << "the head points along +x";
+    const auto far = AnnotationStrokes::arrow(arrowMark({100, 100}, {100, 100}, 2, std::nullopt));
+    EXPECT_NEAR(far.bounds()->left(), 100 - 14 * std::cos(M_PI / 6), 1e-9) << "the zero-length shaft is a point at the start";
+    EXPECT_TRUE(far.contains({100, 102}, 2.5));
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (const Annotation& bad : {arrowMark({0, 0}, {10, 0}, 0, ArrowStyle::solid), arrowMark({0, 0}, {10, 0}, -1, ArrowStyle::solid),
