@@ -27,9 +27,9 @@ QImage qrCode(const QString& payload, int module = 8)
 }
 
 // A white page with lines of large dark text under an optional code.
-QImage page(const QStringList& lines, const QImage& code = {})
+QImage page(QSize size, const QStringList& lines, const QImage& code = {})
 {
-    QImage image(900, 700, QImage::Format_ARGB32_Premultiplied);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     QPainter painter(&image);
     int y = 40;
@@ -38,12 +38,12 @@ QImage page(const QStringList& lines, const QImage& code = {})
         y += code.height() + 20;
     }
     QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(36);
+    font.setPixelSize(32);
     painter.setFont(font);
     painter.setPen(Qt::black);
     for (const QString& line : lines) {
-        painter.drawText(40, y + 36, line);
-        y += 60;
+        painter.drawText(40, y + 32, line);
+        y += 56;
     }
     return image;
 }
@@ -57,18 +57,19 @@ QString recognize(const QImage& image)
 
 TEST(Recognition, ReadsLinesOfLargeTextInOrder)
 {
-    EXPECT_EQ(recognize(page({QStringLiteral("Vesk reads this line"), QStringLiteral("and then this one")})),
+    // Small enough to be enlarged before reading.
+    EXPECT_EQ(recognize(page({560, 160}, {QStringLiteral("Vesk reads this line"), QStringLiteral("and then this one")})),
               QStringLiteral("Vesk reads this line\nand then this one"));
 }
 
 TEST(Recognition, ListsAPrintedPayloadOnceAndAnUnprintedOneLast)
 {
     const QString printed = QStringLiteral("Hello from Vesk");
-    const QString both = recognize(page({printed}, qrCode(printed)));
+    const QString both = recognize(page({1000, 420}, {printed}, qrCode(printed)));
     EXPECT_EQ(both.split(QLatin1Char('\n')).count(printed), 1) << both.toStdString();
 
     const QString hidden = QStringLiteral("https://example.com/q/42");
-    const QString text = recognize(page({QStringLiteral("Scan the code")}, qrCode(hidden)));
+    const QString text = recognize(page({1000, 420}, {QStringLiteral("Scan the code")}, qrCode(hidden)));
     const QStringList lines = text.split(QLatin1Char('\n'));
     EXPECT_EQ(lines.last(), hidden) << text.toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("Scan the code"))) << text.toStdString();
