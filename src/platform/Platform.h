@@ -4,7 +4,9 @@
 
 namespace vesk {
 
+class Clipboard;
 class FilePanels;
+class Recognizer;
 class ScreenAccess;
 class Trash;
 
@@ -15,6 +17,13 @@ public:
 
     static Trash& trash();
     static void setTrash(std::shared_ptr<Trash> trash);
+
+    static Clipboard& clipboard();
+    static void setClipboard(std::shared_ptr<Clipboard> clipboard);
+
+    // Shared ownership: a recognition keeps its recognizer while it runs on a worker thread.
+    static std::shared_ptr<Recognizer> recognizer();
+    static void setRecognizer(std::shared_ptr<Recognizer> recognizer);
 
     static FilePanels& filePanels();
     static void setFilePanels(std::shared_ptr<FilePanels> panels);
