@@ -2,6 +2,10 @@
 
 #include "platform/SystemTrash.h"
 #include "platform/screen/XcbDisplayList.h"
+#include "platform/screen/XcbScreenAccess.h"
+#include "platform/screen/XcbScreenCursor.h"
+#include "platform/screen/XcbScreenGrabber.h"
+#include "platform/screen/XcbWindowList.h"
 
 namespace vesk {
 
@@ -10,6 +14,10 @@ namespace {
 struct Services {
     std::shared_ptr<Trash> trash;
     std::shared_ptr<DisplayList> displayList;
+    std::shared_ptr<WindowList> windowList;
+    std::shared_ptr<ScreenGrabber> screenGrabber;
+    std::shared_ptr<ScreenCursor> screenCursor;
+    std::shared_ptr<ScreenAccess> screenAccess;
 };
 
 Services& services()
@@ -33,6 +41,10 @@ void Platform::installDefaults()
 {
     serviceOrDefault<Trash, SystemTrash>(services().trash);
     serviceOrDefault<DisplayList, XcbDisplayList>(services().displayList);
+    serviceOrDefault<WindowList, XcbWindowList>(services().windowList);
+    serviceOrDefault<ScreenGrabber, XcbScreenGrabber>(services().screenGrabber);
+    serviceOrDefault<ScreenCursor, XcbScreenCursor>(services().screenCursor);
+    serviceOrDefault<ScreenAccess, XcbScreenAccess>(services().screenAccess);
 }
 
 Trash& Platform::trash()
@@ -53,6 +65,46 @@ DisplayList& Platform::displayList()
 void Platform::setDisplayList(std::shared_ptr<DisplayList> displays)
 {
     services().displayList = std::move(displays);
+}
+
+WindowList& Platform::windowList()
+{
+    return serviceOrDefault<WindowList, XcbWindowList>(services().windowList);
+}
+
+void Platform::setWindowList(std::shared_ptr<WindowList> windows)
+{
+    services().windowList = std::move(windows);
+}
+
+ScreenGrabber& Platform::screenGrabber()
+{
+    return serviceOrDefault<ScreenGrabber, XcbScreenGrabber>(services().screenGrabber);
+}
+
+void Platform::setScreenGrabber(std::shared_ptr<ScreenGrabber> grabber)
+{
+    services().screenGrabber = std::move(grabber);
+}
+
+ScreenCursor& Platform::screenCursor()
+{
+    return serviceOrDefault<ScreenCursor, XcbScreenCursor>(services().screenCursor);
+}
+
+void Platform::setScreenCursor(std::shared_ptr<ScreenCursor> cursor)
+{
+    services().screenCursor = std::move(cursor);
+}
+
+ScreenAccess& Platform::screenAccess()
+{
+    return serviceOrDefault<ScreenAccess, XcbScreenAccess>(services().screenAccess);
+}
+
+void Platform::setScreenAccess(std::shared_ptr<ScreenAccess> access)
+{
+    services().screenAccess = std::move(access);
 }
 
 } // namespace vesk

@@ -5,7 +5,11 @@
 namespace vesk {
 
 class DisplayList;
+class ScreenAccess;
+class ScreenCursor;
+class ScreenGrabber;
 class Trash;
+class WindowList;
 
 // Hands the platform services to the code that needs them. Filled at start-up; tests install fakes.
 class Platform {
@@ -17,6 +21,18 @@ public:
 
     static DisplayList& displayList();
     static void setDisplayList(std::shared_ptr<DisplayList> displays);
+
+    static WindowList& windowList();
+    static void setWindowList(std::shared_ptr<WindowList> windows);
+
+    static ScreenGrabber& screenGrabber();
+    static void setScreenGrabber(std::shared_ptr<ScreenGrabber> grabber);
+
+    static ScreenCursor& screenCursor();
+    static void setScreenCursor(std::shared_ptr<ScreenCursor> cursor);
+
+    static ScreenAccess& screenAccess();
+    static void setScreenAccess(std::shared_ptr<ScreenAccess> access);
 };
 
 } // namespace vesk

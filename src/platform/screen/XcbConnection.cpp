@@ -3,6 +3,7 @@
 #include "platform/PlatformError.h"
 
 #include <xcb/randr.h>
+#include <xcb/xcb.h>
 #include <xcb/shm.h>
 #include <xcb/xfixes.h>
 
@@ -46,6 +47,11 @@ XcbConnection::XcbConnection(const QString& displayName)
     }
 }
 
+quint32 XcbConnection::root() const
+{
+    return screen_->root;
+}
+
 XcbConnection::~XcbConnection()
 {
     if (connection_) xcb_disconnect(connection_);
@@ -62,7 +68,7 @@ std::shared_ptr<XcbConnection> XcbConnection::shared()
     return connection;
 }
 
-xcb_atom_t XcbConnection::atom(const char* name)
+quint32 XcbConnection::atom(const char* name)
 {
     const QByteArray key(name);
     {
@@ -78,7 +84,7 @@ xcb_atom_t XcbConnection::atom(const char* name)
     return value;
 }
 
-QString XcbConnection::atomName(xcb_atom_t atom)
+QString XcbConnection::atomName(quint32 atom)
 {
     XcbReply<xcb_get_atom_name_reply_t> reply(
         xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, atom), nullptr));
@@ -86,7 +92,7 @@ QString XcbConnection::atomName(xcb_atom_t atom)
     return QString::fromUtf8(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
 }
 
-QByteArray XcbConnection::property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type, quint32 maxBytes)
+QByteArray XcbConnection::property(quint32 window, quint32 property, quint32 type, quint32 maxBytes)
 {
     XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
         connection_, xcb_get_property(connection_, 0, window, property, type, 0, maxBytes / 4), nullptr));
@@ -95,10 +101,10 @@ QByteArray XcbConnection::property(xcb_window_t window, xcb_atom_t property, xcb
                       xcb_get_property_value_length(reply.get()));
 }
 
-void XcbConnection::check(xcb_generic_error_t* error, const char* operation) const
+void XcbConnection::check(void* error, const char* operation) const
 {
     if (!error) return;
-    const int code = error->error_code;
+    const int code = static_cast<xcb_generic_error_t*>(error)->error_code;
     std::free(error);
     throw PlatformError(QStringLiteral("Could not %1 on the X display (X error %2).")
                             .arg(QString::fromLatin1(operation))

@@ -8,7 +8,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include <xcb/xcb.h>
+struct xcb_connection_t;
+struct xcb_screen_t;
 
 namespace vesk {
 
@@ -34,7 +35,7 @@ public:
 
     xcb_connection_t* get() const { return connection_; }
     xcb_screen_t* screen() const { return screen_; }
-    xcb_window_t root() const { return screen_->root; }
+    quint32 root() const;
     int screenNumber() const { return screenNumber_; }
     QString displayName() const { return displayName_; }
 
@@ -42,14 +43,16 @@ public:
     bool hasXfixes() const { return hasXfixes_; }
     bool hasRandr() const { return hasRandr_; }
 
-    xcb_atom_t atom(const char* name);
-    QString atomName(xcb_atom_t atom);
+    quint32 atom(const char* name);
+    QString atomName(quint32 atom);
 
-    // The raw bytes of a window property of the given type (XCB_ATOM_ANY for any), empty when absent.
-    QByteArray property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type, quint32 maxBytes = 1 << 20);
+    // The raw bytes of a window property of the given type, empty when absent.
+    // Type 0 (AnyPropertyType) accepts any type.
+    QByteArray property(quint32 window, quint32 property, quint32 type, quint32 maxBytes = 1 << 20);
 
-    // Throws a PlatformError naming the operation when the request failed.
-    void check(xcb_generic_error_t* error, const char* operation) const;
+    // Throws a PlatformError naming the operation when the request failed (error: an xcb_generic_error_t,
+    // freed here).
+    void check(void* error, const char* operation) const;
 
 private:
     xcb_connection_t* connection_ = nullptr;
@@ -60,7 +63,7 @@ private:
     bool hasXfixes_ = false;
     bool hasRandr_ = false;
     QMutex atomsLock_;
-    QHash<QByteArray, xcb_atom_t> atoms_;
+    QHash<QByteArray, quint32> atoms_;
 };
 
 } // namespace vesk
