@@ -2,7 +2,6 @@
 
 #include "platform/SystemTrash.h"
 #include "platform/screen/XcbDisplayList.h"
-#include "platform/screen/XcbScreenAccess.h"
 #include "platform/screen/XcbScreenCursor.h"
 #include "platform/screen/XcbScreenGrabber.h"
 #include "platform/screen/XcbWindowList.h"
@@ -17,7 +16,6 @@ struct Services {
     std::shared_ptr<WindowList> windowList;
     std::shared_ptr<ScreenGrabber> screenGrabber;
     std::shared_ptr<ScreenCursor> screenCursor;
-    std::shared_ptr<ScreenAccess> screenAccess;
 };
 
 Services& services()
@@ -44,7 +42,6 @@ void Platform::installDefaults()
     serviceOrDefault<WindowList, XcbWindowList>(services().windowList);
     serviceOrDefault<ScreenGrabber, XcbScreenGrabber>(services().screenGrabber);
     serviceOrDefault<ScreenCursor, XcbScreenCursor>(services().screenCursor);
-    serviceOrDefault<ScreenAccess, XcbScreenAccess>(services().screenAccess);
 }
 
 Trash& Platform::trash()
@@ -95,16 +92,6 @@ ScreenCursor& Platform::screenCursor()
 void Platform::setScreenCursor(std::shared_ptr<ScreenCursor> cursor)
 {
     services().screenCursor = std::move(cursor);
-}
-
-ScreenAccess& Platform::screenAccess()
-{
-    return serviceOrDefault<ScreenAccess, XcbScreenAccess>(services().screenAccess);
-}
-
-void Platform::setScreenAccess(std::shared_ptr<ScreenAccess> access)
-{
-    services().screenAccess = std::move(access);
 }
 
 } // namespace vesk

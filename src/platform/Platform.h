@@ -5,7 +5,6 @@
 namespace vesk {
 
 class DisplayList;
-class ScreenAccess;
 class ScreenCursor;
 class ScreenGrabber;
 class Trash;
@@ -30,9 +29,6 @@ public:
 
     static ScreenCursor& screenCursor();
     static void setScreenCursor(std::shared_ptr<ScreenCursor> cursor);
-
-    static ScreenAccess& screenAccess();
-    static void setScreenAccess(std::shared_ptr<ScreenAccess> access);
 };
 
 } // namespace vesk
