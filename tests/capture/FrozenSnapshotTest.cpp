@@ -1,6 +1,6 @@
 #include "capture/FrozenDisplayLayout.h"
 #include "capture/FrozenSnapshot.h"
-#include "library/VeskError.h"
+#include "support/ErrorSentence.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +10,6 @@
 using namespace vesk;
 
 namespace {
-
-QString errorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const VeskError& error) {
-        return error.sentence();
-    }
-    return {};
-}
 
 const QString cannotFreeze = QStringLiteral("This display’s dimensions cannot be frozen safely.");
 
@@ -53,7 +43,7 @@ TEST(FrozenDisplay, RoundsPixelsAndRefusesUnsafeSizes)
         {QRectF(0, 0, 10, 10), -2},         {QRectF(0, 0, 16000.5, 1), 2}, {QRectF(0, 0, 0.4, 10), 2},
     };
     for (const auto& c : refused) {
-        EXPECT_EQ(errorOf([&] { FrozenDisplay(1, c.frame, c.scale); }), cannotFreeze) << c.frame.x() << " " << c.scale;
+        EXPECT_EQ(test::errorSentence([&] { FrozenDisplay(1, c.frame, c.scale); }), cannotFreeze) << c.frame.x() << " " << c.scale;
     }
 }
 
@@ -71,30 +61,30 @@ TEST(FrozenDisplayLayout, MatchesIgnoresOrderButNotAnyField)
 
 TEST(FrozenSnapshot, ValidatesCountIdsAndTheMegapixelLimit)
 {
-    EXPECT_EQ(errorOf([] { FrozenSnapshot::validate({}); }), QStringLiteral("No display is available to freeze."));
+    EXPECT_EQ(test::errorSentence([] { FrozenSnapshot::validate({}); }), QStringLiteral("No display is available to freeze."));
     const FrozenDisplay one(1, QRectF(0, 0, 10, 10), 1);
-    EXPECT_EQ(errorOf([&] { FrozenSnapshot::validate({one, FrozenDisplay(1, QRectF(10, 0, 10, 10), 1)}); }),
+    EXPECT_EQ(test::errorSentence([&] { FrozenSnapshot::validate({one, FrozenDisplay(1, QRectF(10, 0, 10, 10), 1)}); }),
               QStringLiteral("The display list changed. Try freezing again."));
 
     // 6016 × 3384 pixels each: five together pass, six do not.
     QList<FrozenDisplay> big;
     for (quint32 id = 1; id <= 6; ++id) big.append(FrozenDisplay(id, QRectF(3008.0 * id, 0, 3008, 1692), 2));
-    EXPECT_EQ(errorOf([&] { FrozenSnapshot::validate(big.mid(0, 5)); }), QString());
-    EXPECT_EQ(errorOf([&] { FrozenSnapshot::validate(big); }),
+    EXPECT_EQ(test::errorSentence([&] { FrozenSnapshot::validate(big.mid(0, 5)); }), QString());
+    EXPECT_EQ(test::errorSentence([&] { FrozenSnapshot::validate(big); }),
               QStringLiteral("These displays exceed the 120-megapixel freeze limit. Reduce their resolution or "
                              "disconnect a display, then try again."));
 
     // Exactly 120,000,000 pixels is allowed, one more is not.
     const FrozenDisplay exact(1, QRectF(0, 0, 12000, 10000), 1);
-    EXPECT_EQ(errorOf([&] { FrozenSnapshot::validate({exact}); }), QString());
-    EXPECT_NE(errorOf([&] { FrozenSnapshot::validate({exact, FrozenDisplay(2, QRectF(0, 0, 1, 1), 1)}); }), QString());
+    EXPECT_EQ(test::errorSentence([&] { FrozenSnapshot::validate({exact}); }), QString());
+    EXPECT_NE(test::errorSentence([&] { FrozenSnapshot::validate({exact, FrozenDisplay(2, QRectF(0, 0, 1, 1), 1)}); }), QString());
 }
 
 TEST(FrozenSnapshot, RefusesAStillOfTheWrongSize)
 {
     const FrozenDisplay display(1, QRectF(0, 0, 20, 10), 2);
     EXPECT_NO_THROW(FrozenSnapshot({{display, filled(40, 20, Qt::red)}}));
-    EXPECT_EQ(errorOf([&] { FrozenSnapshot({{display, filled(40, 21, Qt::red)}}); }),
+    EXPECT_EQ(test::errorSentence([&] { FrozenSnapshot({{display, filled(40, 21, Qt::red)}}); }),
               QStringLiteral("A display changed resolution while freezing. Try again."));
 }
 
@@ -128,6 +118,6 @@ TEST(FrozenSnapshot, CropsInsideOneDisplayAtItsOwnResolution)
         {{1, QRectF(5, 5, 0.2, 0.2)}, tooSmall},
     };
     for (const auto& c : refused) {
-        EXPECT_EQ(errorOf([&] { snapshot.crop(c.selection); }), c.error) << c.selection.rect.x();
+        EXPECT_EQ(test::errorSentence([&] { snapshot.crop(c.selection); }), c.error) << c.selection.rect.x();
     }
 }

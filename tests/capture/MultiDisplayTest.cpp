@@ -2,8 +2,8 @@
 // process configured with the screens.
 #include "capture/FrozenDisplayLayout.h"
 #include "capture/FrozenSnapshot.h"
-#include "library/VeskError.h"
 #include "platform/Platform.h"
+#include "support/ErrorSentence.h"
 #include "support/FakeDisplayList.h"
 #include "support/OffscreenScreens.h"
 
@@ -69,12 +69,8 @@ TEST(MultiDisplayChild, CropAcrossDisplaysIsRefused)
     const quint32 left = screens[1].display.id;
     EXPECT_EQ(snapshot.crop({main, QRectF(100, 100, 50.5, 10)}).size(), QSize(101, 20));
     EXPECT_EQ(snapshot.crop({left, QRectF(-1000, 10, 100, 10)}).size(), QSize(100, 10));
-    try {
-        snapshot.crop({main, QRectF(-10, 100, 50, 10)});
-        ADD_FAILURE() << "a crop across two displays was accepted";
-    } catch (const VeskError& error) {
-        EXPECT_EQ(error.sentence(), QStringLiteral("Select an area entirely inside one frozen display."));
-    }
+    EXPECT_EQ(test::errorSentence([&] { snapshot.crop({main, QRectF(-10, 100, 50, 10)}); }),
+              QStringLiteral("Select an area entirely inside one frozen display."));
     Platform::setDisplayList(nullptr);
 }
 
@@ -93,11 +89,7 @@ TEST(MultiDisplayChild, AChangedOrLostDisplayIsNoticed)
 
     moved[1].id = 0;  // a screen RandR no longer reports
     displays->setMonitors(moved);
-    try {
-        FrozenDisplayLayout::current();
-        ADD_FAILURE() << "a display without an id was accepted";
-    } catch (const VeskError& error) {
-        EXPECT_EQ(error.sentence(), QStringLiteral("A display is no longer available. Try again."));
-    }
+    EXPECT_EQ(test::errorSentence([] { FrozenDisplayLayout::current(); }),
+              QStringLiteral("A display is no longer available. Try again."));
     Platform::setDisplayList(nullptr);
 }
