@@ -172,3 +172,19 @@ TEST(AnnotationRenderer, PenDotsFilledShapesAndCurvedTranslucentArrows)
     const auto darkest = *std::min_element(shades.begin(), shades.end(), [](QRgb a, QRgb b) { return qRed(a) < qRed(b); });
     EXPECT_GE(qRed(darkest), 126);
 }
+
+TEST(AnnotationRenderer, MarksWithUnusableNumbersDrawNothing)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const QImage base = noise(40, 30).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (const EditTool tool : EditTools::allCases()) {
+        if (tool == EditTool::pen) continue;
+        EXPECT_EQ(drawn({mark(tool, {nan, 2}, {30, 20})}, base), base) << EditTools::rawValue(tool).toStdString();
+    }
+    for (const double width : {nan, -3.0, std::numeric_limits<double>::infinity()}) {
+        EXPECT_EQ(drawn({mark(EditTool::rectangle, {2, 2}, {30, 20}, width), mark(EditTool::line, {2, 2}, {30, 20}, width)}, base), base);
+    }
+    Annotation dot = mark(EditTool::pen, {0, 0}, {0, 0});
+    dot.points = {QPointF(nan, 4)};
+    EXPECT_EQ(drawn({dot}, base), base);
+}

@@ -5,6 +5,7 @@
 #include "editor/document/AnnotationTextDrawing.h"
 #include "editor/document/AnnotationTextLayout.h"
 #include "editor/document/EditorFonts.h"
+#include "editor/document/EditorGeometry.h"
 #include "editor/document/MagnifiedCallout.h"
 
 #include <QPainter>
@@ -20,10 +21,7 @@ namespace {
 
 constexpr double pixelateCell = 18;
 
-bool finite(const QRectF& rect)
-{
-    return std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width()) && std::isfinite(rect.height());
-}
+using EditorGeometry::finite;
 
 QRectF box(const Annotation& annotation)
 {
@@ -142,6 +140,7 @@ void drawPen(QPainter& painter, const Annotation& annotation)
 {
     if (annotation.points.size() == 1) {
         const QPointF point = annotation.points.front();
+        if (!EditorGeometry::finite(point) || !EditorGeometry::finite(annotation.width)) return;
         const double diameter = annotation.width;
         painter.setPen(Qt::NoPen);
         painter.drawEllipse(QRectF(point.x() - diameter / 2, point.y() - diameter / 2, diameter, diameter));
@@ -163,7 +162,7 @@ void drawHighlight(QPainter& painter, const Annotation& annotation)
 
 void drawNumber(QPainter& painter, const Annotation& annotation)
 {
-    const double diameter = std::max(9 * annotation.width, 36.0);
+    const double diameter = std::fmax(9 * annotation.width, 36);
     const QPointF centre = annotation.start;
     painter.setPen(Qt::NoPen);
     painter.drawEllipse(centre, diameter / 2, diameter / 2);
@@ -213,6 +212,9 @@ void drawRuler(QPainter& painter, const Annotation& annotation)
 void drawMark(QPainter& painter, const Annotation& annotation, int width, int height, const QList<QRectF>& redactions,
               const AnnotationRenderer::OverlayLookup& overlayImage)
 {
+    // Marks placed by their two points draw nothing when one of them is not a number; pen strokes skip
+    // such samples themselves.
+    if (annotation.tool != EditTool::pen && !(finite(annotation.start) && finite(annotation.end))) return;
     switch (annotation.tool) {
     case EditTool::select:
     case EditTool::erase:
@@ -267,7 +269,9 @@ void AnnotationRenderer::drawAnnotations(const QList<Annotation>& annotations, Q
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing, true);
         const QColor ink = annotation.ink.color();
-        painter.setPen(QPen(ink, annotation.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        // A width that is not a finite, non-negative number strokes nothing.
+        const bool strokable = finite(annotation.width) && annotation.width >= 0;
+        painter.setPen(strokable ? QPen(ink, annotation.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin) : QPen(Qt::NoPen));
         painter.setBrush(ink);
         drawMark(painter, annotation, width, height, redactions, overlayImage);
         painter.restore();

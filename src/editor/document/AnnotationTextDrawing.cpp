@@ -2,19 +2,19 @@
 
 #include "editor/document/Annotation.h"
 #include "editor/document/AnnotationTextLayout.h"
+#include "editor/document/EditorGeometry.h"
 #include "editor/document/TextAppearanceLook.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
-#include <cmath>
 
 namespace vesk {
 
 void AnnotationTextDrawing::draw(const Annotation& annotation, QPainter& painter)
 {
     const QRectF box = annotation.textBounds();
-    if (!std::isfinite(box.x()) || !std::isfinite(box.y()) || !std::isfinite(box.width()) || !std::isfinite(box.height())) return;
+    if (!EditorGeometry::finite(box)) return;
     const AnnotationTextStyle style = annotation.textStyle.value_or(AnnotationTextStyle{});
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);

@@ -1,6 +1,7 @@
 #include "editor/document/MagnifiedCallout.h"
 
 #include "editor/document/Annotation.h"
+#include "editor/document/EditorGeometry.h"
 
 #include <QImage>
 #include <QPainter>
@@ -13,10 +14,7 @@ namespace vesk {
 
 namespace {
 
-bool finite(const QRectF& rect)
-{
-    return std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width()) && std::isfinite(rect.height());
-}
+using EditorGeometry::finite;
 
 // The smallest whole-pixel rectangle holding the given one (edges rounded outwards).
 QRect integral(const QRectF& rect)
@@ -50,7 +48,7 @@ void MagnifiedCallout::draw(const Annotation& annotation, QPainter& painter, int
     if (width < 1 || height < 1) return;
     const QRectF lens = QRectF(annotation.start, annotation.end).normalized();
     const QPointF source = annotation.magnifierSource.value_or(lens.center());
-    if (!finite(lens) || !std::isfinite(source.x()) || !std::isfinite(source.y())) return;
+    if (!finite(lens) || !finite(source)) return;
     if (lens.width() < 1 || lens.height() < 1 || lens.width() > 32000 || lens.height() > 32000) return;
 
     const double zoom = annotation.magnification && std::isfinite(*annotation.magnification)
