@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QUuid>
 
 #include <nlohmann/json.hpp>
 
@@ -25,8 +26,8 @@ Ordered parseOrdered(const QByteArray& bytes, const QString& what);
 
 // Compact text. Non-finite numbers are refused rather than written as null; integral doubles are
 // written as integers (60, not 60.0), as the original encoder did.
-QByteArray encode(const Sorted& value);
-QByteArray encode(const Ordered& value);
+QByteArray encode(Sorted value);
+QByteArray encode(Ordered value);
 
 [[noreturn]] void throwWrongType(const char* key, const char* expected);
 
@@ -121,6 +122,17 @@ template<typename J> double numberAt(const J& o, const char* k) { return number(
 template<typename J> const J& arrayAt(const J& o, const char* k) { return array(member(o, k), k); }
 template<typename J> const J& objectAt(const J& o, const char* k) { return object(member(o, k), k); }
 template<typename J> QByteArray base64At(const J& o, const char* k) { return base64(member(o, k), k); }
+
+// A UUID in its 36-character hyphenated text, in either letter case.
+template<typename J> QUuid uuidAt(const J& o, const char* k)
+{
+    const QString text = stringAt(o, k);
+    const QUuid uuid = QUuid::fromString(text);
+    if (text.size() != 36 || (uuid.isNull() && text != QLatin1String("00000000-0000-0000-0000-000000000000"))) {
+        throwWrongType(k, "a UUID");
+    }
+    return uuid;
+}
 
 // Optional members: absent reads as none; present with the wrong type still refuses.
 template<typename J> std::optional<std::int64_t> optionalIntegerAt(const J& o, const char* k)

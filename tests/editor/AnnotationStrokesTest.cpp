@@ -2,6 +2,11 @@
 
 #include "editor/document/AnnotationStrokes.h"
 
+#include <QImage>
+#include <QPainter>
+#include <QPen>
+#include <QRandomGenerator>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -71,6 +76,9 @@ TEST(AnnotationStrokes, DegenerateArrows)
     const auto plain = AnnotationStrokes::arrow(arrowMark({5, 5}, {5, 5}, 2, std::nullopt));
     EXPECT_TRUE(plain.solidHead.isEmpty());
     EXPECT_NEAR(plain.openHead.elementAt(0).x, 5 - 14 * std::cos(M_PI / 6), 1e-9) << "the head points along +x";
+    const auto far = AnnotationStrokes::arrow(arrowMark({100, 100}, {100, 100}, 2, std::nullopt));
+    EXPECT_NEAR(far.bounds()->left(), 100 - 14 * std::cos(M_PI / 6), 1e-9) << "the zero-length shaft is a point at the start";
+    EXPECT_TRUE(far.contains({100, 102}, 2.5));
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (const Annotation& bad : {arrowMark({0, 0}, {10, 0}, 0, ArrowStyle::solid), arrowMark({0, 0}, {10, 0}, -1, ArrowStyle::solid),
@@ -156,4 +164,41 @@ TEST(AnnotationStrokes, PenPaths)
 
     stroke.points = {{0, 0}, {10, 0}};
     EXPECT_EQ(AnnotationStrokes::pen(stroke).elementCount(), 2) << "two points are never smoothed";
+}
+
+TEST(AnnotationStrokes, StrokeTestMatchesTheDrawnStrokeAwayFromItsEdge)
+{
+    // The hit test measures the distance to the flattened path; it must agree with a round-capped,
+    // round-joined stroke of width 2 × tolerance as drawn, wherever a pixel is not on the stroke's edge.
+    // (Qt's stroker outline is not used as the oracle: under the winding rule it leaves holes where a
+    // stroke crosses itself.)
+    const auto drawn = [](const QPainterPath& path, double width) {
+        QImage image(240, 240, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.translate(10, 10);
+        painter.setPen(QPen(Qt::black, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPath(path);
+        return image;
+    };
+    QRandomGenerator random(5);
+    for (int round = 0; round < 8; ++round) {
+        Annotation stroke = mark(EditTool::pen, {}, {});
+        stroke.smoothed = round % 2 == 0;
+        for (int i = 0; i < 12; ++i) stroke.points.append(QPointF(random.bounded(200.0), random.bounded(200.0)));
+        const QPainterPath path = AnnotationStrokes::pen(stroke);
+        const double tolerance = 3 + random.bounded(8.0);
+        const QImage inner = drawn(path, 2 * tolerance - 3);
+        const QImage outer = drawn(path, 2 * tolerance + 3);
+        int compared = 0;
+        for (int y = 0; y < 240; y += 4) {
+            for (int x = 0; x < 240; x += 4) {
+                const bool in = qAlpha(inner.pixel(x, y)) == 255;
+                if (in != (qAlpha(outer.pixel(x, y)) > 0)) continue; // on the edge
+                ++compared;
+                ASSERT_EQ(AnnotationStrokes::strokeContains(path, QPointF(x + 0.5 - 10, y + 0.5 - 10), tolerance), in) << x << "," << y;
+            }
+        }
+        EXPECT_GT(compared, 2500);
+    }
 }

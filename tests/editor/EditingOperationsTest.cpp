@@ -29,6 +29,7 @@ TEST(AnnotationGeometry, HitTestsFollowEachKindOfMark)
     dot.points = {{100, 100}};
     EXPECT_TRUE(dot.hitTest({103.9, 100}, 0)) << "t = width / 2 + 2";
     EXPECT_FALSE(dot.hitTest({104.1, 100}, 0));
+    EXPECT_EQ(dot.selectionBounds(), QRectF(98, 98, 4, 4));
 
     Annotation stroke = mark(EditTool::pen, {}, {}, 2);
     stroke.points = {{0, 0}, {100, 0}, {100, 100}};

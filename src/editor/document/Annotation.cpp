@@ -100,9 +100,7 @@ Annotation Annotation::fromJson(const Json::Ordered& object)
 {
     Json::object(object, "annotation");
     Annotation mark;
-    const auto id = uuidFromText(Json::stringAt(object, "id"));
-    if (!id) Json::throwWrongType("id", "a UUID");
-    mark.id = *id;
+    mark.id = Json::uuidAt(object, "id");
     mark.tool = EditTools::fromJson(Json::member(object, "tool"), "tool");
     mark.start = pointFrom(Json::member(object, "start"), "start");
     mark.end = pointFrom(Json::member(object, "end"), "end");

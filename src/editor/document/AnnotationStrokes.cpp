@@ -3,8 +3,6 @@
 #include "editor/document/Annotation.h"
 #include "editor/document/EditorGeometry.h"
 
-#include <QPolygonF>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -106,39 +104,30 @@ Arrow curvedArrow(const Annotation& annotation, const QPointF& control)
     return arrow;
 }
 
-// Splits every segment of the path into straight pieces no farther than 0.01 pixels from the curve, and
-// hands each subpath's points to `visit`.
-template<typename Visit>
-void flatten(const QPainterPath& path, Visit visit)
+// Whether the point lies within `tolerance` of the cubic curve, measured against straight pieces no
+// farther than 0.01 pixels from it. The control polygon's box holds the curve, so a point far from that
+// box is rejected without splitting the curve.
+bool nearCubic(const QPointF& point, const QPointF& p0, const QPointF& p1, const QPointF& p2, const QPointF& p3, double tolerance)
 {
-    QPolygonF subpath;
-    for (int i = 0; i < path.elementCount(); ++i) {
-        const QPainterPath::Element element = path.elementAt(i);
-        const QPointF p(element.x, element.y);
-        if (element.isMoveTo()) {
-            if (!subpath.isEmpty()) visit(subpath);
-            subpath = QPolygonF{p};
-        } else if (element.isLineTo()) {
-            subpath.append(p);
-        } else if (element.isCurveTo() && i + 2 < path.elementCount()) {
-            const QPointF p0 = subpath.isEmpty() ? p : subpath.last();
-            const QPointF p1 = p;
-            const QPointF p2(path.elementAt(i + 1).x, path.elementAt(i + 1).y);
-            const QPointF p3(path.elementAt(i + 2).x, path.elementAt(i + 2).y);
-            i += 2;
-            // A cubic's chord error with n equal steps is at most 0.75 × (largest second difference) / n².
-            const QPointF d1 = p0 - 2 * p1 + p2;
-            const QPointF d2 = p1 - 2 * p2 + p3;
-            const double curvature = std::fmax(std::hypot(d1.x(), d1.y()), std::hypot(d2.x(), d2.y()));
-            const int steps = int(std::clamp(std::ceil(std::sqrt(75 * curvature)), 1.0, 4096.0));
-            for (int k = 1; k <= steps; ++k) {
-                const double t = double(k) / steps;
-                const double u = 1 - t;
-                subpath.append(u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3);
-            }
-        }
+    const double left = std::min({p0.x(), p1.x(), p2.x(), p3.x()}) - tolerance;
+    const double right = std::max({p0.x(), p1.x(), p2.x(), p3.x()}) + tolerance;
+    const double top = std::min({p0.y(), p1.y(), p2.y(), p3.y()}) - tolerance;
+    const double bottom = std::max({p0.y(), p1.y(), p2.y(), p3.y()}) + tolerance;
+    if (point.x() < left || point.x() > right || point.y() < top || point.y() > bottom) return false;
+    // A cubic's chord error with n equal steps is at most 0.75 × (largest second difference) / n².
+    const QPointF d1 = p0 - 2 * p1 + p2;
+    const QPointF d2 = p1 - 2 * p2 + p3;
+    const double curvature = std::fmax(std::hypot(d1.x(), d1.y()), std::hypot(d2.x(), d2.y()));
+    const int steps = int(std::clamp(std::ceil(std::sqrt(75 * curvature)), 1.0, 4096.0));
+    QPointF previous = p0;
+    for (int k = 1; k <= steps; ++k) {
+        const double t = double(k) / steps;
+        const double u = 1 - t;
+        const QPointF next = u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3;
+        if (segmentDistance(point, previous, next) <= tolerance) return true;
+        previous = next;
     }
-    if (!subpath.isEmpty()) visit(subpath);
+    return false;
 }
 
 } // namespace
@@ -279,19 +268,27 @@ std::optional<QRectF> pathBounds(const QPainterPath& path)
 bool strokeContains(const QPainterPath& path, const QPointF& point, double tolerance)
 {
     // Stroking with round caps and joins covers exactly the points within half the stroke width of the
-    // path, so the outline test is a distance test against the flattened path.
-    bool inside = false;
-    flatten(path, [&](const QPolygonF& subpath) {
-        if (inside) return;
-        if (subpath.size() == 1) {
-            inside = distance(point, subpath.first()) <= tolerance;
-            return;
+    // path, so the outline test is a distance test. A subpath of a single point (Qt drops a line to the
+    // point it starts from) is a round dot.
+    const int count = path.elementCount();
+    for (int i = 0; i < count; ++i) {
+        const QPainterPath::Element element = path.elementAt(i);
+        const QPointF p(element.x, element.y);
+        if (element.isMoveTo()) {
+            const bool lone = i + 1 == count || path.elementAt(i + 1).isMoveTo();
+            if (lone && distance(point, p) <= tolerance) return true;
+        } else if (element.isLineTo()) {
+            if (segmentDistance(point, QPointF(path.elementAt(i - 1).x, path.elementAt(i - 1).y), p) <= tolerance) return true;
+        } else if (element.isCurveTo() && i + 2 < count) {
+            const QPainterPath::Element from = path.elementAt(i - 1);
+            const QPointF p0(from.x, from.y);
+            const QPointF p2(path.elementAt(i + 1).x, path.elementAt(i + 1).y);
+            const QPointF p3(path.elementAt(i + 2).x, path.elementAt(i + 2).y);
+            if (nearCubic(point, p0, p, p2, p3, tolerance)) return true;
+            i += 2;
         }
-        for (qsizetype i = 1; i < subpath.size() && !inside; ++i) {
-            inside = segmentDistance(point, subpath[i - 1], subpath[i]) <= tolerance;
-        }
-    });
-    return inside;
+    }
+    return false;
 }
 
 } // namespace vesk::AnnotationStrokes

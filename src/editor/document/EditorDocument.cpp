@@ -244,22 +244,24 @@ void EditorDocument::checkpoint()
 
 void EditorDocument::undo()
 {
-    if (m_annotationGesture) return finishAnnotationGesture(true);
-    if (m_undoStack.isEmpty()) return;
-    const Snapshot previous = m_undoStack.takeLast();
-    m_redoStack.append(snapshot());
-    restore(previous);
-    setInfo(QStringLiteral("Undid the last edit."));
+    step(m_undoStack, m_redoStack, QStringLiteral("Undid the last edit."));
 }
 
 void EditorDocument::redo()
 {
+    step(m_redoStack, m_undoStack, QStringLiteral("Redid the last edit."));
+}
+
+// Undo and redo: an open gesture is cancelled instead; otherwise the newest state of one history is
+// restored and the current one goes onto the other.
+void EditorDocument::step(QList<Snapshot>& from, QList<Snapshot>& to, const QString& sentence)
+{
     if (m_annotationGesture) return finishAnnotationGesture(true);
-    if (m_redoStack.isEmpty()) return;
-    const Snapshot next = m_redoStack.takeLast();
-    m_undoStack.append(snapshot());
-    restore(next);
-    setInfo(QStringLiteral("Redid the last edit."));
+    if (from.isEmpty()) return;
+    const Snapshot target = from.takeLast();
+    to.append(snapshot());
+    restore(target);
+    setInfo(sentence);
 }
 
 void EditorDocument::beginAnnotationGesture()

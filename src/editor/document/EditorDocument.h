@@ -289,6 +289,7 @@ private:
     template<typename T>
     void publish(T& field, T value, void (EditorDocument::*signal)());
 
+    void step(QList<Snapshot>& from, QList<Snapshot>& to, const QString& sentence);
     void setBase(const QImage& image);
     void readProject(const QString& path);
     QRectF imageRect() const;

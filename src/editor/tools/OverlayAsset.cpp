@@ -26,9 +26,7 @@ OverlayAsset OverlayAsset::fromJson(const Json::Ordered& object)
 {
     Json::object(object, "overlay");
     OverlayAsset asset;
-    const auto id = uuidFromText(Json::stringAt(object, "id"));
-    if (!id) Json::throwWrongType("id", "a UUID");
-    asset.id = *id;
+    asset.id = Json::uuidAt(object, "id");
     asset.png = Json::base64At(object, "png");
     asset.width = Json::integerAt(object, "width");
     asset.height = Json::integerAt(object, "height");
