@@ -1,3 +1,4 @@
+#include "platform/ImageInput.h"
 #include "platform/Platform.h"
 #include "platform/TerminationSignals.h"
 
@@ -13,6 +14,7 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationName(QStringLiteral("Vesk"));
     QApplication::setApplicationVersion(QStringLiteral(VESK_VERSION));
 
+    vesk::ImageInput::raiseAllocationLimit();
     vesk::Platform::installDefaults();
     vesk::TerminationSignals termination;
     QObject::connect(&termination, &vesk::TerminationSignals::terminationRequested, &app, &QApplication::quit);

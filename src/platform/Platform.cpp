@@ -1,6 +1,10 @@
 #include "platform/Platform.h"
 
+#include "platform/SystemClipboard.h"
 #include "platform/SystemTrash.h"
+#include "platform/recognition/OnDeviceRecognizer.h"
+
+#include <QMutex>
 
 namespace vesk {
 
@@ -8,6 +12,9 @@ namespace {
 
 struct Services {
     std::shared_ptr<Trash> trash;
+    std::shared_ptr<Clipboard> clipboard;
+    std::shared_ptr<Recognizer> recognizer;
+    QMutex recognizerLock;
 };
 
 Services& services()
@@ -30,6 +37,8 @@ T& serviceOrDefault(std::shared_ptr<T>& slot)
 void Platform::installDefaults()
 {
     serviceOrDefault<Trash, SystemTrash>(services().trash);
+    serviceOrDefault<Clipboard, SystemClipboard>(services().clipboard);
+    recognizer();
 }
 
 Trash& Platform::trash()
@@ -40,6 +49,29 @@ Trash& Platform::trash()
 void Platform::setTrash(std::shared_ptr<Trash> trash)
 {
     services().trash = std::move(trash);
+}
+
+Clipboard& Platform::clipboard()
+{
+    return serviceOrDefault<Clipboard, SystemClipboard>(services().clipboard);
+}
+
+void Platform::setClipboard(std::shared_ptr<Clipboard> clipboard)
+{
+    services().clipboard = std::move(clipboard);
+}
+
+std::shared_ptr<Recognizer> Platform::recognizer()
+{
+    QMutexLocker locker(&services().recognizerLock);
+    serviceOrDefault<Recognizer, OnDeviceRecognizer>(services().recognizer);
+    return services().recognizer;
+}
+
+void Platform::setRecognizer(std::shared_ptr<Recognizer> recognizer)
+{
+    QMutexLocker locker(&services().recognizerLock);
+    services().recognizer = std::move(recognizer);
 }
 
 } // namespace vesk

@@ -4,6 +4,8 @@
 
 namespace vesk {
 
+class Clipboard;
+class Recognizer;
 class Trash;
 
 // Hands the platform services to the code that needs them. Filled at start-up; tests install fakes.
@@ -13,6 +15,13 @@ public:
 
     static Trash& trash();
     static void setTrash(std::shared_ptr<Trash> trash);
+
+    static Clipboard& clipboard();
+    static void setClipboard(std::shared_ptr<Clipboard> clipboard);
+
+    // Shared ownership: a recognition keeps its recognizer while it runs on a worker thread.
+    static std::shared_ptr<Recognizer> recognizer();
+    static void setRecognizer(std::shared_ptr<Recognizer> recognizer);
 };
 
 } // namespace vesk
