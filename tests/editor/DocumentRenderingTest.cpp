@@ -87,3 +87,17 @@ TEST(DocumentRendering, CalloutZoomIsClampedAndOnlyRealChangesAreUndoable)
     EXPECT_EQ(doc->undoStack().size(), steps + 1);
     EXPECT_EQ(doc->magnifierZoom(), 2) << "the setting for new callouts stays";
 }
+
+TEST(DocumentRendering, RenderFramesThePictureOnTheBackground)
+{
+    const auto doc = document(100, 60);
+    doc->add(mark(EditTool::line, {0, 30}, {99, 30}));
+    EXPECT_EQ(doc->render(std::nullopt, 1, std::nullopt)->size(), QSize(100, 60)) << "\"None\" is the picture itself";
+    doc->setBackground(QStringLiteral("Mint"));
+    doc->setPadding(20);
+    const QImage framed = *doc->render(std::nullopt, 1, std::nullopt);
+    EXPECT_GT(framed.width(), 100);
+    EXPECT_GT(framed.height(), 60);
+    EXPECT_NE(at(framed, 1, 1), QColor(Qt::white));
+    EXPECT_LT(doc->render(std::nullopt, 0.5, std::nullopt)->width(), framed.width());
+}

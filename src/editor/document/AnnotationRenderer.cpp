@@ -7,6 +7,7 @@
 #include "editor/document/EditorFonts.h"
 #include "editor/document/EditorGeometry.h"
 #include "editor/document/MagnifiedCallout.h"
+#include "library/ImageTools.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -192,10 +193,14 @@ void drawPixelate(QPainter& painter, const Annotation& annotation, int width, in
     const QImage crop = bitmap->copy(source);
     const int columns = std::max(int(std::floor(area.width() / pixelateCell)), 1);
     const int rows = std::max(int(std::floor(area.height() / pixelateCell)), 1);
-    // TODO(images): ImageTools::resize
-    const std::optional<QImage> cells = crop.scaled(columns, rows, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage cells;
+    try {
+        cells = ImageTools::resize(crop, columns, rows);
+    } catch (const std::exception&) {
+        return;
+    }
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(area, *cells);
+    painter.drawImage(area, cells);
 }
 
 void drawRuler(QPainter& painter, const Annotation& annotation)
