@@ -1,7 +1,9 @@
 #include "platform/Platform.h"
 
 #include "platform/SystemClipboard.h"
+#include "platform/SystemFilePanels.h"
 #include "platform/SystemTrash.h"
+#include "platform/X11ScreenAccess.h"
 #include "platform/recognition/OnDeviceRecognizer.h"
 
 #include <QMutex>
@@ -15,6 +17,8 @@ struct Services {
     std::shared_ptr<Clipboard> clipboard;
     std::shared_ptr<Recognizer> recognizer;
     QMutex recognizerLock;
+    std::shared_ptr<FilePanels> filePanels;
+    std::shared_ptr<ScreenAccess> screenAccess;
 };
 
 Services& services()
@@ -39,6 +43,8 @@ void Platform::installDefaults()
     serviceOrDefault<Trash, SystemTrash>(services().trash);
     serviceOrDefault<Clipboard, SystemClipboard>(services().clipboard);
     recognizer();
+    serviceOrDefault<FilePanels, SystemFilePanels>(services().filePanels);
+    serviceOrDefault<ScreenAccess, X11ScreenAccess>(services().screenAccess);
 }
 
 Trash& Platform::trash()
@@ -72,6 +78,26 @@ void Platform::setRecognizer(std::shared_ptr<Recognizer> recognizer)
 {
     QMutexLocker locker(&services().recognizerLock);
     services().recognizer = std::move(recognizer);
+}
+
+FilePanels& Platform::filePanels()
+{
+    return serviceOrDefault<FilePanels, SystemFilePanels>(services().filePanels);
+}
+
+void Platform::setFilePanels(std::shared_ptr<FilePanels> panels)
+{
+    services().filePanels = std::move(panels);
+}
+
+ScreenAccess& Platform::screenAccess()
+{
+    return serviceOrDefault<ScreenAccess, X11ScreenAccess>(services().screenAccess);
+}
+
+void Platform::setScreenAccess(std::shared_ptr<ScreenAccess> access)
+{
+    services().screenAccess = std::move(access);
 }
 
 } // namespace vesk

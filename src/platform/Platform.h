@@ -6,6 +6,8 @@ namespace vesk {
 
 class Clipboard;
 class Recognizer;
+class FilePanels;
+class ScreenAccess;
 class Trash;
 
 // Hands the platform services to the code that needs them. Filled at start-up; tests install fakes.
@@ -22,6 +24,11 @@ public:
     // Shared ownership: a recognition keeps its recognizer while it runs on a worker thread.
     static std::shared_ptr<Recognizer> recognizer();
     static void setRecognizer(std::shared_ptr<Recognizer> recognizer);
+    static FilePanels& filePanels();
+    static void setFilePanels(std::shared_ptr<FilePanels> panels);
+
+    static ScreenAccess& screenAccess();
+    static void setScreenAccess(std::shared_ptr<ScreenAccess> access);
 };
 
 } // namespace vesk
