@@ -5,12 +5,12 @@
 #include "library/Files.h"
 #include "platform/Platform.h"
 #include "platform/UserDefaults.h"
+#include "support/Eventually.h"
 #include "support/FakeFilePanels.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include <limits>
 
 using namespace vesk;
+using vesk::test::eventually;
 using namespace vesk::testing;
 
 namespace {
@@ -25,18 +26,6 @@ namespace {
 QCoro::Task<QString> noText(QImage)
 {
     co_return QString();
-}
-
-template<typename Condition>
-bool eventually(Condition condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 10000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
 }
 
 const QString saveFailure = QStringLiteral("Could not save. Keep this editor open and retry, or export a copy. ");
