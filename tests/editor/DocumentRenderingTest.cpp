@@ -101,3 +101,16 @@ TEST(DocumentRendering, RenderFramesThePictureOnTheBackground)
     EXPECT_NE(at(framed, 1, 1), QColor(Qt::white));
     EXPECT_LT(doc->render(std::nullopt, 0.5, std::nullopt)->width(), framed.width());
 }
+
+TEST(DocumentRendering, ImageMarksDrawTheirDecodedPicture)
+{
+    const auto doc = document(100, 100);
+    Annotation image = mark(EditTool::image, {20, 20}, {60, 60});
+    image.overlay = OverlayAsset{QUuid::createUuid(), pngBytes(solidImage(8, 8, Qt::blue)), 8, 8};
+    doc->add(image);
+    EXPECT_EQ(doc->renderAnnotations(std::nullopt, 1, std::nullopt)->pixelColor(40, 40), QColor(Qt::blue));
+    image.overlay->width = 9;
+    doc->add(image);
+    EXPECT_EQ(doc->renderAnnotations(std::nullopt, 1, std::nullopt)->pixelColor(40, 40), QColor(Qt::blue))
+        << "the same overlay id is served from the cache";
+}

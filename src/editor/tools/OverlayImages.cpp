@@ -14,9 +14,10 @@ std::optional<QImage> OverlayImages::decode(const OverlayAsset& asset)
     if (!buffer.open(QIODevice::ReadOnly)) return std::nullopt;
     QImageReader reader(&buffer);
     // The size is checked before any pixel is decoded.
-    if (reader.size() != QSize(int(asset.width), int(asset.height))) return std::nullopt;
+    const QSize stored(int(asset.width), int(asset.height));
+    if (reader.size() != stored) return std::nullopt;
     QImage picture = reader.read();
-    if (picture.isNull() || picture.size() != reader.size()) return std::nullopt;
+    if (picture.isNull() || picture.size() != stored) return std::nullopt;
     return picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
