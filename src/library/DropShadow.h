@@ -10,14 +10,9 @@ namespace vesk {
 // each way), tinted with a colour. Only the area the blur can reach around the picture is computed.
 class DropShadow {
 public:
-    // `image` is the premultiplied ARGB32 shadow; `origin` is where its top-left corner lies relative to
-    // the casting picture's top-left corner (before any shadow offset).
-    struct Picture {
-        QImage image;
-        QPoint origin;
-    };
-
-    static Picture of(const QImage& layer, double blur, const QColor& color);
+    // Blends the shadow of `layer` over `canvas` (premultiplied ARGB32), as cast by the layer with its
+    // top-left corner at `at`; parts beyond the canvas are left out.
+    static void draw(QImage& canvas, const QImage& layer, QPoint at, double blur, const QColor& color);
 };
 
 } // namespace vesk
