@@ -163,20 +163,25 @@ void recognizeFigures()
         text = co_await ImageTools::recognize(image);
         loop.quit();
     };
+    timespec cpuStart{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuStart);
     clock.start();
     probe.start(5);
     QCoro::Task<> driver = drive();
     loop.exec();
     const double seconds = clock.nsecsElapsed() / 1e9;
     probe.stop();
+    timespec cpuEnd{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuEnd);
+    const double cpuSeconds = double(cpuEnd.tv_sec - cpuStart.tv_sec) + (cpuEnd.tv_nsec - cpuStart.tv_nsec) / 1e9;
 
     const QStringList tokens = text.split(QRegularExpression(QStringLiteral("\\s+")));
     const QSet<QString> read(tokens.begin(), tokens.end());
     const auto found = std::count_if(words.begin(), words.end(), [&](const QString& word) { return read.contains(word); });
     std::sort(lateness.begin(), lateness.end());
-    std::printf("recognize 1920x1080 UI text: %.2f s (%.2f s per megapixel), %lld of %lld words read; main-thread "
-                "5 ms timer late by median %.2f ms, worst %.2f ms over %zu ticks\n",
-                seconds, seconds / (1920.0 * 1080.0 / 1e6), qlonglong(found), qlonglong(words.size()),
+    std::printf("recognize 1920x1080 UI text: %.2f s wall, %.2f s CPU (%.2f s per megapixel), %lld of %lld words "
+                "read; main-thread 5 ms timer late by median %.2f ms, worst %.2f ms over %zu ticks\n",
+                seconds, cpuSeconds, seconds / (1920.0 * 1080.0 / 1e6), qlonglong(found), qlonglong(words.size()),
                 lateness.empty() ? 0.0 : lateness[lateness.size() / 2], lateness.empty() ? 0.0 : lateness.back(),
                 lateness.size());
 }

@@ -96,7 +96,7 @@ std::optional<QImage> CapturePresentation::render(const QImage& image, double sc
     const QImage layer = roundedLayer(image, cornerRadius);
     if (shadow) {
         // Falls 8 units downward, blurred by 28, black at 0.32: one shadow for the whole rounded layer.
-        DropShadow::draw(*canvas, layer, origin + QPoint(0, qRound(8 * s)), 28 * s, QColor::fromRgbF(0, 0, 0, 0.32f));
+        DropShadow::draw(*canvas, layer, origin, QPoint(0, qRound(8 * s)), 28 * s, QColor::fromRgbF(0, 0, 0, 0.32f));
     }
     QPainter painter(&*canvas);
     painter.drawImage(origin, layer);

@@ -99,7 +99,8 @@ void blurColumns(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, int 
 
 } // namespace
 
-void DropShadow::draw(QImage& canvas, const QImage& layer, QPoint at, double blur, const QColor& color)
+void DropShadow::draw(QImage& canvas, const QImage& layer, QPoint position, QPoint offset, double blur,
+                      const QColor& color)
 {
     Q_ASSERT(canvas.format() == QImage::Format_ARGB32_Premultiplied);
     if (layer.isNull() || canvas.isNull() || !std::isfinite(blur)) return;
@@ -108,18 +109,20 @@ void DropShadow::draw(QImage& canvas, const QImage& layer, QPoint at, double blu
     for (int radius : radii) reach += radius;
 
     // The layer's alpha with room around it for everything the blur can reach.
-    const int width = layer.width() + 2 * reach;
-    const int height = layer.height() + 2 * reach;
+    const int layerWidth = layer.width();
+    const int layerHeight = layer.height();
+    const int width = layerWidth + 2 * reach;
+    const int height = layerHeight + 2 * reach;
     std::vector<uint8_t> alpha(size_t(width) * height, 0);
     const QImage source = layer.hasAlphaChannel() ? layer.convertToFormat(QImage::Format_ARGB32_Premultiplied) : QImage();
-    const int layerWidth = layer.width();
-    for (int y = 0; y < layer.height(); ++y) {
+    const auto sourceRow = [&](int y) { return reinterpret_cast<const QRgb*>(source.constScanLine(y)); };
+    for (int y = 0; y < layerHeight; ++y) {
         uint8_t* dst = alpha.data() + size_t(y + reach) * width + reach;
         if (source.isNull()) {
             std::fill_n(dst, layerWidth, uint8_t(255));
             continue;
         }
-        const auto* row = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        const QRgb* row = sourceRow(y);
         for (int x = 0; x < layerWidth; ++x) dst[x] = uint8_t(qAlpha(row[x]));
     }
 
@@ -135,31 +138,39 @@ void DropShadow::draw(QImage& canvas, const QImage& layer, QPoint at, double blu
         alpha.swap(scratch);
     }
 
-    // The tinted, premultiplied pixel for each blurred alpha value, blended source-over.
+    // The tinted, premultiplied pixel for each blurred alpha value, blended source-over, except where the
+    // layer drawn afterwards will hide it.
     std::array<QRgb, 256> tint{};
     for (int value = 0; value < 256; ++value) {
         const int a = (value * color.alpha() + 127) / 255;
         tint[value] = qRgba((color.red() * a + 127) / 255, (color.green() * a + 127) / 255,
                             (color.blue() * a + 127) / 255, a);
     }
-    const int left = at.x() - reach;
-    const int top = at.y() - reach;
-    const int firstX = std::max(0, -left);
-    const int lastX = std::min(width, canvas.width() - left);
-    for (int y = std::max(0, -top); y < std::min(height, canvas.height() - top); ++y) {
-        const uint8_t* src = alpha.data() + size_t(y) * width;
-        auto* dst = reinterpret_cast<QRgb*>(canvas.scanLine(top + y)) + left;
-        for (int x = firstX; x < lastX; ++x) {
-            if (src[x] == 0) continue;
-            const QRgb shade = tint[src[x]];
-            const uint32_t keep = 255 - qAlpha(shade);
-            const QRgb under = dst[x];
-            const auto blend = [keep](uint32_t channel) {
-                const uint32_t t = channel * keep + 128;
-                return (t + (t >> 8)) >> 8;
-            };
-            dst[x] = shade + qRgba(int(blend(qRed(under))), int(blend(qGreen(under))), int(blend(qBlue(under))),
-                                   int(blend(qAlpha(under))));
+    const auto blend = [](QRgb shade, QRgb under) {
+        const uint32_t keep = 255 - qAlpha(shade);
+        const auto scaled = [keep](uint32_t channel) {
+            const uint32_t t = channel * keep + 128;
+            return int((t + (t >> 8)) >> 8);
+        };
+        return shade + qRgba(scaled(qRed(under)), scaled(qGreen(under)), scaled(qBlue(under)), scaled(qAlpha(under)));
+    };
+    const QPoint shadowOrigin = position + offset - QPoint(reach, reach);
+    for (int cy = std::max(0, shadowOrigin.y()); cy < std::min(canvas.height(), shadowOrigin.y() + height); ++cy) {
+        const uint8_t* src = alpha.data() + size_t(cy - shadowOrigin.y()) * width - shadowOrigin.x();
+        auto* dst = reinterpret_cast<QRgb*>(canvas.scanLine(cy));
+        const int layerY = cy - position.y();
+        const bool layerRow = layerY >= 0 && layerY < layerHeight;
+        const QRgb* cover = layerRow && !source.isNull() ? sourceRow(layerY) - position.x() : nullptr;
+        const int endX = std::min(canvas.width(), shadowOrigin.x() + width);
+        for (int cx = std::max(0, shadowOrigin.x()); cx < endX; ++cx) {
+            if (layerRow && cx >= position.x() && cx < position.x() + layerWidth) {
+                if (!cover) {
+                    cx = position.x() + layerWidth - 1; // an opaque layer hides the whole span
+                    continue;
+                }
+                if (qAlpha(cover[cx]) == 255) continue;
+            }
+            if (src[cx] != 0) dst[cx] = blend(tint[src[cx]], dst[cx]);
         }
     }
 }

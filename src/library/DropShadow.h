@@ -10,9 +10,11 @@ namespace vesk {
 // each way), tinted with a colour. Only the area the blur can reach around the picture is computed.
 class DropShadow {
 public:
-    // Blends the shadow of `layer` over `canvas` (premultiplied ARGB32), as cast by the layer with its
-    // top-left corner at `at`; parts beyond the canvas are left out.
-    static void draw(QImage& canvas, const QImage& layer, QPoint at, double blur, const QColor& color);
+    // Blends onto `canvas` (premultiplied ARGB32) the shadow of `layer`, which the caller draws afterwards
+    // with its top-left corner at `position`; the shadow falls `offset` away from it. Parts beyond the
+    // canvas, and parts the layer will hide, are left out.
+    static void draw(QImage& canvas, const QImage& layer, QPoint position, QPoint offset, double blur,
+                     const QColor& color);
 };
 
 } // namespace vesk

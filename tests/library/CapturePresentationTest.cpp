@@ -181,6 +181,10 @@ TEST(CapturePresentationRender, CastsTheShadowDownwardWithScaledOffsetAndReach)
     }
     const auto flat = frame(QStringLiteral("Transparent"), 120, 0, false).render(solid(200, 100, Qt::white), 1);
     EXPECT_EQ(alphaAt(*flat, 220, 230), 0);
+
+    // Under a translucent card the shadow shows through; under an opaque one only the card is seen.
+    const auto glass = frame(QStringLiteral("Transparent"), 120, 0, true).render(solid(200, 100, QColor(255, 255, 255, 100)), 1);
+    EXPECT_GT(alphaAt(*glass, 220, 170), 100 + 20);
 }
 
 TEST(CapturePresentationRender, FillsACustomPictureOnWhite)
