@@ -184,7 +184,7 @@ TEST(CapturePresentationRender, CastsTheShadowDownwardWithScaledOffsetAndReach)
 
     // Under a translucent card the shadow shows through; under an opaque one only the card is seen.
     const auto glass = frame(QStringLiteral("Transparent"), 120, 0, true).render(solid(200, 100, QColor(255, 255, 255, 100)), 1);
-    EXPECT_GT(alphaAt(*glass, 220, 170), 100 + 20);
+    EXPECT_GT(alphaAt(*glass, 220, 170), 100 + 10); // 100 + 0.32 · 100 · (1 − 100/255)
 }
 
 TEST(CapturePresentationRender, FillsACustomPictureOnWhite)
