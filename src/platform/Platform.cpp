@@ -110,6 +110,8 @@ ScreenAccess& Platform::screenAccess()
 void Platform::setScreenAccess(std::shared_ptr<ScreenAccess> access)
 {
     services().screenAccess = std::move(access);
+}
+
 DisplayList& Platform::displayList()
 {
     return serviceOrDefault<DisplayList, XcbDisplayList>(services().displayList);

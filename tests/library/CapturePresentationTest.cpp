@@ -68,7 +68,9 @@ TEST(CapturePresentationRender, ClampsMarginAndScaleAndRefusesNonFiniteValues)
         SCOPED_TRACE(testing::Message() << c.padding << " " << c.radius << " " << c.scale);
         const auto rendered = frame(QStringLiteral("Mint"), c.padding, c.radius).render(solid(100, 100), c.scale);
         ASSERT_EQ(rendered.has_value(), c.side > 0);
-        if (rendered) EXPECT_EQ(rendered->size(), QSize(c.side, c.side));
+        if (rendered) {
+            EXPECT_EQ(rendered->size(), QSize(c.side, c.side));
+        }
     }
 }
 
