@@ -68,6 +68,7 @@ void draw(QPainter& painter, const QImage& image, QPointF point, QRectF bounds)
 
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.setRenderHint(QPainter::Antialiasing, false); // crisp pixel outlines
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(l->imageArea, crop);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
