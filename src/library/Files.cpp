@@ -229,7 +229,12 @@ void Files::writeAtomically(const QString& path, const QByteArray& bytes)
         ::unlink(encoded(temporary).constData());
         throw;
     }
-    syncDirectory(folder);
+    // The rename is the replacement: once it happened, reporting a failed folder flush would make callers
+    // act as if the old content were still in place.
+    try {
+        syncDirectory(folder);
+    } catch (const PlatformError&) {
+    }
 }
 
 void Files::removeAtomicWriteLeftovers(const QString& path)
