@@ -91,14 +91,6 @@ void EditorDocument::readProject(const QString& path)
     if (project.backgroundPNG) setCustomBackground(firstImage(*project.backgroundPNG));
 }
 
-template<typename T>
-void EditorDocument::publish(T& field, T value, void (EditorDocument::*signal)())
-{
-    field = std::move(value);
-    Q_EMIT(this->*signal)();
-    Q_EMIT changed();
-}
-
 void EditorDocument::setTool(EditTool tool)
 {
     publish(m_tool, tool, &EditorDocument::toolChanged);
@@ -132,7 +124,6 @@ void EditorDocument::setChoosingMagnifierSource(bool choosing) { publish(m_choos
 void EditorDocument::setExporting(bool exporting) { publish(m_exporting, exporting, &EditorDocument::exportingChanged); }
 void EditorDocument::setRegionSelection(const std::optional<ImageRegions::Selection>& selection) { publish(m_regionSelection, selection, &EditorDocument::regionSelectionChanged); }
 void EditorDocument::setCropSelection(const std::optional<QRectF>& rect) { publish(m_cropSelection, rect, &EditorDocument::cropSelectionChanged); }
-void EditorDocument::setCropAspect(CropAspect aspect) { publish(m_cropAspect, aspect, &EditorDocument::cropAspectChanged); }
 void EditorDocument::setSelectionTolerance(double tolerance) { publish(m_selectionTolerance, tolerance, &EditorDocument::selectionToleranceChanged); }
 void EditorDocument::setProcessingPixels(bool processing) { publish(m_processingPixels, processing, &EditorDocument::processingPixelsChanged); }
 
@@ -286,7 +277,7 @@ void EditorDocument::cancelPixelOperation()
 {
     if (!m_processingPixels) return;
     m_pixelTask.cancel();
-    m_pixelTask = QFuture<PixelResult>();
+    m_pixelTask = QFuture<PixelOutcome>();
     m_pixelOperationID.reset();
     setProcessingPixels(false);
     setInfo(QStringLiteral("Canceled. Your screenshot is unchanged."));
