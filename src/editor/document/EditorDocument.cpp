@@ -58,7 +58,11 @@ EditorDocument::EditorDocument(QImage image, CaptureItem item, std::optional<QSt
     if (projectPath) readProject(*projectPath);
 }
 
-EditorDocument::~EditorDocument() = default;
+// A pixel task still running is asked to stop; its result can no longer land.
+EditorDocument::~EditorDocument()
+{
+    m_pixelTask.cancel();
+}
 
 void EditorDocument::readProject(const QString& path)
 {
