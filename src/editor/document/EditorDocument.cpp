@@ -61,7 +61,7 @@ EditorDocument::EditorDocument(QImage image, CaptureItem item, std::optional<QSt
 // A pixel task still running is asked to stop; its result can no longer land.
 EditorDocument::~EditorDocument()
 {
-    m_pixelTask.cancel();
+    if (m_pixelCancel) *m_pixelCancel = true;
 }
 
 void EditorDocument::readProject(const QString& path)
@@ -280,7 +280,8 @@ void EditorDocument::finishAnnotationGesture(bool cancel)
 void EditorDocument::cancelPixelOperation()
 {
     if (!m_processingPixels) return;
-    m_pixelTask.cancel();
+    if (m_pixelCancel) *m_pixelCancel = true;
+    m_pixelCancel.reset();
     m_pixelTask = QFuture<PixelOutcome>();
     m_pixelOperationID.reset();
     setProcessingPixels(false);

@@ -20,6 +20,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -390,6 +391,8 @@ private:
     double m_selectionTolerance = 12;
     bool m_processingPixels = false;
     QFuture<PixelOutcome> m_pixelTask;
+    // Set to ask the running pixel task to stop; the task always runs to its end and reports.
+    std::shared_ptr<std::atomic<bool>> m_pixelCancel;
     std::optional<QUuid> m_pixelOperationID;
     QImage m_base;
     std::optional<std::pair<double, QImage>> m_annotationCache;

@@ -52,10 +52,10 @@ void EditorDocument::pasteOverlay(const QMimeData* pasteboard, std::optional<QPo
 
 QCoro::Task<> EditorDocument::importOverlay(OverlayInput input, std::optional<QPointF> center)
 {
-    co_await processPixels(QStringLiteral("Adding image overlay…"),
-                           [input = std::move(input), center](const QImage&, const std::function<bool()>& cancelled) -> PixelResult {
-                               return OverlayReady{OverlayImages::prepare(input, cancelled), center};
-                           });
+    PixelOperation operation = [input = std::move(input), center](const QImage&, const std::function<bool()>& cancelled) -> PixelResult {
+        return OverlayReady{OverlayImages::prepare(input, cancelled), center};
+    };
+    co_await processPixels(QStringLiteral("Adding image overlay…"), std::move(operation));
 }
 
 void EditorDocument::addOverlay(const PreparedOverlay& prepared, std::optional<QPointF> center)

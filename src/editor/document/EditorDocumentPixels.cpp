@@ -32,24 +32,25 @@ QCoro::Task<> EditorDocument::processPixels(QString message, PixelOperation oper
     setProcessingPixels(true);
     setInfo(message);
 
-    const QFuture<PixelOutcome> task = QtConcurrent::run([operation = std::move(operation), image = *image](QPromise<PixelOutcome>& promise) {
+    const auto cancel = std::make_shared<std::atomic<bool>>(false);
+    const QFuture<PixelOutcome> task = QtConcurrent::run([operation = std::move(operation), image = *image, cancel] {
         PixelOutcome outcome;
         try {
-            outcome.result = operation(image, [&promise] { return promise.isCanceled(); });
+            outcome.result = operation(image, [&cancel] { return cancel->load(); });
         } catch (const OperationCancelled&) {
             outcome.cancelled = true;
         } catch (const std::exception& error) {
             outcome.error = describe(error);
         }
-        promise.addResult(std::move(outcome));
+        return outcome;
     });
+    m_pixelCancel = cancel;
     m_pixelTask = task;
     QPointer<EditorDocument> self(this);
     co_await task;
     if (!self || m_pixelOperationID != token) co_return;
 
-    // A cancelled task delivers no result.
-    PixelOutcome outcome = task.resultCount() > 0 ? task.result() : PixelOutcome{std::nullopt, std::nullopt, true};
+    PixelOutcome outcome = task.result();
     if (outcome.result) {
         if (m_revision != startRevision) {
             setInfo(QStringLiteral("The image changed. Please try again."));
@@ -65,6 +66,7 @@ QCoro::Task<> EditorDocument::processPixels(QString message, PixelOperation oper
     if (outcome.error) setInfo(*outcome.error);
     if (m_pixelOperationID != token) co_return;
     m_pixelTask = QFuture<PixelOutcome>();
+    m_pixelCancel.reset();
     m_pixelOperationID.reset();
     setProcessingPixels(false);
 }
@@ -97,10 +99,11 @@ QCoro::Task<> EditorDocument::selectRegion(QPointF point)
     setSelectedID(std::nullopt);
     setChoosingMagnifierSource(false);
     const int tolerance = std::isfinite(m_selectionTolerance) ? int(std::clamp(m_selectionTolerance, 0.0, 64.0)) : 12;
-    co_await processPixels(QStringLiteral("Finding the connected color area…"),
-                           [point, tolerance](const QImage& image, const std::function<bool()>&) -> PixelResult {
-                               return ImageRegions::select(image, point, tolerance);
-                           });
+    // Named first: temporaries inside a co_await expression are not safe with every compiler.
+    PixelOperation operation = [point, tolerance](const QImage& image, const std::function<bool()>&) -> PixelResult {
+        return ImageRegions::select(image, point, tolerance);
+    };
+    co_await processPixels(QStringLiteral("Finding the connected color area…"), std::move(operation));
 }
 
 QCoro::Task<> EditorDocument::erase(QRectF rect)
@@ -109,10 +112,10 @@ QCoro::Task<> EditorDocument::erase(QRectF rect)
     for (const Annotation& mark : m_annotations) {
         if (mark.tool == EditTool::redact) covers.append(mark.box());
     }
-    co_await processPixels(QStringLiteral("Erasing the object…"),
-                           [rect, covers](const QImage& image, const std::function<bool()>&) -> PixelResult {
-                               return Erased{ImageRegions::erase(image, rect, covers)};
-                           });
+    PixelOperation operation = [rect, covers](const QImage& image, const std::function<bool()>&) -> PixelResult {
+        return Erased{ImageRegions::erase(image, rect, covers)};
+    };
+    co_await processPixels(QStringLiteral("Erasing the object…"), std::move(operation));
 }
 
 void EditorDocument::setMagnifierSource(const QPointF& point)
