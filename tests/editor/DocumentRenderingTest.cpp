@@ -87,3 +87,30 @@ TEST(DocumentRendering, CalloutZoomIsClampedAndOnlyRealChangesAreUndoable)
     EXPECT_EQ(doc->undoStack().size(), steps + 1);
     EXPECT_EQ(doc->magnifierZoom(), 2) << "the setting for new callouts stays";
 }
+
+TEST(DocumentRendering, RenderFramesThePictureOnTheBackground)
+{
+    const auto doc = document(100, 60);
+    doc->add(mark(EditTool::line, {0, 30}, {99, 30}));
+    EXPECT_EQ(doc->render(std::nullopt, 1, std::nullopt)->size(), QSize(100, 60)) << "\"None\" is the picture itself";
+    doc->setBackground(QStringLiteral("Mint"));
+    doc->setPadding(20);
+    const QImage framed = *doc->render(std::nullopt, 1, std::nullopt);
+    EXPECT_GT(framed.width(), 100);
+    EXPECT_GT(framed.height(), 60);
+    EXPECT_NE(at(framed, 1, 1), QColor(Qt::white));
+    EXPECT_LT(doc->render(std::nullopt, 0.5, std::nullopt)->width(), framed.width());
+}
+
+TEST(DocumentRendering, ImageMarksDrawTheirDecodedPicture)
+{
+    const auto doc = document(100, 100);
+    Annotation image = mark(EditTool::image, {20, 20}, {60, 60});
+    image.overlay = OverlayAsset{QUuid::createUuid(), pngBytes(solidImage(8, 8, Qt::blue)), 8, 8};
+    doc->add(image);
+    EXPECT_EQ(doc->renderAnnotations(std::nullopt, 1, std::nullopt)->pixelColor(40, 40), QColor(Qt::blue));
+    image.overlay->width = 9;
+    doc->add(image);
+    EXPECT_EQ(doc->renderAnnotations(std::nullopt, 1, std::nullopt)->pixelColor(40, 40), QColor(Qt::blue))
+        << "the same overlay id is served from the cache";
+}

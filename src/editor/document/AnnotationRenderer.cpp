@@ -7,13 +7,13 @@
 #include "editor/document/EditorFonts.h"
 #include "editor/document/EditorGeometry.h"
 #include "editor/document/MagnifiedCallout.h"
+#include "library/ImageTools.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace vesk {
 
@@ -22,11 +22,6 @@ namespace {
 constexpr double pixelateCell = 18;
 
 using EditorGeometry::finite;
-
-QRectF box(const Annotation& annotation)
-{
-    return QRectF(annotation.start, annotation.end).normalized();
-}
 
 // The rectangle rounded outwards to whole units; nothing when it is not finite.
 std::optional<QRectF> integral(const QRectF& rect)
@@ -65,8 +60,6 @@ void throughLayer(QPainter& painter, const QRectF& bounds, double opacity, Paint
         QPainter layerPainter(&layer);
         layerPainter.setRenderHints(painter.renderHints());
         layerPainter.setTransform(painter.transform() * QTransform::fromTranslate(-area.x(), -area.y()));
-        layerPainter.setPen(painter.pen());
-        layerPainter.setBrush(painter.brush());
         paint(layerPainter);
     }
     painter.save();
@@ -88,7 +81,7 @@ void strokeAndFill(QPainter& painter, const AnnotationStrokes::Arrow& arrow, con
 
 void drawImageMark(QPainter& painter, const Annotation& annotation, const AnnotationRenderer::OverlayLookup& overlayImage)
 {
-    const QRectF rect = box(annotation);
+    const QRectF rect = annotation.box();
     if (!finite(rect) || !(rect.width() > 0) || !(rect.height() > 0) || !annotation.overlay || !overlayImage) return;
     const QImage picture = overlayImage(*annotation.overlay);
     if (picture.isNull()) return;
@@ -117,9 +110,9 @@ void drawShape(QPainter& painter, const Annotation& annotation, bool ellipse)
 {
     QPainterPath path;
     if (ellipse) {
-        path.addEllipse(box(annotation));
+        path.addEllipse(annotation.box());
     } else {
-        path.addRect(box(annotation));
+        path.addRect(annotation.box());
     }
     if (annotation.filled.value_or(false)) {
         painter.fillPath(path, painter.brush());
@@ -176,14 +169,14 @@ void drawSpotlight(QPainter& painter, const Annotation& annotation, int width, i
     path.setFillRule(Qt::OddEvenFill);
     path.addRect(QRectF(0, 0, width, height));
     // A radius larger than half the area is cut to half of it.
-    path.addRoundedRect(box(annotation), 8, 8);
+    path.addRoundedRect(annotation.box(), 8, 8);
     painter.fillPath(path, QColor::fromRgbF(0, 0, 0, 0.55));
 }
 
 void drawPixelate(QPainter& painter, const Annotation& annotation, int width, int height)
 {
     const auto* bitmap = dynamic_cast<const QImage*>(painter.device());
-    const QRectF area = box(annotation).intersected(QRectF(0, 0, width, height));
+    const QRectF area = annotation.box().intersected(QRectF(0, 0, width, height));
     if (!bitmap || !finite(area) || !(area.width() > 0) || !(area.height() > 0)) return;
     const double sx = double(bitmap->width()) / width;
     const double sy = double(bitmap->height()) / height;
@@ -192,10 +185,14 @@ void drawPixelate(QPainter& painter, const Annotation& annotation, int width, in
     const QImage crop = bitmap->copy(source);
     const int columns = std::max(int(std::floor(area.width() / pixelateCell)), 1);
     const int rows = std::max(int(std::floor(area.height() / pixelateCell)), 1);
-    // TODO(images): ImageTools::resize
-    const std::optional<QImage> cells = crop.scaled(columns, rows, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage cells;
+    try {
+        cells = ImageTools::resize(crop, columns, rows);
+    } catch (const std::exception&) {
+        return;
+    }
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(area, *cells);
+    painter.drawImage(area, cells);
 }
 
 void drawRuler(QPainter& painter, const Annotation& annotation)
@@ -204,7 +201,7 @@ void drawRuler(QPainter& painter, const Annotation& annotation)
     const double length = std::trunc(std::hypot(annotation.end.x() - annotation.start.x(), annotation.end.y() - annotation.start.y()));
     // A length beyond any image (coordinates far outside it) gets no label.
     if (!std::isfinite(length) || std::abs(length) >= 9.2e18) return;
-    const QRectF rect = box(annotation);
+    const QRectF rect = annotation.box();
     drawText(painter, QString::number(qint64(length)) + QStringLiteral(" px"), EditorFonts::system(24, QFont::DemiBold),
              annotation.ink.color(), Qt::AlignLeft, QRectF(rect.center().x(), rect.center().y() - 30, 200, 50));
 }
@@ -246,7 +243,7 @@ void drawMark(QPainter& painter, const Annotation& annotation, int width, int he
     case EditTool::spotlight:
         return drawSpotlight(painter, annotation, width, height);
     case EditTool::redact:
-        if (const auto rect = integral(box(annotation))) painter.fillRect(*rect, Qt::black);
+        if (const auto rect = integral(annotation.box())) painter.fillRect(*rect, Qt::black);
         return;
     case EditTool::pixelate:
         return drawPixelate(painter, annotation, width, height);
@@ -262,7 +259,7 @@ void AnnotationRenderer::drawAnnotations(const QList<Annotation>& annotations, Q
 {
     QList<QRectF> redactions;
     for (const Annotation& annotation : annotations) {
-        if (annotation.tool == EditTool::redact) redactions.append(box(annotation));
+        if (annotation.tool == EditTool::redact) redactions.append(annotation.box());
     }
 
     for (const Annotation& annotation : annotations) {

@@ -1,6 +1,7 @@
 #include "editor/document/AnnotationTextLayout.h"
 
 #include "editor/document/EditorFonts.h"
+#include "library/DropShadow.h"
 
 #include <QImage>
 #include <QPainter>
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace vesk {
 
@@ -24,55 +24,6 @@ QString withLineSeparators(QString text)
         }
     }
     return text;
-}
-
-// One pass of a running-sum box filter over `count` values spaced by `stride`.
-void boxPass(std::vector<float>& values, std::vector<float>& scratch, qsizetype start, qsizetype count,
-             qsizetype stride, int radius)
-{
-    for (qsizetype i = 0; i < count; ++i) scratch[size_t(i)] = values[size_t(start + i * stride)];
-    const float scale = 1.0f / float(2 * radius + 1);
-    float sum = 0;
-    for (int i = -radius; i <= radius; ++i) {
-        if (i >= 0 && i < count) sum += scratch[size_t(i)];
-    }
-    for (qsizetype i = 0; i < count; ++i) {
-        values[size_t(start + i * stride)] = sum * scale;
-        const qsizetype leaving = i - radius;
-        const qsizetype entering = i + radius + 1;
-        if (leaving >= 0) sum -= scratch[size_t(leaving)];
-        if (entering < count) sum += scratch[size_t(entering)];
-    }
-}
-
-// Three box passes each way approximate a Gaussian of this deviation; the colour becomes `color`.
-QImage blurredShadow(const QImage& layer, double sigma, const QColor& color)
-{
-    const int width = layer.width();
-    const int height = layer.height();
-    std::vector<float> alpha(size_t(width) * size_t(height));
-    for (int y = 0; y < height; ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
-        for (int x = 0; x < width; ++x) alpha[size_t(y) * size_t(width) + size_t(x)] = float(qAlpha(line[x]));
-    }
-    const int radius = int(std::lround(std::sqrt(4.0 * sigma * sigma + 1.0) / 2.0));
-    if (radius > 0) {
-        std::vector<float> scratch(size_t(std::max(width, height)));
-        for (int pass = 0; pass < 3; ++pass) {
-            for (int y = 0; y < height; ++y) boxPass(alpha, scratch, qsizetype(y) * width, width, 1, radius);
-            for (int x = 0; x < width; ++x) boxPass(alpha, scratch, x, height, width, radius);
-        }
-    }
-    QImage shadow(width, height, QImage::Format_ARGB32_Premultiplied);
-    const double opacity = color.alphaF();
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(shadow.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const int a = std::clamp(int(std::lround(alpha[size_t(y) * size_t(width) + size_t(x)] * opacity)), 0, 255);
-            line[x] = qPremultiply(qRgba(color.red(), color.green(), color.blue(), a));
-        }
-    }
-    return shadow;
 }
 
 } // namespace
@@ -152,8 +103,8 @@ void AnnotationTextLayout::drawShadow(QPainter& painter, const QPointF& topLeft)
     const QTransform transform = painter.transform();
     const double scale = std::sqrt(std::abs(transform.determinant()));
     if (!(scale > 0) || !std::isfinite(scale)) return;
-    const double sigma = shadow.blurRadius * scale / 2;
-    const double margin = 3 * sigma + 2 + attributes_.font.pointSizeF() * scale;
+    // Glyphs may reach a little beyond their line box (italics, outlines).
+    const double margin = 2 + attributes_.font.pointSizeF() * scale / 2;
     const QRect area = transform.mapRect(QRectF(topLeft, QSizeF(width_, height_)))
                            .adjusted(-margin, -margin, margin, margin)
                            .toAlignedRect();
@@ -166,11 +117,13 @@ void AnnotationTextLayout::drawShadow(QPainter& painter, const QPointF& topLeft)
         layerPainter.setTransform(transform * QTransform::fromTranslate(-area.x(), -area.y()));
         drawLines(layerPainter, topLeft);
     }
-    const QImage blurred = blurredShadow(layer, sigma, shadow.color);
+    const DropShadow::Picture blurred = DropShadow::of(layer, shadow.blurRadius * scale, shadow.color);
     painter.save();
     painter.resetTransform();
     // The offset's y grows upwards; image pixels grow downwards.
-    painter.drawImage(QPointF(area.x() + shadow.offset.x() * scale, area.y() - shadow.offset.y() * scale), blurred);
+    painter.drawImage(QPointF(area.x() + blurred.origin.x() + shadow.offset.x() * scale,
+                              area.y() + blurred.origin.y() - shadow.offset.y() * scale),
+                      blurred.image);
     painter.restore();
 }
 

@@ -5,6 +5,7 @@
 #include "editor/document/AnnotationRenderer.h"
 #include "editor/document/EditorGeometry.h"
 #include "editor/tools/OverlayImages.h"
+#include "library/ImageTools.h"
 
 #include <QPainter>
 
@@ -14,15 +15,6 @@
 namespace vesk {
 
 namespace {
-
-// TODO(images): ImageTools::context
-std::optional<QImage> newBitmap(int width, int height)
-{
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull()) return std::nullopt;
-    image.fill(Qt::transparent);
-    return image;
-}
 
 double renderScale(double scale)
 {
@@ -51,7 +43,7 @@ std::optional<QImage> EditorDocument::drawnPicture(const QList<Annotation>& mark
     if (width < 1 || height < 1) return std::nullopt;
     const int pixelWidth = std::max(int(std::ceil(scale * width)), 1);
     const int pixelHeight = std::max(int(std::ceil(scale * height)), 1);
-    std::optional<QImage> bitmap = newBitmap(pixelWidth, pixelHeight);
+    std::optional<QImage> bitmap = ImageTools::context(pixelWidth, pixelHeight);
     if (!bitmap) return std::nullopt;
     QPainter painter(&*bitmap);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
@@ -111,8 +103,13 @@ std::optional<QImage> EditorDocument::render(const std::optional<Annotation>& ex
 {
     const std::optional<QImage> picture = renderAnnotations(extra, scale, omittingText);
     if (!picture) return std::nullopt;
-    // TODO(images): CapturePresentation::render
-    return picture;
+    CapturePresentation framing;
+    framing.background = m_background;
+    framing.padding = m_padding;
+    framing.radius = m_radius;
+    framing.shadow = m_shadow;
+    framing.customImage = m_customBackground;
+    return framing.render(*picture, renderScale(scale));
 }
 
 void EditorDocument::setMagnifierZoom(double zoom, bool recordUndo)

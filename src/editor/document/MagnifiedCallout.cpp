@@ -46,7 +46,7 @@ void MagnifiedCallout::draw(const Annotation& annotation, QPainter& painter, int
                             const QList<QRectF>& redactions)
 {
     if (width < 1 || height < 1) return;
-    const QRectF lens = QRectF(annotation.start, annotation.end).normalized();
+    const QRectF lens = annotation.box();
     const QPointF source = annotation.magnifierSource.value_or(lens.center());
     if (!finite(lens) || !finite(source)) return;
     if (lens.width() < 1 || lens.height() < 1 || lens.width() > 32000 || lens.height() > 32000) return;
