@@ -40,13 +40,13 @@ bool key(EditorDocument& doc, int code, Qt::KeyboardModifiers modifiers = Qt::No
 TEST(CropOperations, TypedSizes)
 {
     const auto doc = cropping(1200, 760);
-    for (const QString text : {QStringLiteral("  640\n"), QStringLiteral("+640")}) {
+    for (const QString& text : {QStringLiteral("  640\n"), QStringLiteral("+640")}) {
         doc->setCropSelection(QRectF(0, 0, 1200, 760));
         EXPECT_TRUE(doc->setCropSize(text, true)) << text.toStdString();
         EXPECT_EQ(doc->cropSelection(), QRectF(280, 0, 640, 760)) << "height and centre kept";
         EXPECT_EQ(doc->info(), QStringLiteral("Adjust the crop, then choose Apply. Enter applies; Escape cancels."));
     }
-    for (const QString text : {QStringLiteral("640px"), QStringLiteral("6.5"), QStringLiteral("0"), QStringLiteral("-5"), QStringLiteral("32001"),
+    for (const QString& text : {QStringLiteral("640px"), QStringLiteral("6.5"), QStringLiteral("0"), QStringLiteral("-5"), QStringLiteral("32001"),
                                QString(), QStringLiteral("99999999999999999999")}) {
         doc->setInfo(QString());
         EXPECT_FALSE(doc->setCropSize(text, false)) << text.toStdString();

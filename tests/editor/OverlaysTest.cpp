@@ -141,10 +141,10 @@ TEST(Overlays, PrepareReadsPngTiffAndFiles)
 
 TEST(Overlays, PrepareScalesLargePicturesDown)
 {
-    const PreparedOverlay result = OverlayImages::prepare(encoded(solidImage(5000, 4000), "PNG"), never);
+    const PreparedOverlay result = OverlayImages::prepare(encoded(solidImage(4100, 4000), "JPEG"), never);
     EXPECT_TRUE(result.resized);
     EXPECT_LE(result.asset.width * result.asset.height, 16'000'000);
-    EXPECT_NEAR(double(result.asset.width) / result.asset.height, 1.25, 0.01);
+    EXPECT_NEAR(double(result.asset.width) / result.asset.height, 1.025, 0.001);
     EXPECT_EQ(result.image.size(), QSize(int(result.asset.width), int(result.asset.height)));
 }
 

@@ -352,7 +352,8 @@ private:
     bool overlayBudgetAllows(qint64 extraBytes, double extraPixels) const;
     std::optional<QImage> flattened();
     // Makes the transformed flattened image the base: one undo step, the marks become pixels.
-    void commitTransform(const QImage& image);
+    void commitTransform(const QImage& image, bool clearSelection);
+    QCoro::Task<> loadBackground(QString path);
     void applyPixelResult(const PixelResult& result);
     void replaceAnnotation(qsizetype index, const Annotation& annotation);
     void drawAnnotations(const QList<Annotation>& annotations, QPainter& painter);

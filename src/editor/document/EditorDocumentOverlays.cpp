@@ -6,6 +6,8 @@
 #include "editor/tools/OverlayGeometry.h"
 #include "editor/tools/OverlayImages.h"
 #include "library/VeskError.h"
+#include "platform/FilePanels.h"
+#include "platform/Platform.h"
 
 #include <QMimeData>
 
@@ -36,7 +38,10 @@ bool EditorDocument::overlayBudgetAllows(qint64 extraBytes, double extraPixels) 
 void EditorDocument::chooseOverlay()
 {
     if (m_processingPixels) return;
-    // TODO(model): the open panel
+    const QStringList chosen = Platform::filePanels().chooseFiles(
+        FilePanels::OpenRequest::picture(QStringLiteral("Add image"), QStringLiteral("Place an editable image on this screenshot.")));
+    if (chosen.isEmpty()) return;
+    importOverlay(QUrl::fromLocalFile(chosen.first()), std::nullopt);
 }
 
 void EditorDocument::pasteOverlay(const QMimeData* pasteboard, std::optional<QPointF> center)

@@ -5,6 +5,8 @@
 #include "editor/document/EditorGeometry.h"
 #include "editor/tools/ImageRegions.h"
 #include "library/OperationCancelled.h"
+#include "platform/Clipboard.h"
+#include "platform/Platform.h"
 
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -116,6 +118,24 @@ QCoro::Task<> EditorDocument::erase(QRectF rect)
         return Erased{ImageRegions::erase(image, rect, covers)};
     };
     co_await processPixels(QStringLiteral("Erasing the object…"), std::move(operation));
+}
+
+void EditorDocument::pick(const QPointF& point)
+{
+    const std::optional<QImage> image = flattened();
+    if (!image) return;
+    const double x = std::trunc(point.x());
+    const double y = std::trunc(point.y());
+    if (!(x >= 0 && y >= 0 && x < image->width() && y < image->height())) return;
+    // Premultiplied, as a pixel drawn into an RGBA bitmap reads: half-transparent red gives a darker red.
+    const QImage pixel = image->copy(int(x), int(y), 1, 1).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (pixel.isNull()) return;
+    const QRgb value = reinterpret_cast<const QRgb*>(pixel.constScanLine(0))[0];
+    const int r = qRed(value), g = qGreen(value), b = qBlue(value);
+    setInk(Ink{r / 255.0, g / 255.0, b / 255.0, 1});
+    const QString text = QString::asprintf("#%02X%02X%02X", r, g, b);
+    Platform::clipboard().setText(text);
+    setInfo(text + QStringLiteral(" copied to clipboard."));
 }
 
 void EditorDocument::setMagnifierSource(const QPointF& point)

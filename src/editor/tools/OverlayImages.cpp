@@ -1,12 +1,13 @@
 #include "editor/tools/OverlayImages.h"
 
+#include "library/ImageTools.h"
 #include "library/OperationCancelled.h"
 #include "library/VeskError.h"
+#include "platform/ImageInput.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QMimeData>
 
 #include <fcntl.h>
@@ -66,32 +67,34 @@ PreparedOverlay OverlayImages::prepare(const OverlayInput& input, const std::fun
     if (!url && bytes.size() > byteLimit) throw VeskError(tooLargeData);
     const QString unreadable = url ? QStringLiteral("This file does not contain a readable image.") : tooLargeData;
 
+    // The header tells the size before anything is decoded; HEIC pictures are sized after decoding.
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    const QSize stored = reader.size();
-    if (!reader.canRead()) throw VeskError(unreadable);
-    if (!stored.isValid() || stored.width() < 1 || stored.height() < 1) throw VeskError(QStringLiteral("This image has unsupported dimensions."));
-    const double pixels = double(stored.width()) * double(stored.height());
-    const bool resized = pixels > pixelLimit;
-    if (resized) {
-        const double k = std::sqrt(pixelLimit / pixels);
-        reader.setScaledSize(QSize(std::max(1, int(stored.width() * k)), std::max(1, int(stored.height() * k))));
-    }
-    QImage picture = reader.read();
-    if (picture.isNull()) throw VeskError(unreadable);
-    picture.convertTo(QImage::Format_ARGB32_Premultiplied);
-
+    QImageReader header(&buffer);
+    const QSize stored = header.size();
+    if (header.canRead() && (!stored.isValid() || stored.isEmpty())) throw VeskError(QStringLiteral("This image has unsupported dimensions."));
+    const double storedPixels = double(stored.width()) * double(stored.height());
+    const int longerSide = stored.isValid() && storedPixels > pixelLimit
+                               ? std::max(1, int(std::max(stored.width(), stored.height()) * std::sqrt(pixelLimit / storedPixels)))
+                               : 0;
+    std::optional<QImage> picture = ImageInput::decode(bytes, longerSide);
+    if (!picture) throw VeskError(unreadable);
+    bool resized = longerSide > 0;
     QByteArray png;
-    QBuffer out(&png);
-    out.open(QIODevice::WriteOnly);
-    QImageWriter writer(&out, "png");
-    writer.setQuality(80);
-    if (!writer.write(picture)) throw VeskError(QStringLiteral("Could not prepare this image overlay."));
+    try {
+        const double pixels = double(picture->width()) * double(picture->height());
+        if (pixels > pixelLimit) {
+            const double k = std::sqrt(pixelLimit / pixels);
+            *picture = ImageTools::resize(*picture, std::max(1, int(picture->width() * k)), std::max(1, int(picture->height() * k)));
+            resized = true;
+        }
+        png = ImageTools::png(*picture);
+    } catch (const VeskError&) {
+        throw VeskError(QStringLiteral("Could not prepare this image overlay."));
+    }
     if (png.size() > byteLimit) throw VeskError(QStringLiteral("The image is too large to embed. Try a smaller image."));
-    return PreparedOverlay{OverlayAsset{QUuid::createUuid(), png, picture.width(), picture.height()}, picture, resized};
+    return PreparedOverlay{OverlayAsset{QUuid::createUuid(), png, picture->width(), picture->height()}, *picture, resized};
 }
 
 std::optional<QImage> OverlayImages::decode(const OverlayAsset& asset)
