@@ -5,8 +5,8 @@
 namespace vesk {
 
 class Clipboard;
-class Recognizer;
 class FilePanels;
+class Recognizer;
 class ScreenAccess;
 class Trash;
 
@@ -24,6 +24,7 @@ public:
     // Shared ownership: a recognition keeps its recognizer while it runs on a worker thread.
     static std::shared_ptr<Recognizer> recognizer();
     static void setRecognizer(std::shared_ptr<Recognizer> recognizer);
+
     static FilePanels& filePanels();
     static void setFilePanels(std::shared_ptr<FilePanels> panels);
 

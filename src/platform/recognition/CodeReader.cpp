@@ -5,7 +5,7 @@
 
 namespace vesk {
 
-QStringList CodeReader::read(const QImage& page)
+QList<CodeReader::Code> CodeReader::read(const QImage& page)
 {
     Q_ASSERT(page.format() == QImage::Format_Grayscale8);
     const ZXing::ImageView view(page.constBits(), page.width(), page.height(), ZXing::ImageFormat::Lum,
@@ -14,12 +14,15 @@ QStringList CodeReader::read(const QImage& page)
     hints.setFormats(ZXing::BarcodeFormat::Any);
     hints.setTryHarder(true);
     hints.setTryRotate(true);
-    QStringList payloads;
+    QList<Code> codes;
     for (const ZXing::Result& result : ZXing::ReadBarcodes(view, hints)) {
         const QString payload = QString::fromStdString(result.text());
-        if (result.isValid() && !payload.isEmpty()) payloads.append(payload);
+        if (!result.isValid() || payload.isEmpty()) continue;
+        QPolygon outline;
+        for (const auto& corner : result.position()) outline << QPoint(corner.x, corner.y);
+        codes.append({payload, outline});
     }
-    return payloads;
+    return codes;
 }
 
 } // namespace vesk

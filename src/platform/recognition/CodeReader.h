@@ -1,15 +1,22 @@
 #pragma once
 
 #include <QImage>
-#include <QStringList>
+#include <QList>
+#include <QPolygon>
+#include <QString>
 
 namespace vesk {
 
-// Text payloads of every barcode and QR code in a picture, through ZXing (all formats, trying harder).
+// Barcodes and QR codes in a picture, through ZXing (all formats, trying harder).
 class CodeReader {
 public:
-    // `page` is an 8-bit grey picture.
-    static QStringList read(const QImage& page);
+    struct Code {
+        QString payload;
+        QPolygon outline; // the code's four corners in picture pixels
+    };
+
+    // `page` is an 8-bit grey picture. Codes without a text payload are left out.
+    static QList<Code> read(const QImage& page);
 };
 
 } // namespace vesk

@@ -14,8 +14,9 @@ namespace vesk {
 
 namespace {
 
-// Small screen text reads far better once enlarged: Tesseract wants letters some 20 pixels high.
-constexpr int upscaleBelowLongerSide = 2000;
+// Small pictures (a selected area, a few words) read more reliably once doubled; on screen-sized ones the
+// doubling costs twice the time for no gain in words read (bench/image_tools.cpp).
+constexpr int upscaleBelowLongerSide = 1000;
 
 // Tesseract's OpenMP threads only add overhead on screen pictures; one thread per recognition. The library
 // reads OMP_* variables when it loads, before main, so the limit is set per thread instead.
