@@ -3,14 +3,13 @@
 #include "editor/document/EditorDocument.h"
 
 #include "library/BackgroundImages.h"
+#include "library/LaterResult.h"
 #include "library/VeskError.h"
 #include "platform/FilePanels.h"
 #include "platform/Platform.h"
 
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
 
 #include <variant>
 
@@ -37,9 +36,9 @@ QCoro::Task<> EditorDocument::loadBackground(QString path)
         }
     });
     QPointer<EditorDocument> self(this);
-    co_await load;
+    QCoro::Task<Loaded> waiting = laterResult(load);
+    const Loaded loaded = co_await std::move(waiting);
     if (!self) co_return;
-    const Loaded loaded = load.result();
     if (const auto* picture = std::get_if<QImage>(&loaded)) {
         checkpoint();
         setCustomBackground(*picture);

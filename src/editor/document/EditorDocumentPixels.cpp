@@ -4,6 +4,7 @@
 
 #include "editor/document/EditorGeometry.h"
 #include "editor/tools/ImageRegions.h"
+#include "library/LaterResult.h"
 #include "library/OperationCancelled.h"
 #include "platform/Clipboard.h"
 #include "platform/Platform.h"
@@ -11,7 +12,6 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 #include <cmath>
@@ -49,10 +49,10 @@ QCoro::Task<> EditorDocument::processPixels(QString message, PixelOperation oper
     m_pixelCancel = cancel;
     m_pixelTask = task;
     QPointer<EditorDocument> self(this);
-    co_await task;
+    QCoro::Task<PixelOutcome> waiting = laterResult(task);
+    PixelOutcome outcome = co_await std::move(waiting);
     if (!self || m_pixelOperationID != token) co_return;
 
-    PixelOutcome outcome = task.result();
     if (outcome.result) {
         if (m_revision != startRevision) {
             setInfo(QStringLiteral("The image changed. Please try again."));
