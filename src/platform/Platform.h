@@ -5,10 +5,14 @@
 namespace vesk {
 
 class Clipboard;
+class DisplayList;
 class FilePanels;
 class Recognizer;
 class ScreenAccess;
+class ScreenCursor;
+class ScreenGrabber;
 class Trash;
+class WindowList;
 
 // Hands the platform services to the code that needs them. Filled at start-up; tests install fakes.
 class Platform {
@@ -30,6 +34,18 @@ public:
 
     static ScreenAccess& screenAccess();
     static void setScreenAccess(std::shared_ptr<ScreenAccess> access);
+
+    static DisplayList& displayList();
+    static void setDisplayList(std::shared_ptr<DisplayList> displays);
+
+    static WindowList& windowList();
+    static void setWindowList(std::shared_ptr<WindowList> windows);
+
+    static ScreenGrabber& screenGrabber();
+    static void setScreenGrabber(std::shared_ptr<ScreenGrabber> grabber);
+
+    static ScreenCursor& screenCursor();
+    static void setScreenCursor(std::shared_ptr<ScreenCursor> cursor);
 };
 
 } // namespace vesk
