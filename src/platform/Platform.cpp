@@ -1,5 +1,7 @@
 #include "platform/Platform.h"
 
+#include "platform/MessageBoxAlerts.h"
+#include "platform/PortalDesktopAppearance.h"
 #include "platform/SystemTrash.h"
 
 namespace vesk {
@@ -8,6 +10,8 @@ namespace {
 
 struct Services {
     std::shared_ptr<Trash> trash;
+    std::shared_ptr<Alerts> alerts;
+    std::shared_ptr<DesktopAppearance> desktopAppearance;
 };
 
 Services& services()
@@ -30,6 +34,8 @@ T& serviceOrDefault(std::shared_ptr<T>& slot)
 void Platform::installDefaults()
 {
     serviceOrDefault<Trash, SystemTrash>(services().trash);
+    serviceOrDefault<Alerts, MessageBoxAlerts>(services().alerts);
+    serviceOrDefault<DesktopAppearance, PortalDesktopAppearance>(services().desktopAppearance);
 }
 
 Trash& Platform::trash()
@@ -40,6 +46,26 @@ Trash& Platform::trash()
 void Platform::setTrash(std::shared_ptr<Trash> trash)
 {
     services().trash = std::move(trash);
+}
+
+Alerts& Platform::alerts()
+{
+    return serviceOrDefault<Alerts, MessageBoxAlerts>(services().alerts);
+}
+
+void Platform::setAlerts(std::shared_ptr<Alerts> alerts)
+{
+    services().alerts = std::move(alerts);
+}
+
+DesktopAppearance& Platform::desktopAppearance()
+{
+    return serviceOrDefault<DesktopAppearance, PortalDesktopAppearance>(services().desktopAppearance);
+}
+
+void Platform::setDesktopAppearance(std::shared_ptr<DesktopAppearance> appearance)
+{
+    services().desktopAppearance = std::move(appearance);
 }
 
 } // namespace vesk
