@@ -63,7 +63,7 @@ QByteArray CaptureItem::encodeIndex(const QList<CaptureItem>& items)
 {
     Json::Sorted array = Json::Sorted::array();
     for (const CaptureItem& item : items) array.push_back(item.toJson());
-    return Json::encode(array);
+    return Json::encode(std::move(array));
 }
 
 QList<CaptureItem> CaptureItem::decodeIndex(const QByteArray& bytes)

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,6 +99,12 @@ void copyContent(int from, int to, const QString& target)
     }
 }
 
+// Atomic writes put their bytes in ".<name>.<UUID>.tmp" beside the target.
+QString temporaryPrefix(const QFileInfo& target)
+{
+    return QStringLiteral(".%1.").arg(target.fileName());
+}
+
 void syncDescriptor(int fd, const QString& path)
 {
     if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
@@ -158,6 +165,23 @@ QByteArray Files::readAll(const QString& path)
     return content;
 }
 
+bool Files::hasContent(const QString& path, const QByteArray& bytes)
+{
+    Descriptor fd(openReadable(path));
+    char chunk[1 << 16];
+    qsizetype offset = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw PlatformError::fromErrno(errno, QStringLiteral("read %1").arg(path));
+        }
+        if (got == 0) return offset == bytes.size();
+        if (got > bytes.size() - offset || std::memcmp(chunk, bytes.constData() + offset, static_cast<size_t>(got)) != 0) return false;
+        offset += got;
+    }
+}
+
 void Files::copyRegularFile(const QString& source, const QString& target)
 {
     Descriptor from(openReadable(source));
@@ -189,7 +213,7 @@ void Files::writeAtomically(const QString& path, const QByteArray& bytes)
 {
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
-    const QString temporary = join(folder, QStringLiteral(".%1.%2.tmp").arg(info.fileName(), newUuidText()));
+    const QString temporary = join(folder, temporaryPrefix(info) + newUuidText() + QStringLiteral(".tmp"));
     Descriptor fd(::open(encoded(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.get() < 0) {
         throw PlatformError::fromErrno(errno, QStringLiteral("write %1").arg(path));
@@ -205,7 +229,25 @@ void Files::writeAtomically(const QString& path, const QByteArray& bytes)
         ::unlink(encoded(temporary).constData());
         throw;
     }
-    syncDirectory(folder);
+    // The rename is the replacement: once it happened, reporting a failed folder flush would make callers
+    // act as if the old content were still in place.
+    try {
+        syncDirectory(folder);
+    } catch (const PlatformError&) {
+    }
+}
+
+void Files::removeAtomicWriteLeftovers(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString prefix = temporaryPrefix(info);
+    const QStringList names = QDir(info.absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const QString leftover = join(info.absolutePath(), name);
+        if (name.startsWith(prefix) && name.endsWith(QStringLiteral(".tmp")) && kind(leftover) == Kind::Regular) {
+            removeFile(leftover);
+        }
+    }
 }
 
 void Files::createPrivateDirectories(const QString& path)

@@ -24,6 +24,10 @@ public:
     // The whole content of a regular file; a symbolic link is refused.
     static QByteArray readAll(const QString& path);
 
+    // Whether the regular file holds exactly these bytes, compared chunk by chunk without loading it whole;
+    // a symbolic link is refused like in readAll.
+    static bool hasContent(const QString& path, const QByteArray& bytes);
+
     // Copies a regular file (never through a symbolic link) to a new file, streaming the bytes and keeping
     // the source's modification time. The target must not exist; a failed copy leaves no target behind.
     static void copyRegularFile(const QString& source, const QString& target);
@@ -31,6 +35,9 @@ public:
     // Replaces the file with these bytes all at once: a temporary file in the same folder is written,
     // flushed to disk and renamed over the target, and the folder is flushed. New files are 0600.
     static void writeAtomically(const QString& path, const QByteArray& bytes);
+    // Deletes the temporary files that writes of this path left behind when the process died mid-write.
+    // Only for a sole writer: a write in progress elsewhere would lose its temporary file.
+    static void removeAtomicWriteLeftovers(const QString& path);
 
     // Creates the folder and any missing parents; folders it creates are 0700. Existing ones keep their mode.
     static void createPrivateDirectories(const QString& path);

@@ -14,9 +14,9 @@ J parseAs(const QByteArray& bytes, const QString& what)
     }
 }
 
-// Copies the value, refusing non-finite numbers and writing whole doubles as integers.
+// Refuses non-finite numbers and turns whole doubles into integers, in place.
 template<typename J>
-J normalized(const J& value)
+void normalize(J& value)
 {
     switch (value.type()) {
     case J::value_t::number_float: {
@@ -25,30 +25,25 @@ J normalized(const J& value)
             throw VeskError(QStringLiteral("A value could not be saved because it is not a finite number."));
         }
         if (std::trunc(number) == number && std::fabs(number) < 1e15) {
-            return J(static_cast<std::int64_t>(number));
+            value = static_cast<std::int64_t>(number);
         }
-        return value;
+        return;
     }
-    case J::value_t::array: {
-        J result = J::array();
-        for (const auto& element : value) result.push_back(normalized(element));
-        return result;
-    }
-    case J::value_t::object: {
-        J result = J::object();
-        for (auto it = value.begin(); it != value.end(); ++it) result[it.key()] = normalized(it.value());
-        return result;
-    }
+    case J::value_t::array:
+    case J::value_t::object:
+        for (auto& element : value) normalize(element);
+        return;
     default:
-        return value;
+        return;
     }
 }
 
 template<typename J>
-QByteArray encodeAs(const J& value)
+QByteArray encodeAs(J value)
 {
+    normalize(value);
     try {
-        const std::string text = normalized(value).dump(-1, ' ', false, J::error_handler_t::strict);
+        const std::string text = value.dump(-1, ' ', false, J::error_handler_t::strict);
         return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
     } catch (const nlohmann::json::type_error&) {
         throw VeskError(QStringLiteral("A value could not be saved because its text is not valid UTF-8."));
@@ -67,14 +62,14 @@ Ordered parseOrdered(const QByteArray& bytes, const QString& what)
     return parseAs<Ordered>(bytes, what);
 }
 
-QByteArray encode(const Sorted& value)
+QByteArray encode(Sorted value)
 {
-    return encodeAs(value);
+    return encodeAs(std::move(value));
 }
 
-QByteArray encode(const Ordered& value)
+QByteArray encode(Ordered value)
 {
-    return encodeAs(value);
+    return encodeAs(std::move(value));
 }
 
 void throwWrongType(const char* key, const char* expected)

@@ -25,8 +25,8 @@ Ordered parseOrdered(const QByteArray& bytes, const QString& what);
 
 // Compact text. Non-finite numbers are refused rather than written as null; integral doubles are
 // written as integers (60, not 60.0), as the original encoder did.
-QByteArray encode(const Sorted& value);
-QByteArray encode(const Ordered& value);
+QByteArray encode(Sorted value);
+QByteArray encode(Ordered value);
 
 [[noreturn]] void throwWrongType(const char* key, const char* expected);
 

@@ -1,0 +1,456 @@
+#include "library/LibraryStore.h"
+
+#include "library/Files.h"
+#include "library/Json.h"
+#include "library/UuidText.h"
+#include "library/VeskError.h"
+#include "platform/Platform.h"
+#include "platform/Trash.h"
+
+#include <QDir>
+#include <QSet>
+
+#include <algorithm>
+
+namespace vesk {
+
+namespace {
+
+const QString indexName = QStringLiteral("library.json");
+const QString pendingName = QStringLiteral(".pending-save");
+const QString recoveryName = QStringLiteral("Recovery");
+const QString journalName = QStringLiteral("journal.json");
+const QString originalsName = QStringLiteral("originals");
+const QString proposedName = QStringLiteral("proposed");
+
+QString canonical(const QString& name)
+{
+    return name.normalized(QString::NormalizationForm_C);
+}
+
+} // namespace
+
+LibraryStore::Change LibraryStore::Change::data(const QString& name, const QByteArray& bytes)
+{
+    return {Kind::data, name, bytes, {}};
+}
+
+LibraryStore::Change LibraryStore::Change::copy(const QString& name, const QString& source)
+{
+    return {Kind::copy, name, {}, source};
+}
+
+LibraryStore::Change LibraryStore::Change::remove(const QString& name)
+{
+    return {Kind::remove, name, {}, {}};
+}
+
+LibraryStore::Step LibraryStore::Step::publish(const QString& name)
+{
+    return {Kind::publish, name};
+}
+
+LibraryStore::Step LibraryStore::Step::rollback(const QString& name)
+{
+    return {Kind::rollback, name};
+}
+
+LibraryStore::Step LibraryStore::Step::index()
+{
+    return {Kind::index, {}};
+}
+
+QByteArray LibraryStore::Journal::encode() const
+{
+    // The bytes the sorted-key encoder writes. The two index copies go in as base64 text, which needs no
+    // escaping, into one buffer a few kilobytes at a time: for a large library, running them through the
+    // encoder or through whole-size temporary copies would dominate the cost of a save.
+    Json::Sorted list = Json::Sorted::array();
+    for (const Entry& entry : entries) {
+        Json::Sorted line;
+        line["name"] = Json::text(entry.name);
+        line["hadOriginal"] = entry.hadOriginal;
+        line["removes"] = entry.removes;
+        list.push_back(std::move(line));
+    }
+    const QByteArray tail = ",\"entries\":" + Json::encode(list) + ",\"trash\":" + (trash ? "true" : "false") +
+                            ",\"version\":" + QByteArray::number(version) + '}';
+    const auto base64Size = [](const QByteArray& bytes) { return (bytes.size() + 2) / 3 * 4; };
+    QByteArray result;
+    result.reserve(base64Size(after) + (before ? base64Size(*before) : 0) + tail.size() + 32);
+    const auto appendBase64 = [&result](const QByteArray& bytes) {
+        constexpr qsizetype chunk = 3 * 4096;
+        for (qsizetype offset = 0; offset < bytes.size(); offset += chunk) {
+            result += QByteArray::fromRawData(bytes.constData() + offset, std::min(chunk, bytes.size() - offset)).toBase64();
+        }
+    };
+    result += "{\"after\":\"";
+    appendBase64(after);
+    result += '"';
+    if (before) {
+        result += ",\"before\":\"";
+        appendBase64(*before);
+        result += '"';
+    }
+    result += tail;
+    return result;
+}
+
+LibraryStore::Journal LibraryStore::Journal::decode(const QByteArray& bytes)
+{
+    const Json::Sorted object = Json::parse(bytes, QStringLiteral("The library recovery record"));
+    Json::object(object, "library recovery record");
+    Journal journal;
+    journal.version = Json::integerAt(object, "version");
+    journal.before = Json::optionalBase64At(object, "before");
+    journal.after = Json::base64At(object, "after");
+    for (const auto& line : Json::arrayAt(object, "entries")) {
+        Json::object(line, "entries");
+        journal.entries.append({Json::stringAt(line, "name"), Json::booleanAt(line, "hadOriginal"),
+                                Json::booleanAt(line, "removes")});
+    }
+    journal.trash = Json::booleanAt(object, "trash");
+    return journal;
+}
+
+LibraryStore::LibraryStore(const QString& directory)
+    : moveToTrash([](const QString& path) { Platform::trash().moveToTrash(path); })
+    , directory_(directory)
+{
+}
+
+QString LibraryStore::directory() const
+{
+    return directory_;
+}
+
+std::optional<QString> LibraryStore::recoveryNotice() const
+{
+    return recoveryNotice_;
+}
+
+bool LibraryStore::isValidFileName(const QString& name)
+{
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.'))) return false;
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QChar(u'\0'))) return false;
+    const QString form = canonical(name);
+    return form != indexName && form != recoveryName;
+}
+
+bool LibraryStore::namesAreDistinctAndValid(const QList<QString>& names)
+{
+    QSet<QString> seen;
+    for (const QString& name : names) {
+        if (!isValidFileName(name)) return false;
+        const QString form = canonical(name);
+        if (seen.contains(form)) return false;
+        seen.insert(form);
+    }
+    return true;
+}
+
+void LibraryStore::validate(const QList<CaptureItem>& items)
+{
+    QSet<QUuid> ids;
+    QList<QString> names;
+    names.reserve(items.size());
+    for (const CaptureItem& item : items) {
+        ids.insert(item.id);
+        names.append(item.filename);
+    }
+    if (ids.size() != items.size() || !namesAreDistinctAndValid(names)) {
+        throw VeskError(QStringLiteral("The library index contains duplicate or invalid capture records. Its files were left untouched."));
+    }
+}
+
+QString LibraryStore::path(const QString& name) const
+{
+    return Files::join(directory_, name);
+}
+
+QString LibraryStore::pendingPath() const
+{
+    return path(pendingName);
+}
+
+std::optional<QByteArray> LibraryStore::currentIndex() const
+{
+    const QString index = path(indexName);
+    if (!Files::regularFileExists(index)) return std::nullopt;
+    return Files::readAll(index);
+}
+
+void LibraryStore::checkIndex(const QString& sentence) const
+{
+    const QString index = path(indexName);
+    const bool unchanged = Files::regularFileExists(index) ? expectedIndex_ && Files::hasContent(index, *expectedIndex_)
+                                                           : !expectedIndex_;
+    if (!unchanged) throw VeskError(sentence);
+}
+
+void LibraryStore::reach(const Step& step) const
+{
+    if (checkpoint) checkpoint(step);
+}
+
+QList<CaptureItem> LibraryStore::load()
+{
+    Files::createPrivateDirectories(directory_);
+    recover();
+    // An index write cut short by a crash leaves its temporary copy of the index beside it; a copy that
+    // cannot be removed does no harm, so it never stops the load.
+    try {
+        Files::removeAtomicWriteLeftovers(path(indexName));
+    } catch (const std::exception&) {
+    }
+    const std::optional<QByteArray> bytes = currentIndex();
+    const QList<CaptureItem> items = bytes ? CaptureItem::decodeIndex(*bytes) : QList<CaptureItem>{};
+    validate(items);
+    expectedIndex_ = bytes;
+    loaded_ = true;
+    return items;
+}
+
+std::optional<QString> LibraryStore::recoveryFolder() const
+{
+    const QString pending = pendingPath();
+    if (Files::exists(pending)) return pending;
+    const QString recovery = path(recoveryName);
+    const QDir folder(recovery);
+    if (folder.exists() && !folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty()) {
+        return recovery;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> LibraryStore::commit(const QList<CaptureItem>& items, const QList<Change>& changes, bool trash)
+{
+    if (!loaded_) {
+        throw VeskError(QStringLiteral("The library could not be loaded. Its files have been left untouched. Repair the library and reopen Vesk before saving."));
+    }
+    recover();
+    if (Files::exists(pendingPath())) {
+        throw VeskError(recoveryNotice_.value_or(QStringLiteral("Finish recovering the previous save before saving again.")));
+    }
+    checkIndex(QStringLiteral("The library changed outside Vesk. Reopen Vesk before saving so existing captures are not overwritten."));
+    validate(items);
+    QList<QString> names;
+    for (const Change& change : changes) names.append(change.name);
+    if (!namesAreDistinctAndValid(names)) throw VeskError(QStringLiteral("This capture has an invalid library filename."));
+    const QByteArray after = CaptureItem::encodeIndex(items);
+
+    if (changes.isEmpty()) {
+        reach(Step::index());
+        checkIndex(QStringLiteral("The library changed outside Vesk. Reopen Vesk before saving."));
+        Files::writeAtomically(path(indexName), after);
+        expectedIndex_ = after;
+        return std::nullopt;
+    }
+
+    if (expectedIndex_ == after) throw VeskError(QStringLiteral("A capture change must include an updated library record."));
+
+    Journal journal;
+    journal.before = expectedIndex_;
+    journal.after = after;
+    journal.trash = trash;
+    try {
+        stage(changes, journal);
+    } catch (const std::exception& failure) {
+        failSave(failure);
+    }
+
+    // From here on library files change; the index rename is the commit point.
+    try {
+        for (const Entry& entry : journal.entries) {
+            reach(Step::publish(entry.name));
+            const QString target = path(entry.name);
+            if (!entry.removes) {
+                publish(Files::join(Files::join(pendingPath(), proposedName), entry.name), target);
+            } else if (entry.hadOriginal) {
+                Files::removeFile(target);
+            }
+        }
+        reach(Step::index());
+        checkIndex(QStringLiteral("The library index changed while saving. Reopen Vesk before trying again."));
+        Files::writeAtomically(path(indexName), after);
+    } catch (const std::exception& failure) {
+        try {
+            rollback(journal);
+        } catch (const std::exception& rollbackFailure) {
+            throw VeskError(QStringLiteral("Saving stopped and recovery is still needed. Keep Vesk open and free disk space. "
+                                           "The original and attempted files are retained at %1. %2")
+                                .arg(pendingPath(), describe(rollbackFailure)));
+        }
+        failSave(failure);
+    }
+    expectedIndex_ = after;
+
+    try {
+        finish(journal);
+    } catch (const std::exception& failure) {
+        return QStringLiteral("The library was saved, but cleanup could not finish. %1").arg(describe(failure));
+    }
+    return std::nullopt;
+}
+
+void LibraryStore::stage(const QList<Change>& changes, Journal& journal) const
+{
+    const QString pending = pendingPath();
+    const QString originals = Files::join(pending, originalsName);
+    const QString proposed = Files::join(pending, proposedName);
+    Files::createPrivateDirectories(originals);
+    Files::createPrivateDirectories(proposed);
+    for (const Change& change : changes) {
+        const QString target = path(change.name);
+        const Entry entry{change.name, Files::regularFileExists(target), change.kind == Change::Kind::remove};
+        if (entry.hadOriginal) Files::copyRegularFile(target, Files::join(originals, change.name));
+        switch (change.kind) {
+        case Change::Kind::data:
+            Files::writeAtomically(Files::join(proposed, change.name), change.bytes);
+            break;
+        case Change::Kind::copy:
+            if (!Files::regularFileExists(change.source)) {
+                throw VeskError(QStringLiteral("The source recording could not be found. Nothing was added to the library."));
+            }
+            Files::copyRegularFile(change.source, Files::join(proposed, change.name));
+            break;
+        case Change::Kind::remove:
+            break;
+        }
+        journal.entries.append(entry);
+    }
+    // The backups and staged files must be on disk before the journal that points at them, and the
+    // journal before the first library file changes.
+    Files::syncDirectory(originals);
+    Files::syncDirectory(proposed);
+    Files::writeAtomically(Files::join(pending, journalName), journal.encode());
+    Files::syncDirectory(directory_);
+}
+
+void LibraryStore::publish(const QString& source, const QString& target) const
+{
+    Files::regularFileExists(target);
+    const QString temporary = Files::join(pendingPath(), QStringLiteral(".publish-") + newUuidText());
+    try {
+        Files::copyRegularFile(source, temporary);
+        Files::rename(temporary, target);
+    } catch (...) {
+        try {
+            Files::removeFile(temporary);
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+void LibraryStore::rollback(const Journal& journal) const
+{
+    const QString originals = Files::join(pendingPath(), originalsName);
+    if (Files::kind(originals) != Files::Kind::Directory) {
+        throw VeskError(QStringLiteral("The original capture backup folder is unavailable."));
+    }
+    // Every backup must be there before the first file is restored.
+    for (const Entry& entry : journal.entries) {
+        if (entry.hadOriginal && !Files::regularFileExists(Files::join(originals, entry.name))) {
+            throw VeskError(QStringLiteral("An original capture backup is unavailable: %1.").arg(entry.name));
+        }
+    }
+    for (const Entry& entry : journal.entries) {
+        reach(Step::rollback(entry.name));
+        const QString target = path(entry.name);
+        if (entry.hadOriginal) {
+            publish(Files::join(originals, entry.name), target);
+        } else if (Files::regularFileExists(target)) {
+            Files::removeFile(target);
+        }
+    }
+}
+
+QString LibraryStore::retainPending(const QString& name) const
+{
+    const QString recovery = path(recoveryName);
+    Files::createPrivateDirectories(recovery);
+    if (Files::kind(recovery) != Files::Kind::Directory) {
+        throw VeskError(QStringLiteral("The recovery location is not a regular folder. Original files are retained at %1.").arg(pendingPath()));
+    }
+    const QString retained = Files::join(recovery, name);
+    Files::rename(pendingPath(), retained);
+    Files::syncDirectory(recovery);
+    Files::syncDirectory(directory_);
+    return retained;
+}
+
+void LibraryStore::finish(const Journal& journal) const
+{
+    if (!journal.trash) {
+        Files::removeRecursively(pendingPath());
+        return;
+    }
+    const QString retained = retainPending(QStringLiteral("Vesk deleted capture ") + newUuidText());
+    try {
+        moveToTrash(retained);
+    } catch (const std::exception& failure) {
+        throw VeskError(QStringLiteral("Linux could not move the deleted capture to Trash. Its files remain at %1. %2")
+                            .arg(retained, describe(failure)));
+    }
+}
+
+void LibraryStore::failSave(const std::exception& failure) const
+{
+    // Called from a handler: a bare throw passes the handled failure on unchanged.
+    if (!Files::exists(pendingPath())) throw;
+    QString retained;
+    try {
+        retained = retainPending(newUuidText());
+    } catch (const VeskError&) {
+        throw;
+    } catch (const std::exception& retainFailure) {
+        throw VeskError(QStringLiteral("Could not save this capture. Keep Vesk open and free disk space, then retry. Recovery files remain at %1. %2")
+                            .arg(pendingPath(), describe(retainFailure)));
+    }
+    throw VeskError(QStringLiteral("Could not save this capture. Existing library files were preserved. Recovery files: %1. %2")
+                        .arg(retained, describe(failure)));
+}
+
+void LibraryStore::recover()
+{
+    const QString pending = pendingPath();
+    if (!Files::exists(pending)) return;
+    if (Files::kind(pending) != Files::Kind::Directory) {
+        throw VeskError(QStringLiteral("The recovery location is not a regular folder. It was left untouched."));
+    }
+    const QString journalPath = Files::join(pending, journalName);
+    if (!Files::regularFileExists(journalPath)) {
+        // Cut short during staging, or after its clean-up began: the library itself is consistent.
+        retainPending(newUuidText());
+        return;
+    }
+
+    const Journal journal = Journal::decode(Files::readAll(journalPath));
+    QList<QString> names;
+    for (const Entry& entry : journal.entries) names.append(entry.name);
+    if (journal.version != 1 || journal.entries.isEmpty() || !namesAreDistinctAndValid(names) || journal.before == journal.after) {
+        throw VeskError(QStringLiteral("The library recovery record is invalid. No capture files were changed."));
+    }
+    validate(CaptureItem::decodeIndex(journal.after));
+    if (journal.before) validate(CaptureItem::decodeIndex(*journal.before));
+
+    const std::optional<QByteArray> current = currentIndex();
+    if (current == journal.after) {
+        try {
+            finish(journal);
+        } catch (const std::exception& failure) {
+            recoveryNotice_ = QStringLiteral("Your library was saved. Cleanup still needs attention: %1").arg(describe(failure));
+        }
+        return;
+    }
+    if (current == journal.before) {
+        rollback(journal);
+        retainPending(newUuidText());
+        recoveryNotice_ = QStringLiteral("An interrupted save was recovered. Previous captures are restored; the attempted edit is in Recovery files.");
+        return;
+    }
+    throw VeskError(QStringLiteral("The library changed during an interrupted save. Recovery files are at %1; they have not been overwritten.").arg(pending));
+}
+
+} // namespace vesk

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "library/CaptureItem.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <optional>
+
+namespace vesk {
+
+// The only writer of the library folder: the index "library.json", the capture files and their companion
+// files. Every change is one journaled commit that either puts all of its files and the new index in
+// place or leaves the library as it was; an interrupted save is finished or undone before the library is
+// loaded and before every later commit. Synchronous, main thread only.
+class LibraryStore {
+public:
+    // One file change of a commit; the name is a file directly inside the library folder.
+    struct Change {
+        enum class Kind { data, copy, remove };
+
+        Kind kind = Kind::data;
+        QString name;
+        QByteArray bytes; // data
+        QString source;   // copy: a regular file, streamed, never held in memory
+
+        static Change data(const QString& name, const QByteArray& bytes);
+        static Change copy(const QString& name, const QString& source);
+        static Change remove(const QString& name);
+    };
+
+    // The step a commit or rollback is about to take, handed to `checkpoint`.
+    struct Step {
+        enum class Kind { publish, rollback, index };
+
+        Kind kind = Kind::index;
+        QString name; // empty for index
+
+        static Step publish(const QString& name);
+        static Step rollback(const QString& name);
+        static Step index();
+
+        bool operator==(const Step&) const = default;
+    };
+
+    // Touches no file.
+    explicit LibraryStore(const QString& directory);
+
+    // Called just before each step of a commit and of a rollback; when it throws, that step is not taken
+    // and the commit fails as a failure of that step.
+    std::function<void(const Step&)> checkpoint;
+    // Moves one folder to the Trash; the default is the platform's Trash.
+    std::function<void(const QString& path)> moveToTrash;
+
+    // Creates the folder if needed, finishes or undoes an interrupted save, then reads and validates the
+    // index. A failure leaves the store unloaded, and it then refuses every commit.
+    QList<CaptureItem> load();
+
+    // Puts `changes` and the new index `items` in place together. Returns a warning sentence when the
+    // library was saved but the clean-up afterwards failed.
+    std::optional<QString> commit(const QList<CaptureItem>& items, const QList<Change>& changes, bool trash);
+
+    // The folder to show the user when files were retained: ".pending-save" while it exists, else
+    // "Recovery" when it holds anything.
+    std::optional<QString> recoveryFolder() const;
+    // The sentence the last recovery wants the user to see.
+    std::optional<QString> recoveryNotice() const;
+    QString directory() const;
+
+    // A name can stand for a file directly inside the library folder: not empty, no leading ".", neither
+    // "library.json" nor "Recovery" (under canonical equivalence, exact case), no "/", "\" or NUL.
+    static bool isValidFileName(const QString& name);
+
+private:
+    struct Entry {
+        QString name;
+        bool hadOriginal = false;
+        bool removes = false;
+    };
+
+    struct Journal {
+        std::int64_t version = 1;
+        std::optional<QByteArray> before;
+        QByteArray after;
+        QList<Entry> entries;
+        bool trash = false;
+
+        QByteArray encode() const;
+        static Journal decode(const QByteArray& bytes);
+    };
+
+    static void validate(const QList<CaptureItem>& items);
+    static bool namesAreDistinctAndValid(const QList<QString>& names);
+
+    QString path(const QString& name) const;
+    QString pendingPath() const;
+    std::optional<QByteArray> currentIndex() const;
+    void checkIndex(const QString& sentence) const;
+    void reach(const Step& step) const;
+
+    void stage(const QList<Change>& changes, Journal& journal) const;
+    void publish(const QString& source, const QString& target) const;
+    void rollback(const Journal& journal) const;
+    QString retainPending(const QString& name) const;
+    void finish(const Journal& journal) const;
+    // Sets a failed save aside in "Recovery"; only called while handling `failure`.
+    [[noreturn]] void failSave(const std::exception& failure) const;
+    void recover();
+
+    QString directory_;
+    std::optional<QString> recoveryNotice_;
+    std::optional<QByteArray> expectedIndex_;
+    bool loaded_ = false;
+};
+
+} // namespace vesk
