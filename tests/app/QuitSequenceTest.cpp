@@ -15,31 +15,20 @@ namespace {
 
 class QuitSequence : public test::ShellTest {};
 
-class RefusingEditor : public EditorWindow {
+// An editor whose save check answers as told and counts how often it was asked.
+class ScriptedEditor : public EditorWindow {
 public:
-    RefusingEditor()
+    explicit ScriptedEditor(bool agrees)
         : EditorWindow(CaptureItem{}, QImage(4, 4, QImage::Format_ARGB32), false)
+        , agrees(agrees)
     {
     }
     bool prepareToClose() override
     {
         ++asked;
-        return false;
+        return agrees;
     }
-    int asked = 0;
-};
-
-class AgreeingEditor : public EditorWindow {
-public:
-    AgreeingEditor()
-        : EditorWindow(CaptureItem{}, QImage(4, 4, QImage::Format_ARGB32), false)
-    {
-    }
-    bool prepareToClose() override
-    {
-        ++asked;
-        return true;
-    }
+    bool agrees;
     int asked = 0;
 };
 
@@ -204,8 +193,8 @@ TEST_F(QuitSequence, CloudTransfersAreCancelledAndAwaited)
 
 TEST_F(QuitSequence, AnEditorThatRefusesKeepsEveryEditorOpen)
 {
-    auto* first = new AgreeingEditor;
-    auto* second = new RefusingEditor;
+    auto* first = new ScriptedEditor(true);
+    auto* second = new ScriptedEditor(false);
     delegate->editors[QUuid(QStringLiteral("{00000000-0000-0000-0000-000000000001}"))] = first;
     delegate->editors[QUuid(QStringLiteral("{00000000-0000-0000-0000-000000000002}"))] = second;
 
