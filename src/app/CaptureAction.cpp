@@ -2,11 +2,6 @@
 
 namespace vesk {
 
-std::uint32_t hotKeyId(CaptureAction action)
-{
-    return static_cast<std::uint32_t>(action) + 1;
-}
-
 QString title(CaptureAction action)
 {
     static const std::array<const char*, captureActionCount> titles = {

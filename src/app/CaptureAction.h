@@ -3,11 +3,10 @@
 #include <QString>
 
 #include <array>
-#include <cstdint>
 
 namespace vesk {
 
-// The fifteen actions that global shortcuts can start. An action's hot-key id is its position plus 1.
+// The fifteen actions that global shortcuts can start, in their fixed order.
 enum class CaptureAction {
     area,
     window,
@@ -28,7 +27,6 @@ enum class CaptureAction {
 
 inline constexpr std::size_t captureActionCount = 15;
 
-std::uint32_t hotKeyId(CaptureAction action);
 // The label shown in menus and the shortcut settings.
 QString title(CaptureAction action);
 
