@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QUuid>
 
 #include <nlohmann/json.hpp>
 
@@ -122,6 +123,17 @@ template<typename J> const J& arrayAt(const J& o, const char* k) { return array(
 template<typename J> const J& objectAt(const J& o, const char* k) { return object(member(o, k), k); }
 template<typename J> QByteArray base64At(const J& o, const char* k) { return base64(member(o, k), k); }
 
+// A UUID in its 36-character hyphenated text, in either letter case.
+template<typename J> QUuid uuidAt(const J& o, const char* k)
+{
+    const QString text = stringAt(o, k);
+    const QUuid uuid = QUuid::fromString(text);
+    if (text.size() != 36 || (uuid.isNull() && text != QLatin1String("00000000-0000-0000-0000-000000000000"))) {
+        throwWrongType(k, "a UUID");
+    }
+    return uuid;
+}
+
 // Optional members: absent reads as none; present with the wrong type still refuses.
 template<typename J> std::optional<std::int64_t> optionalIntegerAt(const J& o, const char* k)
 {
@@ -132,6 +144,14 @@ template<typename J> std::optional<QString> optionalStringAt(const J& o, const c
 {
     if (!has(o, k)) return std::nullopt;
     return string(member(o, k), k);
+}
+// An optional member that may also be written as null: missing or null gives nullptr.
+template<typename J> const J* presentMember(const J& o, const char* k)
+{
+    if (!o.is_object()) return nullptr;
+    const auto found = o.find(k);
+    if (found == o.end() || found->is_null()) return nullptr;
+    return &*found;
 }
 template<typename J> std::optional<QByteArray> optionalBase64At(const J& o, const char* k)
 {

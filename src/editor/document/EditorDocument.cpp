@@ -1,0 +1,295 @@
+#include "editor/document/EditorDocument.h"
+
+#include "editor/canvas/EditorCropGeometry.h"
+#include "editor/document/EditorProject.h"
+#include "editor/tools/SmartHighlightModel.h"
+#include "library/Files.h"
+#include "library/VeskError.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QStringList>
+
+#include <cmath>
+
+namespace vesk {
+
+namespace {
+
+const QString customImageName = QStringLiteral("Custom image");
+
+// The first image of encoded bytes, or none.
+std::optional<QImage> firstImage(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    QImage image = reader.read();
+    if (image.isNull()) return std::nullopt;
+    return image;
+}
+
+// Whether the marks other than highlights are equal, in order; stops at the first difference.
+bool sameMarksBesideHighlights(const QList<Annotation>& a, const QList<Annotation>& b)
+{
+    const auto next = [](const QList<Annotation>& marks, qsizetype i) {
+        while (i < marks.size() && marks[i].tool == EditTool::highlight) ++i;
+        return i;
+    };
+    qsizetype i = next(a, 0);
+    qsizetype j = next(b, 0);
+    while (i < a.size() && j < b.size()) {
+        if (!(a[i] == b[j])) return false;
+        i = next(a, i + 1);
+        j = next(b, j + 1);
+    }
+    return i == a.size() && j == b.size();
+}
+
+} // namespace
+
+EditorDocument::EditorDocument(QImage image, CaptureItem item, std::optional<QString> projectPath,
+                               std::shared_ptr<HighlightDetecting> highlightDetector, QObject* parent)
+    : QObject(parent)
+    , m_smartHighlighter(new SmartHighlightModel(std::move(highlightDetector), this))
+    , m_base(std::move(image))
+    , m_item(std::move(item))
+{
+    if (projectPath) readProject(*projectPath);
+}
+
+EditorDocument::~EditorDocument() = default;
+
+void EditorDocument::readProject(const QString& path)
+{
+    const auto refuse = [&](const QString& reason) { m_refusedProject = RefusedProject{path, reason}; };
+    QByteArray bytes;
+    try {
+        if (Files::kind(path) == Files::Kind::Absent) return;
+        bytes = Files::readAll(path);
+    } catch (const std::exception& error) {
+        return refuse(describe(error));
+    }
+    EditorProject project;
+    try {
+        project = EditorProject::decode(bytes);
+    } catch (const VeskError& error) {
+        return refuse(error.sentence());
+    }
+    if (project.version != EditorProject::currentVersion) {
+        return refuse(QStringLiteral("The editable project was saved in format version %1, which this version of Vesk cannot read.").arg(project.version));
+    }
+    const auto projectBase = firstImage(project.basePNG);
+    if (!projectBase) return refuse(QStringLiteral("The base image of the editable project could not be decoded."));
+
+    m_base = *projectBase;
+    setAnnotations(project.annotations);
+    setBackground(project.background);
+    setPadding(project.padding);
+    setRadius(project.radius);
+    setShadow(project.shadow.value_or(true));
+    if (project.backgroundPNG) setCustomBackground(firstImage(*project.backgroundPNG));
+}
+
+template<typename T>
+void EditorDocument::publish(T& field, T value, void (EditorDocument::*signal)())
+{
+    field = std::move(value);
+    Q_EMIT(this->*signal)();
+    Q_EMIT changed();
+}
+
+void EditorDocument::setTool(EditTool tool)
+{
+    publish(m_tool, tool, &EditorDocument::toolChanged);
+    if (tool != EditTool::smartSelect) setRegionSelection(std::nullopt);
+    if (tool != EditTool::select) setChoosingMagnifierSource(false);
+    if (tool != EditTool::crop) setCropSelection(std::nullopt);
+}
+
+void EditorDocument::setInk(const Ink& ink) { publish(m_ink, ink, &EditorDocument::inkChanged); }
+void EditorDocument::setLineWidth(double width) { publish(m_lineWidth, width, &EditorDocument::lineWidthChanged); }
+void EditorDocument::setShapeFilled(bool filled) { publish(m_shapeFilled, filled, &EditorDocument::shapeFilledChanged); }
+void EditorDocument::setArrowStyle(ArrowStyle style) { publish(m_arrowStyle, style, &EditorDocument::arrowStyleChanged); }
+void EditorDocument::setCurvedArrow(bool curved) { publish(m_curvedArrow, curved, &EditorDocument::curvedArrowChanged); }
+void EditorDocument::setSmoothPen(bool smooth) { publish(m_smoothPen, smooth, &EditorDocument::smoothPenChanged); }
+void EditorDocument::setSnapToGuides(bool snap) { publish(m_snapToGuides, snap, &EditorDocument::snapToGuidesChanged); }
+void EditorDocument::setTextValue(const QString& text) { publish(m_textValue, text, &EditorDocument::textValueChanged); }
+void EditorDocument::setTextSize(double size) { publish(m_textSize, size, &EditorDocument::textSizeChanged); }
+void EditorDocument::setTextStyle(const AnnotationTextStyle& style) { publish(m_textStyle, style, &EditorDocument::textStyleChanged); }
+void EditorDocument::setSmartHighlightEnabled(bool enabled) { publish(m_smartHighlightEnabled, enabled, &EditorDocument::smartHighlightEnabledChanged); }
+void EditorDocument::setHighlightSourceRevision(int revision) { publish(m_highlightSourceRevision, revision, &EditorDocument::highlightSourceRevisionChanged); }
+void EditorDocument::setBackground(const QString& background) { publish(m_background, background, &EditorDocument::backgroundChanged); }
+void EditorDocument::setPadding(double padding) { publish(m_padding, padding, &EditorDocument::paddingChanged); }
+void EditorDocument::setRadius(double radius) { publish(m_radius, radius, &EditorDocument::radiusChanged); }
+void EditorDocument::setShadow(bool shadow) { publish(m_shadow, shadow, &EditorDocument::shadowChanged); }
+void EditorDocument::setCustomBackground(const std::optional<QImage>& picture) { publish(m_customBackground, picture, &EditorDocument::customBackgroundChanged); }
+void EditorDocument::setImportingBackground(bool importing) { publish(m_importingBackground, importing, &EditorDocument::importingBackgroundChanged); }
+void EditorDocument::setInfo(const QString& info) { publish(m_info, info, &EditorDocument::infoChanged); }
+void EditorDocument::setRevision(int revision) { publish(m_revision, revision, &EditorDocument::revisionChanged); }
+void EditorDocument::setMagnifierZoom(double zoom) { publish(m_magnifierZoom, zoom, &EditorDocument::magnifierZoomChanged); }
+void EditorDocument::setChoosingMagnifierSource(bool choosing) { publish(m_choosingMagnifierSource, choosing, &EditorDocument::choosingMagnifierSourceChanged); }
+void EditorDocument::setExporting(bool exporting) { publish(m_exporting, exporting, &EditorDocument::exportingChanged); }
+void EditorDocument::setRegionSelection(const std::optional<ImageRegions::Selection>& selection) { publish(m_regionSelection, selection, &EditorDocument::regionSelectionChanged); }
+void EditorDocument::setCropSelection(const std::optional<QRectF>& rect) { publish(m_cropSelection, rect, &EditorDocument::cropSelectionChanged); }
+void EditorDocument::setCropAspect(CropAspect aspect) { publish(m_cropAspect, aspect, &EditorDocument::cropAspectChanged); }
+void EditorDocument::setSelectionTolerance(double tolerance) { publish(m_selectionTolerance, tolerance, &EditorDocument::selectionToleranceChanged); }
+void EditorDocument::setProcessingPixels(bool processing) { publish(m_processingPixels, processing, &EditorDocument::processingPixelsChanged); }
+
+void EditorDocument::setSelectedID(const std::optional<QUuid>& id)
+{
+    publish(m_selectedID, id, &EditorDocument::selectedIDChanged);
+    setChoosingMagnifierSource(false);
+}
+
+void EditorDocument::setAnnotations(const QList<Annotation>& annotations)
+{
+    const QList<Annotation> previous = std::exchange(m_annotations, annotations);
+    Q_EMIT annotationsChanged();
+    Q_EMIT changed();
+    m_annotationCache.reset();
+    // Text detection analyses the image with every mark but highlights, so only those marks matter.
+    if (!sameMarksBesideHighlights(previous, m_annotations)) invalidateHighlightSource();
+}
+
+void EditorDocument::setBase(const QImage& image)
+{
+    m_base = image;
+    m_annotationCache.reset();
+    setRegionSelection(std::nullopt);
+    setCropSelection(std::nullopt);
+    invalidateHighlightSource();
+}
+
+void EditorDocument::invalidateHighlightSource()
+{
+    m_smartHighlighter->cancel();
+    m_smartHighlighter->setMap(std::nullopt);
+    m_smartHighlighter->setState(SmartHighlightModel::State::idle);
+    setHighlightSourceRevision(m_highlightSourceRevision + 1);
+}
+
+QRectF EditorDocument::imageRect() const
+{
+    return QRectF(0, 0, m_base.width(), m_base.height());
+}
+
+std::optional<double> EditorDocument::cropRatio() const
+{
+    return CropAspects::ratio(m_cropAspect, m_base.width(), m_base.height());
+}
+
+std::optional<QRectF> EditorDocument::fittedCrop() const
+{
+    return EditorCropGeometry::fitted(imageRect(), imageRect(), cropRatio());
+}
+
+CapturePresentation EditorDocument::captureStyle() const
+{
+    CapturePresentation presentation;
+    presentation.background = m_background;
+    presentation.padding = m_padding;
+    presentation.radius = m_radius;
+    presentation.shadow = m_shadow;
+    if (m_background == customImageName) presentation.customImage = m_customBackground;
+    return presentation;
+}
+
+void EditorDocument::applyStyle(const CapturePresentation& presentation, const QString& name)
+{
+    static const QStringList names{QStringLiteral("None"), QStringLiteral("Transparent"), QStringLiteral("Mint"), QStringLiteral("Midnight"),
+                                   QStringLiteral("Sunset"), QStringLiteral("Paper"), customImageName};
+    const auto inRange = [](double value) { return std::isfinite(value) && value >= 0 && value <= 500; };
+    if (m_processingPixels || !names.contains(presentation.background) || !inRange(presentation.padding) || !inRange(presentation.radius)
+        || (presentation.background == customImageName && !presentation.customImage)) {
+        throw VeskError(QStringLiteral("This style cannot be applied to the current image."));
+    }
+    checkpoint();
+    setBackground(presentation.background);
+    setPadding(presentation.padding);
+    setRadius(presentation.radius);
+    setShadow(presentation.shadow);
+    setCustomBackground(presentation.customImage);
+    setInfo(QStringLiteral("Applied %1.").arg(name));
+}
+
+EditorDocument::Snapshot EditorDocument::snapshot() const
+{
+    return Snapshot{m_base, m_annotations, m_background, m_padding, m_radius, m_shadow, m_customBackground, m_selectedID};
+}
+
+void EditorDocument::restore(const Snapshot& snapshot)
+{
+    cancelPixelOperation();
+    setBase(snapshot.base);
+    setAnnotations(snapshot.annotations);
+    setBackground(snapshot.background);
+    setPadding(snapshot.padding);
+    setRadius(snapshot.radius);
+    setShadow(snapshot.shadow);
+    setCustomBackground(snapshot.customBackground);
+    setSelectedID(snapshot.selectedID);
+    setRegionSelection(std::nullopt);
+    if (m_tool == EditTool::crop) setCropSelection(fittedCrop());
+    setRevision(m_revision + 1);
+}
+
+void EditorDocument::checkpoint()
+{
+    m_undoStack.append(snapshot());
+    while (m_undoStack.size() > undoLimit) m_undoStack.removeFirst();
+    m_redoStack.clear();
+    setRevision(m_revision + 1);
+}
+
+void EditorDocument::undo()
+{
+    step(m_undoStack, m_redoStack, QStringLiteral("Undid the last edit."));
+}
+
+void EditorDocument::redo()
+{
+    step(m_redoStack, m_undoStack, QStringLiteral("Redid the last edit."));
+}
+
+// Undo and redo: an open gesture is cancelled instead; otherwise the newest state of one history is
+// restored and the current one goes onto the other.
+void EditorDocument::step(QList<Snapshot>& from, QList<Snapshot>& to, const QString& sentence)
+{
+    if (m_annotationGesture) return finishAnnotationGesture(true);
+    if (from.isEmpty()) return;
+    const Snapshot target = from.takeLast();
+    to.append(snapshot());
+    restore(target);
+    setInfo(sentence);
+}
+
+void EditorDocument::beginAnnotationGesture()
+{
+    if (m_annotationGesture) return;
+    m_annotationGesture = AnnotationGesture{m_undoStack, m_redoStack, snapshot()};
+    checkpoint();
+}
+
+void EditorDocument::finishAnnotationGesture(bool cancel)
+{
+    if (!m_annotationGesture) return;
+    const AnnotationGesture gesture = *std::exchange(m_annotationGesture, std::nullopt);
+    if (!cancel) return;
+    m_undoStack = gesture.undo;
+    m_redoStack = gesture.redo;
+    restore(gesture.before);
+    setInfo(QStringLiteral("Edit cancelled."));
+}
+
+void EditorDocument::cancelPixelOperation()
+{
+    if (!m_processingPixels) return;
+    m_pixelTask.cancel();
+    m_pixelTask = QFuture<PixelResult>();
+    m_pixelOperationID.reset();
+    setProcessingPixels(false);
+    setInfo(QStringLiteral("Canceled. Your screenshot is unchanged."));
+}
+
+} // namespace vesk

@@ -1,0 +1,314 @@
+#pragma once
+
+#include "editor/canvas/CropAspect.h"
+#include "editor/document/Annotation.h"
+#include "editor/tools/HighlightDetecting.h"
+#include "editor/tools/ImageRegions.h"
+#include "editor/tools/PreparedOverlay.h"
+#include "library/CaptureItem.h"
+#include "library/CapturePresentation.h"
+
+#include <QFuture>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QRectF>
+#include <QString>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <variant>
+
+namespace vesk {
+
+class SmartHighlightModel;
+
+// The model of one screenshot open in the editor: the base image, the marks over it in image pixels, the
+// selection, the settings for new marks, the framing, the crop and smart-selection state, the status line,
+// whole-document undo and the background pixel task. Lives on the main thread; every published property
+// notifies on every assignment, also of an equal value, and the change rules of `tool`, `selectedID`,
+// `annotations` and the base image run inside the assignment.
+class EditorDocument : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(vesk::EditTool tool READ tool WRITE setTool NOTIFY toolChanged)
+    Q_PROPERTY(vesk::Ink ink READ ink WRITE setInk NOTIFY inkChanged)
+    Q_PROPERTY(double lineWidth READ lineWidth WRITE setLineWidth NOTIFY lineWidthChanged)
+    Q_PROPERTY(bool shapeFilled READ shapeFilled WRITE setShapeFilled NOTIFY shapeFilledChanged)
+    Q_PROPERTY(vesk::ArrowStyle arrowStyle READ arrowStyle WRITE setArrowStyle NOTIFY arrowStyleChanged)
+    Q_PROPERTY(bool curvedArrow READ curvedArrow WRITE setCurvedArrow NOTIFY curvedArrowChanged)
+    Q_PROPERTY(bool smoothPen READ smoothPen WRITE setSmoothPen NOTIFY smoothPenChanged)
+    Q_PROPERTY(bool snapToGuides READ snapToGuides WRITE setSnapToGuides NOTIFY snapToGuidesChanged)
+    Q_PROPERTY(QString textValue READ textValue WRITE setTextValue NOTIFY textValueChanged)
+    Q_PROPERTY(double textSize READ textSize WRITE setTextSize NOTIFY textSizeChanged)
+    Q_PROPERTY(vesk::AnnotationTextStyle textStyle READ textStyle WRITE setTextStyle NOTIFY textStyleChanged)
+    Q_PROPERTY(bool smartHighlightEnabled READ smartHighlightEnabled WRITE setSmartHighlightEnabled NOTIFY smartHighlightEnabledChanged)
+    Q_PROPERTY(int highlightSourceRevision READ highlightSourceRevision WRITE setHighlightSourceRevision NOTIFY highlightSourceRevisionChanged)
+    Q_PROPERTY(QString background READ background WRITE setBackground NOTIFY backgroundChanged)
+    Q_PROPERTY(double padding READ padding WRITE setPadding NOTIFY paddingChanged)
+    Q_PROPERTY(double radius READ radius WRITE setRadius NOTIFY radiusChanged)
+    Q_PROPERTY(bool shadow READ shadow WRITE setShadow NOTIFY shadowChanged)
+    Q_PROPERTY(std::optional<QImage> customBackground READ customBackground WRITE setCustomBackground NOTIFY customBackgroundChanged)
+    Q_PROPERTY(bool importingBackground READ importingBackground WRITE setImportingBackground NOTIFY importingBackgroundChanged)
+    Q_PROPERTY(QList<vesk::Annotation> annotations READ annotations WRITE setAnnotations NOTIFY annotationsChanged)
+    Q_PROPERTY(QString info READ info WRITE setInfo NOTIFY infoChanged)
+    Q_PROPERTY(int revision READ revision WRITE setRevision NOTIFY revisionChanged)
+    Q_PROPERTY(std::optional<QUuid> selectedID READ selectedID WRITE setSelectedID NOTIFY selectedIDChanged)
+    Q_PROPERTY(double magnifierZoom READ magnifierZoom WRITE setMagnifierZoom NOTIFY magnifierZoomChanged)
+    Q_PROPERTY(bool choosingMagnifierSource READ choosingMagnifierSource WRITE setChoosingMagnifierSource NOTIFY choosingMagnifierSourceChanged)
+    Q_PROPERTY(bool exporting READ exporting WRITE setExporting NOTIFY exportingChanged)
+    Q_PROPERTY(std::optional<vesk::ImageRegions::Selection> regionSelection READ regionSelection WRITE setRegionSelection NOTIFY regionSelectionChanged)
+    Q_PROPERTY(std::optional<QRectF> cropSelection READ cropSelection WRITE setCropSelection NOTIFY cropSelectionChanged)
+    Q_PROPERTY(vesk::CropAspect cropAspect READ cropAspect WRITE setCropAspect NOTIFY cropAspectChanged)
+    Q_PROPERTY(double selectionTolerance READ selectionTolerance WRITE setSelectionTolerance NOTIFY selectionToleranceChanged)
+    Q_PROPERTY(bool processingPixels READ processingPixels WRITE setProcessingPixels NOTIFY processingPixelsChanged)
+
+public:
+    // One undo state. Images are shared, never copied; the marks are a value copy.
+    struct Snapshot {
+        QImage base;
+        QList<Annotation> annotations;
+        QString background;
+        double padding = 0;
+        double radius = 0;
+        bool shadow = true;
+        std::optional<QImage> customBackground;
+        std::optional<QUuid> selectedID;
+    };
+
+    // The result of one background pixel operation.
+    struct Erased {
+        QImage image;
+    };
+    struct OverlayReady {
+        PreparedOverlay prepared;
+        std::optional<QPointF> center;
+    };
+    using PixelResult = std::variant<ImageRegions::Selection, Erased, OverlayReady>;
+
+    // An editor project that existed but was refused when the document opened (a newer version, damage, a
+    // base image that does not decode). Saving must keep that file as a recovery copy before replacing it.
+    struct RefusedProject {
+        QString path;
+        QString reason;
+    };
+
+    static constexpr int undoLimit = 30;
+
+    // Builds the document from the capture's image and record. When `projectPath` names an editor project
+    // that can be read, its base image, marks and framing are taken over; otherwise the document starts
+    // from the image alone, and a project that exists but is refused is remembered in `refusedProject`.
+    EditorDocument(QImage image, CaptureItem item, std::optional<QString> projectPath,
+                   std::shared_ptr<HighlightDetecting> highlightDetector, QObject* parent = nullptr);
+    ~EditorDocument() override;
+
+    EditTool tool() const { return m_tool; }
+    void setTool(EditTool tool);
+    const Ink& ink() const { return m_ink; }
+    void setInk(const Ink& ink);
+    double lineWidth() const { return m_lineWidth; }
+    void setLineWidth(double width);
+    bool shapeFilled() const { return m_shapeFilled; }
+    void setShapeFilled(bool filled);
+    ArrowStyle arrowStyle() const { return m_arrowStyle; }
+    void setArrowStyle(ArrowStyle style);
+    bool curvedArrow() const { return m_curvedArrow; }
+    void setCurvedArrow(bool curved);
+    bool smoothPen() const { return m_smoothPen; }
+    void setSmoothPen(bool smooth);
+    bool snapToGuides() const { return m_snapToGuides; }
+    void setSnapToGuides(bool snap);
+    const QString& textValue() const { return m_textValue; }
+    void setTextValue(const QString& text);
+    double textSize() const { return m_textSize; }
+    void setTextSize(double size);
+    const AnnotationTextStyle& textStyle() const { return m_textStyle; }
+    void setTextStyle(const AnnotationTextStyle& style);
+    bool smartHighlightEnabled() const { return m_smartHighlightEnabled; }
+    void setSmartHighlightEnabled(bool enabled);
+    int highlightSourceRevision() const { return m_highlightSourceRevision; }
+    void setHighlightSourceRevision(int revision);
+    const QString& background() const { return m_background; }
+    void setBackground(const QString& background);
+    double padding() const { return m_padding; }
+    void setPadding(double padding);
+    double radius() const { return m_radius; }
+    void setRadius(double radius);
+    bool shadow() const { return m_shadow; }
+    void setShadow(bool shadow);
+    const std::optional<QImage>& customBackground() const { return m_customBackground; }
+    void setCustomBackground(const std::optional<QImage>& picture);
+    bool importingBackground() const { return m_importingBackground; }
+    void setImportingBackground(bool importing);
+    const QList<Annotation>& annotations() const { return m_annotations; }
+    void setAnnotations(const QList<Annotation>& annotations);
+    const QString& info() const { return m_info; }
+    void setInfo(const QString& info);
+    int revision() const { return m_revision; }
+    void setRevision(int revision);
+    const std::optional<QUuid>& selectedID() const { return m_selectedID; }
+    void setSelectedID(const std::optional<QUuid>& id);
+    double magnifierZoom() const { return m_magnifierZoom; }
+    void setMagnifierZoom(double zoom);
+    bool choosingMagnifierSource() const { return m_choosingMagnifierSource; }
+    void setChoosingMagnifierSource(bool choosing);
+    bool exporting() const { return m_exporting; }
+    void setExporting(bool exporting);
+    const std::optional<ImageRegions::Selection>& regionSelection() const { return m_regionSelection; }
+    void setRegionSelection(const std::optional<ImageRegions::Selection>& selection);
+    const std::optional<QRectF>& cropSelection() const { return m_cropSelection; }
+    void setCropSelection(const std::optional<QRectF>& rect);
+    CropAspect cropAspect() const { return m_cropAspect; }
+    void setCropAspect(CropAspect aspect);
+    double selectionTolerance() const { return m_selectionTolerance; }
+    void setSelectionTolerance(double tolerance);
+    bool processingPixels() const { return m_processingPixels; }
+    void setProcessingPixels(bool processing);
+
+    SmartHighlightModel& smartHighlighter() const { return *m_smartHighlighter; }
+    const QImage& base() const { return m_base; }
+    const CaptureItem& item() const { return m_item; }
+    const std::optional<RefusedProject>& refusedProject() const { return m_refusedProject; }
+    const std::optional<QUuid>& pixelOperationID() const { return m_pixelOperationID; }
+    const QList<Snapshot>& undoStack() const { return m_undoStack; }
+    const QList<Snapshot>& redoStack() const { return m_redoStack; }
+    bool hasAnnotationGesture() const { return m_annotationGesture.has_value(); }
+
+    // Framing.
+    CapturePresentation captureStyle() const;
+    // Takes over a saved style as the framing, with one undo step; refuses with a VeskError.
+    void applyStyle(const CapturePresentation& presentation, const QString& name);
+
+    // Undo.
+    Snapshot snapshot() const;
+    void restore(const Snapshot& snapshot);
+    void checkpoint();
+    void undo();
+    void redo();
+    void beginAnnotationGesture();
+    void finishAnnotationGesture(bool cancel);
+    void cancelPixelOperation();
+    void invalidateHighlightSource();
+
+    // Selection.
+    std::optional<Annotation> selectedAnnotation() const;
+    std::optional<Annotation> selectedMagnifier() const;
+    std::optional<Annotation> selectedOverlay() const;
+    std::optional<Annotation> selectedResizable() const;
+    bool canDuplicateAnnotation() const;
+    // Width ÷ height of the crop aspect for the current image; none for a free crop.
+    std::optional<double> cropRatio() const;
+
+    // Editing operations: each records one undo step after its own refusals and before its first change.
+    void add(Annotation annotation);
+    void nudgeSelected(double dx, double dy);
+    void deleteSelected();
+    void selectTool(EditTool tool);
+    void updateText(const QString& text, const Annotation& annotation);
+    void changeArrowCurve(bool curved);
+    void bendSelectedArrow(double dx, double dy);
+    bool duplicateSelected();
+
+    // Style changes of the selected mark and the defaults for new marks.
+    void changeStyle(std::optional<Ink> ink, std::optional<double> width, std::optional<bool> filled);
+    void changeArrowStyle(ArrowStyle style);
+    void changePenSmoothing(bool smoothed);
+
+Q_SIGNALS:
+    // Any published property was assigned.
+    void changed();
+    void toolChanged();
+    void inkChanged();
+    void lineWidthChanged();
+    void shapeFilledChanged();
+    void arrowStyleChanged();
+    void curvedArrowChanged();
+    void smoothPenChanged();
+    void snapToGuidesChanged();
+    void textValueChanged();
+    void textSizeChanged();
+    void textStyleChanged();
+    void smartHighlightEnabledChanged();
+    void highlightSourceRevisionChanged();
+    void backgroundChanged();
+    void paddingChanged();
+    void radiusChanged();
+    void shadowChanged();
+    void customBackgroundChanged();
+    void importingBackgroundChanged();
+    void annotationsChanged();
+    void infoChanged();
+    void revisionChanged();
+    void selectedIDChanged();
+    void magnifierZoomChanged();
+    void choosingMagnifierSourceChanged();
+    void exportingChanged();
+    void regionSelectionChanged();
+    void cropSelectionChanged();
+    void cropAspectChanged();
+    void selectionToleranceChanged();
+    void processingPixelsChanged();
+
+private:
+    struct AnnotationGesture {
+        QList<Snapshot> undo;
+        QList<Snapshot> redo;
+        Snapshot before;
+    };
+
+    template<typename T>
+    void publish(T& field, T value, void (EditorDocument::*signal)());
+
+    void step(QList<Snapshot>& from, QList<Snapshot>& to, const QString& sentence);
+    void setBase(const QImage& image);
+    void readProject(const QString& path);
+    QRectF imageRect() const;
+    std::optional<QRectF> fittedCrop() const;
+    qsizetype indexOf(const QUuid& id) const;
+    void replaceAnnotation(qsizetype index, const Annotation& annotation);
+
+    EditTool m_tool = EditTool::arrow;
+    Ink m_ink{1.0, 0.31, 0.28, 1.0};
+    double m_lineWidth = 5;
+    bool m_shapeFilled = false;
+    ArrowStyle m_arrowStyle = ArrowStyle::solid;
+    bool m_curvedArrow = false;
+    bool m_smoothPen = true;
+    bool m_snapToGuides = true;
+    QString m_textValue;
+    double m_textSize = 40;
+    AnnotationTextStyle m_textStyle;
+    bool m_smartHighlightEnabled = true;
+    SmartHighlightModel* m_smartHighlighter = nullptr;
+    int m_highlightSourceRevision = 0;
+    QString m_background = QStringLiteral("None");
+    double m_padding = 64;
+    double m_radius = 18;
+    bool m_shadow = true;
+    std::optional<QImage> m_customBackground;
+    bool m_importingBackground = false;
+    QList<Annotation> m_annotations;
+    QString m_info = QStringLiteral("Drag on the image to annotate.");
+    int m_revision = 0;
+    std::optional<QUuid> m_selectedID;
+    double m_magnifierZoom = 2;
+    bool m_choosingMagnifierSource = false;
+    bool m_exporting = false;
+    std::optional<ImageRegions::Selection> m_regionSelection;
+    std::optional<QRectF> m_cropSelection;
+    CropAspect m_cropAspect = CropAspect::free;
+    double m_selectionTolerance = 12;
+    bool m_processingPixels = false;
+    QFuture<PixelResult> m_pixelTask;
+    std::optional<QUuid> m_pixelOperationID;
+    QImage m_base;
+    std::optional<std::pair<double, QImage>> m_annotationCache;
+    const CaptureItem m_item;
+    QList<Snapshot> m_undoStack;
+    QList<Snapshot> m_redoStack;
+    std::optional<AnnotationGesture> m_annotationGesture;
+    std::optional<RefusedProject> m_refusedProject;
+};
+
+} // namespace vesk
