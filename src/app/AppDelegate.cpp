@@ -12,6 +12,7 @@
 #include "capture/allinone/UnifiedCaptureController.h"
 #include "capture/scrolling/ScrollingCapture.h"
 #include "editor/canvas/EditorWindow.h"
+#include "editor/document/EditorDocument.h"
 #include "library/AppModel.h"
 #include "library/VeskError.h"
 #include "pins/PinController.h"
@@ -297,15 +298,19 @@ void AppDelegate::showRecentCaptures()
 
 void AppDelegate::edit(const CaptureItem& item)
 {
-    for (auto* open : {&editors, &recordingEditors}) {
-        const auto found = open->find(item.id);
-        if (found != open->end() && found->second) {
-            found->second->bringToFront();
-            return;
-        }
+    const auto editor = editors.find(item.id);
+    if (editor != editors.end() && editor->second.window) {
+        editor->second.window->bringToFront();
+        return;
+    }
+    const auto recordingEditor = recordingEditors.find(item.id);
+    if (recordingEditor != recordingEditors.end() && recordingEditor->second) {
+        recordingEditor->second->bringToFront();
+        return;
     }
 
-    const auto path = QDir(AppModel::shared().library()).filePath(item.filename);
+    const QDir library(AppModel::shared().library());
+    const auto path = library.filePath(item.filename);
     VeskWindow* window = nullptr;
     if (item.isVideo) {
         window = new RecordingEditorWindow(item, std::make_shared<VideoEditorModel>(path), false);
@@ -314,8 +319,11 @@ void AppDelegate::edit(const CaptureItem& item)
         QImageReader reader(path);
         const auto image = reader.read();
         if (image.isNull()) return;
-        window = new EditorWindow(item, image, false);
-        editors[item.id] = window;
+        // No text detector is given until on-device detection exists; the document then detects nothing.
+        auto document = std::make_shared<EditorDocument>(
+            image, item, library.filePath(item.idText() + QStringLiteral(".vesk")), nullptr);
+        window = new EditorWindow(document, nullptr, false);
+        editors[item.id] = ImageEditor{window, document};
     }
     prepareWindow(window);
     window->bringToFront();
@@ -327,7 +335,14 @@ void AppDelegate::observeEditor(VeskWindow* window, const QUuid& id)
 {
     editorObservers[id] = connect(window, &VeskWindow::willClose, this, [this, id] {
         QTimer::singleShot(0, this, [this, id] {
-            if (!editors.erase(id)) recordingEditors.erase(id);
+            const auto editor = editors.find(id);
+            if (editor != editors.end()) {
+                const auto document = editor->second.doc;
+                editors.erase(editor);
+                document->cancelPixelOperation();
+            } else {
+                recordingEditors.erase(id);
+            }
             const auto observer = editorObservers.find(id);
             if (observer == editorObservers.end()) return;
             disconnect(observer->second);
@@ -416,8 +431,10 @@ AppDelegate::TerminateReply AppDelegate::shouldTerminate()
     }
 
     // Each editor saves, or asks, before the quit goes on; a refusal keeps every editor open.
-    for (const auto& [id, window] : editors) {
-        if (!qobject_cast<EditorWindow*>(window.data()) || !window->prepareToClose()) return TerminateReply::cancel;
+    for (const auto& [id, editor] : editors) {
+        if (!qobject_cast<EditorWindow*>(editor.window.data()) || !editor.window->prepareToClose()) {
+            return TerminateReply::cancel;
+        }
     }
     for (const auto& [id, window] : recordingEditors) {
         if (!qobject_cast<RecordingEditorWindow*>(window.data()) || !window->prepareToClose()) {

@@ -20,6 +20,7 @@ class QWidget;
 
 namespace vesk {
 
+class EditorDocument;
 class MenuActions;
 class QuickAccessController;
 class VeskWindow;
@@ -30,6 +31,12 @@ class AppDelegate : public QObject {
     Q_OBJECT
 public:
     enum class TerminateReply { now, cancel };
+
+    // An open image editor: its window and the document it edits.
+    struct ImageEditor {
+        QPointer<VeskWindow> window;
+        std::shared_ptr<EditorDocument> doc;
+    };
 
     AppDelegate();
     ~AppDelegate() override;
@@ -44,7 +51,7 @@ public:
     QPointer<VeskWindow> cloudWindow;
     QPointer<VeskWindow> bugReportWindow;
     // The open editors by library item id.
-    std::map<QUuid, QPointer<VeskWindow>> editors;
+    std::map<QUuid, ImageEditor> editors;
     std::map<QUuid, QPointer<VeskWindow>> recordingEditors;
     std::map<QUuid, QMetaObject::Connection> editorObservers;
     bool waitingForFrozenCaptureToQuit = false;

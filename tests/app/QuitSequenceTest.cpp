@@ -4,6 +4,7 @@
 #include "app/VeskWindow.h"
 #include "capture/scrolling/ScrollingCapture.h"
 #include "editor/canvas/EditorWindow.h"
+#include "editor/document/EditorDocument.h"
 #include "quickaccess/QuickAccessController.h"
 
 #include <QSignalSpy>
@@ -19,7 +20,9 @@ class QuitSequence : public test::ShellTest {};
 class ScriptedEditor : public EditorWindow {
 public:
     explicit ScriptedEditor(bool agrees)
-        : EditorWindow(CaptureItem{}, QImage(4, 4, QImage::Format_ARGB32), false)
+        : EditorWindow(std::make_shared<EditorDocument>(QImage(4, 4, QImage::Format_ARGB32), CaptureItem{},
+                                                        std::nullopt, nullptr),
+                       nullptr, false)
         , agrees(agrees)
     {
     }
@@ -195,8 +198,8 @@ TEST_F(QuitSequence, AnEditorThatRefusesKeepsEveryEditorOpen)
 {
     auto* first = new ScriptedEditor(true);
     auto* second = new ScriptedEditor(false);
-    delegate->editors[QUuid(QStringLiteral("{00000000-0000-0000-0000-000000000001}"))] = first;
-    delegate->editors[QUuid(QStringLiteral("{00000000-0000-0000-0000-000000000002}"))] = second;
+    delegate->editors[QUuid(QStringLiteral("{00000000-0000-0000-0000-000000000001}"))] = {first, nullptr};
+    delegate->editors[QUuid(QStringLiteral("{00000000-0000-0000-0000-000000000002}"))] = {second, nullptr};
 
     EXPECT_EQ(delegate->shouldTerminate(), Reply::cancel);
     EXPECT_EQ(first->asked, 1);
@@ -208,7 +211,7 @@ TEST_F(QuitSequence, AnEditorThatRefusesKeepsEveryEditorOpen)
 TEST_F(QuitSequence, AWindowOfTheWrongKindInTheEditorMapsStopsTheQuit)
 {
     VeskWindow plain;
-    delegate->editors[QUuid::createUuid()] = &plain;
+    delegate->editors[QUuid::createUuid()] = {&plain, nullptr};
     EXPECT_EQ(delegate->shouldTerminate(), Reply::cancel);
     delegate->editors.clear();
     delegate->recordingEditors[QUuid::createUuid()] = &plain;

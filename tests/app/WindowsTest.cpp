@@ -69,7 +69,7 @@ TEST_F(Windows, EditingOpensOneWindowPerCaptureAndForgetsItWhenClosed)
     delegate->edit(item);
     delegate->edit(item);
     ASSERT_EQ(delegate->editors.size(), 1u);
-    const QPointer<VeskWindow> window = delegate->editors.at(item.id);
+    const QPointer<VeskWindow> window = delegate->editors.at(item.id).window;
     ASSERT_TRUE(window);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Editable"));
     EXPECT_EQ(delegate->editorObservers.count(item.id), 1u);
@@ -82,8 +82,8 @@ TEST_F(Windows, EditingOpensOneWindowPerCaptureAndForgetsItWhenClosed)
     // Opening it again makes a new window.
     delegate->edit(item);
     ASSERT_EQ(delegate->editors.size(), 1u);
-    EXPECT_NE(delegate->editors.at(item.id), window);
-    delete delegate->editors.at(item.id).data();
+    EXPECT_NE(delegate->editors.at(item.id).window, window);
+    delete delegate->editors.at(item.id).window.data();
 }
 
 TEST_F(Windows, ACaptureWhoseImageIsGoneOpensNothing)

@@ -1,5 +1,7 @@
 #include "editor/canvas/EditorWindow.h"
 
+#include "editor/document/EditorDocument.h"
+
 #include <QLabel>
 #include <QPixmap>
 #include <QScrollArea>
@@ -7,22 +9,22 @@
 
 namespace vesk {
 
-EditorWindow::EditorWindow(CaptureItem item, QImage image, bool show)
-    : item_(std::move(item))
-    , image_(std::move(image))
+EditorWindow::EditorWindow(std::shared_ptr<EditorDocument> document, AppModel* model, bool show)
+    : document_(std::move(document))
+    , model_(model)
+    , picture_(new QLabel)
+    , subtitle_(new QLabel)
 {
-    setWindowTitle(item_.title);
+    setWindowTitle(document_->item().title);
 
-    auto* picture = new QLabel;
-    picture->setPixmap(QPixmap::fromImage(image_));
     auto* scroll = new QScrollArea(this);
     scroll->setAlignment(Qt::AlignCenter);
-    scroll->setWidget(picture);
+    scroll->setWidget(picture_);
     setCentralWidget(scroll);
-
-    auto* subtitleLabel = new QLabel(subtitle());
-    subtitleLabel->setTextFormat(Qt::PlainText);
-    statusBar()->addWidget(subtitleLabel);
+    subtitle_->setTextFormat(Qt::PlainText);
+    statusBar()->addWidget(subtitle_);
+    connect(document_.get(), &EditorDocument::changed, this, &EditorWindow::refresh);
+    refresh();
 
     centre(QSize(1180, 800));
     if (show) bringToFront();
@@ -30,7 +32,14 @@ EditorWindow::EditorWindow(CaptureItem item, QImage image, bool show)
 
 QString EditorWindow::subtitle() const
 {
-    return QStringLiteral("Vesk · %1 × %2").arg(image_.width()).arg(image_.height());
+    return QStringLiteral("Vesk · %1 × %2").arg(document_->base().width()).arg(document_->base().height());
+}
+
+void EditorWindow::refresh()
+{
+    picture_->setPixmap(QPixmap::fromImage(document_->base()));
+    picture_->adjustSize();
+    subtitle_->setText(subtitle());
 }
 
 } // namespace vesk
