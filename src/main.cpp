@@ -1,11 +1,11 @@
 #include "app/AppDelegate.h"
 #include "app/SingleInstance.h"
+#include "platform/ImageInput.h"
 #include "platform/Platform.h"
 #include "platform/TerminationSignals.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QImageReader>
 #include <QSessionManager>
 #include <QTimer>
 
@@ -18,8 +18,6 @@ int main(int argc, char* argv[])
     QApplication::setDesktopFileName(QStringLiteral("vesk"));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setStyle(QStringLiteral("Fusion"));
-    // Captures may reach 120 million pixels; Qt refuses images above 256 MB unless told otherwise.
-    QImageReader::setAllocationLimit(512);
 
     const auto arguments = QApplication::arguments().mid(1);
     vesk::SingleInstance instance(vesk::SingleInstance::defaultSocketPath());
@@ -27,6 +25,7 @@ int main(int argc, char* argv[])
     if (instance.forward(request)) return 0;
     instance.listen();
 
+    vesk::ImageInput::raiseAllocationLimit();
     vesk::Platform::installDefaults();
     vesk::AppDelegate delegate;
     vesk::TerminationSignals termination;

@@ -2,7 +2,13 @@
 
 #include "platform/MessageBoxAlerts.h"
 #include "platform/PortalDesktopAppearance.h"
+#include "platform/SystemClipboard.h"
+#include "platform/SystemFilePanels.h"
 #include "platform/SystemTrash.h"
+#include "platform/X11ScreenAccess.h"
+#include "platform/recognition/OnDeviceRecognizer.h"
+
+#include <QMutex>
 
 namespace vesk {
 
@@ -10,6 +16,11 @@ namespace {
 
 struct Services {
     std::shared_ptr<Trash> trash;
+    std::shared_ptr<Clipboard> clipboard;
+    std::shared_ptr<Recognizer> recognizer;
+    QMutex recognizerLock;
+    std::shared_ptr<FilePanels> filePanels;
+    std::shared_ptr<ScreenAccess> screenAccess;
     std::shared_ptr<Alerts> alerts;
     std::shared_ptr<DesktopAppearance> desktopAppearance;
 };
@@ -34,6 +45,10 @@ T& serviceOrDefault(std::shared_ptr<T>& slot)
 void Platform::installDefaults()
 {
     serviceOrDefault<Trash, SystemTrash>(services().trash);
+    serviceOrDefault<Clipboard, SystemClipboard>(services().clipboard);
+    recognizer();
+    serviceOrDefault<FilePanels, SystemFilePanels>(services().filePanels);
+    serviceOrDefault<ScreenAccess, X11ScreenAccess>(services().screenAccess);
     serviceOrDefault<Alerts, MessageBoxAlerts>(services().alerts);
     serviceOrDefault<DesktopAppearance, PortalDesktopAppearance>(services().desktopAppearance);
 }
@@ -46,6 +61,49 @@ Trash& Platform::trash()
 void Platform::setTrash(std::shared_ptr<Trash> trash)
 {
     services().trash = std::move(trash);
+}
+
+Clipboard& Platform::clipboard()
+{
+    return serviceOrDefault<Clipboard, SystemClipboard>(services().clipboard);
+}
+
+void Platform::setClipboard(std::shared_ptr<Clipboard> clipboard)
+{
+    services().clipboard = std::move(clipboard);
+}
+
+std::shared_ptr<Recognizer> Platform::recognizer()
+{
+    QMutexLocker locker(&services().recognizerLock);
+    serviceOrDefault<Recognizer, OnDeviceRecognizer>(services().recognizer);
+    return services().recognizer;
+}
+
+void Platform::setRecognizer(std::shared_ptr<Recognizer> recognizer)
+{
+    QMutexLocker locker(&services().recognizerLock);
+    services().recognizer = std::move(recognizer);
+}
+
+FilePanels& Platform::filePanels()
+{
+    return serviceOrDefault<FilePanels, SystemFilePanels>(services().filePanels);
+}
+
+void Platform::setFilePanels(std::shared_ptr<FilePanels> panels)
+{
+    services().filePanels = std::move(panels);
+}
+
+ScreenAccess& Platform::screenAccess()
+{
+    return serviceOrDefault<ScreenAccess, X11ScreenAccess>(services().screenAccess);
+}
+
+void Platform::setScreenAccess(std::shared_ptr<ScreenAccess> access)
+{
+    services().screenAccess = std::move(access);
 }
 
 Alerts& Platform::alerts()

@@ -5,7 +5,11 @@
 namespace vesk {
 
 class Alerts;
+class Clipboard;
 class DesktopAppearance;
+class FilePanels;
+class Recognizer;
+class ScreenAccess;
 class Trash;
 
 // Hands the platform services to the code that needs them. Filled at start-up; tests install fakes.
@@ -15,6 +19,19 @@ public:
 
     static Trash& trash();
     static void setTrash(std::shared_ptr<Trash> trash);
+
+    static Clipboard& clipboard();
+    static void setClipboard(std::shared_ptr<Clipboard> clipboard);
+
+    // Shared ownership: a recognition keeps its recognizer while it runs on a worker thread.
+    static std::shared_ptr<Recognizer> recognizer();
+    static void setRecognizer(std::shared_ptr<Recognizer> recognizer);
+
+    static FilePanels& filePanels();
+    static void setFilePanels(std::shared_ptr<FilePanels> panels);
+
+    static ScreenAccess& screenAccess();
+    static void setScreenAccess(std::shared_ptr<ScreenAccess> access);
 
     static Alerts& alerts();
     static void setAlerts(std::shared_ptr<Alerts> alerts);

@@ -1,0 +1,615 @@
+#include "library/AppModel.h"
+
+#include "editor/document/EditorProject.h"
+#include "editor/tools/ImageExporter.h"
+#include "library/BackgroundImages.h"
+#include "library/Files.h"
+#include "library/ImageTools.h"
+#include "library/ReferenceDate.h"
+#include "library/UuidText.h"
+#include "library/VeskError.h"
+#include "platform/Clipboard.h"
+#include "platform/FilePanels.h"
+#include "platform/ImageInput.h"
+#include "platform/Platform.h"
+#include "platform/ScreenAccess.h"
+#include "platform/UserDefaults.h"
+#include "recording/capture/RecordingPointerStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUrl>
+#include <QtConcurrent>
+
+#include <qcoro/qcorofuture.h>
+
+#include <cmath>
+#include <limits>
+
+namespace vesk {
+
+namespace {
+
+// The read styles of the settings.
+class SettingsReader {
+public:
+    explicit SettingsReader(const UserDefaults& defaults) : defaults_(defaults) {}
+
+    // The defaults' integer reading; absent reads 0.
+    int integer(const QString& key) const
+    {
+        return int(std::clamp<qint64>(defaults_.integer(key), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    }
+
+    // The defaults' Boolean reading; absent reads false.
+    bool flag(const QString& key) const { return defaults_.boolean(key); }
+
+    // Typed: the stored value only when it is exactly of the property's type.
+    bool typedBool(const QString& key, bool fallback) const
+    {
+        const auto value = defaults_.object(key);
+        return value && value->is_boolean() ? value->get<bool>() : fallback;
+    }
+
+    int typedInt(const QString& key, int fallback) const
+    {
+        const auto value = defaults_.object(key);
+        if (!value || !value->is_number()) return fallback;
+        if (value->is_number_integer() && !value->is_number_unsigned()) {
+            const auto number = value->get<qint64>();
+            return number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max() ? int(number) : fallback;
+        }
+        const double number = value->get<double>();
+        const bool whole = std::isfinite(number) && std::trunc(number) == number
+            && number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max();
+        return whole ? int(number) : fallback;
+    }
+
+    double typedDouble(const QString& key, double fallback) const
+    {
+        const auto value = defaults_.object(key);
+        return value && value->is_number() ? value->get<double>() : fallback;
+    }
+
+    QString text(const QString& key, const QString& fallback) const
+    {
+        return defaults_.string(key).value_or(fallback);
+    }
+
+    CameraOverlayOptions cameraOptions(const QString& key) const
+    {
+        const auto bytes = defaults_.data(key);
+        if (!bytes) return {};
+        try {
+            return CameraOverlayOptions::fromJson(*bytes);
+        } catch (const std::exception&) {
+            return {};
+        }
+    }
+
+private:
+    const UserDefaults& defaults_;
+};
+
+QString withSuffix(const QString& filename, const QString& suffix)
+{
+    const QString base = QFileInfo(filename).completeBaseName();
+    return base + QLatin1Char('.') + suffix;
+}
+
+int indexOf(const QList<CaptureItem>& items, const QUuid& id)
+{
+    for (int index = 0; index < items.size(); ++index) {
+        if (items.at(index).id == id) return index;
+    }
+    return -1;
+}
+
+// The recorder writes its takes into "Vesk-recording-<UUID>" folders of the temporary directory; only a
+// file inside one of those is its own to delete.
+bool isRecorderWorkFile(const QString& path)
+{
+    const QString temporary = QFileInfo(QDir::tempPath()).canonicalFilePath();
+    QFileInfo folder(QFileInfo(path).absolutePath());
+    while (!folder.isRoot() && !temporary.isEmpty()) {
+        const QString parent = QFileInfo(folder.absolutePath()).canonicalFilePath();
+        if (parent == temporary) {
+            const QString name = folder.fileName();
+            const QString prefix = QStringLiteral("Vesk-recording-");
+            const QUuid id = QUuid::fromString(name.mid(prefix.size()));
+            return !folder.isSymLink() && name.startsWith(prefix) && name.size() == prefix.size() + 36 && !id.isNull();
+        }
+        folder = QFileInfo(folder.absolutePath());
+    }
+    return false;
+}
+
+std::optional<QImage> readCaptureImage(const QString& library, const CaptureItem& item)
+{
+    return ImageInput::read(Files::join(library, item.filename));
+}
+
+const QStringList importTypes{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                              QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("heic"),
+                              QStringLiteral("heif"), QStringLiteral("gif")};
+
+} // namespace
+
+AppModel::AppModel(const std::optional<QString>& directory, UserDefaults& defaults)
+    : defaults_(defaults)
+    , library_(directory.value_or(defaultLibraryFolder()))
+    , store_(library_)
+{
+    readSettings();
+    screenAccess_ = Platform::screenAccess().preflight();
+    recognizeCapture = [](QImage image) { return ImageTools::recognize(std::move(image)); };
+    load();
+}
+
+void AppModel::load()
+{
+    try {
+        items_ = store_.load();
+        if (const auto notice = store_.recoveryNotice()) status_ = *notice;
+    } catch (const std::exception& error) {
+        status_ = QStringLiteral("Could not load library: ") + describe(error);
+    }
+    recoveryFolder_ = store_.recoveryFolder();
+}
+
+AppModel::~AppModel() = default;
+
+AppModel& AppModel::shared()
+{
+    static AppModel* instance = new AppModel(std::nullopt, UserDefaults::standard());
+    return *instance;
+}
+
+QString AppModel::defaultLibraryFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Vesk/Library");
+}
+
+void AppModel::readSettings()
+{
+    const SettingsReader read(defaults_);
+    captureDelay_ = read.integer(QStringLiteral("captureDelay"));
+    includeCursor_ = read.flag(QStringLiteral("includeCursor"));
+    systemAudio_ = read.typedBool(QStringLiteral("systemAudio"), true);
+    microphone_ = read.flag(QStringLiteral("microphone"));
+    cleanDesktop_ = read.flag(QStringLiteral("cleanDesktop"));
+    showMenuBar_ = read.typedBool(QStringLiteral("showMenuBar"), true);
+    captureBackground_ = read.text(QStringLiteral("captureBackground"), QStringLiteral("Midnight"));
+    captureBackgroundName_ = read.text(QStringLiteral("captureBackgroundName"), QStringLiteral("Custom image"));
+    windowBackground_ = read.text(QStringLiteral("windowBackground"), QStringLiteral("None"));
+    windowPadding_ = read.typedDouble(QStringLiteral("windowPadding"), 64);
+    windowRadius_ = read.typedDouble(QStringLiteral("windowRadius"), 12);
+    windowShadow_ = read.typedBool(QStringLiteral("windowShadow"), true);
+    hideNotificationBanners_ = read.typedBool(QStringLiteral("hideNotificationBanners"), true);
+    recordingFPS_ = read.typedInt(QStringLiteral("recordingFPS"), 30);
+    showRecordingClicks_ = read.typedBool(QStringLiteral("showRecordingClicks"), true);
+    editableRecordingCursor_ = read.flag(QStringLiteral("editableRecordingCursor"));
+    cameraEnabled_ = read.flag(QStringLiteral("cameraEnabled"));
+    cameraDeviceID_ = read.text(QStringLiteral("cameraDeviceID"), QString());
+    cameraOptions_ = read.cameraOptions(QStringLiteral("cameraOptions"));
+    autoCopy_ = read.typedBool(QStringLiteral("autoCopy"), true);
+    openEditor_ = read.typedBool(QStringLiteral("openEditor"), true);
+    showRecordingQuickAccess_ = read.typedBool(QStringLiteral("showRecordingQuickAccess"), true);
+    quickAccessCorner_ = quickAccessCornerFromText(read.text(QStringLiteral("quickAccessCorner"), QString()))
+                             .value_or(QuickAccessCorner::bottomRight);
+    quickAccessDisplay_ = read.text(QStringLiteral("quickAccessDisplay"), QStringLiteral("pointer"));
+    const QString format = read.text(QStringLiteral("exportFormat"), QString());
+    exportFormat_ = format == QLatin1String("jpeg") ? ImageExportFormat::jpeg : ImageExportFormat::png;
+    exportScale_ = imageExportScaleFromText(read.text(QStringLiteral("exportScale"), QString())).value_or(ImageExportScale::full);
+    jpegQuality_ = std::clamp(read.typedDouble(QStringLiteral("jpegQuality"), 0.9), 0.1, 1.0);
+    showCaptureMagnifier_ = read.typedBool(QStringLiteral("showCaptureMagnifier"), true);
+}
+
+void AppModel::saveSettings()
+{
+    UserDefaults::Batch batch;
+    batch.setInteger(QStringLiteral("captureDelay"), captureDelay_);
+    batch.setBool(QStringLiteral("includeCursor"), includeCursor_);
+    batch.setBool(QStringLiteral("systemAudio"), systemAudio_);
+    batch.setBool(QStringLiteral("microphone"), microphone_);
+    batch.setBool(QStringLiteral("cleanDesktop"), cleanDesktop_);
+    batch.setBool(QStringLiteral("showMenuBar"), showMenuBar_);
+    batch.setString(QStringLiteral("captureBackground"), captureBackground_);
+    batch.setString(QStringLiteral("captureBackgroundName"), captureBackgroundName_);
+    batch.setString(QStringLiteral("windowBackground"), windowBackground_);
+    batch.setDouble(QStringLiteral("windowPadding"), windowPadding_);
+    batch.setDouble(QStringLiteral("windowRadius"), windowRadius_);
+    batch.setBool(QStringLiteral("windowShadow"), windowShadow_);
+    batch.setBool(QStringLiteral("hideNotificationBanners"), hideNotificationBanners_);
+    batch.setInteger(QStringLiteral("recordingFPS"), recordingFPS_);
+    batch.setBool(QStringLiteral("showRecordingClicks"), showRecordingClicks_);
+    batch.setBool(QStringLiteral("editableRecordingCursor"), editableRecordingCursor_);
+    batch.setBool(QStringLiteral("cameraEnabled"), cameraEnabled_);
+    batch.setString(QStringLiteral("cameraDeviceID"), cameraDeviceID_);
+    try {
+        batch.setData(QStringLiteral("cameraOptions"), cameraOptions_.toJson());
+    } catch (const std::exception&) {
+        // A size that is not a finite number cannot be written; the stored camera options stay.
+    }
+    batch.setBool(QStringLiteral("autoCopy"), autoCopy_);
+    batch.setBool(QStringLiteral("openEditor"), openEditor_);
+    batch.setBool(QStringLiteral("showRecordingQuickAccess"), showRecordingQuickAccess_);
+    batch.setString(QStringLiteral("quickAccessCorner"), toText(quickAccessCorner_));
+    batch.setString(QStringLiteral("quickAccessDisplay"), quickAccessDisplay_);
+    batch.setString(QStringLiteral("exportFormat"), toText(exportFormat_));
+    batch.setString(QStringLiteral("exportScale"), toText(exportScale_));
+    batch.setDouble(QStringLiteral("jpegQuality"), jpegQuality_);
+    batch.setBool(QStringLiteral("showCaptureMagnifier"), showCaptureMagnifier_);
+    try {
+        defaults_.write(batch);
+    } catch (const std::exception& error) {
+        qWarning("Vesk could not save its settings: %s", error.what());
+    }
+}
+
+ImageExportOptions AppModel::exportOptions() const
+{
+    return {exportFormat_, exportScale_, jpegQuality_};
+}
+
+CapturePresentation AppModel::windowPresentation() const
+{
+    CapturePresentation presentation;
+    presentation.background = windowBackground_;
+    presentation.padding = windowPadding_;
+    presentation.radius = windowRadius_;
+    presentation.shadow = windowShadow_;
+    if (windowBackground_ == QLatin1String("Custom image")) {
+        presentation.customImage = BackgroundImages::load(Files::join(library_, QStringLiteral("Assets/CaptureBackground.png")));
+    }
+    return presentation;
+}
+
+std::optional<QString> AppModel::commit(const QList<CaptureItem>& items, const QList<LibraryStore::Change>& changes, bool trash)
+{
+    std::optional<QString> warning;
+    try {
+        warning = store_.commit(items, changes, trash);
+    } catch (...) {
+        setRecoveryFolder(store_.recoveryFolder());
+        throw;
+    }
+    setItems(items);
+    setRecoveryFolder(store_.recoveryFolder());
+    return warning;
+}
+
+void AppModel::reportFailure(const std::exception& error)
+{
+    setStatus(describe(error));
+    setIsBusy(false);
+}
+
+CaptureItem AppModel::add(const QImage& image, const QString& title, bool edit,
+                          const std::optional<CapturePresentation>& presentation)
+{
+    const QUuid id = QUuid::createUuid();
+    const bool framed = presentation && presentation->background != QLatin1String("None");
+    QImage stored = image;
+    if (framed) {
+        const auto rendered = presentation->render(image, 1);
+        if (!rendered) {
+            throw VeskError(QStringLiteral("Could not render this capture background. Choose a smaller padding or another image."));
+        }
+        stored = *rendered;
+    }
+
+    CaptureItem item;
+    item.id = id;
+    item.title = title;
+    item.filename = uuidText(id) + QStringLiteral(".png");
+    item.created = ReferenceDate::now();
+    item.width = stored.width();
+    item.height = stored.height();
+
+    QList<LibraryStore::Change> changes{LibraryStore::Change::data(item.filename, ImageTools::png(stored))};
+    if (framed) {
+        EditorProject project;
+        project.basePNG = ImageTools::png(image);
+        project.background = presentation->background;
+        project.padding = presentation->padding;
+        project.radius = presentation->radius;
+        project.shadow = presentation->shadow;
+        if (presentation->customImage) project.backgroundPNG = ImageTools::png(*presentation->customImage);
+        changes.append(LibraryStore::Change::data(uuidText(id) + QStringLiteral(".vesk"), project.encode()));
+    }
+
+    QList<CaptureItem> next{item};
+    next.append(items_);
+    const auto warning = commit(next, changes, false);
+
+    if (autoCopy_) ImageTools::copy(stored);
+    const QString sentence = warning.value_or(
+        QStringLiteral("Saved %1 × %2 capture.").arg(stored.width()).arg(stored.height()));
+    setStatus(sentence);
+    if (edit) {
+        if (openEditor_) {
+            if (onEdit) onEdit(item);
+        } else if (onQuickAccess) {
+            onQuickAccess(item);
+        }
+    }
+    // The recognition starts from the event loop, after add has returned.
+    QTimer::singleShot(0, this, [this, id, image, sentence] { recognitionStep(id, image, sentence); });
+    return item;
+}
+
+QCoro::Task<> AppModel::recognitionStep(QUuid id, QImage image, QString sentence)
+{
+    if (!recognizeCapture) co_return;
+    QPointer<AppModel> self(this);
+    QString text;
+    try {
+        // Awaited from a named task: GCC 12 can destroy temporaries of a co_await expression twice.
+        auto recognizing = recognizeCapture(image);
+        text = co_await recognizing;
+    } catch (const std::exception&) {
+        co_return;
+    }
+    if (!self) co_return;
+    const int index = indexOf(items_, id);
+    if (index < 0) co_return;
+    QList<CaptureItem> next = items_;
+    next[index].recognizedText = text;
+    try {
+        commit(next, {}, false);
+    } catch (const std::exception& error) {
+        if (status_ == sentence) {
+            setStatus(QStringLiteral("Capture saved, but search text could not be saved: ") + describe(error));
+        }
+    }
+}
+
+void AppModel::addVideo(const QString& path, int width, int height, const QString& title)
+{
+    const QUuid id = QUuid::createUuid();
+    CaptureItem item;
+    item.id = id;
+    item.title = title;
+    item.filename = uuidText(id) + QStringLiteral(".mp4");
+    item.created = ReferenceDate::now();
+    item.width = width;
+    item.height = height;
+    item.isVideo = true;
+
+    QList<LibraryStore::Change> changes{LibraryStore::Change::copy(item.filename, path)};
+    if (const auto track = RecordingPointerStore::load(path)) {
+        changes.append(LibraryStore::Change::data(withSuffix(item.filename, QStringLiteral("veskpointer")),
+                                                  RecordingPointerStore::data(*track, path)));
+    }
+    QList<CaptureItem> next{item};
+    next.append(items_);
+    const auto warning = commit(next, changes, false);
+
+    setStatus(warning.value_or(changes.size() == 1
+        ? QStringLiteral("Recording saved to your library.")
+        : QStringLiteral("Recording saved with editable cursor data. Open the editor to export it with cursor effects.")));
+
+    const QString sourceFolder = QDir::cleanPath(QFileInfo(path).absolutePath());
+    if (sourceFolder != QDir::cleanPath(QFileInfo(library_).absoluteFilePath()) && isRecorderWorkFile(path)
+        && !QFile::remove(path)) {
+        const QString kept = QStringLiteral("Recording saved. An extra recovery copy remains at %1.").arg(path);
+        // A warning of the commit is a sentence of its own; both stay in the status line.
+        setStatus(warning ? *warning + QLatin1Char(' ') + kept : kept);
+    }
+
+    if (showRecordingQuickAccess_) {
+        if (onQuickAccess) onQuickAccess(item);
+    } else if (onShowLibrary) {
+        onShowLibrary();
+    }
+}
+
+std::optional<QString> AppModel::updateImage(const CaptureItem& item, const QImage& image,
+                                             const std::optional<QByteArray>& project)
+{
+    const int index = indexOf(items_, item.id);
+    // A recording's file is a video: an edited still must never be written over it.
+    if (index < 0 || items_.at(index).isVideo) {
+        throw VeskError(QStringLiteral("This capture is no longer in the library. Export your edit to keep a copy."));
+    }
+    QList<CaptureItem> next = items_;
+    CaptureItem& record = next[index];
+    record.width = image.width();
+    record.height = image.height();
+    record.imageRevision = record.imageRevision.value_or(0) + 1;
+
+    QList<LibraryStore::Change> changes{LibraryStore::Change::data(record.filename, ImageTools::png(image))};
+    if (project) changes.append(LibraryStore::Change::data(record.idText() + QStringLiteral(".vesk"), *project));
+    return commit(next, changes, false);
+}
+
+void AppModel::remove(const CaptureItem& item)
+{
+    const int index = indexOf(items_, item.id);
+    if (index < 0) return;
+    const CaptureItem& record = items_.at(index);
+    QList<LibraryStore::Change> changes{LibraryStore::Change::remove(record.filename),
+                                        LibraryStore::Change::remove(record.idText() + QStringLiteral(".vesk"))};
+    if (record.isVideo) {
+        changes.append(LibraryStore::Change::remove(withSuffix(record.filename, QStringLiteral("veskvideo"))));
+        changes.append(LibraryStore::Change::remove(withSuffix(record.filename, QStringLiteral("veskpointer"))));
+    }
+    QList<CaptureItem> next;
+    for (const CaptureItem& other : items_) {
+        if (other.id != record.id) next.append(other);
+    }
+    try {
+        const auto warning = commit(next, changes, true);
+        setStatus(warning.value_or(QStringLiteral("Moved capture and its editable files to Trash.")));
+    } catch (const std::exception& error) {
+        reportFailure(error);
+    }
+}
+
+void AppModel::importImages()
+{
+    FilePanels::OpenRequest request;
+    request.filterName = QStringLiteral("Images");
+    request.allowedSuffixes = importTypes;
+    request.multipleSelection = true;
+    const QStringList paths = Platform::filePanels().chooseFiles(request);
+    for (const QString& path : paths) {
+        const auto image = ImageInput::read(path);
+        if (!image) continue;
+        try {
+            add(*image, QFileInfo(path).completeBaseName(), true, std::nullopt);
+        } catch (const std::exception& error) {
+            reportFailure(error);
+        }
+    }
+}
+
+void AppModel::pasteImage()
+{
+    Clipboard& clipboard = Platform::clipboard();
+    std::optional<QImage> image = clipboard.image();
+    for (const QUrl& url : clipboard.fileUrls()) {
+        if (image) break;
+        if (url.isLocalFile()) image = ImageInput::read(url.toLocalFile());
+    }
+    if (!image) {
+        setStatus(QStringLiteral("Copy an image first, then paste it here."));
+        return;
+    }
+    try {
+        add(*image, QStringLiteral("Pasted image"), true, std::nullopt);
+    } catch (const std::exception& error) {
+        reportFailure(error);
+    }
+}
+
+void AppModel::copy(const CaptureItem& item)
+{
+    if (item.isVideo) {
+        Platform::clipboard().setFileUrls({QUrl::fromLocalFile(Files::join(library_, item.filename))});
+    } else {
+        const auto image = readCaptureImage(library_, item);
+        if (!image) {
+            setStatus(QStringLiteral("Could not open this capture to copy it."));
+            return;
+        }
+        ImageTools::copy(*image);
+    }
+    setStatus(QStringLiteral("Copied to clipboard."));
+}
+
+void AppModel::exportCapture(const CaptureItem& item)
+{
+    if (isBusy_ || exportRunning_) return;
+    if (item.isVideo) {
+        if (onEdit) onEdit(item);
+        return;
+    }
+    const auto image = readCaptureImage(library_, item);
+    if (!image) {
+        setStatus(QStringLiteral("Could not open this capture for export."));
+        return;
+    }
+    setIsBusy(true);
+    exportRunning_ = true;
+    QTimer::singleShot(0, this, [this, image = *image, item] { runExport(image, item); });
+}
+
+QCoro::Task<> AppModel::runExport(QImage image, CaptureItem item)
+{
+    QPointer<AppModel> self(this);
+    std::optional<QString> written;
+    std::optional<QString> failure;
+    try {
+        auto presenting = ImageExporter::present(image, item.title, exportOptions());
+        written = co_await presenting;
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (!self) co_return;
+    if (written) setStatus(QStringLiteral("Exported %1.").arg(QFileInfo(*written).fileName()));
+    if (failure) setStatus(*failure);
+    exportRunning_ = false;
+    setIsBusy(false);
+}
+
+void AppModel::toggleFavorite(const CaptureItem& item)
+{
+    const int index = indexOf(items_, item.id);
+    if (index < 0) return;
+    QList<CaptureItem> next = items_;
+    next[index].favorite = !next[index].favorite;
+    try {
+        commit(next, {}, false);
+    } catch (const std::exception& error) {
+        reportFailure(error);
+    }
+}
+
+QList<CaptureItem> AppModel::filtered() const
+{
+    QList<CaptureItem> result;
+    for (const CaptureItem& item : items_) {
+        if (category_ == QLatin1String("Favorites") && !item.favorite) continue;
+        if (category_ == QLatin1String("Recordings") && !item.isVideo) continue;
+        if (category_ == QLatin1String("Screenshots") && item.isVideo) continue;
+        if (!search_.isEmpty() && !item.title.contains(search_, Qt::CaseInsensitive)
+            && !item.recognizedText.contains(search_, Qt::CaseInsensitive)) {
+            continue;
+        }
+        result.append(item);
+    }
+    return result;
+}
+
+void AppModel::chooseCaptureBackground()
+{
+    if (importingBackground_) return;
+    FilePanels::OpenRequest request;
+    request.filterName = QStringLiteral("Images");
+    request.allowedSuffixes = {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("heic"),
+                               QStringLiteral("heif"), QStringLiteral("tif"), QStringLiteral("tiff")};
+    request.prompt = QStringLiteral("Use background");
+    request.message = QStringLiteral("Vesk keeps a local copy. The image fills the capture, cropping from the center.");
+    const QStringList chosen = Platform::filePanels().chooseFiles(request);
+    if (chosen.isEmpty()) return;
+    setImportingBackground(true);
+    QTimer::singleShot(0, this, [this, source = chosen.first()] { importBackground(source); });
+}
+
+QCoro::Task<> AppModel::importBackground(QString source)
+{
+    QPointer<AppModel> self(this);
+    const QString destination = Files::join(library_, QStringLiteral("Assets/CaptureBackground.png"));
+    // Decoding, encoding and writing a large picture stay off the main thread; the error comes back as text.
+    QFuture<QString> work = QtConcurrent::run([source, destination]() -> QString {
+        try {
+            const QImage image = BackgroundImages::load(source);
+            Files::createPrivateDirectories(QFileInfo(destination).absolutePath());
+            Files::writeAtomically(destination, ImageTools::png(image));
+            return {};
+        } catch (const std::exception& error) {
+            return describe(error);
+        }
+    });
+    const QString failure = co_await work;
+    if (!self) co_return;
+    if (!failure.isEmpty()) {
+        setStatus(failure);
+        setIsBusy(false);
+        setImportingBackground(false);
+        co_return;
+    }
+    setCaptureBackgroundName(QFileInfo(source).fileName());
+    setCaptureBackground(QStringLiteral("Custom image"));
+    saveSettings();
+    setStatus(QStringLiteral("Custom background saved on this computer."));
+    setImportingBackground(false);
+}
+
+} // namespace vesk

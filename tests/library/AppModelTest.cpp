@@ -1,0 +1,598 @@
+#include "editor/document/EditorProject.h"
+#include "library/AppModel.h"
+#include "library/Files.h"
+#include "library/UuidText.h"
+#include "library/VeskError.h"
+#include "platform/Platform.h"
+#include "platform/UserDefaults.h"
+#include "support/FakeFilePanels.h"
+#include "support/FakeTrash.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <qcoro/qcorosignal.h>
+
+#include <gtest/gtest.h>
+
+using namespace vesk;
+
+namespace {
+
+// Holds a recognition until the test releases it with a text.
+class RecognitionGate : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void released(QString text);
+};
+
+QCoro::Task<QString> waitForRelease(RecognitionGate* gate)
+{
+    co_return co_await qCoro(gate, &RecognitionGate::released);
+}
+
+QImage filled(int width, int height, QColor colour)
+{
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(colour);
+    return image;
+}
+
+QImage clipboardImage()
+{
+    const QMimeData* content = QGuiApplication::clipboard()->mimeData();
+    return content ? qvariant_cast<QImage>(content->imageData()) : QImage();
+}
+
+void settle()
+{
+    for (int round = 0; round < 5; ++round) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+template<typename Condition>
+bool eventually(Condition condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > 10000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+class AppModelOperations : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Platform::setTrash(trash);
+        Platform::setFilePanels(panels);
+        QGuiApplication::clipboard()->clear();
+        defaults = std::make_unique<UserDefaults>(root.filePath(QStringLiteral("defaults.json")));
+        model = makeModel();
+    }
+
+    void TearDown() override
+    {
+        model.reset();
+        Platform::setTrash(nullptr);
+        Platform::setFilePanels(nullptr);
+    }
+
+    std::unique_ptr<AppModel> makeModel()
+    {
+        auto made = std::make_unique<AppModel>(library(), *defaults);
+        made->recognizeCapture = [gate = &gate](QImage) { return waitForRelease(gate); };
+        made->onEdit = [this](const CaptureItem& item) { edited.append(item); };
+        made->onQuickAccess = [this](const CaptureItem& item) { quickAccessed.append(item); };
+        made->onShowLibrary = [this] { ++libraryShown; };
+        return made;
+    }
+
+    QString library() const { return root.filePath(QStringLiteral("Library")); }
+    QString inLibrary(const QString& name) const { return Files::join(library(), name); }
+    bool inLibraryExists(const QString& name) const { return QFileInfo::exists(inLibrary(name)); }
+
+    QList<CaptureItem> storedIndex() const
+    {
+        return CaptureItem::decodeIndex(Files::readAll(inLibrary(QStringLiteral("library.json"))));
+    }
+
+    CaptureItem addPlain(const QString& title = QStringLiteral("Screenshot"))
+    {
+        return model->add(filled(40, 30, Qt::red), title, false, std::nullopt);
+    }
+
+    // A recording as the recorder leaves it: in its own work folder of the temporary directory.
+    QString recorderTake(const QByteArray& bytes = "video bytes")
+    {
+        const QString folder = QDir::temp().filePath(QStringLiteral("Vesk-recording-") + newUuidText());
+        Files::createPrivateDirectories(folder);
+        const QString path = Files::join(folder, QStringLiteral("take.mp4"));
+        Files::writeAtomically(path, bytes);
+        return path;
+    }
+
+    void refuseCommits()
+    {
+        model->store().checkpoint = [](const LibraryStore::Step&) { throw VeskError(QStringLiteral("The disk is full.")); };
+    }
+
+    QTemporaryDir root;
+    std::shared_ptr<test::FakeTrash> trash = std::make_shared<test::FakeTrash>();
+    std::shared_ptr<test::FakeFilePanels> panels = std::make_shared<test::FakeFilePanels>();
+    std::unique_ptr<UserDefaults> defaults;
+    RecognitionGate gate;
+    std::unique_ptr<AppModel> model;
+    QList<CaptureItem> edited;
+    QList<CaptureItem> quickAccessed;
+    int libraryShown = 0;
+};
+
+} // namespace
+
+TEST_F(AppModelOperations, StartsOnAnEmptyLibraryAndReportsAnUnreadableOne)
+{
+    EXPECT_TRUE(model->items().isEmpty());
+    EXPECT_EQ(model->status(), QStringLiteral("Everything stays on your computer."));
+    model.reset();
+
+    Files::writeAtomically(inLibrary(QStringLiteral("library.json")), "not json");
+    model = makeModel();
+    EXPECT_TRUE(model->items().isEmpty());
+    EXPECT_TRUE(model->status().startsWith(QStringLiteral("Could not load library: "))) << model->status().toStdString();
+    // The store refuses commits until the next start; add reports its sentence.
+    EXPECT_THROW(addPlain(), std::exception);
+    EXPECT_TRUE(model->items().isEmpty());
+}
+
+TEST_F(AppModelOperations, AddWithoutBackdropStoresTheImageAsGiven)
+{
+    model->setAutoCopy(false);
+    const auto item = model->add(filled(40, 30, Qt::red), QStringLiteral("Screenshot"), true,
+                                 CapturePresentation{QStringLiteral("None"), 64, 12, true, std::nullopt});
+    EXPECT_EQ(item.filename, item.idText() + QStringLiteral(".png"));
+    EXPECT_EQ(QSize(item.width, item.height), QSize(40, 30));
+    EXPECT_FALSE(item.isVideo);
+    EXPECT_EQ(model->items(), QList<CaptureItem>{item});
+    EXPECT_EQ(storedIndex(), QList<CaptureItem>{item});
+    EXPECT_TRUE(inLibraryExists(item.filename));
+    EXPECT_FALSE(inLibraryExists(item.idText() + QStringLiteral(".vesk")));
+    EXPECT_EQ(QImage(inLibrary(item.filename)).size(), QSize(40, 30));
+    EXPECT_EQ(model->status(), QStringLiteral("Saved 40 × 30 capture."));
+    EXPECT_EQ(edited, QList<CaptureItem>{item});
+    EXPECT_TRUE(quickAccessed.isEmpty());
+    EXPECT_TRUE(clipboardImage().isNull());
+
+    // A newer capture goes first; without edit no hook runs, and quick access replaces the editor.
+    const auto second = addPlain(QStringLiteral("Second"));
+    EXPECT_EQ(model->items().first(), second);
+    EXPECT_EQ(edited.size(), 1);
+    model->setOpenEditor(false);
+    const auto third = model->add(filled(10, 10, Qt::blue), QStringLiteral("Third"), true, std::nullopt);
+    EXPECT_EQ(quickAccessed, QList<CaptureItem>{third});
+    EXPECT_EQ(edited.size(), 1);
+}
+
+TEST_F(AppModelOperations, AddWithBackdropStoresTheFramedImageAndAnEditableProject)
+{
+    const QImage original = filled(40, 30, Qt::red);
+    const auto item = model->add(original, QStringLiteral("Window"), false,
+                                 CapturePresentation{QStringLiteral("Mint"), 10, 4, false, std::nullopt});
+    EXPECT_EQ(QSize(item.width, item.height), QSize(60, 50));
+    EXPECT_EQ(model->status(), QStringLiteral("Saved 60 × 50 capture."));
+    const auto project = EditorProject::decode(Files::readAll(inLibrary(item.idText() + QStringLiteral(".vesk"))));
+    EXPECT_EQ(project.version, 1);
+    EXPECT_TRUE(project.annotations.isEmpty());
+    EXPECT_EQ(project.background, QStringLiteral("Mint"));
+    EXPECT_EQ(project.padding, 10);
+    EXPECT_EQ(project.shadow, false);
+    EXPECT_EQ(project.backgroundPNG, std::nullopt);
+    EXPECT_EQ(QImage::fromData(project.basePNG).size(), QSize(40, 30));
+    // Automatic copy puts the framed image on the clipboard.
+    EXPECT_EQ(clipboardImage().size(), QSize(60, 50));
+}
+
+TEST_F(AppModelOperations, RecognitionStoresTheTextOnTheCurrentRecord)
+{
+    const auto item = addPlain();
+    settle();
+    Q_EMIT gate.released(QStringLiteral("Invoice 42"));
+    ASSERT_TRUE(eventually([&] { return model->items().first().recognizedText == QStringLiteral("Invoice 42"); }));
+    EXPECT_EQ(storedIndex().first().recognizedText, QStringLiteral("Invoice 42"));
+    EXPECT_EQ(model->status(), QStringLiteral("Saved 40 × 30 capture."));
+
+    // An edit saved meanwhile survives; the text still arrives.
+    const auto edited = addPlain(QStringLiteral("Edited"));
+    settle();
+    model->updateImage(edited, filled(20, 10, Qt::green), std::nullopt);
+    Q_EMIT gate.released(QStringLiteral("menu"));
+    ASSERT_TRUE(eventually([&] { return model->items().first().recognizedText == QStringLiteral("menu"); }));
+    EXPECT_EQ(model->items().first().imageRevision, 1);
+    EXPECT_EQ(model->items().first().width, 20);
+}
+
+TEST_F(AppModelOperations, RecognitionOfARemovedCaptureWritesNothing)
+{
+    const auto item = addPlain();
+    settle();
+    model->remove(item);
+    const QByteArray index = Files::readAll(inLibrary(QStringLiteral("library.json")));
+    model->setStatus(QStringLiteral("Something else."));
+    Q_EMIT gate.released(QStringLiteral("late text"));
+    settle();
+    EXPECT_EQ(Files::readAll(inLibrary(QStringLiteral("library.json"))), index);
+    EXPECT_EQ(model->status(), QStringLiteral("Something else."));
+}
+
+TEST_F(AppModelOperations, AFailedTextCommitIsReportedOnlyOverItsOwnSentence)
+{
+    addPlain();
+    settle();
+    refuseCommits();
+    Q_EMIT gate.released(QStringLiteral("text"));
+    ASSERT_TRUE(eventually([&] { return model->status() != QStringLiteral("Saved 40 × 30 capture."); }));
+    EXPECT_TRUE(model->status().startsWith(QStringLiteral("Capture saved, but search text could not be saved: ")));
+    EXPECT_EQ(model->items().first().recognizedText, QString());
+
+    model->store().checkpoint = nullptr;
+    addPlain();
+    settle();
+    refuseCommits();
+    model->setStatus(QStringLiteral("Copied to clipboard."));
+    Q_EMIT gate.released(QStringLiteral("text"));
+    settle();
+    EXPECT_EQ(model->status(), QStringLiteral("Copied to clipboard."));
+}
+
+TEST_F(AppModelOperations, UpdateImageRaisesTheRevisionAndKeepsTheProjectUnlessGiven)
+{
+    const auto item = model->add(filled(40, 30, Qt::red), QStringLiteral("Window"), false,
+                                 CapturePresentation{QStringLiteral("Mint"), 10, 4, true, std::nullopt});
+    const QString project = item.idText() + QStringLiteral(".vesk");
+    const QByteArray firstProject = Files::readAll(inLibrary(project));
+
+    EXPECT_EQ(model->updateImage(item, filled(25, 15, Qt::blue), std::nullopt), std::nullopt);
+    EXPECT_EQ(model->items().first().imageRevision, 1);
+    EXPECT_EQ(QSize(model->items().first().width, model->items().first().height), QSize(25, 15));
+    EXPECT_EQ(QImage(inLibrary(item.filename)).size(), QSize(25, 15));
+    EXPECT_EQ(Files::readAll(inLibrary(project)), firstProject);
+
+    model->updateImage(item, filled(5, 5, Qt::blue), QByteArray("{\"new\":true}"));
+    EXPECT_EQ(model->items().first().imageRevision, 2);
+    EXPECT_EQ(model->items().first().title, QStringLiteral("Window"));
+    EXPECT_EQ(Files::readAll(inLibrary(project)), QByteArray("{\"new\":true}"));
+
+    model->remove(item);
+    try {
+        model->updateImage(item, filled(5, 5, Qt::blue), std::nullopt);
+        FAIL() << "updated a removed capture";
+    } catch (const VeskError& error) {
+        EXPECT_EQ(error.sentence(), QStringLiteral("This capture is no longer in the library. Export your edit to keep a copy."));
+    }
+}
+
+TEST_F(AppModelOperations, UpdateImageNeverWritesOverARecording)
+{
+    model->addVideo(recorderTake("mp4 data"), 640, 480, QStringLiteral("Recording"));
+    const auto recording = model->items().first();
+    EXPECT_THROW(model->updateImage(recording, filled(5, 5, Qt::blue), std::nullopt), VeskError);
+    EXPECT_EQ(Files::readAll(inLibrary(recording.filename)), QByteArray("mp4 data"));
+    EXPECT_EQ(model->items().first(), recording);
+}
+
+TEST_F(AppModelOperations, RemoveMovesTheCaptureAndItsCompanionsToTheTrash)
+{
+    const auto item = model->add(filled(40, 30, Qt::red), QStringLiteral("Window"), false,
+                                 CapturePresentation{QStringLiteral("Mint"), 10, 4, true, std::nullopt});
+    model->setIsBusy(true);
+    model->remove(item);
+    EXPECT_TRUE(model->items().isEmpty());
+    EXPECT_TRUE(storedIndex().isEmpty());
+    EXPECT_FALSE(inLibraryExists(item.filename));
+    EXPECT_FALSE(inLibraryExists(item.idText() + QStringLiteral(".vesk")));
+    EXPECT_EQ(model->status(), QStringLiteral("Moved capture and its editable files to Trash."));
+    ASSERT_EQ(trash->trashed.size(), 1);
+    EXPECT_TRUE(QFileInfo(trash->trashed.first()).fileName().startsWith(QStringLiteral("Vesk deleted capture ")));
+
+    // Removing it again changes nothing, the status line included.
+    model->setStatus(QStringLiteral("Unchanged."));
+    model->remove(item);
+    EXPECT_EQ(model->status(), QStringLiteral("Unchanged."));
+}
+
+TEST_F(AppModelOperations, RemovingARecordingTakesItsEditAndCursorFiles)
+{
+    const QString take = recorderTake();
+    Files::writeAtomically(take.left(take.size() - 3) + QStringLiteral("veskpointer"), "cursor");
+    model->addVideo(take, 640, 480, QStringLiteral("Recording"));
+    const auto recording = model->items().first();
+    const QString edits = recording.idText() + QStringLiteral(".veskvideo");
+    Files::writeAtomically(inLibrary(edits), "{}");
+    model->remove(recording);
+    EXPECT_TRUE(model->items().isEmpty());
+    for (const QString& suffix : {QStringLiteral(".mp4"), QStringLiteral(".veskvideo"), QStringLiteral(".veskpointer")}) {
+        EXPECT_FALSE(inLibraryExists(recording.idText() + suffix)) << suffix.toStdString();
+    }
+}
+
+TEST_F(AppModelOperations, ARefusedRemovalKeepsTheCaptureAndClearsBusy)
+{
+    const auto item = addPlain();
+    refuseCommits();
+    model->setIsBusy(true);
+    model->remove(item);
+    EXPECT_EQ(model->items(), QList<CaptureItem>{item});
+    EXPECT_FALSE(model->isBusy());
+    EXPECT_TRUE(model->status().contains(QStringLiteral("The disk is full."))) << model->status().toStdString();
+    EXPECT_TRUE(inLibraryExists(item.filename));
+}
+
+TEST_F(AppModelOperations, AddVideoCopiesTheTakeAndDeletesOnlyTheRecordersWorkFile)
+{
+    const QString take = recorderTake("take");
+    model->addVideo(take, 1920, 1080, QStringLiteral("Screen recording"));
+    const auto recording = model->items().first();
+    EXPECT_TRUE(recording.isVideo);
+    EXPECT_EQ(recording.filename, recording.idText() + QStringLiteral(".mp4"));
+    EXPECT_EQ(QSize(recording.width, recording.height), QSize(1920, 1080));
+    EXPECT_EQ(Files::readAll(inLibrary(recording.filename)), QByteArray("take"));
+    EXPECT_FALSE(QFileInfo::exists(take));
+    EXPECT_EQ(model->status(), QStringLiteral("Recording saved to your library."));
+    EXPECT_EQ(quickAccessed, QList<CaptureItem>{recording});
+
+    // Any other source is the user's own file and stays: beside the library, or inside it.
+    model->setShowRecordingQuickAccess(false);
+    const QString usersFile = root.filePath(QStringLiteral("holiday.mp4"));
+    Files::writeAtomically(usersFile, "mine");
+    model->addVideo(usersFile, 10, 10, QStringLiteral("Holiday"));
+    EXPECT_TRUE(QFileInfo::exists(usersFile));
+    EXPECT_EQ(libraryShown, 1);
+    const QString inside = inLibrary(QStringLiteral("loose.mp4"));
+    Files::writeAtomically(inside, "loose");
+    model->addVideo(inside, 10, 10, QStringLiteral("Loose"));
+    EXPECT_TRUE(QFileInfo::exists(inside));
+    // A folder that only looks like the recorder's, outside the temporary directory, does not count.
+    const QString lookalike = root.filePath(QStringLiteral("Vesk-recording-") + newUuidText());
+    Files::createPrivateDirectories(lookalike);
+    Files::writeAtomically(Files::join(lookalike, QStringLiteral("take.mp4")), "x");
+    model->addVideo(Files::join(lookalike, QStringLiteral("take.mp4")), 10, 10, QStringLiteral("Lookalike"));
+    EXPECT_TRUE(QFileInfo::exists(Files::join(lookalike, QStringLiteral("take.mp4"))));
+}
+
+TEST_F(AppModelOperations, AddVideoBringsTheCursorFileAlong)
+{
+    const QString take = recorderTake("take");
+    const QString cursor = take.left(take.size() - 3) + QStringLiteral("veskpointer");
+    Files::writeAtomically(cursor, "cursor track");
+    model->addVideo(take, 1280, 720, QStringLiteral("Screen recording"));
+    const auto recording = model->items().first();
+    EXPECT_EQ(Files::readAll(inLibrary(recording.idText() + QStringLiteral(".veskpointer"))), QByteArray("cursor track"));
+    EXPECT_EQ(model->status(),
+              QStringLiteral("Recording saved with editable cursor data. Open the editor to export it with cursor effects."));
+}
+
+TEST_F(AppModelOperations, AFailedAddVideoLeavesTheSourceAndTheList)
+{
+    const QString take = recorderTake("take");
+    refuseCommits();
+    EXPECT_THROW(model->addVideo(take, 10, 10, QStringLiteral("Recording")), std::exception);
+    EXPECT_TRUE(QFileInfo::exists(take));
+    EXPECT_TRUE(model->items().isEmpty());
+}
+
+TEST_F(AppModelOperations, ASourceThatCannotBeDeletedIsNamedInTheStatus)
+{
+    const QString take = recorderTake("take");
+    // The take disappears once the store has copied it, so deleting it afterwards fails.
+    model->store().checkpoint = [take](const LibraryStore::Step& step) {
+        if (step.kind == LibraryStore::Step::Kind::index) QFile::remove(take);
+    };
+    model->addVideo(take, 10, 10, QStringLiteral("Recording"));
+    EXPECT_EQ(model->status(), QStringLiteral("Recording saved. An extra recovery copy remains at %1.").arg(take));
+    EXPECT_EQ(model->items().size(), 1);
+}
+
+TEST_F(AppModelOperations, FilteredKeepsCategoryAndSearchMatchesInOrder)
+{
+    auto record = [](const char* title, const char* text, bool favorite, bool video) {
+        CaptureItem item;
+        item.id = QUuid::createUuid();
+        item.title = QString::fromUtf8(title);
+        item.filename = item.idText() + (video ? QStringLiteral(".mp4") : QStringLiteral(".png"));
+        item.recognizedText = QString::fromUtf8(text);
+        item.favorite = favorite;
+        item.isVideo = video;
+        return item;
+    };
+    const auto bill = record("Bill", "invoice from march", true, false);
+    const auto notes = record("Notes", "invoice", false, false);
+    const auto demo = record("Invoice demo", "", true, true);
+    const auto chart = record("Chart", "", false, false);
+    model->setItems({bill, notes, demo, chart});
+    struct Case {
+        const char* category;
+        const char* search;
+        QList<CaptureItem> expected;
+    };
+    const Case cases[] = {
+        {"All captures", "", {bill, notes, demo, chart}},
+        {"Favorites", "INVOICE", {bill, demo}},
+        {"Screenshots", "invoice", {bill, notes}},
+        {"Recordings", "", {demo}},
+        {"Somewhere", "char", {chart}},
+        {"All captures", "  ", {}},
+        {"Favorites", "", {bill, demo}},
+    };
+    for (const auto& c : cases) {
+        model->setCategory(QString::fromUtf8(c.category));
+        model->setSearch(QString::fromUtf8(c.search));
+        EXPECT_EQ(model->filtered(), c.expected) << c.category << " / '" << c.search << "'";
+    }
+}
+
+TEST_F(AppModelOperations, ToggleFavoriteFlipsTheStoredRecord)
+{
+    const auto item = addPlain();
+    model->toggleFavorite(item);
+    EXPECT_TRUE(model->items().first().favorite);
+    EXPECT_TRUE(storedIndex().first().favorite);
+    model->toggleFavorite(item); // a stale copy: the stored flag is what flips
+    EXPECT_FALSE(model->items().first().favorite);
+
+    CaptureItem stranger = item;
+    stranger.id = QUuid::createUuid();
+    model->toggleFavorite(stranger);
+    EXPECT_EQ(model->items().size(), 1);
+
+    refuseCommits();
+    model->setIsBusy(true);
+    model->toggleFavorite(item);
+    EXPECT_FALSE(model->items().first().favorite);
+    EXPECT_FALSE(model->isBusy());
+    EXPECT_TRUE(model->status().contains(QStringLiteral("The disk is full.")));
+}
+
+TEST_F(AppModelOperations, ImportAddsEveryReadableFileTitledByItsName)
+{
+    const QString a = root.filePath(QStringLiteral("a.png"));
+    const QString b = root.filePath(QStringLiteral("b.png"));
+    const QString c = root.filePath(QStringLiteral("c.gif"));
+    ASSERT_TRUE(filled(12, 8, Qt::red).save(a));
+    Files::writeAtomically(b, "not an image");
+    // A one-pixel GIF; Qt reads GIF but cannot write it.
+    Files::writeAtomically(c, QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00"
+                                         ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;", 35));
+    panels->chosenFiles = {a, b, c};
+    model->importImages();
+    ASSERT_EQ(panels->openRequests.size(), 1);
+    EXPECT_TRUE(panels->openRequests.first().multipleSelection);
+    QStringList titles;
+    for (const auto& item : model->items()) titles.prepend(item.title);
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
+    EXPECT_EQ(edited.size(), titles.size());
+
+    panels->chosenFiles.clear(); // cancelled: nothing happens
+    model->setStatus(QStringLiteral("Kept."));
+    model->importImages();
+    EXPECT_EQ(model->status(), QStringLiteral("Kept."));
+}
+
+TEST_F(AppModelOperations, PasteAddsTheClipboardImageOrAsksForOne)
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("just text"));
+    model->pasteImage();
+    EXPECT_EQ(model->status(), QStringLiteral("Copy an image first, then paste it here."));
+    EXPECT_TRUE(model->items().isEmpty());
+
+    QGuiApplication::clipboard()->setImage(filled(9, 7, Qt::green));
+    model->pasteImage();
+    ASSERT_EQ(model->items().size(), 1);
+    EXPECT_EQ(model->items().first().title, QStringLiteral("Pasted image"));
+    EXPECT_EQ(model->items().first().width, 9);
+}
+
+TEST_F(AppModelOperations, CopyPutsAPictureOrARecordingsFileOnTheClipboard)
+{
+    model->setAutoCopy(false);
+    const auto shot = addPlain();
+    model->copy(shot);
+    EXPECT_EQ(model->status(), QStringLiteral("Copied to clipboard."));
+    EXPECT_EQ(clipboardImage().size(), QSize(40, 30));
+
+    model->addVideo(recorderTake(), 10, 10, QStringLiteral("Recording"));
+    const auto recording = model->items().first();
+    model->setStatus(QString());
+    model->copy(recording);
+    const QMimeData* content = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(content->urls(), QList<QUrl>{QUrl::fromLocalFile(inLibrary(recording.filename))});
+    EXPECT_EQ(content->data(QStringLiteral("x-special/gnome-copied-files")),
+              "copy\n" + QUrl::fromLocalFile(inLibrary(recording.filename)).toEncoded());
+    EXPECT_FALSE(content->hasImage());
+    EXPECT_EQ(model->status(), QStringLiteral("Copied to clipboard."));
+}
+
+TEST_F(AppModelOperations, ExportWritesTheChosenFileAndGuardsItself)
+{
+    const auto shot = addPlain(QStringLiteral("Holiday"));
+    const QString target = root.filePath(QStringLiteral("Holiday.png"));
+    panels->saveLocation = target;
+    model->exportCapture(shot);
+    EXPECT_TRUE(model->isBusy());
+    // A failure elsewhere clears isBusy while the export runs; a second export still does not start.
+    model->setIsBusy(false);
+    model->exportCapture(shot);
+    ASSERT_TRUE(eventually([&] { return model->status() == QStringLiteral("Exported Holiday.png."); }));
+    EXPECT_EQ(panels->saveRequests.size(), 1);
+    EXPECT_EQ(panels->saveRequests.first().title, QStringLiteral("Export capture"));
+    EXPECT_EQ(panels->saveRequests.first().nameFieldValue, QStringLiteral("Holiday.png"));
+    EXPECT_EQ(QImage(target).size(), QSize(40, 30));
+    EXPECT_FALSE(model->isBusy());
+
+    // Cancelling says nothing; while busy nothing starts; a recording opens in its editor.
+    panels->saveLocation.reset();
+    model->setStatus(QStringLiteral("Before."));
+    model->exportCapture(shot);
+    ASSERT_TRUE(eventually([&] { return !model->isBusy(); }));
+    EXPECT_EQ(model->status(), QStringLiteral("Before."));
+    model->setIsBusy(true);
+    model->exportCapture(shot);
+    settle();
+    EXPECT_EQ(panels->saveRequests.size(), 2);
+    model->setIsBusy(false);
+    model->addVideo(recorderTake(), 10, 10, QStringLiteral("Recording"));
+    model->exportCapture(model->items().first());
+    EXPECT_EQ(edited.size(), 1);
+    EXPECT_EQ(panels->saveRequests.size(), 2);
+
+    QFile::remove(inLibrary(shot.filename));
+    model->exportCapture(shot);
+    EXPECT_EQ(model->status(), QStringLiteral("Could not open this capture for export."));
+}
+
+TEST_F(AppModelOperations, ChoosingABackdropKeepsACopyAndSavesTheSettings)
+{
+    const QString beach = root.filePath(QStringLiteral("beach.jpg"));
+    ASSERT_TRUE(filled(30, 20, Qt::yellow).save(beach, "JPEG"));
+    panels->chosenFiles = {beach};
+    model->chooseCaptureBackground();
+    EXPECT_TRUE(model->importingBackground());
+    model->chooseCaptureBackground(); // refused while the first one imports
+    EXPECT_EQ(panels->openRequests.size(), 1);
+    EXPECT_EQ(panels->openRequests.first().prompt, QStringLiteral("Use background"));
+    ASSERT_TRUE(eventually([&] { return !model->importingBackground(); }));
+    EXPECT_EQ(model->status(), QStringLiteral("Custom background saved on this computer."));
+    EXPECT_EQ(model->captureBackground(), QStringLiteral("Custom image"));
+    EXPECT_EQ(model->captureBackgroundName(), QStringLiteral("beach.jpg"));
+    EXPECT_EQ(defaults->string(QStringLiteral("captureBackgroundName")), QStringLiteral("beach.jpg"));
+    const QString stored = inLibrary(QStringLiteral("Assets/CaptureBackground.png"));
+    EXPECT_EQ(QImage(stored).size(), QSize(30, 20));
+
+    // The window backdrop takes the stored picture; an unreadable choice keeps the old one.
+    model->setWindowBackground(QStringLiteral("Custom image"));
+    EXPECT_EQ(model->windowPresentation().customImage->size(), QSize(30, 20));
+    const QString broken = root.filePath(QStringLiteral("broken.png"));
+    Files::writeAtomically(broken, "no picture");
+    panels->chosenFiles = {broken};
+    model->setIsBusy(true);
+    model->chooseCaptureBackground();
+    ASSERT_TRUE(eventually([&] { return !model->importingBackground(); }));
+    EXPECT_EQ(model->status(), QStringLiteral("Choose a readable PNG, JPEG, HEIC or TIFF background."));
+    EXPECT_FALSE(model->isBusy());
+    EXPECT_EQ(model->captureBackgroundName(), QStringLiteral("beach.jpg"));
+    EXPECT_EQ(QImage(stored).size(), QSize(30, 20));
+
+    QFile::remove(stored);
+    EXPECT_THROW(model->windowPresentation(), std::exception);
+    model->setWindowBackground(QStringLiteral("Mint"));
+    EXPECT_EQ(model->windowPresentation().customImage, std::nullopt);
+}
+
+#include "AppModelTest.moc"
