@@ -7,6 +7,10 @@
 #include "platform/SystemTrash.h"
 #include "platform/X11ScreenAccess.h"
 #include "platform/recognition/OnDeviceRecognizer.h"
+#include "platform/screen/XcbDisplayList.h"
+#include "platform/screen/XcbScreenCursor.h"
+#include "platform/screen/XcbScreenGrabber.h"
+#include "platform/screen/XcbWindowList.h"
 
 #include <QMutex>
 
@@ -23,6 +27,10 @@ struct Services {
     std::shared_ptr<ScreenAccess> screenAccess;
     std::shared_ptr<Alerts> alerts;
     std::shared_ptr<DesktopAppearance> desktopAppearance;
+    std::shared_ptr<DisplayList> displayList;
+    std::shared_ptr<WindowList> windowList;
+    std::shared_ptr<ScreenGrabber> screenGrabber;
+    std::shared_ptr<ScreenCursor> screenCursor;
 };
 
 Services& services()
@@ -51,6 +59,10 @@ void Platform::installDefaults()
     serviceOrDefault<ScreenAccess, X11ScreenAccess>(services().screenAccess);
     serviceOrDefault<Alerts, MessageBoxAlerts>(services().alerts);
     serviceOrDefault<DesktopAppearance, PortalDesktopAppearance>(services().desktopAppearance);
+    serviceOrDefault<DisplayList, XcbDisplayList>(services().displayList);
+    serviceOrDefault<WindowList, XcbWindowList>(services().windowList);
+    serviceOrDefault<ScreenGrabber, XcbScreenGrabber>(services().screenGrabber);
+    serviceOrDefault<ScreenCursor, XcbScreenCursor>(services().screenCursor);
 }
 
 Trash& Platform::trash()
@@ -124,6 +136,46 @@ DesktopAppearance& Platform::desktopAppearance()
 void Platform::setDesktopAppearance(std::shared_ptr<DesktopAppearance> appearance)
 {
     services().desktopAppearance = std::move(appearance);
+}
+
+DisplayList& Platform::displayList()
+{
+    return serviceOrDefault<DisplayList, XcbDisplayList>(services().displayList);
+}
+
+void Platform::setDisplayList(std::shared_ptr<DisplayList> displays)
+{
+    services().displayList = std::move(displays);
+}
+
+WindowList& Platform::windowList()
+{
+    return serviceOrDefault<WindowList, XcbWindowList>(services().windowList);
+}
+
+void Platform::setWindowList(std::shared_ptr<WindowList> windows)
+{
+    services().windowList = std::move(windows);
+}
+
+ScreenGrabber& Platform::screenGrabber()
+{
+    return serviceOrDefault<ScreenGrabber, XcbScreenGrabber>(services().screenGrabber);
+}
+
+void Platform::setScreenGrabber(std::shared_ptr<ScreenGrabber> grabber)
+{
+    services().screenGrabber = std::move(grabber);
+}
+
+ScreenCursor& Platform::screenCursor()
+{
+    return serviceOrDefault<ScreenCursor, XcbScreenCursor>(services().screenCursor);
+}
+
+void Platform::setScreenCursor(std::shared_ptr<ScreenCursor> cursor)
+{
+    services().screenCursor = std::move(cursor);
 }
 
 } // namespace vesk

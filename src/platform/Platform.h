@@ -7,10 +7,14 @@ namespace vesk {
 class Alerts;
 class Clipboard;
 class DesktopAppearance;
+class DisplayList;
 class FilePanels;
 class Recognizer;
 class ScreenAccess;
+class ScreenCursor;
+class ScreenGrabber;
 class Trash;
+class WindowList;
 
 // Hands the platform services to the code that needs them. Filled at start-up; tests install fakes.
 class Platform {
@@ -38,6 +42,18 @@ public:
 
     static DesktopAppearance& desktopAppearance();
     static void setDesktopAppearance(std::shared_ptr<DesktopAppearance> appearance);
+
+    static DisplayList& displayList();
+    static void setDisplayList(std::shared_ptr<DisplayList> displays);
+
+    static WindowList& windowList();
+    static void setWindowList(std::shared_ptr<WindowList> windows);
+
+    static ScreenGrabber& screenGrabber();
+    static void setScreenGrabber(std::shared_ptr<ScreenGrabber> grabber);
+
+    static ScreenCursor& screenCursor();
+    static void setScreenCursor(std::shared_ptr<ScreenCursor> cursor);
 };
 
 } // namespace vesk

@@ -2,6 +2,7 @@
 
 #include "editor/canvas/CropAspect.h"
 #include "editor/document/Annotation.h"
+#include "editor/document/OverlayPictureCache.h"
 #include "editor/tools/HighlightDetecting.h"
 #include "editor/tools/ImageRegions.h"
 #include "editor/tools/PreparedOverlay.h"
@@ -16,13 +17,18 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <variant>
 
+class QKeyEvent;
+class QPainter;
+
 namespace vesk {
 
+class AppModel;
 class SmartHighlightModel;
 
 // The model of one screenshot open in the editor: the base image, the marks over it in image pixels, the
@@ -215,6 +221,29 @@ public:
     void changeArrowStyle(ArrowStyle style);
     void changePenSmoothing(bool smoothed);
 
+    // Rendering, saving and export. `renderAnnotations` draws the base image with every mark and then
+    // `extra` on top, at a scale kept within 0.02...1, leaving out the text mark named by `omittingText`;
+    // `render` frames that picture on the background. None when no bitmap can be made.
+    std::optional<QImage> renderAnnotations(const std::optional<Annotation>& extra, double scale,
+                                            const std::optional<QUuid>& omittingText);
+    std::optional<QImage> render(const std::optional<Annotation>& extra, double scale, const std::optional<QUuid>& omittingText);
+    // Stores the framed picture and the editable project in the library (the shared model when none is
+    // given); the outcome is in `info`.
+    bool save(AppModel* model);
+    // Hands the framed picture to the export dialog; `export` itself is a reserved word.
+    void exportImage();
+
+    // The zoom of the selected callout, kept within 1.5...8.
+    void setMagnifierZoom(double zoom, bool recordUndo);
+
+    // Text styles of the selected text box and of new text.
+    AnnotationTextStyle currentTextStyle() const;
+    double currentTextSize() const;
+    void changeTextStyle(const std::function<void(AnnotationTextStyle&)>& change, std::optional<Ink> ink, std::optional<double> size);
+    void applyTextAppearance(TextAppearance appearance);
+    // Ctrl+B, Ctrl+I and Ctrl+U on a selected text box; true when the key was handled.
+    bool handleTextStyleKey(const QKeyEvent& event);
+
 Q_SIGNALS:
     // Any published property was assigned.
     void changed();
@@ -267,6 +296,8 @@ private:
     std::optional<QRectF> fittedCrop() const;
     qsizetype indexOf(const QUuid& id) const;
     void replaceAnnotation(qsizetype index, const Annotation& annotation);
+    void drawAnnotations(const QList<Annotation>& annotations, QPainter& painter);
+    std::optional<QImage> drawnPicture(const QList<Annotation>& marks, double scale);
 
     EditTool m_tool = EditTool::arrow;
     Ink m_ink{1.0, 0.31, 0.28, 1.0};
@@ -304,6 +335,7 @@ private:
     std::optional<QUuid> m_pixelOperationID;
     QImage m_base;
     std::optional<std::pair<double, QImage>> m_annotationCache;
+    OverlayPictureCache m_overlayCache;
     const CaptureItem m_item;
     QList<Snapshot> m_undoStack;
     QList<Snapshot> m_redoStack;
