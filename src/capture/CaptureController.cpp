@@ -26,6 +26,7 @@ QCoro::Task<> CaptureController::cancelFrozenCaptureAndWait()
     const auto task = frozenTask;
     if (!task) co_return;
     task->cancel();
+    if (selector) selector->finish(std::nullopt);
     co_await task->ended();
     if (frozenTask == task) frozenTask.reset();
 }

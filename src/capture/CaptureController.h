@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/CaptureMode.h"
+#include "capture/RegionSelector.h"
 #include "library/CancellableTask.h"
 
 #include <QObject>
@@ -18,6 +19,8 @@ class CaptureController : public QObject {
 public:
     static CaptureController& shared();
 
+    // The area selector on screen, if any.
+    QPointer<RegionSelector> selector;
     // The window picker on screen, if any.
     QPointer<QWidget> picker;
     // True while a screenshot runs.
