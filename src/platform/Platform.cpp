@@ -1,5 +1,7 @@
 #include "platform/Platform.h"
 
+#include "platform/MessageBoxAlerts.h"
+#include "platform/PortalDesktopAppearance.h"
 #include "platform/SystemClipboard.h"
 #include "platform/SystemFilePanels.h"
 #include "platform/SystemTrash.h"
@@ -23,6 +25,8 @@ struct Services {
     QMutex recognizerLock;
     std::shared_ptr<FilePanels> filePanels;
     std::shared_ptr<ScreenAccess> screenAccess;
+    std::shared_ptr<Alerts> alerts;
+    std::shared_ptr<DesktopAppearance> desktopAppearance;
     std::shared_ptr<DisplayList> displayList;
     std::shared_ptr<WindowList> windowList;
     std::shared_ptr<ScreenGrabber> screenGrabber;
@@ -53,6 +57,8 @@ void Platform::installDefaults()
     recognizer();
     serviceOrDefault<FilePanels, SystemFilePanels>(services().filePanels);
     serviceOrDefault<ScreenAccess, X11ScreenAccess>(services().screenAccess);
+    serviceOrDefault<Alerts, MessageBoxAlerts>(services().alerts);
+    serviceOrDefault<DesktopAppearance, PortalDesktopAppearance>(services().desktopAppearance);
     serviceOrDefault<DisplayList, XcbDisplayList>(services().displayList);
     serviceOrDefault<WindowList, XcbWindowList>(services().windowList);
     serviceOrDefault<ScreenGrabber, XcbScreenGrabber>(services().screenGrabber);
@@ -110,6 +116,26 @@ ScreenAccess& Platform::screenAccess()
 void Platform::setScreenAccess(std::shared_ptr<ScreenAccess> access)
 {
     services().screenAccess = std::move(access);
+}
+
+Alerts& Platform::alerts()
+{
+    return serviceOrDefault<Alerts, MessageBoxAlerts>(services().alerts);
+}
+
+void Platform::setAlerts(std::shared_ptr<Alerts> alerts)
+{
+    services().alerts = std::move(alerts);
+}
+
+DesktopAppearance& Platform::desktopAppearance()
+{
+    return serviceOrDefault<DesktopAppearance, PortalDesktopAppearance>(services().desktopAppearance);
+}
+
+void Platform::setDesktopAppearance(std::shared_ptr<DesktopAppearance> appearance)
+{
+    services().desktopAppearance = std::move(appearance);
 }
 
 DisplayList& Platform::displayList()

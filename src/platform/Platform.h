@@ -4,7 +4,9 @@
 
 namespace vesk {
 
+class Alerts;
 class Clipboard;
+class DesktopAppearance;
 class DisplayList;
 class FilePanels;
 class Recognizer;
@@ -34,6 +36,12 @@ public:
 
     static ScreenAccess& screenAccess();
     static void setScreenAccess(std::shared_ptr<ScreenAccess> access);
+
+    static Alerts& alerts();
+    static void setAlerts(std::shared_ptr<Alerts> alerts);
+
+    static DesktopAppearance& desktopAppearance();
+    static void setDesktopAppearance(std::shared_ptr<DesktopAppearance> appearance);
 
     static DisplayList& displayList();
     static void setDisplayList(std::shared_ptr<DisplayList> displays);

@@ -1,0 +1,65 @@
+#include "editor/canvas/EditorWindow.h"
+
+#include "editor/document/EditorDocument.h"
+#include "platform/Alerts.h"
+#include "platform/Platform.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPixmap>
+#include <QScrollArea>
+#include <QStatusBar>
+
+namespace vesk {
+
+EditorWindow::EditorWindow(std::shared_ptr<EditorDocument> document, AppModel* model, bool show)
+    : document_(std::move(document))
+    , model_(model)
+    , picture_(new QLabel)
+    , subtitle_(new QLabel)
+{
+    setWindowTitle(document_->item().title);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setAlignment(Qt::AlignCenter);
+    scroll->setWidget(picture_);
+    setCentralWidget(scroll);
+    subtitle_->setTextFormat(Qt::PlainText);
+    statusBar()->addWidget(subtitle_);
+    connect(document_.get(), &EditorDocument::changed, this, &EditorWindow::refresh);
+    refresh();
+
+    centre(QSize(1180, 800));
+    if (show) bringToFront();
+}
+
+QString EditorWindow::subtitle() const
+{
+    return QStringLiteral("Vesk · %1 × %2").arg(document_->base().width()).arg(document_->base().height());
+}
+
+bool EditorWindow::prepareToClose()
+{
+    if (auto* focus = QApplication::focusWidget(); focus && focus->window() == this) focus->clearFocus();
+    if (document_->save(model_)) return true;
+    if (!isVisible()) return false;
+    bringToFront();
+    const auto answer = Platform::alerts().run(Alert{
+        QStringLiteral("Your edit could not be saved"),
+        document_->info(),
+        {QStringLiteral("Keep editing"), QStringLiteral("Export a copy…"), QStringLiteral("Discard this edit")},
+        {}});
+    if (answer == 1) document_->exportImage();
+    if (answer != 2) return false;
+    document_->cancelPixelOperation();
+    return true;
+}
+
+void EditorWindow::refresh()
+{
+    picture_->setPixmap(QPixmap::fromImage(document_->render(std::nullopt, 1, std::nullopt).value_or(document_->base())));
+    picture_->adjustSize();
+    subtitle_->setText(subtitle());
+}
+
+} // namespace vesk
