@@ -1,6 +1,8 @@
 #include "platform/Platform.h"
 
+#include "platform/SystemFilePanels.h"
 #include "platform/SystemTrash.h"
+#include "platform/X11ScreenAccess.h"
 
 namespace vesk {
 
@@ -8,6 +10,8 @@ namespace {
 
 struct Services {
     std::shared_ptr<Trash> trash;
+    std::shared_ptr<FilePanels> filePanels;
+    std::shared_ptr<ScreenAccess> screenAccess;
 };
 
 Services& services()
@@ -30,6 +34,8 @@ T& serviceOrDefault(std::shared_ptr<T>& slot)
 void Platform::installDefaults()
 {
     serviceOrDefault<Trash, SystemTrash>(services().trash);
+    serviceOrDefault<FilePanels, SystemFilePanels>(services().filePanels);
+    serviceOrDefault<ScreenAccess, X11ScreenAccess>(services().screenAccess);
 }
 
 Trash& Platform::trash()
@@ -40,6 +46,26 @@ Trash& Platform::trash()
 void Platform::setTrash(std::shared_ptr<Trash> trash)
 {
     services().trash = std::move(trash);
+}
+
+FilePanels& Platform::filePanels()
+{
+    return serviceOrDefault<FilePanels, SystemFilePanels>(services().filePanels);
+}
+
+void Platform::setFilePanels(std::shared_ptr<FilePanels> panels)
+{
+    services().filePanels = std::move(panels);
+}
+
+ScreenAccess& Platform::screenAccess()
+{
+    return serviceOrDefault<ScreenAccess, X11ScreenAccess>(services().screenAccess);
+}
+
+void Platform::setScreenAccess(std::shared_ptr<ScreenAccess> access)
+{
+    services().screenAccess = std::move(access);
 }
 
 } // namespace vesk

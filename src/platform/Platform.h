@@ -4,6 +4,8 @@
 
 namespace vesk {
 
+class FilePanels;
+class ScreenAccess;
 class Trash;
 
 // Hands the platform services to the code that needs them. Filled at start-up; tests install fakes.
@@ -13,6 +15,12 @@ public:
 
     static Trash& trash();
     static void setTrash(std::shared_ptr<Trash> trash);
+
+    static FilePanels& filePanels();
+    static void setFilePanels(std::shared_ptr<FilePanels> panels);
+
+    static ScreenAccess& screenAccess();
+    static void setScreenAccess(std::shared_ptr<ScreenAccess> access);
 };
 
 } // namespace vesk

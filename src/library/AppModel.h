@@ -1,0 +1,228 @@
+#pragma once
+
+#include "editor/tools/ImageExportOptions.h"
+#include "library/CaptureItem.h"
+#include "library/CapturePresentation.h"
+#include "quickaccess/QuickAccessCorner.h"
+#include "recording/RecordingElapsed.h"
+#include "recording/capture/CameraOverlayOptions.h"
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QRectF>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+namespace vesk {
+
+class UserDefaults;
+
+// A published property: a getter, a setter that announces a change through <name>Changed, and the field.
+#define VESK_PUBLISHED(Type, name, setter) \
+public: \
+    const Type& name() const { return name##_; } \
+    void setter(const Type& value) \
+    { \
+        if (name##_ == value) return; \
+        name##_ = value; \
+        Q_EMIT name##Changed(); \
+    } \
+\
+private: \
+    Type name##_
+
+// The one application-wide model: the library, the status line, the persisted settings, the flags through
+// which the capture and recording controllers tell the views what they do, and the hooks to the shell.
+// Main thread only.
+class AppModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QList<vesk::CaptureItem> items READ items WRITE setItems NOTIFY itemsChanged)
+    Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
+    Q_PROPERTY(QString category READ category WRITE setCategory NOTIFY categoryChanged)
+    Q_PROPERTY(QString status READ status WRITE setStatus NOTIFY statusChanged)
+    Q_PROPERTY(std::optional<QString> recoveryFolder READ recoveryFolder WRITE setRecoveryFolder NOTIFY recoveryFolderChanged)
+    Q_PROPERTY(bool isBusy READ isBusy WRITE setIsBusy NOTIFY isBusyChanged)
+    Q_PROPERTY(bool screenAccess READ screenAccess WRITE setScreenAccess NOTIFY screenAccessChanged)
+    Q_PROPERTY(bool scrolling READ scrolling WRITE setScrolling NOTIFY scrollingChanged)
+    Q_PROPERTY(bool frozenCaptureActive READ frozenCaptureActive WRITE setFrozenCaptureActive NOTIFY frozenCaptureActiveChanged)
+    Q_PROPERTY(QString frozenCaptureStatus READ frozenCaptureStatus WRITE setFrozenCaptureStatus NOTIFY frozenCaptureStatusChanged)
+    Q_PROPERTY(bool recording READ recording WRITE setRecording NOTIFY recordingChanged)
+    Q_PROPERTY(bool preparingRecording READ preparingRecording WRITE setPreparingRecording NOTIFY preparingRecordingChanged)
+    Q_PROPERTY(bool finalizingRecording READ finalizingRecording WRITE setFinalizingRecording NOTIFY finalizingRecordingChanged)
+    Q_PROPERTY(std::optional<QUuid> cameraPreviewID READ cameraPreviewID WRITE setCameraPreviewID NOTIFY cameraPreviewIDChanged)
+    Q_PROPERTY(QString recordingSource READ recordingSource WRITE setRecordingSource NOTIFY recordingSourceChanged)
+    Q_PROPERTY(bool recordingPaused READ recordingPaused WRITE setRecordingPaused NOTIFY recordingPausedChanged)
+    Q_PROPERTY(bool recordingTransition READ recordingTransition WRITE setRecordingTransition NOTIFY recordingTransitionChanged)
+    Q_PROPERTY(int recordingTake READ recordingTake WRITE setRecordingTake NOTIFY recordingTakeChanged)
+    Q_PROPERTY(std::optional<int> recordingRestartCountdown READ recordingRestartCountdown WRITE setRecordingRestartCountdown NOTIFY recordingRestartCountdownChanged)
+    Q_PROPERTY(vesk::RecordingElapsed recordingElapsed READ recordingElapsed WRITE setRecordingElapsed NOTIFY recordingElapsedChanged)
+    Q_PROPERTY(int captureDelay READ captureDelay WRITE setCaptureDelay NOTIFY captureDelayChanged)
+    Q_PROPERTY(bool includeCursor READ includeCursor WRITE setIncludeCursor NOTIFY includeCursorChanged)
+    Q_PROPERTY(bool systemAudio READ systemAudio WRITE setSystemAudio NOTIFY systemAudioChanged)
+    Q_PROPERTY(bool microphone READ microphone WRITE setMicrophone NOTIFY microphoneChanged)
+    Q_PROPERTY(bool cleanDesktop READ cleanDesktop WRITE setCleanDesktop NOTIFY cleanDesktopChanged)
+    Q_PROPERTY(bool showMenuBar READ showMenuBar WRITE setShowMenuBar NOTIFY showMenuBarChanged)
+    Q_PROPERTY(QString captureBackground READ captureBackground WRITE setCaptureBackground NOTIFY captureBackgroundChanged)
+    Q_PROPERTY(QString captureBackgroundName READ captureBackgroundName WRITE setCaptureBackgroundName NOTIFY captureBackgroundNameChanged)
+    Q_PROPERTY(bool importingBackground READ importingBackground WRITE setImportingBackground NOTIFY importingBackgroundChanged)
+    Q_PROPERTY(QString windowBackground READ windowBackground WRITE setWindowBackground NOTIFY windowBackgroundChanged)
+    Q_PROPERTY(double windowPadding READ windowPadding WRITE setWindowPadding NOTIFY windowPaddingChanged)
+    Q_PROPERTY(double windowRadius READ windowRadius WRITE setWindowRadius NOTIFY windowRadiusChanged)
+    Q_PROPERTY(bool windowShadow READ windowShadow WRITE setWindowShadow NOTIFY windowShadowChanged)
+    Q_PROPERTY(bool hideNotificationBanners READ hideNotificationBanners WRITE setHideNotificationBanners NOTIFY hideNotificationBannersChanged)
+    Q_PROPERTY(int recordingFPS READ recordingFPS WRITE setRecordingFPS NOTIFY recordingFPSChanged)
+    Q_PROPERTY(bool showRecordingClicks READ showRecordingClicks WRITE setShowRecordingClicks NOTIFY showRecordingClicksChanged)
+    Q_PROPERTY(bool editableRecordingCursor READ editableRecordingCursor WRITE setEditableRecordingCursor NOTIFY editableRecordingCursorChanged)
+    Q_PROPERTY(bool cameraEnabled READ cameraEnabled WRITE setCameraEnabled NOTIFY cameraEnabledChanged)
+    Q_PROPERTY(QString cameraDeviceID READ cameraDeviceID WRITE setCameraDeviceID NOTIFY cameraDeviceIDChanged)
+    Q_PROPERTY(vesk::CameraOverlayOptions cameraOptions READ cameraOptions WRITE setCameraOptions NOTIFY cameraOptionsChanged)
+    Q_PROPERTY(bool autoCopy READ autoCopy WRITE setAutoCopy NOTIFY autoCopyChanged)
+    Q_PROPERTY(bool openEditor READ openEditor WRITE setOpenEditor NOTIFY openEditorChanged)
+    Q_PROPERTY(bool showRecordingQuickAccess READ showRecordingQuickAccess WRITE setShowRecordingQuickAccess NOTIFY showRecordingQuickAccessChanged)
+    Q_PROPERTY(vesk::QuickAccessCorner quickAccessCorner READ quickAccessCorner WRITE setQuickAccessCorner NOTIFY quickAccessCornerChanged)
+    Q_PROPERTY(QString quickAccessDisplay READ quickAccessDisplay WRITE setQuickAccessDisplay NOTIFY quickAccessDisplayChanged)
+    Q_PROPERTY(vesk::ImageExportFormat exportFormat READ exportFormat WRITE setExportFormat NOTIFY exportFormatChanged)
+    Q_PROPERTY(vesk::ImageExportScale exportScale READ exportScale WRITE setExportScale NOTIFY exportScaleChanged)
+    Q_PROPERTY(double jpegQuality READ jpegQuality WRITE setJpegQuality NOTIFY jpegQualityChanged)
+    Q_PROPERTY(bool showCaptureMagnifier READ showCaptureMagnifier WRITE setShowCaptureMagnifier NOTIFY showCaptureMagnifierChanged)
+
+public:
+    // A model over the given library folder, or over "Vesk/Library" in the user's data folder. The settings
+    // come from the given user defaults. Never fails: a library that cannot be loaded leaves an empty list
+    // and the reason in status.
+    explicit AppModel(const std::optional<QString>& directory, UserDefaults& defaults);
+    ~AppModel() override;
+
+    // The process-wide model over the default library folder and the standard user defaults.
+    static AppModel& shared();
+    static QString defaultLibraryFolder();
+
+    // Settings: all 28 keys written in one batch, each in its own kind. Never fails.
+    void saveSettings();
+    ImageExportOptions exportOptions() const;
+
+    // Hooks to the shell; a hook that is not set is skipped.
+    std::function<void(const CaptureItem&)> onEdit;
+    std::function<void()> onShowLibrary;
+    std::function<void(const CaptureItem&)> onQuickAccess;
+    // The last area chosen for an area capture, in global points with a top-left origin.
+    std::optional<QRectF> lastRegion;
+
+    const QString& library() const { return library_; }
+
+Q_SIGNALS:
+    void itemsChanged();
+    void searchChanged();
+    void categoryChanged();
+    void statusChanged();
+    void recoveryFolderChanged();
+    void isBusyChanged();
+    void screenAccessChanged();
+    void scrollingChanged();
+    void frozenCaptureActiveChanged();
+    void frozenCaptureStatusChanged();
+    void recordingChanged();
+    void preparingRecordingChanged();
+    void finalizingRecordingChanged();
+    void cameraPreviewIDChanged();
+    void recordingSourceChanged();
+    void recordingPausedChanged();
+    void recordingTransitionChanged();
+    void recordingTakeChanged();
+    void recordingRestartCountdownChanged();
+    void recordingElapsedChanged();
+    void captureDelayChanged();
+    void includeCursorChanged();
+    void systemAudioChanged();
+    void microphoneChanged();
+    void cleanDesktopChanged();
+    void showMenuBarChanged();
+    void captureBackgroundChanged();
+    void captureBackgroundNameChanged();
+    void importingBackgroundChanged();
+    void windowBackgroundChanged();
+    void windowPaddingChanged();
+    void windowRadiusChanged();
+    void windowShadowChanged();
+    void hideNotificationBannersChanged();
+    void recordingFPSChanged();
+    void showRecordingClicksChanged();
+    void editableRecordingCursorChanged();
+    void cameraEnabledChanged();
+    void cameraDeviceIDChanged();
+    void cameraOptionsChanged();
+    void autoCopyChanged();
+    void openEditorChanged();
+    void showRecordingQuickAccessChanged();
+    void quickAccessCornerChanged();
+    void quickAccessDisplayChanged();
+    void exportFormatChanged();
+    void exportScaleChanged();
+    void jpegQualityChanged();
+    void showCaptureMagnifierChanged();
+
+    // Published properties in declaration order, with their initial values before the settings are read.
+    VESK_PUBLISHED(QList<CaptureItem>, items, setItems);
+    VESK_PUBLISHED(QString, search, setSearch) = QString();
+    VESK_PUBLISHED(QString, category, setCategory) = QStringLiteral("All captures");
+    VESK_PUBLISHED(QString, status, setStatus) = QStringLiteral("Everything stays on your computer.");
+    VESK_PUBLISHED(std::optional<QString>, recoveryFolder, setRecoveryFolder);
+    VESK_PUBLISHED(bool, isBusy, setIsBusy) = false;
+    VESK_PUBLISHED(bool, screenAccess, setScreenAccess) = false;
+    VESK_PUBLISHED(bool, scrolling, setScrolling) = false;
+    VESK_PUBLISHED(bool, frozenCaptureActive, setFrozenCaptureActive) = false;
+    VESK_PUBLISHED(QString, frozenCaptureStatus, setFrozenCaptureStatus) = QStringLiteral("Freezing your displays…");
+    VESK_PUBLISHED(bool, recording, setRecording) = false;
+    VESK_PUBLISHED(bool, preparingRecording, setPreparingRecording) = false;
+    VESK_PUBLISHED(bool, finalizingRecording, setFinalizingRecording) = false;
+    VESK_PUBLISHED(std::optional<QUuid>, cameraPreviewID, setCameraPreviewID);
+    VESK_PUBLISHED(QString, recordingSource, setRecordingSource) = QStringLiteral("Screen recording");
+    VESK_PUBLISHED(bool, recordingPaused, setRecordingPaused) = false;
+    VESK_PUBLISHED(bool, recordingTransition, setRecordingTransition) = false;
+    VESK_PUBLISHED(int, recordingTake, setRecordingTake) = 1;
+    VESK_PUBLISHED(std::optional<int>, recordingRestartCountdown, setRecordingRestartCountdown);
+    VESK_PUBLISHED(RecordingElapsed, recordingElapsed, setRecordingElapsed);
+    VESK_PUBLISHED(int, captureDelay, setCaptureDelay) = 0;
+    VESK_PUBLISHED(bool, includeCursor, setIncludeCursor) = false;
+    VESK_PUBLISHED(bool, systemAudio, setSystemAudio) = true;
+    VESK_PUBLISHED(bool, microphone, setMicrophone) = false;
+    VESK_PUBLISHED(bool, cleanDesktop, setCleanDesktop) = false;
+    VESK_PUBLISHED(bool, showMenuBar, setShowMenuBar) = true;
+    VESK_PUBLISHED(QString, captureBackground, setCaptureBackground) = QStringLiteral("Midnight");
+    VESK_PUBLISHED(QString, captureBackgroundName, setCaptureBackgroundName) = QStringLiteral("Custom image");
+    VESK_PUBLISHED(bool, importingBackground, setImportingBackground) = false;
+    VESK_PUBLISHED(QString, windowBackground, setWindowBackground) = QStringLiteral("None");
+    VESK_PUBLISHED(double, windowPadding, setWindowPadding) = 64;
+    VESK_PUBLISHED(double, windowRadius, setWindowRadius) = 12;
+    VESK_PUBLISHED(bool, windowShadow, setWindowShadow) = true;
+    VESK_PUBLISHED(bool, hideNotificationBanners, setHideNotificationBanners) = true;
+    VESK_PUBLISHED(int, recordingFPS, setRecordingFPS) = 30;
+    VESK_PUBLISHED(bool, showRecordingClicks, setShowRecordingClicks) = true;
+    VESK_PUBLISHED(bool, editableRecordingCursor, setEditableRecordingCursor) = false;
+    VESK_PUBLISHED(bool, cameraEnabled, setCameraEnabled) = false;
+    VESK_PUBLISHED(QString, cameraDeviceID, setCameraDeviceID) = QString();
+    VESK_PUBLISHED(CameraOverlayOptions, cameraOptions, setCameraOptions);
+    VESK_PUBLISHED(bool, autoCopy, setAutoCopy) = true;
+    VESK_PUBLISHED(bool, openEditor, setOpenEditor) = true;
+    VESK_PUBLISHED(bool, showRecordingQuickAccess, setShowRecordingQuickAccess) = true;
+    VESK_PUBLISHED(QuickAccessCorner, quickAccessCorner, setQuickAccessCorner) = QuickAccessCorner::bottomRight;
+    VESK_PUBLISHED(QString, quickAccessDisplay, setQuickAccessDisplay) = QStringLiteral("pointer");
+    VESK_PUBLISHED(ImageExportFormat, exportFormat, setExportFormat) = ImageExportFormat::png;
+    VESK_PUBLISHED(ImageExportScale, exportScale, setExportScale) = ImageExportScale::full;
+    VESK_PUBLISHED(double, jpegQuality, setJpegQuality) = 0.9;
+    VESK_PUBLISHED(bool, showCaptureMagnifier, setShowCaptureMagnifier) = true;
+
+private:
+    void readSettings();
+
+    UserDefaults& defaults_;
+    QString library_;
+};
+
+#undef VESK_PUBLISHED
+
+} // namespace vesk

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace vesk {
+
+// The open and save panels. Each call is modal and returns once the user has confirmed or cancelled.
+class FilePanels {
+public:
+    struct OpenRequest {
+        QString filterName;            // "Images"
+        QStringList allowedSuffixes;   // lower-case file name suffixes without the dot
+        bool multipleSelection = false;
+        QString prompt;                // accept button text; empty keeps the default
+        QString message;               // a line shown with the panel; may be empty
+    };
+
+    struct SaveRequest {
+        QString title;
+        QString nameFieldValue;
+        QString filterName;
+        QStringList allowedSuffixes;   // the first one is added to a name that has none of them
+    };
+
+    virtual ~FilePanels() = default;
+
+    // The chosen files in the panel's order; empty when the user cancelled.
+    virtual QStringList chooseFiles(const OpenRequest& request) = 0;
+    // The chosen path; none when the user cancelled.
+    virtual std::optional<QString> chooseSaveLocation(const SaveRequest& request) = 0;
+};
+
+} // namespace vesk

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/FilePanels.h"
+
+namespace vesk {
+
+// Qt's own file dialog (not the desktop's), so the message line can be shown and xdotool can drive it.
+class SystemFilePanels : public FilePanels {
+public:
+    QStringList chooseFiles(const OpenRequest& request) override;
+    std::optional<QString> chooseSaveLocation(const SaveRequest& request) override;
+};
+
+} // namespace vesk

@@ -1,0 +1,205 @@
+#include "platform/UserDefaults.h"
+
+#include "platform/PlatformError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <cmath>
+#include <limits>
+
+namespace vesk {
+
+namespace {
+
+const char* const dataKey = "$data";
+
+std::string key(const QString& text)
+{
+    return text.toStdString();
+}
+
+qint64 saturated(double value)
+{
+    if (std::isnan(value)) return 0;
+    if (value >= 9.2e18) return std::numeric_limits<qint64>::max();
+    if (value <= -9.2e18) return std::numeric_limits<qint64>::min();
+    return static_cast<qint64>(value); // truncates towards zero
+}
+
+// Leading white space, an optional sign, then decimal digits up to the first other character.
+qint64 leadingInteger(const QString& text)
+{
+    int index = 0;
+    while (index < text.size() && text.at(index).isSpace()) ++index;
+    bool negative = false;
+    if (index < text.size() && (text.at(index) == QLatin1Char('-') || text.at(index) == QLatin1Char('+'))) {
+        negative = text.at(index) == QLatin1Char('-');
+        ++index;
+    }
+    qint64 value = 0;
+    for (; index < text.size() && text.at(index) >= QLatin1Char('0') && text.at(index) <= QLatin1Char('9'); ++index) {
+        const int digit = text.at(index).unicode() - '0';
+        if (value > (std::numeric_limits<qint64>::max() - digit) / 10) {
+            return negative ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+        }
+        value = value * 10 + digit;
+    }
+    return negative ? -value : value;
+}
+
+bool textIsTrue(const QString& text)
+{
+    int index = 0;
+    while (index < text.size() && text.at(index).isSpace()) ++index;
+    if (index < text.size() && (text.at(index) == QLatin1Char('-') || text.at(index) == QLatin1Char('+'))) ++index;
+    while (index < text.size() && text.at(index) == QLatin1Char('0')) ++index;
+    if (index >= text.size()) return false;
+    const QChar first = text.at(index);
+    return first == QLatin1Char('Y') || first == QLatin1Char('y') || first == QLatin1Char('T')
+        || first == QLatin1Char('t') || (first >= QLatin1Char('1') && first <= QLatin1Char('9'));
+}
+
+} // namespace
+
+UserDefaults::UserDefaults(QString path)
+    : path_(std::move(path))
+    , values_(readFile(path_))
+{
+}
+
+QString UserDefaults::standardPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Vesk/defaults.json");
+}
+
+UserDefaults& UserDefaults::standard()
+{
+    static UserDefaults instance(standardPath());
+    return instance;
+}
+
+nlohmann::json UserDefaults::readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return nlohmann::json::object();
+    auto parsed = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
+    if (!parsed.is_object()) {
+        qWarning("Vesk ignores the unreadable settings file %s.", qPrintable(path));
+        return nlohmann::json::object();
+    }
+    return parsed;
+}
+
+std::optional<nlohmann::json> UserDefaults::object(const QString& name) const
+{
+    const auto found = values_.find(key(name));
+    if (found == values_.end()) return std::nullopt;
+    return *found;
+}
+
+qint64 UserDefaults::integer(const QString& name) const
+{
+    const auto value = object(name);
+    if (!value) return 0;
+    if (value->is_boolean()) return value->get<bool>() ? 1 : 0;
+    if (value->is_number_unsigned()) {
+        const auto number = value->get<std::uint64_t>();
+        return number > std::uint64_t(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max() : qint64(number);
+    }
+    if (value->is_number_integer()) return value->get<qint64>();
+    if (value->is_number_float()) return saturated(value->get<double>());
+    if (value->is_string()) return leadingInteger(QString::fromStdString(value->get<std::string>()));
+    return 0;
+}
+
+bool UserDefaults::boolean(const QString& name) const
+{
+    const auto value = object(name);
+    if (!value) return false;
+    if (value->is_boolean()) return value->get<bool>();
+    if (value->is_number()) return value->get<double>() != 0;
+    if (value->is_string()) return textIsTrue(QString::fromStdString(value->get<std::string>()));
+    return false;
+}
+
+std::optional<QString> UserDefaults::string(const QString& name) const
+{
+    const auto value = object(name);
+    if (!value) return std::nullopt;
+    if (value->is_string()) return QString::fromStdString(value->get<std::string>());
+    if (value->is_number_integer()) return QString::fromStdString(value->dump());
+    if (value->is_number_float()) return QString::number(value->get<double>(), 'g', QLocale::FloatingPointShortest);
+    return std::nullopt;
+}
+
+std::optional<QByteArray> UserDefaults::data(const QString& name) const
+{
+    const auto value = object(name);
+    if (!value || !value->is_object() || value->size() != 1) return std::nullopt;
+    const auto text = value->find(dataKey);
+    if (text == value->end() || !text->is_string()) return std::nullopt;
+    auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(text->get<std::string>()),
+                                                   QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) return std::nullopt;
+    return *decoded;
+}
+
+void UserDefaults::Batch::setBool(const QString& name, bool value)
+{
+    values_[key(name)] = value;
+}
+
+void UserDefaults::Batch::setInteger(const QString& name, qint64 value)
+{
+    values_[key(name)] = value;
+}
+
+void UserDefaults::Batch::setDouble(const QString& name, double value)
+{
+    // JSON has no NaN or infinity; such a value is not stored rather than written as null.
+    if (!std::isfinite(value)) return;
+    values_[key(name)] = value;
+}
+
+void UserDefaults::Batch::setString(const QString& name, const QString& value)
+{
+    values_[key(name)] = value.toStdString();
+}
+
+void UserDefaults::Batch::setData(const QString& name, const QByteArray& value)
+{
+    values_[key(name)] = nlohmann::json{{dataKey, value.toBase64().toStdString()}};
+}
+
+void UserDefaults::write(const Batch& batch)
+{
+    nlohmann::json merged = readFile(path_);
+    for (const auto& [name, value] : batch.values_.items()) merged[name] = value;
+
+    const QString folder = QFileInfo(path_).absolutePath();
+    if (!QFileInfo::exists(folder)) {
+        if (!QDir().mkpath(folder)) {
+            throw PlatformError(QStringLiteral("Could not create the settings folder %1.").arg(folder));
+        }
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QSaveFile file(path_);
+    if (!file.open(QIODevice::WriteOnly)) {
+        throw PlatformError(QStringLiteral("Could not write the settings file %1: %2.").arg(path_, file.errorString()));
+    }
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    const std::string text = merged.dump(2);
+    file.write(text.data(), qint64(text.size()));
+    if (!file.commit()) {
+        throw PlatformError(QStringLiteral("Could not write the settings file %1: %2.").arg(path_, file.errorString()));
+    }
+    values_ = std::move(merged);
+}
+
+} // namespace vesk
