@@ -3,6 +3,7 @@
 #include "platform/SystemFilePanels.h"
 #include "platform/SystemTrash.h"
 #include "platform/X11ScreenAccess.h"
+#include "platform/hotkeys/X11HotKeyRegistrar.h"
 
 namespace vesk {
 
@@ -12,6 +13,7 @@ struct Services {
     std::shared_ptr<Trash> trash;
     std::shared_ptr<FilePanels> filePanels;
     std::shared_ptr<ScreenAccess> screenAccess;
+    std::shared_ptr<HotKeyRegistrar> hotKeys;
 };
 
 Services& services()
@@ -36,6 +38,17 @@ void Platform::installDefaults()
     serviceOrDefault<Trash, SystemTrash>(services().trash);
     serviceOrDefault<FilePanels, SystemFilePanels>(services().filePanels);
     serviceOrDefault<ScreenAccess, X11ScreenAccess>(services().screenAccess);
+    serviceOrDefault<HotKeyRegistrar, X11HotKeyRegistrar>(services().hotKeys);
+}
+
+HotKeyRegistrar& Platform::hotKeys()
+{
+    return serviceOrDefault<HotKeyRegistrar, X11HotKeyRegistrar>(services().hotKeys);
+}
+
+void Platform::setHotKeys(std::shared_ptr<HotKeyRegistrar> hotKeys)
+{
+    services().hotKeys = std::move(hotKeys);
 }
 
 Trash& Platform::trash()

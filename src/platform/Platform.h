@@ -5,6 +5,7 @@
 namespace vesk {
 
 class FilePanels;
+class HotKeyRegistrar;
 class ScreenAccess;
 class Trash;
 
@@ -18,6 +19,9 @@ public:
 
     static FilePanels& filePanels();
     static void setFilePanels(std::shared_ptr<FilePanels> panels);
+
+    static HotKeyRegistrar& hotKeys();
+    static void setHotKeys(std::shared_ptr<HotKeyRegistrar> hotKeys);
 
     static ScreenAccess& screenAccess();
     static void setScreenAccess(std::shared_ptr<ScreenAccess> access);
