@@ -7,7 +7,7 @@ packages=(
   build-essential pkg-config cmake ninja-build ccache libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool pulseaudio
   # Qt
-  qt6-base-dev qt6-image-formats-plugins
+  qt6-base-dev qt6-image-formats-plugins libqt6svg6
   # X11
   libxcb1-dev libxcb-randr0-dev libxcb-xfixes0-dev libxcb-shm0-dev libxcb-xtest0-dev libxcb-keysyms1-dev
   # media

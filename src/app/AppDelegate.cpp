@@ -122,7 +122,9 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(Brand::image(512, true, false))));
     installMainMenu();
     installStatusItem();
-    ShortcutManager::shared().install();
+    auto& shortcuts = ShortcutManager::shared();
+    connect(&shortcuts, &ShortcutManager::shortcutPressed, this, [this](int id) { shortcut(std::uint32_t(id)); });
+    shortcuts.install();
 
     auto& model = AppModel::shared();
     const QPointer<AppDelegate> self(this);

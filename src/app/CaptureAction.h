@@ -3,10 +3,12 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 namespace vesk {
 
-// The fifteen actions that global shortcuts can start, in their fixed order.
+// The capture actions that have global shortcuts, in their fixed order. Saved as the case name; the
+// hot-key id of an action is its position plus one.
 enum class CaptureAction {
     area,
     window,
@@ -25,9 +27,16 @@ enum class CaptureAction {
     allInOne,
 };
 
-inline constexpr std::size_t captureActionCount = 15;
+const std::array<CaptureAction, 15>& allCaptureActions();
 
-// The label shown in menus and the shortcut settings.
+QString toText(CaptureAction action);
+std::optional<CaptureAction> captureActionFromText(const QString& text);
+
+// The label shown in menus and in the shortcut settings.
 QString title(CaptureAction action);
+
+int hotKeyId(CaptureAction action);
+// The action of a hot-key id; none outside 1...15.
+std::optional<CaptureAction> captureActionForHotKeyId(int id);
 
 } // namespace vesk

@@ -6,6 +6,7 @@
 #include "platform/SystemFilePanels.h"
 #include "platform/SystemTrash.h"
 #include "platform/X11ScreenAccess.h"
+#include "platform/hotkeys/X11HotKeyRegistrar.h"
 #include "platform/recognition/OnDeviceRecognizer.h"
 #include "platform/screen/XcbDisplayList.h"
 #include "platform/screen/XcbScreenCursor.h"
@@ -31,6 +32,7 @@ struct Services {
     std::shared_ptr<WindowList> windowList;
     std::shared_ptr<ScreenGrabber> screenGrabber;
     std::shared_ptr<ScreenCursor> screenCursor;
+    std::shared_ptr<HotKeyRegistrar> hotKeys;
 };
 
 Services& services()
@@ -63,6 +65,17 @@ void Platform::installDefaults()
     serviceOrDefault<WindowList, XcbWindowList>(services().windowList);
     serviceOrDefault<ScreenGrabber, XcbScreenGrabber>(services().screenGrabber);
     serviceOrDefault<ScreenCursor, XcbScreenCursor>(services().screenCursor);
+    serviceOrDefault<HotKeyRegistrar, X11HotKeyRegistrar>(services().hotKeys);
+}
+
+HotKeyRegistrar& Platform::hotKeys()
+{
+    return serviceOrDefault<HotKeyRegistrar, X11HotKeyRegistrar>(services().hotKeys);
+}
+
+void Platform::setHotKeys(std::shared_ptr<HotKeyRegistrar> hotKeys)
+{
+    services().hotKeys = std::move(hotKeys);
 }
 
 Trash& Platform::trash()

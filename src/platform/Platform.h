@@ -9,6 +9,7 @@ class Clipboard;
 class DesktopAppearance;
 class DisplayList;
 class FilePanels;
+class HotKeyRegistrar;
 class Recognizer;
 class ScreenAccess;
 class ScreenCursor;
@@ -33,6 +34,9 @@ public:
 
     static FilePanels& filePanels();
     static void setFilePanels(std::shared_ptr<FilePanels> panels);
+
+    static HotKeyRegistrar& hotKeys();
+    static void setHotKeys(std::shared_ptr<HotKeyRegistrar> hotKeys);
 
     static ScreenAccess& screenAccess();
     static void setScreenAccess(std::shared_ptr<ScreenAccess> access);

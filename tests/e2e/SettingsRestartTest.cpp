@@ -51,7 +51,10 @@ TEST(SettingsRestart, KeepsStoredSettingsAndWritesEveryKey)
     runUntilShown(x);
     auto first = readSettings(path);
     ASSERT_TRUE(first.is_object());
-    EXPECT_EQ(first.size(), 29u);
+    // The 28 settings, the interface appearance, the stored shortcuts and their all-in-one introduction.
+    EXPECT_EQ(first.size(), 31u);
+    EXPECT_TRUE(first.contains("captureShortcuts"));
+    EXPECT_TRUE(first.contains("allInOneShortcutIntroduced"));
     EXPECT_EQ(first["captureDelay"], 3);
     EXPECT_EQ(first["systemAudio"], false);
     EXPECT_EQ(first["exportFormat"], "jpeg");

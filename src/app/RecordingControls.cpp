@@ -1,0 +1,177 @@
+#include "app/RecordingControls.h"
+
+#include "app/RecordingDurationLabel.h"
+#include "app/Symbols.h"
+#include "app/Theme.h"
+#include "app/VeskButtonStyle.h"
+#include "library/AppModel.h"
+#include "recording/Recorder.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vesk {
+
+namespace {
+
+QFont sized(QFont font, int pixels, QFont::Weight weight = QFont::Normal)
+{
+    font.setPixelSize(pixels);
+    font.setWeight(weight);
+    return font;
+}
+
+QColor secondary(const QWidget* widget)
+{
+    QColor colour = widget->palette().color(QPalette::Active, QPalette::WindowText);
+    colour.setAlphaF(0.55f);
+    return colour;
+}
+
+void setSecondary(QLabel* label)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, secondary(label));
+    label->setPalette(palette);
+}
+
+const QColor red = QColor::fromRgbF(1.0f, 0.23f, 0.19f);
+
+} // namespace
+
+RecordingControls::RecordingControls(AppModel& model, QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+{
+    setFixedWidth(480);
+    setAutoFillBackground(true);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, Theme::surface(Theme::schemeOf(this)));
+    setPalette(background);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(18, 18, 18, 18);
+    layout->setSpacing(12);
+
+    source_ = new QLabel(this);
+    source_->setTextFormat(Qt::PlainText);
+    source_->setFont(sized(font(), 13, QFont::DemiBold));
+    source_->setWordWrap(false);
+    layout->addWidget(source_);
+
+    auto* stateRow = new QHBoxLayout;
+    stateRow->setSpacing(7);
+    countdown_ = new QLabel(this);
+    countdown_->setFont(sized(font(), 12, QFont::DemiBold));
+    countdown_->setFixedWidth(16);
+    QPalette accent = countdown_->palette();
+    accent.setColor(QPalette::WindowText, Theme::accent(Theme::schemeOf(this)));
+    countdown_->setPalette(accent);
+    progress_ = new QProgressBar(this);
+    progress_->setRange(0, 0);
+    progress_->setTextVisible(false);
+    progress_->setFixedSize(16, 6);
+    symbol_ = new QLabel(this);
+    symbol_->setFixedSize(14, 14);
+    state_ = new QLabel(this);
+    state_->setTextFormat(Qt::PlainText);
+    state_->setFont(sized(font(), 11));
+    setSecondary(state_);
+    for (QWidget* widget : {static_cast<QWidget*>(countdown_), static_cast<QWidget*>(progress_),
+                            static_cast<QWidget*>(symbol_), static_cast<QWidget*>(state_)}) {
+        stateRow->addWidget(widget);
+    }
+    stateRow->addStretch();
+    layout->addLayout(stateRow);
+
+    auto* controls = new QHBoxLayout;
+    controls->setSpacing(8);
+    auto* time = new QVBoxLayout;
+    time->setSpacing(2);
+    duration_ = new RecordingDurationLabel(model_, this);
+    take_ = new QLabel(this);
+    take_->setFont(sized(font(), 9));
+    setSecondary(take_);
+    time->addWidget(duration_);
+    time->addWidget(take_);
+    controls->addLayout(time);
+    controls->addSpacing(12 - controls->spacing());
+    controls->addStretch();
+
+    restart_ = new QPushButton(QStringLiteral("Restart"), this);
+    restart_->setIcon(Symbols::icon(QStringLiteral("arrow.counterclockwise")));
+    restart_->setToolTip(QStringLiteral("Replace this take after confirmation and a three-second countdown"));
+    VeskButtonStyle::apply(restart_, VeskButtonStyle::Kind::secondary);
+    pause_ = new QPushButton(this);
+    VeskButtonStyle::apply(pause_, VeskButtonStyle::Kind::secondary);
+    stop_ = new QPushButton(QStringLiteral("Stop & save"), this);
+    VeskButtonStyle::apply(stop_, VeskButtonStyle::Kind::primary);
+    for (QPushButton* button : {restart_, pause_, stop_}) controls->addWidget(button);
+    layout->addLayout(controls);
+
+    connect(restart_, &QPushButton::clicked, this, [] { Recorder::shared().requestRestart(); });
+    connect(pause_, &QPushButton::clicked, this, [] { Recorder::shared().pauseOrResume(); });
+    connect(stop_, &QPushButton::clicked, this, &RecordingControls::stopAndSave);
+
+    for (const auto signal : {&AppModel::recordingSourceChanged, &AppModel::recordingRestartCountdownChanged,
+                              &AppModel::finalizingRecordingChanged, &AppModel::recordingTransitionChanged,
+                              &AppModel::recordingPausedChanged, &AppModel::statusChanged,
+                              &AppModel::recordingTakeChanged}) {
+        connect(&model_, signal, this, &RecordingControls::refresh);
+    }
+    refresh();
+}
+
+void RecordingControls::refresh()
+{
+    source_->setText(model_.recordingSource());
+
+    const auto countdown = model_.recordingRestartCountdown();
+    const bool counting = countdown && *countdown >= 1;
+    const bool busy = model_.finalizingRecording() || model_.recordingTransition();
+    countdown_->setVisible(counting);
+    if (counting) {
+        countdown_->setText(QString::number(*countdown));
+        countdown_->setAccessibleName(QStringLiteral("Restart in %1 seconds").arg(*countdown));
+    }
+    progress_->setVisible(!counting && busy);
+    symbol_->setVisible(!counting && !busy);
+    symbolName_ = model_.recordingPaused() ? QStringLiteral("pause.circle.fill") : QStringLiteral("record.circle.fill");
+    symbol_->setPixmap(Symbols::pixmap(symbolName_, 14, model_.recordingPaused() ? secondary(this) : red,
+                                       devicePixelRatioF()));
+
+    if (model_.finalizingRecording()) {
+        state_->setText(QStringLiteral("Saving your recording…"));
+    } else if (model_.recordingTransition()) {
+        state_->setText(model_.status());
+    } else if (model_.recordingPaused()) {
+        state_->setText(QStringLiteral("Paused · Capture is stopped"));
+    } else {
+        state_->setText(QStringLiteral("Recording"));
+    }
+
+    take_->setText(QStringLiteral("Take %1").arg(model_.recordingTake()));
+    restart_->setEnabled(!busy);
+    pause_->setEnabled(!busy);
+    pause_->setText(model_.recordingPaused() ? QStringLiteral("Resume") : QStringLiteral("Pause"));
+    pause_->setIcon(Symbols::icon(model_.recordingPaused() ? QStringLiteral("play.fill") : QStringLiteral("pause.fill")));
+    pause_->updateGeometry();
+    stop_->setEnabled(!model_.finalizingRecording());
+    stop_->setToolTip(countdown ? QStringLiteral("Keep and save the previous take")
+                                : QStringLiteral("Stop and save this recording"));
+}
+
+void RecordingControls::stopAndSave()
+{
+    auto& recorder = Recorder::shared();
+    if ((recorder.starting || recorder.preparation) && !model_.recording()) {
+        recorder.cancelPreparation();
+        return;
+    }
+    recorder.session().stop();
+}
+
+} // namespace vesk

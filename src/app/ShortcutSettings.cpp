@@ -1,0 +1,104 @@
+#include "app/ShortcutSettings.h"
+
+#include "app/ShortcutButton.h"
+#include "app/ShortcutManager.h"
+#include "app/Symbols.h"
+#include "app/VeskButtonStyle.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vesk {
+
+ShortcutSettings::ShortcutSettings(ShortcutManager& shortcuts, QWidget* parent)
+    : QWidget(parent)
+    , shortcuts_(shortcuts)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(18);
+    const QColor secondary = [this] {
+        QColor colour = palette().color(QPalette::WindowText);
+        colour.setAlphaF(0.55f);
+        return colour;
+    }();
+
+    for (const CaptureAction action : allCaptureActions()) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(14);
+        auto* name = new QLabel(title(action), this);
+        QFont font = name->font();
+        font.setPixelSize(12);
+        name->setFont(font);
+        name->setWordWrap(true);
+        row->addWidget(name);
+        row->addSpacing(12 - row->spacing());
+        row->addStretch();
+
+        auto* recorder = new ShortcutButton(shortcuts_, this);
+        recorder->setFixedSize(164, 34);
+        recorder->setAccessibleName(QStringLiteral("Shortcut for ") + title(action));
+        recorder->changed = [this, action](const CaptureShortcut& shortcut) { shortcuts_.set(action, shortcut); };
+        row->addWidget(recorder);
+
+        auto* remove = new QToolButton(this);
+        remove->setAutoRaise(true);
+        remove->setFixedSize(20, 28);
+        remove->setIcon(Symbols::pixmap(QStringLiteral("xmark.circle"), 14, secondary, devicePixelRatioF()));
+        remove->setIconSize(QSize(14, 14));
+        remove->setAccessibleName(QStringLiteral("Remove shortcut for ") + title(action));
+        remove->setToolTip(QStringLiteral("Remove shortcut"));
+        // An unassigned row keeps the button's room but shows nothing there.
+        QSizePolicy policy = remove->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        remove->setSizePolicy(policy);
+        connect(remove, &QToolButton::clicked, this, [this, action] { shortcuts_.set(action, std::nullopt); });
+        row->addWidget(remove);
+
+        layout->addLayout(row);
+        rows_[action] = Row{recorder, remove};
+    }
+
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    layout->addSpacing(2);
+    layout->addWidget(divider);
+
+    message_ = new QLabel(this);
+    message_->setTextFormat(Qt::PlainText);
+    message_->setWordWrap(true);
+    QFont caption = message_->font();
+    caption.setPixelSize(10);
+    message_->setFont(caption);
+    QPalette captionPalette = message_->palette();
+    captionPalette.setColor(QPalette::WindowText, secondary);
+    message_->setPalette(captionPalette);
+    layout->addWidget(message_);
+
+    restore_ = new QPushButton(QStringLiteral("Restore defaults"), this);
+    VeskButtonStyle::apply(restore_, VeskButtonStyle::Kind::secondary);
+    connect(restore_, &QPushButton::clicked, this, [this] { shortcuts_.restoreDefaults(); });
+    layout->addWidget(restore_, 0, Qt::AlignLeft);
+
+    connect(&shortcuts_, &ShortcutManager::valuesChanged, this, &ShortcutSettings::refresh);
+    connect(&shortcuts_, &ShortcutManager::messageChanged, this, &ShortcutSettings::refresh);
+    refresh();
+}
+
+void ShortcutSettings::refresh()
+{
+    for (const auto& [action, row] : rows_) {
+        const auto shortcut = shortcuts_.value(action);
+        row.recorder->setShortcut(shortcut);
+        row.remove->setEnabled(shortcut.has_value());
+        row.remove->setVisible(shortcut.has_value());
+    }
+    message_->setText(shortcuts_.message());
+}
+
+} // namespace vesk

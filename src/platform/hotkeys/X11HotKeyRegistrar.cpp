@@ -1,0 +1,246 @@
+#include "platform/hotkeys/X11HotKeyRegistrar.h"
+
+#include "platform/hotkeys/VirtualKeys.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+
+namespace vesk {
+
+namespace {
+
+constexpr xcb_keysym_t altLeft = 0xffe9, altRight = 0xffea, superLeft = 0xffeb, superRight = 0xffec,
+                       numLock = 0xff7f;
+// XKB event kinds (the second byte of an XKB event) after which the keyboard mapping must be read again.
+constexpr std::uint8_t xkbNewKeyboardNotify = 0, xkbMapNotify = 1;
+
+template<typename T>
+struct Freed {
+    T* pointer;
+    ~Freed() { std::free(pointer); }
+};
+
+} // namespace
+
+X11HotKeyRegistrar::X11HotKeyRegistrar()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection()) return;
+    connection_ = x11->connection();
+
+    int screen = 0;
+    char* host = nullptr;
+    int display = 0;
+    if (xcb_parse_display(nullptr, &host, &display, &screen)) std::free(host);
+    auto roots = xcb_setup_roots_iterator(xcb_get_setup(connection_));
+    for (int index = 0; index < screen && roots.rem > 1; ++index) xcb_screen_next(&roots);
+    root_ = roots.data->root;
+
+    // Keyboard changes come as XKB events to a client that uses XKB, as Qt does, instead of core ones.
+    const char name[] = "XKEYBOARD";
+    const auto cookie = xcb_query_extension(connection_, std::strlen(name), name);
+    const Freed<xcb_query_extension_reply_t> reply{xcb_query_extension_reply(connection_, cookie, nullptr)};
+    if (reply.pointer && reply.pointer->present) xkbEvent_ = reply.pointer->first_event;
+
+    readKeyboardMapping();
+}
+
+X11HotKeyRegistrar::~X11HotKeyRegistrar()
+{
+    // The grabs end with the connection; at exit it may already be gone.
+    if (installed_ && QCoreApplication::instance()) QCoreApplication::instance()->removeNativeEventFilter(this);
+    if (symbols_) xcb_key_symbols_free(symbols_);
+}
+
+std::optional<QString> X11HotKeyRegistrar::unavailableReason() const
+{
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        || qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
+    if (!connection_ || wayland) {
+        return QStringLiteral("Global shortcuts need an X11 session. The menu commands still work.");
+    }
+    return std::nullopt;
+}
+
+void X11HotKeyRegistrar::install()
+{
+    if (installed_ || !connection_) return;
+    installed_ = true;
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+std::optional<HotKeyHandle> X11HotKeyRegistrar::registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers,
+                                                               std::uint32_t id)
+{
+    if (!connection_) return std::nullopt;
+    const auto keys = resolve(keyCode, modifiers);
+    if (!keys) return std::nullopt;
+    for (const auto& [handle, held] : grabs_) {
+        if (held.keycode == keys->keycode && held.state == keys->state) return std::nullopt;
+    }
+    if (!grab(*keys)) return std::nullopt;
+    const HotKeyHandle handle = nextHandle_++;
+    grabs_[handle] = Grab{keyCode, modifiers, id, keys->keycode, keys->state, false};
+    return handle;
+}
+
+void X11HotKeyRegistrar::unregisterHotKey(HotKeyHandle handle)
+{
+    const auto found = grabs_.find(handle);
+    if (found == grabs_.end()) return;
+    ungrab(found->second);
+    grabs_.erase(found);
+    xcb_flush(connection_);
+}
+
+std::optional<PhysicalKey> X11HotKeyRegistrar::keyAt(std::uint32_t nativeScanCode) const
+{
+    if (!symbols_ || nativeScanCode > 255) return std::nullopt;
+    return VirtualKeys::keyForKeysym(xcb_key_symbols_get_keysym(symbols_, xcb_keycode_t(nativeScanCode), 0));
+}
+
+std::optional<X11HotKeyRegistrar::Resolved> X11HotKeyRegistrar::resolve(std::uint32_t keyCode,
+                                                                         std::uint32_t modifiers) const
+{
+    const auto keysym = VirtualKeys::keysym(keyCode);
+    if (!keysym || !symbols_) return std::nullopt;
+    const Freed<xcb_keycode_t> keycodes{xcb_key_symbols_get_keycode(symbols_, *keysym)};
+    if (!keycodes.pointer || keycodes.pointer[0] == XCB_NO_SYMBOL) return std::nullopt;
+    std::uint16_t state = 0;
+    if (modifiers & HotKeyModifiers::command) state |= XCB_MOD_MASK_CONTROL;
+    if (modifiers & HotKeyModifiers::shift) state |= XCB_MOD_MASK_SHIFT;
+    if (modifiers & HotKeyModifiers::option) state |= altMask_;
+    if (modifiers & HotKeyModifiers::control) state |= superMask_;
+    return Resolved{keycodes.pointer[0], state};
+}
+
+bool X11HotKeyRegistrar::grab(const Resolved& keys)
+{
+    // One grab per lock state, so Caps Lock and Num Lock do not hide the combination. Another client's
+    // grab of any variant refuses the combination, and the variants already taken are given back.
+    const std::array<std::uint16_t, 4> locks{0, XCB_MOD_MASK_LOCK, numLockMask_,
+                                             std::uint16_t(XCB_MOD_MASK_LOCK | numLockMask_)};
+    std::array<xcb_void_cookie_t, 4> cookies{};
+    for (std::size_t index = 0; index < locks.size(); ++index) {
+        cookies[index] = xcb_grab_key_checked(connection_, 0, root_, keys.state | locks[index], keys.keycode,
+                                              XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    }
+    std::array<bool, 4> taken{};
+    bool refused = false;
+    for (std::size_t index = 0; index < locks.size(); ++index) {
+        const Freed<xcb_generic_error_t> error{xcb_request_check(connection_, cookies[index])};
+        taken[index] = !error.pointer;
+        refused = refused || error.pointer;
+    }
+    if (refused) {
+        for (std::size_t index = 0; index < locks.size(); ++index) {
+            if (taken[index]) xcb_ungrab_key(connection_, keys.keycode, root_, keys.state | locks[index]);
+        }
+        xcb_flush(connection_);
+    }
+    return !refused;
+}
+
+void X11HotKeyRegistrar::ungrab(const Grab& grab)
+{
+    if (!grab.keycode) return;
+    for (const std::uint16_t lock : {std::uint16_t(0), std::uint16_t(XCB_MOD_MASK_LOCK), numLockMask_,
+                                     std::uint16_t(XCB_MOD_MASK_LOCK | numLockMask_)}) {
+        xcb_ungrab_key(connection_, grab.keycode, root_, grab.state | lock);
+    }
+}
+
+void X11HotKeyRegistrar::readKeyboardMapping()
+{
+    if (symbols_) xcb_key_symbols_free(symbols_);
+    symbols_ = xcb_key_symbols_alloc(connection_);
+    altMask_ = XCB_MOD_MASK_1;
+    superMask_ = XCB_MOD_MASK_4;
+    numLockMask_ = XCB_MOD_MASK_2;
+
+    const Freed<xcb_get_modifier_mapping_reply_t> reply{
+        xcb_get_modifier_mapping_reply(connection_, xcb_get_modifier_mapping(connection_), nullptr)};
+    if (!reply.pointer) return;
+    const xcb_keycode_t* keycodes = xcb_get_modifier_mapping_keycodes(reply.pointer);
+    const int perModifier = reply.pointer->keycodes_per_modifier;
+    std::uint16_t alt = 0, super = 0, lock = 0;
+    // Shift, Lock and Control are fixed; Alt, Super and Num Lock sit on whichever of Mod1 to Mod5 holds them.
+    for (int modifier = 3; modifier < 8; ++modifier) {
+        for (int slot = 0; slot < perModifier; ++slot) {
+            const xcb_keycode_t keycode = keycodes[modifier * perModifier + slot];
+            if (!keycode) continue;
+            for (int column = 0; column < 4; ++column) {
+                const xcb_keysym_t keysym = xcb_key_symbols_get_keysym(symbols_, keycode, column);
+                const auto bit = std::uint16_t(1u << modifier);
+                if (keysym == altLeft || keysym == altRight) alt |= alt ? 0 : bit;
+                if (keysym == superLeft || keysym == superRight) super |= super ? 0 : bit;
+                if (keysym == numLock) lock |= lock ? 0 : bit;
+            }
+        }
+    }
+    if (alt) altMask_ = alt;
+    if (super) superMask_ = super;
+    if (lock) numLockMask_ = lock;
+}
+
+void X11HotKeyRegistrar::keyboardMappingChanged()
+{
+    for (auto& [handle, held] : grabs_) ungrab(held);
+    readKeyboardMapping();
+    for (auto& [handle, held] : grabs_) {
+        const auto keys = resolve(held.keyCode, held.modifiers);
+        const bool taken = keys && grab(*keys);
+        held.keycode = taken ? keys->keycode : 0;
+        held.state = taken ? keys->state : 0;
+        held.held = false;
+    }
+    xcb_flush(connection_);
+}
+
+bool X11HotKeyRegistrar::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (eventType != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    const std::uint8_t type = event->response_type & 0x7f;
+
+    if (type == XCB_MAPPING_NOTIFY
+        || (xkbEvent_ && type == xkbEvent_
+            && (event->pad0 == xkbNewKeyboardNotify || event->pad0 == xkbMapNotify))) {
+        keyboardMappingChanged();
+        return false;
+    }
+    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) return false;
+    const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
+    if (key->event != root_) return false;
+
+    if (type == XCB_KEY_RELEASE) {
+        lastReleaseTime_ = key->time;
+        lastReleaseKey_ = key->detail;
+        for (auto& [handle, held] : grabs_) {
+            if (held.keycode == key->detail) held.held = false;
+        }
+        return false;
+    }
+    const std::uint16_t state = key->state
+        & (XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | altMask_ | superMask_);
+    for (auto& [handle, held] : grabs_) {
+        if (held.keycode != key->detail || held.state != state) continue;
+        // Auto-repeat: a press while the key is down, or one stamped with the time of the release
+        // just before it.
+        const bool repeat = held.held || (key->detail == lastReleaseKey_ && key->time == lastReleaseTime_);
+        held.held = true;
+        if (!repeat) Q_EMIT pressed(held.id);
+        return true;
+    }
+    return false;
+}
+
+} // namespace vesk

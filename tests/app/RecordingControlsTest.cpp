@@ -1,0 +1,119 @@
+// The recording panel's texts and buttons for each recording state, and its running time.
+#include "app/RecordingControls.h"
+#include "app/RecordingDurationLabel.h"
+#include "library/AppModel.h"
+#include "platform/UserDefaults.h"
+#include "recording/Recorder.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace vesk;
+
+namespace {
+
+class RecordingControlsTest : public ::testing::Test {
+protected:
+    QTemporaryDir folder;
+    UserDefaults defaults{folder.filePath(QStringLiteral("defaults.json"))};
+    AppModel model{folder.filePath(QStringLiteral("Library")), defaults};
+    RecordingControls controls{model};
+};
+
+} // namespace
+
+TEST(RecordingDurationLabelTest, Formatted)
+{
+    const std::pair<double, const char*> cases[] = {
+        {0, "0:00"}, {59.9, "0:59"}, {61, "1:01"}, {3599, "59:59"}, {3600, "1:00:00"}, {359999.5, "99:59:59"},
+        {400000, "99:59:59"}, {-5, "0:00"}, {INFINITY, "0:00"}, {NAN, "0:00"},
+    };
+    for (const auto& [seconds, text] : cases) EXPECT_EQ(RecordingDurationLabel::formatted(seconds), text) << seconds;
+}
+
+TEST_F(RecordingControlsTest, RecordingThenPaused)
+{
+    model.setRecordingSource(QStringLiteral("Display <b>1</b>"));
+    model.setRecordingTake(2);
+    EXPECT_EQ(controls.sourceLabel()->text(), "Display <b>1</b>");
+    EXPECT_EQ(controls.sourceLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(controls.stateLabel()->text(), "Recording");
+    EXPECT_EQ(controls.symbolName(), "record.circle.fill");
+    EXPECT_FALSE(controls.symbolLabel()->isHidden());
+    EXPECT_EQ(controls.takeLabel()->text(), "Take 2");
+    EXPECT_EQ(controls.pauseButton()->text(), "Pause");
+    EXPECT_EQ(controls.stopButton()->toolTip(), "Stop and save this recording");
+
+    model.setRecordingPaused(true);
+    model.setRecordingElapsed(RecordingElapsed{std::nullopt, 75});
+    EXPECT_EQ(controls.stateLabel()->text(), "Paused · Capture is stopped");
+    EXPECT_EQ(controls.symbolName(), "pause.circle.fill");
+    EXPECT_EQ(controls.pauseButton()->text(), "Resume");
+    EXPECT_EQ(controls.durationLabel()->text(), "1:15");
+    for (QPushButton* button : {controls.restartButton(), controls.pauseButton(), controls.stopButton()}) {
+        EXPECT_TRUE(button->isEnabled());
+    }
+}
+
+TEST_F(RecordingControlsTest, SavingDisablesEverything)
+{
+    model.setFinalizingRecording(true);
+    EXPECT_EQ(controls.stateLabel()->text(), "Saving your recording…");
+    EXPECT_FALSE(controls.progress()->isHidden());
+    EXPECT_TRUE(controls.symbolLabel()->isHidden());
+    for (QPushButton* button : {controls.restartButton(), controls.pauseButton(), controls.stopButton()}) {
+        EXPECT_FALSE(button->isEnabled());
+    }
+}
+
+TEST_F(RecordingControlsTest, RestartCountdown)
+{
+    model.setStatus(QStringLiteral("Restarting in 3…"));
+    model.setRecordingTransition(true);
+    model.setRecordingRestartCountdown(3);
+    EXPECT_FALSE(controls.countdownLabel()->isHidden());
+    EXPECT_EQ(controls.countdownLabel()->text(), "3");
+    EXPECT_EQ(controls.countdownLabel()->accessibleName(), "Restart in 3 seconds");
+    EXPECT_TRUE(controls.progress()->isHidden());
+    EXPECT_EQ(controls.stateLabel()->text(), "Restarting in 3…");
+    EXPECT_FALSE(controls.restartButton()->isEnabled());
+    EXPECT_FALSE(controls.pauseButton()->isEnabled());
+    EXPECT_TRUE(controls.stopButton()->isEnabled());
+    EXPECT_EQ(controls.stopButton()->toolTip(), "Keep and save the previous take");
+
+    // 0 is not shown as a number.
+    model.setRecordingRestartCountdown(0);
+    EXPECT_TRUE(controls.countdownLabel()->isHidden());
+    EXPECT_FALSE(controls.progress()->isHidden());
+}
+
+TEST_F(RecordingControlsTest, StopWhilePreparingCancelsThePreparation)
+{
+    auto& recorder = Recorder::shared();
+    recorder.starting = true;
+    QSignalSpy stopped(&recorder.session(), &RecordingSession::phaseChanged);
+    controls.stopButton()->click();
+    EXPECT_FALSE(recorder.starting) << "the preparation was cancelled";
+    EXPECT_FALSE(recorder.session().stopRequested());
+    recorder.starting = false;
+}
+
+TEST_F(RecordingControlsTest, DurationCountsFromTheMonotonicClock)
+{
+    double now = 100;
+    model.setRecordingElapsed(RecordingElapsed{90.0, 30});
+    RecordingDurationLabel label(model, nullptr, [&now] { return now; });
+    EXPECT_EQ(label.text(), "0:40");
+    now = 3700;
+    label.refresh();
+    EXPECT_EQ(label.text(), "1:00:40");
+    now = 50; // the clock went backwards: the running part counts as 0
+    label.refresh();
+    EXPECT_EQ(label.text(), "0:30");
+}

@@ -1,0 +1,144 @@
+// System-wide shortcuts on a real X server: grabs, presses sent by xdotool, refusals by another client,
+// changes and keyboard remapping.
+#include "support/XvfbSession.h"
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using vesk::test::XvfbSession;
+
+namespace {
+
+// A process holding the shortcuts, read line by line.
+class Probe {
+public:
+    explicit Probe(const QProcessEnvironment& environment)
+    {
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::SeparateChannels);
+        process.setReadChannel(QProcess::StandardOutput);
+        process.start(QStringLiteral(VESK_TEST_HELPERS_DIR "/hotkey_probe"), {});
+    }
+    ~Probe()
+    {
+        process.closeWriteChannel();
+        if (!process.waitForFinished(5000)) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+
+    // The next line of output, or none after the timeout.
+    std::optional<QString> next(int milliseconds = 10000)
+    {
+        QDeadlineTimer deadline(milliseconds);
+        while (!process.canReadLine()) {
+            if (deadline.hasExpired() || !process.waitForReadyRead(int(deadline.remainingTime()))) {
+                if (!process.canReadLine()) return std::nullopt;
+            }
+        }
+        return QString::fromUtf8(process.readLine()).trimmed();
+    }
+
+    QString command(const QString& line)
+    {
+        process.write((line + QLatin1Char('\n')).toUtf8());
+        return next().value_or(QStringLiteral("(no answer)"));
+    }
+
+    QProcess process;
+};
+
+QString key(const XvfbSession& x, const QStringList& arguments)
+{
+    const auto output = x.run(QStringLiteral("xdotool"), arguments);
+    return output ? QStringLiteral("ok") : QStringLiteral("xdotool failed");
+}
+
+} // namespace
+
+class GlobalShortcutsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(x.isRunning()) << "Xvfb did not start"; }
+
+    void press(const char* combination) { ASSERT_EQ(key(x, {QStringLiteral("key"), QString::fromLatin1(combination)}), "ok"); }
+
+    XvfbSession x;
+};
+
+TEST_F(GlobalShortcutsTest, DefaultsFireAndChangesMoveTheGrab)
+{
+    Probe vesk(x.environment());
+    ASSERT_EQ(vesk.next(), "ready Click a shortcut, then press your preferred keys. Use Ctrl, Super, or Alt.");
+
+    press("ctrl+shift+super+4");
+    EXPECT_EQ(vesk.next(), "pressed 1");
+    press("ctrl+shift+super+1");
+    EXPECT_EQ(vesk.next(), "pressed 15");
+    // Caps Lock and Num Lock do not hide a combination.
+    press("Caps_Lock");
+    press("ctrl+shift+super+5");
+    EXPECT_EQ(vesk.next(), "pressed 2");
+    press("Caps_Lock");
+
+    EXPECT_EQ(vesk.command(QStringLiteral("set area 12 2304 Q")), "set true Shortcut saved. It works across your computer.");
+    press("ctrl+shift+super+4"); // released: nothing may arrive before the next press
+    press("ctrl+shift+super+3");
+    EXPECT_EQ(vesk.next(), "pressed 3");
+    press("ctrl+alt+q");
+    EXPECT_EQ(vesk.next(), "pressed 1");
+
+    EXPECT_EQ(vesk.command(QStringLiteral("remove display")), "set true Shortcut removed. The action is still in the menu bar.");
+    press("ctrl+shift+super+3");
+    press("ctrl+shift+super+2");
+    EXPECT_EQ(vesk.next(), "pressed 4");
+}
+
+TEST_F(GlobalShortcutsTest, HeldKeyFiresOnce)
+{
+    Probe vesk(x.environment());
+    ASSERT_TRUE(vesk.next());
+    ASSERT_EQ(key(x, {QStringLiteral("keydown"), QStringLiteral("ctrl+shift+super+4")}), "ok");
+    // Held past the server's auto-repeat delay.
+    ASSERT_EQ(key(x, {QStringLiteral("sleep"), QStringLiteral("1.2")}), "ok");
+    ASSERT_EQ(key(x, {QStringLiteral("keyup"), QStringLiteral("ctrl+shift+super+4")}), "ok");
+    press("ctrl+shift+super+5");
+    EXPECT_EQ(vesk.next(), "pressed 1");
+    EXPECT_EQ(vesk.next(), "pressed 2");
+}
+
+TEST_F(GlobalShortcutsTest, CombinationsHeldByAnotherClientAreRefused)
+{
+    Probe first(x.environment());
+    ASSERT_TRUE(first.next());
+    EXPECT_EQ(first.command(QStringLiteral("set repeatArea 0 2304 A")), "set true Shortcut saved. It works across your computer.");
+
+    QTemporaryDir config;
+    QProcessEnvironment environment = x.environment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    Probe second(environment);
+    EXPECT_EQ(second.next(), "ready All-in-one capture’s shortcut is in use by another app. Choose a different one.");
+    EXPECT_EQ(second.command(QStringLiteral("set unlockPins 0 2304 A")),
+              "set false That shortcut is in use by another app. Your previous shortcut still works.");
+    EXPECT_EQ(second.command(QStringLiteral("set unlockPins 1 2304 S")), "set true Shortcut saved. It works across your computer.");
+
+    // The first holder still gets its keys, the second its new one.
+    press("ctrl+alt+a");
+    EXPECT_EQ(first.next(), "pressed 7");
+    press("ctrl+alt+s");
+    EXPECT_EQ(second.next(), "pressed 14");
+}
+
+TEST_F(GlobalShortcutsTest, RemappedKeyboardKeepsTheShortcuts)
+{
+    Probe vesk(x.environment());
+    ASSERT_TRUE(vesk.next());
+    // On Dvorak the R sits where O is on a US keyboard: the grab must follow the symbol.
+    ASSERT_TRUE(x.run(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us"),
+                                                    QStringLiteral("-variant"), QStringLiteral("dvorak")}));
+    press("ctrl+shift+super+r");
+    EXPECT_EQ(vesk.next(), "pressed 5");
+}

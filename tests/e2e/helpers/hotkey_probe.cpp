@@ -1,0 +1,59 @@
+// Holds the global shortcuts on the X display of its environment and reports on standard output:
+// "ready <message>" after install, "pressed <id>" per hot-key press, "set <true|false> <message>" per
+// command. Commands on standard input, one a line: "set <action> <keyCode> <modifiers> <label>",
+// "remove <action>".
+#include "app/ShortcutManager.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include <cstdio>
+#include <unistd.h>
+
+using namespace vesk;
+
+namespace {
+
+void say(const QString& line)
+{
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+void run(ShortcutManager& shortcuts, const QString& line)
+{
+    const QStringList words = line.split(QLatin1Char(' '));
+    const auto action = words.size() > 1 ? captureActionFromText(words.at(1)) : std::nullopt;
+    if (!action) return say(QStringLiteral("unknown ") + line);
+    std::optional<CaptureShortcut> shortcut;
+    if (words.at(0) == QLatin1String("set") && words.size() == 5) {
+        shortcut = CaptureShortcut{words.at(2).toUInt(), words.at(3).toUInt(), words.at(4)};
+    }
+    const bool done = shortcuts.set(*action, shortcut);
+    say(QStringLiteral("set %1 %2").arg(done ? QStringLiteral("true") : QStringLiteral("false"), shortcuts.message()));
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    auto& shortcuts = ShortcutManager::shared();
+    QObject::connect(&shortcuts, &ShortcutManager::shortcutPressed,
+                     [](int id) { say(QStringLiteral("pressed %1").arg(id)); });
+    shortcuts.install();
+
+    QByteArray pending;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[512];
+        const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (count <= 0) return QApplication::quit();
+        pending.append(buffer, count);
+        for (qsizetype end; (end = pending.indexOf('\n')) >= 0; pending.remove(0, end + 1)) {
+            run(shortcuts, QString::fromUtf8(pending.left(end)));
+        }
+    });
+    say(QStringLiteral("ready ") + shortcuts.message());
+    return app.exec();
+}
