@@ -1,4 +1,5 @@
 #include "library/AppModel.h"
+#include "platform/ImageInput.h"
 #include "platform/Platform.h"
 #include "platform/TerminationSignals.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationName(QStringLiteral("Vesk"));
     QApplication::setApplicationVersion(QStringLiteral(VESK_VERSION));
 
+    vesk::ImageInput::raiseAllocationLimit();
     vesk::Platform::installDefaults();
     vesk::TerminationSignals termination;
     QObject::connect(&termination, &vesk::TerminationSignals::terminationRequested, &app, &QApplication::quit);

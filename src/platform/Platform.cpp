@@ -3,6 +3,11 @@
 #include "platform/SystemFilePanels.h"
 #include "platform/SystemTrash.h"
 #include "platform/X11ScreenAccess.h"
+#include "platform/SystemClipboard.h"
+#include "platform/SystemTrash.h"
+#include "platform/recognition/OnDeviceRecognizer.h"
+
+#include <QMutex>
 
 namespace vesk {
 
@@ -12,6 +17,9 @@ struct Services {
     std::shared_ptr<Trash> trash;
     std::shared_ptr<FilePanels> filePanels;
     std::shared_ptr<ScreenAccess> screenAccess;
+    std::shared_ptr<Clipboard> clipboard;
+    std::shared_ptr<Recognizer> recognizer;
+    QMutex recognizerLock;
 };
 
 Services& services()
@@ -36,6 +44,8 @@ void Platform::installDefaults()
     serviceOrDefault<Trash, SystemTrash>(services().trash);
     serviceOrDefault<FilePanels, SystemFilePanels>(services().filePanels);
     serviceOrDefault<ScreenAccess, X11ScreenAccess>(services().screenAccess);
+    serviceOrDefault<Clipboard, SystemClipboard>(services().clipboard);
+    recognizer();
 }
 
 Trash& Platform::trash()
@@ -66,6 +76,29 @@ ScreenAccess& Platform::screenAccess()
 void Platform::setScreenAccess(std::shared_ptr<ScreenAccess> access)
 {
     services().screenAccess = std::move(access);
+}
+
+Clipboard& Platform::clipboard()
+{
+    return serviceOrDefault<Clipboard, SystemClipboard>(services().clipboard);
+}
+
+void Platform::setClipboard(std::shared_ptr<Clipboard> clipboard)
+{
+    services().clipboard = std::move(clipboard);
+}
+
+std::shared_ptr<Recognizer> Platform::recognizer()
+{
+    QMutexLocker locker(&services().recognizerLock);
+    serviceOrDefault<Recognizer, OnDeviceRecognizer>(services().recognizer);
+    return services().recognizer;
+}
+
+void Platform::setRecognizer(std::shared_ptr<Recognizer> recognizer)
+{
+    QMutexLocker locker(&services().recognizerLock);
+    services().recognizer = std::move(recognizer);
 }
 
 } // namespace vesk

@@ -6,6 +6,8 @@ namespace vesk {
 
 class FilePanels;
 class ScreenAccess;
+class Clipboard;
+class Recognizer;
 class Trash;
 
 // Hands the platform services to the code that needs them. Filled at start-up; tests install fakes.
@@ -21,6 +23,12 @@ public:
 
     static ScreenAccess& screenAccess();
     static void setScreenAccess(std::shared_ptr<ScreenAccess> access);
+    static Clipboard& clipboard();
+    static void setClipboard(std::shared_ptr<Clipboard> clipboard);
+
+    // Shared ownership: a recognition keeps its recognizer while it runs on a worker thread.
+    static std::shared_ptr<Recognizer> recognizer();
+    static void setRecognizer(std::shared_ptr<Recognizer> recognizer);
 };
 
 } // namespace vesk

@@ -1,0 +1,161 @@
+#include "library/ImageTools.h"
+
+#include "library/VeskError.h"
+#include "platform/Clipboard.h"
+#include "platform/Platform.h"
+#include "platform/recognition/Recognizer.h"
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QImageWriter>
+#include <QPainter>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <algorithm>
+
+namespace vesk {
+
+namespace {
+
+// zlib level 1-2 through Qt's quality scale: measured far faster than the default level for a small size
+// cost on large captures (see bench/png.cpp).
+constexpr int pngQuality = 80;
+
+// At most two recognitions at once, so bursts of captures leave cores for the interface.
+QThreadPool& recognitionPool()
+{
+    static QThreadPool* pool = [] {
+        auto* created = new QThreadPool;
+        created->setMaxThreadCount(2);
+        return created;
+    }();
+    return *pool;
+}
+
+bool withinLimits(qint64 width, qint64 height)
+{
+    return width >= 1 && width <= ImageTools::maxSide && height >= 1 && height <= ImageTools::maxSide
+           && width * height <= ImageTools::maxPixels;
+}
+
+// Lines in order, then each payload not equal to an entry already listed (so a payload found twice is
+// listed once too).
+QString joinRecognized(const RecognizedContent& content)
+{
+    QStringList entries = content.lines;
+    for (const QString& payload : content.payloads) {
+        if (!entries.contains(payload)) entries.append(payload);
+    }
+    return entries.join(QLatin1Char('\n'));
+}
+
+// Whether a 32-bit picture with an alpha channel has only opaque pixels.
+bool isOpaqueArgb32(const QImage& image)
+{
+    if (image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_ARGB32) return false;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        if (!std::all_of(row, row + image.width(), [](QRgb pixel) { return qAlpha(pixel) == 255; })) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<QImage> ImageTools::context(qint64 width, qint64 height)
+{
+    if (!withinLimits(width, height)) return std::nullopt;
+    QImage bitmap(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
+    if (bitmap.isNull()) return std::nullopt;
+    bitmap.fill(Qt::transparent);
+    bitmap.setColorSpace(QColorSpace::SRgb);
+    return bitmap;
+}
+
+QImage ImageTools::resize(const QImage& image, qint64 width, qint64 height)
+{
+    if (!withinLimits(width, height)) {
+        throw VeskError(QStringLiteral("Choose a smaller image size (up to 120 megapixels)."));
+    }
+    QImage resized = image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                         .scaled(int(width), int(height), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (resized.isNull()) throw VeskError(QStringLiteral("Could not resize image."));
+    resized.setColorSpace(QColorSpace::SRgb);
+    return resized;
+}
+
+QByteArray ImageTools::png(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly)) throw VeskError(QStringLiteral("Could not create image data."));
+    QImageWriter writer(&buffer, "png");
+    if (!writer.canWrite()) throw VeskError(QStringLiteral("Could not create image data."));
+    writer.setQuality(pngQuality);
+    // An opaque picture is written without its alpha channel: the same pixels in three bytes instead of four.
+    const QImage written = isOpaqueArgb32(image) ? image.convertToFormat(QImage::Format_RGB32)
+                                                                      : image;
+    if (!writer.write(written)) throw VeskError(QStringLiteral("Could not encode image."));
+    return bytes;
+}
+
+void ImageTools::copy(const QImage& image)
+{
+    Platform::clipboard().setImage(image);
+}
+
+QCoro::Task<QString> ImageTools::recognize(QImage image)
+{
+    struct Outcome {
+        RecognizedContent content;
+        std::exception_ptr error;
+    };
+    std::shared_ptr<Recognizer> recognizer = Platform::recognizer();
+    // The job holds its own references, so it runs to the end even if nobody waits for it any more. Its
+    // error travels back by hand: a failed QFuture reports itself cancelled, and would not resume us.
+    QFuture<Outcome> job = QtConcurrent::run(&recognitionPool(), [recognizer, image] {
+        try {
+            return Outcome{recognizer->recognize(image), nullptr};
+        } catch (...) {
+            return Outcome{{}, std::current_exception()};
+        }
+    });
+    const Outcome outcome = co_await job;
+    if (outcome.error) std::rethrow_exception(outcome.error);
+    co_return joinRecognized(outcome.content);
+}
+
+QImage ImageTools::combine(const QList<QImage>& images, bool vertical, qint64 overlap)
+{
+    if (images.isEmpty()) throw VeskError(QStringLiteral("Select two or more images."));
+    const auto along = [vertical](const QImage& image) { return qint64(vertical ? image.height() : image.width()); };
+    const auto across = [vertical](const QImage& image) { return qint64(vertical ? image.width() : image.height()); };
+
+    qint64 shortest = along(images.front());
+    qint64 total = 0;
+    qint64 widest = 0;
+    for (const QImage& image : images) {
+        shortest = std::min(shortest, along(image));
+        total += along(image);
+        widest = std::max(widest, across(image));
+    }
+    const qint64 o = std::max<qint64>(0, std::min(overlap, shortest - 1));
+    const qint64 length = total - o * (images.size() - 1);
+    std::optional<QImage> canvas = vertical ? context(widest, length) : context(length, widest);
+    if (!canvas) throw VeskError(QStringLiteral("The combined image is too large. Use fewer images."));
+
+    canvas->fill(Qt::white);
+    QPainter painter(&*canvas);
+    qint64 offset = 0;
+    for (const QImage& image : images) {
+        painter.drawImage(vertical ? QPoint(0, int(offset)) : QPoint(int(offset), 0), image);
+        offset += along(image) - o;
+    }
+    painter.end();
+    return *canvas;
+}
+
+} // namespace vesk

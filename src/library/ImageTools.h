@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace vesk {
+
+// The shared pixel-image helpers. Every bitmap they make is premultiplied ARGB32 tagged sRGB, with Qt's
+// top-left origin, and obeys the size limits: each side 1...32000 pixels, at most 120,000,000 pixels.
+// Failures are VeskError sentences unless noted.
+namespace ImageTools {
+
+inline constexpr qint64 maxSide = 32000;
+inline constexpr qint64 maxPixels = 120'000'000;
+
+// A fully transparent bitmap of that size to draw into, or nothing when the size is outside the limits
+// (tested before anything is allocated) or the memory cannot be had.
+std::optional<QImage> context(qint64 width, qint64 height);
+
+// The whole image drawn into exactly width × height pixels with smooth interpolation (aspect not kept).
+QImage resize(const QImage& image, qint64 width, qint64 height);
+
+// PNG bytes of the image.
+QByteArray png(const QImage& image);
+
+// Replaces the clipboard's content with the image at its pixel size.
+void copy(const QImage& image);
+
+// Text lines, then the payloads of barcodes and QR codes not already read as a line, one per line.
+// Runs off the calling thread on a small recognition pool and finishes even when the awaiting task goes
+// away. Throws the recognizer's own error.
+QCoro::Task<QString> recognize(QImage image);
+
+// The images one after another on white, top to bottom (vertical, aligned left) or left to right (aligned
+// top), each later image drawn over the last `overlap` pixels of the one before. One image gives a copy
+// flattened on white.
+QImage combine(const QList<QImage>& images, bool vertical, qint64 overlap);
+
+} // namespace ImageTools
+
+} // namespace vesk

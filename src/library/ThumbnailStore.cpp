@@ -1,0 +1,44 @@
+#include "library/ThumbnailStore.h"
+
+#include "platform/ImageInput.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+namespace vesk {
+
+ThumbnailStore::ThumbnailStore()
+    : cache_(costLimit, countLimit)
+{
+    worker_.setMaxThreadCount(1);
+}
+
+ThumbnailStore::~ThumbnailStore()
+{
+    worker_.waitForDone();
+}
+
+ThumbnailStore& ThumbnailStore::shared()
+{
+    static ThumbnailStore instance;
+    return instance;
+}
+
+QCoro::Task<std::optional<QImage>> ThumbnailStore::image(QString path, int revision)
+{
+    QFuture<std::optional<QImage>> job =
+        QtConcurrent::run(&worker_, [this, path, revision] { return lookUp(path, revision); });
+    co_return co_await job;
+}
+
+std::optional<QImage> ThumbnailStore::lookUp(const QString& path, int revision)
+{
+    const QString key = path + QLatin1Char('#') + QString::number(revision);
+    if (std::optional<QImage> cached = cache_.object(key)) return cached;
+    std::optional<QImage> thumbnail = ImageInput::read(path, maxPixelSize);
+    if (thumbnail) cache_.insert(key, *thumbnail, thumbnail->bytesPerLine() * thumbnail->height());
+    return thumbnail;
+}
+
+} // namespace vesk

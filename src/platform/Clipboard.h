@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace vesk {
+
+// The desktop's general clipboard. Every write replaces the whole content.
+class Clipboard {
+public:
+    virtual ~Clipboard() = default;
+
+    // Offers the picture at its pixel size; other programs receive it as image/png on request.
+    virtual void setImage(const QImage& image) = 0;
+    virtual void setText(const QString& text) = 0;
+    // Offers files (text/uri-list and the file managers' copied-files form).
+    virtual void setFileUrls(const QList<QUrl>& urls) = 0;
+
+    // The picture data on the clipboard (PNG, TIFF or any other readable picture), if any.
+    virtual std::optional<QImage> image() const = 0;
+    virtual QList<QUrl> fileUrls() const = 0;
+};
+
+} // namespace vesk

@@ -1,0 +1,156 @@
+#include "platform/ImageInput.h"
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QFile>
+#include <QImageReader>
+
+#include <libheif/heif.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace vesk {
+
+namespace {
+
+// Enough for a 120-megapixel picture with 16-bit channels on its way to 8-bit.
+constexpr int allocationLimitMiB = 1024;
+
+bool isHeif(const QByteArray& head)
+{
+    const auto kind = heif_check_filetype(reinterpret_cast<const uint8_t*>(head.constData()), int(head.size()));
+    return kind == heif_filetype_yes_supported || kind == heif_filetype_maybe;
+}
+
+QSize boundedSize(QSize size, int maxPixelSize)
+{
+    const int longer = std::max(size.width(), size.height());
+    if (maxPixelSize <= 0 || longer <= maxPixelSize) return size;
+    const double k = double(maxPixelSize) / longer;
+    return QSize(std::max(1, qRound(size.width() * k)), std::max(1, qRound(size.height() * k)));
+}
+
+std::optional<QImage> finish(QImage image, int maxPixelSize)
+{
+    if (image.isNull()) return std::nullopt;
+    const QSize target = boundedSize(image.size(), maxPixelSize);
+    if (target != image.size()) image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    const QColorSpace space = image.colorSpace();
+    if (space.isValid() && space != QColorSpace(QColorSpace::SRgb)) image.convertToColorSpace(QColorSpace::SRgb);
+    image.setColorSpace(QColorSpace::SRgb);
+    if (image.isNull()) return std::nullopt;
+    return image;
+}
+
+std::optional<QImage> readWithQt(QIODevice& device, int maxPixelSize)
+{
+    QImageReader reader(&device);
+    reader.setAutoTransform(true);
+    const QSize stored = reader.size();
+    if (stored.isValid()) {
+        const QSize target = boundedSize(stored, maxPixelSize);
+        if (target != stored) reader.setScaledSize(target);
+    }
+    return finish(reader.read(), maxPixelSize);
+}
+
+struct HeifDeleter {
+    void operator()(heif_context* context) const { heif_context_free(context); }
+    void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
+    void operator()(heif_image* image) const { heif_image_release(image); }
+};
+template<typename T>
+using HeifPointer = std::unique_ptr<T, HeifDeleter>;
+
+QColorSpace heifColorSpace(const heif_image_handle* handle)
+{
+    switch (heif_image_handle_get_color_profile_type(handle)) {
+    case heif_color_profile_type_prof:
+    case heif_color_profile_type_rICC: {
+        QByteArray profile(qsizetype(heif_image_handle_get_raw_color_profile_size(handle)), Qt::Uninitialized);
+        if (heif_image_handle_get_raw_color_profile(handle, profile.data()).code != heif_error_Ok) return {};
+        return QColorSpace::fromIccProfile(profile);
+    }
+    case heif_color_profile_type_nclx: {
+        heif_color_profile_nclx* nclx = nullptr;
+        if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok) return {};
+        const bool displayP3 = nclx->color_primaries == heif_color_primaries_SMPTE_EG_432_1;
+        heif_nclx_color_profile_free(nclx);
+        return displayP3 ? QColorSpace(QColorSpace::DisplayP3) : QColorSpace();
+    }
+    default:
+        return {};
+    }
+}
+
+std::optional<QImage> decodeHeif(const QByteArray& bytes, int maxPixelSize)
+{
+    HeifPointer<heif_context> context(heif_context_alloc());
+    if (!context) return std::nullopt;
+    if (heif_context_read_from_memory_without_copy(context.get(), bytes.constData(), size_t(bytes.size()), nullptr).code
+        != heif_error_Ok) {
+        return std::nullopt;
+    }
+    heif_image_handle* rawHandle = nullptr;
+    if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok) return std::nullopt;
+    HeifPointer<heif_image_handle> handle(rawHandle);
+
+    // The same memory bound as Qt's readers, tested before decoding.
+    const qint64 width = heif_image_handle_get_width(handle.get());
+    const qint64 height = heif_image_handle_get_height(handle.get());
+    const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+    if (width < 1 || height < 1 || (limit > 0 && width * height * 4 > limit)) return std::nullopt;
+
+    heif_image* rawImage = nullptr;
+    // Default options apply the stored rotation and mirroring.
+    if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code
+        != heif_error_Ok) {
+        return std::nullopt;
+    }
+    HeifPointer<heif_image> decoded(rawImage);
+    const int w = heif_image_get_width(decoded.get(), heif_channel_interleaved);
+    const int h = heif_image_get_height(decoded.get(), heif_channel_interleaved);
+    int stride = 0;
+    const uint8_t* plane = heif_image_get_plane_readonly(decoded.get(), heif_channel_interleaved, &stride);
+    if (!plane || w < 1 || h < 1) return std::nullopt;
+
+    QImage image(w, h, QImage::Format_RGBA8888);
+    if (image.isNull()) return std::nullopt;
+    for (int y = 0; y < h; ++y) {
+        std::copy_n(plane + qsizetype(y) * stride, qsizetype(w) * 4, image.scanLine(y));
+    }
+    image.setColorSpace(heifColorSpace(handle.get()));
+    return finish(std::move(image), maxPixelSize);
+}
+
+std::optional<QImage> decodeDevice(QIODevice& device, int maxPixelSize)
+{
+    if (isHeif(device.peek(64))) return decodeHeif(device.readAll(), maxPixelSize);
+    return readWithQt(device, maxPixelSize);
+}
+
+} // namespace
+
+std::optional<QImage> ImageInput::read(const QString& path, int maxPixelSize)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return decodeDevice(file, maxPixelSize);
+}
+
+std::optional<QImage> ImageInput::decode(const QByteArray& bytes, int maxPixelSize)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return decodeDevice(buffer, maxPixelSize);
+}
+
+void ImageInput::raiseAllocationLimit()
+{
+    QImageReader::setAllocationLimit(std::max(QImageReader::allocationLimit(), allocationLimitMiB));
+}
+
+} // namespace vesk

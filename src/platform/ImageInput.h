@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <optional>
+
+namespace vesk {
+
+// Reads pictures for the whole system: PNG, JPEG, GIF, TIFF and the other formats of Qt's readers, and
+// HEIC/HEIF through libheif. The result is the first image of the file, with its stored orientation
+// applied, in premultiplied ARGB32 converted to sRGB. When maxPixelSize is above 0, a picture whose longer
+// side exceeds it is scaled down to that side (aspect kept); smaller pictures keep their size.
+// Nothing when the data cannot be read as a picture.
+class ImageInput {
+public:
+    static std::optional<QImage> read(const QString& path, int maxPixelSize = 0);
+    static std::optional<QImage> decode(const QByteArray& bytes, int maxPixelSize = 0);
+
+    // Raised once at start-up so the largest bitmaps the system makes (120 megapixels) can be read back.
+    static void raiseAllocationLimit();
+};
+
+} // namespace vesk

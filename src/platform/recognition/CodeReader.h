@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QPolygon>
+#include <QString>
+
+namespace vesk {
+
+// Barcodes and QR codes in a picture, through ZXing (all formats, trying harder).
+class CodeReader {
+public:
+    struct Code {
+        QString payload;
+        QPolygon outline; // the code's four corners in picture pixels
+    };
+
+    // `page` is an 8-bit grey picture. Codes without a text payload are left out.
+    static QList<Code> read(const QImage& page);
+};
+
+} // namespace vesk

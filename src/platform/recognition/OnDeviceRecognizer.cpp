@@ -1,0 +1,47 @@
+#include "platform/recognition/OnDeviceRecognizer.h"
+
+#include "platform/recognition/CodeReader.h"
+#include "platform/recognition/TextLineReader.h"
+
+#include <QPainter>
+
+namespace vesk {
+
+namespace {
+
+// Both readers want grey pixels; transparent parts read as the white they are usually shown on.
+QImage greyOnWhite(const QImage& image)
+{
+    QImage page(image.size(), QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    return page.convertToFormat(QImage::Format_Grayscale8);
+}
+
+} // namespace
+
+RecognizedContent OnDeviceRecognizer::recognize(const QImage& image)
+{
+    if (image.isNull()) return {};
+    QImage page = greyOnWhite(image);
+    const QList<CodeReader::Code> codes = CodeReader::read(page);
+
+    // Codes are blanked out before reading text: their modules would otherwise read as stray letters and
+    // can make the layout analysis take the whole neighbourhood for a picture.
+    RecognizedContent content;
+    if (!codes.isEmpty()) {
+        QPainter painter(&page);
+        painter.setPen(QPen(Qt::white, 12));
+        painter.setBrush(Qt::white);
+        for (const CodeReader::Code& code : codes) {
+            painter.drawPolygon(code.outline);
+            content.payloads.append(code.payload);
+        }
+    }
+    content.lines = TextLineReader::read(page);
+    return content;
+}
+
+} // namespace vesk

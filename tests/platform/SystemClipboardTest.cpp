@@ -1,0 +1,36 @@
+#include "platform/SystemClipboard.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include <gtest/gtest.h>
+
+using namespace vesk;
+
+TEST(SystemClipboard, EachWriteReplacesTheWholeContent)
+{
+    SystemClipboard clipboard;
+    const QClipboard* system = QGuiApplication::clipboard();
+
+    QImage image(2880, 1800, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::magenta);
+    clipboard.setImage(image);
+    ASSERT_TRUE(system->mimeData()->hasImage());
+    const auto pasted = clipboard.image();
+    ASSERT_TRUE(pasted);
+    EXPECT_EQ(pasted->size(), QSize(2880, 1800));
+    EXPECT_EQ(pasted->pixelColor(0, 0), QColor(Qt::magenta));
+
+    const QUrl file = QUrl::fromLocalFile(QStringLiteral("/tmp/recording.mp4"));
+    clipboard.setFileUrls({file, QUrl(QStringLiteral("https://vesk.app/s/1"))});
+    EXPECT_FALSE(system->mimeData()->hasImage());
+    EXPECT_FALSE(clipboard.image());
+    EXPECT_EQ(clipboard.fileUrls(), QList<QUrl>{file});
+    EXPECT_EQ(system->mimeData()->data(QStringLiteral("x-special/gnome-copied-files")),
+              QByteArray("copy\nfile:///tmp/recording.mp4\nhttps://vesk.app/s/1"));
+
+    clipboard.setText(QStringLiteral("#FF00AA"));
+    EXPECT_EQ(system->text(), QStringLiteral("#FF00AA"));
+    EXPECT_TRUE(clipboard.fileUrls().isEmpty());
+}

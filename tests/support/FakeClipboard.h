@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/Clipboard.h"
+
+namespace vesk::test {
+
+// Keeps what was written, in the form it was written.
+class FakeClipboard : public Clipboard {
+public:
+    void setImage(const QImage& image) override;
+    void setText(const QString& text) override;
+    void setFileUrls(const QList<QUrl>& urls) override;
+    std::optional<QImage> image() const override;
+    QList<QUrl> fileUrls() const override;
+
+    std::optional<QImage> storedImage;
+    std::optional<QString> storedText;
+    QList<QUrl> storedUrls;
+    int writes = 0;
+
+private:
+    void clear();
+};
+
+} // namespace vesk::test

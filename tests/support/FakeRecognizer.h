@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/recognition/Recognizer.h"
+
+#include <QThread>
+
+#include <atomic>
+#include <optional>
+
+namespace vesk::test {
+
+// Answers every picture with set content, or throws a set error; remembers the thread it ran on.
+class FakeRecognizer : public Recognizer {
+public:
+    RecognizedContent recognize(const QImage& image) override;
+
+    RecognizedContent content;
+    std::optional<QString> failure;
+    std::atomic<QThread*> lastThread = nullptr;
+    std::atomic<int> calls = 0;
+};
+
+} // namespace vesk::test
