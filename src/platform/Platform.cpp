@@ -1,10 +1,9 @@
 #include "platform/Platform.h"
 
+#include "platform/SystemClipboard.h"
 #include "platform/SystemFilePanels.h"
 #include "platform/SystemTrash.h"
 #include "platform/X11ScreenAccess.h"
-#include "platform/SystemClipboard.h"
-#include "platform/SystemTrash.h"
 #include "platform/recognition/OnDeviceRecognizer.h"
 
 #include <QMutex>
