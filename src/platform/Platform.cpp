@@ -7,6 +7,10 @@
 #include "platform/recognition/OnDeviceRecognizer.h"
 
 #include <QMutex>
+#include "platform/screen/XcbDisplayList.h"
+#include "platform/screen/XcbScreenCursor.h"
+#include "platform/screen/XcbScreenGrabber.h"
+#include "platform/screen/XcbWindowList.h"
 
 namespace vesk {
 
@@ -19,6 +23,10 @@ struct Services {
     std::shared_ptr<Clipboard> clipboard;
     std::shared_ptr<Recognizer> recognizer;
     QMutex recognizerLock;
+    std::shared_ptr<DisplayList> displayList;
+    std::shared_ptr<WindowList> windowList;
+    std::shared_ptr<ScreenGrabber> screenGrabber;
+    std::shared_ptr<ScreenCursor> screenCursor;
 };
 
 Services& services()
@@ -45,6 +53,10 @@ void Platform::installDefaults()
     serviceOrDefault<ScreenAccess, X11ScreenAccess>(services().screenAccess);
     serviceOrDefault<Clipboard, SystemClipboard>(services().clipboard);
     recognizer();
+    serviceOrDefault<DisplayList, XcbDisplayList>(services().displayList);
+    serviceOrDefault<WindowList, XcbWindowList>(services().windowList);
+    serviceOrDefault<ScreenGrabber, XcbScreenGrabber>(services().screenGrabber);
+    serviceOrDefault<ScreenCursor, XcbScreenCursor>(services().screenCursor);
 }
 
 Trash& Platform::trash()
@@ -98,6 +110,46 @@ void Platform::setRecognizer(std::shared_ptr<Recognizer> recognizer)
 {
     QMutexLocker locker(&services().recognizerLock);
     services().recognizer = std::move(recognizer);
+}
+
+DisplayList& Platform::displayList()
+{
+    return serviceOrDefault<DisplayList, XcbDisplayList>(services().displayList);
+}
+
+void Platform::setDisplayList(std::shared_ptr<DisplayList> displays)
+{
+    services().displayList = std::move(displays);
+}
+
+WindowList& Platform::windowList()
+{
+    return serviceOrDefault<WindowList, XcbWindowList>(services().windowList);
+}
+
+void Platform::setWindowList(std::shared_ptr<WindowList> windows)
+{
+    services().windowList = std::move(windows);
+}
+
+ScreenGrabber& Platform::screenGrabber()
+{
+    return serviceOrDefault<ScreenGrabber, XcbScreenGrabber>(services().screenGrabber);
+}
+
+void Platform::setScreenGrabber(std::shared_ptr<ScreenGrabber> grabber)
+{
+    services().screenGrabber = std::move(grabber);
+}
+
+ScreenCursor& Platform::screenCursor()
+{
+    return serviceOrDefault<ScreenCursor, XcbScreenCursor>(services().screenCursor);
+}
+
+void Platform::setScreenCursor(std::shared_ptr<ScreenCursor> cursor)
+{
+    services().screenCursor = std::move(cursor);
 }
 
 } // namespace vesk

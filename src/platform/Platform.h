@@ -8,7 +8,11 @@ class FilePanels;
 class ScreenAccess;
 class Clipboard;
 class Recognizer;
+class DisplayList;
+class ScreenCursor;
+class ScreenGrabber;
 class Trash;
+class WindowList;
 
 // Hands the platform services to the code that needs them. Filled at start-up; tests install fakes.
 class Platform {
@@ -29,6 +33,17 @@ public:
     // Shared ownership: a recognition keeps its recognizer while it runs on a worker thread.
     static std::shared_ptr<Recognizer> recognizer();
     static void setRecognizer(std::shared_ptr<Recognizer> recognizer);
+    static DisplayList& displayList();
+    static void setDisplayList(std::shared_ptr<DisplayList> displays);
+
+    static WindowList& windowList();
+    static void setWindowList(std::shared_ptr<WindowList> windows);
+
+    static ScreenGrabber& screenGrabber();
+    static void setScreenGrabber(std::shared_ptr<ScreenGrabber> grabber);
+
+    static ScreenCursor& screenCursor();
+    static void setScreenCursor(std::shared_ptr<ScreenCursor> cursor);
 };
 
 } // namespace vesk

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QMutex>
+#include <QString>
+
+#include <cstdlib>
+#include <memory>
+
+struct xcb_connection_t;
+struct xcb_screen_t;
+
+namespace vesk {
+
+// Frees an xcb reply (they are malloc'ed).
+struct XcbFree {
+    void operator()(void* reply) const { std::free(reply); }
+};
+template<typename T>
+using XcbReply = std::unique_ptr<T, XcbFree>;
+
+// One connection to an X server, with the extensions the screen layer uses and an atom cache.
+// xcb connections are thread-safe, so grabbers on worker threads may share one.
+class XcbConnection {
+public:
+    // Connects to the named display (DISPLAY when empty). Throws PlatformError when no X server answers.
+    explicit XcbConnection(const QString& displayName = {});
+    ~XcbConnection();
+    XcbConnection(const XcbConnection&) = delete;
+    XcbConnection& operator=(const XcbConnection&) = delete;
+
+    // The connection to DISPLAY, made on first use and kept for the process.
+    static std::shared_ptr<XcbConnection> shared();
+
+    xcb_connection_t* get() const { return connection_; }
+    xcb_screen_t* screen() const { return screen_; }
+    quint32 root() const;
+    int screenNumber() const { return screenNumber_; }
+    QString displayName() const { return displayName_; }
+
+    bool hasShm() const { return hasShm_; }
+    bool hasXfixes() const { return hasXfixes_; }
+    bool hasRandr() const { return hasRandr_; }
+
+    quint32 atom(const char* name);
+    QString atomName(quint32 atom);
+
+    // The raw bytes of a window property of the given type, empty when absent.
+    // Type 0 (AnyPropertyType) accepts any type.
+    QByteArray property(quint32 window, quint32 property, quint32 type, quint32 maxBytes = 1 << 20);
+
+    // Throws a PlatformError naming the operation when the request failed (error: an xcb_generic_error_t,
+    // freed here).
+    void check(void* error, const char* operation) const;
+
+private:
+    xcb_connection_t* connection_ = nullptr;
+    xcb_screen_t* screen_ = nullptr;
+    int screenNumber_ = 0;
+    QString displayName_;
+    bool hasShm_ = false;
+    bool hasXfixes_ = false;
+    bool hasRandr_ = false;
+    QMutex atomsLock_;
+    QHash<QByteArray, quint32> atoms_;
+};
+
+} // namespace vesk

@@ -1,0 +1,153 @@
+#include "platform/screen/XcbImageReader.h"
+
+#include "platform/PlatformError.h"
+#include "platform/screen/XcbConnection.h"
+
+#include <xcb/shm.h>
+
+#include <cstring>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+namespace vesk {
+
+namespace {
+
+// Only 24-bit colour in 32-bit pixels, red in the high byte: the layout of QImage::Format_RGB32.
+void checkFormat(XcbConnection& x)
+{
+    const xcb_screen_t* screen = x.screen();
+    bool ok = false;
+    for (auto depths = xcb_screen_allowed_depths_iterator(screen); depths.rem; xcb_depth_next(&depths)) {
+        for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem; xcb_visualtype_next(&visuals)) {
+            const xcb_visualtype_t* v = visuals.data;
+            if (v->visual_id == screen->root_visual) {
+                ok = v->red_mask == 0xff0000 && v->green_mask == 0xff00 && v->blue_mask == 0xff;
+            }
+        }
+    }
+    int bitsPerPixel = 0;
+    const xcb_setup_t* setup = xcb_get_setup(x.get());
+    for (auto formats = xcb_setup_pixmap_formats_iterator(setup); formats.rem; xcb_format_next(&formats)) {
+        if (formats.data->depth == screen->root_depth) bitsPerPixel = formats.data->bits_per_pixel;
+    }
+    if (!ok || bitsPerPixel != 32 || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) {
+        throw PlatformError(QStringLiteral("This X display uses %1-bit colour; Vesk can capture 24-bit colour displays only.")
+                                .arg(screen->root_depth));
+    }
+}
+
+// Copies rows into an opaque RGB32 image (X leaves the padding byte undefined).
+QImage toImage(const uint8_t* data, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    const size_t rowBytes = size_t(width) * 4;
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
+        std::memcpy(row, data + y * rowBytes, rowBytes);
+        for (int i = 0; i < width; ++i) row[i] |= 0xff000000u;
+    }
+    return image;
+}
+
+} // namespace
+
+XcbImageReader::XcbImageReader(XcbConnection& connection, bool useShm)
+    : x_(connection)
+    , useShm_(useShm && connection.hasShm())
+{
+    checkFormat(x_);
+}
+
+XcbImageReader::~XcbImageReader()
+{
+    releaseSegment();
+}
+
+void XcbImageReader::releaseSegment()
+{
+    if (!memory_) return;
+    xcb_shm_detach(x_.get(), segment_);
+    xcb_flush(x_.get());
+    ::shmdt(memory_);
+    memory_ = nullptr;
+    size_ = 0;
+}
+
+void XcbImageReader::ensureSegment(size_t bytes)
+{
+    if (memory_ && size_ >= bytes) return;
+    releaseSegment();
+    const int id = ::shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (id < 0) throw PlatformError::fromErrno(errno, QStringLiteral("create a shared memory segment for the screen"));
+    void* memory = ::shmat(id, nullptr, 0);
+    if (memory == reinterpret_cast<void*>(-1)) {
+        const int err = errno;
+        ::shmctl(id, IPC_RMID, nullptr);
+        throw PlatformError::fromErrno(err, QStringLiteral("map a shared memory segment for the screen"));
+    }
+    segment_ = xcb_generate_id(x_.get());
+    xcb_generic_error_t* error = xcb_request_check(x_.get(), xcb_shm_attach_checked(x_.get(), segment_, quint32(id), 0));
+    // Marked for removal at once: it goes away when both sides have detached, even after a crash.
+    ::shmctl(id, IPC_RMID, nullptr);
+    if (error) {
+        std::free(error);
+        ::shmdt(memory);
+        throw PlatformError(QStringLiteral("The X display refused the shared memory segment."));
+    }
+    memory_ = memory;
+    size_ = bytes;
+}
+
+QImage XcbImageReader::read(xcb_drawable_t drawable, const QRect& rect)
+{
+    if (rect.isEmpty()) return QImage();
+    const size_t bytes = size_t(rect.width()) * size_t(rect.height()) * 4;
+    if (useShm_) {
+        try {
+            ensureSegment(bytes);
+            xcb_generic_error_t* error = nullptr;
+            XcbReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
+                x_.get(),
+                xcb_shm_get_image(x_.get(), drawable, int16_t(rect.x()), int16_t(rect.y()), uint16_t(rect.width()),
+                                  uint16_t(rect.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, 0),
+                &error));
+            x_.check(error, "read the screen");
+            return toImage(static_cast<const uint8_t*>(memory_), rect.width(), rect.height());
+        } catch (const PlatformError&) {
+            // A display that cannot share memory with us (a remote one) still answers GetImage.
+            releaseSegment();
+            useShm_ = false;
+        }
+    }
+    xcb_generic_error_t* error = nullptr;
+    XcbReply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
+        x_.get(),
+        xcb_get_image(x_.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, int16_t(rect.x()), int16_t(rect.y()),
+                      uint16_t(rect.width()), uint16_t(rect.height()), ~0u),
+        &error));
+    x_.check(error, "read the screen");
+    if (size_t(xcb_get_image_data_length(reply.get())) < bytes) {
+        throw PlatformError(QStringLiteral("The X display sent a short screen image."));
+    }
+    return toImage(xcb_get_image_data(reply.get()), rect.width(), rect.height());
+}
+
+QImage XcbImageReader::readRoot(const QRect& rect)
+{
+    const QRect screen(0, 0, x_.screen()->width_in_pixels, x_.screen()->height_in_pixels);
+    const QRect visible = rect.intersected(screen);
+    if (visible == rect) return read(x_.root(), rect);
+    QImage image(rect.size(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    if (!visible.isEmpty()) {
+        const QImage part = read(x_.root(), visible);
+        for (int y = 0; y < part.height(); ++y) {
+            std::memcpy(image.scanLine(y + visible.y() - rect.y()) + (visible.x() - rect.x()) * 4, part.constScanLine(y),
+                        size_t(part.width()) * 4);
+        }
+    }
+    return image;
+}
+
+} // namespace vesk

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+
+#include <xcb/xcb.h>
+
+namespace vesk {
+
+class XcbConnection;
+
+// Reads pixels of a drawable into QImages: through a MIT-SHM segment kept between reads when the server
+// offers it, else with plain GetImage. One reader per thread.
+class XcbImageReader {
+public:
+    XcbImageReader(XcbConnection& connection, bool useShm);
+    ~XcbImageReader();
+    XcbImageReader(const XcbImageReader&) = delete;
+    XcbImageReader& operator=(const XcbImageReader&) = delete;
+
+    // The rectangle of the drawable as an opaque RGB32 image. Throws PlatformError.
+    QImage read(xcb_drawable_t drawable, const QRect& rect);
+
+    // Reads part of the root window; parts outside the screen stay black.
+    QImage readRoot(const QRect& rect);
+
+    bool usesShm() const { return useShm_; }
+
+private:
+    void ensureSegment(size_t bytes);
+    void releaseSegment();
+
+    XcbConnection& x_;
+    bool useShm_;
+    quint32 segment_ = 0;
+    void* memory_ = nullptr;
+    size_t size_ = 0;
+};
+
+} // namespace vesk

@@ -1,0 +1,32 @@
+#include "platform/screen/XcbScreenCursor.h"
+
+#include "platform/screen/XcbConnection.h"
+
+#include <xcb/xfixes.h>
+
+#include <cstring>
+
+namespace vesk {
+
+XcbScreenCursor::XcbScreenCursor(std::shared_ptr<XcbConnection> connection)
+    : connection_(std::move(connection))
+{
+}
+
+std::optional<CursorImage> XcbScreenCursor::current()
+{
+    if (!connection_) connection_ = XcbConnection::shared();
+    XcbConnection& x = *connection_;
+    if (!x.hasXfixes()) return std::nullopt;
+    XcbReply<xcb_xfixes_get_cursor_image_reply_t> reply(
+        xcb_xfixes_get_cursor_image_reply(x.get(), xcb_xfixes_get_cursor_image(x.get()), nullptr));
+    if (!reply || reply->width == 0 || reply->height == 0) return std::nullopt;
+    QImage image(reply->width, reply->height, QImage::Format_ARGB32_Premultiplied);
+    const quint32* pixels = xcb_xfixes_get_cursor_image_cursor_image(reply.get());
+    for (int y = 0; y < image.height(); ++y) {
+        std::memcpy(image.scanLine(y), pixels + y * image.width(), size_t(image.width()) * 4);
+    }
+    return CursorImage{image, QPoint(reply->xhot, reply->yhot), QPoint(reply->x, reply->y)};
+}
+
+} // namespace vesk

@@ -1,0 +1,77 @@
+#include "platform/screen/XcbScreenGrabber.h"
+
+#include "platform/PlatformError.h"
+#include "platform/screen/XcbConnection.h"
+#include "platform/screen/XcbFrameStream.h"
+#include "platform/screen/XcbImageReader.h"
+#include "platform/screen/XcbWindowGeometry.h"
+
+#include <QThread>
+
+namespace vesk {
+
+XcbScreenGrabber::XcbScreenGrabber(std::shared_ptr<XcbConnection> connection, bool useShm)
+    : connection_(std::move(connection))
+    , useShm_(useShm)
+{
+}
+
+XcbScreenGrabber::~XcbScreenGrabber() = default;
+
+XcbConnection& XcbScreenGrabber::connection()
+{
+    if (!connection_) connection_ = XcbConnection::shared();
+    return *connection_;
+}
+
+XcbImageReader& XcbScreenGrabber::reader()
+{
+    if (!reader_) reader_ = std::make_unique<XcbImageReader>(connection(), useShm_);
+    return *reader_;
+}
+
+QImage XcbScreenGrabber::grab(const QRect& nativeRect)
+{
+    QMutexLocker guard(&lock_);
+    return reader().readRoot(nativeRect);
+}
+
+bool XcbScreenGrabber::compositorRuns()
+{
+    XcbConnection& x = connection();
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(x.screenNumber());
+    XcbReply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(x.get(), xcb_get_selection_owner(x.get(), x.atom(name.constData())), nullptr));
+    return owner && owner->owner != XCB_WINDOW_NONE;
+}
+
+QImage XcbScreenGrabber::grabWindow(quint32 window)
+{
+    QMutexLocker guard(&lock_);
+    XcbConnection& x = connection();
+    const auto closed = [] { return PlatformError(QStringLiteral("The window closed before it could be captured.")); };
+    auto geometry = XcbWindowGeometry::of(x, window);
+    if (!geometry) throw closed();
+
+    if (compositorRuns()) {
+        // A redirected window keeps all of its pixels in its own pixmap, covered or not.
+        return reader().read(window, QRect(geometry->clientOffset, geometry->clientRect.size()));
+    }
+    // Without a compositor, covered parts of a window have no pixels: bring it up and let it repaint.
+    const xcb_window_t topLevel = XcbWindowGeometry::topLevelOf(x, window);
+    const uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(x.get(), topLevel, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    XcbReply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(x.get(), xcb_get_input_focus(x.get()), nullptr));
+    QThread::msleep(raiseSettle.count());
+    geometry = XcbWindowGeometry::of(x, window);
+    if (!geometry) throw closed();
+    return reader().readRoot(geometry->clientRect);
+}
+
+std::unique_ptr<FrameStream> XcbScreenGrabber::stream(const QRect& nativeRect, double framesPerSecond, bool cursor)
+{
+    return std::make_unique<XcbFrameStream>(connection_ ? connection_ : XcbConnection::shared(), nativeRect,
+                                            framesPerSecond, useShm_, cursor);
+}
+
+} // namespace vesk

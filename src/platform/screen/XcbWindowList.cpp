@@ -1,0 +1,143 @@
+#include "platform/screen/XcbWindowList.h"
+
+#include "platform/PlatformError.h"
+#include "platform/screen/XcbConnection.h"
+#include "platform/screen/XcbWindowGeometry.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QSet>
+#include <QWindow>
+
+#include <unistd.h>
+
+namespace vesk {
+
+namespace {
+
+QList<xcb_window_t> windowArray(const QByteArray& bytes)
+{
+    QList<xcb_window_t> windows;
+    const auto* data = reinterpret_cast<const xcb_window_t*>(bytes.constData());
+    for (qsizetype i = 0; i < bytes.size() / qsizetype(sizeof(xcb_window_t)); ++i) windows.append(data[i]);
+    return windows;
+}
+
+QSet<xcb_window_t> ownWindowIds()
+{
+    QSet<xcb_window_t> ids;
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return ids;
+    for (const QWindow* window : QGuiApplication::allWindows()) {
+        if (window->handle()) ids.insert(xcb_window_t(window->winId()));
+    }
+    return ids;
+}
+
+WindowKind kindOf(XcbConnection& x, xcb_window_t window)
+{
+    const QByteArray types = x.property(window, x.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 64);
+    const auto* atoms = reinterpret_cast<const xcb_atom_t*>(types.constData());
+    const std::pair<const char*, WindowKind> known[] = {
+        {"_NET_WM_WINDOW_TYPE_NORMAL", WindowKind::normal},
+        {"_NET_WM_WINDOW_TYPE_DIALOG", WindowKind::dialog},
+        {"_NET_WM_WINDOW_TYPE_UTILITY", WindowKind::utility},
+        {"_NET_WM_WINDOW_TYPE_TOOLBAR", WindowKind::utility},
+        {"_NET_WM_WINDOW_TYPE_DOCK", WindowKind::dock},
+        {"_NET_WM_WINDOW_TYPE_DESKTOP", WindowKind::desktop},
+        {"_NET_WM_WINDOW_TYPE_NOTIFICATION", WindowKind::notification},
+        {"_NET_WM_WINDOW_TYPE_MENU", WindowKind::menu},
+        {"_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", WindowKind::menu},
+        {"_NET_WM_WINDOW_TYPE_POPUP_MENU", WindowKind::menu},
+        {"_NET_WM_WINDOW_TYPE_COMBO", WindowKind::menu},
+        {"_NET_WM_WINDOW_TYPE_TOOLTIP", WindowKind::tooltip},
+        {"_NET_WM_WINDOW_TYPE_SPLASH", WindowKind::splash},
+    };
+    // The first type the client lists that we know wins, as EWMH asks.
+    for (qsizetype i = 0; i < types.size() / qsizetype(sizeof(xcb_atom_t)); ++i) {
+        for (const auto& [name, kind] : known) {
+            if (atoms[i] == x.atom(name)) return kind;
+        }
+    }
+    return WindowKind::normal;
+}
+
+QString titleOf(XcbConnection& x, xcb_window_t window)
+{
+    const QByteArray utf8 = x.property(window, x.atom("_NET_WM_NAME"), x.atom("UTF8_STRING"), 4096);
+    if (!utf8.isEmpty()) return QString::fromUtf8(utf8);
+    return QString::fromLatin1(x.property(window, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 4096));
+}
+
+ScreenWindow describe(XcbConnection& x, xcb_window_t window, const QSet<xcb_window_t>& own, qint64 ownPid)
+{
+    ScreenWindow result;
+    result.id = window;
+    XcbReply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(x.get(), xcb_get_window_attributes(x.get(), window), nullptr));
+    const auto geometry = XcbWindowGeometry::of(x, window);
+    if (!attributes || !geometry) return result;  // gone while listing: off screen
+    result.overrideRedirect = attributes->override_redirect != 0;
+    result.frameRect = geometry->frameRect;
+    result.clientRect = geometry->clientRect;
+    result.title = titleOf(x, window);
+    result.kind = kindOf(x, window);
+
+    const QByteArray pid = x.property(window, x.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 4);
+    if (pid.size() == 4) result.pid = *reinterpret_cast<const quint32*>(pid.constData());
+    const QList<QByteArray> wmClass = x.property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 1024).split('\0');
+    if (wmClass.size() >= 2 && !wmClass[1].isEmpty()) {
+        result.applicationName = QString::fromLocal8Bit(wmClass[1]);
+    } else if (result.pid) {
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(*result.pid));
+        if (comm.open(QIODevice::ReadOnly)) result.applicationName = QString::fromLocal8Bit(comm.readAll().trimmed());
+    }
+
+    const QByteArray states = x.property(window, x.atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 256);
+    const auto* stateAtoms = reinterpret_cast<const xcb_atom_t*>(states.constData());
+    bool hidden = false;
+    for (qsizetype i = 0; i < states.size() / qsizetype(sizeof(xcb_atom_t)); ++i) {
+        hidden = hidden || stateAtoms[i] == x.atom("_NET_WM_STATE_HIDDEN");
+    }
+    const QRect root(0, 0, x.screen()->width_in_pixels, x.screen()->height_in_pixels);
+    result.onScreen = attributes->map_state == XCB_MAP_STATE_VIEWABLE && !hidden && root.intersects(result.frameRect);
+    result.own = own.contains(window) || (result.pid && *result.pid == ownPid);
+    return result;
+}
+
+} // namespace
+
+XcbWindowList::XcbWindowList(std::shared_ptr<XcbConnection> connection)
+    : connection_(std::move(connection))
+{
+}
+
+QList<ScreenWindow> XcbWindowList::windows()
+{
+    if (!connection_) connection_ = XcbConnection::shared();
+    XcbConnection& x = *connection_;
+    xcb_generic_error_t* error = nullptr;
+    XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(x.get(), xcb_query_tree(x.get(), x.root()), &error));
+    x.check(error, "list the windows");
+    const auto* children = xcb_query_tree_children(tree.get());
+    const QList<xcb_window_t> topLevels(children, children + xcb_query_tree_children_length(tree.get()));
+
+    QList<xcb_window_t> order = windowArray(x.property(x.root(), x.atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW));
+    if (order.isEmpty()) {
+        order = topLevels;
+    } else {
+        // Menus and tooltips are not managed; they sit above the managed windows.
+        for (xcb_window_t window : topLevels) {
+            XcbReply<xcb_get_window_attributes_reply_t> attributes(
+                xcb_get_window_attributes_reply(x.get(), xcb_get_window_attributes(x.get(), window), nullptr));
+            if (attributes && attributes->override_redirect && attributes->map_state == XCB_MAP_STATE_VIEWABLE) {
+                order.append(window);
+            }
+        }
+    }
+    const QSet<xcb_window_t> own = ownWindowIds();
+    QList<ScreenWindow> windows;
+    for (xcb_window_t window : order) windows.append(describe(x, window, own, ::getpid()));
+    return windows;
+}
+
+} // namespace vesk

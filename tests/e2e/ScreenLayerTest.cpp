@@ -1,0 +1,224 @@
+// The X11 screen layer and display captures against a private Xvfb with windows of known colours and types.
+#include "capture/CaptureAppearance.h"
+#include "capture/CaptureStill.h"
+#include "platform/Platform.h"
+#include "platform/PlatformError.h"
+#include "platform/screen/XcbConnection.h"
+#include "platform/screen/XcbDisplayList.h"
+#include "platform/screen/XcbScreenCursor.h"
+#include "platform/screen/XcbScreenGrabber.h"
+#include "platform/screen/XcbWindowList.h"
+#include "support/XvfbSession.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace vesk;
+using vesk::test::XvfbSession;
+
+namespace {
+
+const QColor red(220, 30, 40);
+const QColor blue(20, 40, 200);
+const QColor green(30, 180, 60);
+
+// Windows shown by a helper process; gone when it ends.
+class Fixture {
+public:
+    Fixture(const XvfbSession& x, const QStringList& windows)
+    {
+        process_.setProcessEnvironment(x.environment());
+        process_.start(QStringLiteral(VESK_TEST_HELPERS_DIR "/screen_fixture"), windows);
+        ready_ = process_.waitForReadyRead(20000) && process_.readLine().trimmed() == "ready";
+    }
+    ~Fixture()
+    {
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(5000)) process_.kill();
+        process_.waitForFinished();
+    }
+    bool ready() const { return ready_; }
+    qint64 pid() const { return process_.processId(); }
+
+private:
+    QProcess process_;
+    bool ready_ = false;
+};
+
+QString window(const QString& title, const QString& type, QColor colour, QRect box)
+{
+    return QStringLiteral("%1;%2;%3;%4,%5,%6,%7")
+        .arg(title, type, colour.name())
+        .arg(box.x())
+        .arg(box.y())
+        .arg(box.width())
+        .arg(box.height());
+}
+
+class ScreenLayer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(x.isRunning()) << "Xvfb did not start";
+        connection = std::make_shared<XcbConnection>(x.display());
+        Platform::setDisplayList(std::make_shared<XcbDisplayList>(connection));
+        Platform::setWindowList(std::make_shared<XcbWindowList>(connection));
+        Platform::setScreenGrabber(std::make_shared<XcbScreenGrabber>(connection));
+        Platform::setScreenCursor(std::make_shared<XcbScreenCursor>(connection));
+    }
+    void TearDown() override
+    {
+        Platform::setDisplayList(nullptr);
+        Platform::setWindowList(nullptr);
+        Platform::setScreenGrabber(nullptr);
+        Platform::setScreenCursor(nullptr);
+    }
+
+    const ScreenWindow* find(const QList<ScreenWindow>& windows, const QString& title)
+    {
+        for (const ScreenWindow& w : windows) {
+            if (w.title == title) return &w;
+        }
+        return nullptr;
+    }
+
+    XvfbSession x{QStringLiteral("1280x720x24")};
+    std::shared_ptr<XcbConnection> connection;
+};
+
+} // namespace
+
+TEST_F(ScreenLayer, ListsTheDisplayAndGrabsItWithAndWithoutSharedMemory)
+{
+    Fixture fixture(x, {window(QStringLiteral("Fixture red"), QStringLiteral("normal"), red, QRect(100, 80, 400, 300))});
+    ASSERT_TRUE(fixture.ready());
+
+    const QList<ScreenDisplay> displays = Platform::displayList().displays();
+    ASSERT_EQ(displays.size(), 1);
+    EXPECT_NE(displays[0].id, 0u);
+    EXPECT_EQ(displays[0].nativeRect, QRect(0, 0, 1280, 720));
+    EXPECT_EQ(displays[0].frame, QRectF(0, 0, 1280, 720));
+
+    for (bool shm : {true, false}) {
+        XcbScreenGrabber grabber(connection, shm);
+        const QImage still = grabber.grab(displays[0].nativeRect);
+        ASSERT_EQ(still.size(), QSize(1280, 720)) << shm;
+        EXPECT_EQ(still.pixelColor(300, 200), red) << shm;
+        EXPECT_NE(still.pixelColor(50, 50), red) << shm;
+        EXPECT_EQ(qAlpha(still.pixel(0, 0)), 255);
+        // Outside the root window: black, the rest in place.
+        const QImage corner = grabber.grab(QRect(-10, 70, 20, 20));
+        EXPECT_EQ(corner.pixelColor(0, 0), QColor(Qt::black));
+    }
+}
+
+TEST_F(ScreenLayer, ListsWindowsWithTheirTypesAndGrabsOneUnobscured)
+{
+    Fixture fixture(x, {window(QStringLiteral("Fixture red"), QStringLiteral("normal"), red, QRect(100, 80, 400, 300)),
+                        window(QStringLiteral("Fixture cover"), QStringLiteral("normal"), green, QRect(300, 200, 300, 300)),
+                        window(QStringLiteral("Fixture dock"), QStringLiteral("dock"), blue, QRect(0, 680, 1280, 40))});
+    ASSERT_TRUE(fixture.ready());
+
+    const QList<ScreenWindow> windows = Platform::windowList().windows();
+    const ScreenWindow* redWindow = find(windows, QStringLiteral("Fixture red"));
+    const ScreenWindow* dock = find(windows, QStringLiteral("Fixture dock"));
+    ASSERT_TRUE(redWindow && dock);
+    EXPECT_EQ(redWindow->clientRect, QRect(100, 80, 400, 300));
+    EXPECT_EQ(redWindow->kind, WindowKind::normal);
+    EXPECT_TRUE(redWindow->onScreen);
+    EXPECT_TRUE(redWindow->normalLevel());
+    EXPECT_EQ(redWindow->pid, fixture.pid());
+    EXPECT_FALSE(redWindow->own);
+    EXPECT_EQ(dock->kind, WindowKind::dock);
+    EXPECT_FALSE(dock->normalLevel());
+
+    // The cover sits over the red window's corner; the window still is all red and the client's size.
+    EXPECT_EQ(Platform::screenGrabber().grab(QRect(450, 350, 1, 1)).pixelColor(0, 0), green);
+    const QImage still = Platform::screenGrabber().grabWindow(redWindow->id);
+    ASSERT_EQ(still.size(), QSize(400, 300));
+    EXPECT_EQ(still.pixelColor(399, 299), red);
+    EXPECT_EQ(still.pixelColor(0, 0), red);
+
+    EXPECT_THROW(Platform::screenGrabber().grabWindow(0x7ffffff), PlatformError);
+}
+
+TEST_F(ScreenLayer, CleanDesktopKeepsIncludedWindowsOnTheBackground)
+{
+    Fixture fixture(x, {window(QStringLiteral("Fixture red"), QStringLiteral("normal"), red, QRect(100, 80, 400, 300)),
+                        window(QStringLiteral("Fixture desktop"), QStringLiteral("desktop"), green, QRect(600, 100, 200, 200)),
+                        window(QStringLiteral("Fixture top"), QStringLiteral("dock"), blue, QRect(0, 0, 1280, 24)),
+                        window(QStringLiteral("Fixture dock"), QStringLiteral("dock"), blue, QRect(0, 680, 1280, 40))});
+    ASSERT_TRUE(fixture.ready());
+    const ScreenDisplay display = Platform::displayList().displays().first();
+    const QList<ScreenWindow> windows = Platform::windowList().windows();
+
+    CaptureSettings settings;
+    settings.cleanDesktop = true;
+    settings.captureBackground = QStringLiteral("Mint");
+    for (bool menuBar : {true, false}) {
+        settings.showMenuBar = menuBar;
+        CaptureConfiguration configuration;
+        CaptureAppearance::configure(configuration, settings);
+        const QImage still = CaptureStill::capture(CaptureAppearance::filter(windows, display, false, nullptr, settings),
+                                                   configuration);
+        ASSERT_EQ(still.size(), QSize(1280, 720));
+        const QRgb mint = configuration.backgroundColor->rgb();
+        EXPECT_EQ(still.pixelColor(300, 200), red);
+        EXPECT_EQ(still.pixel(700, 200), mint);   // the desktop window is left out
+        EXPECT_EQ(still.pixel(640, 700), mint);   // so is the dock
+        EXPECT_EQ(still.pixel(50, 500), mint);    // bare root window
+        EXPECT_EQ(still.pixel(640, 10), menuBar ? blue.rgb() : mint);
+    }
+
+    // Without the clean desktop the grab is plain.
+    const QImage plain = CaptureStill::capture(CaptureAppearance::filter(windows, display, false, nullptr, {}), {});
+    EXPECT_EQ(plain.pixelColor(640, 700), blue);
+}
+
+TEST_F(ScreenLayer, DrawsThePointerOnlyWhenAsked)
+{
+    Fixture fixture(x, {window(QStringLiteral("Fixture red"), QStringLiteral("normal"), red, QRect(0, 0, 1280, 720))});
+    ASSERT_TRUE(fixture.ready());
+    ASSERT_TRUE(x.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("360")}));
+
+    const auto pointer = Platform::screenCursor().current();
+    ASSERT_TRUE(pointer.has_value());
+    EXPECT_EQ(pointer->position, QPoint(640, 360));
+
+    const ScreenDisplay display = Platform::displayList().displays().first();
+    const CaptureFilter filter = CaptureAppearance::filter(Platform::windowList().windows(), display, false, nullptr, {});
+    const auto changedAround = [](const QImage& still) {
+        int changed = 0;
+        for (int y = 340; y < 380; ++y) {
+            for (int x = 620; x < 660; ++x) changed += still.pixelColor(x, y) != red;
+        }
+        return changed;
+    };
+    CaptureConfiguration configuration;
+    EXPECT_EQ(changedAround(CaptureStill::capture(filter, configuration)), 0);
+    configuration.showsCursor = true;
+    EXPECT_GT(changedAround(CaptureStill::capture(filter, configuration)), 10);
+}
+
+TEST_F(ScreenLayer, StreamsFramesOfTheRectangle)
+{
+    auto stream = Platform::screenGrabber().stream(QRect(0, 0, 320, 200), 30, false);
+    std::atomic<int> frames = 0;
+    std::atomic<bool> wrongSize = false;
+    stream->start([&](const QImage& frame, std::chrono::nanoseconds) {
+        wrongSize = wrongSize || frame.size() != QSize(320, 200);
+        ++frames;
+    },
+                  [](const QString&) {});
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    stream->stop();
+    const int seen = frames;
+    EXPECT_GE(seen, 5);
+    EXPECT_FALSE(wrongSize);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(frames, seen);  // nothing after stop
+}
