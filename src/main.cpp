@@ -1,12 +1,14 @@
-#include "library/AppModel.h"
+#include "app/AppDelegate.h"
+#include "app/SingleInstance.h"
 #include "platform/ImageInput.h"
 #include "platform/Platform.h"
 #include "platform/TerminationSignals.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QVBoxLayout>
-#include <QWidget>
+#include <QDir>
+#include <QImageReader>
+#include <QSessionManager>
+#include <QTimer>
 
 int main(int argc, char* argv[])
 {
@@ -14,24 +16,36 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Vesk"));
     QApplication::setOrganizationName(QStringLiteral("Vesk"));
     QApplication::setApplicationVersion(QStringLiteral(VESK_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("vesk"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    // Captures may reach 120 million pixels; Qt refuses images above 256 MB unless told otherwise.
+    QImageReader::setAllocationLimit(512);
+
+    const auto arguments = QApplication::arguments().mid(1);
+    vesk::SingleInstance instance(vesk::SingleInstance::defaultSocketPath());
+    const auto request = vesk::SingleInstance::requestFor(arguments, QDir::currentPath());
+    if (instance.forward(request)) return 0;
+    instance.listen();
 
     vesk::ImageInput::raiseAllocationLimit();
     vesk::Platform::installDefaults();
+    vesk::AppDelegate delegate;
     vesk::TerminationSignals termination;
-    QObject::connect(&termination, &vesk::TerminationSignals::terminationRequested, &app, &QApplication::quit);
+    QObject::connect(&termination, &vesk::TerminationSignals::terminationRequested, &delegate,
+                     &vesk::AppDelegate::requestTerminate);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &delegate, [&delegate](QSessionManager& manager) {
+        if (manager.allowsInteraction() && delegate.shouldTerminate() == vesk::AppDelegate::TerminateReply::cancel) {
+            manager.cancel();
+        }
+    });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &vesk::AppDelegate::willTerminate);
+    QObject::connect(&instance, &vesk::SingleInstance::reopenRequested, &delegate, &vesk::AppDelegate::reopen);
+    QObject::connect(&instance, &vesk::SingleInstance::openRequested, &delegate, &vesk::AppDelegate::open);
 
-    // Reads the settings and loads the library; every setting is written back when the application ends.
-    vesk::AppModel& model = vesk::AppModel::shared();
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &model, &vesk::AppModel::saveSettings);
-
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Vesk"));
-    auto* layout = new QVBoxLayout(&window);
-    auto* status = new QLabel(model.status(), &window);
-    status->setTextFormat(Qt::PlainText);
-    layout->addWidget(status);
-    window.resize(960, 640);
-    window.show();
-
+    QTimer::singleShot(0, &delegate, [&] {
+        delegate.applicationDidFinishLaunching(arguments);
+        delegate.open(vesk::SingleInstance::urlsIn(request));
+    });
     return app.exec();
 }

@@ -1,16 +1,18 @@
 #include "platform/Platform.h"
 
+#include "platform/MessageBoxAlerts.h"
+#include "platform/PortalDesktopAppearance.h"
 #include "platform/SystemClipboard.h"
 #include "platform/SystemFilePanels.h"
 #include "platform/SystemTrash.h"
 #include "platform/X11ScreenAccess.h"
 #include "platform/recognition/OnDeviceRecognizer.h"
-
-#include <QMutex>
 #include "platform/screen/XcbDisplayList.h"
 #include "platform/screen/XcbScreenCursor.h"
 #include "platform/screen/XcbScreenGrabber.h"
 #include "platform/screen/XcbWindowList.h"
+
+#include <QMutex>
 
 namespace vesk {
 
@@ -27,6 +29,8 @@ struct Services {
     std::shared_ptr<WindowList> windowList;
     std::shared_ptr<ScreenGrabber> screenGrabber;
     std::shared_ptr<ScreenCursor> screenCursor;
+    std::shared_ptr<Alerts> alerts;
+    std::shared_ptr<DesktopAppearance> desktopAppearance;
 };
 
 Services& services()
@@ -57,6 +61,8 @@ void Platform::installDefaults()
     serviceOrDefault<WindowList, XcbWindowList>(services().windowList);
     serviceOrDefault<ScreenGrabber, XcbScreenGrabber>(services().screenGrabber);
     serviceOrDefault<ScreenCursor, XcbScreenCursor>(services().screenCursor);
+    serviceOrDefault<Alerts, MessageBoxAlerts>(services().alerts);
+    serviceOrDefault<DesktopAppearance, PortalDesktopAppearance>(services().desktopAppearance);
 }
 
 Trash& Platform::trash()
@@ -150,6 +156,26 @@ ScreenCursor& Platform::screenCursor()
 void Platform::setScreenCursor(std::shared_ptr<ScreenCursor> cursor)
 {
     services().screenCursor = std::move(cursor);
+}
+
+Alerts& Platform::alerts()
+{
+    return serviceOrDefault<Alerts, MessageBoxAlerts>(services().alerts);
+}
+
+void Platform::setAlerts(std::shared_ptr<Alerts> alerts)
+{
+    services().alerts = std::move(alerts);
+}
+
+DesktopAppearance& Platform::desktopAppearance()
+{
+    return serviceOrDefault<DesktopAppearance, PortalDesktopAppearance>(services().desktopAppearance);
+}
+
+void Platform::setDesktopAppearance(std::shared_ptr<DesktopAppearance> appearance)
+{
+    services().desktopAppearance = std::move(appearance);
 }
 
 } // namespace vesk

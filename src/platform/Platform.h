@@ -11,6 +11,8 @@ class Recognizer;
 class DisplayList;
 class ScreenCursor;
 class ScreenGrabber;
+class Alerts;
+class DesktopAppearance;
 class Trash;
 class WindowList;
 
@@ -44,6 +46,11 @@ public:
 
     static ScreenCursor& screenCursor();
     static void setScreenCursor(std::shared_ptr<ScreenCursor> cursor);
+    static Alerts& alerts();
+    static void setAlerts(std::shared_ptr<Alerts> alerts);
+
+    static DesktopAppearance& desktopAppearance();
+    static void setDesktopAppearance(std::shared_ptr<DesktopAppearance> appearance);
 };
 
 } // namespace vesk

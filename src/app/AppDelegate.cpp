@@ -1,0 +1,525 @@
+#include "app/AppDelegate.h"
+
+#include "app/AppInterface.h"
+#include "app/Brand.h"
+#include "app/Fixture.h"
+#include "app/MenuActions.h"
+#include "app/ShortcutManager.h"
+#include "app/StatusMenu.h"
+#include "app/VeskWindow.h"
+#include "app/WindowRegistry.h"
+#include "capture/CaptureController.h"
+#include "capture/allinone/UnifiedCaptureController.h"
+#include "capture/scrolling/ScrollingCapture.h"
+#include "editor/canvas/EditorWindow.h"
+#include "editor/document/EditorDocument.h"
+#include "library/AppModel.h"
+#include "library/VeskError.h"
+#include "pins/PinController.h"
+#include "platform/Alerts.h"
+#include "platform/Platform.h"
+#include "quickaccess/QuickAccessController.h"
+#include "recording/Recorder.h"
+#include "sharing/BugReportModel.h"
+#include "sharing/BugReportView.h"
+#include "sharing/CloudModel.h"
+#include "sharing/CloudView.h"
+#include "videoeditor/model/RecordingEditorWindow.h"
+#include "videoeditor/model/RecordingExportJobs.h"
+#include "videoeditor/model/VideoEditorModel.h"
+#include "windows/LibraryView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QImageReader>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+namespace vesk {
+
+namespace {
+
+AppDelegate* sharedDelegate = nullptr;
+
+// The waits of the quit checks. Each ends by asking to quit again from the event loop.
+QCoro::Task<> quitAfterUnifiedCapture(QPointer<AppDelegate> delegate)
+{
+    co_await UnifiedCaptureController::shared().cancelAndWait();
+    if (!delegate) co_return;
+    delegate->waitingForUnifiedCaptureToQuit = false;
+    QTimer::singleShot(0, delegate, &AppDelegate::requestTerminate);
+}
+
+QCoro::Task<> quitAfterFrozenCapture(QPointer<AppDelegate> delegate)
+{
+    co_await CaptureController::shared().cancelFrozenCaptureAndWait();
+    if (!delegate) co_return;
+    delegate->waitingForFrozenCaptureToQuit = false;
+    QTimer::singleShot(0, delegate, &AppDelegate::requestTerminate);
+}
+
+QCoro::Task<> quitAfterExports(QPointer<AppDelegate> delegate)
+{
+    co_await RecordingExportJobs::shared().cancelAndWait();
+    if (delegate) QTimer::singleShot(0, delegate, &AppDelegate::requestTerminate);
+}
+
+QCoro::Task<> quitAfterTransfers(QPointer<AppDelegate> delegate)
+{
+    auto& cloud = CloudModel::shared();
+    const auto download = std::exchange(cloud.downloadTask, nullptr);
+    if (download) download->cancel();
+    co_await cloud.finishUploads(true);
+    if (download) co_await download->ended();
+    if (delegate) QTimer::singleShot(0, delegate, &AppDelegate::requestTerminate);
+}
+
+// The file name without its last extension; a name whose only dot leads it keeps it.
+QString titleForFile(const QString& path)
+{
+    const auto name = QFileInfo(path).fileName();
+    const auto dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.left(dot) : name;
+}
+
+QWidget* makeLibraryView()
+{
+    return new LibraryView(AppModel::shared(), ShortcutManager::shared());
+}
+
+QWidget* makeCloudView()
+{
+    return new CloudView;
+}
+
+QWidget* makeBugReportView()
+{
+    return new BugReportView(BugReportModel::shared());
+}
+
+} // namespace
+
+AppDelegate::AppDelegate() = default;
+
+AppDelegate::~AppDelegate()
+{
+    if (sharedDelegate == this) sharedDelegate = nullptr;
+}
+
+AppDelegate* AppDelegate::shared()
+{
+    return sharedDelegate;
+}
+
+void AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
+{
+    sharedDelegate = this;
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(Brand::image(512, true, false))));
+    installMainMenu();
+    installStatusItem();
+    ShortcutManager::shared().install();
+
+    auto& model = AppModel::shared();
+    const QPointer<AppDelegate> self(this);
+    model.onShowLibrary = [self] {
+        if (self) self->showLibrary();
+    };
+    model.onEdit = [self](const CaptureItem& item) {
+        if (self) self->edit(item);
+    };
+    model.onQuickAccess = [self](const CaptureItem& item) {
+        if (self) self->quickAccess().show(item, false);
+    };
+
+    showLibrary();
+    PinController::shared().restore();
+
+    if (arguments.contains(QStringLiteral("--smoke-fixture"))) {
+        try {
+            edit(model.add(Fixture::make(), QStringLiteral("Vesk test canvas"), false, std::nullopt));
+        } catch (const std::exception& error) {
+            model.setStatus(describe(error));
+            model.setIsBusy(false);
+        }
+    }
+}
+
+void AppDelegate::reopen()
+{
+    showLibrary();
+}
+
+// Menus
+
+void AppDelegate::installMainMenu()
+{
+    menuActions_ = std::make_unique<MenuActions>(*this);
+}
+
+void AppDelegate::installStatusItem()
+{
+    statusMenu_ = std::make_unique<QMenu>();
+    statusItem = new QSystemTrayIcon(this);
+    // Panels on X11 do not tint template images, so the mark keeps its mint for light and dark panels alike.
+    statusItem->setIcon(QIcon(QPixmap::fromImage(Brand::image(19, false, false, qApp->devicePixelRatio()))));
+    statusItem->setToolTip(QStringLiteral("Vesk — Capture more."));
+    statusItem->setContextMenu(statusMenu_.get());
+    connect(statusMenu_.get(), &QMenu::aboutToShow, this, [this] { rebuildMenu(statusMenu_.get()); });
+    rebuildMenu(statusMenu_.get());
+    // Without a tray on the desktop Vesk runs without its status item.
+    if (QSystemTrayIcon::isSystemTrayAvailable()) statusItem->show();
+}
+
+void AppDelegate::rebuildMenu(QMenu* menu)
+{
+    StatusMenu::rebuild(menu, *this);
+}
+
+bool AppDelegate::validate(MenuAction action) const
+{
+    const auto& model = AppModel::shared();
+    const auto quietForCapture = [&] {
+        return !CaptureController::shared().isCapturing() && Recorder::shared().isIdle() && !model.scrolling();
+    };
+    switch (action) {
+    case MenuAction::allInOneCapture:
+        return UnifiedCaptureController::shared().phase() != UnifiedCaptureController::Phase::idle || quietForCapture();
+    case MenuAction::cancelFrozenCapture: return CaptureController::shared().frozenTask != nullptr;
+    case MenuAction::freezeArea: return quietForCapture();
+    case MenuAction::showRecentCaptures: return !model.items().isEmpty();
+    case MenuAction::pauseRecord:
+    case MenuAction::restartRecord:
+        return model.recording() && !model.finalizingRecording() && !model.recordingTransition();
+    default: return true;
+    }
+}
+
+void AppDelegate::perform(MenuAction action)
+{
+    if (!validate(action)) return;
+    const auto onFocus = [](const char* slot) {
+        if (auto* focus = QApplication::focusWidget()) QMetaObject::invokeMethod(focus, slot);
+    };
+    auto& capture = CaptureController::shared();
+    switch (action) {
+    case MenuAction::about: about(); break;
+    case MenuAction::showLibrary: showLibrary(); break;
+    case MenuAction::showRecentCaptures: showRecentCaptures(); break;
+    case MenuAction::terminate: requestTerminate(); break;
+    case MenuAction::performClose:
+        if (auto* window = QApplication::activeWindow()) window->close();
+        break;
+    case MenuAction::cut: onFocus("cut"); break;
+    case MenuAction::copy: onFocus("copy"); break;
+    case MenuAction::paste: onFocus("paste"); break;
+    case MenuAction::selectAll: onFocus("selectAll"); break;
+    case MenuAction::allInOneCapture: UnifiedCaptureController::shared().toggle(); break;
+    case MenuAction::freezeArea: capture.run(CaptureMode::frozenArea); break;
+    case MenuAction::area: capture.run(CaptureMode::area); break;
+    case MenuAction::windowCapture: capture.run(CaptureMode::window); break;
+    case MenuAction::display: capture.run(CaptureMode::display); break;
+    case MenuAction::ocr: capture.run(CaptureMode::text); break;
+    case MenuAction::repeatCapture: capture.run(CaptureMode::repeatArea); break;
+    case MenuAction::scrollCapture: ScrollingCapture::shared().start(ScrollAxis::vertical, false); break;
+    case MenuAction::horizontalScrollCapture: ScrollingCapture::shared().start(ScrollAxis::horizontal, false); break;
+    case MenuAction::importImage: AppModel::shared().importImages(); break;
+    case MenuAction::cancelFrozenCapture: cancelFrozenCapture(); break;
+    case MenuAction::toggleRecord: toggleRecord(); break;
+    case MenuAction::pauseRecord: Recorder::shared().pauseOrResume(); break;
+    case MenuAction::restartRecord: Recorder::shared().requestRestart(); break;
+    case MenuAction::recordWindow: Recorder::shared().start(RecordingMode::window); break;
+    case MenuAction::recordArea: Recorder::shared().start(RecordingMode::area); break;
+    case MenuAction::showBugReport: showBugReport(); break;
+    }
+}
+
+void AppDelegate::about()
+{
+    Platform::alerts().run(Alert{
+        QStringLiteral("Vesk"),
+        QStringLiteral("Version 1.0.0\nNative Linux capture studio.\nCaptures stay on your computer unless you choose to share."),
+        {},
+        Brand::image(128, true, false),
+    });
+}
+
+// Windows and editors
+
+void AppDelegate::prepareWindow(VeskWindow* window)
+{
+    window->setMenuBar(menuActions_->buildMenuBar(window));
+    AppInterface::shared().apply(window);
+}
+
+void AppDelegate::showSingleWindow(QPointer<VeskWindow>& slot, QWidget* (*content)(), const QSize& size,
+                                   const QString& title)
+{
+    if (!slot) {
+        auto* window = new VeskWindow;
+        window->setWindowTitle(title);
+        window->setCentralWidget(content());
+        prepareWindow(window);
+        window->centre(size);
+        slot = window;
+    }
+    slot->bringToFront();
+}
+
+void AppDelegate::showLibrary()
+{
+    showSingleWindow(mainWindow, makeLibraryView, QSize(1190, 790), QStringLiteral("Vesk"));
+}
+
+void AppDelegate::showCloud()
+{
+    showSingleWindow(cloudWindow, makeCloudView, QSize(760, 640), QStringLiteral("Vesk · Cloud"));
+}
+
+void AppDelegate::showBugReport()
+{
+    showSingleWindow(bugReportWindow, makeBugReportView, QSize(570, 610), QStringLiteral("Vesk · Report a bug"));
+}
+
+QuickAccessController& AppDelegate::quickAccess()
+{
+    if (!quickAccess_) quickAccess_ = std::make_unique<QuickAccessController>(AppModel::shared());
+    return *quickAccess_;
+}
+
+void AppDelegate::showRecentCaptures()
+{
+    quickAccess().show(std::nullopt, true);
+}
+
+void AppDelegate::edit(const CaptureItem& item)
+{
+    const auto editor = editors.find(item.id);
+    if (editor != editors.end() && editor->second.window) {
+        editor->second.window->bringToFront();
+        return;
+    }
+    const auto recordingEditor = recordingEditors.find(item.id);
+    if (recordingEditor != recordingEditors.end() && recordingEditor->second) {
+        recordingEditor->second->bringToFront();
+        return;
+    }
+
+    const QDir library(AppModel::shared().library());
+    const auto path = library.filePath(item.filename);
+    VeskWindow* window = nullptr;
+    if (item.isVideo) {
+        window = new RecordingEditorWindow(item, std::make_shared<VideoEditorModel>(path), false);
+        recordingEditors[item.id] = window;
+    } else {
+        QImageReader reader(path);
+        const auto image = reader.read();
+        if (image.isNull()) return;
+        // No text detector is given until on-device detection exists; the document then detects nothing.
+        auto document = std::make_shared<EditorDocument>(
+            image, item, library.filePath(item.idText() + QStringLiteral(".vesk")), nullptr);
+        window = new EditorWindow(document, nullptr, false);
+        editors[item.id] = ImageEditor{window, document};
+    }
+    prepareWindow(window);
+    window->bringToFront();
+    observeEditor(window, item.id);
+    WindowRegistry::shared().keep(window);
+}
+
+void AppDelegate::observeEditor(VeskWindow* window, const QUuid& id)
+{
+    editorObservers[id] = connect(window, &VeskWindow::willClose, this, [this, id] {
+        QTimer::singleShot(0, this, [this, id] {
+            const auto editor = editors.find(id);
+            if (editor != editors.end()) {
+                const auto document = editor->second.doc;
+                editors.erase(editor);
+                document->cancelPixelOperation();
+            } else {
+                recordingEditors.erase(id);
+            }
+            const auto observer = editorObservers.find(id);
+            if (observer == editorObservers.end()) return;
+            disconnect(observer->second);
+            editorObservers.erase(observer);
+        });
+    });
+}
+
+// Quitting
+
+void AppDelegate::requestTerminate()
+{
+    // Alerts run nested event loops; a quit asked meanwhile waits for the one being checked.
+    if (checkingQuit_) return;
+    checkingQuit_ = true;
+    const auto reply = shouldTerminate();
+    checkingQuit_ = false;
+    if (reply == TerminateReply::now) QCoreApplication::quit();
+}
+
+AppDelegate::TerminateReply AppDelegate::shouldTerminate()
+{
+    auto& model = AppModel::shared();
+    auto& alerts = Platform::alerts();
+
+    if (UnifiedCaptureController::shared().phase() != UnifiedCaptureController::Phase::idle) {
+        if (!waitingForUnifiedCaptureToQuit) {
+            waitingForUnifiedCaptureToQuit = true;
+            quitAfterUnifiedCapture(this);
+        }
+        return TerminateReply::cancel;
+    }
+
+    if (CaptureController::shared().frozenTask) {
+        if (!waitingForFrozenCaptureToQuit) {
+            waitingForFrozenCaptureToQuit = true;
+            quitAfterFrozenCapture(this);
+        }
+        return TerminateReply::cancel;
+    }
+
+    if (quickAccess().saveTask) {
+        alerts.run(Alert{QStringLiteral("A capture is still being saved"),
+                         QStringLiteral("Keep Vesk open until the copy finishes, or cancel it in Recent captures. "
+                                        "Your library original is safe."),
+                         {},
+                         {}});
+        return TerminateReply::cancel;
+    }
+
+    if (Recorder::shared().isPreparing() && !model.recording()) Recorder::shared().cancelPreparation();
+
+    if (model.scrolling()) {
+        ScrollingCapture::shared().finish(true);
+        return TerminateReply::cancel;
+    }
+
+    if (model.recording()) {
+        alerts.run(model.finalizingRecording()
+                       ? Alert{QStringLiteral("Your recording is being saved"),
+                               QStringLiteral("Keep Vesk open until your video appears in the library."), {}, {}}
+                       : Alert{QStringLiteral("Finish your recording first"),
+                               QStringLiteral("Stop the recording from the menu bar so Vesk can save the video."), {}, {}});
+        return TerminateReply::cancel;
+    }
+
+    if (!RecordingExportJobs::shared().jobs.empty()) {
+        const auto answer = alerts.run(Alert{
+            QStringLiteral("A recording is still exporting"),
+            QStringLiteral("Keep Vesk open to finish, or cancel the export and quit. Your original recording stays unchanged."),
+            {QStringLiteral("Keep exporting"), QStringLiteral("Cancel exports & quit")},
+            {}});
+        if (answer == 1) quitAfterExports(this);
+        return TerminateReply::cancel;
+    }
+
+    const auto& cloud = CloudModel::shared();
+    if (!cloud.tasks.empty() || cloud.downloadTask) {
+        const auto answer = alerts.run(Alert{
+            QStringLiteral("Cloud transfers are still in progress"),
+            QStringLiteral("Keep Vesk open to finish, or cancel uploads and downloads and quit. Your existing files are safe."),
+            {QStringLiteral("Keep transferring"), QStringLiteral("Cancel transfers & quit")},
+            {}});
+        if (answer == 1) quitAfterTransfers(this);
+        return TerminateReply::cancel;
+    }
+
+    // Each editor saves, or asks, before the quit goes on; a refusal keeps every editor open.
+    for (const auto& [id, editor] : editors) {
+        if (!qobject_cast<EditorWindow*>(editor.window.data()) || !editor.window->prepareToClose()) {
+            return TerminateReply::cancel;
+        }
+    }
+    for (const auto& [id, window] : recordingEditors) {
+        if (!qobject_cast<RecordingEditorWindow*>(window.data()) || !window->prepareToClose()) {
+            return TerminateReply::cancel;
+        }
+    }
+
+    auto& pins = PinController::shared();
+    if (pins.flush()) return TerminateReply::now;
+    const auto answer = alerts.run(Alert{QStringLiteral("Your pin layout could not be saved"),
+                                         pins.state.message,
+                                         {QStringLiteral("Keep Vesk open"), QStringLiteral("Quit without saving layout")},
+                                         {}});
+    return answer == 1 ? TerminateReply::now : TerminateReply::cancel;
+}
+
+void AppDelegate::willTerminate()
+{
+    PinController::shared().shutdown();
+    AppModel::shared().saveSettings();
+}
+
+// Shortcut dispatch and opened files
+
+void AppDelegate::shortcut(std::uint32_t id)
+{
+    auto& capture = CaptureController::shared();
+    auto& recorder = Recorder::shared();
+    switch (id) {
+    case 1: capture.run(CaptureMode::area); break;
+    case 2: capture.run(CaptureMode::window); break;
+    case 3: capture.run(CaptureMode::display); break;
+    case 4: capture.run(CaptureMode::text); break;
+    case 5: toggleRecord(); break;
+    case 6: ScrollingCapture::shared().start(ScrollAxis::vertical, false); break;
+    case 7: capture.run(CaptureMode::repeatArea); break;
+    case 8: recorder.start(RecordingMode::window); break;
+    case 9: recorder.start(RecordingMode::area); break;
+    case 10: ScrollingCapture::shared().start(ScrollAxis::horizontal, false); break;
+    case 11: recorder.pauseOrResume(); break;
+    case 12: capture.run(CaptureMode::frozenArea); break;
+    case 13: togglePins(); break;
+    case 14: PinController::shared().unlockAll(); break;
+    case 15: UnifiedCaptureController::shared().toggle(); break;
+    default: break;
+    }
+}
+
+void AppDelegate::togglePins()
+{
+    auto& pins = PinController::shared();
+    if (pins.allHidden()) pins.showAll();
+    else pins.hideAll();
+}
+
+void AppDelegate::toggleRecord()
+{
+    auto& recorder = Recorder::shared();
+    const bool recording = AppModel::shared().recording();
+    if (recorder.isPreparing() && !recording) recorder.cancelPreparation();
+    else if (!recording) recorder.start(RecordingMode::display);
+    else recorder.session().stop();
+}
+
+void AppDelegate::cancelFrozenCapture()
+{
+    if (const auto task = CaptureController::shared().frozenTask) task->cancel();
+}
+
+void AppDelegate::open(const QList<QUrl>& urls)
+{
+    auto& model = AppModel::shared();
+    for (const auto& url : urls) {
+        if (!url.isLocalFile()) continue;
+        const auto path = url.toLocalFile();
+        QImageReader reader(path);
+        const auto image = reader.read();
+        if (image.isNull()) continue;
+        try {
+            model.add(image, titleForFile(path), true, std::nullopt);
+        } catch (const std::exception& error) {
+            model.setStatus(describe(error));
+            model.setIsBusy(false);
+        }
+    }
+}
+
+} // namespace vesk

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QMainWindow>
+
+namespace vesk {
+
+// A top-level window of Vesk. A close asks `prepareToClose()` first; when the window really closes it
+// announces `willClose()`, which the window registry and the editor maps listen to.
+class VeskWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    using QMainWindow::QMainWindow;
+
+    // Whether the window may close now; windows with unsaved work save or ask here.
+    virtual bool prepareToClose() { return true; }
+
+    // Gives the window a content area of the size and centres it on the screen it is on.
+    void centre(const QSize& contentSize);
+    // Shows the window, raises it and makes it the active window.
+    void bringToFront();
+
+Q_SIGNALS:
+    void willClose();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+};
+
+} // namespace vesk

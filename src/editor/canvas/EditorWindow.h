@@ -1,0 +1,36 @@
+#pragma once
+
+#include "app/VeskWindow.h"
+
+#include <memory>
+
+class QLabel;
+
+namespace vesk {
+
+class AppModel;
+class EditorDocument;
+
+// The image editor window of one capture, titled with the capture's title. For now it shows the
+// document's image; the canvas, its tools and saving come with the editor.
+class EditorWindow : public VeskWindow {
+    Q_OBJECT
+public:
+    // `model` is the application model to save into, if any; the shell passes none.
+    EditorWindow(std::shared_ptr<EditorDocument> document, AppModel* model, bool show);
+
+    EditorDocument& document() const { return *document_; }
+    AppModel* model() const { return model_; }
+    // "Vesk · <width> × <height>", shown under the image.
+    QString subtitle() const;
+
+private:
+    void refresh();
+
+    std::shared_ptr<EditorDocument> document_;
+    AppModel* model_;
+    QLabel* picture_;
+    QLabel* subtitle_;
+};
+
+} // namespace vesk

@@ -1,0 +1,10 @@
+#include "sharing/CloudView.h"
+
+namespace vesk {
+
+CloudView::CloudView(QWidget* parent)
+    : QWidget(parent)
+{
+}
+
+} // namespace vesk

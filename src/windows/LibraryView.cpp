@@ -1,0 +1,34 @@
+#include "windows/LibraryView.h"
+
+#include "library/AppModel.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QVBoxLayout>
+
+namespace vesk {
+
+LibraryView::LibraryView(AppModel& model, ShortcutManager& shortcuts, QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+    , shortcuts_(shortcuts)
+    , list_(new QListWidget(this))
+    , status_(new QLabel(this))
+{
+    status_->setTextFormat(Qt::PlainText);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(list_, 1);
+    layout->addWidget(status_);
+    connect(&model_, &AppModel::itemsChanged, this, &LibraryView::refresh);
+    connect(&model_, &AppModel::statusChanged, this, &LibraryView::refresh);
+    refresh();
+}
+
+void LibraryView::refresh()
+{
+    list_->clear();
+    for (const auto& item : model_.items()) list_->addItem(item.title);
+    status_->setText(model_.status());
+}
+
+} // namespace vesk

@@ -1,0 +1,271 @@
+// The main menu factory, the one place that enables commands, the status menu rows and shortcut dispatch.
+#include "app/ShellTest.h"
+
+#include "app/MenuActions.h"
+#include "app/ShortcutManager.h"
+#include "capture/scrolling/ScrollingCapture.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QWidget>
+
+using namespace vesk;
+
+namespace {
+
+class Menus : public test::ShellTest {};
+
+QStringList rowsOf(const QMenu& menu)
+{
+    QStringList rows;
+    for (const auto* action : menu.actions()) rows.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    return rows;
+}
+
+QString withLabel(const QString& title, CaptureAction action)
+{
+    return title + QStringLiteral("    ") + ShortcutManager::shared().label(action);
+}
+
+QStringList captureRows()
+{
+    return {withLabel(QStringLiteral("Capture area"), CaptureAction::area),
+            withLabel(QStringLiteral("Freeze & capture area"), CaptureAction::frozenArea),
+            withLabel(QStringLiteral("Capture window"), CaptureAction::window),
+            withLabel(QStringLiteral("Capture display"), CaptureAction::display),
+            withLabel(QStringLiteral("Extract text / QR"), CaptureAction::text),
+            withLabel(QStringLiteral("Scrolling capture"), CaptureAction::scroll),
+            withLabel(QStringLiteral("Horizontal scrolling capture"), CaptureAction::scrollHorizontal),
+            withLabel(QStringLiteral("Repeat last area"), CaptureAction::repeatArea),
+            QStringLiteral("-"),
+            withLabel(QStringLiteral("Record display"), CaptureAction::record),
+            withLabel(QStringLiteral("Record window…"), CaptureAction::recordWindow),
+            withLabel(QStringLiteral("Record area…"), CaptureAction::recordArea),
+            QStringLiteral("-"),
+            QStringLiteral("Open library"),
+            QStringLiteral("Report a bug…"),
+            QStringLiteral("Recent captures"),
+            QStringLiteral("Pinned screenshots"),
+            QStringLiteral("Import image…"),
+            QStringLiteral("Quit Vesk")};
+}
+
+} // namespace
+
+TEST_F(Menus, TheMenuBarHoldsEveryMenuWithItsItemsAndKeys)
+{
+    QWidget window;
+    auto* bar = delegate->menuActions().buildMenuBar(&window);
+    QStringList titles;
+    for (const auto* menu : bar->actions()) titles.append(menu->text());
+    EXPECT_EQ(titles, (QStringList{"Vesk", "File", "Edit", "Capture", "Recording", "Help", "Pins"}));
+
+    const auto items = [&](int index) { return rowsOf(*bar->actions().at(index)->menu()); };
+    EXPECT_EQ(items(0), (QStringList{"About Vesk", "-", "Show Library", "Recent Captures", "Quit Vesk"}));
+    EXPECT_EQ(items(1), QStringList{"Close Window"});
+    EXPECT_EQ(items(2), (QStringList{"Cut", "Copy", "Paste", "Select All"}));
+    EXPECT_EQ(items(3), (QStringList{"All-in-One Capture", "Freeze & Capture Area", "Capture Area", "Capture Window",
+                                     "Capture Display", "Extract Text", "Scrolling Capture",
+                                     "Horizontal Scrolling Capture", "Import Image…", "Cancel Frozen Capture"}));
+    EXPECT_EQ(items(4), (QStringList{"Start / Stop Recording", "Pause / Resume Recording", "Record Window…",
+                                     "Record Area…"}));
+    EXPECT_EQ(items(5), QStringList{"Report a Bug…"});
+    EXPECT_EQ(items(6).first(), QStringLiteral("Show all pins"));
+
+    const auto keys = [&](MenuAction id) { return delegate->menuActions().action(id)->shortcut(); };
+    const std::pair<MenuAction, QKeySequence> expected[] = {
+        {MenuAction::showLibrary, QKeySequence(QStringLiteral("Ctrl+L"))},
+        {MenuAction::showRecentCaptures, QKeySequence(QStringLiteral("Ctrl+Shift+L"))},
+        {MenuAction::terminate, QKeySequence(QStringLiteral("Ctrl+Q"))},
+        {MenuAction::performClose, QKeySequence(QStringLiteral("Ctrl+W"))},
+        {MenuAction::allInOneCapture, QKeySequence(QStringLiteral("Ctrl+1"))},
+        {MenuAction::area, QKeySequence(QStringLiteral("Ctrl+4"))},
+        {MenuAction::windowCapture, QKeySequence(QStringLiteral("Ctrl+5"))},
+        {MenuAction::display, QKeySequence(QStringLiteral("Ctrl+3"))},
+        {MenuAction::ocr, QKeySequence(QStringLiteral("Ctrl+2"))},
+        {MenuAction::scrollCapture, QKeySequence(QStringLiteral("Ctrl+6"))},
+        {MenuAction::importImage, QKeySequence(QStringLiteral("Ctrl+O"))},
+        {MenuAction::freezeArea, QKeySequence()},
+        {MenuAction::toggleRecord, QKeySequence()},
+    };
+    for (const auto& [id, sequence] : expected) EXPECT_EQ(keys(id), sequence) << static_cast<int>(id);
+}
+
+TEST_F(Menus, EnablingFollowsTheCurrentState)
+{
+    auto& model = AppModel::shared();
+    auto& unified = UnifiedCaptureController::shared();
+    const auto enabled = [&](MenuAction id) { return delegate->validate(id); };
+
+    EXPECT_TRUE(enabled(MenuAction::allInOneCapture));
+    EXPECT_TRUE(enabled(MenuAction::freezeArea));
+    EXPECT_FALSE(enabled(MenuAction::cancelFrozenCapture));
+    EXPECT_FALSE(enabled(MenuAction::pauseRecord));
+    EXPECT_EQ(enabled(MenuAction::showRecentCaptures), !model.items().isEmpty());
+    EXPECT_TRUE(enabled(MenuAction::area));
+
+    // A running all-in-one capture can be cancelled but blocks a frozen capture.
+    unified.setPhase(UnifiedCaptureController::Phase::selecting);
+    EXPECT_TRUE(enabled(MenuAction::allInOneCapture));
+    EXPECT_FALSE(enabled(MenuAction::freezeArea));
+    reset();
+
+    for (const auto& busy : std::initializer_list<std::function<void()>>{
+             [] { CaptureController::shared().capturing = true; },
+             [] { Recorder::shared().starting = true; },
+             [] { Recorder::shared().session().setPhase(RecordingSession::Phase::recording); },
+             [] { AppModel::shared().setScrolling(true); },
+         }) {
+        busy();
+        EXPECT_FALSE(enabled(MenuAction::allInOneCapture));
+        EXPECT_FALSE(enabled(MenuAction::freezeArea));
+        reset();
+    }
+
+    CaptureController::shared().frozenTask = std::make_shared<CancellableTask>();
+    EXPECT_TRUE(enabled(MenuAction::cancelFrozenCapture));
+
+    model.setRecording(true);
+    EXPECT_TRUE(enabled(MenuAction::pauseRecord));
+    EXPECT_TRUE(enabled(MenuAction::restartRecord));
+    model.setRecordingTransition(true);
+    EXPECT_FALSE(enabled(MenuAction::pauseRecord));
+    model.setRecordingTransition(false);
+    model.setFinalizingRecording(true);
+    EXPECT_FALSE(enabled(MenuAction::restartRecord));
+}
+
+TEST_F(Menus, ADisabledCommandDoesNothingEvenWhenItsActionFires)
+{
+    QSignalSpy starts(&UnifiedCaptureController::shared(), &UnifiedCaptureController::startRequested);
+    AppModel::shared().setScrolling(true);
+    delegate->menuActions().action(MenuAction::allInOneCapture)->trigger();
+    EXPECT_EQ(starts.count(), 0);
+    AppModel::shared().setScrolling(false);
+    delegate->menuActions().action(MenuAction::allInOneCapture)->trigger();
+    EXPECT_EQ(starts.count(), 1);
+}
+
+TEST_F(Menus, StatusMenuRowsFollowTheState)
+{
+    QMenu menu;
+    const auto allInOne = withLabel(QStringLiteral("All-in-one capture"), CaptureAction::allInOne);
+
+    delegate->rebuildMenu(&menu);
+    EXPECT_EQ(rowsOf(menu), QStringList{allInOne} + QStringList{"-"} + captureRows());
+    // Nothing accumulates from one opening to the next.
+    delegate->rebuildMenu(&menu);
+    EXPECT_EQ(rowsOf(menu), QStringList{allInOne} + QStringList{"-"} + captureRows());
+    EXPECT_TRUE(captureRows().first().endsWith(ShortcutManager::shared().label(CaptureAction::area)));
+    EXPECT_TRUE(captureRows().at(7).endsWith(QStringLiteral("    —")));
+
+    auto& model = AppModel::shared();
+    model.setRecording(true);
+    model.setRecordingPaused(true);
+    delegate->rebuildMenu(&menu);
+    EXPECT_EQ(rowsOf(menu), QStringList({allInOne, "-", "Resume recording", "Restart take…", "Stop & save recording", "-"})
+                                + captureRows());
+    reset();
+
+    Recorder::shared().starting = true;
+    UnifiedCaptureController::shared().setPhase(UnifiedCaptureController::Phase::preparing);
+    CaptureController::shared().frozenTask = std::make_shared<CancellableTask>();
+    delegate->rebuildMenu(&menu);
+    EXPECT_EQ(rowsOf(menu), QStringList({"Cancel all-in-one capture", "-", "Cancel frozen capture", "-",
+                                         "Cancel recording setup", "-"})
+                                + captureRows());
+}
+
+TEST_F(Menus, ShortcutIdsRunTheirActions)
+{
+    auto& capture = CaptureController::shared();
+    auto& recorder = Recorder::shared();
+    QSignalSpy runs(&capture, &CaptureController::runRequested);
+    QSignalSpy recordings(&recorder, &Recorder::startRequested);
+    QSignalSpy pauses(&recorder, &Recorder::pauseOrResumeRequested);
+    QSignalSpy scrolls(&ScrollingCapture::shared(), &ScrollingCapture::startRequested);
+    QSignalSpy allInOne(&UnifiedCaptureController::shared(), &UnifiedCaptureController::startRequested);
+
+    for (const std::uint32_t id : {0u, 16u, 99u}) delegate->shortcut(id);
+    EXPECT_EQ(runs.count() + recordings.count() + scrolls.count() + allInOne.count(), 0);
+
+    const std::pair<std::uint32_t, CaptureMode> captures[] = {
+        {1, CaptureMode::area},    {2, CaptureMode::window},      {3, CaptureMode::display},
+        {4, CaptureMode::text},    {7, CaptureMode::repeatArea}, {12, CaptureMode::frozenArea},
+    };
+    for (const auto& [id, mode] : captures) {
+        delegate->shortcut(id);
+        EXPECT_EQ(runs.takeLast().at(0).value<CaptureMode>(), mode) << id;
+    }
+
+    const std::pair<std::uint32_t, RecordingMode> records[] = {
+        {5, RecordingMode::display}, {8, RecordingMode::window}, {9, RecordingMode::area}};
+    for (const auto& [id, mode] : records) {
+        delegate->shortcut(id);
+        EXPECT_EQ(recordings.takeLast().at(0).value<RecordingMode>(), mode) << id;
+    }
+
+    delegate->shortcut(6);
+    delegate->shortcut(10);
+    ASSERT_EQ(scrolls.count(), 2);
+    EXPECT_EQ(scrolls.at(0).at(0).value<ScrollAxis>(), ScrollAxis::vertical);
+    EXPECT_EQ(scrolls.at(1).at(0).value<ScrollAxis>(), ScrollAxis::horizontal);
+    EXPECT_FALSE(scrolls.at(0).at(1).toBool());
+
+    delegate->shortcut(15);
+    EXPECT_EQ(allInOne.count(), 1);
+
+    // Pausing acts only while recording or paused with no step running.
+    delegate->shortcut(11);
+    recorder.session().setPhase(RecordingSession::Phase::pausing);
+    delegate->shortcut(11);
+    EXPECT_EQ(pauses.count(), 0);
+    recorder.session().setPhase(RecordingSession::Phase::recording);
+    delegate->shortcut(11);
+    EXPECT_EQ(pauses.count(), 1);
+}
+
+TEST_F(Menus, RecordToggleCancelsSetupStartsOrStops)
+{
+    auto& recorder = Recorder::shared();
+    QSignalSpy starts(&recorder, &Recorder::startRequested);
+
+    recorder.starting = true;
+    delegate->toggleRecord();
+    EXPECT_FALSE(recorder.isPreparing());
+    EXPECT_EQ(starts.count(), 0);
+
+    delegate->toggleRecord();
+    EXPECT_EQ(starts.count(), 1);
+
+    AppModel::shared().setRecording(true);
+    recorder.session().setPhase(RecordingSession::Phase::paused);
+    delegate->toggleRecord();
+    EXPECT_EQ(recorder.session().phase(), RecordingSession::Phase::finishing);
+    EXPECT_EQ(starts.count(), 1);
+}
+
+TEST_F(Menus, PinsShortcutHidesAllThenShowsAll)
+{
+    auto& pins = PinController::shared();
+    pins.state.session.pins = {Pin{QUuid::createUuid(), QStringLiteral("a"), true, false},
+                               Pin{QUuid::createUuid(), QStringLiteral("b"), false, true}};
+    delegate->shortcut(13);
+    EXPECT_TRUE(pins.state.session.hidden);
+    EXPECT_TRUE(pins.allHidden());
+    delegate->shortcut(13);
+    EXPECT_FALSE(pins.allHidden());
+    EXPECT_FALSE(pins.state.session.pins[0].hidden);
+    delegate->shortcut(14);
+    EXPECT_FALSE(pins.state.session.pins[1].locked);
+}
+
+TEST_F(Menus, CancelFrozenCaptureCancelsOnlyAFrozenCapture)
+{
+    delegate->cancelFrozenCapture();
+    auto task = std::make_shared<CancellableTask>();
+    CaptureController::shared().frozenTask = task;
+    delegate->cancelFrozenCapture();
+    EXPECT_TRUE(task->isCancelled());
+}

@@ -1,0 +1,239 @@
+// The quit checks in their order, with fake alerts answering.
+#include "app/ShellTest.h"
+
+#include "app/VeskWindow.h"
+#include "capture/scrolling/ScrollingCapture.h"
+#include "editor/canvas/EditorWindow.h"
+#include "editor/document/EditorDocument.h"
+#include "quickaccess/QuickAccessController.h"
+
+#include <QSignalSpy>
+
+using namespace vesk;
+using Reply = AppDelegate::TerminateReply;
+
+namespace {
+
+class QuitSequence : public test::ShellTest {};
+
+// An editor whose save check answers as told and counts how often it was asked.
+class ScriptedEditor : public EditorWindow {
+public:
+    explicit ScriptedEditor(bool agrees)
+        : EditorWindow(std::make_shared<EditorDocument>(QImage(4, 4, QImage::Format_ARGB32), CaptureItem{},
+                                                        std::nullopt, nullptr),
+                       nullptr, false)
+        , agrees(agrees)
+    {
+    }
+    bool prepareToClose() override
+    {
+        ++asked;
+        return agrees;
+    }
+    bool agrees;
+    int asked = 0;
+};
+
+QStringList messages(const test::FakeAlerts& alerts)
+{
+    QStringList result;
+    for (const auto& alert : alerts.shown) result.append(alert.message);
+    return result;
+}
+
+} // namespace
+
+TEST_F(QuitSequence, QuitsAtOnceWhenNothingIsBusy)
+{
+    EXPECT_EQ(delegate->shouldTerminate(), Reply::now);
+    EXPECT_TRUE(alerts->shown.isEmpty());
+}
+
+TEST_F(QuitSequence, AllInOneCaptureIsCancelledAwaitedOnceAndTheQuitRetried)
+{
+    auto& unified = UnifiedCaptureController::shared();
+    auto task = std::make_shared<CancellableTask>();
+    unified.task = task;
+    unified.setPhase(UnifiedCaptureController::Phase::selecting);
+
+    EXPECT_EQ(delegate->shouldTerminate(), Reply::cancel);
+    EXPECT_TRUE(task->isCancelled());
+    EXPECT_TRUE(delegate->waitingForUnifiedCaptureToQuit);
+    // A second quit while waiting starts nothing new.
+    QSignalSpy cancels(task.get(), &CancellableTask::cancelRequested);
+    EXPECT_EQ(delegate->shouldTerminate(), Reply::cancel);
+    EXPECT_EQ(cancels.count(), 0);
+
+    // The retry runs the whole sequence again; a check that became true meanwhile stops it.
+    delegate->quickAccess().saveTask = std::make_shared<CancellableTask>();
+    task->finish();
+    settle();
+    EXPECT_FALSE(delegate->waitingForUnifiedCaptureToQuit);
+    EXPECT_EQ(unified.phase(), UnifiedCaptureController::Phase::idle);
+    EXPECT_EQ(messages(*alerts), QStringList{QStringLiteral("A capture is still being saved")});
+}
+
+TEST_F(QuitSequence, FrozenCaptureIsCancelledAwaitedAndTheQuitRetried)
+{
+    auto task = std::make_shared<CancellableTask>();
+    CaptureController::shared().frozenTask = task;
+
+    EXPECT_EQ(delegate->shouldTerminate(), Reply::cancel);
+    EXPECT_EQ(delegate->shouldTerminate(), Reply::cancel);
+    EXPECT_TRUE(task->isCancelled());
+    EXPECT_TRUE(delegate->waitingForFrozenCaptureToQuit);
+
+    delegate->quickAccess().saveTask = std::make_shared<CancellableTask>();
+    task->finish();
+    settle();
+    EXPECT_FALSE(delegate->waitingForFrozenCaptureToQuit);
+    EXPECT_EQ(CaptureController::shared().frozenTask, nullptr);
+    EXPECT_EQ(alerts->shown.size(), 1);
+}
+
+TEST_F(QuitSequence, NoticesStopTheQuitWithTheirTexts)
+{
+    struct Case {
+        const char* name;
+        std::function<void(AppDelegate&)> arrange;
+        const char* message;
+        const char* informative;
+    };
+    const Case cases[] = {
+        {"quick-access copy", [](AppDelegate& d) { d.quickAccess().saveTask = std::make_shared<CancellableTask>(); },
+         "A capture is still being saved",
+         "Keep Vesk open until the copy finishes, or cancel it in Recent captures. Your library original is safe."},
+        {"recording", [](AppDelegate&) { AppModel::shared().setRecording(true); }, "Finish your recording first",
+         "Stop the recording from the menu bar so Vesk can save the video."},
+        {"recording being saved",
+         [](AppDelegate&) {
+             AppModel::shared().setRecording(true);
+             AppModel::shared().setFinalizingRecording(true);
+         },
+         "Your recording is being saved", "Keep Vesk open until your video appears in the library."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        alerts->shown.clear();
+        delegate->quickAccess().saveTask.reset();
+        c.arrange(*delegate);
+        EXPECT_EQ(delegate->shouldTerminate(), Reply::cancel);
+        ASSERT_EQ(alerts->shown.size(), 1);
+        EXPECT_EQ(alerts->shown[0].message, QString::fromUtf8(c.message));
+        EXPECT_EQ(alerts->shown[0].informativeText, QString::fromUtf8(c.informative));
+        EXPECT_TRUE(alerts->shown[0].buttons.isEmpty());
+    }
+}
+
+TEST_F(QuitSequence, PreparingRecordingIsCancelledAndTheQuitGoesOn)
+{
+    auto& recorder = Recorder::shared();
+    auto preparation = std::make_shared<CancellableTask>();
+    recorder.starting = true;
+    recorder.preparation = preparation;
+
+    EXPECT_EQ(delegate->shouldTerminate(), Reply::now);
+    EXPECT_TRUE(preparation->isCancelled());
+    EXPECT_FALSE(recorder.isPreparing());
+}
+
+TEST_F(QuitSequence, ScrollingCaptureIsSavedAndTheQuitStops)
+{
+    AppModel::shared().setScrolling(true);
+    QSignalSpy finish(&ScrollingCapture::shared(), &ScrollingCapture::finishRequested);
+    EXPECT_EQ(delegate->shouldTerminate(), Reply::cancel);
+    ASSERT_EQ(finish.count(), 1);
+    EXPECT_TRUE(finish.at(0).at(0).toBool());
+    settle();
+    EXPECT_TRUE(alerts->shown.isEmpty());
+}
+
+TEST_F(QuitSequence, ExportsAreKeptOrCancelledAsTheUserChooses)
+{
+    auto job = std::make_shared<CancellableTask>();
+    RecordingExportJobs::shared().jobs[QUuid::createUuid()] = job;
+
+    alerts->answers = {0};
+    EXPECT_EQ(delegate->shouldTerminate(), Reply::cancel);
+    ASSERT_EQ(alerts->shown.size(), 1);
+    EXPECT_EQ(alerts->shown[0].message, QStringLiteral("A recording is still exporting"));
+    EXPECT_EQ(alerts->shown[0].informativeText,
+              QStringLiteral("Keep Vesk open to finish, or cancel the export and quit. Your original recording stays unchanged."));
+    EXPECT_EQ(alerts->shown[0].buttons,
+              (QStringList{QStringLiteral("Keep exporting"), QStringLiteral("Cancel exports & quit")}));
+    EXPECT_FALSE(job->isCancelled());
+
+    alerts->answers = {1};
+    EXPECT_EQ(delegate->shouldTerminate(), Reply::cancel);
+    EXPECT_TRUE(job->isCancelled());
+    EXPECT_TRUE(RecordingExportJobs::shared().jobs.empty());
+}
+
+TEST_F(QuitSequence, CloudTransfersAreCancelledAndAwaited)
+{
+    auto& cloud = CloudModel::shared();
+    auto upload = std::make_shared<CancellableTask>();
+    auto download = std::make_shared<CancellableTask>();
+    cloud.tasks[QUuid::createUuid()] = upload;
+    cloud.downloadTask = download;
+
+    alerts->answers = {1};
+    EXPECT_EQ(delegate->shouldTerminate(), Reply::cancel);
+    ASSERT_EQ(alerts->shown.size(), 1);
+    EXPECT_EQ(alerts->shown[0].message, QStringLiteral("Cloud transfers are still in progress"));
+    EXPECT_EQ(alerts->shown[0].buttons,
+              (QStringList{QStringLiteral("Keep transferring"), QStringLiteral("Cancel transfers & quit")}));
+    EXPECT_TRUE(upload->isCancelled());
+    EXPECT_TRUE(download->isCancelled());
+    EXPECT_EQ(cloud.downloadTask, nullptr);
+    upload->finish();
+    download->finish();
+    settle();
+    EXPECT_EQ(alerts->shown.size(), 1);
+}
+
+TEST_F(QuitSequence, AnEditorThatRefusesKeepsEveryEditorOpen)
+{
+    auto* first = new ScriptedEditor(true);
+    auto* second = new ScriptedEditor(false);
+    delegate->editors[QUuid(QStringLiteral("{00000000-0000-0000-0000-000000000001}"))] = {first, nullptr};
+    delegate->editors[QUuid(QStringLiteral("{00000000-0000-0000-0000-000000000002}"))] = {second, nullptr};
+
+    EXPECT_EQ(delegate->shouldTerminate(), Reply::cancel);
+    EXPECT_EQ(first->asked, 1);
+    EXPECT_EQ(second->asked, 1);
+    delete first;
+    delete second;
+}
+
+TEST_F(QuitSequence, AWindowOfTheWrongKindInTheEditorMapsStopsTheQuit)
+{
+    VeskWindow plain;
+    delegate->editors[QUuid::createUuid()] = {&plain, nullptr};
+    EXPECT_EQ(delegate->shouldTerminate(), Reply::cancel);
+    delegate->editors.clear();
+    delegate->recordingEditors[QUuid::createUuid()] = &plain;
+    EXPECT_EQ(delegate->shouldTerminate(), Reply::cancel);
+}
+
+TEST_F(QuitSequence, AnUnsavedPinLayoutLetsTheUserChoose)
+{
+    auto& pins = PinController::shared();
+    pins.restore();
+    pins.writeLayout = [](const PinSession&) { throw VeskError(QStringLiteral("The disk is full.")); };
+
+    for (const auto& [answer, reply] : {std::pair{0, Reply::cancel}, std::pair{1, Reply::now}}) {
+        pins.scheduleSave();
+        alerts->shown.clear();
+        alerts->answers = {answer};
+        EXPECT_EQ(delegate->shouldTerminate(), reply);
+        ASSERT_EQ(alerts->shown.size(), 1);
+        EXPECT_EQ(alerts->shown[0].message, QStringLiteral("Your pin layout could not be saved"));
+        EXPECT_EQ(alerts->shown[0].informativeText,
+                  QStringLiteral("Could not save the pin layout. Keep Vesk open and retry. The disk is full."));
+        EXPECT_EQ(alerts->shown[0].buttons,
+                  (QStringList{QStringLiteral("Keep Vesk open"), QStringLiteral("Quit without saving layout")}));
+    }
+}

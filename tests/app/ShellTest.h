@@ -1,0 +1,72 @@
+#pragma once
+
+#include "app/AppDelegate.h"
+#include "capture/CaptureController.h"
+#include "capture/allinone/UnifiedCaptureController.h"
+#include "library/AppModel.h"
+#include "pins/PinController.h"
+#include "platform/Platform.h"
+#include "recording/Recorder.h"
+#include "sharing/CloudModel.h"
+#include "support/FakeAlerts.h"
+#include "videoeditor/model/RecordingExportJobs.h"
+
+#include <gtest/gtest.h>
+
+namespace vesk::test {
+
+// A delegate with its menus installed, fake alerts, and every shared controller back at rest.
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        alerts = std::make_shared<FakeAlerts>();
+        Platform::setAlerts(alerts);
+        reset();
+        delegate = std::make_unique<AppDelegate>();
+        delegate->installMainMenu();
+    }
+
+    void TearDown() override
+    {
+        delegate.reset();
+        reset();
+    }
+
+    static void reset()
+    {
+        auto& unified = UnifiedCaptureController::shared();
+        unified.task.reset();
+        unified.setPhase(UnifiedCaptureController::Phase::idle);
+        auto& capture = CaptureController::shared();
+        capture.capturing = false;
+        capture.frozenTask.reset();
+        auto& recorder = Recorder::shared();
+        recorder.starting = false;
+        recorder.preparation.reset();
+        recorder.session().cancel();
+        auto& model = AppModel::shared();
+        model.setScrolling(false);
+        model.setRecording(false);
+        model.setRecordingPaused(false);
+        model.setFinalizingRecording(false);
+        model.setRecordingTransition(false);
+        RecordingExportJobs::shared().jobs.clear();
+        CloudModel::shared().tasks.clear();
+        CloudModel::shared().downloadTask.reset();
+        auto& pins = PinController::shared();
+        pins.state = {};
+        pins.writeLayout = [](const PinSession&) {};
+    }
+
+    // Every pending queued call and finished coroutine step runs.
+    static void settle()
+    {
+        for (int round = 0; round < 5; ++round) QCoreApplication::processEvents();
+    }
+
+    std::shared_ptr<FakeAlerts> alerts;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+} // namespace vesk::test

@@ -1,0 +1,118 @@
+// Window keeping, the single windows, editor opening and files handed to Vesk.
+#include "app/ShellTest.h"
+
+#include "app/VeskWindow.h"
+#include "app/WindowRegistry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace vesk;
+
+namespace {
+
+class Windows : public test::ShellTest {};
+
+QImage picture(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(Qt::darkCyan);
+    return image;
+}
+
+} // namespace
+
+TEST_F(Windows, TheRegistryDropsEveryEntryOfAClosedWindowAndReleasesIt)
+{
+    auto& registry = WindowRegistry::shared();
+    const auto before = registry.windows().size();
+    QPointer<VeskWindow> window = new VeskWindow;
+    registry.keep(window);
+    registry.keep(window);
+    EXPECT_EQ(registry.windows().count(window), 2);
+
+    window->show();
+    window->close();
+    EXPECT_EQ(registry.windows().count(window), 2);
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(registry.windows().size(), before);
+}
+
+TEST_F(Windows, SingleWindowsAreCreatedOnceWithTheirTitlesAndSizes)
+{
+    delegate->showLibrary();
+    const QPointer<VeskWindow> library = delegate->mainWindow;
+    ASSERT_TRUE(library);
+    EXPECT_EQ(library->windowTitle(), QStringLiteral("Vesk"));
+    library->close();
+    delegate->showLibrary();
+    EXPECT_EQ(delegate->mainWindow, library);
+    EXPECT_TRUE(library->isVisible());
+
+    delegate->showCloud();
+    delegate->showBugReport();
+    EXPECT_EQ(delegate->cloudWindow->windowTitle(), QStringLiteral("Vesk · Cloud"));
+    EXPECT_EQ(delegate->bugReportWindow->windowTitle(), QStringLiteral("Vesk · Report a bug"));
+    EXPECT_EQ(delegate->cloudWindow->size(), QSize(760, 640));
+    EXPECT_EQ(delegate->bugReportWindow->size(), QSize(570, 610));
+    for (auto* window : {delegate->mainWindow.data(), delegate->cloudWindow.data(), delegate->bugReportWindow.data()}) {
+        delete window;
+    }
+}
+
+TEST_F(Windows, EditingOpensOneWindowPerCaptureAndForgetsItWhenClosed)
+{
+    const auto item = AppModel::shared().add(picture(40, 30), QStringLiteral("Editable"), false, std::nullopt);
+    delegate->edit(item);
+    delegate->edit(item);
+    ASSERT_EQ(delegate->editors.size(), 1u);
+    const QPointer<VeskWindow> window = delegate->editors.at(item.id).window;
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Editable"));
+    EXPECT_EQ(delegate->editorObservers.count(item.id), 1u);
+
+    window->close();
+    settle();
+    EXPECT_TRUE(delegate->editors.empty());
+    EXPECT_TRUE(delegate->editorObservers.empty());
+
+    // Opening it again makes a new window.
+    delegate->edit(item);
+    ASSERT_EQ(delegate->editors.size(), 1u);
+    EXPECT_NE(delegate->editors.at(item.id).window, window);
+    delete delegate->editors.at(item.id).window.data();
+}
+
+TEST_F(Windows, ACaptureWhoseImageIsGoneOpensNothing)
+{
+    const auto item = AppModel::shared().add(picture(10, 10), QStringLiteral("Gone"), false, std::nullopt);
+    ASSERT_TRUE(QFile::remove(QDir(AppModel::shared().library()).filePath(item.filename)));
+    delegate->edit(item);
+    EXPECT_TRUE(delegate->editors.empty());
+    EXPECT_TRUE(delegate->editorObservers.empty());
+}
+
+TEST_F(Windows, OpenedFilesAddTheirImagesTitledAfterTheFile)
+{
+    QTemporaryDir folder;
+    const auto path = [&](const char* name) { return folder.filePath(QString::fromUtf8(name)); };
+    ASSERT_TRUE(picture(12, 8).save(path("first.png")));
+    QFile text(path("notes.txt"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not an image");
+    text.close();
+    ASSERT_TRUE(picture(6, 6).save(path("release.v2.png"), "PNG"));
+
+    auto& model = AppModel::shared();
+    model.setOpenEditor(false);
+    const auto before = model.items().size();
+    delegate->open({QUrl::fromLocalFile(path("first.png")), QUrl::fromLocalFile(path("notes.txt")),
+                    QUrl(QStringLiteral("https://example.invalid/x.png")), QUrl::fromLocalFile(path("release.v2.png"))});
+    ASSERT_EQ(model.items().size(), before + 2);
+    EXPECT_EQ(model.items().at(0).title, QStringLiteral("release.v2"));
+    EXPECT_EQ(model.items().at(1).title, QStringLiteral("first"));
+    EXPECT_EQ(model.items().at(1).width, 12);
+}

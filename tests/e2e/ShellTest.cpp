@@ -1,0 +1,126 @@
+// The real vesk binary under a private Xvfb: the test canvas, quitting, and a second launch.
+#include "library/CaptureItem.h"
+#include "support/XvfbSession.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using vesk::test::XvfbSession;
+
+namespace {
+
+QString dataHome(const XvfbSession& x)
+{
+    return x.environment().value(QStringLiteral("XDG_DATA_HOME"));
+}
+
+QList<vesk::CaptureItem> library(const XvfbSession& x)
+{
+    QFile index(QDir(dataHome(x)).filePath(QStringLiteral("Vesk/Library/library.json")));
+    if (!index.open(QIODevice::ReadOnly)) return {};
+    try {
+        return vesk::CaptureItem::decodeIndex(index.readAll());
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+// Waits until the library index satisfies the condition.
+bool waitForLibrary(const XvfbSession& x, const std::function<bool(const QList<vesk::CaptureItem>&)>& condition)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 15000) {
+        if (condition(library(x))) return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+void start(QProcess& vesk, const XvfbSession& x, const QStringList& arguments)
+{
+    vesk.setProcessEnvironment(x.environment());
+    vesk.setProcessChannelMode(QProcess::ForwardedChannels);
+    vesk.start(QStringLiteral(VESK_BINARY), arguments);
+    ASSERT_TRUE(vesk.waitForStarted(10000));
+}
+
+void stop(QProcess& vesk)
+{
+    vesk.terminate();
+    ASSERT_TRUE(vesk.waitForFinished(15000));
+    EXPECT_EQ(vesk.exitCode(), 0);
+}
+
+} // namespace
+
+TEST(Shell, SmokeFixtureOpensTheCanvasAndCtrlQQuits)
+{
+    XvfbSession x;
+    ASSERT_TRUE(x.isRunning());
+    QProcess vesk;
+    start(vesk, x, {QStringLiteral("--smoke-fixture"), QStringLiteral("--smoke-fixture")});
+
+    EXPECT_TRUE(x.waitForWindow(QStringLiteral("^Vesk$")).has_value());
+    const auto editor = x.waitForWindow(QStringLiteral("^Vesk test canvas$"));
+    ASSERT_TRUE(editor.has_value());
+    ASSERT_TRUE(waitForLibrary(x, [](const auto& items) { return !items.isEmpty(); }));
+    const auto items = library(x);
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].title, QStringLiteral("Vesk test canvas"));
+    EXPECT_EQ(items[0].width, 1200);
+    EXPECT_EQ(items[0].height, 760);
+
+    x.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), *editor});
+    x.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), *editor, QStringLiteral("ctrl+q")});
+    ASSERT_TRUE(vesk.waitForFinished(15000)) << "Ctrl+Q did not quit";
+    EXPECT_EQ(vesk.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(vesk.exitCode(), 0);
+    EXPECT_TRUE(QFile::exists(QDir(x.environment().value(QStringLiteral("XDG_CONFIG_HOME")))
+                                  .filePath(QStringLiteral("Vesk/defaults.json"))));
+}
+
+TEST(Shell, AnOptionThatOnlyLooksLikeTheFixtureAddsNothing)
+{
+    XvfbSession x;
+    ASSERT_TRUE(x.isRunning());
+    QProcess vesk;
+    start(vesk, x, {QStringLiteral("--smoke-fixtures"), QStringLiteral("--smoke")});
+    EXPECT_TRUE(x.waitForWindow(QStringLiteral("^Vesk$")).has_value());
+    stop(vesk);
+    EXPECT_TRUE(library(x).isEmpty());
+}
+
+TEST(Shell, ASecondLaunchHandsItsFileToTheRunningVesk)
+{
+    XvfbSession x;
+    ASSERT_TRUE(x.isRunning());
+    QProcess first;
+    start(first, x, {});
+    ASSERT_TRUE(x.waitForWindow(QStringLiteral("^Vesk$")).has_value());
+
+    QTemporaryDir folder;
+    const auto image = folder.filePath(QStringLiteral("handed over.png"));
+    QImage picture(64, 48, QImage::Format_ARGB32);
+    picture.fill(Qt::magenta);
+    ASSERT_TRUE(picture.save(image));
+
+    QProcess second;
+    QElapsedTimer clock;
+    clock.start();
+    start(second, x, {image});
+    ASSERT_TRUE(second.waitForFinished(2000)) << "the second launch kept running";
+    EXPECT_EQ(second.exitCode(), 0);
+
+    EXPECT_TRUE(waitForLibrary(x, [](const auto& items) {
+        return items.size() == 1 && items[0].title == QStringLiteral("handed over") && items[0].width == 64;
+    }));
+    stop(first);
+}
