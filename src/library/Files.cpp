@@ -184,12 +184,18 @@ bool Files::hasContent(const QString& path, const QByteArray& bytes)
 
 void Files::copyRegularFile(const QString& source, const QString& target)
 {
+    copyRegularFileAt(source, AT_FDCWD, target);
+}
+
+void Files::copyRegularFileAt(const QString& source, int directory, const QString& target)
+{
     Descriptor from(openReadable(source));
     struct stat info {};
     if (::fstat(from.get(), &info) != 0) {
         throw PlatformError::fromErrno(errno, QStringLiteral("read %1").arg(source));
     }
-    Descriptor to(::open(encoded(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    const QByteArray name = encoded(target);
+    Descriptor to(::openat(directory, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (to.get() < 0) {
         throw PlatformError::fromErrno(errno, QStringLiteral("create %1").arg(target));
     }
@@ -204,7 +210,7 @@ void Files::copyRegularFile(const QString& source, const QString& target)
             throw PlatformError::fromErrno(errno, QStringLiteral("write %1").arg(target));
         }
     } catch (...) {
-        ::unlink(encoded(target).constData());
+        ::unlinkat(directory, name.constData(), 0);
         throw;
     }
 }
