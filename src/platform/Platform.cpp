@@ -1,6 +1,7 @@
 #include "platform/Platform.h"
 
 #include "platform/SystemTrash.h"
+#include "platform/screen/XcbDisplayList.h"
 
 namespace vesk {
 
@@ -8,6 +9,7 @@ namespace {
 
 struct Services {
     std::shared_ptr<Trash> trash;
+    std::shared_ptr<DisplayList> displayList;
 };
 
 Services& services()
@@ -30,6 +32,7 @@ T& serviceOrDefault(std::shared_ptr<T>& slot)
 void Platform::installDefaults()
 {
     serviceOrDefault<Trash, SystemTrash>(services().trash);
+    serviceOrDefault<DisplayList, XcbDisplayList>(services().displayList);
 }
 
 Trash& Platform::trash()
@@ -40,6 +43,16 @@ Trash& Platform::trash()
 void Platform::setTrash(std::shared_ptr<Trash> trash)
 {
     services().trash = std::move(trash);
+}
+
+DisplayList& Platform::displayList()
+{
+    return serviceOrDefault<DisplayList, XcbDisplayList>(services().displayList);
+}
+
+void Platform::setDisplayList(std::shared_ptr<DisplayList> displays)
+{
+    services().displayList = std::move(displays);
 }
 
 } // namespace vesk

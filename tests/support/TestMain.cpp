@@ -25,7 +25,10 @@ int main(int argc, char** argv)
     ::setenv("XDG_CACHE_HOME", folder("cache").constData(), 1);
     ::setenv("XDG_RUNTIME_DIR", folder("runtime").constData(), 1);
     ::setenv("TMPDIR", folder("tmp").constData(), 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // A test may run itself again with a screens configuration for the offscreen platform (OffscreenScreens).
+    const QByteArray screens = qgetenv("VESK_TEST_SCREENS");
+    const QByteArray platform = screens.isEmpty() ? QByteArray("offscreen") : "offscreen:configfile=" + screens;
+    ::setenv("QT_QPA_PLATFORM", platform.constData(), 1);
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
 

@@ -1,0 +1,47 @@
+#include "capture/FrozenDisplay.h"
+
+#include "library/VeskError.h"
+
+#include <cmath>
+
+namespace vesk {
+
+namespace {
+
+int checkedPixels(double scale, double points)
+{
+    const double pixels = scale * points;
+    if (!std::isfinite(pixels) || pixels < 1 || pixels > 32000) {
+        throw VeskError(QStringLiteral("This display’s dimensions cannot be frozen safely."));
+    }
+    return static_cast<int>(std::round(pixels));
+}
+
+void checkFrame(const QRectF& frame, double scale)
+{
+    const bool finite = std::isfinite(frame.left()) && std::isfinite(frame.top()) && std::isfinite(frame.right())
+                        && std::isfinite(frame.bottom());
+    if (!finite || !(frame.width() > 0) || !(frame.height() > 0) || !std::isfinite(scale) || !(scale > 0)) {
+        throw VeskError(QStringLiteral("This display’s dimensions cannot be frozen safely."));
+    }
+}
+
+} // namespace
+
+FrozenDisplay::FrozenDisplay(quint32 id, const QRectF& frame, double scale)
+    : id(id)
+    , frame(frame)
+    , scale(scale)
+    , pixelWidth((checkFrame(frame, scale), checkedPixels(scale, frame.width())))
+    , pixelHeight(checkedPixels(scale, frame.height()))
+{
+}
+
+bool FrozenDisplay::operator==(const FrozenDisplay& other) const
+{
+    return id == other.id && frame.x() == other.frame.x() && frame.y() == other.frame.y()
+           && frame.width() == other.frame.width() && frame.height() == other.frame.height() && scale == other.scale
+           && pixelWidth == other.pixelWidth && pixelHeight == other.pixelHeight;
+}
+
+} // namespace vesk

@@ -1,0 +1,10 @@
+#include "platform/screen/DisplayList.h"
+
+namespace vesk {
+
+QList<ScreenDisplay> DisplayList::displays()
+{
+    return ScreenDisplay::arrange(monitors());
+}
+
+} // namespace vesk

@@ -1,0 +1,108 @@
+#include "platform/screen/XcbConnection.h"
+
+#include "platform/PlatformError.h"
+
+#include <xcb/randr.h>
+#include <xcb/shm.h>
+#include <xcb/xfixes.h>
+
+#include <cstring>
+
+namespace vesk {
+
+XcbConnection::XcbConnection(const QString& displayName)
+{
+    const QByteArray name = displayName.toLocal8Bit();
+    connection_ = xcb_connect(name.isEmpty() ? nullptr : name.constData(), &screenNumber_);
+    displayName_ = name.isEmpty() ? QString::fromLocal8Bit(qgetenv("DISPLAY")) : displayName;
+    if (xcb_connection_has_error(connection_)) {
+        xcb_disconnect(connection_);
+        connection_ = nullptr;
+        throw PlatformError(QStringLiteral("Could not connect to the X display %1.").arg(displayName_));
+    }
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
+    for (int i = 0; i < screenNumber_ && screens.rem; ++i) xcb_screen_next(&screens);
+    screen_ = screens.data;
+
+    // Extensions must be asked for their version before their requests may be used.
+    const auto present = [this](xcb_extension_t* extension) {
+        const xcb_query_extension_reply_t* data = xcb_get_extension_data(connection_, extension);
+        return data && data->present;
+    };
+    if (present(&xcb_shm_id)) {
+        XcbReply<xcb_shm_query_version_reply_t> shm(
+            xcb_shm_query_version_reply(connection_, xcb_shm_query_version(connection_), nullptr));
+        hasShm_ = shm != nullptr;
+    }
+    if (present(&xcb_xfixes_id)) {
+        XcbReply<xcb_xfixes_query_version_reply_t> fixes(
+            xcb_xfixes_query_version_reply(connection_, xcb_xfixes_query_version(connection_, 4, 0), nullptr));
+        hasXfixes_ = fixes && fixes->major_version >= 1;
+    }
+    if (present(&xcb_randr_id)) {
+        XcbReply<xcb_randr_query_version_reply_t> randr(
+            xcb_randr_query_version_reply(connection_, xcb_randr_query_version(connection_, 1, 5), nullptr));
+        hasRandr_ = randr && (randr->major_version > 1 || randr->minor_version >= 5);
+    }
+}
+
+XcbConnection::~XcbConnection()
+{
+    if (connection_) xcb_disconnect(connection_);
+}
+
+std::shared_ptr<XcbConnection> XcbConnection::shared()
+{
+    static QMutex lock;
+    static std::shared_ptr<XcbConnection> connection;
+    QMutexLocker guard(&lock);
+    if (!connection || xcb_connection_has_error(connection->get())) {
+        connection = std::make_shared<XcbConnection>();
+    }
+    return connection;
+}
+
+xcb_atom_t XcbConnection::atom(const char* name)
+{
+    const QByteArray key(name);
+    {
+        QMutexLocker guard(&atomsLock_);
+        const auto found = atoms_.constFind(key);
+        if (found != atoms_.constEnd()) return *found;
+    }
+    XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(key.size()), key.constData()), nullptr));
+    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    QMutexLocker guard(&atomsLock_);
+    atoms_.insert(key, value);
+    return value;
+}
+
+QString XcbConnection::atomName(xcb_atom_t atom)
+{
+    XcbReply<xcb_get_atom_name_reply_t> reply(
+        xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, atom), nullptr));
+    if (!reply) return {};
+    return QString::fromUtf8(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
+}
+
+QByteArray XcbConnection::property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type, quint32 maxBytes)
+{
+    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, property, type, 0, maxBytes / 4), nullptr));
+    if (!reply || reply->type == XCB_ATOM_NONE) return {};
+    return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                      xcb_get_property_value_length(reply.get()));
+}
+
+void XcbConnection::check(xcb_generic_error_t* error, const char* operation) const
+{
+    if (!error) return;
+    const int code = error->error_code;
+    std::free(error);
+    throw PlatformError(QStringLiteral("Could not %1 on the X display (X error %2).")
+                            .arg(QString::fromLatin1(operation))
+                            .arg(code));
+}
+
+} // namespace vesk
