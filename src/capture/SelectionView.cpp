@@ -62,6 +62,11 @@ bool isModifierKey(int key)
            || key == Qt::Key_AltGr;
 }
 
+QColor dimColor()
+{
+    return QColor::fromRgbF(0, 0, 0, 0.28f);
+}
+
 QFont sizedFont(QFont font, int pixelSize, QFont::Weight weight)
 {
     font.setPixelSize(pixelSize);
@@ -162,19 +167,20 @@ void SelectionView::buildControls()
 void SelectionView::setPreview(const QPixmap& preview)
 {
     preview_ = preview;
+    dimmedPreview_ = QPixmap();
     update();
 }
 
 void SelectionView::setPreviewPixels(const QImage& pixels)
 {
     previewPixels_ = pixels;
-    update();
+    refresh();
 }
 
 void SelectionView::setShowMagnifier(bool show)
 {
     showMagnifier_ = show;
-    update();
+    refresh();
 }
 
 void SelectionView::setPixelScale(double scale)
@@ -209,7 +215,7 @@ void SelectionView::setDone(std::function<void(std::optional<QRectF>)> done)
 void SelectionView::setTargetProvider(std::function<std::optional<QRectF>(QPointF)> provider)
 {
     targetProvider_ = std::move(provider);
-    update();
+    refresh();
 }
 
 void SelectionView::setTargetPicked(std::function<void(QPointF)> picked)
@@ -220,7 +226,7 @@ void SelectionView::setTargetPicked(std::function<void(QPointF)> picked)
 void SelectionView::setPinnedTarget(std::optional<QRectF> target)
 {
     pinnedTarget_ = target;
-    update();
+    refresh();
 }
 
 void SelectionView::setKeyHandler(std::function<bool(QKeyEvent*)> handler)
@@ -292,7 +298,7 @@ void SelectionView::refreshControls()
     modePicker_->setVisible(showsAspectControls_);
     sizeControls_->setVisible(showsAspectControls_ && aspect_ == CaptureAspect::exact);
     hint_->setText(hintText());
-    update();
+    refresh();
 }
 
 void SelectionView::clearDragState()
@@ -310,7 +316,7 @@ void SelectionView::clearSelection()
 {
     clearDragState();
     pinnedTarget_.reset();
-    update();
+    refresh();
 }
 
 void SelectionView::finishWith(std::optional<QRectF> rect)
@@ -377,13 +383,13 @@ std::optional<QRectF> SelectionView::selection() const
 void SelectionView::enterEvent(QEnterEvent* event)
 {
     pointer_ = event->position();
-    update();
+    refresh();
 }
 
 void SelectionView::leaveEvent(QEvent*)
 {
     pointer_.reset();
-    update();
+    refresh();
 }
 
 void SelectionView::mousePressEvent(QMouseEvent* event)
@@ -399,7 +405,7 @@ void SelectionView::mousePressEvent(QMouseEvent* event)
     if (targetProvider_) {
         start_ = location;
         pointer_ = location;
-        update();
+        refresh();
         return;
     }
     if (aspect_ == CaptureAspect::exact && !exactPixels()) {
@@ -411,7 +417,7 @@ void SelectionView::mousePressEvent(QMouseEvent* event)
     end_ = location;
     pointer_ = location;
     shiftHeld_ = event->modifiers().testFlag(Qt::ShiftModifier);
-    update();
+    refresh();
 }
 
 void SelectionView::mouseMoveEvent(QMouseEvent* event)
@@ -421,7 +427,7 @@ void SelectionView::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     pointer_ = event->position();
-    update();
+    refresh();
 }
 
 void SelectionView::drag(QPointF p, Qt::KeyboardModifiers modifiers)
@@ -429,7 +435,7 @@ void SelectionView::drag(QPointF p, Qt::KeyboardModifiers modifiers)
     if (!start_) return;
     if (targetProvider_) {
         pointer_ = p;
-        update();
+        refresh();
         return;
     }
     shiftHeld_ = modifiers.testFlag(Qt::ShiftModifier);
@@ -445,13 +451,13 @@ void SelectionView::drag(QPointF p, Qt::KeyboardModifiers modifiers)
             end_ = QPointF(leftward ? moved->left() : moved->right(), upward ? moved->top() : moved->bottom());
             movedSelection_ = moved;
             pointer_ = p;
-            update();
+            refresh();
             return;
         }
     }
     end_ = p - dragOffset_;
     pointer_ = p;
-    update();
+    refresh();
 }
 
 void SelectionView::mouseReleaseEvent(QMouseEvent* event)
@@ -464,7 +470,7 @@ void SelectionView::mouseReleaseEvent(QMouseEvent* event)
         if (targetPicked_) targetPicked_(location);
         if (!self) return;
         start_.reset();
-        update();
+        refresh();
         return;
     }
     drag(location, event->modifiers());
@@ -473,7 +479,7 @@ void SelectionView::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     clearDragState();
-    update();
+    refresh();
 }
 
 void SelectionView::flagsChanged(QKeyEvent* event)
@@ -485,7 +491,7 @@ void SelectionView::flagsChanged(QKeyEvent* event)
     if (event->key() == Qt::Key_Alt) modifiers.setFlag(Qt::AltModifier, pressed);
     optionHeld_ = modifiers.testFlag(Qt::AltModifier);
     shiftHeld_ = modifiers.testFlag(Qt::ShiftModifier);
-    update();
+    refresh();
 }
 
 void SelectionView::keyPressEvent(QKeyEvent* event)
@@ -520,7 +526,7 @@ void SelectionView::keyReleaseEvent(QKeyEvent* event)
         movePointer_.reset();
         movedSelection_.reset();
         if (pointer_ && end_) dragOffset_ = *pointer_ - *end_;
-        update();
+        refresh();
         return;
     }
     QWidget::keyReleaseEvent(event);
@@ -590,31 +596,69 @@ QPointF SelectionView::labelOrigin(const QRectF& r, const QSizeF& textSize, cons
     return QPointF(x, y);
 }
 
-void SelectionView::drawLabel(QPainter& painter, const QRectF& r) const
+SelectionView::Label SelectionView::label(const QRectF& r) const
 {
-    const QString text = sizeLabel(r, pixelScale_);
-    const QFont font = sizedFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont), 12, QFont::Medium);
-    const QFontMetricsF metrics(font);
-    const QSizeF textSize(metrics.horizontalAdvance(text), metrics.height());
-    const QPointF origin = labelOrigin(r, textSize, QRectF(rect()));
-    QPainterPath plate;
-    plate.addRoundedRect(QRectF(origin.x() - 10, origin.y() - 6, textSize.width() + 20, textSize.height() + 12), 7, 7);
-    painter.fillPath(plate, QColor::fromRgbF(0, 0, 0, 0.88f));
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(QRectF(origin, textSize), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text);
+    Label result;
+    result.text = sizeLabel(r, pixelScale_);
+    result.font = sizedFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont), 12, QFont::Medium);
+    const QFontMetricsF metrics(result.font);
+    const QSizeF textSize(metrics.horizontalAdvance(result.text), metrics.height());
+    result.textRect = QRectF(labelOrigin(r, textSize, QRectF(rect())), textSize);
+    result.plate = result.textRect.adjusted(-10, -6, 10, 6);
+    return result;
+}
+
+bool SelectionView::loupeVisible() const
+{
+    return showMagnifier_ && !optionHeld_ && pointer_ && !previewPixels_.isNull()
+           && QRectF(rect()).contains(*pointer_) && !hudFrame().contains(*pointer_);
+}
+
+QRegion SelectionView::dynamicRegion() const
+{
+    QRegion region;
+    if (const auto r = selection()) {
+        region += r->adjusted(-2, -2, 2, 2).toAlignedRect();
+        region += label(*r).plate.adjusted(-1, -1, 1, 1).toAlignedRect();
+    }
+    if (loupeVisible()) {
+        if (const auto loupe = CaptureMagnifier::layout(previewPixels_.size(), *pointer_, QRectF(rect())))
+            region += loupe->panel.adjusted(-2, -2, 2, 2).toAlignedRect();
+    }
+    return region;
+}
+
+void SelectionView::refresh()
+{
+    // Only what moved is repainted: what was drawn last time and what is drawn now.
+    const QRegion next = dynamicRegion();
+    update(shownRegion_ | next);
+    shownRegion_ = next;
+}
+
+const QPixmap& SelectionView::dimmedPreview()
+{
+    if (dimmedPreview_.isNull() && !preview_.isNull()) {
+        dimmedPreview_ = preview_;
+        QPainter painter(&dimmedPreview_);
+        painter.fillRect(dimmedPreview_.rect(), dimColor());
+    }
+    return dimmedPreview_;
 }
 
 void SelectionView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const QRectF bounds(rect());
+    const QRectF source(QRectF(preview_.rect()));
     if (!preview_.isNull()) {
+        // The still with the dim already applied, drawn with the copy operation.
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawPixmap(bounds, preview_, QRectF(preview_.rect()));
+        painter.drawPixmap(bounds, dimmedPreview(), source);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    } else {
+        painter.fillRect(bounds, dimColor());
     }
-    painter.fillRect(bounds, QColor::fromRgbF(0, 0, 0, 0.28f));
 
     if (const auto r = selection()) {
         if (preview_.isNull()) {
@@ -623,8 +667,8 @@ void SelectionView::paintEvent(QPaintEvent*)
             painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         } else {
             painter.save();
-            painter.setClipRect(*r);
-            painter.drawPixmap(bounds, preview_, QRectF(preview_.rect()));
+            painter.setClipRect(*r, Qt::IntersectClip);
+            painter.drawPixmap(bounds, preview_, source);
             painter.restore();
         }
         painter.save();
@@ -632,13 +676,17 @@ void SelectionView::paintEvent(QPaintEvent*)
         painter.setPen(QPen(Brand::mint(), 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(*r);
-        drawLabel(painter, *r);
+        const Label text = label(*r);
+        QPainterPath plate;
+        plate.addRoundedRect(text.plate, 7, 7);
+        painter.fillPath(plate, QColor::fromRgbF(0, 0, 0, 0.88f));
+        painter.setFont(text.font);
+        painter.setPen(Qt::white);
+        painter.drawText(text.textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text.text);
         painter.restore();
     }
 
-    if (showMagnifier_ && !optionHeld_ && pointer_ && !previewPixels_.isNull() && bounds.contains(*pointer_)
-        && !hudFrame().contains(*pointer_))
-        CaptureMagnifier::draw(painter, previewPixels_, *pointer_, bounds);
+    if (loupeVisible()) CaptureMagnifier::draw(painter, previewPixels_, *pointer_, bounds);
 }
 
 } // namespace vesk

@@ -2,9 +2,11 @@
 
 #include "capture/CaptureAspect.h"
 
+#include <QFont>
 #include <QImage>
 #include <QPixmap>
 #include <QPointF>
+#include <QRegion>
 #include <QRectF>
 #include <QWidget>
 
@@ -91,9 +93,21 @@ private:
     void clearDragState();
     void finishWith(std::optional<QRectF> rect);
     std::optional<QSize> exactPixels() const;
-    void drawLabel(QPainter& painter, const QRectF& r) const;
+    struct Label {
+        QString text;
+        QFont font;
+        QRectF textRect;
+        QRectF plate;
+    };
+    Label label(const QRectF& selection) const;
+    bool loupeVisible() const;
+    QRegion dynamicRegion() const;
+    void refresh();
+    const QPixmap& dimmedPreview();
 
     QPixmap preview_;
+    QPixmap dimmedPreview_; // preview_ with the dim applied, made on first paint
+    QRegion shownRegion_;   // selection, label and loupe as last requested
     QImage previewPixels_;
     bool showMagnifier_ = true;
     double pixelScale_ = 1;
