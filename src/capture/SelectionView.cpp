@@ -67,6 +67,23 @@ QColor dimColor()
     return QColor::fromRgbF(0, 0, 0, 0.28f);
 }
 
+// The dark HUD and its controls, over any still.
+QString hudStyle(const QString& background)
+{
+    return QStringLiteral(
+               "QFrame#selectionHud { background-color: %1; border-radius: 14px; }"
+               "QFrame#selectionHud QLabel { color: white; }"
+               "QFrame#selectionHud QPushButton, QFrame#selectionHud QComboBox {"
+               " color: white; background-color: rgba(255, 255, 255, 30); border: 1px solid rgba(255, 255, 255, 45);"
+               " border-radius: 6px; padding: 3px 10px; }"
+               "QFrame#selectionHud QPushButton:pressed { background-color: rgba(255, 255, 255, 60); }"
+               "QFrame#selectionHud QComboBox QAbstractItemView { color: white; background-color: rgb(40, 43, 46);"
+               " selection-background-color: rgb(60, 110, 90); }"
+               "QFrame#selectionHud QLineEdit { color: white; background-color: rgba(0, 0, 0, 90);"
+               " border: 1px solid rgba(255, 255, 255, 45); border-radius: 5px; padding: 2px; }")
+        .arg(background);
+}
+
 QFont sizedFont(QFont font, int pixelSize, QFont::Weight weight)
 {
     font.setPixelSize(pixelSize);
@@ -92,19 +109,8 @@ void SelectionView::buildControls()
 
     hud_ = new QFrame(this);
     hud_->setObjectName(QStringLiteral("selectionHud"));
-    hud_->setStyleSheet(QStringLiteral("QFrame#selectionHud { background-color: rgba(30, 32, 35, 235);"
-                                       " border-radius: 14px; }"));
+    hud_->setStyleSheet(hudStyle(QStringLiteral("rgba(30, 32, 35, 235)")));
     hud_->setCursor(Qt::ArrowCursor);
-    QPalette dark = hud_->palette();
-    dark.setColor(QPalette::Window, QColor(30, 32, 35));
-    dark.setColor(QPalette::WindowText, Qt::white);
-    dark.setColor(QPalette::Base, QColor(44, 47, 51));
-    dark.setColor(QPalette::AlternateBase, QColor(52, 55, 59));
-    dark.setColor(QPalette::Text, Qt::white);
-    dark.setColor(QPalette::Button, QColor(58, 61, 65));
-    dark.setColor(QPalette::ButtonText, Qt::white);
-    dark.setColor(QPalette::PlaceholderText, QColor(150, 150, 150));
-    hud_->setPalette(dark);
 
     modePicker_ = new QComboBox(hud_);
     for (const CaptureAspect aspect : CaptureAspects::allCases) modePicker_->addItem(CaptureAspects::title(aspect));
@@ -150,7 +156,7 @@ void SelectionView::buildControls()
     hint_->setTextFormat(Qt::PlainText);
     hint_->setWordWrap(true);
     hint_->setFont(sizedFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont), 12, QFont::Normal));
-    hint_->setStyleSheet(QStringLiteral("color: rgba(235, 235, 245, 153);"));
+    hint_->setStyleSheet(QStringLiteral("color: rgba(235, 235, 245, 153);")); // secondary text
     hint_->setMaximumHeight(int(std::ceil(2 * QFontMetricsF(hint_->font()).lineSpacing())));
 
     controlStack_ = new QVBoxLayout(hud_);
@@ -244,8 +250,7 @@ void SelectionView::installAccessory(QWidget* view, double height, double width)
     accessoryHeight_ = height + 10;
     accessoryWidth_ = width;
     // An opaque HUD behind the caller's controls, so they read the same over any still.
-    hud_->setStyleSheet(QStringLiteral("QFrame#selectionHud { background-color: rgb(24, 27, 28);"
-                                       " border-radius: 14px; }"));
+    hud_->setStyleSheet(hudStyle(QStringLiteral("rgb(24, 27, 28)")));
     view->setParent(hud_);
     view->setFixedHeight(int(std::round(height)));
     controlStack_->insertWidget(0, view);
