@@ -263,6 +263,15 @@ TEST_F(SelectionViewTest, HooksTargetModeAndPinnedTarget)
     EXPECT_EQ(picked, std::vector<QPointF>{QPointF(400, 400)});
     EXPECT_TRUE(results.empty()) << "target mode reports the point, not a rectangle";
 
+    // The accessory sits in the HUD's first row; the HUD grows by its height and narrows to its width.
+    auto* accessory = new QWidget;
+    view.installAccessory(accessory, 40, 500);
+    EXPECT_EQ(view.hudFrame(), QRectF(470, 900 - 150 - 24, 500, 150));
+    EXPECT_EQ(accessory->height(), 40);
+    view.setShowsAspectControls(false);
+    EXPECT_EQ(view.hintText(), QStringLiteral("Drag to capture · Esc to cancel"));
+    EXPECT_FALSE(view.findChild<QComboBox*>()->isVisibleTo(&view));
+
     view.setPinnedTarget(QRectF(1, 2, 3, 4));
     hover({50, 50});
     EXPECT_EQ(view.selection(), QRectF(1, 2, 3, 4));
