@@ -45,8 +45,11 @@ QPointF nextPointer(double& step)
     return {600 + step, 500 + step / 2};
 }
 
-void wholeDisplayRepaint(benchmark::State& state)
+// Shown on the offscreen platform at scale 2: the move, then the repaint, of the whole display (argument 1)
+// or of the area the view asks for (argument 0).
+void dragMove(benchmark::State& state)
 {
+    const bool wholeDisplay = state.range(0) != 0;
     const QImage still = photoLikeStill({3840, 2160});
     SelectionView view;
     prepare(view, still);
@@ -55,27 +58,11 @@ void wholeDisplayRepaint(benchmark::State& state)
     double step = 0;
     for (auto _ : state) {
         send(view, QEvent::MouseMove, nextPointer(step), Qt::LeftButton);
-        view.update();
+        if (wholeDisplay) view.update();
         QApplication::processEvents();
     }
 }
-BENCHMARK(wholeDisplayRepaint)->Unit(benchmark::kMillisecond);
-
-// Shown on the offscreen platform at scale 2: the move, then the repaint of the requested area.
-void dragMoveAsShown(benchmark::State& state)
-{
-    const QImage still = photoLikeStill({3840, 2160});
-    SelectionView view;
-    prepare(view, still);
-    view.show();
-    QApplication::processEvents();
-    double step = 0;
-    for (auto _ : state) {
-        send(view, QEvent::MouseMove, nextPointer(step), Qt::LeftButton);
-        QApplication::processEvents();
-    }
-}
-BENCHMARK(dragMoveAsShown)->Unit(benchmark::kMillisecond);
+BENCHMARK(dragMove)->ArgName("wholeDisplay")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
