@@ -1,4 +1,5 @@
 #include "app/Brand.h"
+#include "QtPrinters.h"
 #include "capture/CaptureMagnifier.h"
 
 #include <QPainter>

@@ -1,3 +1,4 @@
+#include "QtPrinters.h"
 #include "capture/CaptureAspect.h"
 #include "capture/CaptureSelectionGeometry.h"
 
