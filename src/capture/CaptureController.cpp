@@ -126,6 +126,7 @@ bool CaptureController::othersIdle() const
 
 void CaptureController::run(CaptureMode mode)
 {
+    Q_EMIT runRequested(mode);
     if (capturing) return;
     if (picker && picker->isVisible()) return;
     if (UnifiedCaptureController::shared().phase() != UnifiedCaptureController::Phase::idle) return;

@@ -69,6 +69,10 @@ public:
     // cancellable wait ends early when its task is cancelled. Tests replace it.
     std::function<QCoro::Task<>(std::chrono::milliseconds, CancellableTask*)> sleep;
 
+Q_SIGNALS:
+    // Every request, before its refusal tests.
+    void runRequested(vesk::CaptureMode mode);
+
 private:
     QCoro::Task<> screenshot(CaptureMode mode);
     QCoro::Task<> captureWindow(ScreenWindow window);
