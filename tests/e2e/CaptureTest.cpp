@@ -1,0 +1,199 @@
+// Screenshots of the real X display through Vesk's screenshot controller, driven by xdotool: an area drag,
+// a whole display, text in an area, and a window from the picker, each checked in the library folder.
+#include "library/CaptureItem.h"
+#include "support/XvfbSession.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using vesk::test::XvfbSession;
+
+namespace {
+
+// A helper program whose standard output is read line by line.
+class Child {
+public:
+    Child(const XvfbSession& x, const QString& helper, const QStringList& arguments = {})
+    {
+        process_.setProcessEnvironment(x.environment());
+        process_.setReadChannel(QProcess::StandardOutput);
+        process_.start(QStringLiteral(VESK_TEST_HELPERS_DIR "/") + helper, arguments);
+    }
+    ~Child()
+    {
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(5000)) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+
+    void send(const QString& line)
+    {
+        process_.write((line + QLatin1Char('\n')).toUtf8());
+        process_.waitForBytesWritten(1000);
+    }
+
+    // The first new line that starts with the prefix, waiting up to `ms`; empty when none came.
+    QString waitFor(const QString& prefix, int ms = 20000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms) {
+            while (process_.canReadLine()) {
+                const QString line = QString::fromUtf8(process_.readLine()).trimmed();
+                seen_ += line + QLatin1Char('\n');
+                if (line.startsWith(prefix)) return line;
+            }
+            process_.waitForReadyRead(100);
+        }
+        return {};
+    }
+    std::string seen() const { return seen_.toStdString(); }
+
+private:
+    QProcess process_;
+    QString seen_;
+};
+
+class Capture : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(x.isRunning()) << "Xvfb did not start";
+        harness = std::make_unique<Child>(x, QStringLiteral("capture_harness"));
+        ASSERT_TRUE(x.waitForWindow(QStringLiteral("^Vesk harness$")).has_value());
+    }
+
+    bool xdotool(const QStringList& arguments) const { return x.run(QStringLiteral("xdotool"), arguments).has_value(); }
+
+    QString libraryFolder() const
+    {
+        return QDir(x.environment().value(QStringLiteral("XDG_DATA_HOME"))).filePath(QStringLiteral("Vesk/Library"));
+    }
+    QList<vesk::CaptureItem> library() const
+    {
+        QFile index(QDir(libraryFolder()).filePath(QStringLiteral("library.json")));
+        if (!index.open(QIODevice::ReadOnly)) return {};
+        try {
+            return vesk::CaptureItem::decodeIndex(index.readAll());
+        } catch (const std::exception&) {
+            return {};
+        }
+    }
+    QImage image(const vesk::CaptureItem& item) const { return QImage(QDir(libraryFolder()).filePath(item.file)); }
+
+    // Runs the mode and waits for the capture to end; the last record of the library afterwards.
+    std::optional<vesk::CaptureItem> capture(const QString& mode, const std::function<void()>& during = {})
+    {
+        const qsizetype before = library().size();
+        harness->send(mode);
+        if (during) during();
+        if (harness->waitFor(QStringLiteral("IDLE")).isEmpty()) return std::nullopt;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 10000) {
+            const auto items = library();
+            if (items.size() > before) return items.last();
+            QThread::msleep(50);
+        }
+        return std::nullopt;
+    }
+
+    void dragOnSelector(QPoint from, QPoint to)
+    {
+        ASSERT_EQ(harness->waitFor(QStringLiteral("SELECTOR")), QStringLiteral("SELECTOR")) << harness->seen();
+        const auto at = [](QPoint p) { return QStringList{QString::number(p.x()), QString::number(p.y())}; };
+        ASSERT_TRUE(xdotool(QStringList{QStringLiteral("mousemove")} + at(from)));
+        ASSERT_TRUE(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+        ASSERT_TRUE(xdotool(QStringList{QStringLiteral("mousemove")} + at((from + to) / 2)));
+        ASSERT_TRUE(xdotool(QStringList{QStringLiteral("mousemove")} + at(to)));
+        ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    }
+
+    XvfbSession x;
+    std::unique_ptr<Child> harness;
+};
+
+TEST_F(Capture, AnAreaDragKeepsTheScreensPixelsThereAndLeavesVeskOut)
+{
+    // Two colours side by side under the area, and Vesk's own magenta window far away.
+    Child colours(x, QStringLiteral("screen_fixture"),
+                  {QStringLiteral("left;normal;#20a040;300,200,150,300"), QStringLiteral("right;normal;#2040c0;450,200,150,300")});
+    ASSERT_EQ(colours.waitFor(QStringLiteral("ready")), QStringLiteral("ready"));
+
+    const auto item = capture(QStringLiteral("area"), [&] { dragOnSelector(QPoint(350, 250), QPoint(550, 400)); });
+    ASSERT_TRUE(item) << harness->seen();
+    EXPECT_EQ(item->title, QStringLiteral("Screenshot"));
+    EXPECT_EQ(item->width, 200);
+    EXPECT_EQ(item->height, 150);
+    const QImage png = image(*item);
+    ASSERT_EQ(png.size(), QSize(200, 150));
+    EXPECT_EQ(png.pixelColor(10, 10), QColor(QStringLiteral("#20a040")));
+    EXPECT_EQ(png.pixelColor(190, 140), QColor(QStringLiteral("#2040c0")));
+
+    // The same area again, without selecting.
+    const auto again = capture(QStringLiteral("repeatArea"));
+    ASSERT_TRUE(again) << harness->seen();
+    EXPECT_EQ(image(*again), png);
+
+    const auto whole = capture(QStringLiteral("display"));
+    ASSERT_TRUE(whole) << harness->seen();
+    EXPECT_EQ(whole->width, 1920);
+    EXPECT_EQ(whole->height, 1080);
+    const QImage screen = image(*whole);
+    EXPECT_EQ(screen.pixelColor(320, 220), QColor(QStringLiteral("#20a040")));
+    EXPECT_NE(screen.pixelColor(1600, 900), QColor(QStringLiteral("#ff00ff")));
+}
+
+TEST_F(Capture, TextInAnAreaGoesToTheClipboardAndItsOwnWindow)
+{
+    Child words(x, QStringLiteral("text_window"),
+                {QStringLiteral("Words"), QStringLiteral("Vesk reads text"), QStringLiteral("200,200,700,200")});
+    ASSERT_EQ(words.waitFor(QStringLiteral("ready")), QStringLiteral("ready"));
+
+    const auto item = capture(QStringLiteral("text"), [&] { dragOnSelector(QPoint(210, 210), QPoint(890, 390)); });
+    ASSERT_TRUE(item) << harness->seen();
+    EXPECT_EQ(item->title, QStringLiteral("Text capture"));
+    const QString clipboard = harness->waitFor(QStringLiteral("CLIPBOARD "));
+    EXPECT_EQ(clipboard, QStringLiteral("CLIPBOARD Vesk reads text")) << harness->seen();
+    EXPECT_TRUE(harness->seen().find("STATUS Recognized text copied to clipboard.") != std::string::npos);
+    EXPECT_TRUE(x.waitForWindow(QStringLiteral("^Recognized text$")).has_value());
+}
+
+TEST_F(Capture, ThePickerListsWindowsByTitleAndCapturesTheChosenOne)
+{
+    Child named(x, QStringLiteral("text_window"),
+                {QStringLiteral("Picked window"), QStringLiteral("picked"), QStringLiteral("100,100,400,300")});
+    Child nameless(x, QStringLiteral("text_window"),
+                   {QStringLiteral("nameless probe"), QStringLiteral("nameless"), QStringLiteral("600,100,320,240")});
+    ASSERT_EQ(named.waitFor(QStringLiteral("ready")), QStringLiteral("ready"));
+    ASSERT_EQ(nameless.waitFor(QStringLiteral("ready")), QStringLiteral("ready"));
+    const auto probe = x.waitForWindow(QStringLiteral("^nameless probe$"));
+    ASSERT_TRUE(probe);
+    ASSERT_TRUE(xdotool({QStringLiteral("set_window"), QStringLiteral("--name"), QString(), *probe}));
+
+    const auto pick = [&](const QString& title) {
+        return capture(QStringLiteral("window"), [&] {
+            ASSERT_FALSE(harness->waitFor(QStringLiteral("PICKER")).isEmpty()) << harness->seen();
+            harness->send(QStringLiteral("pick ") + title);
+        });
+    };
+    const auto picked = pick(QStringLiteral("Picked window"));
+    ASSERT_TRUE(picked) << harness->seen();
+    EXPECT_TRUE(harness->seen().find("ROW Picked window") != std::string::npos);
+    EXPECT_TRUE(harness->seen().find("ROW Vesk harness") == std::string::npos);
+    EXPECT_EQ(picked->title, QStringLiteral("Picked window"));
+
+    const auto untitled = pick(QStringLiteral("Untitled window"));
+    ASSERT_TRUE(untitled) << harness->seen();
+    EXPECT_EQ(untitled->title, QStringLiteral("Window capture"));
+}
+
+} // namespace
