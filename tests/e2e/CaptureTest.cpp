@@ -87,7 +87,7 @@ protected:
             return {};
         }
     }
-    QImage image(const vesk::CaptureItem& item) const { return QImage(QDir(libraryFolder()).filePath(item.file)); }
+    QImage image(const vesk::CaptureItem& item) const { return QImage(QDir(libraryFolder()).filePath(item.filename)); }
 
     // Runs the mode and waits for the capture to end; the last record of the library afterwards.
     std::optional<vesk::CaptureItem> capture(const QString& mode, const std::function<void()>& during = {})
