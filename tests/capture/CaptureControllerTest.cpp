@@ -12,6 +12,7 @@
 #include "platform/UserDefaults.h"
 #include "recording/Recorder.h"
 #include "support/FakeClipboard.h"
+#include "support/FakeDesktopAppearance.h"
 #include "support/FakeDisplayList.h"
 #include "support/FakeRecognizer.h"
 #include "support/FakeScreen.h"
@@ -57,6 +58,7 @@ protected:
         Platform::setScreenAccess(access);
         Platform::setClipboard(clipboard);
         Platform::setRecognizer(recognizer);
+        Platform::setDesktopAppearance(std::make_shared<test::FakeDesktopAppearance>());
 
         defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("defaults.json")));
         model = std::make_unique<AppModel>(folder.filePath(QStringLiteral("Library")), *defaults);
