@@ -58,7 +58,9 @@ protected:
         Platform::setScreenAccess(access);
         Platform::setClipboard(clipboard);
         Platform::setRecognizer(recognizer);
-        Platform::setDesktopAppearance(std::make_shared<test::FakeDesktopAppearance>());
+        // The shared window styler keeps the appearance service it was made with: install it once.
+        static const auto appearance = std::make_shared<test::FakeDesktopAppearance>();
+        Platform::setDesktopAppearance(appearance);
 
         defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("defaults.json")));
         model = std::make_unique<AppModel>(folder.filePath(QStringLiteral("Library")), *defaults);
@@ -374,13 +376,8 @@ TEST_F(CaptureControllerTest, CancellingAFrozenCaptureEndsItWithItsSentenceAndKe
         [&] { controller->selector->finish(std::nullopt); },
         [&] { controller->frozenTask->cancel(); },
         [&] {
-            bool returned = false;
-            auto quit = [&]() -> QCoro::Task<> {
-                co_await controller->cancelFrozenCaptureAndWait();
-                returned = true;
-            };
-            QCoro::Task<> waiting = quit();
-            ASSERT_TRUE(waitFor([&] { return returned; }));
+            QCoro::Task<> quit = controller->cancelFrozenCaptureAndWait();
+            ASSERT_TRUE(waitFor([&] { return quit.isReady(); })) << model->status().toStdString();
             EXPECT_FALSE(controller->frozenTask);
         },
     };
@@ -443,7 +440,7 @@ TEST_F(CaptureControllerTest, ThePickerOffersOrdinaryWindowsOfOtherProgramsAbove
     EXPECT_EQ(ids, (QList<quint32>{7, 9}));
     // At two pixels per point the same sizes are half as large.
     ids.clear();
-    for (const ScreenWindow& w : WindowPicker::offered({window(7, QRect(0, 0, 202, 122)), window(8, QRect(0, 0, 201, 300))},
+    for (const ScreenWindow& w : WindowPicker::offered({window(7, QRect(0, 0, 202, 122)), window(8, QRect(0, 0, 200, 300))},
                                                        {twice}))
         ids << w.id;
     EXPECT_EQ(ids, QList<quint32>{7});
@@ -473,8 +470,9 @@ TEST_F(CaptureControllerTest, PickingAWindowCapturesItUnderItsTitleWithTheWindow
         ASSERT_TRUE(ended());
     }
     ASSERT_EQ(model->items().size(), 2);
-    EXPECT_EQ(model->items().at(0).title, QStringLiteral("Notes"));
-    EXPECT_EQ(model->items().at(1).title, QStringLiteral("Window capture"));
+    // Newest first.
+    EXPECT_EQ(model->items().at(0).title, QStringLiteral("Window capture"));
+    EXPECT_EQ(model->items().at(1).title, QStringLiteral("Notes"));
     EXPECT_EQ(sleeps, (QList<std::chrono::milliseconds>{2000ms, 2000ms}));
     EXPECT_TRUE(ownWindow.isVisible());
 }

@@ -59,6 +59,7 @@ protected:
 TEST_F(CaptureFileCopyTest, RefusesDestinationsInsideTheLibraryOrOnTheSource)
 {
     ASSERT_TRUE(QFile::link(path("Library"), path("out/link-to-library")));
+    writeFile(path("Library/B.png"), "another capture");
     ASSERT_TRUE(QFile::link(path("Library/B.png"), path("out/named-link.png")));
     struct Case {
         const char* name;
@@ -81,7 +82,7 @@ TEST_F(CaptureFileCopyTest, RefusesDestinationsInsideTheLibraryOrOnTheSource)
             << c.name;
     }
     EXPECT_FALSE(QFile::exists(path("Library/copy.png")));
-    EXPECT_FALSE(QFile::exists(path("Library/B.png")));
+    EXPECT_EQ(readFile(path("Library/B.png")), "another capture");
     EXPECT_EQ(readFile(path("Library/A.png")), "capture bytes");
     EXPECT_TRUE(leftovers().isEmpty());
 }
@@ -96,6 +97,15 @@ TEST_F(CaptureFileCopyTest, CopiesToASiblingWhosePathStartsWithTheLibrarysAndRep
     EXPECT_EQ(readFile(path("out/copy.png")), "capture bytes");
     EXPECT_EQ(QFileInfo(path("out/copy.png")).lastModified(), QFileInfo(path("Library/A.png")).lastModified());
     EXPECT_TRUE(leftovers().isEmpty());
+}
+
+TEST_F(CaptureFileCopyTest, ALinkToAFileNotYetInTheLibraryIsReplacedNotFollowed)
+{
+    ASSERT_TRUE(QFile::link(path("Library/C.png"), path("out/dangling.png")));
+    CaptureFileCopy::write(url("Library/A.png"), url("out/dangling.png"), library());
+    EXPECT_FALSE(QFileInfo(path("out/dangling.png")).isSymLink());
+    EXPECT_EQ(readFile(path("out/dangling.png")), "capture bytes");
+    EXPECT_FALSE(QFile::exists(path("Library/C.png")));
 }
 
 TEST_F(CaptureFileCopyTest, AMissingOrIrregularSourceCreatesNothing)
