@@ -89,18 +89,20 @@ protected:
     }
     QImage image(const vesk::CaptureItem& item) const { return QImage(QDir(libraryFolder()).filePath(item.filename)); }
 
-    // Runs the mode and waits for the capture to end; the last record of the library afterwards.
+    // Runs the mode and waits for the capture to end; the record it added.
     std::optional<vesk::CaptureItem> capture(const QString& mode, const std::function<void()>& during = {})
     {
-        const qsizetype before = library().size();
+        QStringList before;
+        for (const auto& item : library()) before << item.idText();
         harness->send(mode);
         if (during) during();
         if (harness->waitFor(QStringLiteral("IDLE")).isEmpty()) return std::nullopt;
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < 10000) {
-            const auto items = library();
-            if (items.size() > before) return items.last();
+            for (const auto& item : library()) {
+                if (!before.contains(item.idText())) return item;
+            }
             QThread::msleep(50);
         }
         return std::nullopt;
