@@ -486,12 +486,14 @@ QCoro::Task<> CaptureController::cancelFrozenCaptureAndWait()
     const std::shared_ptr<CancellableTask> task = frozenTask;
     if (!task) co_return;
     cancelFrozenCapture();
-    if (task->isFinished()) co_return;
-    auto ended = std::make_shared<QPromise<void>>();
-    QFuture<void> done = ended->future();
-    ended->start();
-    connect(task.get(), &CancellableTask::finished, this, [ended] { ended->finish(); }, Qt::SingleShotConnection);
-    co_await done;
+    if (!task->isFinished()) {
+        auto ended = std::make_shared<QPromise<void>>();
+        QFuture<void> done = ended->future();
+        ended->start();
+        connect(task.get(), &CancellableTask::finished, this, [ended] { ended->finish(); }, Qt::SingleShotConnection);
+        co_await done;
+    }
+    if (frozenTask == task) frozenTask.reset();
 }
 
 } // namespace vesk

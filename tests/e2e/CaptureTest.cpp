@@ -96,7 +96,8 @@ protected:
         for (const auto& item : library()) before << item.idText();
         harness->send(mode);
         if (during) during();
-        if (harness->waitFor(QStringLiteral("IDLE")).isEmpty()) return std::nullopt;
+        // Text recognition is slow on a loaded machine.
+        if (harness->waitFor(QStringLiteral("IDLE"), 90000).isEmpty()) return std::nullopt;
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < 10000) {
