@@ -121,6 +121,7 @@ int main(int argc, char** argv)
     const QByteArray display = ":" + xvfb.readLine().trimmed();
     QTemporaryDir home;
     for (const char* name : {"data", "config", "cache", "runtime", "tmp"}) QDir(home.path()).mkpath(QString::fromLatin1(name));
+    QFile::setPermissions(home.filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     ::setenv("DISPLAY", display.constData(), 1);
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     ::setenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))).constData(), 1);
