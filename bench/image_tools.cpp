@@ -6,6 +6,8 @@
 //   recognize: a 1920 × 1080 screenshot of UI text: wall time per megapixel, words read back, and how late
 //           a 5 ms main-thread timer fires meanwhile.
 //   bench_image_tools [rounds]
+// Figures: best-of-rounds CPU time of the calling thread for render and png (the machine is shared, and
+// the least disturbed round shows the cost itself); wall time for recognize.
 #include "library/CapturePresentation.h"
 #include "library/ImageTools.h"
 
@@ -23,7 +25,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -32,16 +34,23 @@ using namespace vesk;
 
 namespace {
 
-double medianMs(int rounds, const std::function<void()>& work)
+// CPU time of the calling thread: steadier than wall time on a shared machine, and all this work runs on it.
+double threadMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+double bestMs(int rounds, const std::function<void()>& work)
 {
     std::vector<double> times;
     for (int i = 0; i < rounds; ++i) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadMs();
         work();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        times.push_back(threadMs() - start);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return *std::min_element(times.begin(), times.end());
 }
 
 const char* const vocabulary[] = {"Settings", "General", "Appearance", "Downloads", "Invoice", "Total", "Meeting",
@@ -97,15 +106,15 @@ void renderFigures(int rounds)
     const QImage capture = screenshot({3840, 2160}, 2);
     const CapturePresentation framed{QStringLiteral("Mint"), 64, 18, true, std::nullopt};
     const CapturePresentation flat{QStringLiteral("Mint"), 64, 18, false, std::nullopt};
-    const double floor = medianMs(rounds, [&] {
+    const double floor = bestMs(rounds, [&] {
         QImage canvas(capture.width() + 128, capture.height() + 128, QImage::Format_ARGB32_Premultiplied);
         canvas.fill(Qt::transparent);
         QPainter(&canvas).drawImage(64, 64, capture);
     });
-    const double noShadow = medianMs(rounds, [&] { flat.render(capture, 1); });
-    const double withShadow = medianMs(rounds, [&] { framed.render(capture, 1); });
+    const double noShadow = bestMs(rounds, [&] { flat.render(capture, 1); });
+    const double withShadow = bestMs(rounds, [&] { framed.render(capture, 1); });
     const QImage result = *framed.render(capture, 1);
-    const double encode = medianMs(std::max(1, rounds / 2), [&] { ImageTools::png(result); });
+    const double encode = bestMs(std::max(1, rounds / 2), [&] { ImageTools::png(result); });
     std::printf("render 3840x2160, padding 64, radius 18: drawImage floor %.1f ms, no shadow %.1f ms, shadow on "
                 "%.1f ms (shadow %.1f ms), PNG of the result %.1f ms\n",
                 floor, noShadow, withShadow, withShadow - noShadow, encode);
@@ -117,10 +126,10 @@ void pngFigures(int rounds)
         const QImage image = screenshot({3840, 2160}, 2, nullptr, photo);
         const char* kind = photo ? "half photo-like" : "UI text";
         QByteArray bytes;
-        const double ours = medianMs(rounds, [&] { bytes = ImageTools::png(image); });
+        const double ours = bestMs(rounds, [&] { bytes = ImageTools::png(image); });
         std::printf("png 3840x2160 %s: ImageTools::png %.0f ms, %.2f MB\n", kind, ours, bytes.size() / 1e6);
         for (const int quality : {-1, 90, 80, 50}) {
-            const double ms = medianMs(rounds, [&] {
+            const double ms = bestMs(rounds, [&] {
                 bytes.clear();
                 QBuffer buffer(&bytes);
                 buffer.open(QIODevice::WriteOnly);
@@ -154,20 +163,25 @@ void recognizeFigures()
         text = co_await ImageTools::recognize(image);
         loop.quit();
     };
+    timespec cpuStart{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuStart);
     clock.start();
     probe.start(5);
     QCoro::Task<> driver = drive();
     loop.exec();
     const double seconds = clock.nsecsElapsed() / 1e9;
     probe.stop();
+    timespec cpuEnd{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuEnd);
+    const double cpuSeconds = double(cpuEnd.tv_sec - cpuStart.tv_sec) + (cpuEnd.tv_nsec - cpuStart.tv_nsec) / 1e9;
 
-    const QSet<QString> read = QSet<QString>(text.split(QRegularExpression(QStringLiteral("\\s+"))).begin(),
-                                             text.split(QRegularExpression(QStringLiteral("\\s+"))).end());
+    const QStringList tokens = text.split(QRegularExpression(QStringLiteral("\\s+")));
+    const QSet<QString> read(tokens.begin(), tokens.end());
     const auto found = std::count_if(words.begin(), words.end(), [&](const QString& word) { return read.contains(word); });
     std::sort(lateness.begin(), lateness.end());
-    std::printf("recognize 1920x1080 UI text: %.2f s (%.2f s per megapixel), %lld of %lld words read; main-thread "
-                "5 ms timer late by median %.2f ms, worst %.2f ms over %zu ticks\n",
-                seconds, seconds / (1920.0 * 1080.0 / 1e6), qlonglong(found), qlonglong(words.size()),
+    std::printf("recognize 1920x1080 UI text: %.2f s wall, %.2f s CPU (%.2f s per megapixel), %lld of %lld words "
+                "read; main-thread 5 ms timer late by median %.2f ms, worst %.2f ms over %zu ticks\n",
+                seconds, cpuSeconds, seconds / (1920.0 * 1080.0 / 1e6), qlonglong(found), qlonglong(words.size()),
                 lateness.empty() ? 0.0 : lateness[lateness.size() / 2], lateness.empty() ? 0.0 : lateness.back(),
                 lateness.size());
 }
@@ -177,6 +191,7 @@ void recognizeFigures()
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     renderFigures(rounds);
     pngFigures(std::max(1, rounds / 2));

@@ -57,6 +57,27 @@ QImage roundedLayer(const QImage& image, double radius)
     return layer;
 }
 
+// Fills the canvas behind the card; false when the backdrop cannot be drawn.
+bool paintBackdrop(QImage& canvas, const CapturePresentation& presentation)
+{
+    QPainter painter(&canvas);
+    const QRectF whole(canvas.rect());
+    if (presentation.background == QLatin1String("Custom image")) {
+        if (!presentation.customImage) return false;
+        painter.fillRect(whole, Qt::white);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        drawFilling(painter, BackgroundImages::fillRect(presentation.customImage->size(), whole), *presentation.customImage);
+    } else if (presentation.background != QLatin1String("Transparent")) {
+        // First colour at the bottom-left corner, second at the top-right.
+        const GradientColours colours = gradientFor(presentation.background);
+        QLinearGradient gradient(whole.bottomLeft(), whole.topRight());
+        gradient.setColorAt(0, colours.first);
+        gradient.setColorAt(1, colours.second);
+        painter.fillRect(whole, gradient);
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<QImage> CapturePresentation::render(const QImage& image, double scale) const
@@ -67,24 +88,7 @@ std::optional<QImage> CapturePresentation::render(const QImage& image, double sc
     const double s = std::clamp(scale, 0.02, 1.0);
     const qint64 margin = qint64(std::clamp(padding, 0.0, 500.0) * s);
     std::optional<QImage> canvas = ImageTools::context(image.width() + 2 * margin, image.height() + 2 * margin);
-    if (!canvas) return std::nullopt;
-
-    QPainter painter(&*canvas);
-    const QRectF whole(canvas->rect());
-    if (background == QLatin1String("Custom image")) {
-        if (!customImage) return std::nullopt;
-        painter.fillRect(whole, Qt::white);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        drawFilling(painter, BackgroundImages::fillRect(customImage->size(), whole), *customImage);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    } else if (background != QLatin1String("Transparent")) {
-        // First colour at the bottom-left corner, second at the top-right.
-        const GradientColours colours = gradientFor(background);
-        QLinearGradient gradient(whole.bottomLeft(), whole.topRight());
-        gradient.setColorAt(0, colours.first);
-        gradient.setColorAt(1, colours.second);
-        painter.fillRect(whole, gradient);
-    }
+    if (!canvas || !paintBackdrop(*canvas, *this)) return std::nullopt;
 
     const QPoint origin{int(margin), int(margin)};
     const double halfShorter = std::min(image.width(), image.height()) / 2.0;
@@ -92,9 +96,9 @@ std::optional<QImage> CapturePresentation::render(const QImage& image, double sc
     const QImage layer = roundedLayer(image, cornerRadius);
     if (shadow) {
         // Falls 8 units downward, blurred by 28, black at 0.32: one shadow for the whole rounded layer.
-        const DropShadow::Picture cast = DropShadow::of(layer, 28 * s, QColor::fromRgbF(0, 0, 0, 0.32f));
-        painter.drawImage(QPointF(origin + cast.origin) + QPointF(0, 8 * s), cast.image);
+        DropShadow::draw(*canvas, layer, origin, QPoint(0, qRound(8 * s)), 28 * s, QColor::fromRgbF(0, 0, 0, 0.32f));
     }
+    QPainter painter(&*canvas);
     painter.drawImage(origin, layer);
     painter.end();
     return canvas;

@@ -10,14 +10,11 @@ namespace vesk {
 // each way), tinted with a colour. Only the area the blur can reach around the picture is computed.
 class DropShadow {
 public:
-    // `image` is the premultiplied ARGB32 shadow; `origin` is where its top-left corner lies relative to
-    // the casting picture's top-left corner (before any shadow offset).
-    struct Picture {
-        QImage image;
-        QPoint origin;
-    };
-
-    static Picture of(const QImage& layer, double blur, const QColor& color);
+    // Blends onto `canvas` (premultiplied ARGB32) the shadow of `layer`, which the caller draws afterwards
+    // with its top-left corner at `position`; the shadow falls `offset` away from it. Parts beyond the
+    // canvas, and parts the layer will hide, are left out.
+    static void draw(QImage& canvas, const QImage& layer, QPoint position, QPoint offset, double blur,
+                     const QColor& color);
 };
 
 } // namespace vesk

@@ -366,13 +366,33 @@ void LibraryStore::rollback(const Journal& journal) const
     }
 }
 
-QString LibraryStore::retainPending(const QString& name) const
+QString LibraryStore::recoveryDirectory(const QString& originals) const
 {
     const QString recovery = path(recoveryName);
     Files::createPrivateDirectories(recovery);
     if (Files::kind(recovery) != Files::Kind::Directory) {
-        throw VeskError(QStringLiteral("The recovery location is not a regular folder. Original files are retained at %1.").arg(pendingPath()));
+        throw VeskError(QStringLiteral("The recovery location is not a regular folder. Original files are retained at %1.").arg(originals));
     }
+    return recovery;
+}
+
+QString LibraryStore::keepRecoveryCopy(const QString& name) const
+{
+    if (!isValidFileName(name)) throw VeskError(QStringLiteral("The library file name \"%1\" is not valid.").arg(name));
+    const QString recovery = recoveryDirectory(path(name));
+    const QString folder = Files::join(recovery, newUuidText());
+    Files::createPrivateDirectories(folder);
+    const QString copy = Files::join(folder, name);
+    Files::copyRegularFile(path(name), copy);
+    Files::syncFile(copy);
+    Files::syncDirectory(folder);
+    Files::syncDirectory(recovery);
+    return copy;
+}
+
+QString LibraryStore::retainPending(const QString& name) const
+{
+    const QString recovery = recoveryDirectory(pendingPath());
     const QString retained = Files::join(recovery, name);
     Files::rename(pendingPath(), retained);
     Files::syncDirectory(recovery);

@@ -67,6 +67,9 @@ public:
     // The folder to show the user when files were retained: ".pending-save" while it exists, else
     // "Recovery" when it holds anything.
     std::optional<QString> recoveryFolder() const;
+    // Keeps a copy of the library file `name` in a new folder of "Recovery" (before a change replaces a
+    // file that could not be read) and returns the copy's path. The file itself is left as it is.
+    QString keepRecoveryCopy(const QString& name) const;
     // The sentence the last recovery wants the user to see.
     std::optional<QString> recoveryNotice() const;
     QString directory() const;
@@ -105,6 +108,9 @@ private:
     void stage(const QList<Change>& changes, Journal& journal) const;
     void publish(const QString& source, const QString& target) const;
     void rollback(const Journal& journal) const;
+    // The "Recovery" folder, created when missing; refused when something else stands at its place (the
+    // sentence names where the originals stay).
+    QString recoveryDirectory(const QString& originals) const;
     QString retainPending(const QString& name) const;
     void finish(const Journal& journal) const;
     // Sets a failed save aside in "Recovery"; only called while handling `failure`.

@@ -16,6 +16,15 @@ public:
         bool multipleSelection = false;
         QString prompt;                // accept button text; empty keeps the default
         QString message;               // a line shown with the panel; may be empty
+
+        // One PNG, JPEG, HEIC or TIFF picture.
+        static OpenRequest picture(const QString& prompt, const QString& message)
+        {
+            return OpenRequest{QStringLiteral("Images"),
+                               {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("heic"), QStringLiteral("heif"),
+                                QStringLiteral("tif"), QStringLiteral("tiff")},
+                               false, prompt, message};
+        }
     };
 
     struct SaveRequest {

@@ -20,11 +20,11 @@ namespace {
 
 struct Services {
     std::shared_ptr<Trash> trash;
-    std::shared_ptr<FilePanels> filePanels;
-    std::shared_ptr<ScreenAccess> screenAccess;
     std::shared_ptr<Clipboard> clipboard;
     std::shared_ptr<Recognizer> recognizer;
     QMutex recognizerLock;
+    std::shared_ptr<FilePanels> filePanels;
+    std::shared_ptr<ScreenAccess> screenAccess;
     std::shared_ptr<DisplayList> displayList;
     std::shared_ptr<WindowList> windowList;
     std::shared_ptr<ScreenGrabber> screenGrabber;
@@ -53,10 +53,10 @@ T& serviceOrDefault(std::shared_ptr<T>& slot)
 void Platform::installDefaults()
 {
     serviceOrDefault<Trash, SystemTrash>(services().trash);
-    serviceOrDefault<FilePanels, SystemFilePanels>(services().filePanels);
-    serviceOrDefault<ScreenAccess, X11ScreenAccess>(services().screenAccess);
     serviceOrDefault<Clipboard, SystemClipboard>(services().clipboard);
     recognizer();
+    serviceOrDefault<FilePanels, SystemFilePanels>(services().filePanels);
+    serviceOrDefault<ScreenAccess, X11ScreenAccess>(services().screenAccess);
     serviceOrDefault<DisplayList, XcbDisplayList>(services().displayList);
     serviceOrDefault<WindowList, XcbWindowList>(services().windowList);
     serviceOrDefault<ScreenGrabber, XcbScreenGrabber>(services().screenGrabber);
@@ -73,26 +73,6 @@ Trash& Platform::trash()
 void Platform::setTrash(std::shared_ptr<Trash> trash)
 {
     services().trash = std::move(trash);
-}
-
-FilePanels& Platform::filePanels()
-{
-    return serviceOrDefault<FilePanels, SystemFilePanels>(services().filePanels);
-}
-
-void Platform::setFilePanels(std::shared_ptr<FilePanels> panels)
-{
-    services().filePanels = std::move(panels);
-}
-
-ScreenAccess& Platform::screenAccess()
-{
-    return serviceOrDefault<ScreenAccess, X11ScreenAccess>(services().screenAccess);
-}
-
-void Platform::setScreenAccess(std::shared_ptr<ScreenAccess> access)
-{
-    services().screenAccess = std::move(access);
 }
 
 Clipboard& Platform::clipboard()
@@ -116,6 +96,26 @@ void Platform::setRecognizer(std::shared_ptr<Recognizer> recognizer)
 {
     QMutexLocker locker(&services().recognizerLock);
     services().recognizer = std::move(recognizer);
+}
+
+FilePanels& Platform::filePanels()
+{
+    return serviceOrDefault<FilePanels, SystemFilePanels>(services().filePanels);
+}
+
+void Platform::setFilePanels(std::shared_ptr<FilePanels> panels)
+{
+    services().filePanels = std::move(panels);
+}
+
+ScreenAccess& Platform::screenAccess()
+{
+    return serviceOrDefault<ScreenAccess, X11ScreenAccess>(services().screenAccess);
+}
+
+void Platform::setScreenAccess(std::shared_ptr<ScreenAccess> access)
+{
+    services().screenAccess = std::move(access);
 }
 
 DisplayList& Platform::displayList()

@@ -4,15 +4,15 @@
 
 namespace vesk {
 
-class FilePanels;
-class ScreenAccess;
+class Alerts;
 class Clipboard;
-class Recognizer;
+class DesktopAppearance;
 class DisplayList;
+class FilePanels;
+class Recognizer;
+class ScreenAccess;
 class ScreenCursor;
 class ScreenGrabber;
-class Alerts;
-class DesktopAppearance;
 class Trash;
 class WindowList;
 
@@ -24,17 +24,19 @@ public:
     static Trash& trash();
     static void setTrash(std::shared_ptr<Trash> trash);
 
-    static FilePanels& filePanels();
-    static void setFilePanels(std::shared_ptr<FilePanels> panels);
-
-    static ScreenAccess& screenAccess();
-    static void setScreenAccess(std::shared_ptr<ScreenAccess> access);
     static Clipboard& clipboard();
     static void setClipboard(std::shared_ptr<Clipboard> clipboard);
 
     // Shared ownership: a recognition keeps its recognizer while it runs on a worker thread.
     static std::shared_ptr<Recognizer> recognizer();
     static void setRecognizer(std::shared_ptr<Recognizer> recognizer);
+
+    static FilePanels& filePanels();
+    static void setFilePanels(std::shared_ptr<FilePanels> panels);
+
+    static ScreenAccess& screenAccess();
+    static void setScreenAccess(std::shared_ptr<ScreenAccess> access);
+
     static DisplayList& displayList();
     static void setDisplayList(std::shared_ptr<DisplayList> displays);
 
@@ -46,6 +48,7 @@ public:
 
     static ScreenCursor& screenCursor();
     static void setScreenCursor(std::shared_ptr<ScreenCursor> cursor);
+
     static Alerts& alerts();
     static void setAlerts(std::shared_ptr<Alerts> alerts);
 

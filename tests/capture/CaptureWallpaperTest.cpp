@@ -30,7 +30,7 @@ protected:
         CaptureSettings settings;
         settings.cleanDesktop = clean;
         settings.captureBackground = background;
-        return test::await(CaptureWallpaper::prepare(display, settings, library.path()));
+        return test::awaitTask(CaptureWallpaper::prepare(display, settings, library.path()));
     }
 
     std::shared_ptr<test::FakeDisplayList> displays = std::make_shared<test::FakeDisplayList>();

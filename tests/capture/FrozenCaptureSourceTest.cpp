@@ -33,7 +33,7 @@ protected:
 
     FrozenSnapshot freeze(std::function<bool()> cancelled = [] { return false; })
     {
-        return test::await(FrozenCaptureSource::freeze(settings, QString(), std::move(cancelled)));
+        return test::awaitTask(FrozenCaptureSource::freeze(settings, QString(), std::move(cancelled)));
     }
 
     std::shared_ptr<test::FakeDisplayList> displays = std::make_shared<test::FakeDisplayList>();

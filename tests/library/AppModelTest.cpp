@@ -5,13 +5,13 @@
 #include "library/VeskError.h"
 #include "platform/Platform.h"
 #include "platform/UserDefaults.h"
+#include "support/Eventually.h"
 #include "support/FakeFilePanels.h"
 #include "support/FakeTrash.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 using namespace vesk;
+using vesk::test::eventually;
 
 namespace {
 
@@ -53,18 +54,6 @@ QImage clipboardImage()
 void settle()
 {
     for (int round = 0; round < 5; ++round) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-template<typename Condition>
-bool eventually(Condition condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 10000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
 }
 
 class AppModelOperations : public ::testing::Test {

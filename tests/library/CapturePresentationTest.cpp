@@ -68,7 +68,9 @@ TEST(CapturePresentationRender, ClampsMarginAndScaleAndRefusesNonFiniteValues)
         SCOPED_TRACE(testing::Message() << c.padding << " " << c.radius << " " << c.scale);
         const auto rendered = frame(QStringLiteral("Mint"), c.padding, c.radius).render(solid(100, 100), c.scale);
         ASSERT_EQ(rendered.has_value(), c.side > 0);
-        if (rendered) EXPECT_EQ(rendered->size(), QSize(c.side, c.side));
+        if (rendered) {
+            EXPECT_EQ(rendered->size(), QSize(c.side, c.side));
+        }
     }
 }
 
@@ -181,6 +183,10 @@ TEST(CapturePresentationRender, CastsTheShadowDownwardWithScaledOffsetAndReach)
     }
     const auto flat = frame(QStringLiteral("Transparent"), 120, 0, false).render(solid(200, 100, Qt::white), 1);
     EXPECT_EQ(alphaAt(*flat, 220, 230), 0);
+
+    // Under a translucent card the shadow shows through; under an opaque one only the card is seen.
+    const auto glass = frame(QStringLiteral("Transparent"), 120, 0, true).render(solid(200, 100, QColor(255, 255, 255, 100)), 1);
+    EXPECT_GT(alphaAt(*glass, 220, 170), 100 + 10); // 100 + 0.32 · 100 · (1 − 100/255)
 }
 
 TEST(CapturePresentationRender, FillsACustomPictureOnWhite)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/document/AnnotationTextAttributes.h"
 #include "editor/document/AnnotationTextStyle.h"
 #include "editor/document/ArrowStyle.h"
 #include "editor/document/EditTool.h"
@@ -65,6 +66,8 @@ struct Annotation {
     double fontSize() const;
     double textInset() const;
     QRectF textBounds() const;
+    // The font, colour, alignment and decorations the words are laid out and drawn with, at a scale.
+    AnnotationTextAttributes textAttributes(double scale) const;
     Annotation fittingText(const std::optional<QString>& newText, const std::optional<double>& boxWidth) const;
 };
 

@@ -1,8 +1,7 @@
-// Text box geometry of Annotation: font size, inner margin, box and refitting to the words.
+// Text box geometry of Annotation: font size, inner margin, box, attributes and refitting to the words.
 #include "editor/document/Annotation.h"
 
-#include <QImage>
-#include <QTextLayout>
+#include "editor/document/AnnotationTextLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,16 +23,17 @@ double minimumHeight(const Annotation& mark)
     return mark.textStyle ? 20 : 60;
 }
 
-// Image pixels are the unit of text boxes, so text is measured on a 72-dpi device (one point per pixel).
-QPaintDevice* pixelDevice()
+Qt::Alignment alignment(TextAlignment value)
 {
-    static QImage device = [] {
-        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
-        image.setDotsPerMeterX(2835);
-        image.setDotsPerMeterY(2835);
-        return image;
-    }();
-    return &device;
+    switch (value) {
+    case TextAlignment::left:
+        break;
+    case TextAlignment::center:
+        return Qt::AlignHCenter;
+    case TextAlignment::right:
+        return Qt::AlignRight;
+    }
+    return Qt::AlignLeft;
 }
 
 // The height of the words laid out at a width, counting the last empty line.
@@ -41,20 +41,7 @@ double measuredHeight(const Annotation& mark, double widthLimit)
 {
     QString words = mark.text;
     if (words.isEmpty() || words.endsWith(QLatin1Char('\n'))) words.append(QChar(0x200B));
-    words.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    const AnnotationTextStyle style = mark.textStyle.value_or(AnnotationTextStyle{});
-    QTextLayout layout(words, style.font(mark.fontSize()), pixelDevice());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    double height = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(widthLimit);
-        height += line.height();
-    }
-    layout.endLayout();
-    return height;
+    return AnnotationTextLayout(words, mark.textAttributes(1), widthLimit).height();
 }
 
 } // namespace
@@ -89,6 +76,26 @@ QRectF Annotation::textBounds() const
 {
     const QRectF drawn = box();
     return QRectF(start.x(), start.y(), std::fmax(minimumWidth(*this), drawn.width()), std::fmax(minimumHeight(*this), drawn.height()));
+}
+
+AnnotationTextAttributes Annotation::textAttributes(double scale) const
+{
+    const AnnotationTextStyle style = textStyle.value_or(AnnotationTextStyle{});
+    const double size = fontSize();
+    AnnotationTextAttributes attributes;
+    attributes.font = style.font(scale * size);
+    attributes.font.setUnderline(style.underline);
+    attributes.foreground = ink.color();
+    attributes.alignment = alignment(style.alignment);
+    // A face without an italic is slanted instead.
+    if (style.italic && !attributes.font.italic()) attributes.obliqueness = 0.18;
+    if (style.appearance == TextAppearance::outline) {
+        attributes.outline = AnnotationTextAttributes::Outline{Qt::black, -4};
+    } else if (style.appearance == TextAppearance::shadow) {
+        attributes.shadow = AnnotationTextAttributes::Shadow{QColor::fromRgbF(0, 0, 0, 0.65f), scale * std::fmax(0.12 * size, 3),
+                                                             QPointF(0, -scale * std::fmax(0.07 * size, 1))};
+    }
+    return attributes;
 }
 
 Annotation Annotation::fittingText(const std::optional<QString>& newText, const std::optional<double>& boxWidth) const

@@ -1,6 +1,6 @@
 #include "editor/document/AnnotationTextStyle.h"
 
-#include <QFontDatabase>
+#include "editor/document/EditorFonts.h"
 
 namespace vesk {
 
@@ -57,15 +57,13 @@ const QList<QString>& AnnotationTextStyle::appearanceNames()
 
 QFont AnnotationTextStyle::font(double size) const
 {
-    QFont font = QFontDatabase::systemFont(typeface == TextTypeface::mono ? QFontDatabase::FixedFont : QFontDatabase::GeneralFont);
-    if (typeface == TextTypeface::serif) {
-        font.setFamily(QStringLiteral("serif"));
-        font.setStyleHint(QFont::Serif);
-    }
     static const QFont::Weight weights[] = {QFont::Normal, QFont::Medium, QFont::DemiBold, QFont::Bold};
-    font.setWeight(weights[static_cast<int>(weight)]);
-    font.setItalic(italic);
-    font.setPointSizeF(size);
+    const QFont::Weight fontWeight = weights[static_cast<int>(weight)];
+    // No rounded face is installed, so "rounded" keeps the plain system face.
+    QFont font = typeface == TextTypeface::mono    ? EditorFonts::monospaced(size, fontWeight)
+                 : typeface == TextTypeface::serif ? EditorFonts::serif(size, fontWeight)
+                                                   : EditorFonts::system(size, fontWeight);
+    if (italic && EditorFonts::hasItalicFace(font)) font.setItalic(true);
     return font;
 }
 

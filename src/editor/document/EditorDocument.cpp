@@ -58,7 +58,11 @@ EditorDocument::EditorDocument(QImage image, CaptureItem item, std::optional<QSt
     if (projectPath) readProject(*projectPath);
 }
 
-EditorDocument::~EditorDocument() = default;
+// A pixel task still running is asked to stop; its result can no longer land.
+EditorDocument::~EditorDocument()
+{
+    if (m_pixelCancel) *m_pixelCancel = true;
+}
 
 void EditorDocument::readProject(const QString& path)
 {
@@ -89,14 +93,6 @@ void EditorDocument::readProject(const QString& path)
     setRadius(project.radius);
     setShadow(project.shadow.value_or(true));
     if (project.backgroundPNG) setCustomBackground(firstImage(*project.backgroundPNG));
-}
-
-template<typename T>
-void EditorDocument::publish(T& field, T value, void (EditorDocument::*signal)())
-{
-    field = std::move(value);
-    Q_EMIT(this->*signal)();
-    Q_EMIT changed();
 }
 
 void EditorDocument::setTool(EditTool tool)
@@ -132,7 +128,6 @@ void EditorDocument::setChoosingMagnifierSource(bool choosing) { publish(m_choos
 void EditorDocument::setExporting(bool exporting) { publish(m_exporting, exporting, &EditorDocument::exportingChanged); }
 void EditorDocument::setRegionSelection(const std::optional<ImageRegions::Selection>& selection) { publish(m_regionSelection, selection, &EditorDocument::regionSelectionChanged); }
 void EditorDocument::setCropSelection(const std::optional<QRectF>& rect) { publish(m_cropSelection, rect, &EditorDocument::cropSelectionChanged); }
-void EditorDocument::setCropAspect(CropAspect aspect) { publish(m_cropAspect, aspect, &EditorDocument::cropAspectChanged); }
 void EditorDocument::setSelectionTolerance(double tolerance) { publish(m_selectionTolerance, tolerance, &EditorDocument::selectionToleranceChanged); }
 void EditorDocument::setProcessingPixels(bool processing) { publish(m_processingPixels, processing, &EditorDocument::processingPixelsChanged); }
 
@@ -285,8 +280,9 @@ void EditorDocument::finishAnnotationGesture(bool cancel)
 void EditorDocument::cancelPixelOperation()
 {
     if (!m_processingPixels) return;
-    m_pixelTask.cancel();
-    m_pixelTask = QFuture<PixelResult>();
+    if (m_pixelCancel) *m_pixelCancel = true;
+    m_pixelCancel.reset();
+    m_pixelTask = QFuture<PixelOutcome>();
     m_pixelOperationID.reset();
     setProcessingPixels(false);
     setInfo(QStringLiteral("Canceled. Your screenshot is unchanged."));

@@ -2,8 +2,10 @@
 
 #include "editor/canvas/CropAspect.h"
 #include "editor/document/Annotation.h"
+#include "editor/document/OverlayPictureCache.h"
 #include "editor/tools/HighlightDetecting.h"
 #include "editor/tools/ImageRegions.h"
+#include "editor/tools/OverlayInput.h"
 #include "editor/tools/PreparedOverlay.h"
 #include "library/CaptureItem.h"
 #include "library/CapturePresentation.h"
@@ -16,13 +18,22 @@
 #include <QString>
 #include <QUuid>
 
+#include <qcoro/qcorotask.h>
+
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <variant>
 
+class QKeyEvent;
+class QMimeData;
+class QPainter;
+
 namespace vesk {
 
+class AppModel;
 class SmartHighlightModel;
 
 // The model of one screenshot open in the editor: the base image, the marks over it in image pixels, the
@@ -86,6 +97,9 @@ public:
         std::optional<QPointF> center;
     };
     using PixelResult = std::variant<ImageRegions::Selection, Erased, OverlayReady>;
+    // A pixel operation runs off the main thread on the flattened image; it may fail with an exception and
+    // may poll `cancelled` to stop early with OperationCancelled.
+    using PixelOperation = std::function<PixelResult(const QImage& flattened, const std::function<bool()>& cancelled)>;
 
     // An editor project that existed but was refused when the document opened (a newer version, damage, a
     // base image that does not decode). Saving must keep that file as a recovery copy before replacing it.
@@ -160,6 +174,8 @@ public:
     const std::optional<QRectF>& cropSelection() const { return m_cropSelection; }
     void setCropSelection(const std::optional<QRectF>& rect);
     CropAspect cropAspect() const { return m_cropAspect; }
+    // Chooses the aspect and reshapes the crop rectangle (the image when there is none) to the largest
+    // rectangle of that shape inside it.
     void setCropAspect(CropAspect aspect);
     double selectionTolerance() const { return m_selectionTolerance; }
     void setSelectionTolerance(double tolerance);
@@ -215,6 +231,65 @@ public:
     void changeArrowStyle(ArrowStyle style);
     void changePenSmoothing(bool smoothed);
 
+    // Rendering, saving and export. `renderAnnotations` draws the base image with every mark and then
+    // `extra` on top, at a scale kept within 0.02...1, leaving out the text mark named by `omittingText`;
+    // `render` frames that picture on the background. None when no bitmap can be made.
+    std::optional<QImage> renderAnnotations(const std::optional<Annotation>& extra, double scale,
+                                            const std::optional<QUuid>& omittingText);
+    std::optional<QImage> render(const std::optional<Annotation>& extra, double scale, const std::optional<QUuid>& omittingText);
+    // Stores the framed picture and the editable project in the library (the shared model when none is
+    // given); the outcome is in `info`.
+    bool save(AppModel* model);
+    // Hands the framed picture to the export dialog; `export` itself is a reserved word.
+    void exportImage();
+
+    // The zoom of the selected callout, kept within 1.5...8.
+    void setMagnifierZoom(double zoom, bool recordUndo);
+
+    // Text styles of the selected text box and of new text.
+    AnnotationTextStyle currentTextStyle() const;
+    double currentTextSize() const;
+    void changeTextStyle(const std::function<void(AnnotationTextStyle&)>& change, std::optional<Ink> ink, std::optional<double> size);
+    void applyTextAppearance(TextAppearance appearance);
+    // Ctrl+B, Ctrl+I and Ctrl+U on a selected text box; true when the key was handled.
+    bool handleTextStyleKey(const QKeyEvent& event);
+
+    // The crop tool. `handleCropKey` answers whether the key was a crop key and was handled; `setCropSize`
+    // whether the typed width (or height) was accepted.
+    bool handleCropKey(const QKeyEvent& event, bool editingText);
+    bool setCropSize(const QString& text, bool width);
+    void applyCrop();
+    void nudgeCrop(double dx, double dy);
+    // Cuts the rectangle, rounded outwards to whole pixels, out of the flattened image.
+    void crop(const QRectF& rect);
+
+    // Background pixel tasks: at most one runs; its result lands only while it is still the current task
+    // and nothing was edited meanwhile. Every outcome is reported in `info`.
+    QCoro::Task<> processPixels(QString message, PixelOperation operation);
+    QCoro::Task<> selectRegion(QPointF point);
+    QCoro::Task<> erase(QRectF rect);
+    // Region pixels and colours of the flattened image.
+    void pick(const QPointF& point);
+    void setMagnifierSource(const QPointF& point);
+
+    // Image overlays. `pasteOverlay` takes the clipboard's (or a drop's) contents.
+    void chooseOverlay();
+    void pasteOverlay(const QMimeData* pasteboard, std::optional<QPointF> center);
+    QCoro::Task<> importOverlay(OverlayInput input, std::optional<QPointF> center);
+    // Throws a VeskError when the embedded pictures would exceed their budget.
+    void addOverlay(const PreparedOverlay& prepared, std::optional<QPointF> center);
+    void setOverlayOpacity(double opacity, bool recordUndo);
+    void resizeSelectedResizable(double width);
+    void orderSelectedOverlay(bool front);
+
+    // Whole-image transforms of the flattened image; the marks become pixels, one undo step restores them.
+    void resize(int width);
+    void rotate();
+    void flip(bool horizontal);
+
+    // Asks for a picture file and makes it the custom framing background, loaded off the main thread.
+    void chooseBackground();
+
 Q_SIGNALS:
     // Any published property was assigned.
     void changed();
@@ -265,8 +340,24 @@ private:
     void readProject(const QString& path);
     QRectF imageRect() const;
     std::optional<QRectF> fittedCrop() const;
+    // What a finished pixel task hands back: its result, or its failure.
+    struct PixelOutcome {
+        std::optional<PixelResult> result;
+        std::optional<QString> error;
+        bool cancelled = false;
+    };
+
     qsizetype indexOf(const QUuid& id) const;
+    // Whether the embedded pictures stay within 64 MiB of PNG and 32,000,000 pixels with these added.
+    bool overlayBudgetAllows(qint64 extraBytes, double extraPixels) const;
+    std::optional<QImage> flattened();
+    // Makes the transformed flattened image the base: one undo step, the marks become pixels.
+    void commitTransform(const QImage& image, bool clearSelection);
+    QCoro::Task<> loadBackground(QString path);
+    void applyPixelResult(const PixelResult& result);
     void replaceAnnotation(qsizetype index, const Annotation& annotation);
+    void drawAnnotations(const QList<Annotation>& annotations, QPainter& painter);
+    std::optional<QImage> drawnPicture(const QList<Annotation>& marks, double scale);
 
     EditTool m_tool = EditTool::arrow;
     Ink m_ink{1.0, 0.31, 0.28, 1.0};
@@ -300,15 +391,26 @@ private:
     CropAspect m_cropAspect = CropAspect::free;
     double m_selectionTolerance = 12;
     bool m_processingPixels = false;
-    QFuture<PixelResult> m_pixelTask;
+    QFuture<PixelOutcome> m_pixelTask;
+    // Set to ask the running pixel task to stop; the task always runs to its end and reports.
+    std::shared_ptr<std::atomic<bool>> m_pixelCancel;
     std::optional<QUuid> m_pixelOperationID;
     QImage m_base;
     std::optional<std::pair<double, QImage>> m_annotationCache;
+    OverlayPictureCache m_overlayCache;
     const CaptureItem m_item;
     QList<Snapshot> m_undoStack;
     QList<Snapshot> m_redoStack;
     std::optional<AnnotationGesture> m_annotationGesture;
     std::optional<RefusedProject> m_refusedProject;
 };
+
+template<typename T>
+void EditorDocument::publish(T& field, T value, void (EditorDocument::*signal)())
+{
+    field = std::move(value);
+    Q_EMIT(this->*signal)();
+    Q_EMIT changed();
+}
 
 } // namespace vesk

@@ -11,9 +11,6 @@ namespace vesk {
 
 namespace {
 
-constexpr qint64 overlayByteLimit = 67'108'864;
-constexpr qint64 overlayPixelLimit = 32'000'000;
-
 // The offset of a duplicate along one axis: 16 pixels forwards or backwards while the copy stays inside
 // the image, centred when the mark is wider than the image, else as far inside as it can get.
 double duplicateOffset(double min, double max, double edge)
@@ -190,15 +187,8 @@ bool EditorDocument::duplicateSelected()
     const auto selected = selectedAnnotation();
     if (!canDuplicateAnnotation() || !selected) return false;
     if (selected->overlay) {
-        const auto pixels = [](const OverlayAsset& asset) { return std::max<qint64>(asset.width, 0) * std::max<qint64>(asset.height, 0); };
-        qint64 bytes = selected->overlay->png.size();
-        qint64 pixelCount = pixels(*selected->overlay);
-        for (const Annotation& mark : m_annotations) {
-            if (!mark.overlay) continue;
-            bytes += mark.overlay->png.size();
-            pixelCount += pixels(*mark.overlay);
-        }
-        if (bytes > overlayByteLimit || pixelCount > overlayPixelLimit) {
+        const OverlayAsset& asset = *selected->overlay;
+        if (!overlayBudgetAllows(asset.png.size(), double(std::max<qint64>(asset.width, 0)) * double(std::max<qint64>(asset.height, 0)))) {
             setInfo(QStringLiteral("This screenshot already contains too many embedded images. Remove an overlay before duplicating it."));
             return false;
         }

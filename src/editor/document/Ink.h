@@ -18,6 +18,8 @@ struct Ink {
 
     // The colour in sRGB; a colour that cannot be converted gives the system red.
     static Ink fromColor(const QColor& color);
+    // The colour to draw with: each component kept within 0...1 (a component that is not a number counts as 0).
+    QColor color() const;
 
     Json::Ordered toJson() const;
     static Ink fromJson(const Json::Ordered& object);

@@ -18,12 +18,14 @@ namespace {
 // doubling costs twice the time for no gain in words read (bench/image_tools.cpp).
 constexpr int upscaleBelowLongerSide = 1000;
 
-// Tesseract's OpenMP threads only add overhead on screen pictures; one thread per recognition. The library
-// reads OMP_* variables when it loads, before main, so the limit is set per thread instead.
+// Tesseract's OpenMP threads only add overhead on screen pictures, and on a busy machine their spinning
+// slows a recognition down a hundredfold; one thread per recognition. OMP_* variables are read when the
+// library loads, before main, and the engine asks for its thread counts explicitly (so
+// omp_set_num_threads has no effect); no nested level at all keeps every parallel region on this thread.
 void limitOpenMpToThisThread()
 {
-    using SetThreads = void (*)(int);
-    if (auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"))) set(1);
+    using SetLevels = void (*)(int);
+    if (auto set = reinterpret_cast<SetLevels>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"))) set(0);
 }
 
 std::unique_ptr<tesseract::TessBaseAPI> startEngine()

@@ -1,0 +1,184 @@
+#include "RenderFixtures.h"
+
+#include "editor/document/EditorProject.h"
+#include "library/AppModel.h"
+#include "library/Files.h"
+#include "platform/Platform.h"
+#include "platform/UserDefaults.h"
+#include "support/Eventually.h"
+#include "support/FakeFilePanels.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace vesk;
+using vesk::test::eventually;
+using namespace vesk::testing;
+
+namespace {
+
+QCoro::Task<QString> noText(QImage)
+{
+    co_return QString();
+}
+
+const QString saveFailure = QStringLiteral("Could not save. Keep this editor open and retry, or export a copy. ");
+
+// A library holding one screenshot, and an editor document open on it.
+class DocumentSaving : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Platform::setFilePanels(panels);
+        defaults = std::make_unique<UserDefaults>(root.filePath(QStringLiteral("defaults.json")));
+        model = std::make_unique<AppModel>(root.filePath(QStringLiteral("Library")), *defaults);
+        model->recognizeCapture = noText;
+        item = model->add(solidImage(120, 80), QStringLiteral("Screenshot"), false, std::nullopt);
+    }
+
+    void TearDown() override { Platform::setFilePanels(nullptr); }
+
+    QString inLibrary(const QString& name) const { return Files::join(model->library(), name); }
+    QString projectPath() const { return inLibrary(item.idText() + QStringLiteral(".vesk")); }
+
+    std::unique_ptr<EditorDocument> open() const
+    {
+        const QImage image(inLibrary(model->items().front().filename));
+        return std::make_unique<EditorDocument>(image, model->items().front(), projectPath(), nullptr);
+    }
+
+    QStringList recoveryFiles() const
+    {
+        QStringList files;
+        QDirIterator it(inLibrary(QStringLiteral("Recovery")), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) files.append(it.next());
+        return files;
+    }
+
+    QTemporaryDir root;
+    std::shared_ptr<test::FakeFilePanels> panels = std::make_shared<test::FakeFilePanels>();
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<AppModel> model;
+    CaptureItem item;
+};
+
+} // namespace
+
+TEST_F(DocumentSaving, ASavedCaptureShowsItsMarksAndOpensEditableAgain)
+{
+    auto doc = open();
+    doc->add(mark(EditTool::rectangle, {10, 10}, {60, 40}, 4));
+    doc->setBackground(QStringLiteral("Mint"));
+    ASSERT_TRUE(doc->save(model.get()));
+    EXPECT_EQ(doc->info(), QStringLiteral("Saved to library. Your annotations remain editable."));
+
+    const CaptureItem saved = model->items().front();
+    EXPECT_EQ(saved.imageRevision, 1);
+    const QImage framed(inLibrary(saved.filename));
+    EXPECT_GT(framed.width(), 120) << "the library picture is framed";
+    EXPECT_EQ(QSize(saved.width, saved.height), framed.size());
+
+    const EditorProject project = EditorProject::decode(Files::readAll(projectPath()));
+    EXPECT_EQ(project.version, 1);
+    EXPECT_EQ(QImage::fromData(project.basePNG).size(), QSize(120, 80)) << "the base stays unframed and unmarked";
+    EXPECT_EQ(QImage::fromData(project.basePNG).pixelColor(10, 10), QColor(Qt::white));
+
+    const auto reopened = open();
+    EXPECT_EQ(reopened->annotations(), doc->annotations());
+    EXPECT_EQ(reopened->background(), QStringLiteral("Mint"));
+    EXPECT_EQ(reopened->renderAnnotations(std::nullopt, 1, std::nullopt)->pixelColor(10, 30), QColor(Qt::red));
+
+    ASSERT_TRUE(reopened->save(model.get()));
+    EXPECT_EQ(model->items().front().imageRevision, 2);
+}
+
+TEST_F(DocumentSaving, RefusesWhileCroppingOrBusyAndWhenTheCaptureIsGone)
+{
+    auto doc = open();
+    doc->selectTool(EditTool::crop);
+    EXPECT_FALSE(doc->save(model.get()));
+    EXPECT_EQ(doc->info(), QStringLiteral("Apply or cancel the crop before saving or closing."));
+    doc->selectTool(EditTool::arrow);
+
+    const auto busy = QStringLiteral("Let the current edit or export finish before saving or closing.");
+    doc->setProcessingPixels(true);
+    EXPECT_FALSE(doc->save(model.get()));
+    EXPECT_EQ(doc->info(), busy);
+    doc->setProcessingPixels(false);
+    doc->setExporting(true);
+    EXPECT_FALSE(doc->save(model.get()));
+    EXPECT_EQ(doc->info(), busy);
+    doc->setExporting(false);
+    EXPECT_FALSE(Files::exists(projectPath())) << "nothing was written";
+
+    model->remove(model->items().front());
+    EXPECT_FALSE(doc->save(model.get()));
+    EXPECT_EQ(doc->info(), saveFailure + QStringLiteral("This capture is no longer in the library. Export your edit to keep a copy."));
+}
+
+TEST_F(DocumentSaving, AMarkThatCannotBeWrittenFailsTheSaveAndWritesNothing)
+{
+    auto doc = open();
+    doc->add(mark(EditTool::line, {0, 0}, {std::numeric_limits<double>::quiet_NaN(), 5}));
+    EXPECT_FALSE(doc->save(model.get()));
+    EXPECT_TRUE(doc->info().startsWith(saveFailure));
+    EXPECT_FALSE(Files::exists(projectPath()));
+    EXPECT_FALSE(model->items().front().imageRevision);
+}
+
+TEST_F(DocumentSaving, AProjectThatCouldNotBeReadIsKeptBeforeItIsReplaced)
+{
+    const QByteArray newer = QByteArrayLiteral(R"({"version":2,"fromANewerVesk":true})");
+    Files::writeAtomically(projectPath(), newer);
+    auto doc = open();
+    ASSERT_TRUE(doc->refusedProject());
+    ASSERT_TRUE(doc->save(model.get()));
+
+    const QStringList kept = recoveryFiles();
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(Files::readAll(kept.front()), newer);
+    EXPECT_EQ(doc->info(), QStringLiteral("Saved to library. Your annotations remain editable. The editable project that could not "
+                                          "be read was kept at %1.").arg(kept.front()));
+    EXPECT_EQ(EditorProject::decode(Files::readAll(projectPath())).version, 1);
+
+    ASSERT_TRUE(doc->save(model.get()));
+    EXPECT_EQ(recoveryFiles().size(), 1) << "the project this editor wrote is not set aside again";
+}
+
+TEST_F(DocumentSaving, ExportWritesTheFramedPictureUnderTheCapturesTitle)
+{
+    auto doc = open();
+    doc->setBackground(QStringLiteral("Sunset"));
+    const QString target = root.filePath(QStringLiteral("Screenshot.png"));
+    panels->saveLocation = target;
+    doc->exportImage();
+    EXPECT_TRUE(doc->exporting());
+    doc->exportImage();
+    EXPECT_EQ(panels->saveRequests.size(), 1) << "a second export while one runs does nothing";
+    ASSERT_TRUE(eventually([&] { return !doc->exporting(); }));
+    EXPECT_EQ(doc->info(), QStringLiteral("Exported Screenshot.png."));
+    EXPECT_EQ(panels->saveRequests.front().nameFieldValue, QStringLiteral("Screenshot.png"));
+    EXPECT_EQ(QImage(target).size(), doc->render(std::nullopt, 1, std::nullopt)->size());
+    EXPECT_FALSE(Files::exists(projectPath())) << "export leaves the library alone";
+}
+
+TEST_F(DocumentSaving, ACancelledOrFailedExportEndsAndReportsAsItShould)
+{
+    auto doc = open();
+    doc->setInfo(QStringLiteral("Before."));
+    panels->saveLocation = std::nullopt;
+    doc->exportImage();
+    ASSERT_TRUE(eventually([&] { return !doc->exporting(); }));
+    EXPECT_EQ(doc->info(), QStringLiteral("Before."));
+
+    panels->saveLocation = root.filePath(QStringLiteral("missing/folder/Screenshot.png"));
+    doc->exportImage();
+    ASSERT_TRUE(eventually([&] { return !doc->exporting(); }));
+    EXPECT_EQ(doc->info(), QStringLiteral("Could not create the export."));
+}
