@@ -1,6 +1,7 @@
 #include "capture/CaptureFileCopy.h"
 
 #include "library/CancellationError.h"
+#include "library/FileDescriptor.h"
 #include "library/Files.h"
 #include "library/UuidText.h"
 #include "library/VeskError.h"
@@ -35,28 +36,11 @@ QString canonical(const QString& path)
     return clean;
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() { if (fd_ >= 0) ::close(fd_); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    void reset(int fd)
-    {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
-
 // Whether the open folder is the library or lies anywhere below it. Walks the folder's real parents, so a
 // path that reaches the library in another spelling, or a folder swapped after the path checks, is caught.
 bool reachesLibrary(int folder, const struct stat& library, const QString& path)
 {
-    Descriptor current(::dup(folder));
+    FileDescriptor current(::dup(folder));
     if (current.get() < 0) throw PlatformError::fromErrno(errno, QStringLiteral("read the folder %1").arg(path));
     for (int depth = 0; depth < 4096; ++depth) {
         struct stat here {};
@@ -97,7 +81,7 @@ void CaptureFileCopy::write(const QUrl& source, const QUrl& destination, const Q
     const QString l = canonical(library.isLocalFile() ? library.toLocalFile() : library.path());
     if (s == d || d == l || d.startsWith(l + QLatin1Char('/'))) throw insideLibrary();
 
-    const Descriptor folder(::open(QFile::encodeName(p).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor folder(::open(QFile::encodeName(p).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0) throw PlatformError::fromErrno(errno, QStringLiteral("open the folder %1").arg(p));
     struct stat libraryInfo {};
     if (::stat(QFile::encodeName(l).constData(), &libraryInfo) == 0) {

@@ -1,73 +1,28 @@
 // Screenshots of the real X display through Vesk's screenshot controller, driven by xdotool: an area drag,
 // a whole display, text in an area, and a window from the picker, each checked in the library folder.
 #include "library/CaptureItem.h"
+#include "support/HelperProcess.h"
 #include "support/XvfbSession.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 using vesk::test::XvfbSession;
+using vesk::test::HelperProcess;
 
 namespace {
-
-// A helper program whose standard output is read line by line.
-class Child {
-public:
-    Child(const XvfbSession& x, const QString& helper, const QStringList& arguments = {})
-    {
-        process_.setProcessEnvironment(x.environment());
-        process_.setReadChannel(QProcess::StandardOutput);
-        process_.start(QStringLiteral(VESK_TEST_HELPERS_DIR "/") + helper, arguments);
-    }
-    ~Child()
-    {
-        process_.closeWriteChannel();
-        if (!process_.waitForFinished(5000)) {
-            process_.kill();
-            process_.waitForFinished();
-        }
-    }
-
-    void send(const QString& line)
-    {
-        process_.write((line + QLatin1Char('\n')).toUtf8());
-        process_.waitForBytesWritten(1000);
-    }
-
-    // The first new line that starts with the prefix, waiting up to `ms`; empty when none came.
-    QString waitFor(const QString& prefix, int ms = 20000)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < ms) {
-            while (process_.canReadLine()) {
-                const QString line = QString::fromUtf8(process_.readLine()).trimmed();
-                seen_ += line + QLatin1Char('\n');
-                if (line.startsWith(prefix)) return line;
-            }
-            process_.waitForReadyRead(100);
-        }
-        return {};
-    }
-    std::string seen() const { return seen_.toStdString(); }
-
-private:
-    QProcess process_;
-    QString seen_;
-};
 
 class Capture : public testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(x.isRunning()) << "Xvfb did not start";
-        harness = std::make_unique<Child>(x, QStringLiteral("capture_harness"));
+        harness = std::make_unique<HelperProcess>(x, QStringLiteral("capture_harness"));
         ASSERT_TRUE(x.waitForWindow(QStringLiteral("^Vesk harness$")).has_value());
     }
 
@@ -121,13 +76,13 @@ protected:
     }
 
     XvfbSession x;
-    std::unique_ptr<Child> harness;
+    std::unique_ptr<HelperProcess> harness;
 };
 
 TEST_F(Capture, AnAreaDragKeepsTheScreensPixelsThereAndLeavesVeskOut)
 {
     // Two colours side by side under the area, and Vesk's own magenta window far away.
-    Child colours(x, QStringLiteral("screen_fixture"),
+    HelperProcess colours(x, QStringLiteral("screen_fixture"),
                   {QStringLiteral("left;normal;#20a040;300,200,150,300"), QStringLiteral("right;normal;#2040c0;450,200,150,300")});
     ASSERT_EQ(colours.waitFor(QStringLiteral("ready")), QStringLiteral("ready"));
 
@@ -157,7 +112,7 @@ TEST_F(Capture, AnAreaDragKeepsTheScreensPixelsThereAndLeavesVeskOut)
 
 TEST_F(Capture, TextInAnAreaGoesToTheClipboardAndItsOwnWindow)
 {
-    Child words(x, QStringLiteral("text_window"),
+    HelperProcess words(x, QStringLiteral("text_window"),
                 {QStringLiteral("Words"), QStringLiteral("Vesk reads text"), QStringLiteral("200,200,700,200")});
     ASSERT_EQ(words.waitFor(QStringLiteral("ready")), QStringLiteral("ready"));
 
@@ -171,9 +126,9 @@ TEST_F(Capture, TextInAnAreaGoesToTheClipboardAndItsOwnWindow)
 
 TEST_F(Capture, ThePickerListsWindowsByTitleAndCapturesTheChosenOne)
 {
-    Child named(x, QStringLiteral("text_window"),
+    HelperProcess named(x, QStringLiteral("text_window"),
                 {QStringLiteral("Picked window"), QStringLiteral("picked"), QStringLiteral("100,100,400,300")});
-    Child nameless(x, QStringLiteral("text_window"),
+    HelperProcess nameless(x, QStringLiteral("text_window"),
                    {QStringLiteral("nameless probe"), QStringLiteral("nameless"), QStringLiteral("600,100,320,240")});
     ASSERT_EQ(named.waitFor(QStringLiteral("ready")), QStringLiteral("ready"));
     ASSERT_EQ(nameless.waitFor(QStringLiteral("ready")), QStringLiteral("ready"));
