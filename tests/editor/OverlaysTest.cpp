@@ -1,7 +1,7 @@
 #include "EditorFixtures.h"
 
 #include "editor/tools/OverlayImages.h"
-#include "library/OperationCancelled.h"
+#include "library/CancellationError.h"
 #include "library/VeskError.h"
 
 #include <QFile>
@@ -174,7 +174,7 @@ TEST(Overlays, PrepareRefusals)
     for (const Case& c : cases) {
         EXPECT_EQ(failure([&] { OverlayImages::prepare(c.input, never); }), c.sentence) << c.sentence;
     }
-    EXPECT_THROW(OverlayImages::prepare(QByteArray(), [] { return true; }), OperationCancelled);
+    EXPECT_THROW(OverlayImages::prepare(QByteArray(), [] { return true; }), CancellationError);
 }
 
 TEST(Overlays, PasteRunsAsAPixelTask)

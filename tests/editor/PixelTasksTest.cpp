@@ -1,6 +1,6 @@
 #include "EditorFixtures.h"
 
-#include "library/OperationCancelled.h"
+#include "library/CancellationError.h"
 #include "library/VeskError.h"
 
 #include <QSemaphore>
@@ -117,7 +117,7 @@ TEST(PixelTasks, FailuresReachTheStatusLine)
     };
     const Case cases[] = {
         {[] { throw VeskError(QStringLiteral("Could not read screenshot pixels.")); }, QStringLiteral("Could not read screenshot pixels.")},
-        {[] { throw OperationCancelled(); }, canceled},
+        {[] { throw CancellationError(); }, canceled},
     };
     for (const Case& c : cases) {
         const auto doc = document();

@@ -117,13 +117,16 @@ void AnnotationTextLayout::drawShadow(QPainter& painter, const QPointF& topLeft)
         layerPainter.setTransform(transform * QTransform::fromTranslate(-area.x(), -area.y()));
         drawLines(layerPainter, topLeft);
     }
-    const DropShadow::Picture blurred = DropShadow::of(layer, shadow.blurRadius * scale, shadow.color);
+    // The offset's y grows upwards; image pixels grow downwards.
+    const double blur = shadow.blurRadius * scale;
+    const QPoint offset(qRound(shadow.offset.x() * scale), qRound(-shadow.offset.y() * scale));
+    const int pad = int(std::ceil(std::max(blur, 0.0) * 1.5)) + 2 + std::max(std::abs(offset.x()), std::abs(offset.y()));
+    QImage shade(area.size() + QSize(2 * pad, 2 * pad), QImage::Format_ARGB32_Premultiplied);
+    shade.fill(Qt::transparent);
+    DropShadow::draw(shade, layer, QPoint(pad, pad), offset, blur, shadow.color);
     painter.save();
     painter.resetTransform();
-    // The offset's y grows upwards; image pixels grow downwards.
-    painter.drawImage(QPointF(area.x() + blurred.origin.x() + shadow.offset.x() * scale,
-                              area.y() + blurred.origin.y() - shadow.offset.y() * scale),
-                      blurred.image);
+    painter.drawImage(QPointF(area.x() - pad, area.y() - pad), shade);
     painter.restore();
 }
 

@@ -98,7 +98,7 @@ public:
     };
     using PixelResult = std::variant<ImageRegions::Selection, Erased, OverlayReady>;
     // A pixel operation runs off the main thread on the flattened image; it may fail with an exception and
-    // may poll `cancelled` to stop early with OperationCancelled.
+    // may poll `cancelled` to stop early with CancellationError.
     using PixelOperation = std::function<PixelResult(const QImage& flattened, const std::function<bool()>& cancelled)>;
 
     // An editor project that existed but was refused when the document opened (a newer version, damage, a

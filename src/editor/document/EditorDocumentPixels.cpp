@@ -5,7 +5,7 @@
 #include "editor/document/EditorGeometry.h"
 #include "editor/tools/ImageRegions.h"
 #include "library/LaterResult.h"
-#include "library/OperationCancelled.h"
+#include "library/CancellationError.h"
 #include "platform/Clipboard.h"
 #include "platform/Platform.h"
 
@@ -39,7 +39,7 @@ QCoro::Task<> EditorDocument::processPixels(QString message, PixelOperation oper
         PixelOutcome outcome;
         try {
             outcome.result = operation(image, [&cancel] { return cancel->load(); });
-        } catch (const OperationCancelled&) {
+        } catch (const CancellationError&) {
             outcome.cancelled = true;
         } catch (const std::exception& error) {
             outcome.error = describe(error);

@@ -1,7 +1,7 @@
 #include "editor/tools/OverlayImages.h"
 
 #include "library/ImageTools.h"
-#include "library/OperationCancelled.h"
+#include "library/CancellationError.h"
 #include "library/VeskError.h"
 #include "platform/ImageInput.h"
 
@@ -60,7 +60,7 @@ std::optional<OverlayInput> OverlayImages::pasteboardInput(const QMimeData& past
 
 PreparedOverlay OverlayImages::prepare(const OverlayInput& input, const std::function<bool()>& cancelled)
 {
-    if (cancelled()) throw OperationCancelled();
+    if (cancelled()) throw CancellationError();
     const QUrl* url = std::get_if<QUrl>(&input);
     if (url && !url->isLocalFile()) throw VeskError(QStringLiteral("Choose an image saved on your computer."));
     const QByteArray bytes = url ? readPicture(url->toLocalFile()) : std::get<QByteArray>(input);

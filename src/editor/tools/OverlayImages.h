@@ -23,7 +23,7 @@ public:
     // when there is no picture or there are several files.
     static std::optional<OverlayInput> pasteboardInput(const QMimeData& pasteboard);
     // Reads, validates and, above 16,000,000 pixels, scales down the picture, and encodes it as the PNG of a
-    // new asset. Safe off the main thread; checks `cancelled` first (throwing OperationCancelled). Throws
+    // new asset. Safe off the main thread; checks `cancelled` first (throwing CancellationError). Throws
     // a VeskError sentence when the picture cannot be used.
     static PreparedOverlay prepare(const OverlayInput& input, const std::function<bool()>& cancelled);
     // The picture of an overlay: none unless its stored size is 1...32,000 a side and at most 16,000,000

@@ -20,7 +20,14 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(QPoint(), size()), colour_); }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter(this).fillRect(QRect(QPoint(), size()), colour_);
+        painted = true;
+    }
+
+public:
+    bool painted = false;
 
 private:
     QColor colour_;
@@ -47,10 +54,20 @@ int main(int argc, char** argv)
         windows.append(window);
     }
     for (Plain* window : windows) window->show();
-    QTimer::singleShot(300, [] {
-        std::printf("ready\n");
-        std::fflush(stdout);
+    // Ready once every window has painted, plus a moment for the server to show the last frame, however
+    // slow the machine is.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &app, [&] {
+        for (Plain* window : windows) {
+            if (!window->painted) return;
+        }
+        poll.stop();
+        QTimer::singleShot(150, [] {
+            std::printf("ready\n");
+            std::fflush(stdout);
+        });
     });
+    poll.start(20);
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
         char buffer[64];
