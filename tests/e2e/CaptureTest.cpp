@@ -110,6 +110,26 @@ TEST_F(Capture, AnAreaDragKeepsTheScreensPixelsThereAndLeavesVeskOut)
     EXPECT_NE(screen.pixelColor(1600, 900), QColor(QStringLiteral("#ff00ff")));
 }
 
+TEST_F(Capture, AFrozenAreaIsCutFromTheStillsAndEscapeCancelsIt)
+{
+    HelperProcess colours(x, QStringLiteral("screen_fixture"), {QStringLiteral("block;normal;#c03020;400,300,300,200")});
+    ASSERT_EQ(colours.waitFor(QStringLiteral("ready")), QStringLiteral("ready"));
+
+    const auto item = capture(QStringLiteral("frozenArea"), [&] { dragOnSelector(QPoint(450, 350), QPoint(650, 450)); });
+    ASSERT_TRUE(item) << harness->seen();
+    EXPECT_EQ(item->title, QStringLiteral("Frozen screenshot"));
+    const QImage png = image(*item);
+    ASSERT_EQ(png.size(), QSize(200, 100));
+    EXPECT_EQ(png.pixelColor(100, 50), QColor(QStringLiteral("#c03020")));
+
+    harness->send(QStringLiteral("frozenArea"));
+    ASSERT_EQ(harness->waitFor(QStringLiteral("SELECTOR")), QStringLiteral("SELECTOR")) << harness->seen();
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    EXPECT_EQ(harness->waitFor(QStringLiteral("STATUS Frozen")), QStringLiteral("STATUS Frozen capture cancelled."));
+    EXPECT_FALSE(harness->waitFor(QStringLiteral("IDLE")).isEmpty());
+    EXPECT_EQ(library().size(), 1);
+}
+
 TEST_F(Capture, TextInAnAreaGoesToTheClipboardAndItsOwnWindow)
 {
     HelperProcess words(x, QStringLiteral("text_window"),
