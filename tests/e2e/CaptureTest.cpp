@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -174,3 +176,69 @@ TEST_F(Capture, ThePickerListsWindowsByTitleAndCapturesTheChosenOne)
 }
 
 } // namespace
+
+// The real Vesk: its Capture menu's key equivalents take an area and a whole display into the library.
+TEST(CaptureApp, MenuKeysCaptureAnAreaAndTheDisplay)
+{
+    XvfbSession x;
+    ASSERT_TRUE(x.isRunning());
+    HelperProcess colours(x, QStringLiteral("screen_fixture"), {QStringLiteral("block;normal;#3060d0;200,500,400,300")});
+    ASSERT_EQ(colours.waitFor(QStringLiteral("ready")), QStringLiteral("ready"));
+    QProcess vesk;
+    vesk.setProcessEnvironment(x.environment());
+    vesk.setProcessChannelMode(QProcess::ForwardedChannels);
+    vesk.start(QStringLiteral(VESK_BINARY), {});
+    ASSERT_TRUE(vesk.waitForStarted(10000));
+    const auto window = x.waitForWindow(QStringLiteral("^Vesk$"));
+    ASSERT_TRUE(window);
+    const QString index = QDir(x.environment().value(QStringLiteral("XDG_DATA_HOME")))
+                              .filePath(QStringLiteral("Vesk/Library/library.json"));
+    const auto records = [&] {
+        QFile file(index);
+        if (!file.open(QIODevice::ReadOnly)) return QList<vesk::CaptureItem>();
+        try {
+            return vesk::CaptureItem::decodeIndex(file.readAll());
+        } catch (const std::exception&) {
+            return QList<vesk::CaptureItem>();
+        }
+    };
+    const auto waitForRecords = [&](qsizetype count) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 20000 && records().size() < count) QThread::msleep(100);
+        return records();
+    };
+    const auto press = [&](const QString& keys) {
+        x.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), *window});
+        x.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), *window, keys});
+    };
+
+    press(QStringLiteral("ctrl+3"));
+    auto items = waitForRecords(1);
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].title, QStringLiteral("Screenshot"));
+    EXPECT_EQ(items[0].width, 1920);
+    EXPECT_EQ(items[0].height, 1080);
+
+    press(QStringLiteral("ctrl+4"));
+    ASSERT_TRUE(x.waitForWindow(QStringLiteral("^Capture area$")));
+    QThread::msleep(300);
+    for (const QStringList& step : {QStringList{QStringLiteral("mousemove"), QStringLiteral("250"), QStringLiteral("550")},
+                                    QStringList{QStringLiteral("mousedown"), QStringLiteral("1")},
+                                    QStringList{QStringLiteral("mousemove"), QStringLiteral("350"), QStringLiteral("620")},
+                                    QStringList{QStringLiteral("mousemove"), QStringLiteral("450"), QStringLiteral("700")},
+                                    QStringList{QStringLiteral("mouseup"), QStringLiteral("1")}}) {
+        ASSERT_TRUE(x.run(QStringLiteral("xdotool"), step));
+    }
+    items = waitForRecords(2);
+    ASSERT_EQ(items.size(), 2);
+    const auto area = std::find_if(items.cbegin(), items.cend(), [](const auto& item) { return item.width == 200; });
+    ASSERT_NE(area, items.cend());
+    EXPECT_EQ(area->height, 150);
+    const QImage png(QDir(QFileInfo(index).path()).filePath(area->filename));
+    ASSERT_EQ(png.size(), QSize(200, 150));
+    EXPECT_EQ(png.pixelColor(100, 75), QColor(QStringLiteral("#3060d0")));
+
+    vesk.terminate();
+    ASSERT_TRUE(vesk.waitForFinished(15000));
+}
