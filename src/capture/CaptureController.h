@@ -7,7 +7,6 @@
 #include "platform/screen/ScreenDisplay.h"
 #include "platform/screen/ScreenWindow.h"
 
-#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QRectF>
