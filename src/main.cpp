@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QImageReader>
 #include <QSessionManager>
 #include <QTimer>
 
@@ -19,8 +18,6 @@ int main(int argc, char* argv[])
     QApplication::setDesktopFileName(QStringLiteral("vesk"));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setStyle(QStringLiteral("Fusion"));
-    // Captures may reach 120 million pixels; Qt refuses images above 256 MB unless told otherwise.
-    QImageReader::setAllocationLimit(512);
 
     const auto arguments = QApplication::arguments().mid(1);
     vesk::SingleInstance instance(vesk::SingleInstance::defaultSocketPath());

@@ -1,23 +1,21 @@
 #include "app/AppAppearance.h"
 
+#include "library/EnumText.h"
+
 namespace vesk {
+
+namespace {
+constexpr std::array<const char*, 3> names{"system", "light", "dark"};
+}
 
 QString toText(AppAppearance value)
 {
-    switch (value) {
-    case AppAppearance::system: return QStringLiteral("system");
-    case AppAppearance::light: return QStringLiteral("light");
-    case AppAppearance::dark: return QStringLiteral("dark");
-    }
-    return {};
+    return enumText(names, value);
 }
 
 std::optional<AppAppearance> appAppearanceFromText(const QString& text)
 {
-    for (const auto value : allAppAppearances) {
-        if (toText(value) == text) return value;
-    }
-    return std::nullopt;
+    return enumFromText<AppAppearance>(names, text);
 }
 
 std::optional<ColorScheme> scheme(AppAppearance value)

@@ -501,7 +501,10 @@ void AppDelegate::toggleRecord()
 
 void AppDelegate::cancelFrozenCapture()
 {
-    if (const auto task = CaptureController::shared().frozenTask) task->cancel();
+    auto& capture = CaptureController::shared();
+    if (!capture.frozenTask) return;
+    capture.frozenTask->cancel();
+    if (capture.selector) capture.selector->finish(std::nullopt);
 }
 
 void AppDelegate::open(const QList<QUrl>& urls)

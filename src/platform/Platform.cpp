@@ -25,12 +25,12 @@ struct Services {
     QMutex recognizerLock;
     std::shared_ptr<FilePanels> filePanels;
     std::shared_ptr<ScreenAccess> screenAccess;
+    std::shared_ptr<Alerts> alerts;
+    std::shared_ptr<DesktopAppearance> desktopAppearance;
     std::shared_ptr<DisplayList> displayList;
     std::shared_ptr<WindowList> windowList;
     std::shared_ptr<ScreenGrabber> screenGrabber;
     std::shared_ptr<ScreenCursor> screenCursor;
-    std::shared_ptr<Alerts> alerts;
-    std::shared_ptr<DesktopAppearance> desktopAppearance;
 };
 
 Services& services()
@@ -57,12 +57,12 @@ void Platform::installDefaults()
     recognizer();
     serviceOrDefault<FilePanels, SystemFilePanels>(services().filePanels);
     serviceOrDefault<ScreenAccess, X11ScreenAccess>(services().screenAccess);
+    serviceOrDefault<Alerts, MessageBoxAlerts>(services().alerts);
+    serviceOrDefault<DesktopAppearance, PortalDesktopAppearance>(services().desktopAppearance);
     serviceOrDefault<DisplayList, XcbDisplayList>(services().displayList);
     serviceOrDefault<WindowList, XcbWindowList>(services().windowList);
     serviceOrDefault<ScreenGrabber, XcbScreenGrabber>(services().screenGrabber);
     serviceOrDefault<ScreenCursor, XcbScreenCursor>(services().screenCursor);
-    serviceOrDefault<Alerts, MessageBoxAlerts>(services().alerts);
-    serviceOrDefault<DesktopAppearance, PortalDesktopAppearance>(services().desktopAppearance);
 }
 
 Trash& Platform::trash()
@@ -118,6 +118,26 @@ void Platform::setScreenAccess(std::shared_ptr<ScreenAccess> access)
     services().screenAccess = std::move(access);
 }
 
+Alerts& Platform::alerts()
+{
+    return serviceOrDefault<Alerts, MessageBoxAlerts>(services().alerts);
+}
+
+void Platform::setAlerts(std::shared_ptr<Alerts> alerts)
+{
+    services().alerts = std::move(alerts);
+}
+
+DesktopAppearance& Platform::desktopAppearance()
+{
+    return serviceOrDefault<DesktopAppearance, PortalDesktopAppearance>(services().desktopAppearance);
+}
+
+void Platform::setDesktopAppearance(std::shared_ptr<DesktopAppearance> appearance)
+{
+    services().desktopAppearance = std::move(appearance);
+}
+
 DisplayList& Platform::displayList()
 {
     return serviceOrDefault<DisplayList, XcbDisplayList>(services().displayList);
@@ -156,26 +176,6 @@ ScreenCursor& Platform::screenCursor()
 void Platform::setScreenCursor(std::shared_ptr<ScreenCursor> cursor)
 {
     services().screenCursor = std::move(cursor);
-}
-
-Alerts& Platform::alerts()
-{
-    return serviceOrDefault<Alerts, MessageBoxAlerts>(services().alerts);
-}
-
-void Platform::setAlerts(std::shared_ptr<Alerts> alerts)
-{
-    services().alerts = std::move(alerts);
-}
-
-DesktopAppearance& Platform::desktopAppearance()
-{
-    return serviceOrDefault<DesktopAppearance, PortalDesktopAppearance>(services().desktopAppearance);
-}
-
-void Platform::setDesktopAppearance(std::shared_ptr<DesktopAppearance> appearance)
-{
-    services().desktopAppearance = std::move(appearance);
 }
 
 } // namespace vesk

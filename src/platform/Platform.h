@@ -37,6 +37,12 @@ public:
     static ScreenAccess& screenAccess();
     static void setScreenAccess(std::shared_ptr<ScreenAccess> access);
 
+    static Alerts& alerts();
+    static void setAlerts(std::shared_ptr<Alerts> alerts);
+
+    static DesktopAppearance& desktopAppearance();
+    static void setDesktopAppearance(std::shared_ptr<DesktopAppearance> appearance);
+
     static DisplayList& displayList();
     static void setDisplayList(std::shared_ptr<DisplayList> displays);
 
@@ -48,12 +54,6 @@ public:
 
     static ScreenCursor& screenCursor();
     static void setScreenCursor(std::shared_ptr<ScreenCursor> cursor);
-
-    static Alerts& alerts();
-    static void setAlerts(std::shared_ptr<Alerts> alerts);
-
-    static DesktopAppearance& desktopAppearance();
-    static void setDesktopAppearance(std::shared_ptr<DesktopAppearance> appearance);
 };
 
 } // namespace vesk

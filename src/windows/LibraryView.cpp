@@ -26,8 +26,11 @@ LibraryView::LibraryView(AppModel& model, ShortcutManager& shortcuts, QWidget* p
 
 void LibraryView::refresh()
 {
+    QStringList titles;
+    titles.reserve(model_.items().size());
+    for (const auto& item : model_.items()) titles.append(item.title);
     list_->clear();
-    for (const auto& item : model_.items()) list_->addItem(item.title);
+    list_->addItems(titles);
     status_->setText(model_.status());
 }
 

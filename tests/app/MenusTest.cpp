@@ -261,11 +261,23 @@ TEST_F(Menus, PinsShortcutHidesAllThenShowsAll)
     EXPECT_FALSE(pins.state.session.pins[1].locked);
 }
 
-TEST_F(Menus, CancelFrozenCaptureCancelsOnlyAFrozenCapture)
+TEST_F(Menus, CancelFrozenCaptureCancelsOnlyAFrozenCaptureAndClosesItsSelector)
 {
+    auto& capture = CaptureController::shared();
+    std::vector<std::optional<QRectF>> delivered;
+    RegionSelector selector(QStringLiteral("Drag to capture"), {}, std::nullopt, false,
+                            [&](std::optional<QRectF> rect) { delivered.push_back(rect); });
+    capture.selector = &selector;
+
+    // An ordinary area selection stays open.
     delegate->cancelFrozenCapture();
+    EXPECT_TRUE(delivered.empty());
+
     auto task = std::make_shared<CancellableTask>();
-    CaptureController::shared().frozenTask = task;
+    capture.frozenTask = task;
     delegate->cancelFrozenCapture();
     EXPECT_TRUE(task->isCancelled());
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(delivered[0], std::nullopt);
+    capture.selector = nullptr;
 }

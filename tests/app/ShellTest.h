@@ -41,6 +41,7 @@ protected:
         auto& capture = CaptureController::shared();
         capture.capturing = false;
         capture.frozenTask.reset();
+        capture.selector = nullptr;
         auto& recorder = Recorder::shared();
         recorder.starting = false;
         recorder.preparation.reset();

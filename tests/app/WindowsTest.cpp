@@ -3,6 +3,8 @@
 
 #include "app/VeskWindow.h"
 #include "app/WindowRegistry.h"
+#include "editor/canvas/EditorWindow.h"
+#include "editor/document/EditorDocument.h"
 
 #include <QDir>
 #include <QFile>
@@ -115,4 +117,31 @@ TEST_F(Windows, OpenedFilesAddTheirImagesTitledAfterTheFile)
     EXPECT_EQ(model.items().at(0).title, QStringLiteral("release.v2"));
     EXPECT_EQ(model.items().at(1).title, QStringLiteral("first"));
     EXPECT_EQ(model.items().at(1).width, 12);
+}
+
+TEST_F(Windows, AnEditorThatCannotSaveAsksBeforeItCloses)
+{
+    const auto item = AppModel::shared().add(picture(20, 20), QStringLiteral("Cropping"), false, std::nullopt);
+    auto document = std::make_shared<EditorDocument>(picture(20, 20), item, std::nullopt, nullptr);
+    EditorWindow window(document, nullptr, false);
+    // An unfinished crop refuses the save.
+    document->setTool(EditTool::crop);
+
+    EXPECT_FALSE(window.prepareToClose()) << "a hidden editor refuses without asking";
+    EXPECT_TRUE(alerts->shown.isEmpty());
+
+    window.show();
+    alerts->answers = {0, 2};
+    EXPECT_FALSE(window.prepareToClose());
+    EXPECT_TRUE(window.prepareToClose());
+    ASSERT_EQ(alerts->shown.size(), 2);
+    EXPECT_EQ(alerts->shown[0].message, QStringLiteral("Your edit could not be saved"));
+    EXPECT_EQ(alerts->shown[0].informativeText, QStringLiteral("Apply or cancel the crop before saving or closing."));
+    EXPECT_EQ(alerts->shown[0].buttons, (QStringList{QStringLiteral("Keep editing"), QStringLiteral("Export a copy…"),
+                                                     QStringLiteral("Discard this edit")}));
+
+    // Once the crop is over, closing saves and needs no answer.
+    document->setTool(EditTool::select);
+    EXPECT_TRUE(window.prepareToClose());
+    EXPECT_EQ(alerts->shown.size(), 2);
 }

@@ -1,7 +1,10 @@
 #include "editor/canvas/EditorWindow.h"
 
 #include "editor/document/EditorDocument.h"
+#include "platform/Alerts.h"
+#include "platform/Platform.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPixmap>
 #include <QScrollArea>
@@ -35,9 +38,26 @@ QString EditorWindow::subtitle() const
     return QStringLiteral("Vesk · %1 × %2").arg(document_->base().width()).arg(document_->base().height());
 }
 
+bool EditorWindow::prepareToClose()
+{
+    if (auto* focus = QApplication::focusWidget(); focus && focus->window() == this) focus->clearFocus();
+    if (document_->save(model_)) return true;
+    if (!isVisible()) return false;
+    bringToFront();
+    const auto answer = Platform::alerts().run(Alert{
+        QStringLiteral("Your edit could not be saved"),
+        document_->info(),
+        {QStringLiteral("Keep editing"), QStringLiteral("Export a copy…"), QStringLiteral("Discard this edit")},
+        {}});
+    if (answer == 1) document_->exportImage();
+    if (answer != 2) return false;
+    document_->cancelPixelOperation();
+    return true;
+}
+
 void EditorWindow::refresh()
 {
-    picture_->setPixmap(QPixmap::fromImage(document_->base()));
+    picture_->setPixmap(QPixmap::fromImage(document_->render(std::nullopt, 1, std::nullopt).value_or(document_->base())));
     picture_->adjustSize();
     subtitle_->setText(subtitle());
 }

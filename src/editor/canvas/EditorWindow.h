@@ -12,7 +12,7 @@ class AppModel;
 class EditorDocument;
 
 // The image editor window of one capture, titled with the capture's title. For now it shows the
-// document's image; the canvas, its tools and saving come with the editor.
+// document's rendered picture; the canvas and its tools come with the editor. Closing saves first.
 class EditorWindow : public VeskWindow {
     Q_OBJECT
 public:
@@ -21,8 +21,12 @@ public:
 
     EditorDocument& document() const { return *document_; }
     AppModel* model() const { return model_; }
-    // "Vesk · <width> × <height>", shown under the image.
+    // "Vesk · <width> × <height>", shown under the picture.
     QString subtitle() const;
+
+    // Saves the document; when that fails in a visible window the user chooses to keep editing, export
+    // a copy, or discard the edit.
+    bool prepareToClose() override;
 
 private:
     void refresh();
