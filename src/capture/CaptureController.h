@@ -3,6 +3,7 @@
 #include "capture/CaptureMode.h"
 #include "capture/CaptureSettings.h"
 #include "capture/FrozenSelection.h"
+#include "capture/RegionSelector.h"
 #include "library/CancellableTask.h"
 #include "platform/screen/ScreenDisplay.h"
 #include "platform/screen/ScreenWindow.h"
@@ -24,7 +25,6 @@ namespace vesk {
 
 class AppModel;
 class FrozenSnapshot;
-class RegionSelector;
 
 // The one driver of still screenshots: refuses while another capture path is busy, checks screen access,
 // gets Vesk's own windows out of the way, lets the user choose an area (or takes the display under the

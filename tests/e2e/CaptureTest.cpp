@@ -209,8 +209,10 @@ TEST(CaptureApp, MenuKeysCaptureAnAreaAndTheDisplay)
         return records();
     };
     const auto press = [&](const QString& keys) {
-        x.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), *window});
-        x.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), *window, keys});
+        // Without a window manager the window takes the keyboard by being given the input focus.
+        x.run(QStringLiteral("xdotool"), {QStringLiteral("windowraise"), *window});
+        x.run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), *window});
+        x.run(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
     };
 
     press(QStringLiteral("ctrl+3"));
