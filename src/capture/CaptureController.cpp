@@ -1,18 +1,116 @@
 #include "capture/CaptureController.h"
 
+#include "app/AppInterface.h"
+#include "app/VeskWindow.h"
+#include "app/WindowRegistry.h"
+#include "capture/CaptureAppearance.h"
+#include "capture/CaptureStill.h"
+#include "capture/CaptureWallpaper.h"
+#include "capture/FrozenCaptureSource.h"
+#include "capture/FrozenSnapshot.h"
+#include "capture/HiddenWindows.h"
+#include "capture/RecognizedTextView.h"
+#include "capture/RegionSelector.h"
+#include "capture/WindowPicker.h"
 #include "capture/allinone/UnifiedCaptureController.h"
+#include "library/AppModel.h"
+#include "library/CancellationError.h"
+#include "library/ImageTools.h"
+#include "library/VeskError.h"
+#include "platform/Clipboard.h"
+#include "platform/Platform.h"
+#include "platform/ScreenAccess.h"
+#include "platform/screen/DisplayList.h"
+#include "platform/screen/ScreenCursor.h"
+#include "platform/screen/ScreenGrabber.h"
+#include "platform/screen/WindowList.h"
+#include "recording/Recorder.h"
+
+#include <QCursor>
+#include <QFuture>
+#include <QGuiApplication>
+#include <QPromise>
+#include <QScreen>
+
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
+
+#include <cmath>
 
 namespace vesk {
 
-CaptureController& CaptureController::shared()
+using namespace std::chrono_literals;
+
+namespace {
+
+// Vesk's windows leave the screen this long before a capture, so the windows below can repaint.
+constexpr auto hideWait = 220ms;
+// Without a compositor the windows under a closed selector repaint only after it is unmapped.
+constexpr auto settleWait = 120ms;
+
+const QString livePrompt = QStringLiteral("Drag to capture · Esc to cancel");
+const QString frozenPrompt = QStringLiteral("Screen frozen · Drag to capture these pixels · Esc cancels");
+
+// The pointer in global top-left points: Qt's desktop coordinates counted from the first screen's corner.
+QPointF pointerLocation()
 {
-    static auto* instance = new CaptureController;
-    return *instance;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const QPointF origin = screens.isEmpty() ? QPointF() : QPointF(screens.first()->geometry().topLeft());
+    return QPointF(QCursor::pos()) - origin;
 }
 
-void CaptureController::run(CaptureMode mode)
+const ScreenDisplay& displayAt(const QList<ScreenDisplay>& displays, QPointF point)
 {
-    Q_EMIT runRequested(mode);
+    for (const ScreenDisplay& display : displays) {
+        if (display.frame.contains(point)) return display;
+    }
+    if (displays.isEmpty()) throw VeskError(QStringLiteral("No display is available."));
+    return displays.first();
+}
+
+// Whole pixels, halves away from zero.
+int nearest(double value)
+{
+    return static_cast<int>(std::round(value));
+}
+
+QSize pixelSize(const QRectF& rect, double scale)
+{
+    return QSize(nearest(scale * rect.width()), nearest(scale * rect.height()));
+}
+
+// Whether the area still shows at least one pixel of the display holding its midpoint.
+bool onDisplay(const QRectF& area, const QList<ScreenDisplay>& displays)
+{
+    if (displays.isEmpty()) return true;  // "No display is available." is said later
+    const ScreenDisplay& display = displayAt(displays, area.center());
+    return !pixelSize(area.intersected(display.frame), display.scale).isEmpty();
+}
+
+void throwIfCancelled(const CancellableTask& task)
+{
+    if (task.isCancelled()) throw CancellationError();
+}
+
+} // namespace
+
+CaptureController::CaptureController(AppModel& model)
+    : model_(model)
+{
+    sleep = [](std::chrono::milliseconds duration, CancellableTask* cancel) -> QCoro::Task<> {
+        if (cancel) {
+            if (!cancel->isCancelled()) co_await qCoro(cancel, &CancellableTask::cancelRequested, duration);
+        } else {
+            co_await QCoro::sleepFor(duration);
+        }
+    };
+}
+
+CaptureController& CaptureController::shared()
+{
+    static auto* instance = new CaptureController(AppModel::shared());
+    return *instance;
 }
 
 bool CaptureController::isCapturing() const
@@ -21,13 +119,380 @@ bool CaptureController::isCapturing() const
         || UnifiedCaptureController::shared().phase() != UnifiedCaptureController::Phase::idle;
 }
 
+bool CaptureController::othersIdle() const
+{
+    return Recorder::shared().isIdle() && !model_.scrolling();
+}
+
+void CaptureController::run(CaptureMode mode)
+{
+    Q_EMIT runRequested(mode);
+    if (capturing) return;
+    if (picker && picker->isVisible()) return;
+    if (UnifiedCaptureController::shared().phase() != UnifiedCaptureController::Phase::idle) return;
+    if (!othersIdle()) return;
+    if (!permission()) return;
+    if (mode == CaptureMode::frozenArea) return runFrozenCapture();
+    capturing = true;
+    screenshot(mode);
+}
+
+bool CaptureController::permission()
+{
+    const bool granted = Platform::screenAccess().preflight();
+    model_.setScreenAccess(granted);
+    if (!granted) {
+        model_.setStatus(ScreenAccess::deniedSentence());
+        showLibrary();
+    }
+    return granted;
+}
+
+CaptureSettings CaptureController::settings() const
+{
+    CaptureSettings settings;
+    settings.cleanDesktop = model_.cleanDesktop();
+    settings.showMenuBar = model_.showMenuBar();
+    settings.hideNotificationBanners = model_.hideNotificationBanners();
+    settings.captureBackground = model_.captureBackground();
+    settings.includeCursor = model_.includeCursor();
+    return settings;
+}
+
+void CaptureController::showLibrary()
+{
+    if (model_.onShowLibrary) model_.onShowLibrary();
+}
+
+void CaptureController::fail(const std::exception& error)
+{
+    model_.setStatus(describe(error));
+    model_.setIsBusy(false);
+}
+
+QCoro::Task<> CaptureController::screenshot(CaptureMode mode)
+{
+    HiddenWindows hidden;
+    std::optional<CaptureWallpaper> wallpaper;
+    const auto restore = [&] {
+        wallpaper.reset();  // nothing of it is on screen: dropping it takes it down
+        hidden.restore();
+        capturing = false;
+    };
+    try {
+        const QList<ScreenDisplay> displays = Platform::displayList().displays();
+        const QList<ScreenWindow> windows = Platform::windowList().windows();
+        if (mode == CaptureMode::window) {
+            capturing = false;
+            showWindows(windows, displays);
+            co_return;
+        }
+
+        hidden.hide();
+        co_await sleep(hideWait, nullptr);
+
+        std::optional<QRectF> area;
+        if (mode == CaptureMode::area || mode == CaptureMode::text) {
+            area = co_await selectRegion(livePrompt);
+            if (!area) {
+                restore();
+                co_return;
+            }
+            model_.lastRegion = area;
+            if (model_.captureDelay() < 1) co_await sleep(settleWait, nullptr);
+        } else if (mode == CaptureMode::repeatArea) {
+            if (!model_.lastRegion) {
+                model_.setStatus(QStringLiteral("Capture an area first to repeat it."));
+                restore();
+                co_return;
+            }
+            area = model_.lastRegion;
+            // A layout change can leave the old area beside every display; grabbing it would give no pixels.
+            if (!onDisplay(*area, displays)) {
+                model_.setStatus(
+                    QStringLiteral("The last area is no longer on a display. Capture an area first to repeat it."));
+                restore();
+                co_return;
+            }
+        }
+
+        if (model_.captureDelay() >= 1) co_await sleep(std::chrono::seconds(model_.captureDelay()), nullptr);
+
+        const ScreenDisplay display = displayAt(displays, area ? area->center() : pointerLocation());
+        const CaptureSettings captureSettings = settings();
+        wallpaper = co_await CaptureWallpaper::prepare(display, captureSettings, model_.library());
+
+        const CaptureFilter filter = CaptureAppearance::filter(windows, display, false,
+                                                               wallpaper ? &*wallpaper : nullptr, captureSettings);
+        CaptureConfiguration configuration;
+        CaptureAppearance::configure(configuration, captureSettings);
+        configuration.showsCursor = model_.includeCursor();
+        const QRectF captured = area ? area->intersected(display.frame) : display.frame;
+        configuration.size = pixelSize(captured, display.scale);
+        if (area) configuration.sourceRect = captured.translated(-display.frame.topLeft());
+        const QImage image = CaptureStill::capture(filter, configuration);
+
+        wallpaper.reset();
+        hidden.restore();
+        if (mode == CaptureMode::text) {
+            model_.add(image, QStringLiteral("Text capture"), false, std::nullopt);
+            const QString text = co_await ImageTools::recognize(image);
+            if (text.isEmpty()) {
+                model_.setStatus(QStringLiteral("No text or QR code found in that area."));
+            } else {
+                Platform::clipboard().setText(text);
+                model_.setStatus(QStringLiteral("Recognized text copied to clipboard."));
+                showText(text);
+            }
+        } else {
+            model_.add(image, QStringLiteral("Screenshot"), true, std::nullopt);
+        }
+    } catch (const std::exception& error) {
+        fail(error);
+        showLibrary();
+    }
+    restore();
+}
+
+QCoro::Task<std::optional<QRectF>> CaptureController::selectRegion(QString prompt, std::function<bool()> isCancelled)
+{
+    // Stills of every display, one after another, for the loupe; a display whose still fails has none.
+    QHash<quint32, QImage> stills;
+    try {
+        for (const ScreenDisplay& display : Platform::displayList().displays()) {
+            CaptureFilter filter;
+            filter.display = display;
+            try {
+                stills.insert(display.id, CaptureStill::capture(filter, CaptureConfiguration()));
+            } catch (const std::exception&) {
+                stills.remove(display.id);
+            }
+        }
+    } catch (const std::exception&) {
+        stills.clear();
+    }
+    if (isCancelled && isCancelled()) co_return std::nullopt;
+
+    auto promise = std::make_shared<QPromise<std::optional<QRectF>>>();
+    QFuture<std::optional<QRectF>> chosen = promise->future();
+    promise->start();
+    auto mine = std::make_shared<QPointer<RegionSelector>>();
+    const QPointer<CaptureController> self(this);
+    auto* created = new RegionSelector(prompt, stills, std::nullopt, model_.showCaptureMagnifier(),
+                                       [self, promise, mine](std::optional<QRectF> rect) {
+                                           // A newer selector may have replaced this one; leave it in place.
+                                           if (self && self->selector == *mine) self->selector = nullptr;
+                                           if (*mine) (*mine)->deleteLater();
+                                           promise->addResult(rect);
+                                           promise->finish();
+                                       });
+    created->setParent(this);
+    *mine = created;
+    selector = created;
+    created->show();
+    co_return co_await chosen;
+}
+
+// Window picking
+
+void CaptureController::showWindows(const QList<ScreenWindow>& windows, const QList<ScreenDisplay>& displays)
+{
+    auto* window = new VeskWindow;
+    window->setWindowTitle(QStringLiteral("Capture a window"));
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    const QPointer<CaptureController> self(this);
+    auto* view = new WindowPicker(WindowPicker::offered(windows, displays), QStringLiteral("Capture just what matters."),
+                                  [self](const std::optional<ScreenWindow>& chosen) {
+                                      if (self) self->pick(chosen);
+                                  });
+    window->setCentralWidget(view);
+    AppInterface::shared().apply(window);
+    window->centre(QSize(520, 520));
+    window->bringToFront();
+    picker = window;
+}
+
+void CaptureController::pick(const std::optional<ScreenWindow>& window)
+{
+    if (picker) picker->close();
+    if (!window || capturing || !othersIdle()) return;
+    capturing = true;
+    captureWindow(*window);
+}
+
+QCoro::Task<> CaptureController::captureWindow(ScreenWindow window)
+{
+    try {
+        if (model_.captureDelay() >= 1) co_await sleep(std::chrono::seconds(model_.captureDelay()), nullptr);
+        else co_await sleep(settleWait, nullptr);  // the picker must be off the screen before the grab
+        QImage image = Platform::screenGrabber().grabWindow(window.id);
+        if (model_.includeCursor()) {
+            if (const auto pointer = Platform::screenCursor().current()) pointer->paint(image, window.clientRect.topLeft());
+        }
+        const QString title = window.title.isEmpty() ? QStringLiteral("Window capture") : window.title;
+        const CapturePresentation presentation = model_.windowPresentation();
+        model_.add(image, title, true, presentation);
+    } catch (const std::exception& error) {
+        fail(error);
+    }
+    capturing = false;
+}
+
+void CaptureController::showText(const QString& text)
+{
+    auto* window = new VeskWindow;
+    window->setWindowTitle(QStringLiteral("Recognized text"));
+    window->setCentralWidget(new RecognizedTextView(text));
+    window->setMinimumSize(500, 340);
+    AppInterface::shared().apply(window);
+    window->centre(QSize(560, 450));
+    WindowRegistry::shared().keep(window);
+    window->bringToFront();
+}
+
+// Freeze and capture
+
+void CaptureController::runFrozenCapture()
+{
+    capturing = true;
+    const int delay = model_.captureDelay();
+    model_.setFrozenCaptureActive(true);
+    frozenTask = std::make_shared<CancellableTask>();
+    frozenCapture(frozenTask, delay);
+}
+
+QCoro::Task<> CaptureController::frozenCapture(std::shared_ptr<CancellableTask> task, int delay)
+{
+    HiddenWindows hidden;
+    try {
+        throwIfCancelled(*task);
+        if (delay >= 1) {
+            const int seconds = std::min(delay, 10);
+            model_.setFrozenCaptureStatus(QStringLiteral("Freezing in %1 seconds…").arg(seconds));
+            co_await sleep(std::chrono::seconds(seconds), task.get());
+            throwIfCancelled(*task);
+        }
+        model_.setFrozenCaptureStatus(QStringLiteral("Freezing your displays…"));
+        hidden.hide();
+        co_await sleep(hideWait, task.get());
+        throwIfCancelled(*task);
+        const FrozenSnapshot snapshot = co_await FrozenCaptureSource::freeze(
+            settings(), model_.library(), [task] { return task->isCancelled(); });
+        throwIfCancelled(*task);
+        model_.setFrozenCaptureStatus(QStringLiteral("Screen frozen. Select an area or press Esc."));
+
+        const std::optional<FrozenSelection> selection = co_await selectFrozenRegion(snapshot, task);
+        QImage image;
+        if (selection) {
+            throwIfCancelled(*task);
+            image = snapshot.crop(*selection);
+        }
+        throwIfCancelled(*task);
+        hidden.restore();
+        if (!selection) {
+            model_.setStatus(QStringLiteral("Frozen capture cancelled."));
+        } else {
+            model_.lastRegion = selection->rect;
+            model_.add(image, QStringLiteral("Frozen screenshot"), true, std::nullopt);
+        }
+    } catch (const std::exception& error) {
+        hidden.restore();
+        if (task->isCancelled() || dynamic_cast<const CancellationError*>(&error)) {
+            model_.setStatus(QStringLiteral("Frozen capture cancelled."));
+        } else {
+            fail(error);
+            showLibrary();
+        }
+    }
+    capturing = false;
+    if (frozenTask == task) frozenTask.reset();
+    model_.setFrozenCaptureActive(false);
+    task->finish();
+}
+
+QCoro::Task<std::optional<FrozenSelection>> CaptureController::selectFrozenRegion(const FrozenSnapshot& snapshot,
+                                                                                  std::shared_ptr<CancellableTask> task)
+{
+    throwIfCancelled(*task);
+    const QUuid id = QUuid::createUuid();
+    frozenSelectionID = id;
+
+    QHash<quint32, QImage> previews;
+    QList<FrozenDisplay> displays;
+    for (const FrozenSnapshot::Screen& screen : snapshot.screens()) {
+        previews.insert(screen.display.id, screen.image);
+        displays.append(screen.display);
+    }
+
+    struct Outcome {
+        std::optional<QRectF> rect;
+        std::optional<quint32> displayID;
+        std::exception_ptr failure;
+    };
+    auto promise = std::make_shared<QPromise<Outcome>>();
+    QFuture<Outcome> chosen = promise->future();
+    promise->start();
+    auto mine = std::make_shared<QPointer<RegionSelector>>();
+    const QPointer<CaptureController> self(this);
+    auto* created = new RegionSelector(frozenPrompt, previews, displays, model_.showCaptureMagnifier(),
+                                       [self, promise, mine](std::optional<QRectF> rect) {
+                                           Outcome outcome{rect, std::nullopt, nullptr};
+                                           if (RegionSelector* finished = *mine) {
+                                               outcome.displayID = finished->selectedDisplayID();
+                                               outcome.failure = finished->failure();
+                                               finished->deleteLater();
+                                           }
+                                           if (self && self->selector == *mine) self->selector = nullptr;
+                                           promise->addResult(outcome);
+                                           promise->finish();
+                                       });
+    created->setParent(this);
+    *mine = created;
+    // A cancellation closes this selection; the id keeps a late one from closing a newer selection.
+    const QMetaObject::Connection onCancel = connect(task.get(), &CancellableTask::cancelRequested, this, [self, id] {
+        QMetaObject::invokeMethod(
+            self,
+            [self, id] {
+                if (self && self->frozenSelectionID == id && self->selector) self->selector->finish(std::nullopt);
+            },
+            Qt::QueuedConnection);
+    });
+
+    Outcome outcome;
+    if (task->isCancelled()) {
+        created->deleteLater();
+        outcome.failure = std::make_exception_ptr(CancellationError());
+    } else {
+        selector = created;
+        created->show();
+        outcome = co_await chosen;
+    }
+    disconnect(onCancel);
+    if (frozenSelectionID == id) frozenSelectionID.reset();
+    if (outcome.failure) std::rethrow_exception(outcome.failure);
+    if (outcome.rect && outcome.displayID) co_return FrozenSelection{*outcome.displayID, *outcome.rect};
+    co_return std::nullopt;
+}
+
+void CaptureController::cancelFrozenCapture()
+{
+    if (!frozenTask) return;
+    frozenTask->cancel();
+    if (selector) selector->finish(std::nullopt);
+}
+
 QCoro::Task<> CaptureController::cancelFrozenCaptureAndWait()
 {
-    const auto task = frozenTask;
+    const std::shared_ptr<CancellableTask> task = frozenTask;
     if (!task) co_return;
-    task->cancel();
-    if (selector) selector->finish(std::nullopt);
-    co_await task->ended();
+    cancelFrozenCapture();
+    if (!task->isFinished()) {
+        auto ended = std::make_shared<QPromise<void>>();
+        QFuture<void> done = ended->future();
+        ended->start();
+        connect(task.get(), &CancellableTask::finished, this, [ended] { ended->finish(); }, Qt::SingleShotConnection);
+        co_await done;
+    }
     if (frozenTask == task) frozenTask.reset();
 }
 

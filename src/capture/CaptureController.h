@@ -1,41 +1,91 @@
 #pragma once
 
 #include "capture/CaptureMode.h"
+#include "capture/CaptureSettings.h"
+#include "capture/FrozenSelection.h"
 #include "capture/RegionSelector.h"
 #include "library/CancellableTask.h"
+#include "platform/screen/ScreenDisplay.h"
+#include "platform/screen/ScreenWindow.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QRectF>
+#include <QUuid>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace vesk {
 
-// The screenshot controller. For now it holds the state the menus, shortcuts and quit checks read and
-// announces each requested capture; taking the screenshot comes with the capture paths.
+class AppModel;
+class FrozenSnapshot;
+
+// The one driver of still screenshots: refuses while another capture path is busy, checks screen access,
+// gets Vesk's own windows out of the way, lets the user choose an area (or takes the display under the
+// pointer, the last area again, a window from the picker, or an area of frozen stills), waits the capture
+// delay, grabs one still through the capture filter and hands it to the library. Main thread only.
 class CaptureController : public QObject {
     Q_OBJECT
 public:
+    explicit CaptureController(AppModel& model);
     static CaptureController& shared();
 
-    // The area selector on screen, if any.
+    // The area selector on screen, if any; other capture paths finish it to cancel their selection.
     QPointer<RegionSelector> selector;
-    // The window picker on screen, if any.
+    // The window picker, kept after it closes.
     QPointer<QWidget> picker;
-    // True while a screenshot runs.
+    // True from the moment a screenshot is accepted until it has ended.
     bool capturing = false;
-    // The running freeze-and-capture, if any.
+    // The running freeze-and-capture, if any; cancelling it also closes its selector.
     std::shared_ptr<CancellableTask> frozenTask;
+    std::optional<QUuid> frozenSelectionID;
 
+    // Starts a screenshot and returns at once; refusals and failures show only in the status line.
     void run(CaptureMode mode);
     // A screenshot runs, the window picker is visible, or an all-in-one capture is under way.
     bool isCapturing() const;
+    // Whether the screen can be read; records it, and says what to do when it cannot.
+    bool permission();
+    // The area selector on every display; the chosen rectangle in global top-left points, or none when
+    // the user cancelled or `isCancelled` answers true before the selector is shown.
+    QCoro::Task<std::optional<QRectF>> selectRegion(QString prompt, std::function<bool()> isCancelled = {});
+    // The window picker for these windows (bottom to top, as listed).
+    void showWindows(const QList<ScreenWindow>& windows, const QList<ScreenDisplay>& displays);
+    // A new "Recognized text" window with the text and a button that copies it again.
+    void showText(const QString& text);
     // Cancels a running freeze-and-capture and resumes once it has ended; at once when none runs.
     QCoro::Task<> cancelFrozenCaptureAndWait();
+    // Cancels a running freeze-and-capture without waiting; it then ends on its own.
+    void cancelFrozenCapture();
+
+    // The waits of the capture paths (220 ms, the capture delay, the settle after a selector closes); a
+    // cancellable wait ends early when its task is cancelled. Tests replace it.
+    std::function<QCoro::Task<>(std::chrono::milliseconds, CancellableTask*)> sleep;
 
 Q_SIGNALS:
+    // Every request, before its refusal tests.
     void runRequested(vesk::CaptureMode mode);
+
+private:
+    QCoro::Task<> screenshot(CaptureMode mode);
+    QCoro::Task<> captureWindow(ScreenWindow window);
+    QCoro::Task<> frozenCapture(std::shared_ptr<CancellableTask> task, int delay);
+    QCoro::Task<std::optional<FrozenSelection>> selectFrozenRegion(const FrozenSnapshot& snapshot,
+                                                                   std::shared_ptr<CancellableTask> task);
+    void runFrozenCapture();
+    void pick(const std::optional<ScreenWindow>& window);
+    bool othersIdle() const;
+    CaptureSettings settings() const;
+    void showLibrary();
+    void fail(const std::exception& error);
+
+    AppModel& model_;
 };
 
 } // namespace vesk

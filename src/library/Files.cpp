@@ -1,5 +1,6 @@
 #include "library/Files.h"
 
+#include "library/FileDescriptor.h"
 #include "library/UuidText.h"
 #include "library/VeskError.h"
 #include "platform/PlatformError.h"
@@ -22,20 +23,6 @@ QByteArray encoded(const QString& path)
 {
     return QFile::encodeName(path);
 }
-
-// Closes a descriptor on every path out of a function.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() { if (fd_ >= 0) ::close(fd_); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    int release() { const int fd = fd_; fd_ = -1; return fd; }
-
-private:
-    int fd_;
-};
 
 int openReadable(const QString& path)
 {
@@ -146,7 +133,7 @@ bool Files::exists(const QString& path)
 
 QByteArray Files::readAll(const QString& path)
 {
-    Descriptor fd(openReadable(path));
+    FileDescriptor fd(openReadable(path));
     QByteArray content;
     struct stat info {};
     if (::fstat(fd.get(), &info) == 0 && info.st_size > 0) {
@@ -167,7 +154,7 @@ QByteArray Files::readAll(const QString& path)
 
 bool Files::hasContent(const QString& path, const QByteArray& bytes)
 {
-    Descriptor fd(openReadable(path));
+    FileDescriptor fd(openReadable(path));
     char chunk[1 << 16];
     qsizetype offset = 0;
     for (;;) {
@@ -184,12 +171,18 @@ bool Files::hasContent(const QString& path, const QByteArray& bytes)
 
 void Files::copyRegularFile(const QString& source, const QString& target)
 {
-    Descriptor from(openReadable(source));
+    copyRegularFileAt(source, AT_FDCWD, target);
+}
+
+void Files::copyRegularFileAt(const QString& source, int directory, const QString& target)
+{
+    FileDescriptor from(openReadable(source));
     struct stat info {};
     if (::fstat(from.get(), &info) != 0) {
         throw PlatformError::fromErrno(errno, QStringLiteral("read %1").arg(source));
     }
-    Descriptor to(::open(encoded(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    const QByteArray name = encoded(target);
+    FileDescriptor to(::openat(directory, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (to.get() < 0) {
         throw PlatformError::fromErrno(errno, QStringLiteral("create %1").arg(target));
     }
@@ -204,7 +197,7 @@ void Files::copyRegularFile(const QString& source, const QString& target)
             throw PlatformError::fromErrno(errno, QStringLiteral("write %1").arg(target));
         }
     } catch (...) {
-        ::unlink(encoded(target).constData());
+        ::unlinkat(directory, name.constData(), 0);
         throw;
     }
 }
@@ -214,7 +207,7 @@ void Files::writeAtomically(const QString& path, const QByteArray& bytes)
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
     const QString temporary = join(folder, temporaryPrefix(info) + newUuidText() + QStringLiteral(".tmp"));
-    Descriptor fd(::open(encoded(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    FileDescriptor fd(::open(encoded(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.get() < 0) {
         throw PlatformError::fromErrno(errno, QStringLiteral("write %1").arg(path));
     }
@@ -308,7 +301,7 @@ void Files::removeRecursively(const QString& path)
 
 void Files::syncFile(const QString& path)
 {
-    Descriptor fd(::open(encoded(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    FileDescriptor fd(::open(encoded(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.get() < 0) {
         throw PlatformError::fromErrno(errno, QStringLiteral("flush %1 to disk").arg(path));
     }
@@ -317,7 +310,7 @@ void Files::syncFile(const QString& path)
 
 void Files::syncDirectory(const QString& path)
 {
-    Descriptor fd(::open(encoded(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor fd(::open(encoded(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0) {
         throw PlatformError::fromErrno(errno, QStringLiteral("flush %1 to disk").arg(path));
     }

@@ -31,6 +31,9 @@ public:
     // Copies a regular file (never through a symbolic link) to a new file, streaming the bytes and keeping
     // the source's modification time. The target must not exist; a failed copy leaves no target behind.
     static void copyRegularFile(const QString& source, const QString& target);
+    // The same with the target named relative to an open folder (AT_FDCWD for the working folder), so the
+    // folder cannot be swapped for another between the caller's checks and the copy.
+    static void copyRegularFileAt(const QString& source, int directory, const QString& target);
 
     // Replaces the file with these bytes all at once: a temporary file in the same folder is written,
     // flushed to disk and renamed over the target, and the folder is flushed. New files are 0600.

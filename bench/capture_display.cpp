@@ -1,0 +1,187 @@
+// A display screenshot at 1920 × 1080 on a private Xvfb, from the request to the record in library.json
+// (the fixed 220 ms wait before the grab left out), next to whole runs of `ffmpeg -f x11grab -frames:v 1`
+// and `flameshot full -p DIR` on the same display, when they are installed (bench/capture_display.sh
+// installs flameshot for the run). The screen shows a busy, photo-like picture drawn by a child process.
+//   bench_capture_display [rounds]
+#include "capture/CaptureController.h"
+#include "library/AppModel.h"
+#include "platform/ImageInput.h"
+#include "platform/Platform.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QProcess>
+#include <QRasterWindow>
+#include <QRandomGenerator>
+#include <QSocketNotifier>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+using namespace vesk;
+
+namespace {
+
+// Gradients, noise and lines of text over the whole screen, so the PNG encoder has real work.
+class Busy : public QRasterWindow {
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QLinearGradient gradient(0, 0, width(), height());
+        gradient.setColorAt(0, QColor(30, 90, 160));
+        gradient.setColorAt(1, QColor(220, 160, 60));
+        painter.fillRect(QRect(QPoint(), size()), gradient);
+        QRandomGenerator random(7);
+        for (int i = 0; i < 4000; ++i) {
+            painter.fillRect(random.bounded(width()), random.bounded(height()), 1 + random.bounded(40),
+                             1 + random.bounded(40), QColor::fromRgb(random.generate()));
+        }
+        painter.setPen(Qt::white);
+        for (int y = 20; y < height(); y += 24) {
+            painter.drawText(20, y, QStringLiteral("Line %1 of a document that fills the screen with text to encode").arg(y));
+        }
+    }
+};
+
+int fixture(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    Busy window;
+    window.setGeometry(0, 0, 1920, 1080);
+    window.show();
+    QTimer::singleShot(500, [] {
+        std::printf("ready\n");
+        std::fflush(stdout);
+    });
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buffer[16];
+        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0) app.quit();
+    });
+    return app.exec();
+}
+
+struct Figure {
+    double median = 0;
+    double best = 0;
+};
+
+Figure summary(std::vector<double> ms)
+{
+    if (ms.empty()) return {};
+    std::sort(ms.begin(), ms.end());
+    return {ms[ms.size() / 2], ms.front()};
+}
+
+void print(const char* what, Figure figure)
+{
+    if (figure.median == 0) std::printf("%-36s not available\n", what);
+    else std::printf("%-36s median %8.1f ms  best %8.1f ms\n", what, figure.median, figure.best);
+}
+
+Figure program(int rounds, const QString& name, const std::function<QStringList(int)>& arguments)
+{
+    if (QStandardPaths::findExecutable(name).isEmpty()) return {};
+    std::vector<double> ms;
+    for (int i = 0; i < rounds; ++i) {
+        QProcess process;
+        QElapsedTimer clock;
+        clock.start();
+        process.start(name, arguments(i));
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+            return {};
+        ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    return summary(ms);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && QByteArray(argv[1]) == "--fixture") return fixture(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
+
+    QProcess xvfb;
+    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                        QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
+                                        QStringLiteral("tcp")});
+    if (!xvfb.waitForReadyRead(15000)) {
+        std::printf("Xvfb did not start\n");
+        return 1;
+    }
+    const QByteArray display = ":" + xvfb.readLine().trimmed();
+    QTemporaryDir home;
+    for (const char* name : {"data", "config", "cache", "runtime", "tmp"}) QDir(home.path()).mkpath(QString::fromLatin1(name));
+    QFile::setPermissions(home.filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ::setenv("DISPLAY", display.constData(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ::setenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))).constData(), 1);
+    ::setenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))).constData(), 1);
+    ::setenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral("cache"))).constData(), 1);
+    ::setenv("XDG_RUNTIME_DIR", QFile::encodeName(home.filePath(QStringLiteral("runtime"))).constData(), 1);
+    ::setenv("TMPDIR", QFile::encodeName(home.filePath(QStringLiteral("tmp"))).constData(), 1);
+
+    QProcess screen;
+    screen.start(QString::fromLocal8Bit(argv[0]), {QStringLiteral("--fixture")});
+    if (!screen.waitForReadyRead(15000)) {
+        std::printf("the screen fixture did not start\n");
+        return 1;
+    }
+
+    {
+        QApplication app(argc, argv);
+        ImageInput::raiseAllocationLimit();
+        Platform::installDefaults();
+        AppModel& model = AppModel::shared();
+        // The text recognition that follows every capture runs after the record is stored; keep it out.
+        model.recognizeCapture = [](QImage) -> QCoro::Task<QString> { co_return QString(); };
+        CaptureController& controller = CaptureController::shared();
+        controller.sleep = [](std::chrono::milliseconds, CancellableTask*) -> QCoro::Task<> { co_return; };
+
+        const QString index = QDir(model.library()).filePath(QStringLiteral("library.json"));
+        std::vector<double> ms;
+        for (int i = 0; i < rounds; ++i) {
+            const qsizetype before = model.items().size();
+            QElapsedTimer clock;
+            clock.start();
+            controller.run(CaptureMode::display);
+            while (controller.capturing || model.items().size() == before) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                if (clock.elapsed() > 60000) break;
+            }
+            if (model.items().size() == before || !QFile::exists(index)) {
+                std::printf("capture failed: %s\n", qPrintable(model.status()));
+                return 1;
+            }
+            ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+        }
+        print("Vesk display capture to library.json", summary(ms));
+    }
+
+    QTemporaryDir out;
+    print("ffmpeg -f x11grab -frames:v 1 PNG", program(rounds, QStringLiteral("ffmpeg"), [&](int i) {
+              return QStringList{QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+                                 QStringLiteral("-f"), QStringLiteral("x11grab"), QStringLiteral("-video_size"),
+                                 QStringLiteral("1920x1080"), QStringLiteral("-i"), QString::fromLatin1(display),
+                                 QStringLiteral("-frames:v"), QStringLiteral("1"),
+                                 out.filePath(QStringLiteral("ffmpeg-%1.png").arg(i))};
+          }));
+    print("flameshot full -p DIR", program(rounds, QStringLiteral("flameshot"), [&](int) {
+              return QStringList{QStringLiteral("full"), QStringLiteral("-p"), out.path()};
+          }));
+
+    screen.closeWriteChannel();
+    screen.waitForFinished(5000);
+    xvfb.terminate();
+    xvfb.waitForFinished(5000);
+    return 0;
+}

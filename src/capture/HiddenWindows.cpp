@@ -1,0 +1,41 @@
+#include "capture/HiddenWindows.h"
+
+#include <QApplication>
+
+#include <utility>
+
+namespace vesk {
+
+namespace {
+
+bool normalLevel(const QWidget* window)
+{
+    const Qt::WindowType type = window->windowType();
+    if (type != Qt::Window && type != Qt::Dialog) return false;
+    return !(window->windowFlags() & (Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint));
+}
+
+} // namespace
+
+void HiddenWindows::hide()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || !normalLevel(window)) continue;
+        windows_.append(window);
+        window->hide();
+    }
+}
+
+void HiddenWindows::restore()
+{
+    const QList<QPointer<QWidget>> windows = std::exchange(windows_, {});
+    for (const QPointer<QWidget>& window : windows) {
+        if (!window) continue;
+        const bool quiet = window->testAttribute(Qt::WA_ShowWithoutActivating);
+        window->setAttribute(Qt::WA_ShowWithoutActivating);
+        window->show();
+        window->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+    }
+}
+
+} // namespace vesk

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+namespace vesk {
+
+// Vesk's own ordinary windows, taken off the screen around a capture (X11 grabs show them) and put back
+// without taking the keyboard. Whatever is still hidden comes back when the object goes away.
+class HiddenWindows {
+public:
+    HiddenWindows() = default;
+    HiddenWindows(const HiddenWindows&) = delete;
+    HiddenWindows& operator=(const HiddenWindows&) = delete;
+    ~HiddenWindows() { restore(); }
+
+    // Hides every visible top-level window at the normal level: not a panel, tool, pop-up or a window
+    // kept above the others. Remembers them in stacking order.
+    void hide();
+    // Shows the hidden windows again (not activated) and forgets them.
+    void restore();
+
+    const QList<QPointer<QWidget>>& windows() const { return windows_; }
+
+private:
+    QList<QPointer<QWidget>> windows_;
+};
+
+} // namespace vesk

@@ -1,0 +1,246 @@
+// Screenshots of the real X display through Vesk's screenshot controller, driven by xdotool: an area drag,
+// a whole display, text in an area, and a window from the picker, each checked in the library folder.
+#include "library/CaptureItem.h"
+#include "support/HelperProcess.h"
+#include "support/XvfbSession.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using vesk::test::XvfbSession;
+using vesk::test::HelperProcess;
+
+namespace {
+
+class Capture : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(x.isRunning()) << "Xvfb did not start";
+        harness = std::make_unique<HelperProcess>(x, QStringLiteral("capture_harness"));
+        ASSERT_TRUE(x.waitForWindow(QStringLiteral("^Vesk harness$")).has_value());
+    }
+
+    bool xdotool(const QStringList& arguments) const { return x.run(QStringLiteral("xdotool"), arguments).has_value(); }
+
+    QString libraryFolder() const
+    {
+        return QDir(x.environment().value(QStringLiteral("XDG_DATA_HOME"))).filePath(QStringLiteral("Vesk/Library"));
+    }
+    QList<vesk::CaptureItem> library() const
+    {
+        QFile index(QDir(libraryFolder()).filePath(QStringLiteral("library.json")));
+        if (!index.open(QIODevice::ReadOnly)) return {};
+        try {
+            return vesk::CaptureItem::decodeIndex(index.readAll());
+        } catch (const std::exception&) {
+            return {};
+        }
+    }
+    QImage image(const vesk::CaptureItem& item) const { return QImage(QDir(libraryFolder()).filePath(item.filename)); }
+
+    // Runs the mode and waits for the capture to end; the record it added.
+    std::optional<vesk::CaptureItem> capture(const QString& mode, const std::function<void()>& during = {})
+    {
+        QStringList before;
+        for (const auto& item : library()) before << item.idText();
+        harness->send(mode);
+        if (during) during();
+        // Text recognition is slow on a loaded machine.
+        if (harness->waitFor(QStringLiteral("IDLE"), 90000).isEmpty()) return std::nullopt;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 10000) {
+            for (const auto& item : library()) {
+                if (!before.contains(item.idText())) return item;
+            }
+            QThread::msleep(50);
+        }
+        return std::nullopt;
+    }
+
+    void dragOnSelector(QPoint from, QPoint to)
+    {
+        ASSERT_EQ(harness->waitFor(QStringLiteral("SELECTOR")), QStringLiteral("SELECTOR")) << harness->seen();
+        const auto at = [](QPoint p) { return QStringList{QString::number(p.x()), QString::number(p.y())}; };
+        ASSERT_TRUE(xdotool(QStringList{QStringLiteral("mousemove")} + at(from)));
+        ASSERT_TRUE(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+        ASSERT_TRUE(xdotool(QStringList{QStringLiteral("mousemove")} + at((from + to) / 2)));
+        ASSERT_TRUE(xdotool(QStringList{QStringLiteral("mousemove")} + at(to)));
+        ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    }
+
+    XvfbSession x;
+    std::unique_ptr<HelperProcess> harness;
+};
+
+TEST_F(Capture, AnAreaDragKeepsTheScreensPixelsThereAndLeavesVeskOut)
+{
+    // Two colours side by side under the area, and Vesk's own magenta window far away.
+    HelperProcess colours(x, QStringLiteral("screen_fixture"),
+                  {QStringLiteral("left;normal;#20a040;300,200,150,300"), QStringLiteral("right;normal;#2040c0;450,200,150,300")});
+    ASSERT_EQ(colours.waitFor(QStringLiteral("ready")), QStringLiteral("ready"));
+
+    const auto item = capture(QStringLiteral("area"), [&] { dragOnSelector(QPoint(350, 250), QPoint(550, 400)); });
+    ASSERT_TRUE(item) << harness->seen();
+    EXPECT_EQ(item->title, QStringLiteral("Screenshot"));
+    EXPECT_EQ(item->width, 200);
+    EXPECT_EQ(item->height, 150);
+    const QImage png = image(*item);
+    ASSERT_EQ(png.size(), QSize(200, 150));
+    EXPECT_EQ(png.pixelColor(10, 10), QColor(QStringLiteral("#20a040")));
+    EXPECT_EQ(png.pixelColor(190, 140), QColor(QStringLiteral("#2040c0")));
+
+    // The same area again, without selecting.
+    const auto again = capture(QStringLiteral("repeatArea"));
+    ASSERT_TRUE(again) << harness->seen();
+    EXPECT_EQ(image(*again), png);
+
+    const auto whole = capture(QStringLiteral("display"));
+    ASSERT_TRUE(whole) << harness->seen();
+    EXPECT_EQ(whole->width, 1920);
+    EXPECT_EQ(whole->height, 1080);
+    const QImage screen = image(*whole);
+    EXPECT_EQ(screen.pixelColor(320, 220), QColor(QStringLiteral("#20a040")));
+    EXPECT_NE(screen.pixelColor(1600, 900), QColor(QStringLiteral("#ff00ff")));
+}
+
+TEST_F(Capture, AFrozenAreaIsCutFromTheStillsAndEscapeCancelsIt)
+{
+    HelperProcess colours(x, QStringLiteral("screen_fixture"), {QStringLiteral("block;normal;#c03020;400,300,300,200")});
+    ASSERT_EQ(colours.waitFor(QStringLiteral("ready")), QStringLiteral("ready"));
+
+    const auto item = capture(QStringLiteral("frozenArea"), [&] { dragOnSelector(QPoint(450, 350), QPoint(650, 450)); });
+    ASSERT_TRUE(item) << harness->seen();
+    EXPECT_EQ(item->title, QStringLiteral("Frozen screenshot"));
+    const QImage png = image(*item);
+    ASSERT_EQ(png.size(), QSize(200, 100));
+    EXPECT_EQ(png.pixelColor(100, 50), QColor(QStringLiteral("#c03020")));
+
+    harness->send(QStringLiteral("frozenArea"));
+    ASSERT_EQ(harness->waitFor(QStringLiteral("SELECTOR")), QStringLiteral("SELECTOR")) << harness->seen();
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    EXPECT_EQ(harness->waitFor(QStringLiteral("STATUS Frozen")), QStringLiteral("STATUS Frozen capture cancelled."));
+    EXPECT_FALSE(harness->waitFor(QStringLiteral("IDLE")).isEmpty());
+    EXPECT_EQ(library().size(), 1);
+}
+
+TEST_F(Capture, TextInAnAreaGoesToTheClipboardAndItsOwnWindow)
+{
+    HelperProcess words(x, QStringLiteral("text_window"),
+                {QStringLiteral("Words"), QStringLiteral("Vesk reads text"), QStringLiteral("200,200,700,200")});
+    ASSERT_EQ(words.waitFor(QStringLiteral("ready")), QStringLiteral("ready"));
+
+    const auto item = capture(QStringLiteral("text"), [&] { dragOnSelector(QPoint(210, 210), QPoint(890, 390)); });
+    ASSERT_TRUE(item) << harness->seen();
+    EXPECT_EQ(item->title, QStringLiteral("Text capture"));
+    EXPECT_TRUE(harness->seen().find("CLIPBOARD Vesk reads text\n") != std::string::npos) << harness->seen();
+    EXPECT_TRUE(harness->seen().find("STATUS Recognized text copied to clipboard.") != std::string::npos);
+    EXPECT_TRUE(x.waitForWindow(QStringLiteral("^Recognized text$")).has_value());
+}
+
+TEST_F(Capture, ThePickerListsWindowsByTitleAndCapturesTheChosenOne)
+{
+    HelperProcess named(x, QStringLiteral("text_window"),
+                {QStringLiteral("Picked window"), QStringLiteral("picked"), QStringLiteral("100,100,400,300")});
+    HelperProcess nameless(x, QStringLiteral("text_window"),
+                   {QStringLiteral("nameless probe"), QStringLiteral("nameless"), QStringLiteral("600,100,320,240")});
+    ASSERT_EQ(named.waitFor(QStringLiteral("ready")), QStringLiteral("ready"));
+    ASSERT_EQ(nameless.waitFor(QStringLiteral("ready")), QStringLiteral("ready"));
+    const auto probe = x.waitForWindow(QStringLiteral("^nameless probe$"));
+    ASSERT_TRUE(probe);
+    ASSERT_TRUE(xdotool({QStringLiteral("set_window"), QStringLiteral("--name"), QString(), *probe}));
+
+    const auto pick = [&](const QString& title) {
+        return capture(QStringLiteral("window"), [&] {
+            ASSERT_FALSE(harness->waitFor(QStringLiteral("PICKER")).isEmpty()) << harness->seen();
+            harness->send(QStringLiteral("pick ") + title);
+        });
+    };
+    const auto picked = pick(QStringLiteral("Picked window"));
+    ASSERT_TRUE(picked) << harness->seen();
+    EXPECT_TRUE(harness->seen().find("ROW Picked window") != std::string::npos);
+    EXPECT_TRUE(harness->seen().find("ROW Vesk harness") == std::string::npos);
+    EXPECT_EQ(picked->title, QStringLiteral("Picked window"));
+
+    const auto untitled = pick(QStringLiteral("Untitled window"));
+    ASSERT_TRUE(untitled) << harness->seen();
+    EXPECT_EQ(untitled->title, QStringLiteral("Window capture"));
+}
+
+} // namespace
+
+// The real Vesk: its Capture menu's key equivalents take an area and a whole display into the library.
+TEST(CaptureApp, MenuKeysCaptureAnAreaAndTheDisplay)
+{
+    XvfbSession x;
+    ASSERT_TRUE(x.isRunning());
+    HelperProcess colours(x, QStringLiteral("screen_fixture"), {QStringLiteral("block;normal;#3060d0;200,500,400,300")});
+    ASSERT_EQ(colours.waitFor(QStringLiteral("ready")), QStringLiteral("ready"));
+    QProcess vesk;
+    vesk.setProcessEnvironment(x.environment());
+    vesk.setProcessChannelMode(QProcess::ForwardedChannels);
+    vesk.start(QStringLiteral(VESK_BINARY), {});
+    ASSERT_TRUE(vesk.waitForStarted(10000));
+    const auto window = x.waitForWindow(QStringLiteral("^Vesk$"));
+    ASSERT_TRUE(window);
+    const QString index = QDir(x.environment().value(QStringLiteral("XDG_DATA_HOME")))
+                              .filePath(QStringLiteral("Vesk/Library/library.json"));
+    const auto records = [&] {
+        QFile file(index);
+        if (!file.open(QIODevice::ReadOnly)) return QList<vesk::CaptureItem>();
+        try {
+            return vesk::CaptureItem::decodeIndex(file.readAll());
+        } catch (const std::exception&) {
+            return QList<vesk::CaptureItem>();
+        }
+    };
+    const auto waitForRecords = [&](qsizetype count) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 20000 && records().size() < count) QThread::msleep(100);
+        return records();
+    };
+    const auto press = [&](const QString& keys) {
+        // Without a window manager the window takes the keyboard by being given the input focus.
+        x.run(QStringLiteral("xdotool"), {QStringLiteral("windowraise"), *window});
+        x.run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), *window});
+        x.run(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
+    };
+
+    press(QStringLiteral("ctrl+3"));
+    auto items = waitForRecords(1);
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].title, QStringLiteral("Screenshot"));
+    EXPECT_EQ(items[0].width, 1920);
+    EXPECT_EQ(items[0].height, 1080);
+
+    press(QStringLiteral("ctrl+4"));
+    ASSERT_TRUE(x.waitForWindow(QStringLiteral("^Capture area$")));
+    QThread::msleep(300);
+    for (const QStringList& step : {QStringList{QStringLiteral("mousemove"), QStringLiteral("250"), QStringLiteral("550")},
+                                    QStringList{QStringLiteral("mousedown"), QStringLiteral("1")},
+                                    QStringList{QStringLiteral("mousemove"), QStringLiteral("350"), QStringLiteral("620")},
+                                    QStringList{QStringLiteral("mousemove"), QStringLiteral("450"), QStringLiteral("700")},
+                                    QStringList{QStringLiteral("mouseup"), QStringLiteral("1")}}) {
+        ASSERT_TRUE(x.run(QStringLiteral("xdotool"), step));
+    }
+    items = waitForRecords(2);
+    ASSERT_EQ(items.size(), 2);
+    const auto area = std::find_if(items.cbegin(), items.cend(), [](const auto& item) { return item.width == 200; });
+    ASSERT_NE(area, items.cend());
+    EXPECT_EQ(area->height, 150);
+    const QImage png(QDir(QFileInfo(index).path()).filePath(area->filename));
+    ASSERT_EQ(png.size(), QSize(200, 150));
+    EXPECT_EQ(png.pixelColor(100, 75), QColor(QStringLiteral("#3060d0")));
+
+    vesk.terminate();
+    ASSERT_TRUE(vesk.waitForFinished(15000));
+}

@@ -1,0 +1,44 @@
+#include "support/HelperProcess.h"
+
+#include <QElapsedTimer>
+
+namespace vesk::test {
+
+HelperProcess::HelperProcess(const XvfbSession& x, const QString& helper, const QStringList& arguments)
+{
+    process_.setProcessEnvironment(x.environment());
+    process_.setReadChannel(QProcess::StandardOutput);
+    process_.start(QStringLiteral(VESK_TEST_HELPERS_DIR "/") + helper, arguments);
+}
+
+HelperProcess::~HelperProcess()
+{
+    process_.closeWriteChannel();
+    if (!process_.waitForFinished(5000)) {
+        process_.kill();
+        process_.waitForFinished();
+    }
+}
+
+void HelperProcess::send(const QString& line)
+{
+    process_.write((line + QLatin1Char('\n')).toUtf8());
+    process_.waitForBytesWritten(1000);
+}
+
+QString HelperProcess::waitFor(const QString& prefix, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        while (process_.canReadLine()) {
+            const QString line = QString::fromUtf8(process_.readLine()).trimmed();
+            seen_ += line + QLatin1Char('\n');
+            if (line.startsWith(prefix)) return line;
+        }
+        process_.waitForReadyRead(100);
+    }
+    return {};
+}
+
+} // namespace vesk::test

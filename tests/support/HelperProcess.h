@@ -1,0 +1,32 @@
+#pragma once
+
+#include "support/XvfbSession.h"
+
+#include <QProcess>
+#include <QStringList>
+
+#include <string>
+
+namespace vesk::test {
+
+// A helper program of the test folder (VESK_TEST_HELPERS_DIR) on the session's display, talked to over its
+// standard input and output, line by line. Closing its input asks it to end; it is killed if it does not.
+class HelperProcess {
+public:
+    HelperProcess(const XvfbSession& x, const QString& helper, const QStringList& arguments = {});
+    ~HelperProcess();
+    HelperProcess(const HelperProcess&) = delete;
+    HelperProcess& operator=(const HelperProcess&) = delete;
+
+    void send(const QString& line);
+    // The first new line that starts with the prefix, waiting up to `ms`; empty when none came.
+    QString waitFor(const QString& prefix, int ms = 20000);
+    // Every line read so far.
+    std::string seen() const { return seen_.toStdString(); }
+
+private:
+    QProcess process_;
+    QString seen_;
+};
+
+} // namespace vesk::test
