@@ -139,6 +139,12 @@ TEST_F(GlobalShortcutsTest, RemappedKeyboardKeepsTheShortcuts)
     // On Dvorak the R sits where O is on a US keyboard: the grab must follow the symbol.
     ASSERT_TRUE(x.run(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us"),
                                                     QStringLiteral("-variant"), QStringLiteral("dvorak")}));
-    press("ctrl+shift+super+r");
-    EXPECT_EQ(vesk.next(), "pressed 5");
+    // The probe re-grabs when it hears of the new mapping; a press before that reaches nobody, so press
+    // again until the grab is back (a slow machine may take a moment).
+    std::optional<QString> heard;
+    for (int attempt = 0; attempt < 40 && !heard; ++attempt) {
+        press("ctrl+shift+super+r");
+        heard = vesk.next(500);
+    }
+    EXPECT_EQ(heard, "pressed 5");
 }
