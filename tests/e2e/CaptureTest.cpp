@@ -175,6 +175,29 @@ TEST_F(Capture, ThePickerListsWindowsByTitleAndCapturesTheChosenOne)
     EXPECT_EQ(untitled->title, QStringLiteral("Window capture"));
 }
 
+QString libraryIndex(const XvfbSession& x)
+{
+    return QDir(x.environment().value(QStringLiteral("XDG_DATA_HOME"))).filePath(QStringLiteral("Vesk/Library/library.json"));
+}
+
+// The library's records once it holds at least `count` of them, or what it holds after 20 s.
+QList<vesk::CaptureItem> waitForLibrary(const QString& index, qsizetype count)
+{
+    const auto records = [&] {
+        QFile file(index);
+        if (!file.open(QIODevice::ReadOnly)) return QList<vesk::CaptureItem>();
+        try {
+            return vesk::CaptureItem::decodeIndex(file.readAll());
+        } catch (const std::exception&) {
+            return QList<vesk::CaptureItem>();
+        }
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 20000 && records().size() < count) QThread::msleep(100);
+    return records();
+}
+
 } // namespace
 
 // The real Vesk: its Capture menu's key equivalents take an area and a whole display into the library.
@@ -191,23 +214,8 @@ TEST(CaptureApp, MenuKeysCaptureAnAreaAndTheDisplay)
     ASSERT_TRUE(vesk.waitForStarted(10000));
     const auto window = x.waitForWindow(QStringLiteral("^Vesk$"));
     ASSERT_TRUE(window);
-    const QString index = QDir(x.environment().value(QStringLiteral("XDG_DATA_HOME")))
-                              .filePath(QStringLiteral("Vesk/Library/library.json"));
-    const auto records = [&] {
-        QFile file(index);
-        if (!file.open(QIODevice::ReadOnly)) return QList<vesk::CaptureItem>();
-        try {
-            return vesk::CaptureItem::decodeIndex(file.readAll());
-        } catch (const std::exception&) {
-            return QList<vesk::CaptureItem>();
-        }
-    };
-    const auto waitForRecords = [&](qsizetype count) {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 20000 && records().size() < count) QThread::msleep(100);
-        return records();
-    };
+    const QString index = libraryIndex(x);
+    const auto waitForRecords = [&](qsizetype count) { return waitForLibrary(index, count); };
     const auto press = [&](const QString& keys) {
         // Without a window manager the window takes the keyboard by being given the input focus.
         x.run(QStringLiteral("xdotool"), {QStringLiteral("windowraise"), *window});
@@ -240,6 +248,33 @@ TEST(CaptureApp, MenuKeysCaptureAnAreaAndTheDisplay)
     const QImage png(QDir(QFileInfo(index).path()).filePath(area->filename));
     ASSERT_EQ(png.size(), QSize(200, 150));
     EXPECT_EQ(png.pixelColor(100, 75), QColor(QStringLiteral("#3060d0")));
+
+    vesk.terminate();
+    ASSERT_TRUE(vesk.waitForFinished(15000));
+}
+
+// The real Vesk: the global shortcut for a whole display works while another program has the keyboard.
+TEST(CaptureApp, GlobalShortcutCapturesTheDisplayFromAnywhere)
+{
+    XvfbSession x;
+    ASSERT_TRUE(x.isRunning());
+    HelperProcess colours(x, QStringLiteral("screen_fixture"), {QStringLiteral("other;normal;#d03060;0,0,600,400")});
+    ASSERT_EQ(colours.waitFor(QStringLiteral("ready")), QStringLiteral("ready"));
+    QProcess vesk;
+    vesk.setProcessEnvironment(x.environment());
+    vesk.setProcessChannelMode(QProcess::ForwardedChannels);
+    vesk.start(QStringLiteral(VESK_BINARY), {});
+    ASSERT_TRUE(vesk.waitForStarted(10000));
+    ASSERT_TRUE(x.waitForWindow(QStringLiteral("^Vesk$")));
+    const auto other = x.waitForWindow(QStringLiteral("^other$"));
+    ASSERT_TRUE(other);
+    x.run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), *other});
+
+    ASSERT_TRUE(x.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+super+3")}));
+    const auto items = waitForLibrary(libraryIndex(x), 1);
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].title, QStringLiteral("Screenshot"));
+    EXPECT_EQ(QSize(items[0].width, items[0].height), QSize(1920, 1080));
 
     vesk.terminate();
     ASSERT_TRUE(vesk.waitForFinished(15000));
