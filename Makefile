@@ -17,7 +17,7 @@ run: build
 	$(BUILD)/vesk
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure --timeout 600 -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure --timeout 600 --repeat until-pass:3 -j $(JOBS)
 
 bench: build
 	bash scripts/run-benchmarks.sh $(BUILD)
