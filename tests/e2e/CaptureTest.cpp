@@ -198,6 +198,15 @@ QList<vesk::CaptureItem> waitForLibrary(const QString& index, qsizetype count)
     return records();
 }
 
+// Starts the real Vesk on the session's display.
+void startVesk(const XvfbSession& x, QProcess& vesk)
+{
+    vesk.setProcessEnvironment(x.environment());
+    vesk.setProcessChannelMode(QProcess::ForwardedChannels);
+    vesk.start(QStringLiteral(VESK_BINARY), {});
+    ASSERT_TRUE(vesk.waitForStarted(10000));
+}
+
 } // namespace
 
 // The real Vesk: its Capture menu's key equivalents take an area and a whole display into the library.
@@ -208,10 +217,8 @@ TEST(CaptureApp, MenuKeysCaptureAnAreaAndTheDisplay)
     HelperProcess colours(x, QStringLiteral("screen_fixture"), {QStringLiteral("block;normal;#3060d0;200,500,400,300")});
     ASSERT_EQ(colours.waitFor(QStringLiteral("ready")), QStringLiteral("ready"));
     QProcess vesk;
-    vesk.setProcessEnvironment(x.environment());
-    vesk.setProcessChannelMode(QProcess::ForwardedChannels);
-    vesk.start(QStringLiteral(VESK_BINARY), {});
-    ASSERT_TRUE(vesk.waitForStarted(10000));
+    startVesk(x, vesk);
+    if (::testing::Test::HasFatalFailure()) return;
     const auto window = x.waitForWindow(QStringLiteral("^Vesk$"));
     ASSERT_TRUE(window);
     const QString index = libraryIndex(x);
@@ -261,10 +268,8 @@ TEST(CaptureApp, GlobalShortcutCapturesTheDisplayFromAnywhere)
     HelperProcess colours(x, QStringLiteral("screen_fixture"), {QStringLiteral("other;normal;#d03060;0,0,600,400")});
     ASSERT_EQ(colours.waitFor(QStringLiteral("ready")), QStringLiteral("ready"));
     QProcess vesk;
-    vesk.setProcessEnvironment(x.environment());
-    vesk.setProcessChannelMode(QProcess::ForwardedChannels);
-    vesk.start(QStringLiteral(VESK_BINARY), {});
-    ASSERT_TRUE(vesk.waitForStarted(10000));
+    startVesk(x, vesk);
+    if (::testing::Test::HasFatalFailure()) return;
     ASSERT_TRUE(x.waitForWindow(QStringLiteral("^Vesk$")));
     const auto other = x.waitForWindow(QStringLiteral("^other$"));
     ASSERT_TRUE(other);
