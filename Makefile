@@ -1,6 +1,9 @@
 # Vesk: set up, build, run, test.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# Paths hash the same in every clone, so a fresh clone reuses what another checkout compiled.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
 
 .PHONY: deps configure build run test bench clean
 
