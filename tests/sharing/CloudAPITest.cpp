@@ -248,5 +248,31 @@ TEST_F(CloudAPITest, CancellingEndsARequestThatIsStillWaiting)
     EXPECT_TRUE(eventually([&] { return cancelled; }));
 }
 
+TEST_F(CloudAPITest, ARequestPastItsLifetimeTimesOut)
+{
+    FakeCloudService::Answer never;
+    never.hold = true;
+    service.answer("GET", QStringLiteral("/v1/account"), never);
+    NetworkSessionConfiguration brief = trusting();
+    brief.resourceTimeout = std::chrono::milliseconds(300);
+    CloudAPI impatient(service.origin(), brief);
+    try {
+        awaitTask(impatient.account(key));
+        FAIL() << "a request that never got an answer succeeded";
+    } catch (const PlatformError& error) {
+        EXPECT_EQ(error.code(), std::error_code(QNetworkReply::TimeoutError, NetworkSession::errorCategory()));
+        EXPECT_STREQ(error.what(), "The request timed out.");
+    }
+}
+
+TEST(CloudPlainServiceTest, PlainHttpWorksOnThisMachine)
+{
+    FakeCloudService local(std::nullopt);
+    local.answerJson("DELETE", QStringLiteral("/v1/captures/") + FakeCloudService::captureID(1), "", 204);
+    CloudAPI api(local.origin());
+    awaitTask(api.remove(FakeCloudService::captureID(1), QStringLiteral("k")));
+    EXPECT_EQ(local.requests().size(), 1);
+}
+
 } // namespace
 } // namespace vesk::test
