@@ -11,6 +11,7 @@
 #include "sharing/CloudError.h"
 
 #include <QDir>
+#include <QScopedPointer>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -68,8 +69,10 @@ QCoro::Task<CloudDownloadDelegate::Outcome> CloudDownloadDelegate::run(QNetworkR
     FileDescriptor fd(::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.get() < 0) throw PlatformError::fromErrno(errno, QStringLiteral("create %1").arg(file));
 
-    NetworkSession session(std::move(configuration));
-    NetworkSession::Reply reply = session.send(request, "GET");
+    // Deleted on a later turn of the event loop: this coroutine may end inside one of the reply's signals,
+    // and the session would take the reply with it.
+    const QScopedPointer<NetworkSession, QScopedPointerDeleteLater> session(new NetworkSession(std::move(configuration)));
+    NetworkSession::Reply reply = session->send(request, "GET");
     QNetworkReply* running = reply.get();
     std::int64_t written = 0;
     std::optional<PlatformError> writeFailure;

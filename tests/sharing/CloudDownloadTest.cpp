@@ -25,14 +25,14 @@ QByteArray pngBytes(qsizetype size)
     return bytes;
 }
 
-void write(const QString& path, const QByteArray& bytes)
+void writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
 }
 
-QByteArray read(const QString& path)
+QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -72,12 +72,12 @@ TEST_F(CloudDownloadTest, ACheckedFileReplacesTheDestinationWithOwnerOnlyAccess)
 {
     const QByteArray bytes = pngBytes(400000);
     serve(bytes, "image/png; charset=binary");
-    write(destination, "old");
+    writeFile(destination, "old");
     QList<double> progress;
     const CloudAPI::Progress report = [&](double fraction) { progress.append(fraction); };
     awaitTask(api.download(capture(bytes.size()), key, QUrl::fromLocalFile(destination), report));
 
-    EXPECT_EQ(read(destination), bytes);
+    EXPECT_EQ(readFile(destination), bytes);
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(destination).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -109,11 +109,11 @@ TEST_F(CloudDownloadTest, AFileThatFailsItsChecksLeavesTheDestinationAsItWas)
     for (const Case& c : cases) {
         service.clear();
         serve(c.body, c.mime);
-        write(destination, old);
+        writeFile(destination, old);
         EXPECT_EQ(failureOf(api.download(capture(c.recordSize), key, QUrl::fromLocalFile(destination), {})),
                   QStringLiteral("invalid_response"))
             << c.name;
-        EXPECT_EQ(read(destination), old) << c.name;
+        EXPECT_EQ(readFile(destination), old) << c.name;
         expectNoLeftovers();
     }
 }
@@ -180,7 +180,7 @@ TEST_F(CloudDownloadTest, CancellingWhileBytesArriveLeavesNothingBehind)
     slow.hold = true;
     slow.sendBeforeHold = 5000;
     service.answer("GET", filePath(), slow);
-    write(destination, "old");
+    writeFile(destination, "old");
 
     CancellableTask task;
     double seen = 0;
@@ -197,7 +197,7 @@ TEST_F(CloudDownloadTest, CancellingWhileBytesArriveLeavesNothingBehind)
     ASSERT_TRUE(eventually([&] { return seen > 0; }));
     task.cancel();
     ASSERT_TRUE(eventually([&] { return cancelled; }));
-    EXPECT_EQ(read(destination), "old");
+    EXPECT_EQ(readFile(destination), "old");
     expectNoLeftovers();
 }
 
@@ -205,13 +205,13 @@ TEST_F(CloudDownloadTest, PlacingRefusesFilesUnlikeTheirRecord)
 {
     const QString source = folder.filePath(QStringLiteral("capture"));
     const auto refused = [&](const QByteArray& bytes, const QString& mime, qint64 size) {
-        write(source, bytes);
-        write(destination, "old");
+        writeFile(source, bytes);
+        writeFile(destination, "old");
         CloudCapture record = capture(size, mime);
         try {
             CloudDownload::publish(QUrl::fromLocalFile(source), QUrl::fromLocalFile(destination), record);
         } catch (const CloudError& error) {
-            return read(destination) == "old" && error.code() == QLatin1String("invalid_response");
+            return readFile(destination) == "old" && error.code() == QLatin1String("invalid_response");
         }
         return false;
     };
@@ -221,12 +221,12 @@ TEST_F(CloudDownloadTest, PlacingRefusesFilesUnlikeTheirRecord)
     EXPECT_TRUE(refused(QByteArray("\0\0\0\x18moov", 8) + QByteArray(8, '\0'), QStringLiteral("video/mp4"), 16));
     EXPECT_TRUE(refused(QByteArray::fromHex("FFD8FF") + QByteArray(20, 'j'), QStringLiteral("image/png"), 23));
 
-    write(source, mp4);
+    writeFile(source, mp4);
     CloudDownload::publish(QUrl::fromLocalFile(source), QUrl::fromLocalFile(destination), capture(mp4.size(), QStringLiteral("video/mp4")));
-    EXPECT_EQ(read(destination), mp4);
-    write(source, QByteArray("GIF89a") + QByteArray(20, 'g'));
+    EXPECT_EQ(readFile(destination), mp4);
+    writeFile(source, QByteArray("GIF89a") + QByteArray(20, 'g'));
     CloudDownload::publish(QUrl::fromLocalFile(source), QUrl::fromLocalFile(destination), capture(26, QStringLiteral("image/gif")));
-    EXPECT_EQ(read(destination).left(6), "GIF89a");
+    EXPECT_EQ(readFile(destination).left(6), "GIF89a");
     expectNoLeftovers();
 }
 
@@ -234,7 +234,7 @@ TEST_F(CloudDownloadTest, PlacingRefusesTheDownloadedFileItselfAsDestination)
 {
     const QString source = folder.filePath(QStringLiteral("capture"));
     const QByteArray bytes = pngBytes(100);
-    write(source, bytes);
+    writeFile(source, bytes);
     const QString link = folder.filePath(QStringLiteral("link.png"));
     ASSERT_TRUE(QFile::link(source, link));
     for (const QString& target : {source, link}) {
@@ -245,7 +245,7 @@ TEST_F(CloudDownloadTest, PlacingRefusesTheDownloadedFileItselfAsDestination)
             EXPECT_EQ(error.code(), QStringLiteral("invalid_response"));
         }
     }
-    EXPECT_EQ(read(source), bytes);
+    EXPECT_EQ(readFile(source), bytes);
 }
 
 TEST(CloudDownloadNameTest, DefaultNamesAreSafeFileNames)

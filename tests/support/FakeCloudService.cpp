@@ -21,7 +21,7 @@ struct FakeCloudService::Connection {
 
 namespace {
 
-QByteArray reason(int status)
+QByteArray statusReason(int status)
 {
     switch (status) {
     case 200: return "OK";
@@ -205,7 +205,7 @@ void FakeCloudService::respond(Connection& connection, const Request& request, c
     }
     const QByteArray content = withOrigin(chosen.body);
 
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(chosen.status) + ' ' + reason(chosen.status) + "\r\n";
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(chosen.status) + ' ' + statusReason(chosen.status) + "\r\n";
     bool lengthGiven = false;
     for (const auto& [name, value] : chosen.headers) {
         lengthGiven = lengthGiven || name.toLower() == "content-length";
