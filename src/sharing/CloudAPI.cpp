@@ -137,7 +137,10 @@ void CloudAPI::check(const QByteArray& body, std::optional<int> status, int expe
 
 QCoro::Task<CloudAccount> CloudAPI::account(QString key, CancellableTask* cancel)
 {
-    const Answer answer = co_await exchange(request(QStringLiteral("v1/account"), key), "GET", nullptr, {}, cancel);
+    // Each call is named before it is awaited: temporaries inside a co_await expression are not safe with
+    // every compiler.
+    QCoro::Task<Answer> exchanging = exchange(request(QStringLiteral("v1/account"), key), "GET", nullptr, {}, cancel);
+    const Answer answer = co_await std::move(exchanging);
     check(answer.body, answer.status, 200);
     co_return CloudAccount::decode(answer.body);
 }
@@ -149,7 +152,8 @@ QCoro::Task<CloudPage> CloudAPI::captures(QString key, std::optional<QString> be
         if (!validCursor(*before)) throw CloudError::invalidResponse();
         query.addQueryItem(QStringLiteral("before"), *before);
     }
-    const Answer answer = co_await exchange(request(QStringLiteral("v1/captures"), key, query), "GET", nullptr, {}, cancel);
+    QCoro::Task<Answer> exchanging = exchange(request(QStringLiteral("v1/captures"), key, query), "GET", nullptr, {}, cancel);
+    const Answer answer = co_await std::move(exchanging);
     check(answer.body, answer.status, 200);
     const CloudPage page = CloudPage::decode(answer.body);
 
@@ -180,7 +184,8 @@ QCoro::Task<CloudReceipt> CloudAPI::upload(PreparedCloudUpload upload, QString k
     if (!upload.url.isLocalFile() || !file.open(QIODevice::ReadOnly)) {
         throw PlatformError(QStringLiteral("Could not read %1: %2.").arg(upload.url.toDisplayString(), file.errorString()));
     }
-    const Answer answer = co_await exchange(sending, "POST", &file, progress, cancel);
+    QCoro::Task<Answer> exchanging = exchange(sending, "POST", &file, progress, cancel);
+    const Answer answer = co_await std::move(exchanging);
     check(answer.body, answer.status, 201);
     const CloudReceipt receipt = CloudReceipt::decode(answer.body);
     validateLink(receipt.shareURL, receipt.id);
@@ -191,7 +196,8 @@ QCoro::Task<CloudReceipt> CloudAPI::upload(PreparedCloudUpload upload, QString k
 QCoro::Task<> CloudAPI::remove(QString id, QString key, CancellableTask* cancel)
 {
     if (!validID(id)) throw CloudError::invalidResponse();
-    const Answer answer = co_await exchange(request(QStringLiteral("v1/captures/") + id, key), "DELETE", nullptr, {}, cancel);
+    QCoro::Task<Answer> exchanging = exchange(request(QStringLiteral("v1/captures/") + id, key), "DELETE", nullptr, {}, cancel);
+    const Answer answer = co_await std::move(exchanging);
     check(answer.body, answer.status, 204);
 }
 
@@ -209,7 +215,8 @@ QCoro::Task<> CloudAPI::download(CloudCapture capture, QString key, QUrl destina
 
     CloudDownloadDelegate delegate(capture.size, progress);
     // The delegate removes its folder when it goes, on every path out of here.
-    const CloudDownloadDelegate::Outcome outcome = co_await delegate.run(fetching, session_.configuration(), cancel);
+    QCoro::Task<CloudDownloadDelegate::Outcome> running = delegate.run(fetching, session_.configuration(), cancel);
+    const CloudDownloadDelegate::Outcome outcome = co_await std::move(running);
     if (cancel && cancel->isCancelled()) throw CancellationError();
 
     if (outcome.status != 200) {

@@ -237,7 +237,8 @@ TEST_F(CloudAPITest, CancellingEndsARequestThatIsStillWaiting)
     bool cancelled = false;
     auto run = [&]() -> QCoro::Task<> {
         try {
-            co_await api.account(key, &task);
+            QCoro::Task<CloudAccount> reading = api.account(key, &task);
+            co_await std::move(reading);
         } catch (const CancellationError&) {
             cancelled = true;
         }

@@ -188,7 +188,8 @@ TEST_F(CloudDownloadTest, CancellingWhileBytesArriveLeavesNothingBehind)
     const CloudAPI::Progress report = [&](double fraction) { seen = fraction; };
     auto run = [&]() -> QCoro::Task<> {
         try {
-            co_await api.download(capture(100000), key, QUrl::fromLocalFile(destination), report, &task);
+            QCoro::Task<> downloading = api.download(capture(100000), key, QUrl::fromLocalFile(destination), report, &task);
+            co_await std::move(downloading);
         } catch (const CancellationError&) {
             cancelled = true;
         }

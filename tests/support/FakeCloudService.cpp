@@ -6,6 +6,7 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <nlohmann/json.hpp>
 
@@ -114,6 +115,7 @@ void FakeCloudService::loadScenario(const QByteArray& scenario)
         made.hold = route.value("hold", false);
         made.sendBeforeHold = route.value("sendBeforeHold", qint64(0));
         made.receipt = route.value("receipt", false);
+        made.delayMs = route.value("delayMs", 0);
         answer(QByteArray::fromStdString(route.value("method", std::string("GET"))),
                QString::fromStdString(route.value("path", std::string("/"))), made, route.value("times", -1));
     }
@@ -217,6 +219,10 @@ void FakeCloudService::respond(Connection& connection, const Request& request, c
     if (chosen.hold) {
         connection.held = true;
         if (chosen.sendBeforeHold > 0) connection.socket->write(head + content.left(chosen.sendBeforeHold));
+        return;
+    }
+    if (chosen.delayMs > 0) {
+        QTimer::singleShot(chosen.delayMs, connection.socket, [socket = connection.socket, data = head + content] { socket->write(data); });
         return;
     }
     connection.socket->write(head + content);

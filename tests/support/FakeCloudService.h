@@ -27,8 +27,8 @@ namespace vesk::test {
 //   {"routes": [{"method": "GET", "path": "/v1/account", "status": 200, "json": {...}, "times": 1}, ...]}
 // with the body as "json" (any value), "text", "base64" or "fill" ({"byte": 65, "count": 1000}), optional
 // "headers" ({"Location": "..."}), "hold" (the answer never completes: nothing is sent, or with
-// "sendBeforeHold" headers that announce the whole body and that many bytes of it), and "receipt": true (the body is the receipt of the
-// uploaded bytes). "{origin}" in a body or header stands for the service's own origin.
+// "sendBeforeHold" headers that announce the whole body and that many bytes of it), "receipt": true (the body is the receipt of the
+// uploaded bytes) and "delayMs" (the answer comes that much later). "{origin}" in a body or header stands for the service's own origin.
 class FakeCloudService : public QObject {
     Q_OBJECT
 public:
@@ -39,6 +39,7 @@ public:
         bool hold = false;
         qint64 sendBeforeHold = 0;
         bool receipt = false;
+        int delayMs = 0; // the answer is sent this long after the request was read
     };
 
     struct Request {
