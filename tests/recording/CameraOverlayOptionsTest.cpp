@@ -3,17 +3,17 @@
 #include <QImage>
 #include <QPainter>
 
+#include "recording/RecordingFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 
 using namespace vesk;
+using vesk::test::notANumber;
+using vesk::test::infinity;
 
 namespace {
-
-constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
-constexpr double infinity = std::numeric_limits<double>::infinity();
 
 CameraOverlayOptions camera(CameraPosition position, double size)
 {
@@ -69,8 +69,9 @@ TEST(CameraOverlayOptions, UnusableFramesGiveTheZeroRectangle)
 
 TEST(CameraOverlayOptions, ShapeAndMirroringNeverMoveTheSquare)
 {
-    const QRectF plain = CameraOverlayOptions{CameraPosition::topRight, CameraShape::circle, 0.3, false}.rect({800, 600});
-    EXPECT_EQ((CameraOverlayOptions{CameraPosition::topRight, CameraShape::rounded, 0.3, true}.rect({800, 600})), plain);
+    const QSizeF frame(800, 600);
+    const QRectF plain = CameraOverlayOptions{CameraPosition::topRight, CameraShape::circle, 0.3, false}.rect(frame);
+    EXPECT_EQ((CameraOverlayOptions{CameraPosition::topRight, CameraShape::rounded, 0.3, true}.rect(frame)), plain);
 }
 
 TEST(CameraOverlayOptions, EachCornerAppearsInThatCornerOnScreen)

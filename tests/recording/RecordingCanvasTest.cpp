@@ -1,17 +1,15 @@
 #include "recording/edit/RecordingCanvasGeometry.h"
 
+#include "recording/RecordingFixtures.h"
 #include "support/ErrorSentence.h"
 
 #include <gtest/gtest.h>
 
-#include <limits>
-
 using namespace vesk;
+using vesk::test::notANumber;
 using vesk::test::errorSentence;
 
 namespace {
-
-constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
 RecordingCanvasOptions framing(bool enabled, RecordingCanvasFormat format, double padding, double corners)
 {
@@ -31,7 +29,8 @@ TEST(RecordingCanvasGeometry, WorkedLayouts)
         double radius;
     };
     const Case cases[] = {
-        {{1920, 1080}, framing(true, F::original, 0.08, 0.025), {2092, 1252}, {111.1733, 100.16, 1869.6533, 1051.68}, 26.292},
+        {{1920, 1080}, framing(true, F::original, 0.08, 0.025), {2092, 1252},
+         {111.1733, 100.16, 1869.6533, 1051.68}, 26.292},
         {{1920, 1080}, framing(true, F::wide, 0.08, 0.025), {1920, 1080}, {153.6, 86.4, 1612.8, 907.2}, 22.68},
         {{1920, 1080}, framing(true, F::square, 0.08, 0.025), {1920, 1920}, {153.6, 506.4, 1612.8, 907.2}, 22.68},
         {{1920, 1080}, framing(true, F::portrait, 0.08, 0.025), {1080, 1920}, {86.4, 704.85, 907.2, 510.3}, 12.7575},
@@ -41,7 +40,8 @@ TEST(RecordingCanvasGeometry, WorkedLayouts)
         {{5000, 3000}, framing(true, F::original, 0, 0), {3840, 2304}, {0, 0, 3840, 2304}, 0},
         {{1081, 721}, framing(true, F::original, 0, 0), {1080, 720}, {0.2497, 0, 1079.5007, 720}, 0},
         {{1081, 721}, framing(false, F::wide, 0.08, 0.025), {1081, 721}, {0, 0, 1081, 721}, 0},
-        {{3024, 1964}, framing(true, F::original, 0.18, 0.12), {3730, 2670}, {549.4676, 480.6, 2631.0648, 1708.8}, 205.056},
+        {{3024, 1964}, framing(true, F::original, 0.18, 0.12), {3730, 2670},
+         {549.4676, 480.6, 2631.0648, 1708.8}, 205.056},
         // A portrait recording on a wide canvas: the unit comes from its longer side.
         {{1080, 1920}, framing(true, F::wide, 0.08, 0.025), {1920, 1080}, {704.85, 86.4, 510.3, 907.2}, 12.7575},
     };
@@ -83,7 +83,8 @@ TEST(RecordingCanvasGeometry, RefusesBadSizesAndSettingsEvenUnframed)
     for (bool enabled : {false, true}) {
         for (const auto& c : cases) {
             const QString sentence = errorSentence([&] {
-                RecordingCanvasGeometry(c.source, framing(enabled, RecordingCanvasFormat::original, c.padding, c.corners));
+                const auto options = framing(enabled, RecordingCanvasFormat::original, c.padding, c.corners);
+                RecordingCanvasGeometry(c.source, options);
             });
             EXPECT_EQ(sentence, c.valid ? QString() : RecordingCanvasGeometry::invalidSentence())
                 << c.source.width() << "x" << c.source.height() << " padding " << c.padding << " corners "
@@ -96,7 +97,8 @@ TEST(RecordingCanvasGeometry, EqualityIsExact)
 {
     const auto options = framing(true, RecordingCanvasFormat::original, 0.08, 0.025);
     EXPECT_EQ(RecordingCanvasGeometry({1920, 1080}, options), RecordingCanvasGeometry({1920, 1080}, options));
-    EXPECT_FALSE(RecordingCanvasGeometry({1920, 1080}, options) == RecordingCanvasGeometry({1920.000001, 1080}, options));
+    EXPECT_FALSE(RecordingCanvasGeometry({1920, 1080}, options)
+                 == RecordingCanvasGeometry({1920.000001, 1080}, options));
 
     auto other = options;
     other.shadow = false;

@@ -2,37 +2,32 @@
 #include "recording/edit/RecordingEdits.h"
 #include "videoeditor/model/VideoTrimRange.h"
 
+#include "recording/RecordingFixtures.h"
 #include "support/ErrorSentence.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <limits>
 #include <random>
 
 using namespace vesk;
+using vesk::test::notANumber;
+using vesk::test::infinity;
+using vesk::test::kept;
 using vesk::test::errorSentence;
 
 namespace {
 
-constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
-constexpr double infinity = std::numeric_limits<double>::infinity();
-
-RecordingEditSegment clip(double start, double end)
-{
-    return {QUuid::createUuid(), start, end};
-}
-
 // A single clip [0, 10] at 30 frames per second: a recording never edited.
 RecordingEdits whole()
 {
-    return RecordingEdits(10, 30, {clip(0, 10)});
+    return RecordingEdits(10, 30, {kept(0, 10)});
 }
 
 RecordingEdits manyClips(int count)
 {
     RecordingEdits edits(count, 30);
-    for (int i = 0; i < count; ++i) edits.segments.append(clip(i, i + 1));
+    for (int i = 0; i < count; ++i) edits.segments.append(kept(i, i + 1));
     return edits;
 }
 
@@ -51,21 +46,21 @@ TEST(RecordingEdits, Validation)
         {"no clip", [] { return RecordingEdits(10, 30); }, false},
         {"512 clips", [] { return manyClips(512); }, true},
         {"513 clips", [] { return manyClips(513); }, false},
-        {"240 fps", [] { return RecordingEdits(10, 240, {clip(0, 10)}); }, true},
-        {"240.001 fps", [] { return RecordingEdits(10, 240.001, {clip(0, 10)}); }, false},
-        {"NaN fps", [] { return RecordingEdits(10, notANumber, {clip(0, 10)}); }, false},
-        {"duration 0", [] { return RecordingEdits(0, 30, {clip(0, 0)}); }, false},
-        {"duration 1e9", [] { return RecordingEdits(1e9, 30, {clip(0, 10)}); }, false},
-        {"one frame", [] { return RecordingEdits(10, 30, {clip(1, 1 + 1.0 / 30)}); }, true},
-        {"under a frame", [] { return RecordingEdits(10, 30, {clip(1, 1 + 1.0 / 30 - 2e-6)}); }, false},
-        {"source under a frame", [] { return RecordingEdits(0.01, 30, {clip(0, 0.01)}); }, true},
+        {"240 fps", [] { return RecordingEdits(10, 240, {kept(0, 10)}); }, true},
+        {"240.001 fps", [] { return RecordingEdits(10, 240.001, {kept(0, 10)}); }, false},
+        {"NaN fps", [] { return RecordingEdits(10, notANumber, {kept(0, 10)}); }, false},
+        {"duration 0", [] { return RecordingEdits(0, 30, {kept(0, 0)}); }, false},
+        {"duration 1e9", [] { return RecordingEdits(1e9, 30, {kept(0, 10)}); }, false},
+        {"one frame", [] { return RecordingEdits(10, 30, {kept(1, 1 + 1.0 / 30)}); }, true},
+        {"under a frame", [] { return RecordingEdits(10, 30, {kept(1, 1 + 1.0 / 30 - 2e-6)}); }, false},
+        {"source under a frame", [] { return RecordingEdits(0.01, 30, {kept(0, 0.01)}); }, true},
         {"same id twice", [&] { return RecordingEdits(10, 30, {{shared, 0, 1}, {shared, 2, 3}}); }, false},
-        {"end 1e-6 past the source", [] { return RecordingEdits(10, 30, {clip(0, 10.000001)}); }, true},
-        {"end 1e-5 past the source", [] { return RecordingEdits(10, 30, {clip(0, 10.00001)}); }, false},
-        {"gap between clips", [] { return RecordingEdits(10, 30, {clip(0, 2), clip(5, 6)}); }, true},
-        {"clips out of source order", [] { return RecordingEdits(10, 30, {clip(5, 6), clip(0, 2)}); }, false},
-        {"negative start", [] { return RecordingEdits(10, 30, {clip(-0.1, 2)}); }, false},
-        {"NaN end", [] { return RecordingEdits(10, 30, {clip(0, notANumber)}); }, false},
+        {"end 1e-6 past the source", [] { return RecordingEdits(10, 30, {kept(0, 10.000001)}); }, true},
+        {"end 1e-5 past the source", [] { return RecordingEdits(10, 30, {kept(0, 10.00001)}); }, false},
+        {"gap between clips", [] { return RecordingEdits(10, 30, {kept(0, 2), kept(5, 6)}); }, true},
+        {"clips out of source order", [] { return RecordingEdits(10, 30, {kept(5, 6), kept(0, 2)}); }, false},
+        {"negative start", [] { return RecordingEdits(10, 30, {kept(-0.1, 2)}); }, false},
+        {"NaN end", [] { return RecordingEdits(10, 30, {kept(0, notANumber)}); }, false},
     };
     for (const auto& c : cases) {
         const QString sentence = errorSentence([&] { c.make().validate(); });
@@ -75,7 +70,7 @@ TEST(RecordingEdits, Validation)
 
 TEST(RecordingEdits, ValidationAgainstTheMeasuredDuration)
 {
-    const RecordingEdits edits(1, 30, {clip(0, 1)});
+    const RecordingEdits edits(1, 30, {kept(0, 1)});
     EXPECT_NO_THROW(edits.validate(1.0001));
     EXPECT_NO_THROW(edits.validate(std::nullopt));
     for (double measured : {1.00011, 0.99989, notANumber, infinity}) {
@@ -107,7 +102,7 @@ TEST(RecordingEdits, SplitSnapsToTheSourceFrame)
     EXPECT_TRUE(manyClips(511).split(0.5));
 
     // The second clip of a cut timeline splits at its own source frame.
-    const RecordingEdits cut(10, 30, {clip(0, 2), clip(5, 8)});
+    const RecordingEdits cut(10, 30, {kept(0, 2), kept(5, 8)});
     const auto later = cut.split(3.0);
     ASSERT_TRUE(later);
     EXPECT_EQ(later->segments[1].end, 6.0);
@@ -137,7 +132,7 @@ TEST(RecordingEdits, RemovingARange)
     EXPECT_FALSE(edits.removing(10, 10.000001)) << "removes nothing";
 
     // Across a clip border: each side keeps its own id.
-    const RecordingEdits two(10, 30, {clip(0, 4), clip(6, 10)});
+    const RecordingEdits two(10, 30, {kept(0, 4), kept(6, 10)});
     const auto across = two.removing(3, 5);
     ASSERT_TRUE(across);
     EXPECT_EQ(across->segments, (QList<RecordingEditSegment>{{two.segments[0].id, 0, 3}, {two.segments[1].id, 7, 10}}));
@@ -146,7 +141,7 @@ TEST(RecordingEdits, RemovingARange)
 TEST(RecordingEdits, RemovingAClip)
 {
     EXPECT_FALSE(whole().removing(whole().segments[0].id));
-    const RecordingEdits two(10, 30, {clip(0, 4), clip(6, 10)});
+    const RecordingEdits two(10, 30, {kept(0, 4), kept(6, 10)});
     EXPECT_FALSE(two.removing(QUuid::createUuid()));
     const auto left = two.removing(two.segments[0].id);
     ASSERT_TRUE(left);
@@ -155,7 +150,7 @@ TEST(RecordingEdits, RemovingAClip)
 
 TEST(RecordingEdits, RunsAndTimelineStarts)
 {
-    const RecordingEdits touching(10, 30, {clip(0, 2), clip(2, 5), clip(2.00001, 3)});
+    const RecordingEdits touching(10, 30, {kept(0, 2), kept(2, 5), kept(2.00001, 3)});
     const auto runs = touching.contiguousSourceRuns();
     ASSERT_EQ(runs.size(), 2);
     EXPECT_EQ(runs[0], (RecordingEditSegment{touching.segments[0].id, 0, 5}));
@@ -169,7 +164,7 @@ TEST(RecordingEdits, RunsAndTimelineStarts)
 
 TEST(RecordingEdits, TimeMappingAtTheBorders)
 {
-    const RecordingEdits edits(20, 30, {clip(2, 4), clip(10, 13), clip(13, 15)});
+    const RecordingEdits edits(20, 30, {kept(2, 4), kept(10, 13), kept(13, 15)});
     EXPECT_EQ(edits.sourceTime(-0.0), 2);
     EXPECT_EQ(edits.sourceTime(1), 3);
     EXPECT_EQ(edits.sourceTime(2), 10) << "the later clip answers at a border";
@@ -196,7 +191,7 @@ TEST(RecordingEdits, SourceToEditedToSourceIsTheIdentityInsideClips)
         const int count = 1 + int(unit(random) * 8);
         for (int i = 0; i < count && at < 99; ++i) {
             const double end = std::min(100.0, at + 0.1 + unit(random) * 10);
-            edits.segments.append(clip(at, end));
+            edits.segments.append(kept(at, end));
             at = end + (unit(random) < 0.3 ? 0 : unit(random) * 3);
         }
         ASSERT_NO_THROW(edits.validate());
@@ -217,7 +212,7 @@ TEST(RecordingEdits, RandomEditSequencesStayValid)
     std::mt19937 random(1035);
     std::uniform_real_distribution<double> unit(0, 1);
     for (int round = 0; round < 40; ++round) {
-        RecordingEdits edits(60, 30, {clip(0, 60)});
+        RecordingEdits edits(60, 30, {kept(0, 60)});
         for (int step = 0; step < 60; ++step) {
             const double total = edits.editedDuration();
             std::optional<RecordingEdits> next;
@@ -244,7 +239,7 @@ TEST(RecordingEdits, RandomEditSequencesStayValid)
 
 TEST(RecordingEdits, CodingRoundTrips)
 {
-    const RecordingEdits edits(12.5, 29.97, {clip(0, 1.25), clip(3, 12.5)});
+    const RecordingEdits edits(12.5, 29.97, {kept(0, 1.25), kept(3, 12.5)});
     const QByteArray text = Json::encode(edits.toJson());
     EXPECT_TRUE(text.startsWith(R"({"sourceDuration":12.5,"frameRate":29.97,"segments":[{"id":")"));
     EXPECT_TRUE(text.contains(edits.segments[0].id.toString(QUuid::WithoutBraces).toUpper().toUtf8()));
@@ -285,10 +280,10 @@ TEST(RecordingEditSelection, BecomesAFrameSnappedRange)
     EXPECT_EQ(oneFrame.end, 32.0 / 30 + 1.0 / 30);
 
     // Over a cut timeline the range covers the clips' total.
-    EXPECT_EQ(RecordingEditSelection({0, 5}).range(RecordingEdits(10, 30, {clip(0, 2), clip(5, 8)})).duration(), 5);
+    EXPECT_EQ(RecordingEditSelection({0, 5}).range(RecordingEdits(10, 30, {kept(0, 2), kept(5, 8)})).duration(), 5);
 
-    for (const RecordingEditSelection bad : {RecordingEditSelection{1, 1 + 1.0 / 30 - 2e-6}, RecordingEditSelection{-0.1, 2},
-                                             RecordingEditSelection{1, 10.00001}, RecordingEditSelection{notANumber, 2}}) {
+    const RecordingEditSelection refused[] = {{1, 1 + 1.0 / 30 - 2e-6}, {-0.1, 2}, {1, 10.00001}, {notANumber, 2}};
+    for (const RecordingEditSelection& bad : refused) {
         EXPECT_EQ(errorSentence([&] { bad.range(edits); }), RecordingEditSelection::invalidSentence())
             << bad.start << "..." << bad.end;
     }

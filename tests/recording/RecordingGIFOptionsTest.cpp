@@ -1,19 +1,13 @@
 #include "recording/edit/RecordingGIFOptions.h"
 
+#include "recording/RecordingFixtures.h"
 #include "support/ErrorSentence.h"
 
 #include <gtest/gtest.h>
 
-#include <limits>
-
 using namespace vesk;
+using vesk::test::notANumber;
 using vesk::test::errorSentence;
-
-namespace {
-
-constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
-
-} // namespace
 
 TEST(RecordingGIFOptions, FrameCountsWithinTheLimits)
 {
@@ -64,7 +58,8 @@ TEST(RecordingGIFOptions, Refusals)
         {960, 10, 25.05, {800, 800}, budget},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(errorSentence([&] { RecordingGIFOptions{c.edge, c.fps}.validate(c.length, c.dimensions); }), c.sentence)
+        const RecordingGIFOptions options{c.edge, c.fps};
+        EXPECT_EQ(errorSentence([&] { options.validate(c.length, c.dimensions); }), c.sentence)
             << c.edge << " px, " << c.fps << " fps, " << c.length << " s, " << c.dimensions.width() << "x"
             << c.dimensions.height();
     }

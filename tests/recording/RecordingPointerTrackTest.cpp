@@ -1,18 +1,17 @@
 #include "recording/capture/RecordingPointerTrack.h"
 
+#include "recording/RecordingFixtures.h"
 #include "support/ErrorSentence.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <limits>
 
 using namespace vesk;
+using vesk::test::notANumber;
 using vesk::test::errorSentence;
 
 namespace {
-
-constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
 RecordingPointerSection section(double start, double end)
 {
@@ -179,7 +178,8 @@ TEST(RecordingPointerTrack, ValidationAgainstTheVideoDuration)
 TEST(RecordingPointerTrack, PositionLookup)
 {
     const QList<RecordingPointerSample> samples{
-        {1.0, 0.2, 0.2, true}, {1.05, 0.4, 0.6, true}, {1.25, 0.9, 0.9, true}, {1.3, 0, 0, false}, {1.35, 0.5, 0.5, true}};
+        {1.0, 0.2, 0.2, true}, {1.05, 0.4, 0.6, true}, {1.25, 0.9, 0.9, true},
+        {1.3, 0, 0, false}, {1.35, 0.5, 0.5, true}};
     EXPECT_FALSE(RecordingPointerTrack::position(samples, 0.99, true));
     EXPECT_FALSE(RecordingPointerTrack::position(samples, notANumber, false));
     EXPECT_FALSE(RecordingPointerTrack::position({}, 1, false));
@@ -284,7 +284,8 @@ TEST(RecordingPointerTrack, CodingRoundTripsAndIsStrict)
 
     const QByteArray text = Json::encode(encoded);
     EXPECT_TRUE(text.startsWith(R"({"duration":12,"sections":[{"start":0,"end":10,"scale":2,"samples":[{"time":0,)"));
-    EXPECT_TRUE(text.endsWith(R"("defaultOptions":{"visible":true,"size":1.5,"smooth":true,"clicks":true,"style":"dot"}})"));
+    EXPECT_TRUE(text.endsWith(
+        R"("defaultOptions":{"visible":true,"size":1.5,"smooth":true,"clicks":true,"style":"dot"}})"));
     // Camera keys appear only where a camera is.
     EXPECT_FALSE(Json::has(encoded["sections"][0], "camera"));
     EXPECT_FALSE(Json::has(encoded["sections"][0], "cameraStart"));

@@ -1,22 +1,18 @@
 #include "recording/edit/RecordingZoomSuggestions.h"
 
+#include "recording/RecordingFixtures.h"
 #include "support/ErrorSentence.h"
 
 #include <gtest/gtest.h>
 
-#include <limits>
-
 using namespace vesk;
+using vesk::test::infinity;
+using vesk::test::kept;
 using vesk::test::errorSentence;
 
 namespace {
 
 const QSizeF fullHD(1920, 1080);
-
-RecordingEditSegment kept(double start, double end)
-{
-    return {QUuid::createUuid(), start, end};
-}
 
 // A 20-second recording at 30 fps, one cursor section over all of it holding these clicks.
 RecordingPointerTrack pointer(QList<RecordingPointerClick> clicks, double duration = 20)
@@ -187,7 +183,8 @@ TEST(RecordingZoomSuggestions, TrackLimits)
     RecordingZoomClip crowded = userZoom(50, 60);
     for (int i = 1; i < 255; ++i) crowded.focus.append({QUuid::createUuid(), 50 + i * 0.03, 0.3, 0.3});
     full.clips.append(crowded);
-    const auto points = suggest(pointer({click(5, 0.1, 0.1), click(5.5, 0.9, 0.9), click(20)}, 100), untouched(100), full);
+    const auto clicks = pointer({click(5, 0.1, 0.1), click(5.5, 0.9, 0.9), click(20)}, 100);
+    const auto points = suggest(clicks, untouched(100), full);
     EXPECT_TRUE(points.limitReached);
     EXPECT_EQ(points.added, 1);
     expectSpans(points.track, {{19.65, 21.15}, {50, 60}});
@@ -211,7 +208,7 @@ TEST(RecordingZoomSuggestions, ClicksOnTheWebcamAreIgnoredWhileItIsShown)
 TEST(RecordingZoomSuggestions, RefusesInvalidInputsInOrder)
 {
     const RecordingPointerTrack good = pointer({click(5)});
-    for (const QSizeF size : {QSizeF(0, 1080), QSizeF(1920, -1), QSizeF(std::numeric_limits<double>::infinity(), 1080)}) {
+    for (const QSizeF size : {QSizeF(0, 1080), QSizeF(1920, -1), QSizeF(infinity, 1080)}) {
         EXPECT_EQ(errorSentence([&] { RecordingZoomSuggestions::make(good, untouched(), {}, size); }),
                   RecordingZoomTrack::invalidSentence());
     }

@@ -1,5 +1,6 @@
 #include "recording/edit/RecordingZoomPlan.h"
 
+#include "recording/RecordingFixtures.h"
 #include "support/ErrorSentence.h"
 
 #include <QPainter>
@@ -7,15 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <limits>
 
 using namespace vesk;
+using vesk::test::notANumber;
+using vesk::test::infinity;
+using vesk::test::kept;
 using vesk::test::errorSentence;
 
 namespace {
-
-constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
-constexpr double infinity = std::numeric_limits<double>::infinity();
 
 RecordingZoomClip zoom(double start, double end, QList<RecordingZoomFocus> focus = {})
 {
@@ -47,11 +47,6 @@ RecordingZoomTrack manyZooms(int count, int pointsEach)
         result.clips.append(zoom(i, i + 1, points));
     }
     return result;
-}
-
-RecordingEditSegment kept(double start, double end)
-{
-    return {QUuid::createUuid(), start, end};
 }
 
 } // namespace

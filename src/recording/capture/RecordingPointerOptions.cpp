@@ -5,17 +5,17 @@
 namespace vesk {
 
 namespace {
-constexpr std::array<const char*, 2> styleNames{"arrow", "dot"};
+constexpr std::array<const char*, 2> pointerStyleNames{"arrow", "dot"};
 }
 
 QString toText(RecordingPointerOptions::Style style)
 {
-    return enumText(styleNames, style);
+    return enumText(pointerStyleNames, style);
 }
 
 std::optional<RecordingPointerOptions::Style> pointerStyleFromText(const QString& text)
 {
-    return enumFromText<RecordingPointerOptions::Style>(styleNames, text);
+    return enumFromText<RecordingPointerOptions::Style>(pointerStyleNames, text);
 }
 
 Json::Ordered RecordingPointerOptions::toJson() const

@@ -9,55 +9,55 @@ namespace vesk {
 
 namespace {
 
-constexpr double durationTolerance = 0.0001;
+constexpr double pointerDurationTolerance = 0.0001;
 // Clicks faster than this many within one second are not a person clicking.
-constexpr int clicksPerSecond = 64;
+constexpr int pointerClicksPerSecond = 64;
 
-bool unit(double value)
+bool unitFraction(double value)
 {
     return std::isfinite(value) && value >= 0 && value <= 1;
 }
 
-void require(bool condition)
+void requirePointer(bool condition)
 {
     if (!condition) throw VeskError(RecordingPointerTrack::invalidSentence());
 }
 
-void validateSection(const RecordingPointerSection& section, double& previousEnd, double duration)
+void validatePointerSection(const RecordingPointerSection& section, double& previousEnd, double duration)
 {
-    require(std::isfinite(section.start) && std::isfinite(section.end) && previousEnd <= section.start
-            && section.start < section.end && section.end <= duration + durationTolerance);
-    require(std::isfinite(section.scale) && section.scale >= 0.01 && section.scale <= 8);
+    requirePointer(std::isfinite(section.start) && std::isfinite(section.end) && previousEnd <= section.start
+                   && section.start < section.end && section.end <= duration + pointerDurationTolerance);
+    requirePointer(std::isfinite(section.scale) && section.scale >= 0.01 && section.scale <= 8);
 
-    require(!section.samples.isEmpty());
+    requirePointer(!section.samples.isEmpty());
     for (qsizetype index = 0; index < section.samples.size(); ++index) {
         const auto& sample = section.samples[index];
-        require(std::isfinite(sample.time) && sample.time >= section.start && sample.time <= section.end);
-        require(index == 0 || sample.time > section.samples[index - 1].time);
-        require(unit(sample.x) && unit(sample.y));
+        requirePointer(std::isfinite(sample.time) && sample.time >= section.start && sample.time <= section.end);
+        requirePointer(index == 0 || sample.time > section.samples[index - 1].time);
+        requirePointer(unitFraction(sample.x) && unitFraction(sample.y));
     }
 
     for (qsizetype index = 0; index < section.clicks.size(); ++index) {
         const auto& click = section.clicks[index];
-        require(std::isfinite(click.time) && click.time >= section.start && click.time < section.end);
-        require(index == 0 || click.time >= section.clicks[index - 1].time);
-        require(unit(click.x) && unit(click.y));
-        require(click.button >= 0 && click.button <= 31);
+        requirePointer(std::isfinite(click.time) && click.time >= section.start && click.time < section.end);
+        requirePointer(index == 0 || click.time >= section.clicks[index - 1].time);
+        requirePointer(unitFraction(click.x) && unitFraction(click.y));
+        requirePointer(click.button >= 0 && click.button <= 31);
     }
-    for (qsizetype index = clicksPerSecond; index < section.clicks.size(); ++index) {
-        require(section.clicks[index].time - section.clicks[index - clicksPerSecond].time >= 1.0);
+    for (qsizetype index = pointerClicksPerSecond; index < section.clicks.size(); ++index) {
+        requirePointer(section.clicks[index].time - section.clicks[index - pointerClicksPerSecond].time >= 1.0);
     }
 
     if (!section.camera) {
-        require(!section.cameraStart && !section.cameraEnd);
+        requirePointer(!section.cameraStart && !section.cameraEnd);
     } else {
         const double size = section.camera->size;
-        require(std::isfinite(size) && size >= 0.15 && size <= 0.45);
-        require(section.cameraStart && section.cameraEnd);
+        requirePointer(std::isfinite(size) && size >= 0.15 && size <= 0.45);
+        requirePointer(section.cameraStart && section.cameraEnd);
         const double cameraStart = *section.cameraStart;
         const double cameraEnd = *section.cameraEnd;
-        require(std::isfinite(cameraStart) && std::isfinite(cameraEnd) && section.start <= cameraStart
-                && cameraStart < cameraEnd && cameraEnd <= section.end + durationTolerance);
+        requirePointer(std::isfinite(cameraStart) && std::isfinite(cameraEnd) && section.start <= cameraStart
+                       && cameraStart < cameraEnd && cameraEnd <= section.end + pointerDurationTolerance);
     }
     previousEnd = section.end;
 }
@@ -72,31 +72,32 @@ QString RecordingPointerTrack::invalidSentence()
 
 void RecordingPointerTrack::validate(std::optional<double> videoDuration) const
 {
-    require(std::isfinite(duration) && duration > 0 && duration <= maximumDuration);
-    require(std::isfinite(defaultOptions.size) && defaultOptions.size >= 0.75 && defaultOptions.size <= 3.0);
-    require(!sections.isEmpty() && sections.size() <= maximumSections);
+    requirePointer(std::isfinite(duration) && duration > 0 && duration <= maximumDuration);
+    requirePointer(std::isfinite(defaultOptions.size) && defaultOptions.size >= 0.75 && defaultOptions.size <= 3.0);
+    requirePointer(!sections.isEmpty() && sections.size() <= maximumSections);
     qsizetype samples = 0;
     qsizetype clicks = 0;
     for (const auto& section : sections) {
         samples += section.samples.size();
         clicks += section.clicks.size();
     }
-    require(samples <= maximumSamples);
-    require(clicks <= maximumClicks);
+    requirePointer(samples <= maximumSamples);
+    requirePointer(clicks <= maximumClicks);
 
     double previousEnd = 0;
-    for (const auto& section : sections) validateSection(section, previousEnd, duration);
+    for (const auto& section : sections) validatePointerSection(section, previousEnd, duration);
 
     if (videoDuration) {
-        require(std::isfinite(*videoDuration) && std::fabs(*videoDuration - duration) <= durationTolerance);
+        requirePointer(std::isfinite(*videoDuration)
+                       && std::fabs(*videoDuration - duration) <= pointerDurationTolerance);
     }
 }
 
 QList<RecordingPointerSection> RecordingPointerTrack::sliced(double start, double end, double at) const
 {
     validate();
-    require(std::isfinite(start) && std::isfinite(end) && std::isfinite(at) && start >= 0 && start < end
-            && end <= duration + durationTolerance && at >= 0);
+    requirePointer(std::isfinite(start) && std::isfinite(end) && std::isfinite(at) && start >= 0 && start < end
+                   && end <= duration + pointerDurationTolerance && at >= 0);
 
     const double shift = at - start;
     QList<RecordingPointerSection> pieces;

@@ -5,7 +5,7 @@
 namespace vesk {
 
 namespace {
-constexpr std::array<const char*, 4> names{"mint", "midnight", "sunset", "paper"};
+constexpr std::array<const char*, 4> canvasBackgroundNames{"mint", "midnight", "sunset", "paper"};
 }
 
 std::array<QColor, 2> colors(RecordingCanvasBackground background)
@@ -25,12 +25,12 @@ std::array<QColor, 2> colors(RecordingCanvasBackground background)
 
 QString toText(RecordingCanvasBackground background)
 {
-    return enumText(names, background);
+    return enumText(canvasBackgroundNames, background);
 }
 
 std::optional<RecordingCanvasBackground> recordingCanvasBackgroundFromText(const QString& text)
 {
-    return enumFromText<RecordingCanvasBackground>(names, text);
+    return enumFromText<RecordingCanvasBackground>(canvasBackgroundNames, text);
 }
 
 } // namespace vesk

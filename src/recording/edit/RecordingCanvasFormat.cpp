@@ -5,17 +5,17 @@
 namespace vesk {
 
 namespace {
-constexpr std::array<const char*, 4> names{"original", "wide", "square", "portrait"};
+constexpr std::array<const char*, 4> canvasFormatNames{"original", "wide", "square", "portrait"};
 }
 
 QString toText(RecordingCanvasFormat format)
 {
-    return enumText(names, format);
+    return enumText(canvasFormatNames, format);
 }
 
 std::optional<RecordingCanvasFormat> recordingCanvasFormatFromText(const QString& text)
 {
-    return enumFromText<RecordingCanvasFormat>(names, text);
+    return enumFromText<RecordingCanvasFormat>(canvasFormatNames, text);
 }
 
 } // namespace vesk

@@ -9,9 +9,9 @@ namespace vesk {
 
 namespace {
 
-constexpr double longestCanvasSide = 3840;
+constexpr double canvasLongestSide = 3840;
 
-bool within(double value, double low, double high)
+bool withinRange(double value, double low, double high)
 {
     return value >= low && value <= high;
 }
@@ -22,8 +22,8 @@ RecordingCanvasGeometry::RecordingCanvasGeometry(QSizeF source, const RecordingC
 {
     const double w = source.width();
     const double h = source.height();
-    if (!within(options.padding, 0, 0.18) || !within(options.corners, 0, 0.12) || !std::isfinite(w)
-        || !std::isfinite(h) || !within(w, 2, 16384) || !within(h, 2, 16384)) {
+    if (!withinRange(options.padding, 0, 0.18) || !withinRange(options.corners, 0, 0.12) || !std::isfinite(w)
+        || !std::isfinite(h) || !withinRange(w, 2, 16384) || !withinRange(h, 2, 16384)) {
         throw VeskError(invalidSentence());
     }
     if (!options.enabled) {
@@ -34,14 +34,14 @@ RecordingCanvasGeometry::RecordingCanvasGeometry(QSizeF source, const RecordingC
 
     double width = 0;
     double height = 0;
-    const double longer = std::min(std::max(w, h), longestCanvasSide);
+    const double longer = std::min(std::max(w, h), canvasLongestSide);
     switch (options.format) {
     case RecordingCanvasFormat::original: {
         // The margin is measured on the source; the grown canvas is only ever scaled down to fit.
         const double grow = 2 * options.padding * std::min(w, h);
         const double grownWidth = w + grow;
         const double grownHeight = h + grow;
-        const double scale = std::min(longestCanvasSide / std::max(grownWidth, grownHeight), 1.0);
+        const double scale = std::min(canvasLongestSide / std::max(grownWidth, grownHeight), 1.0);
         width = grownWidth * scale;
         height = grownHeight * scale;
         break;

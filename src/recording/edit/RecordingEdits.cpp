@@ -12,7 +12,7 @@ namespace vesk {
 namespace {
 
 // Clip borders closer than this are one border.
-constexpr double epsilon = 1e-6;
+constexpr double clipBorderEpsilon = 1e-6;
 
 } // namespace
 
@@ -50,9 +50,9 @@ void RecordingEdits::validate(std::optional<double> actualDuration) const
     const double shortest = minimumLength();
     double previousEnd = 0;
     for (const auto& segment : segments) {
-        require(std::isfinite(segment.start) && segment.end <= sourceDuration_ + epsilon && segment.start >= 0
-                && segment.start >= previousEnd - epsilon && std::isfinite(segment.end)
-                && segment.length() >= shortest - epsilon);
+        require(std::isfinite(segment.start) && segment.end <= sourceDuration_ + clipBorderEpsilon && segment.start >= 0
+                && segment.start >= previousEnd - clipBorderEpsilon && std::isfinite(segment.end)
+                && segment.length() >= shortest - clipBorderEpsilon);
         previousEnd = segment.end;
     }
 
@@ -64,7 +64,7 @@ void RecordingEdits::validate(std::optional<double> actualDuration) const
 std::optional<RecordingEdits> RecordingEdits::split(double at) const
 {
     if (!std::isfinite(at) || segments.size() > maximumSegments - 1) return std::nullopt;
-    const double shortest = minimumLength() - epsilon;
+    const double shortest = minimumLength() - clipBorderEpsilon;
     double timelineStart = 0;
     for (qsizetype index = 0; index < segments.size(); ++index) {
         const RecordingEditSegment& segment = segments[index];
@@ -83,7 +83,7 @@ std::optional<RecordingEdits> RecordingEdits::split(double at) const
 QList<RecordingEditSegment> RecordingEdits::slices(double start, double end) const
 {
     if (!std::isfinite(start) || !std::isfinite(end) || !(start < end) || segments.isEmpty()) return {};
-    const double shortest = minimumLength() - epsilon;
+    const double shortest = minimumLength() - clipBorderEpsilon;
     QList<RecordingEditSegment> pieces;
     double timelineStart = 0;
     for (const auto& segment : segments) {
@@ -102,7 +102,7 @@ std::optional<RecordingEdits> RecordingEdits::removing(double start, double end)
 {
     if (!std::isfinite(start) || !std::isfinite(end) || start < 0) return std::nullopt;
     const double total = editedDuration();
-    if (end > total + epsilon || !(start < end)) return std::nullopt;
+    if (end > total + clipBorderEpsilon || !(start < end)) return std::nullopt;
 
     RecordingEdits result(sourceDuration_, frameRate_, slices(0, start));
     result.segments.append(slices(end, total));
@@ -144,7 +144,7 @@ QList<RecordingEditSegment> RecordingEdits::contiguousSourceRuns() const
 {
     QList<RecordingEditSegment> runs;
     for (const auto& segment : segments) {
-        if (!runs.isEmpty() && std::fabs(runs.back().end - segment.start) < epsilon) {
+        if (!runs.isEmpty() && std::fabs(runs.back().end - segment.start) < clipBorderEpsilon) {
             runs.back().end = segment.end;
         } else {
             runs.append(segment);

@@ -9,11 +9,11 @@ namespace vesk {
 
 namespace {
 
-constexpr double longestLength = 30;
-constexpr double pixelBudget = 160'000'000;
+constexpr double gifLongestLength = 30;
+constexpr double gifPixelBudget = 160'000'000;
 
 template<std::size_t N>
-bool listed(const std::array<std::int64_t, N>& values, std::int64_t value)
+bool listedValue(const std::array<std::int64_t, N>& values, std::int64_t value)
 {
     return std::find(values.begin(), values.end(), value) != values.end();
 }
@@ -24,8 +24,8 @@ std::int64_t RecordingGIFOptions::validate(double length, QSizeF dimensions) con
 {
     const double width = dimensions.width();
     const double height = dimensions.height();
-    if (!listed(sizes, edge) || !listed(rates, fps) || !std::isfinite(length) || !(length > 0)
-        || length > longestLength || !std::isfinite(width) || !std::isfinite(height) || !(width > 0)
+    if (!listedValue(sizes, edge) || !listedValue(rates, fps) || !std::isfinite(length) || !(length > 0)
+        || length > gifLongestLength || !std::isfinite(width) || !std::isfinite(height) || !(width > 0)
         || !(height > 0)) {
         throw VeskError(settingsSentence());
     }
@@ -33,7 +33,7 @@ std::int64_t RecordingGIFOptions::validate(double length, QSizeF dimensions) con
     auto frames = static_cast<std::int64_t>(std::ceil(length * double(fps) - 1e-9));
     frames = std::max<std::int64_t>(frames, 1);
     const double scale = std::min(double(edge) / std::max(width, height), 1.0);
-    if (std::ceil(height * scale) * std::ceil(width * scale) * double(frames) > pixelBudget) {
+    if (std::ceil(height * scale) * std::ceil(width * scale) * double(frames) > gifPixelBudget) {
         throw VeskError(budgetSentence());
     }
     return frames;

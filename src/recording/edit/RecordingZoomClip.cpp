@@ -9,7 +9,7 @@ namespace vesk {
 
 namespace {
 
-constexpr double glide = 0.45;
+constexpr double focusGlide = 0.45;
 
 } // namespace
 
@@ -26,7 +26,7 @@ QPointF RecordingZoomClip::point(double time) const
         const RecordingZoomFocus& to = focus[index];
         if (!(time <= to.time)) continue;
         const RecordingZoomFocus& from = focus[index - 1];
-        const double begin = std::max(from.time, to.time - glide);
+        const double begin = std::max(from.time, to.time - focusGlide);
         double span = to.time - begin;
         if (!(span >= 0.000001)) span = 0.000001;
         double u = std::clamp((time - begin) / span, 0.0, 1.0);

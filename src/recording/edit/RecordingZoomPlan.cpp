@@ -12,7 +12,7 @@ namespace {
 
 // The shortest text that reads back as the same double, written as a decimal with a fraction ("12.0",
 // "0.25") in the everyday range and with an exponent ("1e-05") outside it.
-QString shortestText(double value)
+QString shortestDoubleText(double value)
 {
     char buffer[64];
     const double magnitude = std::fabs(value);
@@ -28,7 +28,7 @@ QString shortestText(double value)
 
 QString RecordingZoomPlan::Segment::id() const
 {
-    return uuidText(clip.id) + QLatin1Char('-') + shortestText(sourceStart);
+    return uuidText(clip.id) + QLatin1Char('-') + shortestDoubleText(sourceStart);
 }
 
 RecordingZoomPlan::RecordingZoomPlan(RecordingZoomTrack track, RecordingEdits edits)

@@ -9,28 +9,47 @@ namespace vesk {
 
 namespace {
 
+namespace suggestion {
 constexpr double leadIn = 0.35;
 constexpr double tail = 1.15;
 constexpr double longestPause = 1.6;
 constexpr double longestGroup = 10;
 constexpr qsizetype crowdedGroup = 8;
 constexpr double nearDistance = 0.045;
-constexpr double suggestedScale = 2;
-constexpr double suggestedRamp = 0.35;
+constexpr double scale = 2;
+constexpr double ramp = 0.35;
+} // namespace suggestion
 
-double distance(double x1, double y1, double x2, double y2)
+double clickDistance(const RecordingPointerClick& a, const RecordingPointerClick& b)
 {
-    return std::hypot(x1 - x2, y1 - y2);
+    return std::hypot(a.x - b.x, a.y - b.y);
 }
 
-double distance(const RecordingPointerClick& a, const RecordingPointerClick& b)
+// A long pause, a long group, or a crowded group and a click elsewhere end a group of clicks.
+bool closesGroup(const QList<RecordingPointerClick>& group, const RecordingPointerClick& click)
 {
-    return distance(a.x, a.y, b.x, b.y);
+    if (group.isEmpty()) return false;
+    return click.time - group.back().time > suggestion::longestPause
+        || click.time - group.front().time > suggestion::longestGroup
+        || (group.size() >= suggestion::crowdedGroup
+            && clickDistance(click, group.back()) >= suggestion::nearDistance);
 }
 
-class Proposal {
+// Clicks on one spot keep only the first and the latest.
+void joinGroup(QList<RecordingPointerClick>& group, const RecordingPointerClick& click)
+{
+    const qsizetype count = group.size();
+    if (count >= 2 && clickDistance(group[count - 1], group[count - 2]) < suggestion::nearDistance
+        && clickDistance(click, group.back()) < suggestion::nearDistance) {
+        group.back() = click;
+    } else {
+        group.append(click);
+    }
+}
+
+class ZoomProposal {
 public:
-    Proposal(const RecordingEdits& edits, const RecordingZoomTrack& existing)
+    ZoomProposal(const RecordingEdits& edits, const RecordingZoomTrack& existing)
         : shortest_(2 / edits.frameRate())
     {
         for (const auto& clip : existing.clips) {
@@ -44,10 +63,10 @@ public:
     {
         const RecordingPointerClick& first = group.front();
         RecordingZoomClip clip;
-        clip.start = std::max(lo, first.time - leadIn);
-        clip.end = std::min(hi, group.back().time + tail);
-        clip.scale = suggestedScale;
-        clip.ramp = suggestedRamp;
+        clip.start = std::max(lo, first.time - suggestion::leadIn);
+        clip.end = std::min(hi, group.back().time + suggestion::tail);
+        clip.scale = suggestion::scale;
+        clip.ramp = suggestion::ramp;
         clip.automatic = true;
         if (!(clip.end - clip.start >= shortest_)) return;
         // The user's zooms always win.
@@ -58,7 +77,7 @@ public:
         for (qsizetype index = 0; index < group.size(); ++index) {
             const RecordingPointerClick& click = group[index];
             const bool candidate = index == group.size() - 1 || clip.focus.isEmpty()
-                || distance(click.x, click.y, clip.focus.back().x, clip.focus.back().y) >= nearDistance;
+                || std::hypot(click.x - clip.focus.back().x, click.y - clip.focus.back().y) >= suggestion::nearDistance;
             if (!candidate || (!clip.focus.isEmpty() && click.time == clip.focus.back().time)) continue;
             clip.focus.append({QUuid::createUuid(), click.time, click.x, click.y});
         }
@@ -117,7 +136,7 @@ RecordingZoomSuggestions::Result RecordingZoomSuggestions::make(const RecordingP
         throw VeskError(RecordingZoomTrack::invalidSentence());
     }
 
-    Proposal proposal(edits, existing);
+    ZoomProposal proposal(edits, existing);
     for (const auto& run : edits.contiguousSourceRuns()) {
         for (const auto& section : pointer.sections) {
             const double lo = std::max(run.start, section.start);
@@ -140,19 +159,11 @@ RecordingZoomSuggestions::Result RecordingZoomSuggestions::make(const RecordingP
                 if (click.time < lo || click.time >= hi) continue;
                 if (!group.isEmpty() && click.time == group.back().time) continue;
                 if (onWebcam(click)) continue;
-                if (!group.isEmpty()
-                    && (click.time - group.back().time > longestPause || click.time - group.front().time > longestGroup
-                        || (group.size() >= crowdedGroup && distance(click, group.back()) >= nearDistance))) {
+                if (closesGroup(group, click)) {
                     proposal.add(group, lo, hi);
                     group.clear();
                 }
-                // Clicks on one spot keep only the first and the latest.
-                if (group.size() >= 2 && distance(group[group.size() - 1], group[group.size() - 2]) < nearDistance
-                    && distance(click, group.back()) < nearDistance) {
-                    group.back() = click;
-                } else {
-                    group.append(click);
-                }
+                joinGroup(group, click);
             }
             if (!group.isEmpty()) proposal.add(group, lo, hi);
         }
