@@ -1,19 +1,39 @@
 #include "sharing/CloudModel.h"
 
+#include "library/AppModel.h"
 #include "library/CancellationError.h"
+#include "library/CaptureItem.h"
+#include "library/LaterResult.h"
 #include "library/VeskError.h"
 #include "platform/Clipboard.h"
 #include "platform/Platform.h"
 #include "platform/network/NetworkSession.h"
 #include "sharing/CloudConfiguration.h"
 
+#include <QFuture>
 #include <QPointer>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace vesk {
 namespace {
 
 const QString upToDate = QStringLiteral("Up to date. Upload only the captures you choose.");
+
+const QString unavailable = QStringLiteral("Cannot connect to Vesk Cloud. Your captures remain on your computer.");
+const QString linkCopied = QStringLiteral("Share link copied.");
+constexpr std::size_t mostUploads = 4;
+
+struct PreparationOutcome {
+    std::optional<PreparedCloudUpload> upload;
+    std::exception_ptr error;
+};
+
+// A state that ends an upload or refuses one: it carries a fresh operation id, so late progress misses it.
+CloudUploadState endedUpload(const QString& title, const QString& message, double fraction = 0, std::optional<QUrl> link = std::nullopt)
+{
+    return CloudUploadState{QUuid::createUuid(), title, message, fraction, false, std::move(link)};
+}
 
 QString savedCopy(const CloudCapture& capture)
 {
@@ -41,13 +61,13 @@ std::unique_ptr<CloudAPI> productionClient()
 
 } // namespace
 
-CloudModel::CloudModel(std::unique_ptr<CloudAPI> api, CloudKeychain credentials, CopyLink copyLink, QObject* parent)
+CloudModel::CloudModel(std::unique_ptr<CloudAPI> api, CloudKeychain credentials, CopyLink copyLink, Announce announce, QObject* parent)
     : QObject(parent)
     , api_(std::move(api))
     , credentials_(std::move(credentials))
     , copyLink_(std::move(copyLink))
-    , message_(api_ ? QStringLiteral("Connect your Vesk Cloud account to share captures.")
-                    : QStringLiteral("Cannot connect to Vesk Cloud. Your captures remain on your computer."))
+    , announce_(std::move(announce))
+    , message_(api_ ? QStringLiteral("Connect your Vesk Cloud account to share captures.") : unavailable)
 {
 }
 
@@ -55,8 +75,10 @@ CloudModel& CloudModel::shared()
 {
     static auto* instance = [] {
         const QUrl server = CloudConfiguration::productionURL().value_or(QUrl(QStringLiteral("https://") + CloudConfiguration::builtInHost()));
-        return new CloudModel(productionClient(), CloudKeychain::sharing(server),
-                              [](const QUrl& link) { Platform::clipboard().setText(link.toString(QUrl::FullyEncoded)); });
+        return new CloudModel(
+            productionClient(), CloudKeychain::sharing(server),
+            [](const QUrl& link) { Platform::clipboard().setText(link.toString(QUrl::FullyEncoded)); },
+            [](const QString& sentence) { AppModel::shared().setStatus(sentence); });
     }();
     return *instance;
 }
@@ -216,7 +238,106 @@ void CloudModel::copy(const QUrl& link)
         return;
     }
     copyLink_(link);
-    setMessage(QStringLiteral("Share link copied."));
+    setMessage(linkCopied);
+}
+
+void CloudModel::share(const QImage& image, const CaptureItem& item)
+{
+    upload(item.id, item.title, [image, title = item.title] { return PreparedCloudUpload::image(image, title); });
+}
+
+void CloudModel::upload(const QUuid& id, const QString& title, Preparation prepare)
+{
+    if (!api_) {
+        setMessage(unavailable);
+        return;
+    }
+    if (!key_ || !connected_) {
+        setMessage(QStringLiteral("Connect to Vesk Cloud before uploading."));
+        return;
+    }
+    if (!canShare()) {
+        const QString sentence = QStringLiteral("Wait for your Vesk Cloud account to load, then try again.");
+        setMessage(sentence);
+        setUpload(id, endedUpload(title, sentence));
+        return;
+    }
+    if (tasks.count(id)) return;
+    if (tasks.size() >= mostUploads) {
+        const QString sentence = QStringLiteral("Wait for a current upload to finish.");
+        setMessage(sentence);
+        setUpload(id, endedUpload(title, sentence));
+        return;
+    }
+    const QUuid operation = QUuid::createUuid();
+    setUpload(id, CloudUploadState{operation, title, QStringLiteral("Preparing your capture…"), 0, true, std::nullopt});
+    auto task = std::make_shared<CancellableTask>();
+    tasks[id] = task;
+    runUpload(task, id, title, std::move(prepare), generation_, *key_, operation);
+}
+
+QCoro::Task<> CloudModel::runUpload(std::shared_ptr<CancellableTask> task, QUuid id, QString title, Preparation prepare, QUuid generation,
+                                    QString key, QUuid operation)
+{
+    std::optional<PreparedCloudUpload> prepared;
+    // Reports of an upload that has ended, or of an earlier connection, move nothing.
+    const CloudAPI::Progress progress = [self = QPointer<CloudModel>(this), generation, id, operation](double fraction) {
+        if (!self || self->generation_ != generation) return;
+        const auto found = self->uploads_.find(id);
+        if (found == self->uploads_.end() || found->second.operationID != operation || !found->second.busy) return;
+        found->second.fraction = fraction;
+        found->second.message = fraction < 1 ? QStringLiteral("Uploading…") : QStringLiteral("Finishing upload…");
+        Q_EMIT self->uploadsChanged();
+    };
+    try {
+        if (task->isCancelled()) throw CancellationError();
+        // Decoding and encoding stay off the main thread.
+        const QFuture<PreparationOutcome> job = QtConcurrent::run([prepare = std::move(prepare)] {
+            try {
+                return PreparationOutcome{prepare(), nullptr};
+            } catch (...) {
+                return PreparationOutcome{std::nullopt, std::current_exception()};
+            }
+        });
+        QCoro::Task<PreparationOutcome> preparing = laterResult(job);
+        const PreparationOutcome outcome = co_await std::move(preparing);
+        if (outcome.error) std::rethrow_exception(outcome.error);
+        prepared = outcome.upload;
+        if (task->isCancelled()) throw CancellationError();
+        if (generation_ == generation) {
+            const auto found = uploads_.find(id);
+            if (found != uploads_.end()) {
+                found->second.message = QStringLiteral("Uploading…");
+                Q_EMIT uploadsChanged();
+            }
+            QCoro::Task<CloudReceipt> sending = api_->upload(*prepared, key, progress, task.get());
+            const CloudReceipt receipt = co_await std::move(sending);
+            // The service may have stored it already; the cancelled sentence says so.
+            if (task->isCancelled()) throw CancellationError();
+            if (generation_ == generation) {
+                copyLink_(receipt.shareURL);
+                setUpload(id, endedUpload(title, QStringLiteral("Link copied. Anyone with this link can view the capture."), 1.0, receipt.shareURL));
+                setMessage(linkCopied);
+                if (announce_) announce_(linkCopied);
+                QCoro::Task<> refreshing = refresh(false);
+                co_await std::move(refreshing);
+            }
+        }
+    } catch (const std::exception& error) {
+        if (prepared) prepared->cleanup();
+        prepared.reset();
+        if (generation_ == generation) {
+            const QString sentence = wasCancelled(error, *task)
+                ? QStringLiteral("Upload cancelled. If it had already finished, it will appear in Vesk Cloud.")
+                : describe(error);
+            setUpload(id, endedUpload(title, sentence));
+            setMessage(sentence);
+        }
+    }
+    if (prepared) prepared->cleanup();
+    const auto entry = tasks.find(id);
+    if (entry != tasks.end() && entry->second == task) tasks.erase(entry);
+    task->finish();
 }
 
 void CloudModel::download(const CloudCapture& capture, const QUrl& destination)

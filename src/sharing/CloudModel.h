@@ -6,7 +6,9 @@
 #include "sharing/CloudCapture.h"
 #include "sharing/CloudKeychain.h"
 #include "sharing/CloudUploadState.h"
+#include "sharing/PreparedCloudUpload.h"
 
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -26,6 +28,8 @@ namespace vesk {
 // by page, the transfers and one status sentence. Lives on the main thread and never throws: every
 // operation ends in `message`. A disconnect starts a new generation; results of operations started before
 // it are dropped without touching any state.
+struct CaptureItem;
+
 class CloudModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool connected READ connected NOTIFY connectedChanged)
@@ -34,11 +38,16 @@ class CloudModel : public QObject {
     Q_PROPERTY(double downloadProgress READ downloadProgress NOTIFY downloadChanged)
 public:
     using CopyLink = std::function<void(const QUrl&)>;
+    // Writes a sentence into the application's status line.
+    using Announce = std::function<void(const QString&)>;
+    // Makes the file of an upload; runs off the main thread.
+    using Preparation = std::function<PreparedCloudUpload()>;
 
     // Without a client, sharing is unavailable for the life of the model.
-    CloudModel(std::unique_ptr<CloudAPI> api, CloudKeychain credentials, CopyLink copyLink, QObject* parent = nullptr);
+    CloudModel(std::unique_ptr<CloudAPI> api, CloudKeychain credentials, CopyLink copyLink, Announce announce, QObject* parent = nullptr);
 
-    // The model of the built-in service, with the key in the user's keyring and links put on the clipboard.
+    // The model of the built-in service, with the key in the user's keyring, links put on the clipboard and
+    // news in the application's status line.
     static CloudModel& shared();
 
     // Present exactly when sharing is available.
@@ -69,6 +78,10 @@ public:
     // Starts the one download of a hosted capture to the chosen file.
     void download(const CloudCapture& capture, const QUrl& destination);
 
+    // Uploads the image (the editor's current rendering) as the library item and puts its link on the
+    // clipboard. At most four uploads run at once; more are refused, not queued.
+    void share(const QImage& image, const CaptureItem& item);
+
     // The upload state of a library item.
     void setUpload(const QUuid& item, const CloudUploadState& state);
 
@@ -90,6 +103,9 @@ Q_SIGNALS:
     void messageChanged();
 
 private:
+    void upload(const QUuid& id, const QString& title, Preparation prepare);
+    QCoro::Task<> runUpload(std::shared_ptr<CancellableTask> task, QUuid id, QString title, Preparation prepare, QUuid generation,
+                            QString key, QUuid operation);
     QCoro::Task<> runDownload(std::shared_ptr<CancellableTask> task, CloudCapture capture, QUrl destination, QUuid generation,
                               QUuid operation);
 
@@ -105,6 +121,7 @@ private:
     std::unique_ptr<CloudAPI> api_;
     CloudKeychain credentials_;
     CopyLink copyLink_;
+    Announce announce_;
 
     bool connected_ = false;
     bool loading_ = false;

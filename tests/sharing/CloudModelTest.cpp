@@ -1,10 +1,14 @@
 // The sharing model against the fake service and an in-memory keyring.
 #include "CloudFixture.h"
 
+#include "library/CaptureItem.h"
+#include "library/ImageTools.h"
 #include "sharing/CloudModel.h"
 #include "support/Eventually.h"
 #include "support/InMemoryCredentialStore.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -55,12 +59,14 @@ protected:
 
     std::shared_ptr<InMemoryCredentialStore> store = std::make_shared<InMemoryCredentialStore>();
     QList<QUrl> copied;
-    CloudModel model{std::make_unique<CloudAPI>(service.origin(), trusting()), keychain(), [this](const QUrl& link) { copied.append(link); }};
+    QStringList announced;
+    CloudModel model{std::make_unique<CloudAPI>(service.origin(), trusting()), keychain(), [this](const QUrl& link) { copied.append(link); },
+                     [this](const QString& sentence) { announced.append(sentence); }};
 };
 
 TEST_F(CloudModelTest, WithoutAClientNothingHappens)
 {
-    CloudModel unavailable(nullptr, keychain(), [this](const QUrl& link) { copied.append(link); });
+    CloudModel unavailable(nullptr, keychain(), [this](const QUrl& link) { copied.append(link); }, {});
     store->put(QStringLiteral("app.vesk.mac.cloud"), service.origin().toString(), {QStringLiteral("l"), "stored"});
     const QString sentence = QStringLiteral("Cannot connect to Vesk Cloud. Your captures remain on your computer.");
     EXPECT_EQ(unavailable.message(), sentence);
@@ -202,6 +208,92 @@ TEST_F(CloudModelTest, CopyingNeedsAConnectedAccount)
     model.copy(listed(1).shareURL);
     EXPECT_EQ(copied, QList<QUrl>{listed(1).shareURL});
     EXPECT_EQ(model.message(), QStringLiteral("Share link copied."));
+}
+
+class CloudModelUploadTest : public CloudModelTest {
+protected:
+    static CaptureItem item(const QString& title)
+    {
+        CaptureItem made;
+        made.id = QUuid::createUuid();
+        made.title = title;
+        return made;
+    }
+
+    static QImage picture()
+    {
+        QImage image(64, 48, QImage::Format_ARGB32);
+        image.fill(QColor(200, 40, 90));
+        return image;
+    }
+
+    static bool noUploadFolders() { return QDir::temp().entryList({QStringLiteral("Vesk-upload-*")}, QDir::AllEntries).isEmpty(); }
+};
+
+TEST_F(CloudModelUploadTest, ASharedImageLeavesItsLinkOnTheClipboard)
+{
+    connectWithTwoCaptures();
+    service.answer("POST", QStringLiteral("/v1/captures"), FakeCloudService::Answer{.status = 201, .receipt = true});
+    service.answerJson("GET", QStringLiteral("/v1/account"), accountJson);
+    service.answerJson("GET", QStringLiteral("/v1/captures"), pageOf({1, 2, 3}));
+    const CaptureItem shot = item(QStringLiteral("Bug in the form"));
+    model.share(picture(), shot);
+    ASSERT_EQ(model.uploads().at(shot.id).message, QStringLiteral("Preparing your capture…"));
+    const auto task = model.tasks.at(shot.id);
+    awaitTask(task->ended());
+
+    const CloudUploadState& done = model.uploads().at(shot.id);
+    ASSERT_TRUE(done.link.has_value()) << done.message.toStdString();
+    EXPECT_EQ(done.message, QStringLiteral("Link copied. Anyone with this link can view the capture."));
+    EXPECT_EQ(done.fraction, 1.0);
+    EXPECT_FALSE(done.busy);
+    EXPECT_EQ(copied, QList<QUrl>{*done.link});
+    EXPECT_EQ(announced, QStringList{QStringLiteral("Share link copied.")});
+    EXPECT_EQ(model.captures().size(), 3); // refreshed after the upload
+    EXPECT_TRUE(model.tasks.empty());
+
+    const auto& sent = service.requests()[0];
+    EXPECT_EQ(sent.method, "POST");
+    EXPECT_EQ(sent.headers.value("x-vesk-name"), "Bug%20in%20the%20form");
+    EXPECT_EQ(sent.bodySha256, QCryptographicHash::hash(ImageTools::png(picture()), QCryptographicHash::Sha256).toHex());
+    EXPECT_TRUE(noUploadFolders());
+}
+
+TEST_F(CloudModelUploadTest, AFifthUploadIsRefusedAndCancelledOnesSaySo)
+{
+    connectWithTwoCaptures();
+    FakeCloudService::Answer never;
+    never.hold = true;
+    service.answer("POST", QStringLiteral("/v1/captures"), never);
+    QList<CaptureItem> items;
+    for (int i = 0; i < 5; ++i) items.append(item(QStringLiteral("Shot %1").arg(i)));
+    for (int i = 0; i < 4; ++i) model.share(picture(), items[i]);
+    ASSERT_TRUE(eventually([&] { return service.requests().size() == 4; }));
+
+    model.share(picture(), items[4]);
+    EXPECT_EQ(model.message(), QStringLiteral("Wait for a current upload to finish."));
+    EXPECT_EQ(model.uploads().at(items[4].id).message, QStringLiteral("Wait for a current upload to finish."));
+    EXPECT_FALSE(model.uploads().at(items[4].id).busy);
+    const QUuid running = model.uploads().at(items[0].id).operationID;
+    model.share(picture(), items[0]); // already uploading: nothing changes
+    EXPECT_EQ(model.uploads().at(items[0].id).operationID, running);
+    EXPECT_EQ(model.tasks.size(), 4u);
+
+    awaitTask(model.finishUploads(true));
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(model.uploads().at(items[i].id).message,
+                  QStringLiteral("Upload cancelled. If it had already finished, it will appear in Vesk Cloud."));
+    }
+    EXPECT_TRUE(noUploadFolders());
+}
+
+TEST_F(CloudModelUploadTest, UploadsNeedALoadedAccount)
+{
+    const CaptureItem shot = item(QStringLiteral("Shot"));
+    model.share(picture(), shot);
+    EXPECT_EQ(model.message(), QStringLiteral("Connect to Vesk Cloud before uploading."));
+    EXPECT_TRUE(model.uploads().empty());
+    EXPECT_TRUE(model.tasks.empty());
 }
 
 class CloudModelDownloadTest : public CloudModelTest {
