@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ColorScheme.h"
+#include "ui/ColorScheme.h"
 
 #include <QProxyStyle>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppAppearance.h"
+#include "ui/AppAppearance.h"
 
 #include <QWidget>
 

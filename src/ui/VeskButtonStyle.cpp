@@ -1,6 +1,6 @@
-#include "app/VeskButtonStyle.h"
+#include "ui/VeskButtonStyle.h"
 
-#include "app/Theme.h"
+#include "ui/Theme.h"
 
 #include <QAbstractButton>
 #include <QEvent>

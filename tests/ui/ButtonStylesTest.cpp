@@ -1,7 +1,7 @@
 // The push and sidebar button looks, checked on rendered pixels.
-#include "app/SidebarButtonStyle.h"
-#include "app/Theme.h"
-#include "app/VeskButtonStyle.h"
+#include "ui/SidebarButtonStyle.h"
+#include "ui/Theme.h"
+#include "ui/VeskButtonStyle.h"
 
 #include <QApplication>
 #include <QImage>

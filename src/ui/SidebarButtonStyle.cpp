@@ -1,7 +1,7 @@
-#include "app/SidebarButtonStyle.h"
+#include "ui/SidebarButtonStyle.h"
 
-#include "app/Theme.h"
-#include "app/VeskButtonStyle.h"
+#include "ui/Theme.h"
+#include "ui/VeskButtonStyle.h"
 
 #include <QAbstractButton>
 #include <QPainter>

@@ -1,7 +1,7 @@
 // Key combinations: the keys they show and what a key press records.
-#include "app/CaptureShortcut.h"
 #include "platform/Platform.h"
 #include "support/FakeHotKeyRegistrar.h"
+#include "ui/CaptureShortcut.h"
 
 #include <QKeyEvent>
 

@@ -1,4 +1,4 @@
-#include "app/AppAppearance.h"
+#include "ui/AppAppearance.h"
 
 #include "library/EnumText.h"
 

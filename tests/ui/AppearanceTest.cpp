@@ -1,10 +1,10 @@
 // The interface appearance: the stored choice, the desktop's scheme under "system", and the theme colours.
-#include "app/AppAppearance.h"
-#include "app/AppInterface.h"
-#include "app/Brand.h"
-#include "app/Theme.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeDesktopAppearance.h"
+#include "ui/AppAppearance.h"
+#include "ui/AppInterface.h"
+#include "ui/Brand.h"
+#include "ui/Theme.h"
 
 #include <QTemporaryDir>
 #include <QWidget>

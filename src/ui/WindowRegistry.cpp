@@ -1,6 +1,6 @@
-#include "app/WindowRegistry.h"
+#include "ui/WindowRegistry.h"
 
-#include "app/VeskWindow.h"
+#include "ui/VeskWindow.h"
 
 #include <QTimer>
 

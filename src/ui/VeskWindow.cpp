@@ -1,4 +1,4 @@
-#include "app/VeskWindow.h"
+#include "ui/VeskWindow.h"
 
 #include <QCloseEvent>
 #include <QScreen>

@@ -1,4 +1,4 @@
-#include "app/RecordingDurationLabel.h"
+#include "ui/RecordingDurationLabel.h"
 
 #include "library/AppModel.h"
 

@@ -1,4 +1,4 @@
-#include "app/CaptureShortcut.h"
+#include "ui/CaptureShortcut.h"
 
 #include "platform/Platform.h"
 #include "platform/hotkeys/HotKeyRegistrar.h"

@@ -1,6 +1,6 @@
-#include "app/AppearancePreview.h"
+#include "ui/AppearancePreview.h"
 
-#include "app/Theme.h"
+#include "ui/Theme.h"
 
 #include <QPainter>
 #include <QPainterPath>

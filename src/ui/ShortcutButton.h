@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CaptureShortcut.h"
+#include "ui/CaptureShortcut.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
@@ -12,15 +12,14 @@
 
 namespace vesk {
 
-class ShortcutManager;
-
 // Shows a combination as key caps; a click makes it listen, and the next key press with Ctrl, Super or
 // Alt becomes the new combination, handed to `changed`. Escape, or the focus moving away, keeps the old
-// one. While it listens every global hot key is suspended, so the press reaches the button.
+// one. While it listens, the owner suspends every global hot key (`listeningStarted` / `listeningEnded`),
+// so the press reaches the button.
 class ShortcutButton : public QAbstractButton {
     Q_OBJECT
 public:
-    explicit ShortcutButton(ShortcutManager& shortcuts, QWidget* parent = nullptr);
+    explicit ShortcutButton(QWidget* parent = nullptr);
 
     std::function<void(const CaptureShortcut&)> changed;
 
@@ -39,6 +38,11 @@ public:
     // 22, and 22 high, 4 apart.
     static QList<QRectF> keyCaps(const QStringList& keys, const QFontMetricsF& metrics, QSizeF bounds);
 
+Q_SIGNALS:
+    void listeningStarted();
+    // After `changed`, when a combination was recorded.
+    void listeningEnded();
+
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -49,7 +53,6 @@ protected:
 private:
     void stopListening();
 
-    ShortcutManager& shortcuts_;
     std::optional<CaptureShortcut> shortcut_;
     bool listening_ = false;
     std::optional<QString> hint_;

@@ -1,8 +1,8 @@
-#include "app/AppearancePicker.h"
+#include "ui/AppearancePicker.h"
 
-#include "app/AppearancePreview.h"
-#include "app/Symbols.h"
-#include "app/Theme.h"
+#include "ui/AppearancePreview.h"
+#include "ui/Symbols.h"
+#include "ui/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

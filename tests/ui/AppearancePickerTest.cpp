@@ -1,6 +1,6 @@
 // The appearance cards and their miniatures.
-#include "app/AppearancePicker.h"
-#include "app/AppearancePreview.h"
+#include "ui/AppearancePicker.h"
+#include "ui/AppearancePreview.h"
 
 #include <QImage>
 #include <QLabel>

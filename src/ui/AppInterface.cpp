@@ -1,9 +1,9 @@
-#include "app/AppInterface.h"
+#include "ui/AppInterface.h"
 
-#include "app/Theme.h"
 #include "platform/DesktopAppearance.h"
 #include "platform/Platform.h"
 #include "platform/UserDefaults.h"
+#include "ui/Theme.h"
 
 #include <QApplication>
 #include <QWidget>

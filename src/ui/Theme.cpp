@@ -1,6 +1,6 @@
-#include "app/Theme.h"
+#include "ui/Theme.h"
 
-#include "app/Brand.h"
+#include "ui/Brand.h"
 
 #include <QWidget>
 

@@ -1,7 +1,6 @@
-#include "app/ShortcutButton.h"
+#include "ui/ShortcutButton.h"
 
-#include "app/ShortcutManager.h"
-#include "app/Theme.h"
+#include "ui/Theme.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -31,9 +30,8 @@ QColor withAlpha(QColor colour, qreal alpha)
 
 } // namespace
 
-ShortcutButton::ShortcutButton(ShortcutManager& shortcuts, QWidget* parent)
+ShortcutButton::ShortcutButton(QWidget* parent)
     : QAbstractButton(parent)
-    , shortcuts_(shortcuts)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
@@ -53,8 +51,8 @@ void ShortcutButton::startListening()
     setFocus(Qt::MouseFocusReason);
     if (window()->focusWidget() != this) return;
     hint_.reset();
-    shortcuts_.beginRecording();
     listening_ = true;
+    Q_EMIT listeningStarted();
     update();
 }
 
@@ -64,7 +62,7 @@ void ShortcutButton::stopListening()
     listening_ = false;
     hint_.reset();
     update();
-    shortcuts_.endRecording();
+    Q_EMIT listeningEnded();
 }
 
 QString ShortcutButton::accessibleValue() const
@@ -111,7 +109,7 @@ void ShortcutButton::keyPressEvent(QKeyEvent* event)
     hint_.reset();
     update();
     if (changed) changed(*recorded);
-    shortcuts_.endRecording();
+    Q_EMIT listeningEnded();
 }
 
 void ShortcutButton::focusOutEvent(QFocusEvent* event)
