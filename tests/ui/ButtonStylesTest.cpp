@@ -1,4 +1,5 @@
 // The push and sidebar button looks, checked on rendered pixels.
+#include "ui/MarkupButtonStyle.h"
 #include "ui/SidebarButtonStyle.h"
 #include "ui/Theme.h"
 #include "ui/VeskButtonStyle.h"
@@ -7,6 +8,7 @@
 #include <QImage>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -18,7 +20,7 @@ namespace {
 const QColor black(Qt::black);
 
 // The colour of a pixel inside the button's fill, away from its label, on a known backdrop.
-QColor fillOf(QPushButton& button)
+QColor fillOf(QAbstractButton& button)
 {
     button.resize(button.sizeHint());
     QImage image(button.size(), QImage::Format_ARGB32);
@@ -129,4 +131,70 @@ TEST(SidebarButtonStyleTest, SelectedRowIgnoresHoverAndPress)
     expectNear(fillOf(row), over(accent, Qt::white, 0.12));
     row.setEnabled(false); // a disabled row is not dimmed
     expectNear(fillOf(row), over(accent, Qt::white, 0.12));
+}
+
+TEST(MarkupButtonStyleTest, SelectionWinsOverPressAndHover)
+{
+    const auto scheme = ColorScheme::light;
+    QColor accent11 = Theme::accent(scheme);
+    accent11.setAlphaF(0.11f);
+    QColor pressed = black;
+    pressed.setAlphaF(0.1f);
+    struct Case {
+        bool selected, pressed, hovering;
+        QColor expected;
+    };
+    const Case cases[] = {
+        {true, true, true, accent11},  {true, true, false, accent11}, {true, false, true, accent11},
+        {true, false, false, accent11}, {false, true, true, pressed},  {false, false, true, Theme::hover(scheme)},
+        {false, false, false, QColor(0, 0, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MarkupButtonStyle::background(c.selected, c.pressed, c.hovering, scheme, black), c.expected)
+            << c.selected << c.pressed << c.hovering;
+    }
+    QColor label = black;
+    label.setAlphaF(0.78f);
+    EXPECT_EQ(MarkupButtonStyle::foreground(false, scheme, black), label);
+    EXPECT_EQ(MarkupButtonStyle::foreground(true, ColorScheme::dark, black), Theme::accent(ColorScheme::dark));
+}
+
+TEST(MarkupButtonStyleTest, DisabledSelectedButtonIsTheAccentLookAtAThird)
+{
+    QToolButton button;
+    button.setText(QStringLiteral("Arrow"));
+    MarkupButtonStyle::apply(&button, true);
+    EXPECT_EQ(MarkupButtonStyle::of(&button)->selected(), true);
+    button.setFixedSize(80, 28);
+    const QColor accent = Theme::accent(ColorScheme::light);
+    expectNear(fillOf(button), over(accent, Qt::white, 0.11));
+    button.setEnabled(false);
+    expectNear(fillOf(button), over(accent, Qt::white, 0.11 * 0.35));
+}
+
+TEST(MarkupButtonStyleTest, HoverShowsAtOnceWithReducedMotion)
+{
+    QToolButton button;
+    button.setText(QStringLiteral("Pen"));
+    auto* style = MarkupButtonStyle::apply(&button);
+    button.setFixedSize(60, 28);
+    button.move(400, 400);
+    button.show();
+    expectNear(fillOf(button), Qt::white);
+
+    VeskButtonStyle::setReduceMotion(true);
+    // A tool button reads the position of its hover events.
+    QHoverEvent enter(QEvent::HoverEnter, QPointF(5, 5), QPointF(405, 405), QPointF(-1, -1));
+    QApplication::sendEvent(&button, &enter);
+    EXPECT_EQ(style->hoverAmount(), 1.0);
+    expectNear(fillOf(button), over(Theme::hover(ColorScheme::light), Qt::white));
+    QHoverEvent leave(QEvent::HoverLeave, QPointF(-1, -1), QPointF(-1, -1), QPointF(5, 5));
+    QApplication::sendEvent(&button, &leave);
+    EXPECT_EQ(style->hoverAmount(), 0.0);
+
+    VeskButtonStyle::setReduceMotion(false);
+    QApplication::sendEvent(&button, &enter);
+    EXPECT_LT(style->hoverAmount(), 1.0) << "the hover fill fades in";
+    QTest::qWait(200);
+    EXPECT_EQ(style->hoverAmount(), 1.0);
 }
