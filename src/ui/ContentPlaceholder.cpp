@@ -10,7 +10,7 @@
 namespace vesk {
 
 namespace {
-constexpr int symbolSize = 44;
+constexpr int placeholderSymbolSize = 44;
 }
 
 ContentPlaceholder::ContentPlaceholder(QWidget* parent)
@@ -62,7 +62,7 @@ void ContentPlaceholder::paintSymbol()
         symbolLabel_->clear();
         return;
     }
-    symbolLabel_->setPixmap(Symbols::pixmap(symbol_, symbolSize, palette().color(QPalette::PlaceholderText),
+    symbolLabel_->setPixmap(Symbols::pixmap(symbol_, placeholderSymbolSize, palette().color(QPalette::PlaceholderText),
                                             devicePixelRatioF()));
 }
 

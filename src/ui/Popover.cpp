@@ -11,7 +11,7 @@
 namespace vesk {
 
 namespace {
-constexpr int gap = 6;
+constexpr int popoverGap = 6;
 }
 
 Popover::Popover(QWidget* parent)
@@ -34,11 +34,11 @@ void Popover::toggle(QWidget* anchor)
 void Popover::showBelow(QWidget* anchor)
 {
     adjustSize();
-    QRect frame(anchor->mapToGlobal(QPoint(0, anchor->height() + gap)), size());
+    QRect frame(anchor->mapToGlobal(QPoint(0, anchor->height() + popoverGap)), size());
     if (const QScreen* screen = anchor->screen()) {
         const QRect room = screen->availableGeometry();
         // Flip above the anchor when there is no room below, then keep the panel on the screen.
-        if (frame.bottom() > room.bottom()) frame.moveBottom(anchor->mapToGlobal(QPoint(0, -gap)).y());
+        if (frame.bottom() > room.bottom()) frame.moveBottom(anchor->mapToGlobal(QPoint(0, -popoverGap)).y());
         frame.moveLeft(std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() - frame.width())));
         frame.moveTop(std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() - frame.height())));
     }

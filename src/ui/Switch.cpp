@@ -10,8 +10,8 @@
 namespace vesk {
 
 namespace {
-constexpr int trackWidth = 32;
-constexpr int trackHeight = 18;
+constexpr int switchTrackWidth = 32;
+constexpr int switchTrackHeight = 18;
 }
 
 Switch::Switch(QWidget* parent)
@@ -43,7 +43,7 @@ Switch::Switch(QWidget* parent)
 
 QSize Switch::sizeHint() const
 {
-    return QSize(trackWidth + 2, trackHeight + 2);
+    return QSize(switchTrackWidth + 2, switchTrackHeight + 2);
 }
 
 bool Switch::hitButton(const QPoint& position) const
@@ -57,16 +57,16 @@ void Switch::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     if (!isEnabled()) painter.setOpacity(0.4);
     const ColorScheme scheme = Theme::schemeOf(this);
-    const QRectF track(QRectF(rect()).center() - QPointF(trackWidth / 2.0, trackHeight / 2.0), QSizeF(trackWidth, trackHeight));
+    const QRectF track(QRectF(rect()).center() - QPointF(switchTrackWidth / 2.0, switchTrackHeight / 2.0), QSizeF(switchTrackWidth, switchTrackHeight));
     QPainterPath shape;
-    shape.addRoundedRect(track, trackHeight / 2.0, trackHeight / 2.0);
+    shape.addRoundedRect(track, switchTrackHeight / 2.0, switchTrackHeight / 2.0);
     QColor off = Theme::border(scheme);
     QColor on = Theme::accent(scheme);
     const auto mixed = [&](float a, float b) { return a + (b - a) * float(position_); };
     painter.fillPath(shape, QColor::fromRgbF(mixed(off.redF(), on.redF()), mixed(off.greenF(), on.greenF()),
                                              mixed(off.blueF(), on.blueF()), mixed(off.alphaF(), on.alphaF())));
-    const qreal knob = trackHeight - 4;
-    const QRectF knobRect(track.left() + 2 + position_ * (trackWidth - 4 - knob), track.top() + 2, knob, knob);
+    const qreal knob = switchTrackHeight - 4;
+    const QRectF knobRect(track.left() + 2 + position_ * (switchTrackWidth - 4 - knob), track.top() + 2, knob, knob);
     painter.setPen(QPen(QColor(0, 0, 0, 40), 0.5));
     painter.setBrush(Qt::white);
     painter.drawEllipse(knobRect);
