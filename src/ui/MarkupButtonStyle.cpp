@@ -13,16 +13,6 @@
 
 namespace vesk {
 
-namespace {
-
-QColor markupAlpha(QColor colour, qreal alpha)
-{
-    colour.setAlphaF(float(colour.alphaF() * alpha));
-    return colour;
-}
-
-} // namespace
-
 MarkupButtonStyle::MarkupButtonStyle(QAbstractButton* button, bool selected)
     : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
     , button_(button)
@@ -61,15 +51,15 @@ void MarkupButtonStyle::setSelected(bool selected)
 
 QColor MarkupButtonStyle::foreground(bool selected, ColorScheme scheme, const QColor& primary)
 {
-    return selected ? Theme::accent(scheme) : markupAlpha(primary, 0.78);
+    return selected ? Theme::accent(scheme) : Theme::withAlpha(primary, 0.78);
 }
 
 QColor MarkupButtonStyle::background(bool selected, bool pressed, bool hovering, ColorScheme scheme,
                                      const QColor& primary)
 {
     // The pressed and hover fills belong to unselected buttons only.
-    if (selected) return markupAlpha(Theme::accent(scheme), 0.11);
-    if (pressed) return markupAlpha(primary, 0.1);
+    if (selected) return Theme::withAlpha(Theme::accent(scheme), 0.11);
+    if (pressed) return Theme::withAlpha(primary, 0.1);
     if (hovering) return Theme::hover(scheme);
     return QColor(0, 0, 0, 0);
 }
@@ -84,7 +74,11 @@ void MarkupButtonStyle::paint(QPainter* painter, const QRect& rect, bool enabled
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect), 9, 9);
     QColor fill = background(selected_, pressed, false, scheme, primary);
-    if (!selected_ && !pressed) fill = markupAlpha(background(false, false, true, scheme, primary), hoverAmount_);
+    if (!selected_ && !pressed) {
+        // The hover fill fades in and out.
+        fill = background(false, false, true, scheme, primary);
+        fill.setAlphaF(fill.alphaF() * float(hoverAmount_));
+    }
     painter->fillPath(shape, fill);
     VeskButtonStyle::drawLabel(painter, rect, button_, foreground(selected_, scheme, primary));
     painter->restore();

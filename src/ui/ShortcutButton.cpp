@@ -22,12 +22,6 @@ bool modifierOnly(int key)
     }
 }
 
-QColor withAlpha(QColor colour, qreal alpha)
-{
-    colour.setAlphaF(float(alpha));
-    return colour;
-}
-
 } // namespace
 
 ShortcutButton::ShortcutButton(QWidget* parent)
@@ -135,9 +129,9 @@ void ShortcutButton::paintEvent(QPaintEvent*)
     QPainterPath frame;
     frame.addRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
     painter.fillPath(frame, Theme::card(scheme));
-    if (hovering || isDown() || listening_) painter.fillPath(frame, withAlpha(label, isDown() ? 0.08 : 0.035));
+    if (hovering || isDown() || listening_) painter.fillPath(frame, Theme::withAlpha(label, isDown() ? 0.08 : 0.035));
     const QPen stroke = listening_ ? QPen(Theme::accent(scheme), 1.5)
-                                   : QPen(withAlpha(label, hovering ? 0.2 : 0.12), 0.75);
+                                   : QPen(Theme::withAlpha(label, hovering ? 0.2 : 0.12), 0.75);
     painter.strokePath(frame, stroke);
 
     QFont font = this->font();
@@ -145,7 +139,7 @@ void ShortcutButton::paintEvent(QPaintEvent*)
     font.setWeight(QFont::Normal);
     if (listening_ || !shortcut_) {
         painter.setFont(font);
-        painter.setPen(listening_ ? label : withAlpha(label, 0.55));
+        painter.setPen(listening_ ? label : Theme::withAlpha(label, 0.55));
         const QString text = listening_ ? hint_.value_or(QStringLiteral("Press keys…")) : QStringLiteral("Record shortcut");
         painter.drawText(rect(), Qt::AlignCenter, text);
         return;
@@ -160,7 +154,7 @@ void ShortcutButton::paintEvent(QPaintEvent*)
     for (qsizetype index = 0; index < keys.size(); ++index) {
         QPainterPath shape;
         shape.addRoundedRect(caps[index], 4, 4);
-        painter.fillPath(shape, withAlpha(label, 0.055));
+        painter.fillPath(shape, Theme::withAlpha(label, 0.055));
         painter.setPen(label);
         painter.drawText(caps[index], Qt::AlignCenter, keys[index]);
     }

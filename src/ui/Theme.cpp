@@ -15,12 +15,6 @@ QColor adaptive(const QColor& light, const QColor& dark, ColorScheme scheme)
     return scheme == ColorScheme::dark ? dark : light;
 }
 
-QColor withAlpha(QColor colour, qreal alpha)
-{
-    colour.setAlphaF(static_cast<float>(alpha));
-    return colour;
-}
-
 QColor foreground(ColorScheme scheme)
 {
     return adaptive(QColor(0x1d, 0x1d, 0x1f), QColor(0xf2, 0xf2, 0xf4), scheme);
@@ -100,6 +94,12 @@ QPalette palette(ColorScheme scheme)
         result.setColor(QPalette::Disabled, role, withAlpha(text, 0.4));
     }
     return result;
+}
+
+QColor withAlpha(QColor colour, qreal alpha)
+{
+    colour.setAlphaF(static_cast<float>(alpha));
+    return colour;
 }
 
 ColorScheme schemeOf(const QWidget* widget)

@@ -22,6 +22,9 @@ QColor hover(ColorScheme scheme);
 // The platform's named light grey: white level 2/3.
 QColor lightGray();
 
+// The colour at the given opacity, whatever opacity it had.
+QColor withAlpha(QColor colour, qreal alpha);
+
 // The whole palette of a window in one look, with the accent as its highlight.
 QPalette palette(ColorScheme scheme);
 

@@ -18,7 +18,7 @@ bool reduceMotionSetting = false;
 constexpr int iconSize = 14;
 constexpr int iconGap = 6;
 
-QColor withAlpha(QColor colour, qreal alpha)
+QColor scaledAlpha(QColor colour, qreal alpha)
 {
     colour.setAlphaF(float(colour.alphaF() * alpha));
     return colour;
@@ -72,9 +72,9 @@ VeskButtonStyle* VeskButtonStyle::apply(QAbstractButton* button, Kind kind)
 QColor VeskButtonStyle::background(Kind kind, bool pressed, bool hovering, ColorScheme scheme, const QColor& foreground)
 {
     if (kind == Kind::primary) {
-        return withAlpha(Theme::mint(), pressed ? 0.72 : hovering ? 0.88 : 1.0);
+        return scaledAlpha(Theme::mint(), pressed ? 0.72 : hovering ? 0.88 : 1.0);
     }
-    if (pressed) return withAlpha(foreground, 0.12);
+    if (pressed) return scaledAlpha(foreground, 0.12);
     if (hovering) return Theme::hover(scheme);
     return kind == Kind::secondary ? Theme::card(scheme) : QColor(0, 0, 0, 0);
 }
