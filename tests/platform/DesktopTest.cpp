@@ -11,10 +11,8 @@
 
 using namespace vesk;
 
-namespace {
-
 // The file manager's ShowItems method, recording what it was asked to show.
-class FileManager : public QObject {
+class StandInFileManager : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
 public:
@@ -63,11 +61,9 @@ protected:
     QList<QUrl> opened;
 };
 
-} // namespace
-
 TEST_F(PrivateBus, RevealAsksTheFileManagerToShowTheFile)
 {
-    FileManager manager;
+    StandInFileManager manager;
     ASSERT_TRUE(serviceBus->registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
                                            QDBusConnection::ExportScriptableSlots));
     ASSERT_TRUE(serviceBus->registerService(QStringLiteral("org.freedesktop.FileManager1")));
