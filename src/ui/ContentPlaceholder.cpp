@@ -40,14 +40,13 @@ ContentPlaceholder::ContentPlaceholder(QWidget* parent)
     layout->addStretch(1);
 }
 
-void ContentPlaceholder::show(const QString& symbol, const QString& title, const QString& description)
+void ContentPlaceholder::setContent(const QString& symbol, const QString& title, const QString& description)
 {
     symbol_ = symbol;
     symbolLabel_->setProperty("vesk.symbol", symbol);
     paintSymbol();
     title_->setText(title);
     description_->setText(description);
-    QWidget::show();
 }
 
 void ContentPlaceholder::changeEvent(QEvent* event)

@@ -15,8 +15,7 @@ class ContentPlaceholder : public QWidget {
 public:
     explicit ContentPlaceholder(QWidget* parent = nullptr);
 
-    void show(const QString& symbol, const QString& title, const QString& description);
-    using QWidget::show;
+    void setContent(const QString& symbol, const QString& title, const QString& description);
 
     QString symbol() const { return symbol_; }
     QLabel* symbolLabel() const { return symbolLabel_; }

@@ -338,7 +338,7 @@ TEST(SymbolsTest, EveryKnownSymbolShowsWithoutAnIconTheme)
 TEST(ContentPlaceholderTest, ShowsSymbolTitleAndDescription)
 {
     ContentPlaceholder placeholder;
-    placeholder.show(QStringLiteral("star"), QStringLiteral("No favorites yet"),
+    placeholder.setContent(QStringLiteral("star"), QStringLiteral("No favorites yet"),
                      QStringLiteral("Star a capture to keep it here."));
     EXPECT_EQ(placeholder.symbolLabel()->property("vesk.symbol").toString(), QStringLiteral("star"));
     EXPECT_FALSE(placeholder.symbolLabel()->pixmap().isNull());
