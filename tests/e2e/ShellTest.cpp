@@ -1,6 +1,7 @@
 // The real vesk binary under a private Xvfb: the test canvas, quitting, and a second launch.
 #include "library/CaptureItem.h"
 #include "support/XvfbSession.h"
+#include "support/BuiltProgram.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -48,7 +49,7 @@ void start(QProcess& vesk, const XvfbSession& x, const QStringList& arguments)
 {
     vesk.setProcessEnvironment(x.environment());
     vesk.setProcessChannelMode(QProcess::ForwardedChannels);
-    vesk.start(QStringLiteral(VESK_BINARY), arguments);
+    vesk.start(vesk::test::builtProgram(QStringLiteral("vesk")), arguments);
     ASSERT_TRUE(vesk.waitForStarted(10000));
 }
 
