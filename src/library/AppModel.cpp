@@ -147,7 +147,10 @@ AppModel::AppModel(const std::optional<QString>& directory, UserDefaults& defaul
     readSettings();
     screenAccess_ = Platform::screenAccess().preflight();
     recognizeCapture = [](QImage image) { return ImageTools::recognize(std::move(image)); };
+    const QString welcome = status_;
     load();
+    // A settings file set aside is told unless the library has something to say as well.
+    if (const auto notice = defaults_.notice()) status_ = status_ == welcome ? *notice : status_ + QLatin1Char(' ') + *notice;
 }
 
 void AppModel::load()
