@@ -80,13 +80,6 @@ QCoro::Task<> quitAfterTransfers(QPointer<AppDelegate> delegate)
 }
 
 // The file name without its last extension; a name whose only dot leads it keeps it.
-QString titleForFile(const QString& path)
-{
-    const auto name = QFileInfo(path).fileName();
-    const auto dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? name.left(dot) : name;
-}
-
 QWidget* makeLibraryView()
 {
     return new LibraryView(AppModel::shared(), ShortcutManager::shared());
@@ -511,20 +504,7 @@ void AppDelegate::cancelFrozenCapture()
 
 void AppDelegate::open(const QList<QUrl>& urls)
 {
-    auto& model = AppModel::shared();
-    for (const auto& url : urls) {
-        if (!url.isLocalFile()) continue;
-        const auto path = url.toLocalFile();
-        QImageReader reader(path);
-        const auto image = reader.read();
-        if (image.isNull()) continue;
-        try {
-            model.add(image, titleForFile(path), true, std::nullopt);
-        } catch (const std::exception& error) {
-            model.setStatus(describe(error));
-            model.setIsBusy(false);
-        }
-    }
+    AppModel::shared().addImageFiles(urls);
 }
 
 } // namespace vesk

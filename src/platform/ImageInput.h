@@ -16,6 +16,8 @@ namespace vesk {
 class ImageInput {
 public:
     static std::optional<QImage> read(const QString& path, int maxPixelSize = 0);
+    // The same for a path given as the bytes the file system knows it by (not always valid UTF-8).
+    static std::optional<QImage> readNative(const QByteArray& path, int maxPixelSize = 0);
     static std::optional<QImage> decode(const QByteArray& bytes, int maxPixelSize = 0);
 
     // Raised once at start-up so the largest bitmaps the system makes (120 megapixels) can be read back.
