@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 
 using namespace vesk;
@@ -139,6 +140,11 @@ TEST_F(Windows, AnEditorThatCannotSaveAsksBeforeItCloses)
     EXPECT_EQ(alerts->shown[0].informativeText, QStringLiteral("Apply or cancel the crop before saving or closing."));
     EXPECT_EQ(alerts->shown[0].buttons, (QStringList{QStringLiteral("Keep editing"), QStringLiteral("Export a copy…"),
                                                      QStringLiteral("Discard this edit")}));
+
+    // The window keeps the document's info line in sight.
+    QStringList shownTexts;
+    for (const QLabel* label : window.findChildren<QLabel*>()) shownTexts.append(label->text());
+    EXPECT_TRUE(shownTexts.contains(QStringLiteral("Apply or cancel the crop before saving or closing.")));
 
     // Once the crop is over, closing saves and needs no answer.
     document->setTool(EditTool::select);

@@ -8,6 +8,7 @@
 #include "support/Eventually.h"
 #include "support/FakeFilePanels.h"
 #include "support/FakeTrash.h"
+#include "support/PngHeader.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -481,12 +482,10 @@ TEST_F(AppModelOperations, OpenedFilesThatCannotBeReadAreNamedAndTheRestAdded)
 {
     const auto file = [&](const char* name) { return root.filePath(QString::fromUtf8(name)); };
     ASSERT_TRUE(filled(12, 8, Qt::red).save(file("good.png")));
-    QByteArray png = Files::readAll(file("good.png"));
+    const QByteArray png = Files::readAll(file("good.png"));
     Files::writeAtomically(file("truncated.png"), png.left(png.size() / 2));
     Files::writeAtomically(file("text.png"), "plain text");
-    // A PNG whose header declares 30000 × 30000 pixels.
-    png.replace(16, 8, QByteArray::fromHex("0000753000007530"));
-    Files::writeAtomically(file("huge.png"), png.left(33));
+    Files::writeAtomically(file("huge.png"), test::pngDeclaring(30000, 30000));
     Files::writeAtomically(file("project.vesk"), "{}");
     QDir().mkdir(file("folder.png"));
     ASSERT_EQ(::symlink("nowhere.png", QFile::encodeName(file("dangling.png")).constData()), 0);
