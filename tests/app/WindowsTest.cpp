@@ -44,6 +44,27 @@ TEST_F(Windows, TheRegistryDropsEveryEntryOfAClosedWindowAndReleasesIt)
     EXPECT_EQ(registry.windows().size(), before);
 }
 
+TEST_F(Windows, ALongStatusSentenceNeverWidensTheLibraryWindow)
+{
+    delegate->showLibrary();
+    const QPointer<VeskWindow> library = delegate->mainWindow;
+    ASSERT_TRUE(library);
+    const int width = library->width();
+    const QString sentence = QStringLiteral("Could not save this capture. Recovery files: /home/someone/.local/share/Vesk/Library/Recovery/")
+                             + QString(400, QLatin1Char('x')) + QStringLiteral(". No space left on device.");
+    AppModel::shared().setStatus(sentence);
+    QCoreApplication::processEvents();
+    QLabel* status = nullptr;
+    for (QLabel* label : library->findChildren<QLabel*>()) {
+        if (label->text() == sentence) status = label;
+    }
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->toolTip(), sentence);
+    EXPECT_EQ(library->width(), width);
+    EXPECT_LE(library->minimumSizeHint().width(), width);
+    delete library.data();
+}
+
 TEST_F(Windows, SingleWindowsAreCreatedOnceWithTheirTitlesAndSizes)
 {
     delegate->showLibrary();
