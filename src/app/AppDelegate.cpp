@@ -17,6 +17,7 @@
 #include "library/VeskError.h"
 #include "pins/PinController.h"
 #include "platform/Alerts.h"
+#include "platform/ImageInput.h"
 #include "platform/Platform.h"
 #include "quickaccess/QuickAccessController.h"
 #include "recording/Recorder.h"
@@ -31,7 +32,7 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QIcon>
 #include <QImageReader>
 #include <QMenu>
@@ -311,7 +312,9 @@ void AppDelegate::edit(const CaptureItem& item)
         window = new RecordingEditorWindow(item, std::make_shared<VideoEditorModel>(path), false);
         recordingEditors[item.id] = window;
     } else {
-        QImageReader reader(path);
+        QFile file;
+        if (!ImageInput::openRegularFile(file, QFile::encodeName(path))) return;
+        QImageReader reader(&file);
         const auto image = reader.read();
         if (image.isNull()) return;
         // No text detector is given until on-device detection exists; the document then detects nothing.

@@ -141,18 +141,24 @@ std::optional<QImage> ImageInput::read(const QString& path, int maxPixelSize)
     return readNative(QFile::encodeName(path), maxPixelSize);
 }
 
-std::optional<QImage> ImageInput::readNative(const QByteArray& path, int maxPixelSize)
+bool ImageInput::openRegularFile(QFile& file, const QByteArray& path)
 {
     // Opened without blocking and checked on the descriptor: a pipe, device or folder handed in as a
     // picture is refused at once instead of hanging the caller.
     const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    QFile file;
+    if (fd < 0) return false;
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return std::nullopt;
+        return false;
     }
+    return true;
+}
+
+std::optional<QImage> ImageInput::readNative(const QByteArray& path, int maxPixelSize)
+{
+    QFile file;
+    if (!openRegularFile(file, path)) return std::nullopt;
     return decodeDevice(file, maxPixelSize);
 }
 

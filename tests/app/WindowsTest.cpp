@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 using namespace vesk;
 
 namespace {
@@ -113,10 +115,16 @@ TEST_F(Windows, EditingOpensOneWindowPerCaptureAndForgetsItWhenClosed)
 TEST_F(Windows, ACaptureWhoseImageIsGoneOpensNothing)
 {
     const auto item = AppModel::shared().add(picture(10, 10), QStringLiteral("Gone"), false, std::nullopt);
-    ASSERT_TRUE(QFile::remove(QDir(AppModel::shared().library()).filePath(item.filename)));
+    const QString file = QDir(AppModel::shared().library()).filePath(item.filename);
+    ASSERT_TRUE(QFile::remove(file));
     delegate->edit(item);
     EXPECT_TRUE(delegate->editors.empty());
     EXPECT_TRUE(delegate->editorObservers.empty());
+    // A pipe in its place is not waited on.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    delegate->edit(item);
+    EXPECT_TRUE(delegate->editors.empty());
+    QFile::remove(file);
 }
 
 TEST_F(Windows, OpenedFilesAddTheirImagesTitledAfterTheFile)
