@@ -3,6 +3,7 @@
 #include "sharing/CloudError.h"
 #include "sharing/CloudKeychain.h"
 #include "support/AwaitTask.h"
+#include "support/BuiltProgram.h"
 #include "support/InMemoryCredentialStore.h"
 #include "support/PrivateSecretService.h"
 
@@ -76,7 +77,7 @@ QString probe(const PrivateSecretService& service, const QStringList& arguments)
 {
     QProcess process;
     process.setProcessEnvironment(service.environment());
-    process.start(QStringLiteral(VESK_TEST_HELPERS_DIR "/cloud_keychain_probe"), arguments);
+    process.start(builtProgram(QStringLiteral("cloud_keychain_probe")), arguments);
     if (!process.waitForFinished(30000)) return QStringLiteral("timed out");
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }

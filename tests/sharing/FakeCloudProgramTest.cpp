@@ -1,6 +1,8 @@
 // The fake service as a program: driven by a scenario file, it logs every request it reads.
 #include "CloudFixture.h"
 
+#include "support/BuiltProgram.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -24,7 +26,7 @@ TEST(FakeCloudProgramTest, AnswersFromItsScenarioAndLogsEachRequest)
     }
     const TestCertificate& certificate = TestCertificate::shared();
     QProcess program;
-    program.start(QStringLiteral(VESK_TEST_HELPERS_DIR "/fake_cloud"),
+    program.start(builtProgram(QStringLiteral("fake_cloud")),
                   {QStringLiteral("--scenario"), scenario, QStringLiteral("--cert"), certificate.certificatePath, QStringLiteral("--key"),
                    certificate.keyPath, QStringLiteral("--log"), log});
     ASSERT_TRUE(program.waitForStarted());
