@@ -287,6 +287,27 @@ TEST_F(CloudModelUploadTest, AFifthUploadIsRefusedAndCancelledOnesSaySo)
     EXPECT_TRUE(noUploadFolders());
 }
 
+TEST_F(CloudModelUploadTest, ASentUploadShowsFinishingUntilTheServiceAnswers)
+{
+    connectWithTwoCaptures();
+    FakeCloudService::Answer never;
+    never.hold = true;
+    service.answer("POST", QStringLiteral("/v1/captures"), never);
+    const CaptureItem shot = item(QStringLiteral("Shot"));
+    model.share(picture(), shot);
+    ASSERT_TRUE(eventually([&] { return model.uploads().at(shot.id).message == QStringLiteral("Finishing upload…"); }));
+    EXPECT_EQ(model.uploads().at(shot.id).fraction, 1.0);
+    EXPECT_TRUE(model.uploads().at(shot.id).busy);
+
+    const auto task = model.tasks.at(shot.id);
+    task->cancel();
+    awaitTask(task->ended());
+    EXPECT_FALSE(model.uploads().at(shot.id).busy);
+    EXPECT_EQ(model.uploads().at(shot.id).fraction, 0.0);
+    EXPECT_TRUE(model.tasks.empty());
+    EXPECT_TRUE(noUploadFolders());
+}
+
 TEST_F(CloudModelUploadTest, UploadsNeedALoadedAccount)
 {
     const CaptureItem shot = item(QStringLiteral("Shot"));
