@@ -2,6 +2,7 @@
 
 #include "library/Files.h"
 #include "library/VeskError.h"
+#include "platform/FileIdentity.h"
 
 #include <QFileInfo>
 
@@ -25,13 +26,14 @@ std::optional<RecordingPointerTrack> RecordingPointerStore::load(const QString& 
 {
     const QString path = cursorPath(videoPath);
     if (!Files::regularFileExists(path)) return std::nullopt;
-    if (Files::identity(path).size > maximumBytes) throw VeskError(invalidSentence());
+    const auto identity = FileIdentity::of(path);
+    if (!identity || identity->bytes > maximumBytes) throw VeskError(invalidSentence());
     return RecordingPointerTrack{Files::readAll(path)};
 }
 
 QByteArray RecordingPointerStore::data(const RecordingPointerTrack& track, const QString& videoPath)
 {
-    Files::identity(videoPath);
+    FileIdentity::of(videoPath);
     if (track.encoded.size() > maximumBytes) throw VeskError(invalidSentence());
     return track.encoded;
 }
