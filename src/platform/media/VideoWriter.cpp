@@ -197,6 +197,8 @@ VideoWriter::VideoWriter(const QString& target, const Settings& settings)
     s.opened = true;
     AVDictionary* options = nullptr;
     if (settings.container == Container::Mp4) av_dict_set(&options, "movflags", "+faststart", 0);
+    // Edit lists on a fine timescale keep sound that starts late at its exact offset.
+    av_dict_set(&options, "movie_timescale", "60000", 0);
     const int header = avformat_write_header(s.output, &options);
     av_dict_free(&options);
     av::check(header, QStringLiteral("write the video %1").arg(target));
