@@ -1,0 +1,113 @@
+#include "recording/edit/RecordingEditComposition.h"
+
+#include "platform/media/FrameSource.h"
+#include "support/ErrorSentence.h"
+#include "support/MediaFixture.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace vesk {
+namespace {
+
+using media::Asset;
+using media::Composition;
+using media::Time;
+using test::MediaFixture;
+using Clips = std::vector<RecordingEditComposition::Clip>;
+
+constexpr double aacFrame = 1100.0 / 48000;
+
+class RecordingEditCompositionTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+
+    Asset recording(const char* name, std::vector<MediaFixture::Tone> tones = {}, int frames = 60)
+    {
+        MediaFixture fixture;
+        fixture.frames = frames;
+        fixture.tones = std::move(tones);
+        return Asset::probe(fixture.write(dir.filePath(QString::fromLatin1(name))));
+    }
+};
+
+TEST_F(RecordingEditCompositionTest, OneWholeClipIsTheRecordingItself)
+{
+    const Asset asset = recording("whole.mp4", {{0, 2, 440}});
+    const double duration = asset.duration().seconds();
+    EXPECT_TRUE(RecordingEditComposition::make(asset, duration, {{0, duration}}).isWholeAsset());
+    const Composition shorter = RecordingEditComposition::make(asset, duration, {{0, duration - 1e-7}});
+    EXPECT_FALSE(shorter.isWholeAsset());
+    EXPECT_EQ(shorter.tracks().size(), 2u);
+}
+
+TEST_F(RecordingEditCompositionTest, ClipsFollowEachOtherOnEveryTrack)
+{
+    // Two sound tracks; the second starts 0.05 s after the video and ends at 0.75 s.
+    const Asset asset = recording("clips.mp4", {{0, 2, 440}, {0.05, 0.7, 660}});
+    const Composition composition = RecordingEditComposition::make(asset, 2, {{0.5, 1.0}, {1.2, 1.5}, {1.6, 2.0}});
+    ASSERT_EQ(composition.tracks().size(), 3u);
+    EXPECT_EQ(composition.duration(), Time(6, 5));
+    const auto& video = composition.tracks()[0].segments;
+    ASSERT_EQ(video.size(), 3u);
+    EXPECT_EQ(video[1].source.start, Time(6, 5));
+    EXPECT_EQ(video[1].at, Time(1, 2));
+    EXPECT_EQ(video[2].at, Time(4, 5));
+
+    // The short sound track only meets the first clip, which it leaves at 0.25 s; later clips keep their
+    // places on the other tracks.
+    const auto& late = composition.tracks()[2].segments;
+    ASSERT_EQ(late.size(), 1u);
+    EXPECT_EQ(late[0].at, Time::zero());
+    EXPECT_NEAR(late[0].source.end().seconds(), 0.75, aacFrame);
+    EXPECT_EQ(composition.tracks()[1].segments[2].at, Time(4, 5));
+
+    // Edited time 0.6 s shows source time 1.3 s.
+    media::FrameSource frames(asset);
+    EXPECT_EQ(MediaFixture::indexOf(frames.frame(*composition.sourceTime(Time(3, 5))).image), 39);
+}
+
+TEST_F(RecordingEditCompositionTest, LateSoundLandsLateOnItsTrack)
+{
+    const Asset asset = recording("late.mp4", {{0.05, 1.5, 440}});
+    const Composition composition = RecordingEditComposition::make(asset, 2, {{0, 1}, {1.5, 2}});
+    const auto& sound = composition.tracks()[1].segments;
+    ASSERT_EQ(sound.size(), 2u);
+    EXPECT_NEAR(sound[0].at.seconds(), 0.05, aacFrame);
+    EXPECT_EQ(sound[1].at, Time(1, 1));
+    EXPECT_EQ(composition.tracks()[0].segments[0].at, Time::zero());
+}
+
+TEST_F(RecordingEditCompositionTest, ClipsPastTheLastFrameWithinTheTolerance)
+{
+    const Asset asset = recording("frames.mp4"); // video ends at exactly 2 s
+    EXPECT_EQ(test::errorSentence([&] { RecordingEditComposition::make(asset, 2.0002, {{1, 2.0002}}); }),
+              QStringLiteral("A selected clip extends beyond the available video frames."));
+    EXPECT_EQ(test::errorSentence([&] { RecordingEditComposition::make(asset, 3, {{2.5, 3}}); }),
+              QStringLiteral("A selected clip extends beyond the available video frames."));
+    const Composition accepted = RecordingEditComposition::make(asset, 2.00005, {{1, 2.00005}});
+    EXPECT_EQ(accepted.tracks()[0].segments[0].source.end(), Time(2, 1));
+    EXPECT_EQ(accepted.duration(), Time(60003, 60000));
+}
+
+TEST_F(RecordingEditCompositionTest, SoundOnlyFilesAndCancellation)
+{
+    MediaFixture sound;
+    sound.size = QSize();
+    sound.tones = {{0, 1, 440}};
+    const Asset soundOnly = Asset::probe(sound.write(dir.filePath(QStringLiteral("sound.mp4"))));
+    EXPECT_EQ(test::errorSentence([&] { RecordingEditComposition::make(soundOnly, 1, {{0, 0.5}}); }),
+              QStringLiteral("This file has no video track."));
+
+    const Asset asset = recording("cancel.mp4", {{0, 2, 440}});
+    struct Stop {};
+    int checks = 0;
+    EXPECT_THROW(RecordingEditComposition::make(asset, 2, {{0, 0.5}, {1, 1.5}}, [&] {
+        if (++checks == 4) throw Stop{}; // the first clip of the sound track
+    }),
+                 Stop);
+}
+
+} // namespace
+} // namespace vesk
