@@ -1,5 +1,6 @@
 #include "recording/edit/RecordingEditComposition.h"
 
+#include "platform/media/ExportSession.h"
 #include "platform/media/FrameSource.h"
 #include "support/ErrorSentence.h"
 #include "support/MediaFixture.h"
@@ -107,6 +108,35 @@ TEST_F(RecordingEditCompositionTest, SoundOnlyFilesAndCancellation)
         if (++checks == 4) throw Stop{}; // the first clip of the sound track
     }),
                  Stop);
+}
+
+TEST_F(RecordingEditCompositionTest, ExportedCompositionPlaysTheKeptClips)
+{
+    const Asset asset = recording("source.mp4", {{0, 2, 440}, {1.2, 0.8, 660}});
+    const Composition composition = RecordingEditComposition::make(asset, 2, {{0.5, 1.0}, {1.2, 1.5}});
+    const QString target = dir.filePath(QStringLiteral("edited.mp4"));
+    std::vector<double> progress;
+    media::ExportSession::Settings settings;
+    settings.preset = QStringLiteral("ultrafast");
+    settings.progress = [&](double value) { progress.push_back(value); };
+    media::ExportSession::run(composition, target, settings);
+
+    const Asset edited = Asset::probe(target);
+    EXPECT_EQ(edited.videoTrack()->range.end(), Time(4, 5));
+    ASSERT_EQ(edited.audioTracks().size(), 2u);
+    // The second sound track has nothing during the first clip and starts with the second.
+    EXPECT_NEAR(edited.audioTracks()[1].range.start.seconds(), 0.5, aacFrame);
+    EXPECT_NEAR(edited.audioTracks()[0].range.end().seconds(), 0.8, aacFrame);
+    media::FrameSource frames(edited);
+    struct Case {
+        int edited;
+        int source;
+    };
+    for (const Case c : {Case{0, 15}, Case{14, 29}, Case{15, 36}, Case{23, 44}}) {
+        EXPECT_EQ(MediaFixture::indexOf(frames.frame(Time(c.edited, 30)).image), c.source) << c.edited;
+    }
+    ASSERT_EQ(progress.size(), 24u);
+    EXPECT_DOUBLE_EQ(progress.back(), 1.0);
 }
 
 } // namespace
