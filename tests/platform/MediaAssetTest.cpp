@@ -51,6 +51,23 @@ TEST_F(MediaAsset, DurationIsTheEndOfTheLatestTrackWithEditLists)
     EXPECT_NEAR(late.start.seconds(), 0.5, 1100.0 / 48000);
 }
 
+TEST_F(MediaAsset, SoundEndsWithTheMovieWhenTheWriterIsGivenTheEnd)
+{
+    VideoWriter::Settings settings;
+    settings.size = QSize(64, 64);
+    settings.audioTracks = 1;
+    {
+        VideoWriter writer(path("ends.mp4"), settings);
+        for (int i = 0; i < 30; ++i) writer.addFrame(MediaFixture::picture(i, settings.size), Time(i, 30));
+        const std::vector<float> sound(2 * 48000 * 2, 0.25f); // two seconds
+        writer.addAudio(0, Time::zero(), sound);
+        writer.finish(Time(1, 1));
+    }
+    const Asset asset = Asset::probe(path("ends.mp4"));
+    EXPECT_EQ(asset.duration(), Time(1, 1));
+    EXPECT_EQ(asset.audioTracks().front().range.end(), Time(1, 1));
+}
+
 TEST_F(MediaAsset, SoundOnlyFilesHaveNoVideoTrackAndUnreadableFilesThrow)
 {
     MediaFixture fixture;

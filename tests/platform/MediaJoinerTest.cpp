@@ -65,7 +65,7 @@ TEST_F(MediaJoiner, PartsFollowEachOtherWithEverySoundTrackPosition)
         const double end = c.firstTracks == 2 ? 1 : 2;
         EXPECT_NEAR(second.start.seconds(), start, aacFrame) << c.name;
         EXPECT_NEAR(second.end().seconds(), end, aacFrame) << c.name;
-        EXPECT_NEAR(asset.audioTracks()[0].range.end().seconds(), 2, aacFrame) << c.name;
+        EXPECT_EQ(asset.audioTracks()[0].range.end(), Time(2, 1)) << c.name;
 
         FrameSource frames(asset);
         for (const int index : {0, 29, 30, 59}) {
@@ -82,9 +82,9 @@ TEST_F(MediaJoiner, SoundKeepsItsOffsetAndIsCutToTheVideo)
     Joiner::join({a, b}, path(QStringLiteral("joined.mp4")));
     const Asset asset = Asset::probe(path(QStringLiteral("joined.mp4")));
     ASSERT_EQ(asset.audioTracks().size(), 1u);
-    EXPECT_NEAR(asset.audioTracks()[0].range.end().seconds(), 2, aacFrame);
-    EXPECT_NEAR(asset.duration().seconds(), 2, aacFrame);
-    EXPECT_EQ(asset.videoTrack()->range.end(), Time(2, 1));
+    // Sound never outlasts the pictures, so the joined file lasts exactly as long as its video.
+    EXPECT_EQ(asset.audioTracks()[0].range.end(), Time(2, 1));
+    EXPECT_EQ(asset.duration(), Time(2, 1));
 }
 
 TEST_F(MediaJoiner, RefusalsLeaveNoOutput)

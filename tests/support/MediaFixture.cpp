@@ -64,7 +64,8 @@ QString MediaFixture::write(const QString& path) const
         }
         writer.addAudio(int(track), media::Time::fromSeconds(tone.start, settings.sampleRate), samples);
     }
-    writer.finish(media::Time(frames * step, scale));
+    // Without an end the last picture lasts one frame, and sound may run on past it.
+    writer.finish();
     return path;
 }
 

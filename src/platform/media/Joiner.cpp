@@ -197,7 +197,10 @@ void Joiner::join(const QStringList& parts, const QString& output, const std::fu
             const Time dts = packet->dts == AV_NOPTS_VALUE ? pts : av::toTime(packet->dts, from->time_base);
             packet->pts = av::fromTime(pts + shift, route->to->time_base);
             packet->dts = av::fromTime(dts + shift, route->to->time_base);
-            packet->duration = av_rescale_q(packet->duration, from->time_base, route->to->time_base);
+            // The last sound packet may reach past the video: it ends with it, so the file lasts exactly as
+            // long as its pictures.
+            const Time duration = min(av::toTime(packet->duration, from->time_base), route->keep.end() - pts);
+            packet->duration = av::fromTime(duration, route->to->time_base);
             packet->stream_index = route->to->index;
             packet->pos = -1;
             av::check(av_interleaved_write_frame(out, packet.get()), QStringLiteral("write the joined recording %1").arg(output));

@@ -15,6 +15,7 @@ extern "C" {
 #include <QUuid>
 
 #include <cmath>
+#include <deque>
 #include <vector>
 
 #include <fcntl.h>
@@ -82,6 +83,8 @@ struct VideoWriter::State {
         std::vector<float> pending; // interleaved samples from `next` on
         int64_t next = AV_NOPTS_VALUE;
         int64_t queued = 0; // sample index of the first pending sample
+        // Encoded packets not yet known to end before the movie does: written as the pictures catch up.
+        std::deque<av::Packet> waiting;
     };
     std::vector<Audio> audio;
 
@@ -130,8 +133,36 @@ struct VideoWriter::State {
             if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return;
             av::check(received, QStringLiteral("encode the sound of %1").arg(target));
             av_packet_rescale_ts(packet.get(), track.codec->time_base, track.stream->time_base);
+            track.waiting.push_back(av::packet());
+            av_packet_move_ref(track.waiting.back().get(), packet.get());
+        }
+        releaseAudio(track);
+    }
+
+    // Writes the waiting packets that end before the latest picture; a movie of sound only keeps none back.
+    void releaseAudio(Audio& track)
+    {
+        const int64_t shown = lastPts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av_rescale_q(lastPts, videoBase, track.stream->time_base);
+        while (!track.waiting.empty()) {
+            AVPacket* first = track.waiting.front().get();
+            if (video && (shown == AV_NOPTS_VALUE || first->pts + first->duration > shown)) return;
+            write(first, track.stream);
+            track.waiting.pop_front();
+        }
+    }
+
+    // Writes the rest, cut at `end` (in samples) when it is given: sound ends with the movie.
+    void endAudio(Audio& track, int64_t end)
+    {
+        const int64_t stop = end == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av_rescale_q(end, track.codec->time_base, track.stream->time_base);
+        for (av::Packet& packet : track.waiting) {
+            if (stop != AV_NOPTS_VALUE) {
+                if (packet->pts >= stop) break;
+                packet->duration = std::min<int64_t>(packet->duration, stop - packet->pts);
+            }
             write(packet.get(), track.stream);
         }
+        track.waiting.clear();
     }
 
     // Encodes whole AAC frames of the pending samples; with `all`, the rest too.
@@ -309,6 +340,7 @@ void VideoWriter::addFrame(const QImage& image, const Time& time)
     s.lastPts = pts;
     av::check(avcodec_send_frame(s.video.get(), frame), QStringLiteral("encode the video %1").arg(s.target));
     s.drainVideo();
+    for (State::Audio& audio : s.audio) s.releaseAudio(audio);
 }
 
 void VideoWriter::addAudio(int track, const Time& time, std::span<const float> interleaved)
@@ -354,9 +386,17 @@ void VideoWriter::finish(const Time& end)
     }
     for (State::Audio& audio : s.audio) {
         if (audio.next == AV_NOPTS_VALUE) continue;
+        // Sound ends with the movie.
+        const int64_t endSample = av::fromTime(end, audio.codec->time_base);
+        if (endSample != AV_NOPTS_VALUE && audio.next > endSample) {
+            const int64_t excess = std::min<int64_t>(audio.next - endSample, int64_t(audio.pending.size() / channels));
+            audio.pending.resize(audio.pending.size() - size_t(excess) * channels);
+            audio.next -= excess;
+        }
         s.encodeAudio(audio, true);
         av::check(avcodec_send_frame(audio.codec.get(), nullptr), QStringLiteral("encode the sound of %1").arg(s.target));
         s.drainAudio(audio);
+        s.endAudio(audio, endSample);
     }
     av::check(av_write_trailer(s.output), QStringLiteral("finish the video %1").arg(s.target));
     av::check(avio_closep(&s.output->pb), QStringLiteral("finish the video %1").arg(s.target));

@@ -49,7 +49,7 @@ public:
     // first samples on: a gap is filled with silence and samples already covered are dropped.
     void addAudio(int track, const Time& time, std::span<const float> interleaved);
     // Ends the movie: the last picture lasts until `end` (one nominal frame when `end` is not after it),
-    // the file is completed and moved onto the target.
+    // sound reaching past `end` is cut there, the file is completed and moved onto the target.
     void finish(const Time& end = Time::invalid());
 
     QSize encodedSize() const;
