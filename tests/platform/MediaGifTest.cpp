@@ -13,7 +13,7 @@ namespace vesk::media {
 namespace {
 
 // A picture no palette of 256 colours can hold exactly, with a plain block to check colours against.
-QImage gradient(QSize size, int shift)
+QImage gifPattern(QSize size, int shift)
 {
     QImage image(size, QImage::Format_RGB32);
     for (int y = 0; y < size.height(); ++y) {
@@ -33,7 +33,7 @@ TEST(MediaGif, LoopsForeverWithEachFramesDelay)
         const QString path = dir.filePath(palette == GifWriter::Palette::Global ? QStringLiteral("global.gif") : QStringLiteral("local.gif"));
         {
             GifWriter writer(path, QSize(301, 203), palette);
-            for (int i = 0; i < 4; ++i) writer.addFrame(gradient(QSize(301, 203), i * 40), delays[i]);
+            for (int i = 0; i < 4; ++i) writer.addFrame(gifPattern(QSize(301, 203), i * 40), delays[i]);
             writer.finish();
         }
         QFile file(path);
@@ -83,7 +83,7 @@ TEST(MediaGif, UnfinishedWritersLeaveNothing)
     QTemporaryDir dir;
     {
         GifWriter writer(dir.filePath(QStringLiteral("gone.gif")), QSize(16, 16));
-        writer.addFrame(gradient(QSize(16, 16), 0), 5);
+        writer.addFrame(gifPattern(QSize(16, 16), 0), 5);
     }
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_THROW(GifWriter(dir.filePath(QStringLiteral("huge.gif")), QSize(70000, 10)), PlatformError);

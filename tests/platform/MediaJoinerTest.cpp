@@ -15,7 +15,7 @@ namespace {
 
 using test::MediaFixture;
 
-constexpr double aacFrame = 1100.0 / 48000; // sound is cut and placed per AAC frame
+constexpr double joinedAacFrame = 1100.0 / 48000; // sound is cut and placed per AAC frame
 
 class MediaJoiner : public ::testing::Test {
 protected:
@@ -63,8 +63,8 @@ TEST_F(MediaJoiner, PartsFollowEachOtherWithEverySoundTrackPosition)
         // The second sound track is empty during the part that had none.
         const double start = c.firstTracks == 2 ? 0 : 1;
         const double end = c.firstTracks == 2 ? 1 : 2;
-        EXPECT_NEAR(second.start.seconds(), start, aacFrame) << c.name;
-        EXPECT_NEAR(second.end().seconds(), end, aacFrame) << c.name;
+        EXPECT_NEAR(second.start.seconds(), start, joinedAacFrame) << c.name;
+        EXPECT_NEAR(second.end().seconds(), end, joinedAacFrame) << c.name;
         EXPECT_EQ(asset.audioTracks()[0].range.end(), Time(2, 1)) << c.name;
 
         FrameSource frames(asset);

@@ -10,7 +10,7 @@ namespace vesk::media {
 
 namespace {
 
-QTransform transformOf(const AVStream* stream)
+QTransform displayTransformOf(const AVStream* stream)
 {
     const auto* matrix = reinterpret_cast<const int32_t*>(av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
     if (!matrix) return {};
@@ -19,7 +19,7 @@ QTransform transformOf(const AVStream* stream)
     return QTransform(fixed(0), fixed(1), fixed(3), fixed(4), fixed(6), fixed(7));
 }
 
-double rateOf(AVRational rate)
+double frameRateOf(AVRational rate)
 {
     return rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0;
 }
@@ -44,9 +44,9 @@ Asset Asset::probe(const QString& path)
         track.range = {start, av::toTime(stream->duration, stream->time_base)};
         if (track.kind == Kind::Video) {
             track.naturalSize = QSize(stream->codecpar->width, stream->codecpar->height);
-            track.transform = transformOf(stream);
-            track.nominalFrameRate = rateOf(stream->avg_frame_rate);
-            if (track.nominalFrameRate == 0) track.nominalFrameRate = rateOf(stream->r_frame_rate);
+            track.transform = displayTransformOf(stream);
+            track.nominalFrameRate = frameRateOf(stream->avg_frame_rate);
+            if (track.nominalFrameRate == 0) track.nominalFrameRate = frameRateOf(stream->r_frame_rate);
         }
         if (track.range.isValid() && (!asset.duration_.isNumeric() || track.range.end() > asset.duration_)) {
             asset.duration_ = track.range.end();

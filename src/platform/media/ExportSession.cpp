@@ -17,7 +17,7 @@ namespace vesk::media {
 
 namespace {
 
-constexpr int sampleRate = 48000;
+constexpr int exportSampleRate = 48000;
 
 struct ResamplerFreer {
     void operator()(SwrContext* context) const { swr_free(&context); }
@@ -39,7 +39,7 @@ public:
         AVChannelLayout stereo;
         av_channel_layout_default(&stereo, 2);
         SwrContext* made = nullptr;
-        av::check(swr_alloc_set_opts2(&made, &stereo, AV_SAMPLE_FMT_FLT, sampleRate, &decoder_->ch_layout,
+        av::check(swr_alloc_set_opts2(&made, &stereo, AV_SAMPLE_FMT_FLT, exportSampleRate, &decoder_->ch_layout,
                                       decoder_->sample_fmt, decoder_->sample_rate, 0, nullptr),
                   QStringLiteral("convert the sound of %1").arg(path));
         resampler_.reset(made);
@@ -50,8 +50,8 @@ public:
     void read(const TimeRange& range, const std::function<void(const Time&, std::span<const float>)>& deliver,
               const std::function<void()>& checkCancelled)
     {
-        const int64_t from = range.start.converted(sampleRate).value();
-        const int64_t to = range.end().converted(sampleRate).value();
+        const int64_t from = range.start.converted(exportSampleRate).value();
+        const int64_t to = range.end().converted(exportSampleRate).value();
         const int64_t bufferEnd = first_ + int64_t(buffer_.size() / 2);
         // Carry on when the stretch starts within what is decoded or right after it.
         if (!positioned_ || from < first_ || from > bufferEnd + 1024) {
@@ -69,7 +69,7 @@ public:
         const int64_t start = std::max(from, first_);
         const int64_t stop = std::min(to, first_ + int64_t(buffer_.size() / 2));
         if (start < stop) {
-            deliver(Time(start, sampleRate), std::span<const float>(buffer_.data() + (start - first_) * 2, size_t(stop - start) * 2));
+            deliver(Time(start, exportSampleRate), std::span<const float>(buffer_.data() + (start - first_) * 2, size_t(stop - start) * 2));
         }
         // Keep only what a following stretch may still need.
         const int64_t drop = std::clamp<int64_t>(stop - first_, 0, int64_t(buffer_.size() / 2));
@@ -107,7 +107,7 @@ private:
             const int count = swr_convert(resampler_.get(), &out, capacity, const_cast<const uint8_t**>(frame_->extended_data),
                                           frame_->nb_samples);
             if (count <= 0 || !start.isNumeric()) continue;
-            const int64_t at = start.converted(sampleRate).value();
+            const int64_t at = start.converted(exportSampleRate).value();
             if (buffer_.empty()) first_ = std::max(first_, at);
             int64_t end = first_ + int64_t(buffer_.size() / 2);
             if (at > end) {
@@ -158,7 +158,7 @@ void ExportSession::run(const Composition& composition, const QString& target, c
     output.crf = settings.crf;
     output.preset = settings.preset;
     output.audioTracks = audioTracks;
-    output.sampleRate = sampleRate;
+    output.sampleRate = exportSampleRate;
     VideoWriter writer(target, output);
 
     // Sound and pictures go in together, a window of the range at a time, so the movie is interleaved

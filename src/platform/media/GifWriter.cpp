@@ -20,36 +20,36 @@ namespace vesk::media {
 
 namespace {
 
-struct AttrFreer {
+struct LiqAttrFreer {
     void operator()(liq_attr* attr) const { liq_attr_destroy(attr); }
 };
-struct ImageFreer {
+struct LiqImageFreer {
     void operator()(liq_image* image) const { liq_image_destroy(image); }
 };
-struct ResultFreer {
+struct LiqResultFreer {
     void operator()(liq_result* result) const { liq_result_destroy(result); }
 };
-struct HistogramFreer {
+struct LiqHistogramFreer {
     void operator()(liq_histogram* histogram) const { liq_histogram_destroy(histogram); }
 };
-using Attr = std::unique_ptr<liq_attr, AttrFreer>;
-using Image = std::unique_ptr<liq_image, ImageFreer>;
-using Result = std::unique_ptr<liq_result, ResultFreer>;
-using Histogram = std::unique_ptr<liq_histogram, HistogramFreer>;
+using LiqAttr = std::unique_ptr<liq_attr, LiqAttrFreer>;
+using LiqImage = std::unique_ptr<liq_image, LiqImageFreer>;
+using LiqResult = std::unique_ptr<liq_result, LiqResultFreer>;
+using LiqHistogram = std::unique_ptr<liq_histogram, LiqHistogramFreer>;
 
-[[noreturn]] void quantizeFailed()
+[[noreturn]] void gifQuantizeFailed()
 {
     throw PlatformError(QStringLiteral("Could not reduce the colours of a GIF frame."));
 }
 
-void put16(QByteArray& out, int value)
+void putGif16(QByteArray& out, int value)
 {
     out.append(char(value & 0xff));
     out.append(char((value >> 8) & 0xff));
 }
 
 // Bits per palette index: at least 1, enough for every entry.
-int bitsFor(int count)
+int gifIndexBits(int count)
 {
     int bits = 1;
     while ((1 << bits) < count) ++bits;
@@ -151,7 +151,7 @@ struct GifWriter::State {
     Palette palette = Palette::PerFrame;
     QFile file;
     bool finished = false;
-    Attr attr{liq_attr_create()};
+    LiqAttr attr{liq_attr_create()};
     // Frames held for the global palette: pixels and delay.
     std::vector<std::pair<QImage, int>> held;
 
@@ -173,9 +173,9 @@ struct GifWriter::State {
     QByteArray header(const liq_palette* global) const
     {
         QByteArray out("GIF89a");
-        put16(out, size.width());
-        put16(out, size.height());
-        const int bits = global ? bitsFor(int(global->count)) : 0;
+        putGif16(out, size.width());
+        putGif16(out, size.height());
+        const int bits = global ? gifIndexBits(int(global->count)) : 0;
         out.append(char(global ? 0xF0 | (bits - 1) : 0x70));
         out.append(char(0));
         out.append(char(0));
@@ -188,19 +188,19 @@ struct GifWriter::State {
     QByteArray frame(liq_result* result, liq_image* image, int delay, bool local) const
     {
         std::vector<unsigned char> pixels(size_t(size.width()) * size_t(size.height()));
-        if (liq_write_remapped_image(result, image, pixels.data(), pixels.size()) != LIQ_OK) quantizeFailed();
+        if (liq_write_remapped_image(result, image, pixels.data(), pixels.size()) != LIQ_OK) gifQuantizeFailed();
         const liq_palette* palette = liq_get_palette(result);
-        const int bits = bitsFor(int(palette->count));
+        const int bits = gifIndexBits(int(palette->count));
         QByteArray out;
         out.append("\x21\xF9\x04\x04", 4); // graphic control: keep the frame, no transparency
-        put16(out, std::clamp(delay, 0, 65535));
+        putGif16(out, std::clamp(delay, 0, 65535));
         out.append(char(0));
         out.append(char(0));
         out.append(char(0x2C));
-        put16(out, 0);
-        put16(out, 0);
-        put16(out, size.width());
-        put16(out, size.height());
+        putGif16(out, 0);
+        putGif16(out, 0);
+        putGif16(out, size.width());
+        putGif16(out, size.height());
         out.append(char(local ? 0x80 | (bits - 1) : 0));
         if (local) putPalette(out, palette, bits);
         putPixels(out, pixels, bits);
@@ -215,10 +215,10 @@ struct GifWriter::State {
     }
 
     // libimagequant reads the pixels while it quantizes and remaps: they must outlive the image.
-    Image liqImage(const QImage& pixels) const
+    LiqImage liqImage(const QImage& pixels) const
     {
-        Image image(liq_image_create_rgba(attr.get(), pixels.constBits(), pixels.width(), pixels.height(), 0));
-        if (!image) quantizeFailed();
+        LiqImage image(liq_image_create_rgba(attr.get(), pixels.constBits(), pixels.width(), pixels.height(), 0));
+        if (!image) gifQuantizeFailed();
         return image;
     }
 };
@@ -233,7 +233,7 @@ GifWriter::GifWriter(const QString& target, QSize size, Palette palette)
     if (size.width() < 1 || size.height() < 1 || size.width() > 65535 || size.height() > 65535) {
         throw PlatformError(QStringLiteral("Could not write the GIF %1: its size is invalid.").arg(target));
     }
-    if (!s.attr) quantizeFailed();
+    if (!s.attr) gifQuantizeFailed();
     liq_set_speed(s.attr.get(), 4);
     s.temporary = QDir(QFileInfo(target).absolutePath())
                       .filePath(QStringLiteral(".vesk-write-%1.gif").arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()));
@@ -257,10 +257,10 @@ void GifWriter::addFrame(const QImage& image, int delay)
         return;
     }
     const OpenMpThreads oneThread;
-    const Image quantizable = s.liqImage(pixels);
+    const LiqImage quantizable = s.liqImage(pixels);
     liq_result* made = nullptr;
-    if (liq_image_quantize(quantizable.get(), s.attr.get(), &made) != LIQ_OK) quantizeFailed();
-    const Result result(made);
+    if (liq_image_quantize(quantizable.get(), s.attr.get(), &made) != LIQ_OK) gifQuantizeFailed();
+    const LiqResult result(made);
     liq_set_dithering_level(made, 1.0f);
     s.write(s.frame(made, quantizable.get(), delay, true));
 }
@@ -272,15 +272,15 @@ void GifWriter::finish()
     if (s.palette == Palette::Global) {
         if (s.held.empty()) throw PlatformError(QStringLiteral("Could not write the GIF %1: it has no frames.").arg(s.target));
         const OpenMpThreads oneThread;
-        const Histogram histogram(liq_histogram_create(s.attr.get()));
-        std::vector<Image> images;
+        const LiqHistogram histogram(liq_histogram_create(s.attr.get()));
+        std::vector<LiqImage> images;
         for (const auto& [pixels, delay] : s.held) {
             images.push_back(s.liqImage(pixels));
-            if (liq_histogram_add_image(histogram.get(), s.attr.get(), images.back().get()) != LIQ_OK) quantizeFailed();
+            if (liq_histogram_add_image(histogram.get(), s.attr.get(), images.back().get()) != LIQ_OK) gifQuantizeFailed();
         }
         liq_result* made = nullptr;
-        if (liq_histogram_quantize(histogram.get(), s.attr.get(), &made) != LIQ_OK) quantizeFailed();
-        const Result result(made);
+        if (liq_histogram_quantize(histogram.get(), s.attr.get(), &made) != LIQ_OK) gifQuantizeFailed();
+        const LiqResult result(made);
         liq_set_dithering_level(made, 1.0f);
         s.write(s.header(liq_get_palette(made)));
         for (size_t i = 0; i < images.size(); ++i) s.write(s.frame(made, images[i].get(), s.held[i].second, false));

@@ -22,17 +22,17 @@ namespace vesk::media {
 
 namespace {
 
-QString standardized(const QString& path)
+QString standardizedPath(const QString& path)
 {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-[[noreturn]] void refuse(const char* sentence)
+[[noreturn]] void refuseJoin(const char* sentence)
 {
     throw PlatformError(QString::fromUtf8(sentence));
 }
 
-bool sameSetUp(const AVCodecParameters* a, const AVCodecParameters* b)
+bool sameCodecSetUp(const AVCodecParameters* a, const AVCodecParameters* b)
 {
     if (a->codec_id != b->codec_id || a->format != b->format || a->width != b->width || a->height != b->height
         || a->sample_rate != b->sample_rate || a->ch_layout.nb_channels != b->ch_layout.nb_channels
@@ -42,7 +42,7 @@ bool sameSetUp(const AVCodecParameters* a, const AVCodecParameters* b)
     return a->extradata_size == 0 || std::equal(a->extradata, a->extradata + a->extradata_size, b->extradata);
 }
 
-struct Part {
+struct JoinedPart {
     QString path;
     av::Input input;
     Asset asset;
@@ -51,11 +51,11 @@ struct Part {
 };
 
 // Removes the output unless the join got to the end.
-struct OutputGuard {
+struct JoinOutputGuard {
     QString path;
     AVFormatContext* context = nullptr;
     bool kept = false;
-    ~OutputGuard()
+    ~JoinOutputGuard()
     {
         if (context) {
             if (context->pb) avio_closep(&context->pb);
@@ -73,29 +73,29 @@ void Joiner::join(const QStringList& parts, const QString& output, const std::fu
         if (checkCancelled) checkCancelled();
     };
     cancelPoint();
-    const QString target = standardized(output);
-    if (parts.isEmpty()) refuse("Choose a new file for the joined recording.");
+    const QString target = standardizedPath(output);
+    if (parts.isEmpty()) refuseJoin("Choose a new file for the joined recording.");
     for (const QString& part : parts) {
-        if (standardized(part) == target) refuse("Choose a new file for the joined recording.");
+        if (standardizedPath(part) == target) refuseJoin("Choose a new file for the joined recording.");
     }
-    if (QFileInfo::exists(output) || QFileInfo(output).isSymLink()) refuse("Choose a new file for the joined recording.");
+    if (QFileInfo::exists(output) || QFileInfo(output).isSymLink()) refuseJoin("Choose a new file for the joined recording.");
 
     // First pass: every part is checked and the sound track count known before anything is written.
-    std::vector<Part> read;
+    std::vector<JoinedPart> read;
     size_t audioTracks = 0;
     for (const QString& path : parts) {
         cancelPoint();
-        Part part{path, av::openInput(path), Asset::probe(path), {}, {}};
+        JoinedPart part{path, av::openInput(path), Asset::probe(path), {}, {}};
         const auto video = part.asset.videoTrack();
-        if (!video) refuse("A recorded part has no video frames.");
+        if (!video) refuseJoin("A recorded part has no video frames.");
         part.video = *video;
-        if (!part.video.range.isValid() || part.video.range.duration <= Time::zero()) refuse("A recorded part has invalid timing.");
+        if (!part.video.range.isValid() || part.video.range.duration <= Time::zero()) refuseJoin("A recorded part has invalid timing.");
         if (!read.empty()) {
-            const Part& first = read.front();
+            const JoinedPart& first = read.front();
             const AVCodecParameters* reference = first.input->streams[first.video.stream]->codecpar;
             if (part.video.naturalSize != first.video.naturalSize || part.video.transform != first.video.transform
-                || !sameSetUp(reference, part.input->streams[part.video.stream]->codecpar)) {
-                refuse("A recorded part changed size or orientation.");
+                || !sameCodecSetUp(reference, part.input->streams[part.video.stream]->codecpar)) {
+                refuseJoin("A recorded part changed size or orientation.");
             }
         }
         part.audio = part.asset.audioTracks();
@@ -103,12 +103,12 @@ void Joiner::join(const QStringList& parts, const QString& output, const std::fu
         read.push_back(std::move(part));
     }
 
-    OutputGuard guard{output};
+    JoinOutputGuard guard{output};
     const QByteArray encoded = QFile::encodeName(output);
     const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
         guard.kept = true; // not ours to remove
-        if (errno == EEXIST) refuse("Choose a new file for the joined recording.");
+        if (errno == EEXIST) refuseJoin("Choose a new file for the joined recording.");
         throw PlatformError::fromErrno(errno, QStringLiteral("create the joined recording %1").arg(output));
     }
     ::close(fd);
@@ -118,13 +118,13 @@ void Joiner::join(const QStringList& parts, const QString& output, const std::fu
     AVFormatContext* out = guard.context;
     const auto addStream = [&](const AVStream* from, const char* failure) {
         AVStream* stream = avformat_new_stream(out, nullptr);
-        if (!stream) refuse(failure);
+        if (!stream) refuseJoin(failure);
         av::check(avcodec_parameters_copy(stream->codecpar, from->codecpar), QStringLiteral("write the joined recording"));
         stream->codecpar->codec_tag = 0;
         stream->time_base = from->time_base;
         return stream;
     };
-    const Part& first = read.front();
+    const JoinedPart& first = read.front();
     const AVStream* firstVideo = first.input->streams[first.video.stream];
     AVStream* videoOut = addStream(firstVideo, "Could not prepare the recorded video.");
     videoOut->avg_frame_rate = firstVideo->avg_frame_rate;
@@ -136,7 +136,7 @@ void Joiner::join(const QStringList& parts, const QString& output, const std::fu
     }
     std::vector<AVStream*> audioOut;
     for (size_t j = 0; j < audioTracks; ++j) {
-        for (const Part& part : read) {
+        for (const JoinedPart& part : read) {
             if (part.audio.size() > j) {
                 audioOut.push_back(addStream(part.input->streams[part.audio[j].stream], "Could not preserve recorded audio."));
                 break;
@@ -144,10 +144,10 @@ void Joiner::join(const QStringList& parts, const QString& output, const std::fu
         }
     }
     // Sound of one position must be copyable into one track.
-    for (const Part& part : read) {
+    for (const JoinedPart& part : read) {
         for (size_t j = 0; j < part.audio.size(); ++j) {
-            if (!sameSetUp(audioOut[j]->codecpar, part.input->streams[part.audio[j].stream]->codecpar)) {
-                refuse("Could not preserve recorded audio.");
+            if (!sameCodecSetUp(audioOut[j]->codecpar, part.input->streams[part.audio[j].stream]->codecpar)) {
+                refuseJoin("Could not preserve recorded audio.");
             }
         }
     }
@@ -164,7 +164,7 @@ void Joiner::join(const QStringList& parts, const QString& output, const std::fu
 
     Time insertion = Time::zero();
     const av::Packet packet = av::packet();
-    for (Part& part : read) {
+    for (JoinedPart& part : read) {
         cancelPoint();
         const TimeRange videoRange = part.video.range;
         // Where each of this part's streams goes, and which stretch of it is kept.

@@ -25,17 +25,17 @@ namespace vesk::media {
 
 namespace {
 
-constexpr AVRational videoBase{1, 60000};
-constexpr int channels = 2;
+constexpr AVRational writerTimeBase{1, 60000};
+constexpr int writerChannels = 2;
 
-int even(int side)
+int evenSide(int side)
 {
     return side + (side & 1);
 }
 
 // The picture at the encoded size: pixel formats swscale reads directly, odd sides padded by repeating
 // the last column or row.
-QImage prepared(const QImage& image, QSize size)
+QImage encodablePicture(const QImage& image, QSize size)
 {
     QImage source = image;
     if (source.format() != QImage::Format_RGB32 && source.format() != QImage::Format_ARGB32
@@ -142,7 +142,7 @@ struct VideoWriter::State {
     // Writes the waiting packets that end before the latest picture; a movie of sound only keeps none back.
     void releaseAudio(Audio& track)
     {
-        const int64_t shown = lastPts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av_rescale_q(lastPts, videoBase, track.stream->time_base);
+        const int64_t shown = lastPts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av_rescale_q(lastPts, writerTimeBase, track.stream->time_base);
         while (!track.waiting.empty()) {
             AVPacket* first = track.waiting.front().get();
             if (video && (shown == AV_NOPTS_VALUE || first->pts + first->duration > shown)) return;
@@ -170,8 +170,8 @@ struct VideoWriter::State {
     {
         const int frameSize = track.codec->frame_size;
         size_t offset = 0;
-        while (track.pending.size() - offset >= size_t(frameSize * channels) || (all && offset < track.pending.size())) {
-            const int count = std::min<int>(frameSize, int((track.pending.size() - offset) / channels));
+        while (track.pending.size() - offset >= size_t(frameSize * writerChannels) || (all && offset < track.pending.size())) {
+            const int count = std::min<int>(frameSize, int((track.pending.size() - offset) / writerChannels));
             const av::Frame frame = av::frame();
             frame->format = track.codec->sample_fmt;
             frame->nb_samples = count;
@@ -185,7 +185,7 @@ struct VideoWriter::State {
             }
             frame->pts = track.queued;
             track.queued += count;
-            offset += size_t(count) * channels;
+            offset += size_t(count) * writerChannels;
             av::check(avcodec_send_frame(track.codec.get(), frame.get()), QStringLiteral("encode the sound of %1").arg(target));
             drainAudio(track);
         }
@@ -243,10 +243,10 @@ void VideoWriter::openVideo(State& s)
     if (!x264) av::fail(AVERROR_ENCODER_NOT_FOUND, QStringLiteral("write the video %1").arg(target));
     s.video.reset(avcodec_alloc_context3(x264));
     AVCodecContext* video = s.video.get();
-    video->width = even(settings.size.width());
-    video->height = even(settings.size.height());
+    video->width = evenSide(settings.size.width());
+    video->height = evenSide(settings.size.height());
     video->pix_fmt = AV_PIX_FMT_YUV420P;
-    video->time_base = videoBase;
+    video->time_base = writerTimeBase;
     video->framerate = av_d2q(settings.frameRate, 1000000);
     video->max_b_frames = 0;
     video->gop_size = std::max(1, int(std::floor(2 * settings.frameRate)));
@@ -263,7 +263,7 @@ void VideoWriter::openVideo(State& s)
     s.videoStream = avformat_new_stream(s.output, nullptr);
     if (!s.videoStream) av::fail(AVERROR(ENOMEM), QStringLiteral("write the video %1").arg(target));
     av::check(avcodec_parameters_from_context(s.videoStream->codecpar, video), QStringLiteral("write the video %1").arg(target));
-    s.videoStream->time_base = videoBase;
+    s.videoStream->time_base = writerTimeBase;
     s.videoStream->avg_frame_rate = video->framerate;
     if (settings.rotation % 360 != 0) {
         auto* matrix = reinterpret_cast<int32_t*>(av_stream_new_side_data(s.videoStream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
@@ -287,7 +287,7 @@ void VideoWriter::openAudio(State& s)
         codec->sample_rate = settings.sampleRate;
         codec->time_base = AVRational{1, settings.sampleRate};
         codec->bit_rate = 160000;
-        av_channel_layout_default(&codec->ch_layout, channels);
+        av_channel_layout_default(&codec->ch_layout, writerChannels);
         if (s.output->oformat->flags & AVFMT_GLOBALHEADER) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         av::check(avcodec_open2(codec, aac, nullptr), QStringLiteral("start encoding the sound of %1").arg(target));
         track.stream = avformat_new_stream(s.output, nullptr);
@@ -309,10 +309,10 @@ QSize VideoWriter::encodedSize() const
 void VideoWriter::addFrame(const QImage& image, const Time& time)
 {
     State& s = *state_;
-    const int64_t pts = av::fromTime(time, videoBase);
+    const int64_t pts = av::fromTime(time, writerTimeBase);
     if (!s.video || pts == AV_NOPTS_VALUE || (s.lastPts != AV_NOPTS_VALUE && pts <= s.lastPts) || image.isNull()) return;
     const QSize size = encodedSize();
-    const QImage source = prepared(image, size);
+    const QImage source = encodablePicture(image, size);
     const AVPixelFormat format = source.format() == QImage::Format_RGB32 ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_BGRA;
     s.scaler.reset(sws_getCachedContext(s.scaler.release(), source.width(), source.height(), format, size.width(),
                                         size.height(), AV_PIX_FMT_YUV420P, SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
@@ -355,16 +355,16 @@ void VideoWriter::addAudio(int track, const Time& time, std::span<const float> i
         audio.next = first;
         audio.queued = first;
     } else if (first > audio.next) {
-        audio.pending.insert(audio.pending.end(), size_t(first - audio.next) * channels, 0.0f);
+        audio.pending.insert(audio.pending.end(), size_t(first - audio.next) * writerChannels, 0.0f);
         audio.next = first;
     } else if (first < audio.next) {
-        skip = size_t(audio.next - first) * channels;
+        skip = size_t(audio.next - first) * writerChannels;
     }
     if (skip >= interleaved.size()) return;
-    const size_t usable = (interleaved.size() - skip) / channels * channels;
+    const size_t usable = (interleaved.size() - skip) / writerChannels * writerChannels;
     audio.pending.insert(audio.pending.end(), interleaved.begin() + std::ptrdiff_t(skip),
                          interleaved.begin() + std::ptrdiff_t(skip + usable));
-    audio.next += int64_t(usable / channels);
+    audio.next += int64_t(usable / writerChannels);
     s.encodeAudio(audio, false);
 }
 
@@ -377,10 +377,10 @@ void VideoWriter::finish(const Time& end)
         s.drainVideo();
     }
     if (s.holding) {
-        const int64_t last = av_rescale_q(s.held->pts, s.videoStream->time_base, videoBase);
-        int64_t stop = av::fromTime(end, videoBase);
-        if (stop == AV_NOPTS_VALUE || stop <= last) stop = last + av_rescale_q(1, av_inv_q(s.video->framerate), videoBase);
-        s.held->duration = av_rescale_q(stop - last, videoBase, s.videoStream->time_base);
+        const int64_t last = av_rescale_q(s.held->pts, s.videoStream->time_base, writerTimeBase);
+        int64_t stop = av::fromTime(end, writerTimeBase);
+        if (stop == AV_NOPTS_VALUE || stop <= last) stop = last + av_rescale_q(1, av_inv_q(s.video->framerate), writerTimeBase);
+        s.held->duration = av_rescale_q(stop - last, writerTimeBase, s.videoStream->time_base);
         s.write(s.held.get(), s.videoStream);
         s.holding = false;
     }
@@ -389,8 +389,8 @@ void VideoWriter::finish(const Time& end)
         // Sound ends with the movie.
         const int64_t endSample = av::fromTime(end, audio.codec->time_base);
         if (endSample != AV_NOPTS_VALUE && audio.next > endSample) {
-            const int64_t excess = std::min<int64_t>(audio.next - endSample, int64_t(audio.pending.size() / channels));
-            audio.pending.resize(audio.pending.size() - size_t(excess) * channels);
+            const int64_t excess = std::min<int64_t>(audio.next - endSample, int64_t(audio.pending.size() / writerChannels));
+            audio.pending.resize(audio.pending.size() - size_t(excess) * writerChannels);
             audio.next -= excess;
         }
         s.encodeAudio(audio, true);

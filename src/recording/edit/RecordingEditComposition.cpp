@@ -9,10 +9,10 @@ using media::TimeRange;
 
 namespace {
 
-// Clip times become media times on this timescale.
-constexpr qint32 timescale = 60000;
+// Clip times become media times on this clipTimescale.
+constexpr qint32 clipTimescale = 60000;
 // A video track may end this much before a clip's end.
-constexpr double frameTolerance = 0.0001;
+constexpr double clipFrameTolerance = 0.0001;
 
 } // namespace
 
@@ -39,11 +39,11 @@ media::Composition RecordingEditComposition::make(const media::Asset& asset, dou
         Time cursor = Time::zero();
         for (const Clip& clip : clips) {
             cancelPoint();
-            const TimeRange requested = TimeRange::fromStartEnd(Time::fromSeconds(clip.start, timescale),
-                                                                Time::fromSeconds(clip.end, timescale));
+            const TimeRange requested = TimeRange::fromStartEnd(Time::fromSeconds(clip.start, clipTimescale),
+                                                                Time::fromSeconds(clip.end, clipTimescale));
             const TimeRange available = requested.intersection(range);
             if (video && (!available.isValid()
-                          || available.duration.seconds() < requested.duration.seconds() - frameTolerance)) {
+                          || available.duration.seconds() < requested.duration.seconds() - clipFrameTolerance)) {
                 throw VeskError(QStringLiteral("A selected clip extends beyond the available video frames."));
             }
             if (available.isValid() && !available.isEmpty()) {
