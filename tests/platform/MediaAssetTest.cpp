@@ -208,8 +208,18 @@ TEST_F(MediaAsset, WriterLeavesOnlyTheFinishedFile)
     }
     MediaFixture fixture;
     fixture.write(path("kept.mp4"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kept.mp4")});
+    settings.container = VideoWriter::Container::QuickTime;
+    {
+        VideoWriter camera(path("camera.mov"), settings);
+        camera.addFrame(MediaFixture::picture(7, settings.size), Time::zero());
+        camera.finish(Time(1, 30));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{QStringLiteral("camera.mov"), QStringLiteral("kept.mp4")}));
     EXPECT_EQ(QFile::permissions(path("kept.mp4")) & QFileDevice::ReadOther, 0);
+    const Asset camera = Asset::probe(path("camera.mov"));
+    EXPECT_EQ(camera.duration(), Time(1, 30));
+    EXPECT_EQ(MediaFixture::indexOf(FrameSource(camera).frame(Time::zero()).image), 7);
 }
 
 } // namespace

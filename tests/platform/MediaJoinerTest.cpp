@@ -94,6 +94,10 @@ TEST_F(MediaJoiner, RefusalsLeaveNoOutput)
     MediaFixture turned;
     turned.rotation = 90;
     turned.write(path(QStringLiteral("turned.mp4")));
+    // Same size, but the pictures are coded with other parameter sets: their packets cannot share a track.
+    MediaFixture recoded;
+    recoded.preset = QStringLiteral("veryfast");
+    recoded.write(path(QStringLiteral("recoded.mp4")));
     MediaFixture sound;
     sound.size = QSize();
     sound.tones = {{0, 1, 440}};
@@ -115,6 +119,7 @@ TEST_F(MediaJoiner, RefusalsLeaveNoOutput)
         {{a}, existing.fileName(), "Choose a new file for the joined recording."},
         {{a, bigger}, out, "A recorded part changed size or orientation."},
         {{a, path(QStringLiteral("turned.mp4"))}, out, "A recorded part changed size or orientation."},
+        {{a, path(QStringLiteral("recoded.mp4"))}, out, "A recorded part changed size or orientation."},
         {{a, path(QStringLiteral("sound.mp4"))}, out, "A recorded part has no video frames."},
     };
     for (const Case& c : cases) {

@@ -49,7 +49,7 @@ QString MediaFixture::write(const QString& path) const
     settings.frameRate = frameRate;
     settings.audioTracks = int(tones.size());
     settings.rotation = rotation;
-    settings.preset = QStringLiteral("ultrafast");
+    settings.preset = preset;
     media::VideoWriter writer(path, settings);
     const qint64 scale = 60000;
     const qint64 step = std::llround(scale / frameRate);

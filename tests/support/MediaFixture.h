@@ -22,6 +22,7 @@ struct MediaFixture {
     int frames = 30;
     int firstIndex = 0;      // index drawn on the first frame
     int rotation = 0;        // clockwise degrees stored as the display matrix
+    QString preset = QStringLiteral("ultrafast");
     std::vector<Tone> tones; // one sound track each
 
     // Writes the movie (MP4) and returns its path.

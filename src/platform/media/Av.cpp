@@ -41,6 +41,13 @@ int check(int result, const QString& operation)
     return result;
 }
 
+namespace {
+
+// Recordings hold H.264 pictures and AAC sound; no other decoder ever sees a file's bytes.
+constexpr const char* decoders = "h264,aac";
+
+} // namespace
+
 Input openInput(const QString& path)
 {
     av_log_set_level(AV_LOG_QUIET);
@@ -49,6 +56,7 @@ Input openInput(const QString& path)
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     av_dict_set(&options, "format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2", 0);
     av_dict_set(&options, "enable_drefs", "0", 0);
+    av_dict_set(&options, "codec_whitelist", decoders, 0);
     const QByteArray url = "file:" + QFile::encodeName(path);
     const int opened = avformat_open_input(&context, url.constData(), nullptr, &options);
     av_dict_free(&options);
@@ -67,7 +75,11 @@ Codec openDecoder(const AVStream* stream, int threads)
     check(avcodec_parameters_to_context(context.get(), stream->codecpar), QStringLiteral("decode this video"));
     context->pkt_timebase = stream->time_base;
     context->thread_count = threads;
-    check(avcodec_open2(context.get(), codec, nullptr), QStringLiteral("decode this video"));
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "codec_whitelist", decoders, 0);
+    const int opened = avcodec_open2(context.get(), codec, &options);
+    av_dict_free(&options);
+    check(opened, QStringLiteral("decode this video"));
     return context;
 }
 
