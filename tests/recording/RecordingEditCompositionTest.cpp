@@ -2,6 +2,7 @@
 
 #include "platform/media/ExportSession.h"
 #include "platform/media/FrameSource.h"
+#include "RecordingFixtures.h"
 #include "support/ErrorSentence.h"
 #include "support/MediaFixture.h"
 
@@ -16,9 +17,21 @@ using media::Asset;
 using media::Composition;
 using media::Time;
 using test::MediaFixture;
-using Clips = std::vector<RecordingEditComposition::Clip>;
 
-constexpr double aacFrame = 1100.0 / 48000;
+// Kept clips of the recording at 30 frames per second, measured as the composition measures it.
+RecordingEdits keptClips(const Asset& asset, std::initializer_list<std::pair<double, double>> ranges)
+{
+    RecordingEdits edits(asset.duration().seconds(), 30);
+    for (const auto& [start, end] : ranges) edits.segments.push_back(test::kept(start, end));
+    return edits;
+}
+
+Composition composeKept(const Asset& asset, std::initializer_list<std::pair<double, double>> ranges)
+{
+    return RecordingEditComposition::make(asset, keptClips(asset, ranges));
+}
+
+constexpr double compositionAacFrame = 1100.0 / 48000;
 
 class RecordingEditCompositionTest : public ::testing::Test {
 protected:
@@ -37,8 +50,8 @@ TEST_F(RecordingEditCompositionTest, OneWholeClipIsTheRecordingItself)
 {
     const Asset asset = recording("whole.mp4", {{0, 2, 440}});
     const double duration = asset.duration().seconds();
-    EXPECT_TRUE(RecordingEditComposition::make(asset, duration, {{0, duration}}).isWholeAsset());
-    const Composition shorter = RecordingEditComposition::make(asset, duration, {{0, duration - 1e-7}});
+    EXPECT_TRUE(composeKept(asset, {{0, duration}}).isWholeAsset());
+    const Composition shorter = composeKept(asset, {{0, duration - 1e-7}});
     EXPECT_FALSE(shorter.isWholeAsset());
     EXPECT_EQ(shorter.tracks().size(), 2u);
 }
@@ -47,7 +60,7 @@ TEST_F(RecordingEditCompositionTest, ClipsFollowEachOtherOnEveryTrack)
 {
     // Two sound tracks; the second starts 0.05 s after the video and ends at 0.75 s.
     const Asset asset = recording("clips.mp4", {{0, 2, 440}, {0.05, 0.7, 660}});
-    const Composition composition = RecordingEditComposition::make(asset, 2, {{0.5, 1.0}, {1.2, 1.5}, {1.6, 2.0}});
+    const Composition composition = composeKept(asset, {{0.5, 1.0}, {1.2, 1.5}, {1.6, 2.0}});
     ASSERT_EQ(composition.tracks().size(), 3u);
     EXPECT_EQ(composition.duration(), Time(6, 5));
     const auto& video = composition.tracks()[0].segments;
@@ -61,7 +74,7 @@ TEST_F(RecordingEditCompositionTest, ClipsFollowEachOtherOnEveryTrack)
     const auto& late = composition.tracks()[2].segments;
     ASSERT_EQ(late.size(), 1u);
     EXPECT_EQ(late[0].at, Time::zero());
-    EXPECT_NEAR(late[0].source.end().seconds(), 0.75, aacFrame);
+    EXPECT_NEAR(late[0].source.end().seconds(), 0.75, compositionAacFrame);
     EXPECT_EQ(composition.tracks()[1].segments[2].at, Time(4, 5));
 
     // Edited time 0.6 s shows source time 1.3 s.
@@ -72,24 +85,37 @@ TEST_F(RecordingEditCompositionTest, ClipsFollowEachOtherOnEveryTrack)
 TEST_F(RecordingEditCompositionTest, LateSoundLandsLateOnItsTrack)
 {
     const Asset asset = recording("late.mp4", {{0.05, 1.5, 440}});
-    const Composition composition = RecordingEditComposition::make(asset, 2, {{0, 1}, {1.5, 2}});
+    const Composition composition = composeKept(asset, {{0, 1}, {1.5, 2}});
     const auto& sound = composition.tracks()[1].segments;
     ASSERT_EQ(sound.size(), 2u);
-    EXPECT_NEAR(sound[0].at.seconds(), 0.05, aacFrame);
+    EXPECT_NEAR(sound[0].at.seconds(), 0.05, compositionAacFrame);
     EXPECT_EQ(sound[1].at, Time(1, 1));
     EXPECT_EQ(composition.tracks()[0].segments[0].at, Time::zero());
 }
 
 TEST_F(RecordingEditCompositionTest, ClipsPastTheLastFrameWithinTheTolerance)
 {
-    const Asset asset = recording("frames.mp4"); // video ends at exactly 2 s
-    EXPECT_EQ(test::errorSentence([&] { RecordingEditComposition::make(asset, 2.0002, {{1, 2.0002}}); }),
+    // Sound runs on after the video's last frame, which ends at exactly 2 s.
+    const Asset asset = recording("frames.mp4", {{0, 2.5, 440}});
+    EXPECT_EQ(test::errorSentence([&] { composeKept(asset, {{1, 2.0002}}); }),
               QStringLiteral("A selected clip extends beyond the available video frames."));
-    EXPECT_EQ(test::errorSentence([&] { RecordingEditComposition::make(asset, 3, {{2.5, 3}}); }),
+    EXPECT_EQ(test::errorSentence([&] { composeKept(asset, {{2.1, 2.4}}); }),
               QStringLiteral("A selected clip extends beyond the available video frames."));
-    const Composition accepted = RecordingEditComposition::make(asset, 2.00005, {{1, 2.00005}});
+    const Composition accepted = composeKept(asset, {{1, 2.00005}});
     EXPECT_EQ(accepted.tracks()[0].segments[0].source.end(), Time(2, 1));
     EXPECT_EQ(accepted.duration(), Time(60003, 60000));
+}
+
+TEST_F(RecordingEditCompositionTest, EditsForAnotherDurationFailBeforeAnyTrackIsRead)
+{
+    const Asset asset = recording("changed.mp4");
+    RecordingEdits edits(asset.duration().seconds() + 0.00011, 30, {test::kept(0, 1)});
+    int checks = 0;
+    EXPECT_EQ(test::errorSentence([&] { RecordingEditComposition::make(asset, edits, [&] { ++checks; }); }),
+              RecordingEdits::changedSentence());
+    EXPECT_EQ(checks, 0);
+    edits.segments.clear();
+    EXPECT_EQ(test::errorSentence([&] { RecordingEditComposition::make(asset, edits); }), RecordingEdits::invalidSentence());
 }
 
 TEST_F(RecordingEditCompositionTest, SoundOnlyFilesAndCancellation)
@@ -98,13 +124,13 @@ TEST_F(RecordingEditCompositionTest, SoundOnlyFilesAndCancellation)
     sound.size = QSize();
     sound.tones = {{0, 1, 440}};
     const Asset soundOnly = Asset::probe(sound.write(dir.filePath(QStringLiteral("sound.mp4"))));
-    EXPECT_EQ(test::errorSentence([&] { RecordingEditComposition::make(soundOnly, 1, {{0, 0.5}}); }),
+    EXPECT_EQ(test::errorSentence([&] { composeKept(soundOnly, {{0, 0.5}}); }),
               QStringLiteral("This file has no video track."));
 
     const Asset asset = recording("cancel.mp4", {{0, 2, 440}});
     struct Stop {};
     int checks = 0;
-    EXPECT_THROW(RecordingEditComposition::make(asset, 2, {{0, 0.5}, {1, 1.5}}, [&] {
+    EXPECT_THROW(RecordingEditComposition::make(asset, keptClips(asset, {{0, 0.5}, {1, 1.5}}), [&] {
         if (++checks == 4) throw Stop{}; // the first clip of the sound track
     }),
                  Stop);
@@ -113,7 +139,7 @@ TEST_F(RecordingEditCompositionTest, SoundOnlyFilesAndCancellation)
 TEST_F(RecordingEditCompositionTest, ExportedCompositionPlaysTheKeptClips)
 {
     const Asset asset = recording("source.mp4", {{0, 2, 440}, {1.2, 0.8, 660}});
-    const Composition composition = RecordingEditComposition::make(asset, 2, {{0.5, 1.0}, {1.2, 1.5}});
+    const Composition composition = composeKept(asset, {{0.5, 1.0}, {1.2, 1.5}});
     const QString target = dir.filePath(QStringLiteral("edited.mp4"));
     std::vector<double> progress;
     media::ExportSession::Settings settings;
@@ -125,8 +151,8 @@ TEST_F(RecordingEditCompositionTest, ExportedCompositionPlaysTheKeptClips)
     EXPECT_EQ(edited.videoTrack()->range.end(), Time(4, 5));
     ASSERT_EQ(edited.audioTracks().size(), 2u);
     // The second sound track has nothing during the first clip and starts with the second.
-    EXPECT_NEAR(edited.audioTracks()[1].range.start.seconds(), 0.5, aacFrame);
-    EXPECT_NEAR(edited.audioTracks()[0].range.end().seconds(), 0.8, aacFrame);
+    EXPECT_NEAR(edited.audioTracks()[1].range.start.seconds(), 0.5, compositionAacFrame);
+    EXPECT_NEAR(edited.audioTracks()[0].range.end().seconds(), 0.8, compositionAacFrame);
     media::FrameSource frames(edited);
     struct Case {
         int edited;

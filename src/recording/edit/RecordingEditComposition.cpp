@@ -16,14 +16,17 @@ constexpr double clipFrameTolerance = 0.0001;
 
 } // namespace
 
-media::Composition RecordingEditComposition::make(const media::Asset& asset, double sourceDuration,
-                                                  const std::vector<Clip>& clips, const std::function<void()>& checkCancelled)
+media::Composition RecordingEditComposition::make(const media::Asset& asset, const RecordingEdits& edits,
+                                                  const std::function<void()>& checkCancelled)
 {
     const auto cancelPoint = [&] {
         if (checkCancelled) checkCancelled();
     };
+    // A file whose duration cannot be read is not the recording the edits were made for.
+    edits.validate(asset.duration().seconds());
     cancelPoint();
-    if (clips.size() == 1 && clips.front().start == 0 && clips.front().end == sourceDuration) {
+    const QList<RecordingEditSegment>& clips = edits.segments;
+    if (clips.size() == 1 && clips.front().start == 0 && clips.front().end == edits.sourceDuration()) {
         return media::Composition::whole(asset);
     }
     if (!asset.videoTrack()) throw VeskError(QStringLiteral("This file has no video track."));
@@ -37,7 +40,7 @@ media::Composition RecordingEditComposition::make(const media::Asset& asset, dou
         }
         const bool video = track.kind == media::Asset::Kind::Video;
         Time cursor = Time::zero();
-        for (const Clip& clip : clips) {
+        for (const RecordingEditSegment& clip : clips) {
             cancelPoint();
             const TimeRange requested = TimeRange::fromStartEnd(Time::fromSeconds(clip.start, clipTimescale),
                                                                 Time::fromSeconds(clip.end, clipTimescale));

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 #include <QTextStream>
+#include <QUuid>
 
 #include <cmath>
 
@@ -74,14 +75,15 @@ int composeExport(const QStringList& arguments)
         else return usage();
     }
     if (source.isEmpty() || clips.isEmpty() || target.isEmpty() || arguments.size() % 2 != 0) return usage();
-    std::vector<RecordingEditComposition::Clip> kept;
+    const media::Asset asset = media::Asset::probe(source);
+    const auto video = asset.videoTrack();
+    RecordingEdits edits(asset.duration().seconds(), video ? video->nominalFrameRate : 30);
     for (const QString& clip : clips.split(QLatin1Char(','))) {
         const QStringList ends = clip.split(QLatin1Char(':'));
         if (ends.size() != 2) return usage();
-        kept.push_back({seconds(ends[0]), seconds(ends[1])});
+        edits.segments.push_back({QUuid::createUuid(), seconds(ends[0]), seconds(ends[1])});
     }
-    const media::Asset asset = media::Asset::probe(source);
-    const media::Composition composition = RecordingEditComposition::make(asset, asset.duration().seconds(), kept);
+    const media::Composition composition = RecordingEditComposition::make(asset, edits);
     media::ExportSession::Settings settings;
     settings.preset = QStringLiteral("veryfast");
     media::ExportSession::run(composition, target, settings);
