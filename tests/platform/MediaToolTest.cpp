@@ -56,7 +56,11 @@ TEST(MediaTool, ProbesJoinsComposesAndReadsFramesOfRealFiles)
     run = tool({QStringLiteral("join"), file("a.mp4"), file("a.mp4")});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.output, QStringLiteral("Choose a new file for the joined recording.\n"));
-    run = tool({QStringLiteral("compose-export"), QStringLiteral("--source"), file("a.mp4"), QStringLiteral("--clips"),
+    // Its sound runs half a second past its pictures.
+    MediaFixture longer = first;
+    longer.tones = {{0, 1.5, 440}};
+    longer.write(file("long.mp4"));
+    run = tool({QStringLiteral("compose-export"), QStringLiteral("--source"), file("long.mp4"), QStringLiteral("--clips"),
                 QStringLiteral("0.5:1.2"), QStringLiteral("--target"), file("late.mp4")});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.output, QStringLiteral("A selected clip extends beyond the available video frames.\n"));
