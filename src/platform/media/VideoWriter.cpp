@@ -130,7 +130,7 @@ struct VideoWriter::State {
         const av::Packet packet = av::packet();
         for (;;) {
             const int received = avcodec_receive_packet(track.codec.get(), packet.get());
-            if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return;
+            if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) break;
             av::check(received, QStringLiteral("encode the sound of %1").arg(target));
             av_packet_rescale_ts(packet.get(), track.codec->time_base, track.stream->time_base);
             track.waiting.push_back(av::packet());
