@@ -76,12 +76,13 @@ TEST_F(MediaJoiner, PartsFollowEachOtherWithEverySoundTrackPosition)
 
 TEST_F(MediaJoiner, SoundKeepsItsOffsetAndIsCutToTheVideo)
 {
-    // The second part's sound starts half a second late and runs past its video.
-    const QString a = part(QStringLiteral("a.mp4"), 0, {{0, 1, 440}});
-    const QString b = part(QStringLiteral("b.mp4"), 30, {{0.5, 1.0, 440}});
+    // The first part's sound starts half a second late and runs on past its video.
+    const QString a = part(QStringLiteral("a.mp4"), 0, {{0.5, 1.0, 440}});
+    const QString b = part(QStringLiteral("b.mp4"), 30, {{0, 1.5, 440}});
     Joiner::join({a, b}, path(QStringLiteral("joined.mp4")));
     const Asset asset = Asset::probe(path(QStringLiteral("joined.mp4")));
     ASSERT_EQ(asset.audioTracks().size(), 1u);
+    EXPECT_NEAR(asset.audioTracks()[0].range.start.seconds(), 0.5, joinedAacFrame);
     // Sound never outlasts the pictures, so the joined file lasts exactly as long as its video.
     EXPECT_EQ(asset.audioTracks()[0].range.end(), Time(2, 1));
     EXPECT_EQ(asset.duration(), Time(2, 1));
