@@ -3,12 +3,15 @@
 //   seek:   100 random exact-time frames (FrameSource on one open file; ffmpeg -ss before -i, one run each);
 //   encode: 300 pictures of 1920 × 1080 at preset veryfast (VideoWriter from QImages; ffmpeg from the same
 //           pictures as raw bgra);
-//   join:   ten 10 s parts with sound (Joiner; ffmpeg's concat demuxer with -c copy).
+//   join:   ten 10 s parts with sound (Joiner; ffmpeg's concat demuxer with -c copy);
+//   gif:    60 pictures of 960 × 540 with a palette each (GifWriter from QImages; ffmpeg's palettegen and
+//           paletteuse per frame from the same pictures as raw bgra).
 //   bench_media_engine
 // Figures: wall time and CPU time (all threads; children for ffmpeg), and our/ffmpeg ratios. Without an
 // ffmpeg on the PATH only our figures are printed.
 #include "platform/media/Asset.h"
 #include "platform/media/FrameSource.h"
+#include "platform/media/GifWriter.h"
 #include "platform/media/Joiner.h"
 #include "platform/media/VideoWriter.h"
 
@@ -202,5 +205,29 @@ int main(int argc, char** argv)
         });
     }
     report("join", join, compare ? &joinTheirs : nullptr);
+
+    // GIF frames at the export's usual size.
+    std::vector<QImage> small;
+    for (const QImage& image : frames) small.push_back(image.scaled(960, 540, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    const Cost gif = measure(RUSAGE_SELF, [&] {
+        media::GifWriter writer(file(QStringLiteral("ours.gif")), QSize(960, 540));
+        for (int i = 0; i < 60; ++i) writer.addFrame(small[size_t(i % 30)], 10);
+        writer.finish();
+    });
+    Cost gifTheirs;
+    if (compare) {
+        QFile raw(file(QStringLiteral("small.raw")));
+        raw.open(QIODevice::WriteOnly);
+        for (const QImage& image : small) raw.write(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
+        raw.close();
+        gifTheirs = measure(RUSAGE_CHILDREN, [&] {
+            ffmpeg({QStringLiteral("-stream_loop"), QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
+                    QStringLiteral("-pix_fmt"), QStringLiteral("bgra"), QStringLiteral("-s"), QStringLiteral("960x540"),
+                    QStringLiteral("-r"), QStringLiteral("10"), QStringLiteral("-i"), raw.fileName(), QStringLiteral("-filter_complex"),
+                    QStringLiteral("split[a][b];[a]palettegen=stats_mode=single[p];[b][p]paletteuse=new=1"), QStringLiteral("-loop"),
+                    QStringLiteral("0"), file(QStringLiteral("theirs.gif"))});
+        });
+    }
+    report("gif", gif, compare ? &gifTheirs : nullptr);
     return 0;
 }
