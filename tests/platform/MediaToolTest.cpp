@@ -1,5 +1,6 @@
 #include "platform/media/Asset.h"
 #include "platform/media/FrameSource.h"
+#include "support/BuiltProgram.h"
 #include "support/MediaFixture.h"
 
 #include <QImage>
@@ -21,7 +22,7 @@ struct ToolRun {
 ToolRun tool(const QStringList& arguments)
 {
     QProcess process;
-    process.start(QStringLiteral(VESK_TEST_HELPERS_DIR "/vesk-media-tool"), arguments);
+    process.start(test::builtProgram(QStringLiteral("vesk-media-tool")), arguments);
     if (!process.waitForFinished(120000)) return {};
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};
 }
