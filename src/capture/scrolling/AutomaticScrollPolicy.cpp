@@ -4,21 +4,18 @@ namespace vesk {
 
 namespace {
 
-using Action = AutomaticScrollPolicy::Action;
-using Reason = ScrollAutomationStatus::Reason;
-
 constexpr int quietFramesPerStep = 4;
 constexpr int unmatchedFramesToPause = 4;
 constexpr int stillStepsToPause = 3;
 
-Action step()
+AutomaticScrollPolicy::Action stepAction()
 {
-    return {Action::Kind::step};
+    return {AutomaticScrollPolicy::Action::Kind::step};
 }
 
-Action pause(Reason reason)
+AutomaticScrollPolicy::Action pauseAction(ScrollAutomationStatus::Reason reason)
 {
-    return {Action::Kind::pause, reason};
+    return {AutomaticScrollPolicy::Action::Kind::pause, reason};
 }
 
 } // namespace
@@ -39,23 +36,27 @@ AutomaticScrollPolicy::Action AutomaticScrollPolicy::apply(const ScrollAccumulat
     case Kind::unmatched:
         ++unmatchedFrames;
         quietFrames = 0;
-        return unmatchedFrames >= unmatchedFramesToPause ? pause(Reason::alignment) : Action{};
+        if (unmatchedFrames < unmatchedFramesToPause) return {};
+        return pauseAction(ScrollAutomationStatus::Reason::alignment);
     case Kind::first:
     case Kind::unchanged:
         unmatchedFrames = 0;
         if (!started) {
             started = true;
-            return step();
+            return stepAction();
         }
         if (++quietFrames < quietFramesPerStep) return {};
         quietFrames = 0;
         if (movedThisStep) {
             movedThisStep = false;
             stillAttempts = 0;
-            return step();
+            return stepAction();
         }
-        if (++stillAttempts >= stillStepsToPause) return pause(everMoved ? Reason::endDetected : Reason::noMovement);
-        return step();
+        if (++stillAttempts >= stillStepsToPause) {
+            return pauseAction(everMoved ? ScrollAutomationStatus::Reason::endDetected
+                                         : ScrollAutomationStatus::Reason::noMovement);
+        }
+        return stepAction();
     }
     return {};
 }

@@ -6,18 +6,18 @@ namespace vesk {
 
 namespace {
 
-constexpr std::array<const char*, 2> axisNames{"vertical", "horizontal"};
+constexpr std::array<const char*, 2> scrollAxisNames{"vertical", "horizontal"};
 
 } // namespace
 
 QString scrollAxisText(ScrollAxis axis)
 {
-    return enumText(axisNames, axis);
+    return enumText(scrollAxisNames, axis);
 }
 
 std::optional<ScrollAxis> scrollAxisFromText(const QString& text)
 {
-    return enumFromText<ScrollAxis>(axisNames, text);
+    return enumFromText<ScrollAxis>(scrollAxisNames, text);
 }
 
 } // namespace vesk

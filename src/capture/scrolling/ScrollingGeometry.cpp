@@ -8,16 +8,16 @@ namespace vesk {
 
 namespace {
 
-constexpr double maxSide = 32000;
-constexpr double maxPixels = 100'000'000;
+constexpr double maxScrollingSide = 32000;
+constexpr double maxScrollingPixels = 100'000'000;
 
-bool finiteWithArea(const QRectF& rect)
+bool finiteRectWithArea(const QRectF& rect)
 {
     return std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width())
            && std::isfinite(rect.height()) && rect.width() > 0 && rect.height() > 0;
 }
 
-[[noreturn]] void refuse(const char* sentence)
+[[noreturn]] void refuseGeometry(const char* sentence)
 {
     throw VeskError(QString::fromUtf8(sentence));
 }
@@ -28,18 +28,18 @@ ScrollingGeometry::ScrollingGeometry(const QRectF& region, const QRectF& display
 {
     const char* offDisplay = "Keep the entire scrolling area on one display.";
     const char* tooSmall = "Choose a larger scrolling area.";
-    if (!finiteWithArea(region) || !finiteWithArea(display) || !std::isfinite(pixelScale)) refuse(offDisplay);
+    if (!finiteRectWithArea(region) || !finiteRectWithArea(display) || !std::isfinite(pixelScale)) refuseGeometry(offDisplay);
     // Edges may touch: QRectF::contains is inclusive on every side.
-    if (!display.contains(region)) refuse(offDisplay);
+    if (!display.contains(region)) refuseGeometry(offDisplay);
     const bool vertical = axis == ScrollAxis::vertical;
-    if (region.width() < (vertical ? 80 : 100) || region.height() < (vertical ? 100 : 80)) refuse(tooSmall);
-    if (pixelScale <= 0) refuse(tooSmall);
+    if (region.width() < (vertical ? 80 : 100) || region.height() < (vertical ? 100 : 80)) refuseGeometry(tooSmall);
+    if (pixelScale <= 0) refuseGeometry(tooSmall);
 
     const double width = std::ceil(pixelScale * region.width());
     const double height = std::ceil(pixelScale * region.height());
-    const auto sideFits = [](double side) { return std::isfinite(side) && side >= 1 && side <= maxSide; };
-    if (!sideFits(width) || !sideFits(height) || width * height > maxPixels) {
-        refuse("That capture is too large. Choose a smaller area.");
+    const auto sideFits = [](double side) { return std::isfinite(side) && side >= 1 && side <= maxScrollingSide; };
+    if (!sideFits(width) || !sideFits(height) || width * height > maxScrollingPixels) {
+        refuseGeometry("That capture is too large. Choose a smaller area.");
     }
     pixelWidth = int(width);
     pixelHeight = int(height);

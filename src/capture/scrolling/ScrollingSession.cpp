@@ -15,7 +15,7 @@ namespace vesk {
 namespace {
 
 template<typename... Args>
-std::function<void(Args...)> orNothing(std::function<void(Args...)> handler)
+std::function<void(Args...)> handlerOrNothing(std::function<void(Args...)> handler)
 {
     if (handler) return handler;
     return [](Args...) {};
@@ -39,14 +39,14 @@ bool ScrollingSession::start(std::shared_ptr<ScrollingFrameSource> source, Scrol
     saveRequested_ = false;
     automation_.reset();
     framesPaused_ = false;
-    automationChanged_ = orNothing(std::move(handlers.onAutomation));
-    pauseChanged_ = orNothing(std::move(handlers.onPause));
+    automationChanged_ = handlerOrNothing(std::move(handlers.onAutomation));
+    pauseChanged_ = handlerOrNothing(std::move(handlers.onPause));
     task_ = std::make_shared<CancellableTask>();
     // The loop begins on a later turn, so the caller has taken in the start before any callback arrives.
     QTimer::singleShot(0, task_.get(), [this, task = task_, source = std::move(source), axis,
-                                        onStart = orNothing(std::move(handlers.onStart)),
-                                        onUpdate = orNothing(std::move(handlers.onUpdate)),
-                                        onFinish = orNothing(std::move(handlers.onFinish))] {
+                                        onStart = handlerOrNothing(std::move(handlers.onStart)),
+                                        onUpdate = handlerOrNothing(std::move(handlers.onUpdate)),
+                                        onFinish = handlerOrNothing(std::move(handlers.onFinish))] {
         run(task, source, axis, onStart, onUpdate, onFinish);
     });
     return true;

@@ -13,7 +13,7 @@ namespace {
 
 // One letter a frame: f first, u unchanged, a appended, x unmatched, l limit. The answer: one letter an
 // action: . none, s step, and for a pause A alignment, N no movement, E end detected.
-std::string run(const std::string& frames)
+std::string policyActions(const std::string& frames)
 {
     AutomaticScrollPolicy policy;
     std::string actions;
@@ -59,5 +59,5 @@ TEST(AutomaticScrollPolicy, StepsPausesAndTheirCounts)
         // The limit changes nothing; a move keeps the unmatched count from reaching four.
         {"fllxxxaxxxx", "s.........A"},
     };
-    for (const Case& c : cases) EXPECT_EQ(run(c.frames), c.actions) << c.frames;
+    for (const Case& c : cases) EXPECT_EQ(policyActions(c.frames), c.actions) << c.frames;
 }

@@ -13,7 +13,7 @@ using Update = ScrollAccumulator::Update;
 
 namespace {
 
-Update append(ScrollAccumulator& accumulator, const QImage& frame)
+Update appendFrame(ScrollAccumulator& accumulator, const QImage& frame)
 {
     return awaitTask(accumulator.append(frame));
 }
@@ -33,13 +33,13 @@ TEST(ScrollAccumulator, JoinsTheNewStripsIntoTheDocumentsOpening)
         const int start = vertical ? 600 : 800;
 
         ScrollAccumulator accumulator(axis);
-        EXPECT_EQ(append(accumulator, view(0)), Update::first());
-        EXPECT_EQ(append(accumulator, view(0)), Update::unchanged());
+        EXPECT_EQ(appendFrame(accumulator, view(0)), Update::first());
+        EXPECT_EQ(appendFrame(accumulator, view(0)), Update::unchanged());
         // A frame that matches nothing leaves the last accepted frame as the reference.
-        EXPECT_EQ(append(accumulator, scrollingNoise(viewport, 5)), Update::unmatched());
-        EXPECT_EQ(append(accumulator, view(150)), Update::appended(start + 150));
-        EXPECT_EQ(append(accumulator, view(300)), Update::appended(start + 300));
-        EXPECT_EQ(append(accumulator, view(450)), Update::appended(start + 450));
+        EXPECT_EQ(appendFrame(accumulator, scrollingNoise(viewport, 5)), Update::unmatched());
+        EXPECT_EQ(appendFrame(accumulator, view(150)), Update::appended(start + 150));
+        EXPECT_EQ(appendFrame(accumulator, view(300)), Update::appended(start + 300));
+        EXPECT_EQ(appendFrame(accumulator, view(450)), Update::appended(start + 450));
         EXPECT_EQ(accumulator.size(), vertical ? QSize(800, 1050) : QSize(1250, 600));
 
         const QImage joined = awaitTask(accumulator.finish());
@@ -56,10 +56,10 @@ TEST(ScrollAccumulator, SizeLimits)
 
     // Refused even as the first frame, and nothing is kept.
     ScrollAccumulator accumulator(ScrollAxis::horizontal);
-    EXPECT_EQ(append(accumulator, scrollingNoise({32001, 1}, 1)), Update::limit());
+    EXPECT_EQ(appendFrame(accumulator, scrollingNoise({32001, 1}, 1)), Update::limit());
     EXPECT_EQ(accumulator.size(), QSize(0, 0));
     const QImage frame = scrollingNoise({300, 200}, 2);
-    EXPECT_EQ(append(accumulator, frame), Update::first());
+    EXPECT_EQ(appendFrame(accumulator, frame), Update::first());
     EXPECT_TRUE(samePixels(awaitTask(accumulator.finish()), frame));
 }
 
@@ -69,17 +69,17 @@ TEST(ScrollAccumulator, AStripPastTheLimitIsRefusedAndChangesNothing)
     const QImage column = scrollingNoise({48, 32500}, 9);
     const auto view = [&](int offset) { return column.copy(0, offset, 48, 2000); };
     ScrollAccumulator accumulator(ScrollAxis::vertical);
-    ASSERT_EQ(append(accumulator, view(0)), Update::first());
+    ASSERT_EQ(appendFrame(accumulator, view(0)), Update::first());
     int offset = 0;
     for (int i = 0; i < 19; ++i) {
         offset += 1500;
-        ASSERT_EQ(append(accumulator, view(offset)), Update::appended(2000 + offset));
+        ASSERT_EQ(appendFrame(accumulator, view(offset)), Update::appended(2000 + offset));
     }
     offset += 1490;
-    ASSERT_EQ(append(accumulator, view(offset)), Update::appended(31990));
+    ASSERT_EQ(appendFrame(accumulator, view(offset)), Update::appended(31990));
 
-    EXPECT_EQ(append(accumulator, view(offset + 11)), Update::limit());
+    EXPECT_EQ(appendFrame(accumulator, view(offset + 11)), Update::limit());
     EXPECT_EQ(accumulator.height(), 31990);
     // Still matched against the last accepted frame.
-    EXPECT_EQ(append(accumulator, view(offset + 10)), Update::appended(32000));
+    EXPECT_EQ(appendFrame(accumulator, view(offset + 10)), Update::appended(32000));
 }

@@ -12,7 +12,7 @@ using vesk::test::scrollingNoise;
 namespace {
 
 // The view of `page` at `offset` along the axis.
-QImage view(const QImage& page, QSize viewport, ScrollAxis axis, int offset)
+QImage matcherView(const QImage& page, QSize viewport, ScrollAxis axis, int offset)
 {
     const QPoint origin = axis == ScrollAxis::vertical ? QPoint(0, offset) : QPoint(offset, 0);
     return page.copy(QRect(origin, viewport));
@@ -43,8 +43,8 @@ TEST(ScrollMatcher, FindsTheForwardShiftOnBothAxes)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.axis == ScrollAxis::vertical ? "vertical " : "horizontal ")
                                         << c.viewport.width() << "x" << c.viewport.height() << " by " << c.shift);
-        const QImage previous = view(page, c.viewport, c.axis, 300);
-        const QImage next = view(page, c.viewport, c.axis, 300 + c.shift);
+        const QImage previous = matcherView(page, c.viewport, c.axis, 300);
+        const QImage next = matcherView(page, c.viewport, c.axis, 300 + c.shift);
         EXPECT_EQ(ScrollMatcher::displacement(previous, next, c.axis), c.shift);
     }
 }
@@ -53,7 +53,7 @@ TEST(ScrollMatcher, AnswersNoneRatherThanAGuess)
 {
     const QImage page = scrollingDocument({800, 2000}, 7);
     const QSize viewport(640, 600);
-    const QImage previous = view(page, viewport, ScrollAxis::vertical, 0);
+    const QImage previous = matcherView(page, viewport, ScrollAxis::vertical, 0);
 
     // Frames of different sizes.
     EXPECT_EQ(ScrollMatcher::displacement(previous, page.copy(0, 50, 640, 601), ScrollAxis::vertical), std::nullopt);
@@ -67,8 +67,8 @@ TEST(ScrollMatcher, AnswersNoneRatherThanAGuess)
     QPainter painter(&stripes);
     for (int y = 0; y < stripes.height(); y += 20) painter.fillRect(0, y, stripes.width(), 10, Qt::darkBlue);
     painter.end();
-    EXPECT_EQ(ScrollMatcher::displacement(view(stripes, viewport, ScrollAxis::vertical, 0),
-                                          view(stripes, viewport, ScrollAxis::vertical, 137), ScrollAxis::vertical),
+    EXPECT_EQ(ScrollMatcher::displacement(matcherView(stripes, viewport, ScrollAxis::vertical, 0),
+                                          matcherView(stripes, viewport, ScrollAxis::vertical, 137), ScrollAxis::vertical),
               std::nullopt);
 
     // A blank view did not move as far as anyone can tell.

@@ -20,7 +20,7 @@ using Reason = ScrollAutomationStatus::Reason;
 
 namespace {
 
-void spin(int milliseconds)
+void spinEvents(int milliseconds)
 {
     QElapsedTimer timer;
     timer.start();
@@ -184,7 +184,7 @@ TEST_F(ScrollingSessionTest, AFrameFailureEndsTheCaptureUntilAFrameIsKeptThenPau
     EXPECT_EQ(pauses.back(), QStringLiteral("The window moved."));
     EXPECT_EQ(automation.back(), ScrollAutomationStatus::paused(Reason::unavailable));
     const int frames = source->frames;
-    spin(30);
+    spinEvents(30);
     EXPECT_EQ(source->frames, frames); // paused: no frames taken
 
     session.resumeFrames();
