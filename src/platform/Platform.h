@@ -14,6 +14,7 @@ class Recognizer;
 class ScreenAccess;
 class ScreenCursor;
 class ScreenGrabber;
+class ScrollPoster;
 class Trash;
 class WindowList;
 
@@ -58,6 +59,9 @@ public:
 
     static ScreenCursor& screenCursor();
     static void setScreenCursor(std::shared_ptr<ScreenCursor> cursor);
+
+    static ScrollPoster& scrollPoster();
+    static void setScrollPoster(std::shared_ptr<ScrollPoster> poster);
 };
 
 } // namespace vesk
