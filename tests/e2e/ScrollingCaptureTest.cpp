@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -147,6 +148,26 @@ TEST_F(ScrollingCaptureOnX, StepsScrollTheWindowUnderTheRegionAndAMovedWindowSto
     EXPECT_EQ(failure, targetLost);
     source.cleanup();
     EXPECT_FALSE(source.canAdvance());
+}
+
+TEST_F(ScrollingCaptureOnX, FramesLeaveVeskOwnWindowsOutAndSeeThroughThemToTheTarget)
+{
+    HelperProcess fixture(x, QStringLiteral("scroll_fixture"));
+    const std::optional<ScrolledWindow> scrolled = scrolledWindow(fixture);
+    ASSERT_TRUE(scrolled) << fixture.seen();
+
+    const QRect region(scrolled->viewport.topLeft() + QPoint(50, 50), QSize(400, 300));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("frame.png"));
+    HelperProcess harness(x, QStringLiteral("scrolling_harness"),
+                          {QString::number(region.x()), QString::number(region.y()), QString::number(region.width()),
+                           QString::number(region.height()), path});
+    EXPECT_EQ(harness.waitFor(QStringLiteral("OWN")), QStringLiteral("OWN 2")) << harness.seen();
+    EXPECT_EQ(harness.waitFor(QStringLiteral("TARGET")), QStringLiteral("TARGET %1").arg(scrolled->pid)) << harness.seen();
+    ASSERT_EQ(harness.waitFor(QStringLiteral("FRAME")), QStringLiteral("FRAME ") + path) << harness.seen();
+
+    const QImage page = vesk::test::scrollingDocument({700, 3000}, 52);
+    EXPECT_TRUE(vesk::test::samePixels(QImage(path), page.copy(50, 50, 400, 300)));
 }
 
 TEST_F(ScrollingCaptureOnX, AnAutomaticCaptureToTheEndJoinsThePageItScrolled)
