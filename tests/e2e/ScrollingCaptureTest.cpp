@@ -132,6 +132,13 @@ TEST_F(ScrollingCaptureOnX, StepsScrollTheWindowUnderTheRegionAndAMovedWindowSto
     EXPECT_EQ(offset, 180);
     EXPECT_EQ(awaitTask(source.nextFrame()).size(), scrolled->viewport.size());
 
+    // A held mouse button (a drag in progress) is left alone: nothing is posted.
+    ASSERT_TRUE(x.run(QStringLiteral("xdotool"), {QStringLiteral("mousedown"), QStringLiteral("1")}));
+    source.advance();
+    QThread::msleep(300);
+    EXPECT_EQ(scrollOffset(fixture), 180);
+    ASSERT_TRUE(x.run(QStringLiteral("xdotool"), {QStringLiteral("mouseup"), QStringLiteral("1")}));
+
     const std::optional<QString> id = x.waitForWindow(QStringLiteral("Vesk scroll fixture"));
     ASSERT_TRUE(id);
     ASSERT_TRUE(x.run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), *id, QStringLiteral("160"), QStringLiteral("140")}));
