@@ -110,8 +110,10 @@ QCoro::Task<QImage> ScreenScrollingSource::nextFrame()
     }
     for (const QPointer<QWidget>& window : inTheWay) {
         if (!window) continue;
-        window->setAttribute(Qt::WA_ShowWithoutActivating);
+        const bool quiet = window->testAttribute(Qt::WA_ShowWithoutActivating);
+        window->setAttribute(Qt::WA_ShowWithoutActivating); // the scrolled application keeps the keyboard
         window->show();
+        window->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
     }
 
     if (enforceTarget_ && !targetInPlace()) throw VeskError(targetLost);
