@@ -10,6 +10,7 @@
 #include "platform/X11ScreenAccess.h"
 #include "platform/credentials/SecretServiceStore.h"
 #include "platform/hotkeys/X11HotKeyRegistrar.h"
+#include "platform/input/XTestScrollPoster.h"
 #include "platform/recognition/OnDeviceRecognizer.h"
 #include "platform/screen/XcbDisplayList.h"
 #include "platform/screen/XcbScreenCursor.h"
@@ -39,6 +40,7 @@ struct Services {
     std::shared_ptr<WindowList> windowList;
     std::shared_ptr<ScreenGrabber> screenGrabber;
     std::shared_ptr<ScreenCursor> screenCursor;
+    std::shared_ptr<ScrollPoster> scrollPoster;
     std::shared_ptr<HotKeyRegistrar> hotKeys;
 };
 
@@ -75,6 +77,7 @@ void Platform::installDefaults()
     serviceOrDefault<WindowList, XcbWindowList>(services().windowList);
     serviceOrDefault<ScreenGrabber, XcbScreenGrabber>(services().screenGrabber);
     serviceOrDefault<ScreenCursor, XcbScreenCursor>(services().screenCursor);
+    serviceOrDefault<ScrollPoster, XTestScrollPoster>(services().scrollPoster);
     serviceOrDefault<HotKeyRegistrar, X11HotKeyRegistrar>(services().hotKeys);
 }
 
@@ -232,6 +235,16 @@ ScreenCursor& Platform::screenCursor()
 void Platform::setScreenCursor(std::shared_ptr<ScreenCursor> cursor)
 {
     services().screenCursor = std::move(cursor);
+}
+
+ScrollPoster& Platform::scrollPoster()
+{
+    return serviceOrDefault<ScrollPoster, XTestScrollPoster>(services().scrollPoster);
+}
+
+void Platform::setScrollPoster(std::shared_ptr<ScrollPoster> poster)
+{
+    services().scrollPoster = std::move(poster);
 }
 
 } // namespace vesk

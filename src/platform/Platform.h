@@ -17,6 +17,7 @@ class Recognizer;
 class ScreenAccess;
 class ScreenCursor;
 class ScreenGrabber;
+class ScrollPoster;
 class Trash;
 class WindowList;
 
@@ -71,6 +72,9 @@ public:
 
     static ScreenCursor& screenCursor();
     static void setScreenCursor(std::shared_ptr<ScreenCursor> cursor);
+
+    static ScrollPoster& scrollPoster();
+    static void setScrollPoster(std::shared_ptr<ScrollPoster> poster);
 };
 
 } // namespace vesk
