@@ -3,8 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
+class QObject;
 class QWidget;
 
 namespace vesk {
@@ -37,6 +39,7 @@ public:
         // An options area shown under the panel while it is open (format, size, ...). The caller owns it;
         // the panel gives it back without a parent when it closes, so its choices can be read then.
         QWidget* options = nullptr;
+        QString prompt;                // accept button text; empty keeps the default
     };
 
     virtual ~FilePanels() = default;
@@ -45,6 +48,9 @@ public:
     virtual QStringList chooseFiles(const OpenRequest& request) = 0;
     // The chosen path; none when the user cancelled.
     virtual std::optional<QString> chooseSaveLocation(const SaveRequest& request) = 0;
+    // The same panel standing free beside the windows: returns at once and later hands the chosen path to
+    // `chosen`, which is never called when the user cancels or once `context` is gone.
+    virtual void chooseSaveLocationLater(const SaveRequest& request, QObject* context, std::function<void(const QString&)> chosen) = 0;
 };
 
 } // namespace vesk

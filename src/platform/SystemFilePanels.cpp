@@ -16,6 +16,18 @@ QString nameFilter(const QString& name, const QStringList& suffixes)
     return QStringLiteral("%1 (%2)").arg(name, patterns.join(QLatin1Char(' ')));
 }
 
+void prepareSave(QFileDialog& dialog, const FilePanels::SaveRequest& request)
+{
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setWindowTitle(request.title);
+    dialog.setNameFilter(nameFilter(request.filterName, request.allowedSuffixes));
+    if (!request.allowedSuffixes.isEmpty()) dialog.setDefaultSuffix(request.allowedSuffixes.first());
+    if (!request.prompt.isEmpty()) dialog.setLabelText(QFileDialog::Accept, request.prompt);
+    dialog.selectFile(request.nameFieldValue);
+}
+
 } // namespace
 
 QStringList SystemFilePanels::chooseFiles(const OpenRequest& request)
@@ -41,13 +53,7 @@ QStringList SystemFilePanels::chooseFiles(const OpenRequest& request)
 std::optional<QString> SystemFilePanels::chooseSaveLocation(const SaveRequest& request)
 {
     QFileDialog dialog;
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setWindowTitle(request.title);
-    dialog.setNameFilter(nameFilter(request.filterName, request.allowedSuffixes));
-    if (!request.allowedSuffixes.isEmpty()) dialog.setDefaultSuffix(request.allowedSuffixes.first());
-    dialog.selectFile(request.nameFieldValue);
+    prepareSave(dialog, request);
     auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
     if (request.options && grid) grid->addWidget(request.options, grid->rowCount(), 0, 1, grid->columnCount());
     const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
@@ -58,6 +64,18 @@ std::optional<QString> SystemFilePanels::chooseSaveLocation(const SaveRequest& r
     }
     if (!accepted) return std::nullopt;
     return dialog.selectedFiles().first();
+}
+
+void SystemFilePanels::chooseSaveLocationLater(const SaveRequest& request, QObject* context, std::function<void(const QString&)> chosen)
+{
+    auto* dialog = new QFileDialog;
+    prepareSave(*dialog, request);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::NonModal);
+    QObject::connect(dialog, &QFileDialog::fileSelected, context, [chosen = std::move(chosen)](const QString& path) {
+        if (!path.isEmpty()) chosen(path);
+    });
+    dialog->show();
 }
 
 } // namespace vesk

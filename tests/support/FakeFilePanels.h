@@ -3,6 +3,7 @@
 #include "platform/FilePanels.h"
 
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 
 #include <optional>
@@ -14,11 +15,16 @@ class FakeFilePanels : public FilePanels {
 public:
     QStringList chooseFiles(const OpenRequest& request) override;
     std::optional<QString> chooseSaveLocation(const SaveRequest& request) override;
+    void chooseSaveLocationLater(const SaveRequest& request, QObject* context, std::function<void(const QString&)> chosen) override;
+    // Confirms the free-standing panel last opened with this path.
+    void confirmLaterSave(const QString& path);
 
     QStringList chosenFiles;              // empty: the user cancels
     std::optional<QString> saveLocation;  // none: the user cancels
     QList<OpenRequest> openRequests;
     QList<SaveRequest> saveRequests;
+    std::function<void(const QString&)> laterSave; // the panel still open, if any
+    QPointer<QObject> laterSaveContext;
 };
 
 } // namespace vesk::test
