@@ -5,17 +5,17 @@
 namespace vesk {
 
 namespace {
-constexpr std::array<const char*, 3> names{"system", "light", "dark"};
+constexpr std::array<const char*, 3> appAppearanceNames{"system", "light", "dark"};
 }
 
 QString toText(AppAppearance value)
 {
-    return enumText(names, value);
+    return enumText(appAppearanceNames, value);
 }
 
 std::optional<AppAppearance> appAppearanceFromText(const QString& text)
 {
-    return enumFromText<AppAppearance>(names, text);
+    return enumFromText<AppAppearance>(appAppearanceNames, text);
 }
 
 std::optional<ColorScheme> scheme(AppAppearance value)
