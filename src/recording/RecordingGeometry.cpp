@@ -9,16 +9,16 @@ namespace vesk {
 
 namespace {
 
-constexpr double longestSide = 3840;
+constexpr double recordingLongestSide = 3840;
 
-int evenSide(double pixels)
+int evenRecordingSide(double pixels)
 {
     const int side = static_cast<int>(std::floor(pixels));
     if (side < 2) return 2;
     return side - side % 2;
 }
 
-bool finite(const QRectF& rect)
+bool finiteRecordingRect(const QRectF& rect)
 {
     return std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width())
         && std::isfinite(rect.height());
@@ -34,9 +34,9 @@ RecordingGeometry::RecordingGeometry(QSizeF points, double pixelScale)
         || pixelScale <= 0) {
         throw VeskError(QStringLiteral("The recording area is unavailable. Choose it again."));
     }
-    const double scale = std::min(pixelScale, longestSide / std::max(w, h));
-    width = evenSide(w * scale);
-    height = evenSide(h * scale);
+    const double scale = std::min(pixelScale, recordingLongestSide / std::max(w, h));
+    width = evenRecordingSide(w * scale);
+    height = evenRecordingSide(h * scale);
 }
 
 QRectF RecordingGeometry::region(const QRectF& area, const QRectF& display)
@@ -44,7 +44,7 @@ QRectF RecordingGeometry::region(const QRectF& area, const QRectF& display)
     const QRectF a = area.normalized();
     const QRectF d = display.normalized();
     const bool inside = a.left() >= d.left() && a.top() >= d.top() && a.right() <= d.right() && a.bottom() <= d.bottom();
-    if (!finite(a) || !finite(d) || a.width() < 2 || a.height() < 2 || !inside) {
+    if (!finiteRecordingRect(a) || !finiteRecordingRect(d) || a.width() < 2 || a.height() < 2 || !inside) {
         throw VeskError(QStringLiteral("Keep the entire recording area on one display."));
     }
     return a.translated(-d.left(), -d.top());

@@ -14,7 +14,7 @@ namespace vesk {
 
 namespace {
 
-QString description(const std::exception_ptr& error)
+QString sessionErrorText(const std::exception_ptr& error)
 {
     if (!error) return {};
     try {
@@ -26,7 +26,7 @@ QString description(const std::exception_ptr& error)
     }
 }
 
-bool isCancellation(const std::exception_ptr& error)
+bool isSessionCancellation(const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);
@@ -38,19 +38,19 @@ bool isCancellation(const std::exception_ptr& error)
 }
 
 // Runs on a later turn of the event loop, so a request never re-enters the session from inside itself.
-void later(std::function<void()> work)
+void onLaterTurn(std::function<void()> work)
 {
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
 }
 
-QCoro::Task<> cancelAlone(std::shared_ptr<RecordingSegmentSource> source)
+QCoro::Task<> cancelSourceAlone(std::shared_ptr<RecordingSegmentSource> source)
 {
     QCoro::Task<> cancelling = source->cancel();
     co_await cancelling;
 }
 
 // One countdown step as its own task: the step's error lands in `error`, then `step` finishes.
-QCoro::Task<> runDelay(RecordingSession::Delay delay, std::shared_ptr<CancellableTask> step,
+QCoro::Task<> runRestartStep(RecordingSession::Delay delay, std::shared_ptr<CancellableTask> step,
                        std::shared_ptr<std::exception_ptr> error)
 {
     try {
@@ -134,7 +134,7 @@ bool RecordingSession::stop()
     if (delayTask_) delayTask_->cancel();
     // A replacement part being opened would otherwise start recording a take nobody keeps.
     if (openingReplacement_ && source_) {
-        later([source = source_] { cancelAlone(source); });
+        onLaterTurn([source = source_] { cancelSourceAlone(source); });
     }
     if (!task_) transition(Phase::finishing, Operation::nothing);
     return true;
@@ -147,7 +147,7 @@ void RecordingSession::cancel()
     if (task_) task_->cancel();
     if (delayTask_) delayTask_->cancel();
     if (source_) {
-        later([source = source_] { cancelAlone(source); });
+        onLaterTurn([source = source_] { cancelSourceAlone(source); });
     }
     if (!task_) run(Operation::nothing);
 }
@@ -180,7 +180,7 @@ void RecordingSession::run(Operation operation)
 {
     auto handle = std::make_shared<CancellableTask>();
     task_ = handle;
-    later([self = shared_from_this(), handle, operation] { self->runner(self, handle, operation); });
+    onLaterTurn([self = shared_from_this(), handle, operation] { self->runner(self, handle, operation); });
 }
 
 QCoro::Task<> RecordingSession::runner(std::shared_ptr<RecordingSession> self, std::shared_ptr<CancellableTask> handle,
@@ -234,7 +234,7 @@ QCoro::Task<> RecordingSession::open(bool announceRecording)
         co_return;
     }
     // The replacement take of a restart was stopped while it opened: nothing failed.
-    if (!announceRecording && stopRequested_ && isCancellation(error)) {
+    if (!announceRecording && stopRequested_ && isSessionCancellation(error)) {
         co_await dropSource();
         co_return;
     }
@@ -300,7 +300,7 @@ QCoro::Task<> RecordingSession::save()
         }
         parts_ = std::exchange(restartFallback_, {});
         failure_ = std::make_exception_ptr(VeskError(
-            QStringLiteral("The new take could not be saved. Your previous take was recovered. ") + description(failure_)));
+            QStringLiteral("The new take could not be saved. Your previous take was recovered. ") + sessionErrorText(failure_)));
     }
     if (!finalizer_) {
         complete(Outcome::failed(noFrames()));
@@ -325,12 +325,12 @@ QCoro::Task<> RecordingSession::save()
         RecordingResult separate;
         for (const RecordingPart& part : parts_) separate.files.append(part.url);
         separate.warning =
-            QStringLiteral("Could not join the recording. The recorded parts were preserved separately: ") + description(error);
+            QStringLiteral("Could not join the recording. The recorded parts were preserved separately: ") + sessionErrorText(error);
         complete(Outcome::saved(separate));
         co_return;
     }
     if (failure_) {
-        const QString early = QStringLiteral("The recording stopped early: ") + description(failure_);
+        const QString early = QStringLiteral("The recording stopped early: ") + sessionErrorText(failure_);
         result.warning = result.warning ? *result.warning + QLatin1Char(' ') + early : early;
     }
     complete(Outcome::saved(result));
@@ -369,7 +369,7 @@ QCoro::Task<> RecordingSession::restartTake()
         auto step = std::make_shared<CancellableTask>();
         auto stepError = std::make_shared<std::exception_ptr>();
         delayTask_ = step;
-        runDelay(restartDelay_, step, stepError);
+        runRestartStep(restartDelay_, step, stepError);
         co_await step->ended();
         // A step cut short by a stop or cancel is no failure.
         if (*stepError && !stopOrDiscard()) co_await failed(*stepError);
