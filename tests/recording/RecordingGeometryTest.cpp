@@ -9,10 +9,10 @@
 namespace vesk {
 namespace {
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double infinity = std::numeric_limits<double>::infinity();
-const QString unavailable = QStringLiteral("The recording area is unavailable. Choose it again.");
-const QString oneDisplay = QStringLiteral("Keep the entire recording area on one display.");
+constexpr double geometryNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double geometryInfinity = std::numeric_limits<double>::infinity();
+const QString areaUnavailable = QStringLiteral("The recording area is unavailable. Choose it again.");
+const QString keepOnOneDisplay = QStringLiteral("Keep the entire recording area on one display.");
 
 TEST(RecordingGeometry, PixelSizeIsEvenAtLeastTwoAndAtMost3840)
 {
@@ -45,15 +45,15 @@ TEST(RecordingGeometry, RefusesSizesAndScalesItCannotRecord)
     for (const auto& [points, scale] : std::initializer_list<std::pair<QSizeF, double>>{
              {{1.9, 100}, 1},
              {{100, 1.9}, 1},
-             {{100, nan}, 1},
-             {{infinity, 100}, 1},
+             {{100, geometryNaN}, 1},
+             {{geometryInfinity, 100}, 1},
              {{100, 100}, 0},
              {{100, 100}, -1},
-             {{100, 100}, nan},
-             {{100, 100}, infinity},
+             {{100, 100}, geometryNaN},
+             {{100, 100}, geometryInfinity},
          }) {
         SCOPED_TRACE(testing::Message() << points.width() << " x " << points.height() << " at " << scale);
-        EXPECT_EQ(test::errorSentence([&] { RecordingGeometry(points, scale); }), unavailable);
+        EXPECT_EQ(test::errorSentence([&] { RecordingGeometry(points, scale); }), areaUnavailable);
     }
 }
 
@@ -65,9 +65,9 @@ TEST(RecordingGeometry, RegionLiesWhollyOnTheDisplayInItsOwnCoordinates)
         << "edges on the display's edges are inside";
 
     for (const QRectF& area : {QRectF(2961, 980, 400, 100), QRectF(1439, 0, 100, 100), QRectF(1540, 100, 1.5, 300),
-                               QRectF(1540, 100, 300, 1.5), QRectF(nan, 0, 100, 100), QRectF(1540, 0, infinity, 100)}) {
+                               QRectF(1540, 100, 300, 1.5), QRectF(geometryNaN, 0, 100, 100), QRectF(1540, 0, geometryInfinity, 100)}) {
         SCOPED_TRACE(testing::Message() << area.x() << ", " << area.y() << ", " << area.width() << " x " << area.height());
-        EXPECT_EQ(test::errorSentence([&] { RecordingGeometry::region(area, display); }), oneDisplay);
+        EXPECT_EQ(test::errorSentence([&] { RecordingGeometry::region(area, display); }), keepOnOneDisplay);
     }
 }
 

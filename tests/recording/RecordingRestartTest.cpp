@@ -7,9 +7,9 @@ using Step = FakeRecordingSource::Step;
 using Script = FakeRecordingSource::Script;
 using RecordingRestartTest = RecordingSessionFixture;
 
-const QStringList countdown = {"restarting 0", "restarting 3", "restarting 2", "restarting 1", "restarting 0"};
+const QStringList restartCountdown = {"restarting 0", "restarting 3", "restarting 2", "restarting 1", "restarting 0"};
 
-void countDown(RecordingSessionFixture& f)
+void countDownThreeSteps(RecordingSessionFixture& f)
 {
     for (int step = 0; step < 3; ++step) f.step();
 }
@@ -22,11 +22,11 @@ TEST_F(RecordingRestartTest, ANewTakeReplacesTheOldOneOnceItHasAFinishedPart)
          [](auto& f) {
              EXPECT_TRUE(f.restart());
              f.settle();
-             countDown(f);
+             countDownThreeSteps(f);
              EXPECT_EQ(f.session->take(), 2);
              f.session->stop();
          },
-         QStringList{"starting", "recording"} + countdown
+         QStringList{"starting", "recording"} + restartCountdown
              + QStringList{"recording", "finishing", "finishing", "discard part-1.mp4", "idle", "saved part-2.mp4"}},
         {"from paused: nothing to close",
          {},
@@ -35,24 +35,24 @@ TEST_F(RecordingRestartTest, ANewTakeReplacesTheOldOneOnceItHasAFinishedPart)
              f.settle();
              EXPECT_TRUE(f.restart());
              f.settle();
-             countDown(f);
+             countDownThreeSteps(f);
              f.session->stop();
          },
-         QStringList{"starting", "recording", "pausing", "paused"} + countdown
+         QStringList{"starting", "recording", "pausing", "paused"} + restartCountdown
              + QStringList{"recording", "finishing", "finishing", "discard part-1.mp4", "idle", "saved part-2.mp4"}},
         {"two restarts in a row: each take is discarded once the next has a part",
          {},
          [](auto& f) {
              f.restart();
              f.settle();
-             countDown(f);
+             countDownThreeSteps(f);
              EXPECT_TRUE(f.restart());
              f.settle();
-             countDown(f);
+             countDownThreeSteps(f);
              EXPECT_EQ(f.session->take(), 3);
              f.session->stop();
          },
-         QStringList{"starting", "recording"} + countdown
+         QStringList{"starting", "recording"} + restartCountdown
              + QStringList{"recording", "restarting 0", "discard part-1.mp4", "restarting 3", "restarting 2",
                            "restarting 1", "restarting 0", "recording", "finishing", "finishing", "discard part-2.mp4",
                            "idle", "saved part-3.mp4"}},
@@ -91,13 +91,13 @@ TEST_F(RecordingRestartTest, AStopDuringARestartSavesTheOldTakeWithoutWarning)
          [&](auto& f) {
              f.restart();
              f.settle();
-             countDown(f);
+             countDownThreeSteps(f);
              EXPECT_TRUE(f.session->stop());
              f.settle();
              EXPECT_GE(f.sources.made.at(1)->cancels, 1);
              EXPECT_EQ(f.session->take(), 1);
          },
-         QStringList{"starting", "recording"} + countdown + QStringList{"finishing", "idle", "saved part-1.mp4"}},
+         QStringList{"starting", "recording"} + restartCountdown + QStringList{"finishing", "idle", "saved part-1.mp4"}},
     });
 }
 
@@ -125,10 +125,10 @@ TEST_F(RecordingRestartTest, ACancelDuringARestartDropsBothTakes)
          [](auto& f) {
              f.restart();
              f.settle();
-             countDown(f);
+             countDownThreeSteps(f);
              f.session->cancel();
          },
-         QStringList{"starting", "recording"} + countdown + QStringList{"idle", "cancelled"}},
+         QStringList{"starting", "recording"} + restartCountdown + QStringList{"idle", "cancelled"}},
     });
 }
 
@@ -164,20 +164,20 @@ TEST_F(RecordingRestartTest, FailuresDuringARestartKeepWhatWasRecorded)
          [](auto& f) {
              f.restart();
              f.settle();
-             countDown(f);
+             countDownThreeSteps(f);
              EXPECT_EQ(f.session->take(), 1);
          },
-         QStringList{"starting", "recording"} + countdown
+         QStringList{"starting", "recording"} + restartCountdown
              + QStringList{"finishing", "idle", "saved part-1.mp4 / " + early + "part-2.mp4 failed."}},
         {"the new take's first part cannot be finished: the old take is recovered",
          {Script{}, Script{Step::succeed, Step::fail}},
          [](auto& f) {
              f.restart();
              f.settle();
-             countDown(f);
+             countDownThreeSteps(f);
              f.session->stop();
          },
-         QStringList{"starting", "recording"} + countdown
+         QStringList{"starting", "recording"} + restartCountdown
              + QStringList{"recording", "finishing", "finishing", "idle",
                            "saved part-1.mp4 / " + early
                                + "The new take could not be saved. Your previous take was recovered. part-2.mp4 failed."}},
@@ -194,7 +194,7 @@ TEST_F(RecordingRestartTest, ARestartForAnotherRecordingOrTakeIsRefused)
     EXPECT_EQ(log, QStringList({"starting", "recording"}));
     ASSERT_TRUE(session->restart(id, 1));
     settle();
-    countDown(*this);
+    countDownThreeSteps(*this);
     EXPECT_FALSE(session->restart(id, 1)) << "a confirmation for the replaced take";
 }
 
