@@ -35,7 +35,7 @@ void PinController::populate(QMenu* menu)
     connect(toggle, &QAction::triggered, this, [this] { allHidden() ? showAll() : hideAll(); });
     auto* unlock = menu->addAction(QStringLiteral("Unlock all pins"));
     unlock->setEnabled(std::any_of(state.session.pins.cbegin(), state.session.pins.cend(),
-                                   [](const Pin& pin) { return pin.locked; }));
+                                   [](const PinnedCapture& pin) { return pin.locked; }));
     connect(unlock, &QAction::triggered, this, &PinController::unlockAll);
     auto* retry = menu->addAction(QStringLiteral("Retry saving layout"));
     retry->setEnabled(restored_);
@@ -56,7 +56,7 @@ void PinController::populate(QMenu* menu)
 bool PinController::allHidden() const
 {
     return state.session.hidden || std::all_of(state.session.pins.cbegin(), state.session.pins.cend(),
-                                               [](const Pin& pin) { return pin.hidden; });
+                                               [](const PinnedCapture& pin) { return pin.hidden; });
 }
 
 void PinController::showAll()

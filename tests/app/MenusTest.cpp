@@ -251,8 +251,8 @@ TEST_F(Menus, RecordToggleCancelsSetupStartsOrStops)
 TEST_F(Menus, PinsShortcutHidesAllThenShowsAll)
 {
     auto& pins = PinController::shared();
-    pins.state.session.pins = {Pin{QUuid::createUuid(), QStringLiteral("a"), true, false},
-                               Pin{QUuid::createUuid(), QStringLiteral("b"), false, true}};
+    pins.state.session.pins = {PinnedCapture{.id = QUuid::createUuid(), .title = QStringLiteral("a"), .hidden = true},
+                               PinnedCapture{.id = QUuid::createUuid(), .title = QStringLiteral("b"), .locked = true}};
     delegate->shortcut(13);
     EXPECT_TRUE(pins.state.session.hidden);
     EXPECT_TRUE(pins.allHidden());
