@@ -4,6 +4,7 @@
 #include "capture/CaptureController.h"
 #include "capture/allinone/UnifiedCaptureController.h"
 #include "library/AppModel.h"
+#include "library/Files.h"
 #include "pins/PinController.h"
 #include "platform/Platform.h"
 #include "recording/Recorder.h"
@@ -61,7 +62,7 @@ protected:
         CloudModel::shared().downloadTask.reset();
         auto& pins = PinController::shared();
         pins.state = {};
-        pins.writeLayout = [](const PinSession&) {};
+        pins.store().writeIndex = [](const QByteArray& bytes, const QString& path) { Files::writeAtomically(path, bytes); };
     }
 
     // The shared recorder's session records with fake parts and reaches `phase`: starting, recording,
