@@ -1,6 +1,7 @@
 #include "library/Files.h"
 
 #include "library/FileDescriptor.h"
+#include "library/ReferenceDate.h"
 #include "library/UuidText.h"
 #include "library/VeskError.h"
 #include "platform/PlatformError.h"
@@ -9,7 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -133,15 +136,21 @@ bool Files::exists(const QString& path)
 
 QByteArray Files::readAll(const QString& path)
 {
+    return readUpTo(path, std::numeric_limits<qint64>::max());
+}
+
+QByteArray Files::readUpTo(const QString& path, qint64 maximum)
+{
     FileDescriptor fd(openReadable(path));
     QByteArray content;
     struct stat info {};
     if (::fstat(fd.get(), &info) == 0 && info.st_size > 0) {
-        content.reserve(static_cast<qsizetype>(info.st_size));
+        content.reserve(static_cast<qsizetype>(std::min<qint64>(info.st_size, maximum)));
     }
     char chunk[1 << 16];
-    for (;;) {
-        const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
+    while (content.size() < maximum) {
+        const auto wanted = static_cast<size_t>(std::min<qint64>(qint64(sizeof chunk), maximum - content.size()));
+        const ssize_t got = ::read(fd.get(), chunk, wanted);
         if (got < 0) {
             if (errno == EINTR) continue;
             throw PlatformError::fromErrno(errno, QStringLiteral("read %1").arg(path));
@@ -317,19 +326,31 @@ void Files::syncDirectory(const QString& path)
     syncDescriptor(fd.get(), path);
 }
 
-Files::Identity Files::identity(const QString& path)
+std::optional<Files::Identity> Files::identity(const QString& path)
 {
     struct stat info {};
     if (::stat(encoded(path).constData(), &info) != 0) {
         throw PlatformError::fromErrno(errno, QStringLiteral("inspect %1").arg(path));
     }
-    return {static_cast<qint64>(info.st_size),
-            static_cast<double>(info.st_mtim.tv_sec) + static_cast<double>(info.st_mtim.tv_nsec) / 1e9};
+    if (!S_ISREG(info.st_mode)) return std::nullopt;
+    // Whole seconds are moved to the reference date before the fraction is added, so no nanoseconds are lost
+    // to the size of a Unix time.
+    const auto seconds = static_cast<qint64>(info.st_mtim.tv_sec) - static_cast<qint64>(ReferenceDate::unixOffset);
+    return Identity{static_cast<qint64>(info.st_size),
+                    static_cast<double>(seconds) + static_cast<double>(info.st_mtim.tv_nsec) / 1e9};
 }
 
 QString Files::join(const QString& directory, const QString& name)
 {
     return QDir(directory).filePath(name);
+}
+
+QString Files::replacingExtension(const QString& path, const QString& extension)
+{
+    const qsizetype nameStart = path.lastIndexOf(QLatin1Char('/')) + 1;
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    const bool hasExtension = dot > nameStart && dot + 1 < path.size();
+    return (hasExtension ? path.left(dot) : path) + QLatin1Char('.') + extension;
 }
 
 } // namespace vesk

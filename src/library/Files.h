@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace vesk {
 
 // File operations the library and other stores build on. OS failures are thrown as PlatformError sentences.
@@ -23,6 +25,9 @@ public:
 
     // The whole content of a regular file; a symbolic link is refused.
     static QByteArray readAll(const QString& path);
+    // At most the first maximum bytes of a regular file, for readers that refuse files over a size: asking
+    // for one byte more than allowed tells a file that grew past it. A symbolic link is refused.
+    static QByteArray readUpTo(const QString& path, qint64 maximum);
 
     // Whether the regular file holds exactly these bytes, compared chunk by chunk without loading it whole;
     // a symbolic link is refused like in readAll.
@@ -51,15 +56,22 @@ public:
     static void syncFile(const QString& path);
     static void syncDirectory(const QString& path);
 
-    // Byte size and modification time in seconds since the Unix epoch; the identity that copies keep.
+    // Byte size and modification date of a file: the identity that copies keep and that side files are
+    // stamped with. The date is in seconds since 2001-01-01 00:00:00 UTC, to the nanosecond the file system
+    // keeps, always computed the same way so stored stamps compare exactly.
     struct Identity {
         qint64 size = 0;
         double modified = 0;
         bool operator==(const Identity&) const = default;
     };
-    static Identity identity(const QString& path);
+    // The identity of the file the path leads to after symbolic links; none when that is not a regular file.
+    // A failed look-up (nothing there, no access) throws.
+    static std::optional<Identity> identity(const QString& path);
 
     static QString join(const QString& directory, const QString& name);
+    // The path with the last extension of its file name replaced, or added when the name has none (a name that
+    // only starts with a dot has none): "clip.final.mp4" becomes "clip.final.<extension>".
+    static QString replacingExtension(const QString& path, const QString& extension);
 };
 
 } // namespace vesk

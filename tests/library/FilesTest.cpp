@@ -72,7 +72,9 @@ TEST(Files, CopyKeepsBytesAndDateAndRefusesLinks)
     const QString target = dir.filePath("copy.mp4");
     Files::copyRegularFile(source, target);
     EXPECT_EQ(Files::readAll(target), bytes);
-    EXPECT_EQ(Files::identity(target), Files::identity(source));
+    ASSERT_TRUE(Files::identity(source));
+    EXPECT_EQ(*Files::identity(target), *Files::identity(source));
+    EXPECT_EQ(Files::identity(source)->modified, 1234567890.5 - 978307200); // seconds since 2001
     EXPECT_EQ(modeOf(target), 0600u);
 
     EXPECT_THROW(Files::copyRegularFile(source, target), PlatformError); // never overwrites
