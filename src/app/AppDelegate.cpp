@@ -1,13 +1,9 @@
 #include "app/AppDelegate.h"
 
-#include "app/AppInterface.h"
-#include "app/Brand.h"
 #include "app/Fixture.h"
 #include "app/MenuActions.h"
 #include "app/ShortcutManager.h"
 #include "app/StatusMenu.h"
-#include "app/VeskWindow.h"
-#include "app/WindowRegistry.h"
 #include "capture/CaptureController.h"
 #include "capture/allinone/UnifiedCaptureController.h"
 #include "capture/scrolling/ScrollingCapture.h"
@@ -17,6 +13,7 @@
 #include "library/VeskError.h"
 #include "pins/PinController.h"
 #include "platform/Alerts.h"
+#include "platform/ImageInput.h"
 #include "platform/Platform.h"
 #include "quickaccess/QuickAccessController.h"
 #include "recording/Recorder.h"
@@ -24,6 +21,10 @@
 #include "sharing/BugReportView.h"
 #include "sharing/CloudModel.h"
 #include "sharing/CloudView.h"
+#include "ui/AppInterface.h"
+#include "ui/Brand.h"
+#include "ui/VeskWindow.h"
+#include "ui/WindowRegistry.h"
 #include "videoeditor/model/RecordingEditorWindow.h"
 #include "videoeditor/model/RecordingExportJobs.h"
 #include "videoeditor/model/VideoEditorModel.h"
@@ -31,7 +32,7 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QIcon>
 #include <QImageReader>
 #include <QMenu>
@@ -80,13 +81,6 @@ QCoro::Task<> quitAfterTransfers(QPointer<AppDelegate> delegate)
 }
 
 // The file name without its last extension; a name whose only dot leads it keeps it.
-QString titleForFile(const QString& path)
-{
-    const auto name = QFileInfo(path).fileName();
-    const auto dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? name.left(dot) : name;
-}
-
 QWidget* makeLibraryView()
 {
     return new LibraryView(AppModel::shared(), ShortcutManager::shared());
@@ -318,7 +312,9 @@ void AppDelegate::edit(const CaptureItem& item)
         window = new RecordingEditorWindow(item, std::make_shared<VideoEditorModel>(path), false);
         recordingEditors[item.id] = window;
     } else {
-        QImageReader reader(path);
+        QFile file;
+        if (!ImageInput::openRegularFile(file, QFile::encodeName(path))) return;
+        QImageReader reader(&file);
         const auto image = reader.read();
         if (image.isNull()) return;
         // No text detector is given until on-device detection exists; the document then detects nothing.
@@ -511,20 +507,7 @@ void AppDelegate::cancelFrozenCapture()
 
 void AppDelegate::open(const QList<QUrl>& urls)
 {
-    auto& model = AppModel::shared();
-    for (const auto& url : urls) {
-        if (!url.isLocalFile()) continue;
-        const auto path = url.toLocalFile();
-        QImageReader reader(path);
-        const auto image = reader.read();
-        if (image.isNull()) continue;
-        try {
-            model.add(image, titleForFile(path), true, std::nullopt);
-        } catch (const std::exception& error) {
-            model.setStatus(describe(error));
-            model.setIsBusy(false);
-        }
-    }
+    AppModel::shared().addImageFiles(urls);
 }
 
 } // namespace vesk

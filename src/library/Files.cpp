@@ -27,9 +27,10 @@ QByteArray encoded(const QString& path)
     return QFile::encodeName(path);
 }
 
+// Without blocking: a pipe put in a file's place is refused by the type check instead of hanging the open.
 int openReadable(const QString& path)
 {
-    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ELOOP) {
             throw VeskError(QStringLiteral("Expected a regular file at %1. It was left untouched.").arg(path));

@@ -1,11 +1,11 @@
 // The Shortcuts page and its key recorder on the offscreen platform.
 #include "DefaultShortcutModifiers.h"
-#include "app/ShortcutButton.h"
 #include "app/ShortcutManager.h"
 #include "app/ShortcutSettings.h"
 #include "platform/Platform.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeHotKeyRegistrar.h"
+#include "ui/ShortcutButton.h"
 
 #include <QAction>
 #include <QApplication>

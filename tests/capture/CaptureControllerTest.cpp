@@ -1,6 +1,5 @@
 #include "capture/CaptureController.h"
 
-#include "app/VeskWindow.h"
 #include "capture/RecognizedTextView.h"
 #include "capture/RegionSelector.h"
 #include "capture/SelectionPanel.h"
@@ -17,6 +16,7 @@
 #include "support/FakeRecognizer.h"
 #include "support/FakeScreen.h"
 #include "support/FakeScreenAccess.h"
+#include "ui/VeskWindow.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -255,6 +255,16 @@ TEST_F(CaptureControllerTest, ADisplayCaptureTakesTheWholeDisplayAtItsPixelSize)
     ASSERT_EQ(model->items().size(), 1);
     EXPECT_EQ(grabber->grabs, QList<QRect>{display().nativeRect});
     EXPECT_EQ(sleeps, QList<std::chrono::milliseconds>{220ms});
+}
+
+TEST_F(CaptureControllerTest, AHugeStoredDelayWaitsTheLongestOfferedDelayAndBringsTheWindowsBack)
+{
+    model->setCaptureDelay(std::numeric_limits<int>::max()); // what "captureDelay": 1e300 reads as
+    controller->run(CaptureMode::display);
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(model->items().size(), 1);
+    EXPECT_EQ(sleeps, (QList<std::chrono::milliseconds>{220ms, 10s}));
+    EXPECT_TRUE(ownWindow.isVisible());
 }
 
 TEST_F(CaptureControllerTest, TextCapturesCopyAndShowTheTextOrSayThereWasNone)
