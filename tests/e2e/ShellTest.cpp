@@ -161,7 +161,7 @@ TEST(Shell, HandOffsAreTakenWholeOrRefusedOutLoudAndAPipeBlocksNothing)
     // More files than one hand-off takes: the launch says so and fails.
     QProcess third;
     third.setProcessEnvironment(x.environment());
-    third.start(QStringLiteral(VESK_BINARY), QStringList(10001, QStringLiteral("/x.png")));
+    third.start(vesk::test::builtProgram(QStringLiteral("vesk")), QStringList(10001, QStringLiteral("/x.png")));
     ASSERT_TRUE(third.waitForFinished(15000));
     EXPECT_EQ(third.exitCode(), 1);
     EXPECT_TRUE(third.readAllStandardError().contains("Vesk is running but did not take this request"));
