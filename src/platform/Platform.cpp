@@ -9,6 +9,7 @@
 #include "platform/SystemTrash.h"
 #include "platform/X11ScreenAccess.h"
 #include "platform/hotkeys/X11HotKeyRegistrar.h"
+#include "platform/input/X11PointerInput.h"
 #include "platform/recognition/OnDeviceRecognizer.h"
 #include "platform/screen/XcbDisplayList.h"
 #include "platform/screen/XcbScreenCursor.h"
@@ -37,6 +38,7 @@ struct Services {
     std::shared_ptr<ScreenGrabber> screenGrabber;
     std::shared_ptr<ScreenCursor> screenCursor;
     std::shared_ptr<HotKeyRegistrar> hotKeys;
+    std::shared_ptr<PointerInput> pointerInput;
 };
 
 Services& services()
@@ -72,6 +74,7 @@ void Platform::installDefaults()
     serviceOrDefault<ScreenGrabber, XcbScreenGrabber>(services().screenGrabber);
     serviceOrDefault<ScreenCursor, XcbScreenCursor>(services().screenCursor);
     serviceOrDefault<HotKeyRegistrar, X11HotKeyRegistrar>(services().hotKeys);
+    serviceOrDefault<PointerInput, X11PointerInput>(services().pointerInput);
 }
 
 HotKeyRegistrar& Platform::hotKeys()
@@ -215,6 +218,16 @@ ScreenCursor& Platform::screenCursor()
 void Platform::setScreenCursor(std::shared_ptr<ScreenCursor> cursor)
 {
     services().screenCursor = std::move(cursor);
+}
+
+PointerInput& Platform::pointerInput()
+{
+    return serviceOrDefault<PointerInput, X11PointerInput>(services().pointerInput);
+}
+
+void Platform::setPointerInput(std::shared_ptr<PointerInput> input)
+{
+    services().pointerInput = std::move(input);
 }
 
 } // namespace vesk

@@ -12,6 +12,7 @@ class DesktopAppearance;
 class DisplayList;
 class FilePanels;
 class HotKeyRegistrar;
+class PointerInput;
 class Recognizer;
 class ScreenAccess;
 class ScreenCursor;
@@ -66,6 +67,9 @@ public:
 
     static ScreenCursor& screenCursor();
     static void setScreenCursor(std::shared_ptr<ScreenCursor> cursor);
+
+    static PointerInput& pointerInput();
+    static void setPointerInput(std::shared_ptr<PointerInput> input);
 };
 
 } // namespace vesk
