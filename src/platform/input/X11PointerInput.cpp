@@ -44,7 +44,6 @@ public:
         if (!version || (version->major_version < 2 || (version->major_version == 2 && version->minor_version < 1))) {
             throw PlatformError(QStringLiteral("The X server's input extension is too old for watching clicks."));
         }
-        readButtonMapping();
         struct {
             xcb_input_event_mask_t head;
             uint32_t mask;
@@ -69,15 +68,12 @@ private:
     {
         while (xcb_generic_event_t* event = xcb_poll_for_event(x_.get())) {
             const XcbReply<xcb_generic_event_t> owned(event);
-            const uint8_t type = event->response_type & 0x7f;
-            if (type == XCB_MAPPING_NOTIFY) {
-                readButtonMapping();
-                continue;
-            }
-            if (type != XCB_GE_GENERIC) continue;
+            if ((event->response_type & 0x7f) != XCB_GE_GENERIC) continue;
             const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
             if (generic->extension != opcode_ || generic->event_type != XCB_INPUT_RAW_BUTTON_PRESS) continue;
-            // Raw events carry the physical button: the user's mapping (left-handed, say) comes first.
+            // Raw events carry the physical button: the user's mapping (left-handed, say) comes first. It is read
+            // anew for each press (presses are rare), so a mapping changed while recording counts at once.
+            readButtonMapping();
             const auto* raw = reinterpret_cast<const xcb_input_raw_button_press_event_t*>(event);
             const uint32_t physical = raw->detail;
             const int logical = physical >= 1 && physical <= mapping_.size() ? mapping_[physical - 1] : int(physical);
