@@ -1,7 +1,6 @@
 #include "library/Files.h"
 
 #include "library/FileDescriptor.h"
-#include "library/ReferenceDate.h"
 #include "library/UuidText.h"
 #include "library/VeskError.h"
 #include "platform/PlatformError.h"
@@ -325,20 +324,6 @@ void Files::syncDirectory(const QString& path)
         throw PlatformError::fromErrno(errno, QStringLiteral("flush %1 to disk").arg(path));
     }
     syncDescriptor(fd.get(), path);
-}
-
-std::optional<Files::Identity> Files::identity(const QString& path)
-{
-    struct stat info {};
-    if (::stat(encoded(path).constData(), &info) != 0) {
-        throw PlatformError::fromErrno(errno, QStringLiteral("inspect %1").arg(path));
-    }
-    if (!S_ISREG(info.st_mode)) return std::nullopt;
-    // Whole seconds are moved to the reference date before the fraction is added, so no nanoseconds are lost
-    // to the size of a Unix time.
-    const auto seconds = static_cast<qint64>(info.st_mtim.tv_sec) - static_cast<qint64>(ReferenceDate::unixOffset);
-    return Identity{static_cast<qint64>(info.st_size),
-                    static_cast<double>(seconds) + static_cast<double>(info.st_mtim.tv_nsec) / 1e9};
 }
 
 QString Files::join(const QString& directory, const QString& name)

@@ -3,8 +3,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <optional>
-
 namespace vesk {
 
 // File operations the library and other stores build on. OS failures are thrown as PlatformError sentences.
@@ -34,7 +32,7 @@ public:
     static bool hasContent(const QString& path, const QByteArray& bytes);
 
     // Copies a regular file (never through a symbolic link) to a new file, streaming the bytes and keeping
-    // the source's modification time. The target must not exist; a failed copy leaves no target behind.
+    // the source's modification time (its FileIdentity). The target must not exist; a failed copy leaves no target behind.
     static void copyRegularFile(const QString& source, const QString& target);
     // The same with the target named relative to an open folder (AT_FDCWD for the working folder), so the
     // folder cannot be swapped for another between the caller's checks and the copy.
@@ -55,18 +53,6 @@ public:
     static void removeRecursively(const QString& path);
     static void syncFile(const QString& path);
     static void syncDirectory(const QString& path);
-
-    // Byte size and modification date of a file: the identity that copies keep and that side files are
-    // stamped with. The date is in seconds since 2001-01-01 00:00:00 UTC, to the nanosecond the file system
-    // keeps, always computed the same way so stored stamps compare exactly.
-    struct Identity {
-        qint64 size = 0;
-        double modified = 0;
-        bool operator==(const Identity&) const = default;
-    };
-    // The identity of the file the path leads to after symbolic links; none when that is not a regular file.
-    // A failed look-up (nothing there, no access) throws.
-    static std::optional<Identity> identity(const QString& path);
 
     static QString join(const QString& directory, const QString& name);
     // The path with the last extension of its file name replaced, or added when the name has none (a name that

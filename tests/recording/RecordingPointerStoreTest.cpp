@@ -79,7 +79,7 @@ protected:
     };
     QByteArray handMade(const Shape& shape) const
     {
-        const Files::Identity identity = RecordingProjectStore::identity(video);
+        const FileIdentity identity = RecordingProjectStore::identity(video);
         PropertyListWriter plist;
         using Ref = PropertyListWriter::Ref;
         const auto key = [&](const char* name) { return plist.string(QLatin1String(name)); };
@@ -98,7 +98,7 @@ protected:
         const Ref track = plist.dictionary(std::vector<Ref>{key("duration"), key("sections"), key("defaultOptions")},
                                            std::vector<Ref>{plist.real(shape.sections), plist.array(sections), options});
         std::vector<Ref> keys{key("bytes"), key("modified"), key("track")};
-        std::vector<Ref> values{plist.integer(identity.size), plist.date(identity.modified), track};
+        std::vector<Ref> values{plist.integer(identity.bytes), plist.date(identity.modified), track};
         if (shape.version) {
             keys.push_back(key("version"));
             values.push_back(plist.integer(*shape.version));

@@ -96,10 +96,10 @@ TEST_F(RecordingProjectStoreTest, EditsAreStampedWithTheRecordingAndRefusedOnceI
 {
     RecordingEditProject project = cutProject();
     RecordingProjectStore::save(project, recording);
-    const Files::Identity identity = RecordingProjectStore::identity(recording);
-    EXPECT_EQ(identity.size, 9);
+    const FileIdentity identity = RecordingProjectStore::identity(recording);
+    EXPECT_EQ(identity.bytes, 9);
     project.version = 2;
-    project.sourceBytes = identity.size;
+    project.sourceBytes = identity.bytes;
     project.sourceModified = identity.modified;
     EXPECT_EQ(RecordingProjectStore::load(recording), project);
     EXPECT_EQ(RecordingProjectStore::rawData(recording), Files::readAll(projectFile()));

@@ -3,6 +3,7 @@
 #include "library/Files.h"
 #include "library/Json.h"
 #include "library/VeskError.h"
+#include "platform/FileIdentity.h"
 #include "platform/plist/PropertyListReader.h"
 #include "platform/plist/PropertyListWriter.h"
 #include "recording/edit/RecordingProjectStore.h"
@@ -29,9 +30,9 @@ class PointerFileEncoder {
 public:
     PropertyListWriter plist;
 
-    PlistRef file(const RecordingPointerTrack& track, const Files::Identity& video)
+    PlistRef file(const RecordingPointerTrack& track, const FileIdentity& video)
     {
-        const std::array<PlistRef, 4> values{plist.integer(pointerFileVersion), plist.integer(video.size),
+        const std::array<PlistRef, 4> values{plist.integer(pointerFileVersion), plist.integer(video.bytes),
                                              plist.date(video.modified), encodeTrack(track)};
         return plist.dictionary(fileKeys_, values);
     }
@@ -284,7 +285,7 @@ QString RecordingPointerStore::cursorPath(const QString& videoPath)
 QByteArray RecordingPointerStore::data(const RecordingPointerTrack& track, const QString& videoPath)
 {
     track.validate();
-    const Files::Identity video = RecordingProjectStore::identity(videoPath);
+    const FileIdentity video = RecordingProjectStore::identity(videoPath);
     PointerFileEncoder encoder;
     const PlistRef top = encoder.file(track, video);
     QByteArray bytes = encoder.plist.finish(top);
@@ -296,15 +297,15 @@ std::optional<RecordingPointerTrack> RecordingPointerStore::load(const QString& 
 {
     const QString path = cursorPath(videoPath);
     if (!Files::exists(path)) return std::nullopt;
-    const auto attributes = Files::identity(path);
-    if (!attributes || attributes->size > limit) refusePointerFile();
+    const auto attributes = FileIdentity::of(path);
+    if (!attributes || attributes->bytes > limit) refusePointerFile();
     const QByteArray bytes = Files::readUpTo(path, limit + 1);
     if (bytes.size() > limit) refusePointerFile();
 
     const PropertyListReader plist(bytes);
     const auto file = PointerFileDecoder(plist).file();
-    const Files::Identity video = RecordingProjectStore::identity(videoPath);
-    if (file.version != pointerFileVersion || file.bytes != video.size || file.modified != video.modified) refusePointerFile();
+    const FileIdentity video = RecordingProjectStore::identity(videoPath);
+    if (file.version != pointerFileVersion || file.bytes != video.bytes || file.modified != video.modified) refusePointerFile();
     file.track.validate();
     return file.track;
 }

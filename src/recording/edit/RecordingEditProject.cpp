@@ -41,8 +41,8 @@ void RecordingEditProject::validate(const std::optional<QString>& source) const
     if (selection) selection->range(*edits);
     if (!source) return;
     requireProject(sourceBytes && sourceModified, QStringLiteral("The saved timeline has no source identity."));
-    const Files::Identity current = RecordingProjectStore::identity(*source);
-    requireProject(current.size == *sourceBytes && current.modified == *sourceModified,
+    const FileIdentity current = RecordingProjectStore::identity(*source);
+    requireProject(current.bytes == *sourceBytes && current.modified == *sourceModified,
                    QStringLiteral("This recording changed since its edits were saved. Its saved project has been preserved."));
 }
 

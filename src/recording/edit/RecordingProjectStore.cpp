@@ -1,5 +1,6 @@
 #include "recording/edit/RecordingProjectStore.h"
 
+#include "library/Files.h"
 #include "library/VeskError.h"
 
 namespace vesk {
@@ -18,9 +19,9 @@ QString RecordingProjectStore::projectPath(const QString& recordingPath)
     return Files::replacingExtension(recordingPath, QStringLiteral("veskvideo"));
 }
 
-Files::Identity RecordingProjectStore::identity(const QString& path)
+FileIdentity RecordingProjectStore::identity(const QString& path)
 {
-    const auto found = Files::identity(path);
+    const auto found = FileIdentity::of(path);
     if (!found) throw VeskError(QStringLiteral("The original recording is unavailable."));
     return *found;
 }
@@ -29,8 +30,8 @@ std::optional<QByteArray> RecordingProjectStore::rawData(const QString& recordin
 {
     const QString path = projectPath(recordingPath);
     if (!Files::exists(path)) return std::nullopt;
-    const auto attributes = Files::identity(path);
-    if (attributes && attributes->size > maximumBytes) throw VeskError(projectTooLargeSentence());
+    const auto attributes = FileIdentity::of(path);
+    if (attributes && attributes->bytes > maximumBytes) throw VeskError(projectTooLargeSentence());
     QByteArray bytes = Files::readUpTo(path, maximumBytes + 1);
     if (bytes.size() > maximumBytes) throw VeskError(projectTooLargeSentence());
     return bytes;
@@ -50,8 +51,8 @@ void RecordingProjectStore::save(RecordingEditProject project, const QString& re
     project.version = project.zooms ? 4 : project.pointer ? 3 : 2;
     project.validate();
     if (project.edits) {
-        const Files::Identity source = identity(recordingPath);
-        project.sourceBytes = source.size;
+        const FileIdentity source = identity(recordingPath);
+        project.sourceBytes = source.bytes;
         project.sourceModified = source.modified;
     }
     const QByteArray bytes = Json::encode(project.toJson());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/Files.h"
+#include "platform/FileIdentity.h"
 #include "recording/edit/RecordingEditProject.h"
 
 #include <QByteArray>
@@ -21,7 +21,7 @@ public:
     // Size and modification date of the regular file the path leads to after symbolic links, as the edit
     // project and the cursor file are stamped with. Anything but a regular file throws "The original recording
     // is unavailable."; a failed look-up throws the system's error.
-    static Files::Identity identity(const QString& path);
+    static FileIdentity identity(const QString& path);
 
     // The exact bytes of the project file; none when there is no file. Over the size limit throws "The saved
     // recording project is too large."; file-system errors are thrown as they come.
