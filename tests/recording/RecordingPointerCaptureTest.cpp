@@ -14,6 +14,11 @@ namespace {
 
 const QRectF captureSquare(0, 0, 100, 100);
 
+media::TimeRange mediaSeconds(double start, double duration)
+{
+    return {media::Time::fromSeconds(start, 60000), media::Time::fromSeconds(duration, 60000)};
+}
+
 class RecordingPointerCaptureTest : public ::testing::Test {
 protected:
     RecordingPointerCapture areaCapture(bool clicks = true)
@@ -162,7 +167,7 @@ TEST_F(RecordingPointerCaptureTest, TheTrackStartsAtTheMediaStartWithThePointerO
     capture.appendClick(101.5, QPointF(30, 30), captureSquare, 0);
     capture.appendClick(101.0, QPointF(20, 20), captureSquare, 1); // from the other monitor, late
 
-    const RecordingPointerTrack track = capture.track(100.6, 0, 2, 2);
+    const RecordingPointerTrack track = capture.track(100.6, mediaSeconds(0, 2), 2);
     EXPECT_EQ(track.duration, 2);
     EXPECT_EQ(track.defaultOptions, (RecordingPointerOptions{true, 1.5, true, false, RecordingPointerOptions::Style::arrow}));
     ASSERT_EQ(track.sections.size(), 1);
@@ -179,11 +184,11 @@ TEST_F(RecordingPointerCaptureTest, TheTrackStartsAtTheMediaStartWithThePointerO
     EXPECT_NEAR(section.clicks[1].time, 0.9, 1e-9);
 
     // Nothing sampled before the first frame: the track opens with the pointer nowhere.
-    EXPECT_EQ(capture.track(99, 0, 2, 2).sections.first().samples.first(), (RecordingPointerSample{0, 0, 0, false}));
+    EXPECT_EQ(capture.track(99, mediaSeconds(0, 2), 2).sections.first().samples.first(), (RecordingPointerSample{0, 0, 0, false}));
 
     const QString invalid = RecordingPointerTrack::invalidSentence();
-    EXPECT_EQ(errorSentence([&] { capture.track(100.6, 0, 0, 2); }), invalid);
-    EXPECT_EQ(errorSentence([&] { capture.track(100.6, test::notANumber, 2, 2); }), invalid);
-    EXPECT_EQ(errorSentence([&] { capture.track(100.6, 0, 2, test::infinity); }), invalid);
-    EXPECT_EQ(errorSentence([&] { areaCapture().track(100.6, 0, 2, 2); }), invalid);
+    EXPECT_EQ(errorSentence([&] { capture.track(100.6, mediaSeconds(0, 0), 2); }), invalid);
+    EXPECT_EQ(errorSentence([&] { capture.track(100.6, {media::Time::invalid(), mediaSeconds(0, 2).duration}, 2); }), invalid);
+    EXPECT_EQ(errorSentence([&] { capture.track(100.6, mediaSeconds(0, 2), test::infinity); }), invalid);
+    EXPECT_EQ(errorSentence([&] { areaCapture().track(100.6, mediaSeconds(0, 2), 2); }), invalid);
 }

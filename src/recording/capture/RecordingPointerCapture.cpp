@@ -121,15 +121,17 @@ void RecordingPointerCapture::appendClick(double time, QPointF point, std::optio
     clicks_.append({time, mapped.x, mapped.y, button});
 }
 
-RecordingPointerTrack RecordingPointerCapture::track(double screenStart, double mediaStart, double mediaDuration,
+RecordingPointerTrack RecordingPointerCapture::track(double screenStart, const media::TimeRange& mediaRange,
                                                      double duration) const
 {
-    if (samples_.isEmpty() || !std::isfinite(screenStart) || !std::isfinite(mediaStart) || !std::isfinite(mediaDuration)
-        || !(mediaDuration > 0) || !std::isfinite(duration) || !(duration > 0)) {
+    if (samples_.isEmpty() || !std::isfinite(screenStart) || !mediaRange.start.isNumeric()
+        || !mediaRange.duration.isNumeric() || !(mediaRange.duration.seconds() > 0) || !std::isfinite(duration)
+        || !(duration > 0)) {
         refuseCapturedTrack();
     }
-    const double low = std::max(mediaStart, 0.0);
-    const double high = std::min(mediaStart + mediaDuration, duration);
+    const double mediaStart = mediaRange.start.seconds();
+    const double low = mediaStart > 0 ? mediaStart : 0.0;
+    const double high = std::min(mediaRange.end().seconds(), duration);
     const double offset = low - screenStart;
 
     RecordingPointerSection section;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/media/TimeRange.h"
 #include "recording/capture/RecordingPointerOptions.h"
 #include "recording/capture/RecordingPointerTarget.h"
 #include "recording/capture/RecordingPointerTrack.h"
@@ -40,10 +41,10 @@ public:
     void stop();
 
     // The part's track: samples and clicks moved from the host clock onto the part's media timeline, where the
-    // first screen frame (at host time screenStart) shows at mediaStart. Throws VeskError with the cursor-data
-    // sentence when nothing was sampled, a time is not a number, the media range is empty, or the track is
-    // invalid.
-    RecordingPointerTrack track(double screenStart, double mediaStart, double mediaDuration, double duration) const;
+    // first screen frame (at host time screenStart) shows at the start of the video track's range, cut to that
+    // range and the file's duration. Throws VeskError with the cursor-data sentence when nothing was sampled, a
+    // time is not a number, the range is empty, or the track is invalid.
+    RecordingPointerTrack track(double screenStart, const media::TimeRange& mediaRange, double duration) const;
 
     bool active() const { return active_; }
     bool saturated() const { return saturated_; }
