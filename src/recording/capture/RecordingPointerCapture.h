@@ -49,7 +49,6 @@ public:
     bool active() const { return active_; }
     bool saturated() const { return saturated_; }
     double scale() const { return scale_; }
-    const RecordingPointerOptions& options() const { return options_; }
     const QList<RecordingPointerSample>& samples() const { return samples_; }
     const QList<RecordingPointerClick>& clicks() const { return clicks_; }
 
