@@ -7,6 +7,7 @@ namespace vesk {
 class Alerts;
 class Clipboard;
 class ColorPanel;
+class CredentialStore;
 class Desktop;
 class DesktopAppearance;
 class DisplayList;
@@ -17,6 +18,7 @@ class Recognizer;
 class ScreenAccess;
 class ScreenCursor;
 class ScreenGrabber;
+class ScrollPoster;
 class Trash;
 class WindowList;
 
@@ -34,6 +36,10 @@ public:
     // Shared ownership: a recognition keeps its recognizer while it runs on a worker thread.
     static std::shared_ptr<Recognizer> recognizer();
     static void setRecognizer(std::shared_ptr<Recognizer> recognizer);
+
+    // Shared ownership: keyring calls run on a worker thread.
+    static std::shared_ptr<CredentialStore> credentials();
+    static void setCredentials(std::shared_ptr<CredentialStore> store);
 
     static FilePanels& filePanels();
     static void setFilePanels(std::shared_ptr<FilePanels> panels);
@@ -70,6 +76,9 @@ public:
 
     static PointerInput& pointerInput();
     static void setPointerInput(std::shared_ptr<PointerInput> input);
+
+    static ScrollPoster& scrollPoster();
+    static void setScrollPoster(std::shared_ptr<ScrollPoster> poster);
 };
 
 } // namespace vesk
