@@ -76,6 +76,8 @@ protected:
         int sections = 1;
         // Samples of the first section, all one shared sample object.
         int sharedSamples = 1;
+        // Keys the samples hold beyond their own four.
+        int extraSampleKeys = 0;
     };
     QByteArray handMade(const Shape& shape) const
     {
@@ -85,8 +87,13 @@ protected:
         const auto key = [&](const char* name) { return plist.string(QLatin1String(name)); };
         std::vector<Ref> sections;
         for (int index = 0; index < shape.sections; ++index) {
-            const Ref sample = plist.dictionary(std::vector<Ref>{key("time"), key("x"), key("y"), key("visible")},
-                                                std::vector<Ref>{plist.real(index), plist.real(0), plist.real(0), plist.boolean(false)});
+            std::vector<Ref> sampleKeys{key("time"), key("x"), key("y"), key("visible")};
+            std::vector<Ref> sampleValues{plist.real(index), plist.real(0), plist.real(0), plist.boolean(false)};
+            for (int extra = 0; extra < shape.extraSampleKeys; ++extra) {
+                sampleKeys.insert(sampleKeys.begin(), plist.string(QStringLiteral("extra%1").arg(extra)));
+                sampleValues.insert(sampleValues.begin(), plist.real(extra));
+            }
+            const Ref sample = plist.dictionary(sampleKeys, sampleValues);
             const std::vector<Ref> samples(std::size_t(index == 0 ? shape.sharedSamples : 1), sample);
             sections.push_back(plist.dictionary(
                 std::vector<Ref>{key("start"), key("end"), key("scale"), key("samples"), key("clicks")},
@@ -188,6 +195,14 @@ TEST_F(RecordingPointerStoreTest, OneSampleSharedAMillionTimesIsRefusedQuickly)
     writePlain(cursorPath(), handMade({.sharedSamples = 1'000'000}));
     QElapsedTimer clock;
     clock.start();
+    EXPECT_EQ(errorSentence([&] { load(); }), RecordingPointerTrack::invalidSentence());
+    EXPECT_LT(clock.elapsed(), 1000);
+
+    // Unknown keys are passed over, but a dictionary far larger than any of the format's is not searched.
+    writePlain(cursorPath(), handMade({.extraSampleKeys = 8}));
+    EXPECT_TRUE(load());
+    writePlain(cursorPath(), handMade({.sharedSamples = 300'000, .extraSampleKeys = 100'000}));
+    clock.restart();
     EXPECT_EQ(errorSentence([&] { load(); }), RecordingPointerTrack::invalidSentence());
     EXPECT_LT(clock.elapsed(), 1000);
 }

@@ -196,16 +196,17 @@ PropertyListReader::Ref PropertyListReader::item(Ref array, std::uint64_t index)
     return refAt(list.refs + index * std::uint64_t(refWidth_));
 }
 
-bool PropertyListReader::keyEquals(Ref key, QLatin1StringView text) const
+bool PropertyListReader::textEquals(Ref string, QLatin1StringView text) const
 {
-    const std::uint8_t type = markerOf(key) >> 4;
-    if (type == 0x5) {
-        const Container stored = container(key, 0x5);
-        return stored.entries == std::uint64_t(text.size())
-               && std::memcmp(bytes_.data() + stored.refs, text.data(), std::size_t(text.size())) == 0;
+    const std::uint8_t type = markerOf(string) >> 4;
+    requirePropertyList(type == 0x5 || type == 0x6);
+    const Container stored = container(string, type);
+    if (stored.entries != std::uint64_t(text.size())) return false;
+    if (type == 0x5) return std::memcmp(bytes_.data() + stored.refs, text.data(), std::size_t(text.size())) == 0;
+    for (std::uint64_t index = 0; index < stored.entries; ++index) {
+        if (bigEndian(stored.refs + index * 2, 2) != std::uint8_t(text[qsizetype(index)].toLatin1())) return false;
     }
-    requirePropertyList(type == 0x6);
-    return string(key) == text;
+    return true;
 }
 
 std::optional<PropertyListReader::Ref> PropertyListReader::value(Ref dictionary, QLatin1StringView key) const
@@ -213,7 +214,7 @@ std::optional<PropertyListReader::Ref> PropertyListReader::value(Ref dictionary,
     const Container entries = container(dictionary, 0xD);
     const auto width = std::uint64_t(refWidth_);
     for (std::uint64_t index = 0; index < entries.entries; ++index) {
-        if (keyEquals(refAt(entries.refs + index * width), key)) {
+        if (textEquals(refAt(entries.refs + index * width), key)) {
             return refAt(entries.refs + (entries.entries + index) * width);
         }
     }

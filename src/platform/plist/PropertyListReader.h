@@ -37,6 +37,8 @@ public:
     Ref item(Ref array, std::uint64_t index) const;
     // The value under a text key; none when the dictionary has no such key.
     std::optional<Ref> value(Ref dictionary, QLatin1StringView key) const;
+    // Whether a string holds exactly this text, compared in place without reading it whole.
+    bool textEquals(Ref string, QLatin1StringView text) const;
 
     static QString invalidSentence();
 
@@ -52,7 +54,6 @@ private:
     Container container(Ref object, std::uint8_t type) const;
     Ref refAt(std::uint64_t at) const;
     double eightByteFloat(Ref object, std::uint8_t marker) const;
-    bool keyEquals(Ref key, QLatin1StringView text) const;
 
     QByteArrayView bytes_;
     int offsetWidth_ = 0;

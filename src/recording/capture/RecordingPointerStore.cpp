@@ -19,6 +19,8 @@ using PlistRef = PropertyListWriter::Ref;
 using PlistObject = PropertyListReader::Ref;
 
 constexpr std::int64_t pointerFileVersion = 1;
+// No dictionary of the format has more than eight keys; far larger ones would make every key lookup long.
+constexpr std::uint64_t pointerFileKeysAtMost = 32;
 
 [[noreturn]] void refusePointerFile()
 {
@@ -111,9 +113,10 @@ private:
     std::array<PlistRef, 4> cameraKeys_ = sharedKeys({"position", "shape", "size", "mirrored"});
 };
 
-// Reads a track straight from the property list, schema first: only the expected keys are looked up, and
-// sections, samples and clicks are counted against the track's limits before any list is allocated, so a
-// file that shares one sample a million times is refused after the limit, not expanded.
+// Reads a track straight from the property list, schema first: only the expected keys are looked up in
+// dictionaries of a few keys, texts are compared in place, and sections, samples and clicks are counted
+// against the track's limits before any list is allocated, so a file that shares one sample a million times
+// is refused after the limit, not expanded.
 class PointerFileDecoder {
 public:
     using Kind = PropertyListReader::Kind;
@@ -132,7 +135,7 @@ public:
 
     File file()
     {
-        const PlistObject top = expect(plist_.top(), Kind::Dictionary, "cursor file", "a dictionary");
+        const PlistObject top = table(plist_.top(), "cursor file");
         File result;
         result.version = integer(top, "version");
         result.bytes = integer(top, "bytes");
@@ -145,6 +148,13 @@ private:
     PlistObject expect(PlistObject object, Kind kind, const char* key, const char* expected) const
     {
         if (plist_.kind(object) != kind) Json::throwWrongType(key, expected);
+        return object;
+    }
+
+    PlistObject table(PlistObject object, const char* key) const
+    {
+        expect(object, Kind::Dictionary, key, "a dictionary");
+        if (plist_.count(object) > pointerFileKeysAtMost) refusePointerFile();
         return object;
     }
 
@@ -179,14 +189,21 @@ private:
         return plist_.boolean(expect(member(dictionary, key), Kind::Boolean, key, "true or false"));
     }
 
-    QString text(PlistObject dictionary, const char* key) const
+    // One of an enumeration's cases by its name.
+    template<typename Enum, std::size_t count>
+    Enum choice(PlistObject dictionary, const char* key, const std::array<Enum, count>& cases, const char* expected) const
     {
-        return plist_.string(expect(member(dictionary, key), Kind::String, key, "text"));
+        const PlistObject found = expect(member(dictionary, key), Kind::String, key, "text");
+        for (const Enum value : cases) {
+            const QByteArray name = toText(value).toLatin1();
+            if (plist_.textEquals(found, QLatin1StringView(name))) return value;
+        }
+        Json::throwWrongType(key, expected);
     }
 
     PlistObject dictionary(PlistObject dictionary, const char* key) const
     {
-        return expect(member(dictionary, key), Kind::Dictionary, key, "a dictionary");
+        return table(member(dictionary, key), key);
     }
 
     PlistObject list(PlistObject dictionary, const char* key) const
@@ -211,7 +228,7 @@ private:
         const std::uint64_t count = claim(plist_.count(sectionList), sectionsUsed, RecordingPointerTrack::maximumSections);
         result.sections.reserve(qsizetype(count));
         for (std::uint64_t index = 0; index < count; ++index) {
-            result.sections.append(section(expect(plist_.item(sectionList, index), Kind::Dictionary, "sections", "a list of dictionaries")));
+            result.sections.append(section(table(plist_.item(sectionList, index), "sections")));
         }
         result.defaultOptions = options(dictionary(object, "defaultOptions"));
         return result;
@@ -227,14 +244,14 @@ private:
         const std::uint64_t sampleCount = claim(plist_.count(sampleList), samplesUsed_, RecordingPointerTrack::maximumSamples);
         result.samples.reserve(qsizetype(sampleCount));
         for (std::uint64_t index = 0; index < sampleCount; ++index) {
-            const PlistObject sample = expect(plist_.item(sampleList, index), Kind::Dictionary, "samples", "a list of dictionaries");
+            const PlistObject sample = table(plist_.item(sampleList, index), "samples");
             result.samples.append({number(sample, "time"), number(sample, "x"), number(sample, "y"), boolean(sample, "visible")});
         }
         const PlistObject clickList = list(object, "clicks");
         const std::uint64_t clickCount = claim(plist_.count(clickList), clicksUsed_, RecordingPointerTrack::maximumClicks);
         result.clicks.reserve(qsizetype(clickCount));
         for (std::uint64_t index = 0; index < clickCount; ++index) {
-            const PlistObject click = expect(plist_.item(clickList, index), Kind::Dictionary, "clicks", "a list of dictionaries");
+            const PlistObject click = table(plist_.item(clickList, index), "clicks");
             result.clicks.append({number(click, "time"), number(click, "x"), number(click, "y"), integer(click, "button")});
         }
         if (plist_.value(object, QLatin1StringView("camera"))) result.camera = camera(dictionary(object, "camera"));
@@ -246,12 +263,8 @@ private:
     CameraOverlayOptions camera(PlistObject object) const
     {
         CameraOverlayOptions result;
-        const auto position = cameraPositionFromText(text(object, "position"));
-        if (!position) Json::throwWrongType("position", "a camera corner");
-        const auto shape = cameraShapeFromText(text(object, "shape"));
-        if (!shape) Json::throwWrongType("shape", "a camera shape");
-        result.position = *position;
-        result.shape = *shape;
+        result.position = choice(object, "position", cameraPositions, "a camera corner");
+        result.shape = choice(object, "shape", cameraShapes, "a camera shape");
         result.size = number(object, "size");
         result.mirrored = boolean(object, "mirrored");
         return result;
@@ -264,9 +277,7 @@ private:
         result.size = number(object, "size");
         result.smooth = boolean(object, "smooth");
         result.clicks = boolean(object, "clicks");
-        const auto style = pointerStyleFromText(text(object, "style"));
-        if (!style) Json::throwWrongType("style", "\"arrow\" or \"dot\"");
-        result.style = *style;
+        result.style = choice(object, "style", RecordingPointerOptions::styles, "\"arrow\" or \"dot\"");
         return result;
     }
 
