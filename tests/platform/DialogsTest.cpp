@@ -6,6 +6,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -43,6 +44,33 @@ TEST(SystemFilePanelsTest, TheOptionsAreaShowsInTheSavePanelAndOutlivesIt)
     EXPECT_FALSE(chosen);
     EXPECT_TRUE(shownInPanel);
     EXPECT_EQ(options->parent(), nullptr) << "the caller keeps its options area and what was chosen in it";
+}
+
+TEST(SystemFilePanelsTest, TheOpenSavePanelTakesANewTypeAndKeepsNamesToIt)
+{
+    QTemporaryDir folder;
+    FilePanels::SavePanel* open = nullptr;
+    QString shownName;
+    QStringList filters;
+    QTimer::singleShot(0, [&] {
+        QFileDialog* panel = openDialog<QFileDialog>();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_NE(open, nullptr);
+        shownName = open->nameFieldValue();
+        panel->setDirectory(folder.path());
+        open->setAllowedType(QStringLiteral("PNG image"), {QStringLiteral("png")});
+        open->setNameFieldValue(QStringLiteral("Report.txt"));
+        filters = panel->nameFilters();
+        QMetaObject::invokeMethod(panel, "accept");
+    });
+    SystemFilePanels panels;
+    FilePanels::SaveRequest request{QStringLiteral("Export capture"), QStringLiteral("Screenshot.jpg"), QStringLiteral("JPEG image"),
+                                    {QStringLiteral("jpg"), QStringLiteral("jpeg")}};
+    request.opened = [&open](FilePanels::SavePanel& panel) { open = &panel; };
+    const auto chosen = panels.chooseSaveLocation(request);
+    EXPECT_EQ(shownName, QStringLiteral("Screenshot.jpg"));
+    EXPECT_EQ(filters, QStringList{QStringLiteral("PNG image (*.png)")});
+    EXPECT_EQ(chosen, folder.filePath(QStringLiteral("Report.txt.png"))) << "another extension gets the allowed one added";
 }
 
 TEST(SystemColorPanelTest, ReportsEachPickToTheLatestRequestOnly)
