@@ -1,10 +1,12 @@
 #include "platform/SystemFilePanels.h"
 
 #include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStandardPaths>
 
 namespace vesk {
 
@@ -15,6 +17,20 @@ QString nameFilter(const QString& name, const QStringList& suffixes)
     QStringList patterns;
     for (const QString& suffix : suffixes) patterns.append(QStringLiteral("*.") + suffix);
     return QStringLiteral("%1 (%2)").arg(name, patterns.join(QLatin1Char(' ')));
+}
+
+// Save panels open where the last one saved, as long as that folder is there; first in Pictures.
+QString& lastSaveFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+QString saveFolder()
+{
+    if (!lastSaveFolder().isEmpty() && QFileInfo(lastSaveFolder()).isDir()) return lastSaveFolder();
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return !pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
 }
 
 // Qt's save dialog as the panel an options area may change while it is open. It keeps names to the allowed
@@ -28,6 +44,7 @@ public:
         setAcceptMode(QFileDialog::AcceptSave);
         setFileMode(QFileDialog::AnyFile);
         setWindowTitle(request.title);
+        setDirectory(saveFolder());
         setAllowedType(request.filterName, request.allowedSuffixes);
         selectFile(request.nameFieldValue);
     }
@@ -102,7 +119,9 @@ std::optional<QString> SystemFilePanels::chooseSaveLocation(const SaveRequest& r
         request.options->setParent(nullptr);
     }
     if (!accepted) return std::nullopt;
-    return dialog.selectedFiles().first();
+    const QString chosen = dialog.selectedFiles().first();
+    lastSaveFolder() = QFileInfo(chosen).absolutePath();
+    return chosen;
 }
 
 } // namespace vesk

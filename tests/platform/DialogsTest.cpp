@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -71,6 +72,16 @@ TEST(SystemFilePanelsTest, TheOpenSavePanelTakesANewTypeAndKeepsNamesToIt)
     EXPECT_EQ(shownName, QStringLiteral("Screenshot.jpg"));
     EXPECT_EQ(filters, QStringList{QStringLiteral("PNG image (*.png)")});
     EXPECT_EQ(chosen, folder.filePath(QStringLiteral("Report.txt.png"))) << "another extension gets the allowed one added";
+
+    QString opensIn;
+    QTimer::singleShot(0, [&] {
+        QFileDialog* panel = openDialog<QFileDialog>();
+        ASSERT_NE(panel, nullptr);
+        opensIn = panel->directory().absolutePath();
+        panel->reject();
+    });
+    panels.chooseSaveLocation(request);
+    EXPECT_EQ(opensIn, QDir(folder.path()).absolutePath()) << "the next panel opens where the last one saved";
 }
 
 TEST(SystemColorPanelTest, ReportsEachPickToTheLatestRequestOnly)
