@@ -8,6 +8,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vesk {
@@ -28,15 +29,15 @@ QLabel* exportCaption(const QString& text, QWidget* parent)
     return caption;
 }
 
-QWidget* pickerRow(const QString& title, QComboBox* picker, QWidget* parent)
+QWidget* pickerRow(QLabel* label, QComboBox* picker, QWidget* parent)
 {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* label = new QLabel(title, row);
+    label->setParent(row);
     label->setBuddy(picker);
     picker->setParent(row);
-    picker->setAccessibleName(title);
+    picker->setAccessibleName(label->text());
     layout->addWidget(label);
     layout->addWidget(picker, 1);
     return row;
@@ -70,9 +71,15 @@ ExportOptionsView::ExportOptionsView(ExportSelection* selection, const QSize& im
     quality_->setAccessibleName(QStringLiteral("Quality"));
     qualityValue_->setFixedWidth(40);
     qualityValue_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto* formatLabel = new QLabel(QStringLiteral("Format"));
+    auto* scaleLabel = new QLabel(QStringLiteral("Size"));
+    auto* qualityLabel = new QLabel(QStringLiteral("Quality"), qualityRow_);
+    // The controls of the three rows start at one edge.
+    const int labelWidth = std::max({formatLabel->sizeHint().width(), scaleLabel->sizeHint().width(), qualityLabel->sizeHint().width()});
+    for (QLabel* label : {formatLabel, scaleLabel, qualityLabel}) label->setFixedWidth(labelWidth);
     auto* qualityLayout = new QHBoxLayout(qualityRow_);
     qualityLayout->setContentsMargins(0, 0, 0, 0);
-    qualityLayout->addWidget(new QLabel(QStringLiteral("Quality"), qualityRow_));
+    qualityLayout->addWidget(qualityLabel);
     qualityLayout->addWidget(quality_, 1);
     qualityLayout->addWidget(qualityValue_);
 
@@ -80,8 +87,8 @@ ExportOptionsView::ExportOptionsView(ExportSelection* selection, const QSize& im
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(12);
     layout->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    layout->addWidget(pickerRow(QStringLiteral("Format"), format_, this));
-    layout->addWidget(pickerRow(QStringLiteral("Size"), scale_, this));
+    layout->addWidget(pickerRow(formatLabel, format_, this));
+    layout->addWidget(pickerRow(scaleLabel, scale_, this));
     layout->addWidget(qualityRow_);
     layout->addWidget(size_);
     layout->addWidget(jpegNote_);
