@@ -106,6 +106,7 @@ void EditorCanvas::clearGesture()
     m_anchor.reset();
     m_movingOrigin.reset();
     m_resizingOrigin.reset();
+    m_resizingCorner.reset();
     m_endpointOrigin.reset();
     m_bendingOrigin.reset();
     m_cropOrigin.reset();
@@ -156,8 +157,13 @@ std::optional<Qt::CursorShape> EditorCanvas::cursorAt(const QPointF& position) c
 
 void EditorCanvas::refreshCursor()
 {
+    applyCursor(mapFromGlobal(QCursor::pos()));
+}
+
+void EditorCanvas::applyCursor(const QPointF& position)
+{
     // Outside every region the arrow of the scroll view applies.
-    const std::optional<Qt::CursorShape> shape = cursorAt(mapFromGlobal(QCursor::pos()));
+    const std::optional<Qt::CursorShape> shape = cursorAt(position);
     if (!shape) unsetCursor();
     else if (cursor().shape() != *shape || !testAttribute(Qt::WA_SetCursor)) setCursor(*shape);
 }

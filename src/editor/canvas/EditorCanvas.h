@@ -6,6 +6,7 @@
 #include "editor/document/AnnotationGuideIndex.h"
 #include "editor/document/EditTool.h"
 #include "editor/tools/HighlightMap.h"
+#include "editor/tools/OverlayCorner.h"
 
 #include <QList>
 #include <QPointF>
@@ -62,6 +63,17 @@ public:
     std::optional<Qt::CursorShape> cursorAt(const QPointF& position) const;
     // Shows the cursor of the region under the pointer now (after a tool, selection, zoom or crop change).
     void refreshCursor();
+    void applyCursor(const QPointF& position);
+
+    // The gesture: a press decides what the following drags and the release do. Positions are in view
+    // points; Shift, Alt (Option) and Ctrl (Command) come from the modifiers.
+    void press(const QPointF& position, Qt::KeyboardModifiers modifiers, int clickCount);
+    void drag(const QPointF& position, Qt::KeyboardModifiers modifiers);
+    void release(const QPointF& position, Qt::KeyboardModifiers modifiers);
+    // Reshapes the mark being drawn towards the image point.
+    void updateDraft(const QPointF& target, bool shift, bool freehand);
+    const std::optional<Annotation>& draft() const { return m_draft; }
+    const std::optional<QPointF>& hoverPoint() const { return m_hoverPoint; }
 
     // Everything the canvas shows, painted at the device's pixel ratio.
     void draw(QPainter& painter);
@@ -72,10 +84,37 @@ public:
     // "<w> × <h> px" of a crop in whole image pixels.
     static QString cropLabel(const QRectF& rect);
 
+Q_SIGNALS:
+    // A text box to edit inline: a new one of the text tool, or a text mark double-clicked with the select
+    // tool. It is not in the document yet when new.
+    void textEditRequested(const vesk::Annotation& annotation);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
+    bool pressOnHandles(const QPointF& p, Qt::KeyboardModifiers modifiers);
+    Annotation newDraft(const QPointF& q) const;
+    Annotation newTextBox(const QPointF& q) const;
+    // Index of the mark with the id in the document, or -1; and the write of a changed copy of the list.
+    qsizetype indexOf(const QUuid& id) const;
+    void writeBack(qsizetype index, const Annotation& annotation);
+    void dragCrop(const QPointF& p, bool shift);
+    void dragBend(qsizetype index, const QPointF& p);
+    void dragEndpoint(qsizetype index, const QPointF& q, bool shift, bool freehand);
+    void dragCorner(qsizetype index, const QPointF& p, bool shift, bool freehand);
+    void dragMove(qsizetype index, const QPointF& q, bool freehand);
+    bool handleKey(QKeyEvent* event);
+    void hover(const QPointF& position, Qt::KeyboardModifiers modifiers);
+    void modifiersChanged(Qt::KeyboardModifiers modifiers);
+    int countClick(const QMouseEvent& event);
+
     void drawBase(QPainter& painter, double renderScale);
     void drawSelection(QPainter& painter);
 
@@ -86,6 +125,7 @@ private:
     std::optional<Annotation> m_draft;
     std::optional<Annotation> m_movingOrigin;
     std::optional<Annotation> m_resizingOrigin;
+    std::optional<OverlayCorner> m_resizingCorner;
     std::optional<QPointF> m_anchor;
     std::optional<Annotation> m_endpointOrigin;
     std::optional<Annotation> m_bendingOrigin;
@@ -108,6 +148,11 @@ private:
         Qt::KeyboardModifiers modifiers;
     };
     std::optional<DragEvent> m_lastDragEvent;
+
+    // Our own click count: Qt reports a double click but never a third.
+    int m_clickCount = 0;
+    quint64 m_lastClickTime = 0;
+    QPointF m_lastClickPosition;
 
     CanvasShadow m_shadow;
 };

@@ -16,4 +16,26 @@ QRectF initialRect(const QSizeF& image, const QSizeF& canvas, const std::optiona
     return QRectF(x, y, width, height);
 }
 
+QRectF resized(const QRectF& rect, OverlayCorner corner, const QPointF& point, bool keepAspect)
+{
+    const bool finite = std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width()) && std::isfinite(rect.height());
+    if (!finite || !std::isfinite(point.x()) || !std::isfinite(point.y()) || !(rect.width() > 0) || !(rect.height() > 0)) return rect;
+    const bool left = corner == OverlayCorner::topLeft || corner == OverlayCorner::bottomLeft;
+    const bool top = corner == OverlayCorner::topLeft || corner == OverlayCorner::topRight;
+    const QPointF anchor(left ? rect.right() : rect.left(), top ? rect.bottom() : rect.top());
+    constexpr double largest = 32000;
+    double width = std::clamp(left ? anchor.x() - point.x() : point.x() - anchor.x(), 1.0, largest);
+    double height = std::clamp(top ? anchor.y() - point.y() : point.y() - anchor.y(), 1.0, largest);
+    if (keepAspect) {
+        const double w = rect.width();
+        const double h = rect.height();
+        double factor = (width * w + height * h) / (w * w + h * h);
+        factor = std::max(factor, std::max(1 / w, 1 / h));
+        factor = std::min(factor, std::min(largest / w, largest / h));
+        width = w * factor;
+        height = h * factor;
+    }
+    return QRectF(left ? anchor.x() - width : anchor.x(), top ? anchor.y() - height : anchor.y(), width, height);
+}
+
 } // namespace vesk::OverlayGeometry
