@@ -18,6 +18,8 @@ CanvasScrollView* CanvasRepresentable::make(std::shared_ptr<EditorDocument> doc,
     auto* view = new CanvasScrollView;
     // No frame and no background of its own: the window's canvas colour shows around the picture.
     view->setFrameShape(QFrame::NoFrame);
+    // Keys belong to the canvas, not to the scroll view around it.
+    view->setFocusPolicy(Qt::NoFocus);
     view->viewport()->setAutoFillBackground(false);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -30,6 +30,7 @@ EditorWindow::EditorWindow(std::shared_ptr<EditorDocument> document, AppModel* m
     canvasView_->setPalette(palette);
     canvasView_->setAutoFillBackground(true);
     setCentralWidget(canvasView_);
+    canvasView_->widget()->setFocus();
     subtitle_->setTextFormat(Qt::PlainText);
     statusBar()->addWidget(subtitle_);
     // The document's outcomes (a refused project, a failed save) stay in sight; long ones wrap.
