@@ -318,16 +318,6 @@ void Files::syncDirectory(const QString& path)
     syncDescriptor(fd.get(), path);
 }
 
-Files::Identity Files::identity(const QString& path)
-{
-    struct stat info {};
-    if (::stat(encoded(path).constData(), &info) != 0) {
-        throw PlatformError::fromErrno(errno, QStringLiteral("inspect %1").arg(path));
-    }
-    return {static_cast<qint64>(info.st_size),
-            static_cast<double>(info.st_mtim.tv_sec) + static_cast<double>(info.st_mtim.tv_nsec) / 1e9};
-}
-
 QString Files::join(const QString& directory, const QString& name)
 {
     return QDir(directory).filePath(name);
