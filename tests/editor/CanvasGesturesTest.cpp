@@ -2,6 +2,7 @@
 
 #include "editor/document/AnnotationStrokes.h"
 #include "editor/tools/OverlayGeometry.h"
+#include "editor/tools/SmartHighlightModel.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -489,4 +490,69 @@ TEST(OverlayGeometry, CornerResize)
     for (const Case& c : cases) EXPECT_EQ(OverlayGeometry::resized(rect, c.corner, c.to, c.keepAspect), c.result);
     EXPECT_EQ(OverlayGeometry::resized(QRectF(0, 0, 0, 10), OverlayCorner::topLeft, {5, 5}, false), QRectF(0, 0, 0, 10));
     EXPECT_EQ(OverlayGeometry::resized(rect, OverlayCorner::topLeft, {std::nan(""), 5}, false), rect);
+}
+
+TEST(CanvasGestures, HighlighterFollowsDetectedTextLines)
+{
+    GestureRig rig;
+    HighlightMap map;
+    map.size = QSizeF(1000, 800);
+    for (int i = 0; i < 300; ++i) {
+        HighlightLine line;
+        line.rect = QRectF(100, 50 + 2.5 * i, 300, 2);
+        line.words = {QRectF(100, 50 + 2.5 * i, 140, 2), QRectF(260, 50 + 2.5 * i, 140, 2)};
+        map.lines.append(line);
+    }
+    rig.doc->smartHighlighter().setMap(map);
+    rig.doc->setTool(EditTool::highlight);
+
+    // Over two lines: the draft is the lines' highlight, not the dragged rectangle.
+    rig.press({150, 51});
+    ASSERT_TRUE(rig.canvas.draft());
+    EXPECT_TRUE(rig.canvas.draft()->highlightRects);
+    rig.move({300, 53.5});
+    EXPECT_EQ(rig.canvas.draft()->highlightRects->size(), 2);
+    // Alt turns it into a plain rectangle from the press point; letting go snaps back to the lines.
+    rig.modifierKey(QEvent::KeyPress, Qt::Key_Alt, Qt::NoModifier);
+    EXPECT_FALSE(rig.canvas.draft()->highlightRects);
+    EXPECT_EQ(rig.canvas.draft()->start, QPointF(150, 51));
+    EXPECT_EQ(rig.canvas.draft()->end, QPointF(300, 53.5));
+    rig.modifierKey(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
+    EXPECT_TRUE(rig.canvas.draft()->highlightRects);
+    rig.releaseAt({300, 53.5});
+    ASSERT_EQ(rig.doc->annotations().size(), 1);
+    EXPECT_EQ(rig.only().effectiveHighlightRects(), map.rectangles({150, 51}, {300, 53.5}));
+
+    // More than 256 lines: refused with a sentence, and the release adds nothing.
+    rig.press({150, 51});
+    rig.move({150, 50 + 2.5 * 299 + 1});
+    EXPECT_FALSE(rig.canvas.draft());
+    EXPECT_EQ(rig.doc->info(), QStringLiteral("Highlight up to 256 lines at a time."));
+    rig.releaseAt({150, 50 + 2.5 * 299 + 1});
+    EXPECT_EQ(rig.doc->annotations().size(), 1);
+    EXPECT_EQ(rig.doc->info(), QStringLiteral("Highlight up to 256 lines at a time."));
+
+    // Beside the text, or with Alt held at the press, an ordinary highlight rectangle.
+    rig.press({600, 600});
+    EXPECT_FALSE(rig.canvas.draft()->highlightRects);
+    rig.releaseAt({600, 600});
+    rig.press({150, 51}, Qt::AltModifier);
+    EXPECT_FALSE(rig.canvas.draft()->highlightRects);
+}
+
+TEST(CanvasGestures, HoverShowsTheTextLineUnderThePointer)
+{
+    GestureRig rig;
+    HighlightMap map;
+    map.size = QSizeF(1000, 800);
+    map.lines = {HighlightLine{QRectF(100, 100, 300, 40), {QRectF(100, 100, 300, 40)}, false}};
+    rig.doc->smartHighlighter().setMap(map);
+    rig.doc->setTool(EditTool::highlight);
+    const QImage before = paintedCanvas(rig.canvas);
+    rig.hover({200, 120});
+    const QImage tinted = paintedCanvas(rig.canvas);
+    EXPECT_NE(tinted.pixelColor(200, 120), before.pixelColor(200, 120)) << "inside the line";
+    EXPECT_EQ(tinted.pixelColor(200, 200), before.pixelColor(200, 200)) << "away from it";
+    rig.hover({600, 600});
+    EXPECT_EQ(paintedCanvas(rig.canvas).pixelColor(200, 120), before.pixelColor(200, 120));
 }

@@ -1,10 +1,12 @@
-// Drawing of EditorCanvas: the picture (framed or plain with its shadow), then the crop overlay, the
-// guides, the region or erase rectangle and the selection chrome, in view points.
+// Drawing of EditorCanvas: the picture (framed or plain with its shadow), then the text lines under the
+// highlighter's pointer, the crop overlay, the guides, the region or erase rectangle and the selection
+// chrome, in view points.
 #include "editor/canvas/EditorCanvas.h"
 
 #include "editor/document/AnnotationGuideDrawing.h"
 #include "editor/document/AnnotationStrokes.h"
 #include "editor/document/EditorDocument.h"
+#include "editor/tools/SmartHighlightModel.h"
 #include "ui/Theme.h"
 
 #include <QFontMetricsF>
@@ -48,6 +50,14 @@ void EditorCanvas::draw(QPainter& painter)
     const double renderScale = std::min(m_imageScale * ratio, 1.0);
     painter.setRenderHint(QPainter::Antialiasing, true);
     drawBase(painter, renderScale);
+
+    const std::optional<HighlightMap>& map = m_doc->smartHighlighter().map();
+    if (m_doc->tool() == EditTool::highlight && m_doc->smartHighlightEnabled() && !m_draft && m_hoverPoint && map) {
+        const QColor accent = Theme::accent(Theme::schemeOf(this));
+        painter.setPen(QPen(Theme::withAlpha(accent, 0.7), 1));
+        painter.setBrush(Theme::withAlpha(accent, 0.1));
+        for (const QRectF& rect : map->rectangles(*m_hoverPoint, *m_hoverPoint)) painter.drawRoundedRect(viewRect(rect), 2, 2);
+    }
 
     if (m_doc->tool() == EditTool::crop && m_doc->cropSelection()) drawCropOverlay(painter, *m_doc->cropSelection());
 

@@ -8,6 +8,7 @@
 #include "editor/document/AnnotationStrokes.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/tools/OverlayGeometry.h"
+#include "editor/tools/SmartHighlightModel.h"
 
 #include <QKeySequence>
 #include <QLineF>
@@ -233,6 +234,12 @@ void EditorCanvas::press(const QPointF& position, Qt::KeyboardModifiers modifier
         return;
     }
     m_draft = newDraft(q);
+    // On detected text the highlighter follows the lines from the start.
+    const std::optional<HighlightMap>& map = doc.smartHighlighter().map();
+    if (doc.tool() == EditTool::highlight && doc.smartHighlightEnabled() && !option && map && map->line(q)) {
+        m_highlightGesture = std::make_pair(*map, doc.highlightSourceRevision());
+        updateDraft(q, false, false);
+    }
     update();
 }
 
@@ -278,9 +285,31 @@ void EditorCanvas::updateDraft(const QPointF& target, bool shift, bool freehand)
         clearGesture();
         return;
     }
+    const QPointF anchor = *m_anchor;
+    if (m_highlightGesture) {
+        const bool current = m_highlightGesture->second == doc.highlightSourceRevision() && doc.tool() == EditTool::highlight
+                             && doc.smartHighlightEnabled() && !doc.processingPixels();
+        if (!current) {
+            clearGesture();
+            return;
+        }
+        if (!freehand) {
+            std::optional<Annotation> lines = m_highlightGesture->first.annotation(anchor, target, m_draft->ink);
+            if (!lines) {
+                clearGesture();
+                doc.setInfo(QStringLiteral("Highlight up to 256 lines at a time."));
+                return;
+            }
+            lines->id = m_draft->id;
+            m_draft = lines;
+            return;
+        }
+        // Alt draws the plain rectangle; letting go returns to the lines at the next move.
+        m_draft->start = anchor;
+        m_draft->highlightRects.reset();
+    }
     const QRectF bounds(0, 0, doc.base().width(), doc.base().height());
     const EditTool tool = m_draft->tool;
-    const QPointF anchor = *m_anchor;
     QPointF end = target;
     if (shift) {
         if (tool == EditTool::arrow || tool == EditTool::line || tool == EditTool::ruler) {
