@@ -244,6 +244,18 @@ TEST(CanvasGestures, HandlesOfTheSelectedMark)
     // Dragged past the opposite corner it stays 1 pixel wide.
     rig.stroke({500, 500}, {100, 600});
     EXPECT_EQ(rig.doc->annotations()[1].end.x() - rig.doc->annotations()[1].start.x(), 1);
+    // A text box takes the dragged width and the height its words need.
+    Annotation text = boxMark(EditTool::text, {600, 100}, {900, 180});
+    text.width = 8;
+    text.text = QStringLiteral("Several words that wrap when the box gets narrow");
+    rig.doc->setAnnotations({arrow, rig.doc->annotations()[1], text});
+    rig.doc->setSelectedID(text.id);
+    rig.stroke({900, 180}, {700, 180});
+    const Annotation narrow = rig.doc->annotations()[2];
+    EXPECT_EQ(narrow.start, QPointF(600, 100));
+    EXPECT_EQ(narrow, narrow.fittingText(std::nullopt, std::nullopt));
+    EXPECT_GT(narrow.end.y() - narrow.start.y(), 80) << "taller once wrapped";
+    EXPECT_TRUE(narrow.textStyle);
     // Ctrl on a corner does not resize it.
     const Annotation before = rig.doc->annotations()[1];
     rig.press(before.end, Qt::ControlModifier);
@@ -366,6 +378,17 @@ TEST(CanvasGestures, SnappingAndItsModifiers)
     EXPECT_EQ(rig.doc->annotations().size(), 2) << "the release adds no draft";
     rig.doc->undo();
     EXPECT_EQ(rig.doc->annotations()[1].start, QPointF(100, 300));
+
+    // A tool switched while a mark is drawn drops it at the next move.
+    rig.doc->setSnapToGuides(true);
+    rig.press({700, 600});
+    rig.move({760, 650});
+    EXPECT_TRUE(rig.canvas.draft());
+    EXPECT_TRUE(rig.key(Qt::Key_O));
+    rig.move({780, 660});
+    EXPECT_FALSE(rig.canvas.draft());
+    rig.releaseAt({780, 660});
+    EXPECT_EQ(rig.doc->annotations().size(), 2);
 
     // Shift pressed during a corner drag keeps the rectangle's aspect at once.
     rig.doc->setTool(EditTool::select);

@@ -1,9 +1,11 @@
 #include "CanvasFixtures.h"
 
+#include "editor/document/AnnotationGuideDrawing.h"
 #include "editor/document/AnnotationStrokes.h"
 #include "ui/Theme.h"
 
 #include <QFontMetricsF>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -261,4 +263,30 @@ TEST(EditorCanvas, RegionSelectionIsOutlinedInMint)
     EXPECT_EQ(pixelAt(painted, {170, 120}).rgb(), Theme::mint().rgb());
     EXPECT_EQ(pixelAt(painted, {170, 140}).rgb(), QColor(Qt::white).rgb());
     EXPECT_EQ(pixelAt(painted, {150, 118}).rgb(), QColor(Qt::white).rgb());
+}
+
+TEST(AnnotationGuideDrawing, PinkLineOvershootsItsSpanAndStaysOnTheImage)
+{
+    QImage image(300, 300, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    const QRectF imageRect(50, 50, 200, 200);
+    // At scale 2: x = 50 + 2 × 40 = 130, from y = 50 + 2 × 10 − 7 = 63 to 50 + 2 × 30 + 7 = 117.
+    AnnotationGuideDrawing::draw(painter, {AnnotationGuideIndex::Guide{AnnotationGuideIndex::Axis::x, 40, 10, 30}}, imageRect, 2);
+    // A horizontal guide along the whole image is clipped 1 point outside it.
+    AnnotationGuideDrawing::draw(painter, {AnnotationGuideIndex::Guide{AnnotationGuideIndex::Axis::y, 100, 0, 100}}, imageRect, 2);
+    painter.end();
+    const auto pink = [&](int x, int y) {
+        const QColor c = image.pixelColor(x, y);
+        return c.red() > 200 && c.green() < 120;
+    };
+    EXPECT_TRUE(pink(130, 90));
+    EXPECT_TRUE(pink(130, 64));
+    const QColor tick = image.pixelColor(128, 117); // half a pixel of a one-point line: a lighter pink
+    EXPECT_GT(tick.red(), 200);
+    EXPECT_LT(tick.green(), 200) << "the tick across the end";
+    EXPECT_EQ(image.pixelColor(130, 125), QColor(Qt::white)) << "beyond the overshoot";
+    EXPECT_TRUE(pink(150, 250));
+    EXPECT_EQ(image.pixelColor(45, 250), QColor(Qt::white)) << "clipped to the image";
+    EXPECT_EQ(image.pixelColor(130, 200), QColor(Qt::white));
 }
