@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QNativeGestureEvent>
-#include <QPointer>
 #include <QScrollBar>
 #include <QWheelEvent>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/canvas/CropHandle.h"
 #include "editor/canvas/CanvasShadow.h"
+#include "editor/canvas/CropHandle.h"
 #include "editor/document/Annotation.h"
 #include "editor/document/AnnotationGuideIndex.h"
 #include "editor/document/EditTool.h"

@@ -10,11 +10,11 @@
 #include "editor/tools/OverlayGeometry.h"
 #include "editor/tools/SmartHighlightModel.h"
 
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QLineF>
 #include <QMouseEvent>
 #include <QStyleHints>
-#include <QGuiApplication>
 
 #include <algorithm>
 #include <cmath>

@@ -4,9 +4,9 @@
 #include "editor/canvas/CanvasScrollView.h"
 #include "editor/canvas/EditorZoomState.h"
 #include "editor/document/EditorDocument.h"
-#include "ui/Theme.h"
 #include "platform/Alerts.h"
 #include "platform/Platform.h"
+#include "ui/Theme.h"
 
 #include <QApplication>
 #include <QLabel>
