@@ -256,10 +256,13 @@ TEST(CanvasGestures, HandlesOfTheSelectedMark)
     EXPECT_EQ(narrow, narrow.fittingText(std::nullopt, std::nullopt));
     EXPECT_GT(narrow.end.y() - narrow.start.y(), 80) << "taller once wrapped";
     EXPECT_TRUE(narrow.textStyle);
-    // Ctrl on a corner does not resize it.
+    // Ctrl on a corner does not resize it: it starts a flat-colour selection there.
     const Annotation before = rig.doc->annotations()[1];
     rig.press(before.end, Qt::ControlModifier);
+    EXPECT_TRUE(rig.doc->processingPixels());
+    rig.move(before.end + QPointF(50, 50), Qt::ControlModifier);
     EXPECT_EQ(rig.doc->annotations()[1], before);
+    rig.doc->cancelPixelOperation();
 }
 
 TEST(CanvasGestures, SelectClicksAndTextBoxes)

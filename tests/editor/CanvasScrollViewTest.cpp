@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QMouseEvent>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -239,4 +240,16 @@ TEST_F(CanvasScrollViewRetina, PictureRendersAtTheDisplayedResolution)
     const QPoint device(int(line.x()), int(line.y()));
     EXPECT_LT(painted.pixelColor(device).red(), 30);
     EXPECT_GT(painted.pixelColor(device + QPoint(1, 0)).red(), 225);
+}
+
+TEST(CanvasScrollView, APressMeetsTheZoomAskedForInTheSameTurn)
+{
+    CanvasRig rig(whiteDocument(2000, 1000));
+    rig.doc->setTool(EditTool::rectangle);
+    rig.zoom.setZoom(2);
+    const QPointF at(500, 300);
+    QMouseEvent press(QEvent::MouseButtonPress, at, rig.canvas().mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&rig.canvas(), &press);
+    EXPECT_DOUBLE_EQ(rig.canvas().imageScale(), 2);
+    EXPECT_EQ(rig.canvas().draft()->start, rig.canvas().point(at, true));
 }

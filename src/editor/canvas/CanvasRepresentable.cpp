@@ -7,6 +7,7 @@
 #include "editor/tools/SmartHighlightModel.h"
 #include "ui/RefreshCoalescer.h"
 
+#include <QEvent>
 #include <QPointer>
 
 #include <cmath>
@@ -42,7 +43,16 @@ CanvasRepresentable::CanvasRepresentable(std::shared_ptr<EditorDocument> doc, Ed
     m_coalescer->watch(&m_doc->smartHighlighter(), &SmartHighlightModel::mapChanged);
     m_coalescer->watch(m_zoomState, &EditorZoomState::zoomChanged);
     m_coalescer->watch(m_zoomState, &EditorZoomState::actualScaleChanged);
+    if (EditorCanvas* canvas = m_view->canvas()) canvas->installEventFilter(this);
     update();
+}
+
+bool CanvasRepresentable::eventFilter(QObject* watched, QEvent* event)
+{
+    // A press that arrives in the same turn as a zoom or document change must meet the canvas as it will
+    // be shown, not as it was.
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) m_coalescer->flush();
+    return QObject::eventFilter(watched, event);
 }
 
 void CanvasRepresentable::update()

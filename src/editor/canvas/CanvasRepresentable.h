@@ -25,6 +25,9 @@ public:
     // Pushes the current state into the views now.
     void update();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     CanvasRepresentable(std::shared_ptr<EditorDocument> doc, EditorZoomState* zoomState, CanvasScrollView* view);
 
