@@ -3,7 +3,6 @@
 #include "editor/document/AnnotationStrokes.h"
 #include "editor/document/EditorDocument.h"
 
-#include <QCursor>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -157,11 +156,12 @@ std::optional<Qt::CursorShape> EditorCanvas::cursorAt(const QPointF& position) c
 
 void EditorCanvas::refreshCursor()
 {
-    applyCursor(mapFromGlobal(QCursor::pos()));
+    if (underMouse()) applyCursor(m_pointer);
 }
 
 void EditorCanvas::applyCursor(const QPointF& position)
 {
+    m_pointer = position;
     // Outside every region the arrow of the scroll view applies.
     const std::optional<Qt::CursorShape> shape = cursorAt(position);
     if (!shape) unsetCursor();

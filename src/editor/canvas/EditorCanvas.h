@@ -63,7 +63,6 @@ public:
     std::optional<Qt::CursorShape> cursorAt(const QPointF& position) const;
     // Shows the cursor of the region under the pointer now (after a tool, selection, zoom or crop change).
     void refreshCursor();
-    void applyCursor(const QPointF& position);
 
     // The gesture: a press decides what the following drags and the release do. Positions are in view
     // points; Shift, Alt (Option) and Ctrl (Command) come from the modifiers.
@@ -114,6 +113,7 @@ private:
     void hover(const QPointF& position, Qt::KeyboardModifiers modifiers);
     void modifiersChanged(Qt::KeyboardModifiers modifiers);
     int countClick(const QMouseEvent& event);
+    void applyCursor(const QPointF& position);
 
     void drawBase(QPainter& painter, double renderScale);
     void drawSelection(QPainter& painter);
@@ -149,6 +149,8 @@ private:
     };
     std::optional<DragEvent> m_lastDragEvent;
 
+    // Where the pointer was last seen over the canvas, for the cursor after changes that come without a move.
+    QPointF m_pointer;
     // Our own click count: Qt reports a double click but never a third.
     int m_clickCount = 0;
     quint64 m_lastClickTime = 0;

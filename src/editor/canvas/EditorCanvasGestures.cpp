@@ -97,6 +97,7 @@ void EditorCanvas::mousePressEvent(QMouseEvent* event)
 
 void EditorCanvas::mouseMoveEvent(QMouseEvent* event)
 {
+    m_pointer = event->position();
     if (event->buttons() & Qt::LeftButton) drag(event->position(), event->modifiers());
     else hover(event->position(), event->modifiers());
 }
@@ -104,6 +105,7 @@ void EditorCanvas::mouseMoveEvent(QMouseEvent* event)
 void EditorCanvas::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+    m_pointer = event->position();
     release(event->position(), event->modifiers());
 }
 
