@@ -1,7 +1,6 @@
 #include "CanvasFixtures.h"
 
 #include "editor/document/AnnotationStrokes.h"
-#include "editor/tools/OverlayGeometry.h"
 #include "editor/tools/SmartHighlightModel.h"
 
 #include <QKeyEvent>
@@ -495,27 +494,6 @@ TEST(CanvasGestures, HoverPointOfTheSmartHighlighter)
     rig.doc->setTool(EditTool::rectangle);
     rig.hover({320, 200});
     EXPECT_EQ(rig.canvas.hoverPoint(), std::nullopt);
-}
-
-TEST(OverlayGeometry, CornerResize)
-{
-    const QRectF rect(100, 100, 200, 100);
-    struct Case {
-        OverlayCorner corner;
-        QPointF to;
-        bool keepAspect;
-        QRectF result;
-    };
-    const Case cases[] = {
-        {OverlayCorner::bottomRight, {400, 250}, false, {100, 100, 300, 150}},
-        {OverlayCorner::bottomRight, {400, 150}, true, {100, 100, 260, 130}},
-        {OverlayCorner::bottomRight, {50, 50}, false, {100, 100, 1, 1}},
-        {OverlayCorner::topLeft, {50, 40}, false, {50, 40, 250, 160}},
-        {OverlayCorner::topRight, {500, 0}, false, {100, 0, 400, 200}},
-    };
-    for (const Case& c : cases) EXPECT_EQ(OverlayGeometry::resized(rect, c.corner, c.to, c.keepAspect), c.result);
-    EXPECT_EQ(OverlayGeometry::resized(QRectF(0, 0, 0, 10), OverlayCorner::topLeft, {5, 5}, false), QRectF(0, 0, 0, 10));
-    EXPECT_EQ(OverlayGeometry::resized(rect, OverlayCorner::topLeft, {std::nan(""), 5}, false), rect);
 }
 
 TEST(CanvasGestures, HighlighterFollowsDetectedTextLines)

@@ -2,7 +2,7 @@
 
 namespace vesk {
 
-// The four corner handles of a box.
+// The corner handle of an image overlay that is being dragged.
 enum class OverlayCorner { topLeft, topRight, bottomLeft, bottomRight };
 
 } // namespace vesk
