@@ -185,12 +185,17 @@ TEST_F(CloudViewTest, CaptureRowsShowNamesLiterallyAndOfferLinksLoadMoreAndDelet
     service.answer("DELETE", QStringLiteral("/v1/captures/") + FakeCloudService::captureID(1), {204, {}, {}}, 1);
     service.answerJson("GET", QStringLiteral("/v1/account"), accountWith(5, 100), 200, 1);
     alerts->answers = {1};
-    button(view.captureRows()[0], QStringLiteral("Delete shared capture"))->click();
-    ASSERT_TRUE(eventually([&] { return alerts->shown.size() == 2; }));
-    view.flush();
     // While the delete runs, no row can be deleted.
-    for (QWidget* row : view.captureRows()) EXPECT_FALSE(button(row, QStringLiteral("Delete shared capture"))->isEnabled());
-    ASSERT_TRUE(eventually([&] { return !model.loading(); }));
+    int enabledWhileDeleting = -1;
+    QObject::connect(&model, &CloudModel::loadingChanged, &view, [&] {
+        if (!model.loading() || enabledWhileDeleting >= 0) return;
+        view.flush();
+        enabledWhileDeleting = 0;
+        for (QWidget* row : view.captureRows()) enabledWhileDeleting += button(row, QStringLiteral("Delete shared capture"))->isEnabled();
+    });
+    button(view.captureRows()[0], QStringLiteral("Delete shared capture"))->click();
+    ASSERT_TRUE(eventually([&] { return alerts->shown.size() == 2 && !model.loading(); }));
+    EXPECT_EQ(enabledWhileDeleting, 0);
     view.flush();
     EXPECT_EQ(rowNames(), QStringList({QStringLiteral("Clip"), QStringLiteral("Older")}));
 }
