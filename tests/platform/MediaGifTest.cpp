@@ -89,5 +89,26 @@ TEST(MediaGif, UnfinishedWritersLeaveNothing)
     EXPECT_THROW(GifWriter(dir.filePath(QStringLiteral("huge.gif")), QSize(70000, 10)), PlatformError);
 }
 
+TEST(MediaGif, InMemoryGivesTheFileBytes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("file.gif"));
+    QByteArray bytes("left over");
+    for (const auto palette : {GifWriter::Palette::PerFrame, GifWriter::Palette::Global}) {
+        GifWriter toFile(path, QSize(64, 48), palette);
+        GifWriter toMemory(bytes, QSize(64, 48), palette);
+        for (int i = 0; i < 2; ++i) {
+            toFile.addFrame(gifPattern(QSize(64, 48), i * 90), 30);
+            toMemory.addFrame(gifPattern(QSize(64, 48), i * 90), 30);
+        }
+        toFile.finish();
+        toMemory.finish();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(bytes, file.readAll());
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("file.gif")});
+}
+
 } // namespace
 } // namespace vesk::media

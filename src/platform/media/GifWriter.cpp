@@ -5,6 +5,7 @@
 
 #include <libimagequant.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -150,6 +151,8 @@ struct GifWriter::State {
     QSize size;
     Palette palette = Palette::PerFrame;
     QFile file;
+    QBuffer buffer;
+    QIODevice* out = nullptr;
     bool finished = false;
     LiqAttr attr{liq_attr_create()};
     // Frames held for the global palette: pixels and delay.
@@ -157,7 +160,7 @@ struct GifWriter::State {
 
     ~State()
     {
-        if (!finished) {
+        if (!finished && !temporary.isEmpty()) {
             file.close();
             QFile::remove(temporary);
         }
@@ -165,8 +168,8 @@ struct GifWriter::State {
 
     void write(const QByteArray& bytes)
     {
-        if (file.write(bytes) != bytes.size()) {
-            throw PlatformError(QStringLiteral("Could not write the GIF %1: %2.").arg(target, file.errorString()));
+        if (out->write(bytes) != bytes.size()) {
+            throw PlatformError(QStringLiteral("Could not write the GIF %1: %2.").arg(target, out->errorString()));
         }
     }
 
@@ -214,6 +217,18 @@ struct GifWriter::State {
         return sized.convertToFormat(QImage::Format_RGB32).convertToFormat(QImage::Format_RGBA8888);
     }
 
+    void start(const QString& name, QSize frameSize, Palette kind)
+    {
+        target = name;
+        size = frameSize;
+        palette = kind;
+        if (size.width() < 1 || size.height() < 1 || size.width() > 65535 || size.height() > 65535) {
+            throw PlatformError(QStringLiteral("Could not write the GIF %1: its size is invalid.").arg(target));
+        }
+        if (!attr) gifQuantizeFailed();
+        liq_set_speed(attr.get(), 4);
+    }
+
     // libimagequant reads the pixels while it quantizes and remaps: they must outlive the image.
     LiqImage liqImage(const QImage& pixels) const
     {
@@ -227,14 +242,7 @@ GifWriter::GifWriter(const QString& target, QSize size, Palette palette)
     : state_(std::make_unique<State>())
 {
     State& s = *state_;
-    s.target = target;
-    s.size = size;
-    s.palette = palette;
-    if (size.width() < 1 || size.height() < 1 || size.width() > 65535 || size.height() > 65535) {
-        throw PlatformError(QStringLiteral("Could not write the GIF %1: its size is invalid.").arg(target));
-    }
-    if (!s.attr) gifQuantizeFailed();
-    liq_set_speed(s.attr.get(), 4);
+    s.start(target, size, palette);
     s.temporary = QDir(QFileInfo(target).absolutePath())
                       .filePath(QStringLiteral(".vesk-write-%1.gif").arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()));
     const int fd = ::open(QFile::encodeName(s.temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -243,6 +251,19 @@ GifWriter::GifWriter(const QString& target, QSize size, Palette palette)
         ::close(fd);
         throw PlatformError(QStringLiteral("Could not create the GIF %1.").arg(target));
     }
+    s.out = &s.file;
+    if (palette == Palette::PerFrame) s.write(s.header(nullptr));
+}
+
+GifWriter::GifWriter(QByteArray& bytes, QSize size, Palette palette)
+    : state_(std::make_unique<State>())
+{
+    State& s = *state_;
+    s.start(QStringLiteral("in memory"), size, palette);
+    bytes.clear();
+    s.buffer.setBuffer(&bytes);
+    s.buffer.open(QIODevice::WriteOnly);
+    s.out = &s.buffer;
     if (palette == Palette::PerFrame) s.write(s.header(nullptr));
 }
 
@@ -286,6 +307,11 @@ void GifWriter::finish()
         for (size_t i = 0; i < images.size(); ++i) s.write(s.frame(made, images[i].get(), s.held[i].second, false));
     }
     s.write(QByteArray(1, char(0x3B)));
+    if (s.temporary.isEmpty()) {
+        s.buffer.close();
+        s.finished = true;
+        return;
+    }
     if (!s.file.flush() || ::fsync(s.file.handle()) != 0) {
         throw PlatformError(QStringLiteral("Could not write the GIF %1: %2.").arg(s.target, s.file.errorString()));
     }
