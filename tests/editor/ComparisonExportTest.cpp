@@ -8,14 +8,13 @@
 #include "support/AwaitTask.h"
 #include "support/Eventually.h"
 #include "support/FakeFilePanels.h"
+#include "support/HeldThreadPool.h"
 
 #include <QDir>
 #include <QImageReader>
 #include <QLocale>
-#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -51,26 +50,6 @@ protected:
 
     QTemporaryDir folder;
     std::shared_ptr<test::FakeFilePanels> panels = std::make_shared<test::FakeFilePanels>();
-};
-
-// Holds every thread of the shared pool until released, so work started meanwhile waits its turn.
-class HeldPool {
-public:
-    HeldPool()
-        : threads_(QThreadPool::globalInstance()->maxThreadCount())
-    {
-        for (int i = 0; i < threads_; ++i) QThreadPool::globalInstance()->start([this] { gate_.acquire(); });
-    }
-    ~HeldPool() { release(); }
-    void release()
-    {
-        gate_.release(threads_);
-        threads_ = 0;
-    }
-
-private:
-    int threads_;
-    QSemaphore gate_;
 };
 
 } // namespace
@@ -174,7 +153,7 @@ TEST_F(ComparisonExport, CancelledOrFailedExportsWriteNothing)
     const QString target = folder.filePath(QStringLiteral("Shot — before-after.gif"));
     panels->saveLocation = target;
     {
-        HeldPool pool;
+        test::HeldThreadPool pool;
         QCoro::Task<std::optional<QString>> exporting = model.exportGIF(QStringLiteral("Shot"));
         model.cancelExport();
         pool.release();
