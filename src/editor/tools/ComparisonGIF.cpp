@@ -45,8 +45,9 @@ QByteArray ComparisonGIF::encode(const ComparisonFrames& frames, const Compariso
     QByteArray bytes;
     std::unique_ptr<media::GifWriter> writer;
     try {
-        // One palette for both frames: what the overlay leaves unchanged keeps its colours as the GIF flips.
-        writer = std::make_unique<media::GifWriter>(bytes, target, media::GifWriter::Palette::Global);
+        // The after frame stores only what the overlay changed, so its own palette spends every colour there;
+        // measured closer to the frames than one shared palette (bench/comparison_gif.cpp).
+        writer = std::make_unique<media::GifWriter>(bytes, target, media::GifWriter::Palette::PerFrame);
     } catch (const PlatformError&) {
         throw VeskError(QStringLiteral("Could not create the comparison GIF."));
     }

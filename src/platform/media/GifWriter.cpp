@@ -155,8 +155,17 @@ struct GifWriter::State {
     QIODevice* out = nullptr;
     bool finished = false;
     LiqAttr attr{liq_attr_create()};
-    // Frames held for the global palette: pixels and delay.
-    std::vector<std::pair<QImage, int>> held;
+    // The part of a frame that changed since the frame before, and its delay; the rest of the picture
+    // stays as that frame left it.
+    struct Patch {
+        QImage pixels;
+        QRect area;
+        int delay = 0;
+    };
+    // Frames held for the global palette.
+    std::vector<Patch> held;
+    // The whole last frame, to find what the next one changes.
+    QImage previous;
 
     ~State()
     {
@@ -188,22 +197,51 @@ struct GifWriter::State {
         return out;
     }
 
-    QByteArray frame(liq_result* result, liq_image* image, int delay, bool local) const
+    // The smallest rectangle holding every pixel that differs from the last frame: the whole frame first,
+    // a single pixel when nothing changed (a GIF frame cannot be empty).
+    Patch patch(const QImage& pixels, int delay)
     {
-        std::vector<unsigned char> pixels(size_t(size.width()) * size_t(size.height()));
+        QRect changed;
+        if (previous.isNull()) {
+            changed = pixels.rect();
+        } else {
+            int left = pixels.width(), right = -1, top = pixels.height(), bottom = -1;
+            for (int y = 0; y < pixels.height(); ++y) {
+                const auto* now = reinterpret_cast<const quint32*>(pixels.constScanLine(y));
+                const auto* before = reinterpret_cast<const quint32*>(previous.constScanLine(y));
+                int first = 0;
+                while (first < pixels.width() && now[first] == before[first]) ++first;
+                if (first == pixels.width()) continue;
+                int last = pixels.width() - 1;
+                while (now[last] == before[last]) --last;
+                left = std::min(left, first);
+                right = std::max(right, last);
+                top = std::min(top, y);
+                bottom = y;
+            }
+            changed = right < 0 ? QRect(0, 0, 1, 1) : QRect(QPoint(left, top), QPoint(right, bottom));
+        }
+        previous = pixels;
+        return Patch{changed == pixels.rect() ? pixels : pixels.copy(changed), changed, delay};
+    }
+
+    QByteArray frame(liq_result* result, liq_image* image, const Patch& patch, bool local) const
+    {
+        const QRect& area = patch.area;
+        std::vector<unsigned char> pixels(size_t(area.width()) * size_t(area.height()));
         if (liq_write_remapped_image(result, image, pixels.data(), pixels.size()) != LIQ_OK) gifQuantizeFailed();
         const liq_palette* palette = liq_get_palette(result);
         const int bits = gifIndexBits(int(palette->count));
         QByteArray out;
         out.append("\x21\xF9\x04\x04", 4); // graphic control: keep the frame, no transparency
-        putGif16(out, std::clamp(delay, 0, 65535));
+        putGif16(out, std::clamp(patch.delay, 0, 65535));
         out.append(char(0));
         out.append(char(0));
         out.append(char(0x2C));
-        putGif16(out, 0);
-        putGif16(out, 0);
-        putGif16(out, size.width());
-        putGif16(out, size.height());
+        putGif16(out, area.x());
+        putGif16(out, area.y());
+        putGif16(out, area.width());
+        putGif16(out, area.height());
         out.append(char(local ? 0x80 | (bits - 1) : 0));
         if (local) putPalette(out, palette, bits);
         putPixels(out, pixels, bits);
@@ -272,18 +310,18 @@ GifWriter::~GifWriter() = default;
 void GifWriter::addFrame(const QImage& image, int delay)
 {
     State& s = *state_;
-    const QImage pixels = s.rgba(image);
+    State::Patch patch = s.patch(s.rgba(image), delay);
     if (s.palette == Palette::Global) {
-        s.held.emplace_back(pixels, delay);
+        s.held.push_back(std::move(patch));
         return;
     }
     const OpenMpThreads oneThread;
-    const LiqImage quantizable = s.liqImage(pixels);
+    const LiqImage quantizable = s.liqImage(patch.pixels);
     liq_result* made = nullptr;
     if (liq_image_quantize(quantizable.get(), s.attr.get(), &made) != LIQ_OK) gifQuantizeFailed();
     const LiqResult result(made);
     liq_set_dithering_level(made, 1.0f);
-    s.write(s.frame(made, quantizable.get(), delay, true));
+    s.write(s.frame(made, quantizable.get(), patch, true));
 }
 
 void GifWriter::finish()
@@ -295,8 +333,8 @@ void GifWriter::finish()
         const OpenMpThreads oneThread;
         const LiqHistogram histogram(liq_histogram_create(s.attr.get()));
         std::vector<LiqImage> images;
-        for (const auto& [pixels, delay] : s.held) {
-            images.push_back(s.liqImage(pixels));
+        for (const State::Patch& patch : s.held) {
+            images.push_back(s.liqImage(patch.pixels));
             if (liq_histogram_add_image(histogram.get(), s.attr.get(), images.back().get()) != LIQ_OK) gifQuantizeFailed();
         }
         liq_result* made = nullptr;
@@ -304,7 +342,7 @@ void GifWriter::finish()
         const LiqResult result(made);
         liq_set_dithering_level(made, 1.0f);
         s.write(s.header(liq_get_palette(made)));
-        for (size_t i = 0; i < images.size(); ++i) s.write(s.frame(made, images[i].get(), s.held[i].second, false));
+        for (size_t i = 0; i < images.size(); ++i) s.write(s.frame(made, images[i].get(), s.held[i], false));
     }
     s.write(QByteArray(1, char(0x3B)));
     if (s.temporary.isEmpty()) {

@@ -11,7 +11,8 @@ namespace vesk::media {
 
 // Writes an animated GIF that loops forever. Colours are reduced with libimagequant (dithered), either
 // per frame (each frame its own local palette, best for changing pictures) or once for the whole
-// animation (one global palette, frames kept until `finish()`). A file is written under a hidden
+// animation (one global palette, frames kept until `finish()`). A frame after the first stores only the
+// rectangle that differs from the frame before and keeps the rest. A file is written under a hidden
 // temporary name in the target's folder and moved onto the target by `finish()`; a writer destroyed
 // before that leaves nothing behind. The GIF can also be made in memory. One thread at a time.
 class GifWriter {
