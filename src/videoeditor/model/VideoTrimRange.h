@@ -17,11 +17,18 @@ public:
     double start = 0;
     double end = 0;
 
+    // Typed bounds as timecodes: both are read, brought onto the frame grid (or onto 0 and the duration when
+    // within half a millisecond of it) and stored only when the result lies inside the timeline and keeps at
+    // least a frame, or the whole timeline when that is shorter. False leaves the range unchanged.
+    bool setTextRange(const QString& startText, const QString& endText);
+
     bool operator==(const VideoTrimRange&) const = default;
 
     static QString noDurationSentence();
 
 private:
+    double snapped(double time) const;
+
     double duration_;
     double frameRate_;
 };
