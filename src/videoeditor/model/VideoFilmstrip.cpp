@@ -1,0 +1,36 @@
+#include "videoeditor/model/VideoFilmstrip.h"
+
+#include "platform/media/FrameSource.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vesk {
+
+std::vector<media::Time> VideoFilmstrip::times(double duration, int count)
+{
+    if (!(std::isfinite(duration) && duration > 0)) return {};
+    const int n = std::clamp(count, 1, maximumCount);
+    std::vector<media::Time> result;
+    result.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) result.push_back(media::Time::fromSeconds((i + 0.5) * duration / n, 60'000));
+    return result;
+}
+
+std::vector<VideoThumbnail> VideoFilmstrip::frames(const media::Asset& asset, double duration, int count,
+                                                   const std::function<void()>& checkCancelled)
+{
+    const std::vector<media::Time> wanted = times(duration, count);
+    if (wanted.empty()) return {};
+    if (checkCancelled) checkCancelled();
+    media::FrameSource source(asset, QSize(edge, edge));
+    const std::vector<media::FrameSource::Frame> decoded = source.frames(wanted, checkCancelled);
+    if (checkCancelled) checkCancelled();
+    std::vector<VideoThumbnail> strip;
+    strip.reserve(decoded.size());
+    for (size_t i = 0; i < decoded.size(); ++i)
+        strip.push_back(VideoThumbnail{qint64(i), decoded[i].time.seconds(), decoded[i].image});
+    return strip;
+}
+
+} // namespace vesk
