@@ -309,7 +309,7 @@ void AppDelegate::edit(const CaptureItem& item)
     const auto path = library.filePath(item.filename);
     VeskWindow* window = nullptr;
     if (item.isVideo) {
-        window = new RecordingEditorWindow(item, std::make_shared<VideoEditorModel>(path), false);
+        window = new RecordingEditorWindow(item, std::make_shared<VideoEditorModel>(path, nullptr), false);
         recordingEditors[item.id] = window;
     } else {
         QFile file;

@@ -13,6 +13,8 @@ struct VideoThumbnail {
     double time = 0;
     // At most 160 pixels on its longer side, turned upright.
     QImage image;
+
+    bool operator==(const VideoThumbnail&) const = default;
 };
 
 } // namespace vesk
