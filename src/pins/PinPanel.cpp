@@ -71,7 +71,9 @@ bool PinPanel::event(QEvent* event)
 
 void PinPanel::closeEvent(QCloseEvent* event)
 {
-    if (disposing_) {
+    // A close the window system asks for is the user's: it closes the pin. Vesk closing its windows when it
+    // quits, or the controller disposing of the panel, only closes the window.
+    if (disposing_ || !event->spontaneous()) {
         event->accept();
         return;
     }

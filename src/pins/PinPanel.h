@@ -18,7 +18,7 @@ public:
 
     // Told the frame after every move or resize the user made.
     std::function<void(const QRect&)> didMoveFrame;
-    // Told that the window was asked to close; the window itself stays.
+    // Told that the user asked the window to close; the window itself stays.
     std::function<void()> onClose;
     // Offered every key first; true means handled.
     std::function<bool(const QKeyEvent&)> onKey;

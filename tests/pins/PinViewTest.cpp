@@ -13,11 +13,19 @@
 #include <QToolButton>
 #include <QWheelEvent>
 #include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
 
 namespace vesk {
 namespace {
 
 using ViewTest = test::PinActionsFixture;
+
+// As the window system delivers it (sending an event marks it as Vesk's own).
+void deliverFromWindowSystem(QWidget* receiver, QEvent* event)
+{
+    QSpontaneKeyEvent::setSpontaneous(event);
+    QCoreApplication::instance()->notify(receiver, event);
+}
 
 TEST(PinnedViewParts, ChipBarAndWarningDependOnTheSize)
 {
@@ -111,9 +119,14 @@ TEST_F(ViewTest, ThePanelAppliesFrameAndLockOnlyWhenTheyChange)
 
     int closes = 0;
     panel.onClose = [&] { ++closes; };
-    panel.close();
+    QCloseEvent request;
+    deliverFromWindowSystem(&panel, &request);
     EXPECT_EQ(closes, 1);
-    EXPECT_TRUE(panel.isVisible()) << "a close request leaves the window to the controller";
+    EXPECT_FALSE(request.isAccepted()) << "a close request leaves the window to the controller";
+
+    panel.close();
+    EXPECT_EQ(closes, 1) << "Vesk closing its windows as it quits keeps the pin";
+    EXPECT_FALSE(panel.isVisible());
 }
 
 TEST_F(ViewTest, TheViewFollowsThePinAndItsControlsReachTheController)
@@ -178,7 +191,7 @@ TEST_F(ViewTest, ACloseRequestClosesThePinAndAGoneControllerLeavesTheViewInert)
     ASSERT_TRUE(panel);
     QPointer<PinPanel> watched(panel);
     QCloseEvent request;
-    QCoreApplication::sendEvent(panel, &request);
+    deliverFromWindowSystem(panel, &request);
     EXPECT_FALSE(request.isAccepted());
     EXPECT_FALSE(controller.record(id));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
