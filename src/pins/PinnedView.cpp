@@ -80,18 +80,12 @@ PinnedView::PinnedView(PinController& controller, const QUuid& id, QWidget* pare
     placeholder_->setAttribute(Qt::WA_TransparentForMouseEvents);
     chip_->setAttribute(Qt::WA_TransparentForMouseEvents);
     placeholder_->setAutoFillBackground(true);
-    QPalette surface = placeholder_->palette();
-    surface.setColor(QPalette::Window, Theme::surface(Theme::schemeOf(this)));
-    placeholder_->setPalette(surface);
 
     QFont chipFont = chip_->font();
     chipFont.setPixelSize(10);
     chipFont.setWeight(QFont::Medium);
     chip_->setFont(chipFont);
     chip_->setContentsMargins(9, 5, 9, 5);
-    chip_->setStyleSheet(surfaceStyle(this, 9));
-
-    bar_->setStyleSheet(surfaceStyle(this, 12));
     bar_->setAttribute(Qt::WA_StyledBackground);
     auto* row = new QHBoxLayout(bar_);
     row->setContentsMargins(7, 7, 7, 7);
@@ -144,7 +138,25 @@ PinnedView::PinnedView(PinController& controller, const QUuid& id, QWidget* pare
                              [this](PinController& pins) { pins.close(id_); }));
 
     connect(&controller, &PinController::stateChanged, this, &PinnedView::refresh);
+    restyle();
     refresh();
+}
+
+void PinnedView::restyle()
+{
+    const QColor surface = Theme::surface(Theme::schemeOf(this));
+    QPalette palette = placeholder_->palette();
+    palette.setColor(QPalette::Window, surface);
+    placeholder_->setPalette(palette);
+    chip_->setStyleSheet(surfaceStyle(this, 9));
+    bar_->setStyleSheet(surfaceStyle(this, 12));
+}
+
+void PinnedView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The window took another look.
+    if (event->type() == QEvent::PaletteChange) restyle();
 }
 
 QToolButton* PinnedView::addButton(const QString& symbol, const QString& tip,

@@ -51,12 +51,14 @@ public:
     QToolButton* button(const QString& symbol) const;
 
 protected:
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     QToolButton* addButton(const QString& symbol, const QString& tip, const std::function<void(PinController&)>& action);
     void fillMore(QMenu* menu);
     void place();
+    void restyle();
 
     QPointer<PinController> owner_;
     QUuid id_;
