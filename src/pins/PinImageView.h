@@ -20,9 +20,6 @@ public:
 
     // Redraws when the image object or the opacity changed.
     void setPin(const QImage& image, double opacity, bool locked);
-    QImage image() const { return image_; }
-    double opacity() const { return opacity_; }
-    bool locked() const { return locked_; }
 
     std::function<void(double)> opacityChanged;
     // The menu of a right click; the view deletes it after use.

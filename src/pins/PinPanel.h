@@ -27,7 +27,6 @@ public:
     void apply(const QRect& frame, bool locked);
     // The view that fills the panel; the panel owns it.
     void setContent(QWidget* content);
-    QWidget* content() const { return content_; }
     // Closes the window itself, without telling `onClose`, and deletes it later.
     void dispose();
 

@@ -12,9 +12,9 @@
 namespace vesk {
 namespace {
 
-using ActionsTest = test::PinActionsFixture;
+using PinActions = test::PinActionsFixture;
 
-TEST_F(ActionsTest, ShrinkingStopsAtTheMinimumAndThenWritesNothing)
+TEST_F(PinActions, ShrinkingStopsAtTheMinimumAndThenWritesNothing)
 {
     const QUuid id = pin({400, 200}, QRectF(500, 400, 200, 100));
     const QList<QSizeF> expected = {{181.818, 90.909}, {165.289, 82.645}, {160, 80}, {160, 80}};
@@ -38,7 +38,7 @@ TEST_F(ActionsTest, ShrinkingStopsAtTheMinimumAndThenWritesNothing)
     EXPECT_NEAR(grown.width() / grown.height(), 2, 1e-9) << "the aspect is kept";
 }
 
-TEST_F(ActionsTest, OpacityIsClampedAndAnUnchangedValueWritesNothing)
+TEST_F(PinActions, OpacityIsClampedAndAnUnchangedValueWritesNothing)
 {
     const QUuid id = pin();
     struct Case {
@@ -56,7 +56,7 @@ TEST_F(ActionsTest, OpacityIsClampedAndAnUnchangedValueWritesNothing)
     EXPECT_EQ(writes, 0);
 }
 
-TEST_F(ActionsTest, ALockedPinStaysPutButItsOpacityAndLockStillChange)
+TEST_F(PinActions, ALockedPinStaysPutButItsOpacityAndLockStillChange)
 {
     const QUuid id = pin();
     controller.setLocked(id, true);
@@ -72,7 +72,7 @@ TEST_F(ActionsTest, ALockedPinStaysPutButItsOpacityAndLockStillChange)
     EXPECT_FALSE(record(id).locked);
 }
 
-TEST_F(ActionsTest, NudgingKeepsAPinOnADisplay)
+TEST_F(PinActions, NudgingKeepsAPinOnADisplay)
 {
     const QUuid id = pin({400, 200}, QRectF(10, 10, 200, 100));
     controller.nudge(id, -100, 0);
@@ -86,7 +86,7 @@ TEST_F(ActionsTest, NudgingKeepsAPinOnADisplay)
     EXPECT_EQ(record(id).frame, PinPlacement::fit({400, 200}, displays[0].visible));
 }
 
-TEST_F(ActionsTest, AMoveIsTakenFromQtsScreenSpaceUnlessTheControllerAppliesIt)
+TEST_F(PinActions, AMoveIsTakenFromQtsScreenSpace)
 {
     const QUuid id = pin();
     // The offscreen screen is 800 x 600: Qt's (100, 50) top-left is 600 - 50 - 100 = 450 from the bottom.
@@ -97,7 +97,7 @@ TEST_F(ActionsTest, AMoveIsTakenFromQtsScreenSpaceUnlessTheControllerAppliesIt)
     EXPECT_EQ(record(id).frame, QRectF(100, primary.height() - 150, 300, 100)) << "not a finite frame";
 }
 
-TEST_F(ActionsTest, ShowingOnePinWhileAllAreHiddenLeavesTheOthersHidden)
+TEST_F(PinActions, ShowingOnePinWhileAllAreHiddenLeavesTheOthersHidden)
 {
     const QUuid a = pin();
     const QUuid b = pin();
@@ -121,7 +121,7 @@ TEST_F(ActionsTest, ShowingOnePinWhileAllAreHiddenLeavesTheOthersHidden)
     EXPECT_FALSE(controller.allHidden());
 }
 
-TEST_F(ActionsTest, ClosingRemovesThePinAndItsPanelUnlessTheLayoutCannotBeWritten)
+TEST_F(PinActions, ClosingRemovesThePinAndItsPanelUnlessTheLayoutCannotBeWritten)
 {
     const QUuid id = pin();
     ASSERT_TRUE(controller.panel(id));

@@ -12,7 +12,7 @@
 namespace vesk {
 namespace {
 
-using MenusTest = test::PinActionsFixture;
+using PinMenus = test::PinActionsFixture;
 
 struct Item {
     QString title;
@@ -42,7 +42,7 @@ void PrintTo(const Item& item, std::ostream* out)
     *out << item.title.toStdString() << (item.enabled ? "" : " (disabled)");
 }
 
-TEST_F(MenusTest, ThePinsMenuWithoutPinsOffersOnlyWhatCanBeDone)
+TEST_F(PinMenus, ThePinsMenuWithoutPinsOffersOnlyWhatCanBeDone)
 {
     QMenu menu;
     controller.populate(&menu);
@@ -63,7 +63,7 @@ TEST_F(MenusTest, ThePinsMenuWithoutPinsOffersOnlyWhatCanBeDone)
     Platform::setDesktop(nullptr);
 }
 
-TEST_F(MenusTest, EachPinIsListedWithItsCommandsAndItsLock)
+TEST_F(PinMenus, EachPinIsListedWithItsCommandsAndItsLock)
 {
     const QUuid open = pin();
     const QUuid locked = pin();
@@ -109,7 +109,7 @@ TEST_F(MenusTest, EachPinIsListedWithItsCommandsAndItsLock)
     EXPECT_FALSE(controller.allHidden());
 }
 
-TEST_F(MenusTest, APinsOwnMenuAndMalformedCommands)
+TEST_F(PinMenus, APinsOwnMenuAndMalformedCommands)
 {
     const QUuid id = pin();
     std::unique_ptr<QMenu> own(controller.menu(id));
@@ -143,7 +143,7 @@ bool key(PinController& controller, const QUuid& id, int key, Qt::KeyboardModifi
     return controller.handleKey(QKeyEvent(QEvent::KeyPress, key, modifiers), id);
 }
 
-TEST_F(MenusTest, PinKeys)
+TEST_F(PinMenus, PinKeys)
 {
     const QUuid id = pin({400, 200}, QRectF(500, 400, 200, 100));
     struct Case {

@@ -18,7 +18,7 @@
 namespace vesk {
 namespace {
 
-using ViewTest = test::PinActionsFixture;
+using PinView = test::PinActionsFixture;
 
 // As the window system delivers it (sending an event marks it as Vesk's own).
 void deliverFromWindowSystem(QWidget* receiver, QEvent* event)
@@ -91,7 +91,7 @@ TEST(PinImageViewTest, WheelAndDrawingMaths)
     EXPECT_EQ(told, -1) << "a locked pin ignores the wheel";
 }
 
-TEST_F(ViewTest, ThePanelAppliesFrameAndLockOnlyWhenTheyChange)
+TEST_F(PinView, ThePanelAppliesFrameAndLockOnlyWhenTheyChange)
 {
     PinPanel panel;
     int reported = 0;
@@ -129,7 +129,7 @@ TEST_F(ViewTest, ThePanelAppliesFrameAndLockOnlyWhenTheyChange)
     EXPECT_FALSE(panel.isVisible());
 }
 
-TEST_F(ViewTest, TheViewFollowsThePinAndItsControlsReachTheController)
+TEST_F(PinView, TheViewFollowsThePinAndItsControlsReachTheController)
 {
     const QUuid id = pin({400, 200}, QRectF(100, 100, 400, 200));
     controller.synchronize();
@@ -184,7 +184,7 @@ TEST_F(ViewTest, TheViewFollowsThePinAndItsControlsReachTheController)
     EXPECT_FALSE(controller.record(id));
 }
 
-TEST_F(ViewTest, ACloseRequestClosesThePinAndAGoneControllerLeavesTheViewInert)
+TEST_F(PinView, ACloseRequestClosesThePinAndAGoneControllerLeavesTheViewInert)
 {
     const QUuid id = pin();
     PinPanel* panel = controller.panel(id);
