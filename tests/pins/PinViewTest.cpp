@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QWheelEvent>
 #include <QWindow>
+#include <QtTest/QTest>
 #include <QtTest/qtestspontaneevent.h>
 
 namespace vesk {
@@ -127,6 +128,23 @@ TEST_F(PinView, ThePanelAppliesFrameAndLockOnlyWhenTheyChange)
     panel.close();
     EXPECT_EQ(closes, 1) << "Vesk closing its windows as it quits keeps the pin";
     EXPECT_FALSE(panel.isVisible());
+}
+
+TEST_F(PinView, ThePanelActsOnEachKeyOnceAndLetsOthersThrough)
+{
+    PinPanel panel;
+    QList<int> offered;
+    panel.onKey = [&](const QKeyEvent& event) {
+        offered.append(event.key());
+        return event.key() == Qt::Key_Left || event.key() == Qt::Key_L;
+    };
+    panel.show();
+    QTest::keyClick(&panel, Qt::Key_Left);
+    QTest::keyClick(&panel, Qt::Key_L, Qt::ControlModifier);
+    QTest::keyClick(&panel, Qt::Key_A);
+    EXPECT_EQ(offered.count(Qt::Key_Left), 1) << "a handled key is not acted on again when it arrives";
+    EXPECT_EQ(offered.count(Qt::Key_L), 1);
+    EXPECT_GE(offered.count(Qt::Key_A), 1) << "an unhandled key is offered, then handled as usual";
 }
 
 TEST_F(PinView, TheViewFollowsThePinAndItsControlsReachTheController)
