@@ -376,8 +376,11 @@ QCoro::Task<> CaptureController::frozenCapture(std::shared_ptr<CancellableTask> 
         hidden.hide();
         co_await sleep(hideWait, task.get());
         throwIfCancelled(*task);
-        const FrozenSnapshot snapshot = co_await FrozenCaptureSource::freeze(
-            settings(), model_.library(), [task] { return task->isCancelled(); });
+        // The frame's `task` owns the task until this coroutine ends; the check borrows it. Named first:
+        // GCC 12 destroys a lambda built inside a co_await expression twice.
+        const CancellableTask* borrowed = task.get();
+        const std::function<bool()> isCancelled = [borrowed] { return borrowed->isCancelled(); };
+        const FrozenSnapshot snapshot = co_await FrozenCaptureSource::freeze(settings(), model_.library(), isCancelled);
         throwIfCancelled(*task);
         model_.setFrozenCaptureStatus(QStringLiteral("Screen frozen. Select an area or press Esc."));
 

@@ -321,7 +321,8 @@ TEST_F(CaptureControllerTest, FinishingAnOlderSelectorLeavesTheNewerOneInTheFiel
 
     bool cancelledFirst = false;
     auto cancelled = [&]() -> QCoro::Task<> {
-        cancelledFirst = !(co_await controller->selectRegion(QStringLiteral("x"), [] { return true; }));
+        const std::function<bool()> always = [] { return true; };
+        cancelledFirst = !(co_await controller->selectRegion(QStringLiteral("x"), always));
     };
     QCoro::Task<> done = cancelled();
     EXPECT_TRUE(waitFor([&] { return cancelledFirst; }));
