@@ -24,7 +24,7 @@
 #include "sharing/BugReportView.h"
 #include "sharing/CloudModel.h"
 #include "sharing/CloudView.h"
-#include "videoeditor/model/RecordingEditorWindow.h"
+#include "videoeditor/views/RecordingEditorWindow.h"
 #include "videoeditor/model/RecordingExportJobs.h"
 #include "videoeditor/model/VideoEditorModel.h"
 #include "windows/LibraryView.h"
