@@ -17,6 +17,7 @@
 #include "library/VeskError.h"
 #include "pins/PinController.h"
 #include "platform/Alerts.h"
+#include "platform/ImageInput.h"
 #include "platform/Platform.h"
 #include "quickaccess/QuickAccessController.h"
 #include "recording/Recorder.h"
@@ -24,9 +25,9 @@
 #include "sharing/BugReportView.h"
 #include "sharing/CloudModel.h"
 #include "sharing/CloudView.h"
-#include "videoeditor/views/RecordingEditorWindow.h"
 #include "videoeditor/model/RecordingExportJobs.h"
 #include "videoeditor/model/VideoEditorModel.h"
+#include "videoeditor/views/RecordingEditorWindow.h"
 #include "windows/LibraryView.h"
 
 #include <QApplication>
@@ -523,11 +524,11 @@ void AppDelegate::open(const QList<QUrl>& urls)
     for (const auto& url : urls) {
         if (!url.isLocalFile()) continue;
         const auto path = url.toLocalFile();
-        QImageReader reader(path);
-        const auto image = reader.read();
-        if (image.isNull()) continue;
+        // The same reader as import, so every type the launcher entry offers opens.
+        const auto image = ImageInput::read(path);
+        if (!image) continue;
         try {
-            model.add(image, titleForFile(path), true, std::nullopt);
+            model.add(*image, titleForFile(path), true, std::nullopt);
         } catch (const std::exception& error) {
             model.setStatus(describe(error));
             model.setIsBusy(false);
