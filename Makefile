@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: deps configure build run test test-sanitize bench clean
+.PHONY: deps configure build run test test-sanitize bench ci-time clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -32,6 +32,9 @@ test-sanitize: deps
 
 bench: build
 	bash scripts/run-benchmarks.sh $(BUILD)
+
+ci-time: deps
+	bash scripts/ci-time.sh
 
 clean:
 	rm -rf $(BUILD)

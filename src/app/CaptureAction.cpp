@@ -6,7 +6,7 @@ namespace vesk {
 
 namespace {
 
-constexpr std::array<const char*, 15> names{
+constexpr std::array<const char*, 15> captureActionNames{
     "area", "window", "display", "text", "record", "scroll", "repeatArea", "recordWindow", "recordArea",
     "scrollHorizontal", "pauseRecording", "frozenArea", "togglePins", "unlockPins", "allInOne",
 };
@@ -43,12 +43,12 @@ const std::array<CaptureAction, 15>& allCaptureActions()
 
 QString toText(CaptureAction action)
 {
-    return enumText(names, action);
+    return enumText(captureActionNames, action);
 }
 
 std::optional<CaptureAction> captureActionFromText(const QString& text)
 {
-    return enumFromText<CaptureAction>(names, text);
+    return enumFromText<CaptureAction>(captureActionNames, text);
 }
 
 QString title(CaptureAction action)
@@ -63,7 +63,7 @@ int hotKeyId(CaptureAction action)
 
 std::optional<CaptureAction> captureActionForHotKeyId(int id)
 {
-    if (id < 1 || id > static_cast<int>(names.size())) return std::nullopt;
+    if (id < 1 || id > static_cast<int>(captureActionNames.size())) return std::nullopt;
     return static_cast<CaptureAction>(id - 1);
 }
 

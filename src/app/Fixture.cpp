@@ -1,7 +1,7 @@
 #include "app/Fixture.h"
 
-#include "app/Brand.h"
-#include "app/Theme.h"
+#include "ui/Brand.h"
+#include "ui/Theme.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>

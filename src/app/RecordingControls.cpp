@@ -1,11 +1,11 @@
 #include "app/RecordingControls.h"
 
-#include "app/RecordingDurationLabel.h"
-#include "app/Symbols.h"
-#include "app/Theme.h"
-#include "app/VeskButtonStyle.h"
 #include "library/AppModel.h"
 #include "recording/Recorder.h"
+#include "ui/RecordingDurationLabel.h"
+#include "ui/Symbols.h"
+#include "ui/Theme.h"
+#include "ui/VeskButtonStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/CaptureAction.h"
-#include "app/CaptureShortcut.h"
 #include "platform/hotkeys/HotKeyRegistrar.h"
+#include "ui/CaptureShortcut.h"
 
 #include <QByteArray>
 #include <QObject>

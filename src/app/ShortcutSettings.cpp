@@ -1,9 +1,9 @@
 #include "app/ShortcutSettings.h"
 
-#include "app/ShortcutButton.h"
 #include "app/ShortcutManager.h"
-#include "app/Symbols.h"
-#include "app/VeskButtonStyle.h"
+#include "ui/ShortcutButton.h"
+#include "ui/Symbols.h"
+#include "ui/VeskButtonStyle.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -39,7 +39,9 @@ ShortcutSettings::ShortcutSettings(ShortcutManager& shortcuts, QWidget* parent)
         row->addSpacing(12 - row->spacing());
         row->addStretch();
 
-        auto* recorder = new ShortcutButton(shortcuts_, this);
+        auto* recorder = new ShortcutButton(this);
+        connect(recorder, &ShortcutButton::listeningStarted, &shortcuts_, &ShortcutManager::beginRecording);
+        connect(recorder, &ShortcutButton::listeningEnded, &shortcuts_, &ShortcutManager::endRecording);
         recorder->setFixedSize(164, 34);
         recorder->setAccessibleName(QStringLiteral("Shortcut for ") + title(action));
         recorder->changed = [this, action](const CaptureShortcut& shortcut) { shortcuts_.set(action, shortcut); };

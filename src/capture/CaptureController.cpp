@@ -1,8 +1,5 @@
 #include "capture/CaptureController.h"
 
-#include "app/AppInterface.h"
-#include "app/VeskWindow.h"
-#include "app/WindowRegistry.h"
 #include "capture/CaptureAppearance.h"
 #include "capture/CaptureStill.h"
 #include "capture/CaptureWallpaper.h"
@@ -25,6 +22,9 @@
 #include "platform/screen/ScreenGrabber.h"
 #include "platform/screen/WindowList.h"
 #include "recording/Recorder.h"
+#include "ui/AppInterface.h"
+#include "ui/VeskWindow.h"
+#include "ui/WindowRegistry.h"
 
 #include <QCursor>
 #include <QFuture>

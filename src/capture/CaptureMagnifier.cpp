@@ -1,6 +1,6 @@
 #include "capture/CaptureMagnifier.h"
 
-#include "app/Brand.h"
+#include "ui/Brand.h"
 
 #include <QFontDatabase>
 #include <QPainterPath>

@@ -1,8 +1,8 @@
 #include "capture/SelectionView.h"
 
-#include "app/Brand.h"
 #include "capture/CaptureMagnifier.h"
 #include "capture/CaptureSelectionGeometry.h"
+#include "ui/Brand.h"
 
 #include <QComboBox>
 #include <QFontDatabase>

@@ -1,6 +1,6 @@
 #include "capture/WindowPicker.h"
 
-#include "app/Theme.h"
+#include "ui/Theme.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -85,7 +85,7 @@ public:
         const auto bytes = defaults_.data(key);
         if (!bytes) return {};
         try {
-            return CameraOverlayOptions::fromJson(*bytes);
+            return CameraOverlayOptions::decode(*bytes);
         } catch (const std::exception&) {
             return {};
         }
@@ -231,7 +231,7 @@ void AppModel::saveSettings()
     batch.setBool(QStringLiteral("cameraEnabled"), cameraEnabled_);
     batch.setString(QStringLiteral("cameraDeviceID"), cameraDeviceID_);
     try {
-        batch.setData(QStringLiteral("cameraOptions"), cameraOptions_.toJson());
+        batch.setData(QStringLiteral("cameraOptions"), cameraOptions_.encoded());
     } catch (const std::exception&) {
         // A size that is not a finite number cannot be written; the stored camera options stay.
     }

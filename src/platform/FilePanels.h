@@ -5,6 +5,8 @@
 
 #include <optional>
 
+class QWidget;
+
 namespace vesk {
 
 // The open and save panels. Each call is modal and returns once the user has confirmed or cancelled.
@@ -32,6 +34,9 @@ public:
         QString nameFieldValue;
         QString filterName;
         QStringList allowedSuffixes;   // the first one is added to a name that has none of them
+        // An options area shown under the panel while it is open (format, size, ...). The caller owns it;
+        // the panel gives it back without a parent when it closes, so its choices can be read then.
+        QWidget* options = nullptr;
     };
 
     virtual ~FilePanels() = default;

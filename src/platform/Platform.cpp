@@ -3,6 +3,8 @@
 #include "platform/MessageBoxAlerts.h"
 #include "platform/PortalDesktopAppearance.h"
 #include "platform/SystemClipboard.h"
+#include "platform/SystemColorPanel.h"
+#include "platform/SystemDesktop.h"
 #include "platform/SystemFilePanels.h"
 #include "platform/SystemTrash.h"
 #include "platform/X11ScreenAccess.h"
@@ -27,6 +29,8 @@ struct Services {
     std::shared_ptr<FilePanels> filePanels;
     std::shared_ptr<ScreenAccess> screenAccess;
     std::shared_ptr<Alerts> alerts;
+    std::shared_ptr<ColorPanel> colorPanel;
+    std::shared_ptr<Desktop> desktop;
     std::shared_ptr<DesktopAppearance> desktopAppearance;
     std::shared_ptr<DisplayList> displayList;
     std::shared_ptr<WindowList> windowList;
@@ -60,6 +64,8 @@ void Platform::installDefaults()
     serviceOrDefault<FilePanels, SystemFilePanels>(services().filePanels);
     serviceOrDefault<ScreenAccess, X11ScreenAccess>(services().screenAccess);
     serviceOrDefault<Alerts, MessageBoxAlerts>(services().alerts);
+    serviceOrDefault<ColorPanel, SystemColorPanel>(services().colorPanel);
+    serviceOrDefault<Desktop, SystemDesktop>(services().desktop);
     serviceOrDefault<DesktopAppearance, PortalDesktopAppearance>(services().desktopAppearance);
     serviceOrDefault<DisplayList, XcbDisplayList>(services().displayList);
     serviceOrDefault<WindowList, XcbWindowList>(services().windowList);
@@ -139,6 +145,26 @@ Alerts& Platform::alerts()
 void Platform::setAlerts(std::shared_ptr<Alerts> alerts)
 {
     services().alerts = std::move(alerts);
+}
+
+ColorPanel& Platform::colorPanel()
+{
+    return serviceOrDefault<ColorPanel, SystemColorPanel>(services().colorPanel);
+}
+
+void Platform::setColorPanel(std::shared_ptr<ColorPanel> panel)
+{
+    services().colorPanel = std::move(panel);
+}
+
+Desktop& Platform::desktop()
+{
+    return serviceOrDefault<Desktop, SystemDesktop>(services().desktop);
+}
+
+void Platform::setDesktop(std::shared_ptr<Desktop> desktop)
+{
+    services().desktop = std::move(desktop);
 }
 
 DesktopAppearance& Platform::desktopAppearance()

@@ -6,6 +6,8 @@ namespace vesk {
 
 class Alerts;
 class Clipboard;
+class ColorPanel;
+class Desktop;
 class DesktopAppearance;
 class DisplayList;
 class FilePanels;
@@ -43,6 +45,12 @@ public:
 
     static Alerts& alerts();
     static void setAlerts(std::shared_ptr<Alerts> alerts);
+
+    static ColorPanel& colorPanel();
+    static void setColorPanel(std::shared_ptr<ColorPanel> panel);
+
+    static Desktop& desktop();
+    static void setDesktop(std::shared_ptr<Desktop> desktop);
 
     static DesktopAppearance& desktopAppearance();
     static void setDesktopAppearance(std::shared_ptr<DesktopAppearance> appearance);

@@ -48,7 +48,15 @@ std::optional<QString> SystemFilePanels::chooseSaveLocation(const SaveRequest& r
     dialog.setNameFilter(nameFilter(request.filterName, request.allowedSuffixes));
     if (!request.allowedSuffixes.isEmpty()) dialog.setDefaultSuffix(request.allowedSuffixes.first());
     dialog.selectFile(request.nameFieldValue);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+    if (request.options && grid) grid->addWidget(request.options, grid->rowCount(), 0, 1, grid->columnCount());
+    const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    // The dialog would delete the options area with itself.
+    if (request.options && grid) {
+        grid->removeWidget(request.options);
+        request.options->setParent(nullptr);
+    }
+    if (!accepted) return std::nullopt;
     return dialog.selectedFiles().first();
 }
 

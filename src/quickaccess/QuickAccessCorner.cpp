@@ -5,17 +5,17 @@
 namespace vesk {
 
 namespace {
-constexpr std::array<const char*, 4> names{"bottomRight", "bottomLeft", "topRight", "topLeft"};
+constexpr std::array<const char*, 4> quickAccessCornerNames{"bottomRight", "bottomLeft", "topRight", "topLeft"};
 }
 
 QString toText(QuickAccessCorner value)
 {
-    return enumText(names, value);
+    return enumText(quickAccessCornerNames, value);
 }
 
 std::optional<QuickAccessCorner> quickAccessCornerFromText(const QString& text)
 {
-    return enumFromText<QuickAccessCorner>(names, text);
+    return enumFromText<QuickAccessCorner>(quickAccessCornerNames, text);
 }
 
 } // namespace vesk

@@ -1,6 +1,6 @@
 // The logo's three variants and the test canvas, checked by their pixels.
-#include "app/Brand.h"
 #include "app/Fixture.h"
+#include "ui/Brand.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The quit checks in their order, with fake alerts answering.
 #include "app/ShellTest.h"
 
-#include "app/VeskWindow.h"
 #include "capture/scrolling/ScrollingCapture.h"
 #include "editor/canvas/EditorWindow.h"
 #include "editor/document/EditorDocument.h"
 #include "quickaccess/QuickAccessController.h"
+#include "ui/VeskWindow.h"
 
 #include <QSignalSpy>
 

@@ -1,9 +1,9 @@
 // The recording panel's texts and buttons for each recording state, and its running time.
 #include "app/RecordingControls.h"
-#include "app/RecordingDurationLabel.h"
 #include "library/AppModel.h"
 #include "platform/UserDefaults.h"
 #include "recording/Recorder.h"
+#include "ui/RecordingDurationLabel.h"
 
 #include <QLabel>
 #include <QProgressBar>

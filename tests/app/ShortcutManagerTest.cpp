@@ -1,4 +1,5 @@
 // Global shortcut assignment: stored form, defaults, registration, refusals and key recording suspension.
+#include "DefaultShortcutModifiers.h"
 #include "app/ShortcutManager.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeHotKeyRegistrar.h"
@@ -14,9 +15,8 @@ using vesk::test::FakeHotKeyRegistrar;
 
 namespace {
 
-constexpr std::uint32_t mask = 4864; // control + shift + command
 
-CaptureShortcut shortcut(std::uint32_t keyCode, const char* key, std::uint32_t modifiers = mask)
+CaptureShortcut shortcut(std::uint32_t keyCode, const char* key, std::uint32_t modifiers = test::defaultModifiers)
 {
     return CaptureShortcut{keyCode, modifiers, QString::fromUtf8(key)};
 }
@@ -148,12 +148,12 @@ TEST_F(ShortcutManagerTest, InstallRegistersAndDeliversPressesAfterTheHandler)
     shortcuts.install();
     EXPECT_EQ(registrar.installs, 1);
     EXPECT_EQ(registrar.count(), 7u);
-    EXPECT_EQ(registrar.idOf({21, mask}), 1u);
-    EXPECT_EQ(registrar.idOf({18, mask}), 15u);
+    EXPECT_EQ(registrar.idOf({21, test::defaultModifiers}), 1u);
+    EXPECT_EQ(registrar.idOf({18, test::defaultModifiers}), 15u);
     EXPECT_EQ(shortcuts.message(), before);
 
     QSignalSpy spy(&shortcuts, &ShortcutManager::shortcutPressed);
-    ASSERT_TRUE(registrar.press({18, mask}));
+    ASSERT_TRUE(registrar.press({18, test::defaultModifiers}));
     EXPECT_EQ(spy.count(), 0) << "the action must run after the press handler returned";
     ASSERT_TRUE(spy.wait(1000));
     EXPECT_EQ(spy.takeFirst().at(0).toInt(), 15);
@@ -165,10 +165,10 @@ TEST_F(ShortcutManagerTest, InstallReportsRefusals)
     seed(R"(["area",{"keyCode":21,"modifiers":4864,"key":"4"},"scroll",{"keyCode":21,"modifiers":4864,"key":"4"},)"
          R"("record",{"keyCode":15,"modifiers":4864,"key":"R"}])",
          true);
-    registrar.takenByOthers.insert({15, mask});
+    registrar.takenByOthers.insert({15, test::defaultModifiers});
     auto& shortcuts = make();
     shortcuts.install();
-    EXPECT_EQ(registrar.idOf({21, mask}), 1u);
+    EXPECT_EQ(registrar.idOf({21, test::defaultModifiers}), 1u);
     EXPECT_EQ(registrar.count(), 1u);
     EXPECT_EQ(shortcuts.values().size(), 3u) << "refused combinations stay assigned";
     EXPECT_EQ(shortcuts.message(), "Scrolling capture’s shortcut is in use by another app. Choose a different one.");
@@ -205,14 +205,14 @@ TEST_F(ShortcutManagerTest, SetAssignsReplacesAndRefuses)
     EXPECT_FALSE(shortcuts.set(CaptureAction::area, shortcut(0, "A", 256)));
     EXPECT_EQ(shortcuts.message(), "That shortcut is in use by another app. Your previous shortcut still works.");
     EXPECT_EQ(shortcuts.value(CaptureAction::area), shortcut(21, "4"));
-    EXPECT_TRUE(registrar.isRegistered({21, mask}));
+    EXPECT_TRUE(registrar.isRegistered({21, test::defaultModifiers}));
     EXPECT_EQ(changes.count(), 0);
 
     // Replaced: the new keys are held, the old ones released, the map stored.
     EXPECT_TRUE(shortcuts.set(CaptureAction::area, shortcut(12, "Q", 256 | 2048)));
     EXPECT_EQ(shortcuts.message(), "Shortcut saved. It works across your computer.");
     EXPECT_EQ(registrar.idOf({12, 256 | 2048}), 1u);
-    EXPECT_FALSE(registrar.isRegistered({21, mask}));
+    EXPECT_FALSE(registrar.isRegistered({21, test::defaultModifiers}));
     EXPECT_EQ(changes.count(), 1);
     EXPECT_EQ(ShortcutManager::decode(*stored())->at(CaptureAction::area), shortcut(12, "Q", 256 | 2048));
 
@@ -227,7 +227,7 @@ TEST_F(ShortcutManagerTest, RemovingAShortcut)
     auto& shortcuts = make();
     shortcuts.install();
     EXPECT_TRUE(shortcuts.set(CaptureAction::record, std::nullopt));
-    EXPECT_FALSE(registrar.isRegistered({15, mask}));
+    EXPECT_FALSE(registrar.isRegistered({15, test::defaultModifiers}));
     EXPECT_FALSE(shortcuts.value(CaptureAction::record));
     EXPECT_EQ(shortcuts.label(CaptureAction::record), "—");
 
@@ -242,7 +242,7 @@ TEST_F(ShortcutManagerTest, RemovingAShortcut)
 TEST_F(ShortcutManagerTest, RestoreDefaults)
 {
     seed(R"(["repeatArea",{"keyCode":0,"modifiers":256,"key":"A"},"area",{"keyCode":12,"modifiers":256,"key":"Q"}])", true);
-    registrar.takenByOthers.insert({20, mask});
+    registrar.takenByOthers.insert({20, test::defaultModifiers});
     auto& shortcuts = make();
     shortcuts.install();
     shortcuts.restoreDefaults();
@@ -269,7 +269,7 @@ TEST_F(ShortcutManagerTest, RecordingSuspendsEveryHotKey)
     // A combination set while recording is registered at once; the others come back at the end.
     EXPECT_TRUE(shortcuts.set(CaptureAction::area, shortcut(0, "A", 256)));
     EXPECT_EQ(registrar.count(), 1u);
-    registrar.takenByOthers.insert({15, mask});
+    registrar.takenByOthers.insert({15, test::defaultModifiers});
     const QString message = shortcuts.message();
     shortcuts.endRecording();
     EXPECT_EQ(registrar.count(), 6u);

@@ -1,10 +1,11 @@
 // The Shortcuts page and its key recorder on the offscreen platform.
-#include "app/ShortcutButton.h"
+#include "DefaultShortcutModifiers.h"
 #include "app/ShortcutManager.h"
 #include "app/ShortcutSettings.h"
 #include "platform/Platform.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeHotKeyRegistrar.h"
+#include "ui/ShortcutButton.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,7 +25,6 @@ using namespace vesk;
 
 namespace {
 
-constexpr std::uint32_t mask = 4864;
 
 class ShortcutSettingsTest : public ::testing::Test {
 protected:
@@ -96,7 +96,7 @@ TEST_F(ShortcutSettingsTest, EscapeKeepsTheCombinationAndResumesHotKeys)
     type(Qt::Key_Escape, Qt::ControlModifier, 9);
     EXPECT_FALSE(button->listening());
     EXPECT_EQ(registrar->count(), 7u);
-    EXPECT_EQ(shortcuts.value(CaptureAction::area), (CaptureShortcut{21, mask, QStringLiteral("4")}));
+    EXPECT_EQ(shortcuts.value(CaptureAction::area), (CaptureShortcut{21, test::defaultModifiers, QStringLiteral("4")}));
 }
 
 TEST_F(ShortcutSettingsTest, KeysWithoutCtrlSuperOrAltAskForOne)

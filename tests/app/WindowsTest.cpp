@@ -1,11 +1,11 @@
 // Window keeping, the single windows, editor opening and files handed to Vesk.
 #include "app/ShellTest.h"
 
-#include "app/VeskWindow.h"
-#include "app/WindowRegistry.h"
 #include "editor/canvas/EditorWindow.h"
 #include "editor/document/EditorDocument.h"
 #include "support/HeicFixture.h"
+#include "ui/VeskWindow.h"
+#include "ui/WindowRegistry.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,5 @@
 #include "capture/CaptureController.h"
 
-#include "app/VeskWindow.h"
 #include "capture/RecognizedTextView.h"
 #include "capture/RegionSelector.h"
 #include "capture/SelectionPanel.h"
@@ -17,6 +16,7 @@
 #include "support/FakeRecognizer.h"
 #include "support/FakeScreen.h"
 #include "support/FakeScreenAccess.h"
+#include "ui/VeskWindow.h"
 
 #include <QApplication>
 #include <QGuiApplication>

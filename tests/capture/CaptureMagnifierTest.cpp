@@ -1,6 +1,6 @@
-#include "app/Brand.h"
 #include "QtPrinters.h"
 #include "capture/CaptureMagnifier.h"
+#include "ui/Brand.h"
 
 #include <QPainter>
 

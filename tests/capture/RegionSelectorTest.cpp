@@ -25,7 +25,7 @@ using namespace vesk;
 
 namespace {
 
-const QString layoutJson = QStringLiteral(R"({"screens": [
+const QString selectorScreensJson = QStringLiteral(R"({"screens": [
     {"name": "DP-1", "x": 0, "y": 0, "width": 1440, "height": 900, "logicalDpi": 96, "dpr": 2},
     {"name": "DP-2", "x": -1920, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "dpr": 2},
     {"name": "DP-3", "x": 0, "y": 900, "width": 1440, "height": 900, "logicalDpi": 96, "dpr": 2}]})");
@@ -125,7 +125,7 @@ protected:
 TEST(RegionSelector, RunsUnderAScreensConfiguration)
 {
     if (test::underScreens()) GTEST_SKIP();
-    const auto run = test::runWithScreens(layoutJson, QStringLiteral("RegionSelectorChild.*"));
+    const auto run = test::runWithScreens(selectorScreensJson, QStringLiteral("RegionSelectorChild.*"));
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
     EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 5 tests"))) << run.output.toStdString();
 }

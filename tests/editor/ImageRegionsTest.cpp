@@ -1,5 +1,5 @@
 #include "editor/tools/ImageRegions.h"
-#include "library/VeskError.h"
+#include "support/ErrorSentence.h"
 
 #include <QPainter>
 
@@ -8,16 +8,6 @@
 using namespace vesk;
 
 namespace {
-
-QString failure(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const VeskError& error) {
-        return error.sentence();
-    }
-    return {};
-}
 
 // White with a black ring whose inside is white again: the inside is not connected to the outside.
 QImage ring()
@@ -53,14 +43,14 @@ TEST(ImageRegions, Refusals)
 {
     const QImage image = ring();
     const QString outside = QStringLiteral("Click inside the screenshot to select a flat-color area.");
-    EXPECT_EQ(failure([&] { ImageRegions::select(image, {20, 3}, 0); }), outside);
-    EXPECT_EQ(failure([&] { ImageRegions::select(image, {-0.5, 3}, 0); }), outside);
+    EXPECT_EQ(test::errorSentence([&] { ImageRegions::select(image, {20, 3}, 0); }), outside);
+    EXPECT_EQ(test::errorSentence([&] { ImageRegions::select(image, {-0.5, 3}, 0); }), outside);
     const QImage huge(8000, 4001, QImage::Format_Mono);
     const QString tooLarge = QStringLiteral("Crop this image below 32 megapixels before using smart selection or erasing.");
-    EXPECT_EQ(failure([&] { ImageRegions::select(huge, {1, 1}, 0); }), tooLarge);
-    EXPECT_EQ(failure([&] { ImageRegions::erase(huge, {1, 1, 10, 10}, {}); }), tooLarge);
-    EXPECT_EQ(failure([&] { ImageRegions::erase(image, {3.2, 3, 0.5, 8}, {}); }), QStringLiteral("Select an area at least 2 × 2 pixels."));
-    EXPECT_EQ(failure([&] { ImageRegions::erase(image, {-1, -1, 30, 30}, {}); }), QStringLiteral("Drag around the object to erase."));
+    EXPECT_EQ(test::errorSentence([&] { ImageRegions::select(huge, {1, 1}, 0); }), tooLarge);
+    EXPECT_EQ(test::errorSentence([&] { ImageRegions::erase(huge, {1, 1, 10, 10}, {}); }), tooLarge);
+    EXPECT_EQ(test::errorSentence([&] { ImageRegions::erase(image, {3.2, 3, 0.5, 8}, {}); }), QStringLiteral("Select an area at least 2 × 2 pixels."));
+    EXPECT_EQ(test::errorSentence([&] { ImageRegions::erase(image, {-1, -1, 30, 30}, {}); }), QStringLiteral("Drag around the object to erase."));
 }
 
 TEST(ImageRegions, EraseBlendsTheSurroundingsAndKeepsProtectedPixels)

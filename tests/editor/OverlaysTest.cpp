@@ -2,7 +2,7 @@
 
 #include "editor/tools/OverlayImages.h"
 #include "library/CancellationError.h"
-#include "library/VeskError.h"
+#include "support/ErrorSentence.h"
 
 #include <QFile>
 #include <QMimeData>
@@ -28,16 +28,6 @@ QByteArray encoded(const QImage& image, const char* format)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format);
     return bytes;
-}
-
-std::string failure(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const VeskError& error) {
-        return error.sentence().toStdString();
-    }
-    return {};
 }
 
 // A prepared overlay of a given PNG byte count and picture size; the bytes are never decoded here.
@@ -66,14 +56,14 @@ TEST(OverlayBudget, BytesAndPixelsUpToTheLimitExactly)
 {
     const auto doc = document();
     doc->setAnnotations({overlayMark(67'108'864 - 100, 5000, 4000)});
-    EXPECT_EQ(failure([&] { doc->addOverlay(prepared(101, 10, 10), std::nullopt); }), tooMany.toStdString());
+    EXPECT_EQ(test::errorSentence([&] { doc->addOverlay(prepared(101, 10, 10), std::nullopt); }), tooMany);
     EXPECT_EQ(doc->annotations().size(), 1);
     doc->addOverlay(prepared(100, 10, 10), std::nullopt);
     EXPECT_EQ(doc->annotations().size(), 2);
 
     const auto pixels = document();
     pixels->setAnnotations({overlayMark(10, 5000, 4000)});
-    EXPECT_EQ(failure([&] { pixels->addOverlay(prepared(10, 3000, 4001), std::nullopt); }), tooMany.toStdString());
+    EXPECT_EQ(test::errorSentence([&] { pixels->addOverlay(prepared(10, 3000, 4001), std::nullopt); }), tooMany);
     pixels->addOverlay(prepared(10, 3000, 4000), std::nullopt);
     EXPECT_EQ(pixels->annotations().size(), 2);
 }
@@ -172,7 +162,7 @@ TEST(Overlays, PrepareRefusals)
         {QByteArray(67'108'865, 'x'), "Copy an image smaller than 64MB, then paste it here."},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(failure([&] { OverlayImages::prepare(c.input, never); }), c.sentence) << c.sentence;
+        EXPECT_EQ(test::errorSentence([&] { OverlayImages::prepare(c.input, never); }).toStdString(), c.sentence);
     }
     EXPECT_THROW(OverlayImages::prepare(QByteArray(), [] { return true; }), CancellationError);
 }

@@ -2,6 +2,7 @@
 #include "library/CapturePresentation.h"
 #include "library/VeskError.h"
 #include "platform/ImageInput.h"
+#include "support/SolidImage.h"
 
 #include <QFile>
 #include <QPainter>
@@ -20,12 +21,7 @@ namespace {
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 constexpr double infinite = std::numeric_limits<double>::infinity();
 
-QImage solid(int width, int height, QColor colour = Qt::red)
-{
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    image.fill(colour);
-    return image;
-}
+using test::solid;
 
 CapturePresentation frame(const QString& background, double padding, double radius = 0, bool shadow = false)
 {

@@ -4,6 +4,7 @@
 #include "support/AwaitTask.h"
 #include "support/FakeClipboard.h"
 #include "support/FakeRecognizer.h"
+#include "support/SolidImage.h"
 
 #include <QColorSpace>
 #include <QCoreApplication>
@@ -16,12 +17,7 @@ using namespace vesk;
 
 namespace {
 
-QImage solid(int width, int height, QColor colour)
-{
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    image.fill(colour);
-    return image;
-}
+using test::solid;
 
 template<typename Call>
 QString sentenceOf(Call call)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/VeskWindow.h"
+#include "ui/VeskWindow.h"
 
 #include <memory>
 

@@ -5,17 +5,17 @@
 namespace vesk {
 
 namespace {
-constexpr std::array<const char*, 2> names{"png", "jpeg"};
+constexpr std::array<const char*, 2> imageExportFormatNames{"png", "jpeg"};
 }
 
 QString toText(ImageExportFormat value)
 {
-    return enumText(names, value);
+    return enumText(imageExportFormatNames, value);
 }
 
 std::optional<ImageExportFormat> imageExportFormatFromText(const QString& text)
 {
-    return enumFromText<ImageExportFormat>(names, text);
+    return enumFromText<ImageExportFormat>(imageExportFormatNames, text);
 }
 
 } // namespace vesk

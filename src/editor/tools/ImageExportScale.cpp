@@ -5,17 +5,17 @@
 namespace vesk {
 
 namespace {
-constexpr std::array<const char*, 3> names{"full", "half", "quarter"};
+constexpr std::array<const char*, 3> imageExportScaleNames{"full", "half", "quarter"};
 }
 
 QString toText(ImageExportScale value)
 {
-    return enumText(names, value);
+    return enumText(imageExportScaleNames, value);
 }
 
 std::optional<ImageExportScale> imageExportScaleFromText(const QString& text)
 {
-    return enumFromText<ImageExportScale>(names, text);
+    return enumFromText<ImageExportScale>(imageExportScaleNames, text);
 }
 
 } // namespace vesk

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "library/Json.h"
 #include "recording/capture/CameraPosition.h"
 #include "recording/capture/CameraShape.h"
 
 #include <QByteArray>
+#include <QRectF>
+#include <QSizeF>
 
 namespace vesk {
 
@@ -11,15 +14,27 @@ namespace vesk {
 struct CameraOverlayOptions {
     CameraPosition position = CameraPosition::bottomRight;
     CameraShape shape = CameraShape::circle;
+    // Side of the square as a fraction of the frame's shorter edge; stored as given, clamped only when placed.
     double size = 0.26;
     bool mirrored = true;
 
     bool operator==(const CameraOverlayOptions&) const = default;
 
-    // JSON object with "position", "shape", "size", "mirrored" in this order. Encoding throws VeskError for
-    // a size that is not finite; decoding throws VeskError unless all four keys are there with their types.
-    QByteArray toJson() const;
-    static CameraOverlayOptions fromJson(const QByteArray& bytes);
+    // The camera square in a frame of this pixel size, with the origin at the frame's bottom-left corner and y
+    // growing upwards. Whole-pixel side, fractional margin, not clipped; the zero rectangle for an unusable frame.
+    // Every drawer, mask and hit test of the camera square goes through here so they all agree.
+    QRectF rect(QSizeF frame) const;
+    // The same square measured from the frame's top-left corner, as QImage and QPainter draw.
+    QRectF topLeftRect(QSizeF frame) const;
+
+    // A keyed object with "position", "shape", "size", "mirrored", all required when read; no range checks.
+    Json::Ordered toJson() const;
+    static CameraOverlayOptions fromJson(const Json::Ordered& object);
+
+    // The same object as JSON text, as the settings store it. Encoding throws VeskError for a size that is not
+    // finite; decoding throws VeskError unless all four keys are there with their types.
+    QByteArray encoded() const;
+    static CameraOverlayOptions decode(const QByteArray& bytes);
 };
 
 } // namespace vesk

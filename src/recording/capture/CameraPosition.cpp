@@ -5,17 +5,17 @@
 namespace vesk {
 
 namespace {
-constexpr std::array<const char*, 4> names{"topLeft", "topRight", "bottomLeft", "bottomRight"};
+constexpr std::array<const char*, 4> cameraPositionNames{"topLeft", "topRight", "bottomLeft", "bottomRight"};
 }
 
 QString toText(CameraPosition value)
 {
-    return enumText(names, value);
+    return enumText(cameraPositionNames, value);
 }
 
 std::optional<CameraPosition> cameraPositionFromText(const QString& text)
 {
-    return enumFromText<CameraPosition>(names, text);
+    return enumFromText<CameraPosition>(cameraPositionNames, text);
 }
 
 } // namespace vesk

@@ -5,17 +5,17 @@
 namespace vesk {
 
 namespace {
-constexpr std::array<const char*, 2> names{"circle", "rounded"};
+constexpr std::array<const char*, 2> cameraShapeNames{"circle", "rounded"};
 }
 
 QString toText(CameraShape value)
 {
-    return enumText(names, value);
+    return enumText(cameraShapeNames, value);
 }
 
 std::optional<CameraShape> cameraShapeFromText(const QString& text)
 {
-    return enumFromText<CameraShape>(names, text);
+    return enumFromText<CameraShape>(cameraShapeNames, text);
 }
 
 } // namespace vesk

@@ -2,16 +2,11 @@
 
 #include "library/Files.h"
 #include "library/VeskError.h"
+#include "recording/capture/RecordingPointerTrack.h"
 
 #include <QFileInfo>
 
 namespace vesk {
-
-QString RecordingPointerStore::invalidSentence()
-{
-    return QStringLiteral("This recording’s cursor data is invalid or no longer matches the video. "
-                          "The original files have been preserved.");
-}
 
 QString RecordingPointerStore::cursorPath(const QString& videoPath)
 {
@@ -21,19 +16,19 @@ QString RecordingPointerStore::cursorPath(const QString& videoPath)
     return base + QStringLiteral(".veskpointer");
 }
 
-std::optional<RecordingPointerTrack> RecordingPointerStore::load(const QString& videoPath)
+std::optional<QByteArray> RecordingPointerStore::load(const QString& videoPath)
 {
     const QString path = cursorPath(videoPath);
     if (!Files::regularFileExists(path)) return std::nullopt;
-    if (Files::identity(path).size > maximumBytes) throw VeskError(invalidSentence());
-    return RecordingPointerTrack{Files::readAll(path)};
+    if (Files::identity(path).size > maximumBytes) throw VeskError(RecordingPointerTrack::invalidSentence());
+    return Files::readAll(path);
 }
 
-QByteArray RecordingPointerStore::data(const RecordingPointerTrack& track, const QString& videoPath)
+QByteArray RecordingPointerStore::data(const QByteArray& track, const QString& videoPath)
 {
     Files::identity(videoPath);
-    if (track.encoded.size() > maximumBytes) throw VeskError(invalidSentence());
-    return track.encoded;
+    if (track.size() > maximumBytes) throw VeskError(RecordingPointerTrack::invalidSentence());
+    return track;
 }
 
 } // namespace vesk

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/VeskWindow.h"
 #include "library/CaptureItem.h"
+#include "ui/VeskWindow.h"
 
 #include <memory>
 

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ui/AppAppearance.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+
+namespace vesk {
+
+class DesktopAppearance;
+class UserDefaults;
+
+// Gives every Vesk window the look the user chose under "interfaceAppearance": light, dark, or the
+// desktop's own scheme. Changing the choice, or the desktop's scheme under "system", restyles every
+// window at once.
+class AppInterface : public QObject {
+    Q_OBJECT
+public:
+    AppInterface(UserDefaults& defaults, DesktopAppearance& desktop);
+
+    static AppInterface& shared();
+
+    // The stored choice; `system` when nothing or an unknown text is stored.
+    AppAppearance appearance() const;
+    void setAppearance(AppAppearance appearance);
+    // The scheme windows take now.
+    ColorScheme scheme() const;
+
+    // Styles the window now and keeps it in step with later changes.
+    void apply(QWidget* window);
+
+private:
+    void restyle();
+    void style(QWidget* window, ColorScheme scheme);
+
+    UserDefaults& defaults_;
+    DesktopAppearance& desktop_;
+    QList<QPointer<QWidget>> windows_;
+};
+
+} // namespace vesk

@@ -1,0 +1,177 @@
+#include "ui/VeskButtonStyle.h"
+
+#include "ui/Theme.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleFactory>
+#include <QStyleOptionButton>
+#include <QVariantAnimation>
+
+namespace vesk {
+
+namespace {
+
+bool reduceMotionSetting = false;
+constexpr int iconSize = 14;
+constexpr int iconGap = 6;
+
+QColor scaledAlpha(QColor colour, qreal alpha)
+{
+    colour.setAlphaF(float(colour.alphaF() * alpha));
+    return colour;
+}
+
+QColor mix(const QColor& from, const QColor& to, qreal amount)
+{
+    const auto channel = [amount](float a, float b) { return a + (b - a) * float(amount); };
+    // Premultiplied so that a fade from transparent does not pass through black.
+    const float alpha = channel(from.alphaF(), to.alphaF());
+    if (alpha <= 0) return QColor(0, 0, 0, 0);
+    const auto premultiplied = [&](float a, float aAlpha, float b, float bAlpha) {
+        return channel(a * aAlpha, b * bAlpha) / alpha;
+    };
+    return QColor::fromRgbF(premultiplied(from.redF(), from.alphaF(), to.redF(), to.alphaF()),
+                            premultiplied(from.greenF(), from.alphaF(), to.greenF(), to.alphaF()),
+                            premultiplied(from.blueF(), from.alphaF(), to.blueF(), to.alphaF()), alpha);
+}
+
+} // namespace
+
+VeskButtonStyle::VeskButtonStyle(QAbstractButton* button, Kind kind)
+    : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+    , button_(button)
+    , kind_(kind)
+    , fade_(new QVariantAnimation(this))
+{
+    fade_->setDuration(120);
+    fade_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        hoverAmount_ = value.toReal();
+        button_->update();
+    });
+}
+
+VeskButtonStyle* VeskButtonStyle::apply(QAbstractButton* button, Kind kind)
+{
+    auto* style = new VeskButtonStyle(button, kind);
+    style->setParent(button);
+    button->setStyle(style);
+    button->setAttribute(Qt::WA_Hover);
+    button->installEventFilter(style);
+    QFont font = button->font();
+    font.setPixelSize(12);
+    font.setWeight(QFont::Medium);
+    button->setFont(font);
+    button->setFixedHeight(32);
+    return style;
+}
+
+QColor VeskButtonStyle::background(Kind kind, bool pressed, bool hovering, ColorScheme scheme, const QColor& foreground)
+{
+    if (kind == Kind::primary) {
+        return scaledAlpha(Theme::mint(), pressed ? 0.72 : hovering ? 0.88 : 1.0);
+    }
+    if (pressed) return scaledAlpha(foreground, 0.12);
+    if (hovering) return Theme::hover(scheme);
+    return kind == Kind::secondary ? Theme::card(scheme) : QColor(0, 0, 0, 0);
+}
+
+bool VeskButtonStyle::reduceMotion()
+{
+    return reduceMotionSetting;
+}
+
+void VeskButtonStyle::setReduceMotion(bool reduce)
+{
+    reduceMotionSetting = reduce;
+}
+
+void VeskButtonStyle::drawLabel(QPainter* painter, const QRect& rect, const QAbstractButton* button, const QColor& colour)
+{
+    const QString text = button->text();
+    const int textWidth = painter->fontMetrics().horizontalAdvance(text);
+    const bool hasIcon = !button->icon().isNull();
+    const int width = textWidth + (hasIcon ? iconSize + (text.isEmpty() ? 0 : iconGap) : 0);
+    int x = rect.center().x() + 1 - width / 2;
+    if (hasIcon) {
+        QPixmap icon = button->icon().pixmap(QSize(iconSize, iconSize), painter->device()->devicePixelRatioF());
+        QPainter tint(&icon);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(icon.rect(), colour);
+        tint.end();
+        painter->drawPixmap(QRect(x, rect.center().y() + 1 - iconSize / 2, iconSize, iconSize), icon);
+        x += iconSize + iconGap;
+    }
+    painter->setPen(colour);
+    painter->drawText(QRect(x, rect.top(), textWidth + 1, rect.height()), Qt::AlignVCenter | Qt::AlignLeft, text);
+}
+
+QSize VeskButtonStyle::labelSize(const QAbstractButton* button, int inset, int height)
+{
+    const QString text = button->text();
+    const bool hasIcon = !button->icon().isNull();
+    const int width = button->fontMetrics().horizontalAdvance(text)
+        + (hasIcon ? iconSize + (text.isEmpty() ? 0 : iconGap) : 0);
+    return QSize(width + 2 * inset, height);
+}
+
+void VeskButtonStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                                  const QWidget* widget) const
+{
+    if (element != CE_PushButton || widget != button_) {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        return;
+    }
+    const ColorScheme scheme = Theme::schemeOf(widget);
+    const QColor foreground = widget->palette().color(QPalette::Active, QPalette::WindowText);
+    const bool pressed = option->state & State_Sunken;
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (!(option->state & State_Enabled)) painter->setOpacity(0.4);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(option->rect), 8, 8);
+    const QColor rest = background(kind_, false, false, scheme, foreground);
+    const QColor fill = pressed ? background(kind_, true, hovering_, scheme, foreground)
+                                : mix(rest, background(kind_, false, true, scheme, foreground), hoverAmount_);
+    painter->fillPath(shape, fill);
+    if (kind_ != Kind::quiet) {
+        QPainterPath outline;
+        outline.addRoundedRect(QRectF(option->rect).adjusted(0.25, 0.25, -0.25, -0.25), 7.75, 7.75);
+        painter->strokePath(outline, QPen(Theme::border(scheme), 0.5));
+    }
+    const bool destructive = widget->property("destructive").toBool();
+    const QColor text = destructive ? QColor::fromRgbF(1.0f, 0.23f, 0.19f) : kind_ == Kind::primary ? Theme::ink() : foreground;
+    drawLabel(painter, option->rect.adjusted(12, 0, -12, 0), button_, text);
+    painter->restore();
+}
+
+QSize VeskButtonStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                                        const QWidget* widget) const
+{
+    if (type == CT_PushButton && widget == button_) return labelSize(button_, 12, 32);
+    return QProxyStyle::sizeFromContents(type, option, size, widget);
+}
+
+bool VeskButtonStyle::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == button_ && (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave)) {
+        hovering_ = event->type() == QEvent::HoverEnter;
+        const qreal target = hovering_ ? 1 : 0;
+        fade_->stop();
+        if (reduceMotion()) {
+            hoverAmount_ = target;
+            button_->update();
+        } else {
+            fade_->setStartValue(hoverAmount_);
+            fade_->setEndValue(target);
+            fade_->start();
+        }
+    }
+    return QProxyStyle::eventFilter(watched, event);
+}
+
+} // namespace vesk

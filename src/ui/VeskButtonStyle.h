@@ -1,0 +1,56 @@
+#pragma once
+
+#include "ui/ColorScheme.h"
+
+#include <QProxyStyle>
+
+class QAbstractButton;
+class QVariantAnimation;
+
+namespace vesk {
+
+// The push button of Vesk's windows in one of three looks: a filled primary button, a framed secondary
+// button and a borderless quiet button. Follows hovering (with a short fade) and pressing, and dims the
+// whole button when it is disabled. A button whose "destructive" property is true takes red text.
+class VeskButtonStyle : public QProxyStyle {
+    Q_OBJECT
+public:
+    enum class Kind { primary, secondary, quiet };
+
+    // Gives the button this look; the style lives as long as the button.
+    static VeskButtonStyle* apply(QAbstractButton* button, Kind kind);
+
+    // The fill of a button of this kind.
+    static QColor background(Kind kind, bool pressed, bool hovering, ColorScheme scheme, const QColor& foreground);
+
+    // Hover fades are skipped when the user asked for less motion. Off unless set.
+    static bool reduceMotion();
+    static void setReduceMotion(bool reduce);
+
+    Kind kind() const { return kind_; }
+    bool hovering() const { return hovering_; }
+
+    // Paints a label (icon and text, centred) in the given colour; shared with the sidebar rows.
+    static void drawLabel(QPainter* painter, const QRect& rect, const QAbstractButton* button, const QColor& colour);
+    // The room a label takes with the given side insets and height.
+    static QSize labelSize(const QAbstractButton* button, int inset, int height);
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override;
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    VeskButtonStyle(QAbstractButton* button, Kind kind);
+
+    QAbstractButton* button_;
+    Kind kind_;
+    bool hovering_ = false;
+    qreal hoverAmount_ = 0; // 0 at rest, 1 hovered; between the two while fading
+    QVariantAnimation* fade_;
+};
+
+} // namespace vesk

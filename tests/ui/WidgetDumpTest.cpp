@@ -1,0 +1,90 @@
+// The widget-tree dump that end-to-end checks read: it builds a view on a seeded library and prints it.
+#include <QProcess>
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+struct Dump {
+    int exitCode = -1;
+    QString errors;
+    std::vector<nlohmann::json> lines;
+
+    std::optional<nlohmann::json> find(const std::string& key, const std::string& value) const
+    {
+        for (const auto& line : lines) {
+            if (line.contains(key) && line[key].is_string() && line[key].get<std::string>() == value) return line;
+        }
+        return std::nullopt;
+    }
+};
+
+Dump run(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(VESK_TEST_HELPERS_DIR "/widget_dump"), arguments);
+    Dump dump;
+    if (!process.waitForFinished(60000)) return dump;
+    dump.exitCode = process.exitCode();
+    dump.errors = QString::fromUtf8(process.readAllStandardError());
+    for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+        if (!line.isEmpty()) dump.lines.push_back(nlohmann::json::parse(line.toStdString()));
+    }
+    return dump;
+}
+
+} // namespace
+
+TEST(WidgetDumpTest, PrintsTheLibraryWindowOverTheSeededCaptures)
+{
+    const Dump dump = run({QStringLiteral("library"), QStringLiteral("--seed"), QStringLiteral("2")});
+    ASSERT_EQ(dump.exitCode, 0) << dump.errors.toStdString();
+    ASSERT_FALSE(dump.lines.empty());
+    EXPECT_EQ(dump.lines.front()["path"], "library");
+    for (const auto& line : dump.lines) {
+        for (const char* key : {"path", "class", "text", "toolTip", "accessibleName", "enabled", "checked", "symbol"}) {
+            EXPECT_TRUE(line.contains(key)) << key << " in " << line.dump();
+        }
+    }
+    const auto list = dump.find("class", "QListWidget");
+    ASSERT_TRUE(list);
+    EXPECT_EQ((*list)["items"], nlohmann::json::array({"<b>Launch</b> notes", "Screenshot 1"}))
+        << "newest first, titles as written";
+    const auto status = dump.find("text", "Saved 640 × 400 capture.");
+    ASSERT_TRUE(status);
+    EXPECT_EQ((*status)["enabled"], true);
+}
+
+TEST(WidgetDumpTest, PrintsTheEditorWindowAfterActions)
+{
+    const Dump dump = run({QStringLiteral("editor"), QStringLiteral("--seed"), QStringLiteral("1"),
+                           QStringLiteral("resize:900x600"), QStringLiteral("click:editor/QScrollArea#0")});
+    ASSERT_EQ(dump.exitCode, 0) << dump.errors.toStdString();
+    EXPECT_EQ(dump.lines.front()["class"], "vesk::EditorWindow");
+    EXPECT_TRUE(dump.find("text", "Vesk · 640 × 400"));
+}
+
+TEST(WidgetDumpTest, RefusesWhatItCannotDo)
+{
+    struct Case {
+        QStringList arguments;
+        QString sentence;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("settings")}, QStringLiteral("Unknown view \"settings\": name library or editor.")},
+        {{QStringLiteral("library"), QStringLiteral("click:library/Nothing#0")},
+         QStringLiteral("No widget at \"library/Nothing#0\".")},
+        {{QStringLiteral("library"), QStringLiteral("key:library=")}, QStringLiteral("Unknown keys \"\".")},
+    };
+    for (const auto& c : cases) {
+        const Dump dump = run(c.arguments);
+        EXPECT_EQ(dump.exitCode, 2) << c.arguments.join(' ').toStdString();
+        // Qt's own notices about the offscreen platform may come first.
+        EXPECT_EQ(dump.errors.trimmed().split(QLatin1Char('\n')).last().toStdString(), c.sentence.toStdString());
+        EXPECT_TRUE(dump.lines.empty());
+    }
+}

@@ -1,0 +1,253 @@
+// Builds one of Vesk's views offscreen on a seeded temporary library, applies scripted actions, and prints
+// one JSON line per visible widget, for end-to-end checks of what a view shows.
+//
+//   widget_dump <view> [--seed N] [action]...
+//
+// Views: "library" (the library window over N captures, 3 by default) and "editor" (the editor window of
+// the first capture). Actions, applied in order, each followed by the event loop settling:
+//   click:<path>          a left click in the middle of the widget
+//   type:<path>=<text>    focuses the widget and types the text
+//   key:<path>=<keys>     focuses the widget and presses a key sequence ("Return", "Ctrl+Z")
+//   resize:<w>x<h>        resizes the window
+// A path names a widget from the window down, one segment per level: its object name, or its class and
+// its index among the siblings of that class ("QLabel#1"). The printed lines carry the same paths.
+#include "app/ShortcutManager.h"
+#include "editor/canvas/EditorWindow.h"
+#include "editor/document/EditorDocument.h"
+#include "library/AppModel.h"
+#include "platform/Platform.h"
+#include "platform/UserDefaults.h"
+#include "ui/VeskWindow.h"
+#include "windows/LibraryView.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <utility>
+
+using namespace vesk;
+using Line = nlohmann::ordered_json;
+
+namespace {
+
+int fail(const QString& sentence)
+{
+    std::fprintf(stderr, "%s\n", sentence.toUtf8().constData());
+    return 2;
+}
+
+void settle()
+{
+    for (int round = 0; round < 5; ++round) QCoreApplication::processEvents();
+}
+
+QString segment(const QWidget* widget)
+{
+    if (!widget->objectName().isEmpty()) return widget->objectName();
+    int index = 0;
+    if (const QObject* parent = widget->parent()) {
+        for (const QObject* sibling : parent->children()) {
+            if (sibling == widget) break;
+            if (sibling->isWidgetType() && sibling->metaObject() == widget->metaObject()) ++index;
+        }
+    }
+    QString className = QString::fromLatin1(widget->metaObject()->className());
+    className.remove(QStringLiteral("vesk::"));
+    return className + QLatin1Char('#') + QString::number(index);
+}
+
+QString pathOf(const QWidget* widget, const QWidget* window)
+{
+    QStringList segments;
+    for (const QWidget* w = widget; w && w != window; w = w->parentWidget()) segments.prepend(segment(w));
+    segments.prepend(segment(window));
+    return segments.join(QLatin1Char('/'));
+}
+
+QWidget* find(QWidget* window, const QString& path)
+{
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (pathOf(widget, window) == path) return widget;
+    }
+    return pathOf(window, window) == path ? window : nullptr;
+}
+
+std::string text(const QString& value)
+{
+    return value.toStdString();
+}
+
+Line lineFor(QWidget* widget, QWidget* window)
+{
+    Line line = Line::object();
+    line["path"] = text(pathOf(widget, window));
+    line["class"] = widget->metaObject()->className();
+    const QVariant shown = widget->property("text");
+    line["text"] = shown.isValid() ? Line(text(shown.toString())) : Line(nullptr);
+    line["toolTip"] = text(widget->toolTip());
+    line["accessibleName"] = text(widget->accessibleName());
+    line["enabled"] = widget->isEnabled();
+    const auto* button = qobject_cast<QAbstractButton*>(widget);
+    line["checked"] = button && button->isCheckable() ? Line(button->isChecked()) : Line(nullptr);
+    const QVariant symbol = widget->property("vesk.symbol");
+    line["symbol"] = symbol.isValid() ? Line(text(symbol.toString())) : Line(nullptr);
+    if (const auto* view = qobject_cast<QAbstractItemView*>(widget); view && view->model()) {
+        Line items = Line::array();
+        for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+            items.push_back(text(view->model()->index(row, 0, view->rootIndex()).data().toString()));
+        }
+        line["items"] = items;
+    }
+    return line;
+}
+
+QImage seedImage(int index)
+{
+    QImage image(640, 400, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor::fromHsv((index * 67) % 360, 90, 230));
+    QPainter painter(&image);
+    painter.setPen(Qt::black);
+    painter.drawRect(20, 20, 600, 360);
+    return image;
+}
+
+// The seeded library's titles: the last one looks like markup, which every view must show as written.
+QString seedTitle(int index, int count)
+{
+    return index == count - 1 ? QStringLiteral("<b>Launch</b> notes") : QStringLiteral("Screenshot %1").arg(index + 1);
+}
+
+int apply(QWidget* window, const QString& action)
+{
+    const qsizetype colon = action.indexOf(QLatin1Char(':'));
+    if (colon < 0) return fail(QStringLiteral("Unknown action \"%1\".").arg(action));
+    const QString verb = action.left(colon);
+    QString target = action.mid(colon + 1);
+    if (verb == QLatin1String("resize")) {
+        const QStringList sides = target.split(QLatin1Char('x'));
+        if (sides.size() != 2) return fail(QStringLiteral("Write the size as <width>x<height>."));
+        window->resize(sides[0].toInt(), sides[1].toInt());
+        settle();
+        return 0;
+    }
+    QString argument;
+    if (verb == QLatin1String("type") || verb == QLatin1String("key")) {
+        const qsizetype equals = target.indexOf(QLatin1Char('='));
+        if (equals < 0) return fail(QStringLiteral("Write the action as %1:<path>=<value>.").arg(verb));
+        argument = target.mid(equals + 1);
+        target = target.left(equals);
+    }
+    QWidget* widget = find(window, target);
+    if (!widget) return fail(QStringLiteral("No widget at \"%1\".").arg(target));
+    if (!widget->isVisible()) return fail(QStringLiteral("The widget at \"%1\" is not visible.").arg(target));
+    if (verb == QLatin1String("click")) {
+        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    } else if (verb == QLatin1String("type")) {
+        widget->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(widget, argument);
+    } else if (verb == QLatin1String("key")) {
+        const QKeySequence keys(argument);
+        if (keys.isEmpty()) return fail(QStringLiteral("Unknown keys \"%1\".").arg(argument));
+        widget->setFocus(Qt::OtherFocusReason);
+        QTest::keySequence(widget, keys);
+    } else {
+        return fail(QStringLiteral("Unknown action \"%1\".").arg(verb));
+    }
+    settle();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Offscreen and on folders of its own, whatever the caller's environment.
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/vesk-dump-XXXXXX"));
+    if (!root.isValid()) return fail(QStringLiteral("Could not create a temporary folder."));
+    const std::pair<const char*, const char*> folders[] = {
+        {"XDG_DATA_HOME", "data"}, {"XDG_CONFIG_HOME", "config"}, {"XDG_CACHE_HOME", "cache"}, {"XDG_RUNTIME_DIR", "runtime"}};
+    for (const auto& [variable, name] : folders) {
+        const QString folder = root.filePath(QString::fromLatin1(name));
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ::setenv(variable, QFile::encodeName(folder).constData(), 1);
+    }
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vesk"));
+
+    QStringList arguments = QApplication::arguments().mid(1);
+    if (arguments.isEmpty()) return fail(QStringLiteral("Name a view: library or editor."));
+    const QString view = arguments.takeFirst();
+    int seed = 3;
+    if (arguments.size() >= 2 && arguments.first() == QLatin1String("--seed")) {
+        arguments.removeFirst();
+        seed = arguments.takeFirst().toInt();
+    }
+
+    UserDefaults defaults(root.filePath(QStringLiteral("config/defaults.json")));
+    AppModel model(root.filePath(QStringLiteral("library")), defaults);
+    // Recognition would only add search text; the seeded captures need none.
+    model.recognizeCapture = [](QImage) -> QCoro::Task<QString> { co_return QString(); };
+    QList<CaptureItem> items;
+    try {
+        for (int index = 0; index < seed; ++index) {
+            items.append(model.add(seedImage(index), seedTitle(index, seed), false, std::nullopt));
+        }
+    } catch (const std::exception& error) {
+        return fail(QString::fromUtf8(error.what()));
+    }
+    settle();
+
+    std::unique_ptr<QWidget> window;
+    std::unique_ptr<ShortcutManager> shortcuts;
+    std::shared_ptr<EditorDocument> document;
+    if (view == QLatin1String("library")) {
+        shortcuts = std::make_unique<ShortcutManager>(defaults, Platform::hotKeys());
+        auto* main = new VeskWindow;
+        main->setObjectName(QStringLiteral("library"));
+        main->setWindowTitle(QStringLiteral("Vesk"));
+        main->setCentralWidget(new LibraryView(model, *shortcuts));
+        main->resize(1190, 790);
+        main->show();
+        window.reset(main);
+    } else if (view == QLatin1String("editor")) {
+        if (items.isEmpty()) return fail(QStringLiteral("The editor needs at least one seeded capture."));
+        const CaptureItem& item = items.first();
+        const QDir library(model.library());
+        document = std::make_shared<EditorDocument>(seedImage(0), item,
+                                                    library.filePath(item.idText() + QStringLiteral(".vesk")), nullptr);
+        auto* editor = new EditorWindow(document, &model, true);
+        editor->setObjectName(QStringLiteral("editor"));
+        window.reset(editor);
+    } else {
+        return fail(QStringLiteral("Unknown view \"%1\": name library or editor.").arg(view));
+    }
+    settle();
+
+    for (const QString& action : std::as_const(arguments)) {
+        if (const int status = apply(window.get(), action)) return status;
+    }
+
+    QList<QWidget*> widgets{window.get()};
+    widgets += window->findChildren<QWidget*>();
+    for (QWidget* widget : std::as_const(widgets)) {
+        if (!widget->isVisible()) continue;
+        std::printf("%s\n", lineFor(widget, window.get()).dump().c_str());
+    }
+    std::fflush(stdout);
+    return 0;
+}
