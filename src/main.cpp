@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "app/SingleInstance.h"
+#include "library/AppModel.h"
 #include "platform/ImageInput.h"
 #include "platform/Platform.h"
 #include "platform/TerminationSignals.h"
@@ -7,7 +8,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QSessionManager>
+#include <QFile>
 #include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 
 int main(int argc, char* argv[])
 {
@@ -20,10 +26,26 @@ int main(int argc, char* argv[])
     QApplication::setStyle(QStringLiteral("Fusion"));
 
     const auto arguments = QApplication::arguments().mid(1);
+    // File names are taken as the bytes given: decoded text would lose a name that is not UTF-8.
+    QList<QByteArray> rawArguments;
+    for (int index = 1; index < argc; ++index) rawArguments.append(QByteArray(argv[index]));
+    char* workingDirectory = ::getcwd(nullptr, 0);
+    const auto request = vesk::SingleInstance::requestFor(rawArguments, workingDirectory ? QByteArray(workingDirectory)
+                                                                                        : QFile::encodeName(QDir::currentPath()));
+    std::free(workingDirectory);
     vesk::SingleInstance instance(vesk::SingleInstance::defaultSocketPath());
-    const auto request = vesk::SingleInstance::requestFor(arguments, QDir::currentPath());
-    if (instance.forward(request)) return 0;
-    instance.listen();
+    switch (instance.forward(request)) {
+    case vesk::SingleInstance::Handoff::delivered:
+        return 0;
+    case vesk::SingleInstance::Handoff::refused:
+        std::fprintf(stderr, "%s\n", "Vesk is running but did not take this request; try again once it responds, "
+                                      "or open fewer files at a time.");
+        return 1;
+    case vesk::SingleInstance::Handoff::noInstance:
+        break;
+    }
+    // Listening before the library is loaded keeps a later launch from opening the library as well.
+    const bool listening = instance.listen();
 
     vesk::ImageInput::raiseAllocationLimit();
     vesk::Platform::installDefaults();
@@ -42,6 +64,7 @@ int main(int argc, char* argv[])
 
     QTimer::singleShot(0, &delegate, [&] {
         delegate.applicationDidFinishLaunching(arguments);
+        if (!listening) vesk::AppModel::shared().setStatus(instance.listenFailure());
         delegate.open(vesk::SingleInstance::urlsIn(request));
     });
     return app.exec();

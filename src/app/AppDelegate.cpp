@@ -33,7 +33,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QIcon>
 #include <QImageReader>
 #include <QMenu>
@@ -82,13 +82,6 @@ QCoro::Task<> quitAfterTransfers(QPointer<AppDelegate> delegate)
 }
 
 // The file name without its last extension; a name whose only dot leads it keeps it.
-QString titleForFile(const QString& path)
-{
-    const auto name = QFileInfo(path).fileName();
-    const auto dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? name.left(dot) : name;
-}
-
 QWidget* makeLibraryView()
 {
     return new LibraryView(AppModel::shared(), ShortcutManager::shared());
@@ -327,7 +320,9 @@ void AppDelegate::edit(const CaptureItem& item)
         window = new RecordingEditorWindow(item, std::make_shared<VideoEditorModel>(path), false);
         recordingEditors[item.id] = window;
     } else {
-        QImageReader reader(path);
+        QFile file;
+        if (!ImageInput::openRegularFile(file, QFile::encodeName(path))) return;
+        QImageReader reader(&file);
         const auto image = reader.read();
         if (image.isNull()) return;
         // No text detector is given until on-device detection exists; the document then detects nothing.
@@ -520,20 +515,7 @@ void AppDelegate::cancelFrozenCapture()
 
 void AppDelegate::open(const QList<QUrl>& urls)
 {
-    auto& model = AppModel::shared();
-    for (const auto& url : urls) {
-        if (!url.isLocalFile()) continue;
-        const auto path = url.toLocalFile();
-        // The same reader as import, so every type the launcher entry offers opens.
-        const auto image = ImageInput::read(path);
-        if (!image) continue;
-        try {
-            model.add(*image, titleForFile(path), true, std::nullopt);
-        } catch (const std::exception& error) {
-            model.setStatus(describe(error));
-            model.setIsBusy(false);
-        }
-    }
+    AppModel::shared().addImageFiles(urls);
 }
 
 } // namespace vesk

@@ -2,8 +2,8 @@
 
 #include "platform/PeerUid.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -14,10 +14,14 @@ namespace vesk {
 
 namespace {
 
-constexpr qint64 maximumRequest = 64 * 1024;
-constexpr int timeoutMs = 2000;
+constexpr int connectTimeoutMs = 2000;
+// The running Vesk answers from its event loop, which a long save may hold for a while.
+constexpr int answerTimeoutMs = 15000;
 const QByteArray reopenLine = QByteArrayLiteral("reopen");
 const QByteArray openLine = QByteArrayLiteral("open");
+const QByteArray endOfRequest = QByteArrayLiteral("\n\n");
+const QByteArray accepted = QByteArrayLiteral("ok\n");
+const QByteArray refusal = QByteArrayLiteral("refused\n");
 
 bool sameUser(const QLocalSocket& socket)
 {
@@ -39,16 +43,22 @@ QString SingleInstance::defaultSocketPath()
     return QDir(folder).filePath(QStringLiteral("vesk-%1.socket").arg(::getuid()));
 }
 
-QByteArray SingleInstance::requestFor(const QStringList& arguments, const QString& workingDirectory)
+QByteArray SingleInstance::requestFor(const QList<QByteArray>& arguments, const QByteArray& workingDirectory)
 {
     QByteArray request = openLine;
     bool any = false;
     for (const auto& argument : arguments) {
-        if (argument.startsWith(QLatin1String("--")) || argument.isEmpty()) continue;
-        const QUrl url = argument.contains(QLatin1String("://"))
-            ? QUrl(argument)
-            : QUrl::fromLocalFile(QDir(workingDirectory).absoluteFilePath(argument));
-        request += '\n' + url.toEncoded();
+        if (argument.startsWith("--") || argument.isEmpty()) continue;
+        QByteArray line;
+        if (argument.contains("://")) {
+            line = QUrl(QString::fromUtf8(argument)).toEncoded();
+        } else {
+            const QByteArray path = argument.startsWith('/') ? argument
+                : workingDirectory + (workingDirectory.endsWith('/') ? "" : "/") + argument;
+            line = "file://" + path.toPercentEncoding("/");
+        }
+        if (line.isEmpty()) continue;
+        request += '\n' + line;
         any = true;
     }
     return any ? request : reopenLine;
@@ -66,16 +76,27 @@ QList<QUrl> SingleInstance::urlsIn(const QByteArray& request)
     return urls;
 }
 
-bool SingleInstance::forward(const QByteArray& request)
+SingleInstance::Handoff SingleInstance::forward(const QByteArray& request)
 {
     QLocalSocket socket;
     socket.connectToServer(socketPath_);
-    if (!socket.waitForConnected(timeoutMs)) return false;
+    if (!socket.waitForConnected(connectTimeoutMs)) return Handoff::noInstance;
     // A socket left in a shared folder by someone else gets nothing.
-    if (!sameUser(socket)) return false;
-    socket.write(request);
-    socket.disconnectFromServer();
-    return socket.state() == QLocalSocket::UnconnectedState || socket.waitForDisconnected(timeoutMs);
+    if (!sameUser(socket)) return Handoff::noInstance;
+    socket.write(request + endOfRequest);
+    const QDeadlineTimer deadline(answerTimeoutMs);
+    QByteArray answer;
+    while (!answer.endsWith('\n') && !deadline.hasExpired()) {
+        if (socket.bytesToWrite() > 0) {
+            socket.waitForBytesWritten(int(deadline.remainingTime()));
+        } else if (!socket.waitForReadyRead(int(deadline.remainingTime()))) {
+            break;
+        }
+        answer += socket.readAll();
+        if (socket.state() != QLocalSocket::ConnectedState && socket.bytesAvailable() == 0) break;
+    }
+    answer += socket.readAll();
+    return answer == accepted ? Handoff::delivered : Handoff::refused;
 }
 
 bool SingleInstance::listen()
@@ -84,7 +105,12 @@ bool SingleInstance::listen()
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     // Nobody answered on the socket, so a file left there belongs to a Vesk that is gone.
     QLocalServer::removeServer(socketPath_);
-    if (!server_->listen(socketPath_)) return false;
+    if (!server_->listen(socketPath_)) {
+        listenFailure_ = QStringLiteral("Vesk could not open its instance socket %1 (%2), so launching Vesk again starts "
+                                        "a second Vesk that cannot save into this library.")
+                             .arg(socketPath_, server_->errorString());
+        return false;
+    }
     connect(server_, &QLocalServer::newConnection, this, &SingleInstance::accept);
     return true;
 }
@@ -98,18 +124,20 @@ void SingleInstance::accept()
             continue;
         }
         auto buffer = std::make_shared<QByteArray>();
-        const auto read = [socket, buffer] {
-            if (!socket->isOpen()) return;
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer] {
+            if (buffer->endsWith(endOfRequest)) return; // answered already
             *buffer += socket->readAll();
-            if (buffer->size() > maximumRequest) {
-                buffer->clear();
-                socket->abort();
-            }
-        };
-        connect(socket, &QLocalSocket::readyRead, this, read);
-        connect(socket, &QLocalSocket::disconnected, this, [this, read, buffer] {
-            read();
-            if (!buffer->isEmpty()) deliver(*buffer);
+            const bool whole = buffer->endsWith(endOfRequest);
+            if (!whole && buffer->size() <= maximumRequest) return;
+            const QByteArray request = buffer->chopped(whole ? endOfRequest.size() : 0);
+            const bool valid = whole && request.size() <= maximumRequest && request.count('\n') <= maximumFiles
+                               && (request == reopenLine || request.startsWith(openLine + '\n'));
+            *buffer = endOfRequest;
+            // Answered before the files are opened, which may take a while.
+            socket->write(valid ? accepted : refusal);
+            socket->flush();
+            socket->disconnectFromServer();
+            if (valid) deliver(request);
         });
     }
 }
@@ -117,7 +145,7 @@ void SingleInstance::accept()
 void SingleInstance::deliver(const QByteArray& request)
 {
     if (request == reopenLine) Q_EMIT reopenRequested();
-    else if (request.startsWith(openLine + '\n')) Q_EMIT openRequested(urlsIn(request));
+    else Q_EMIT openRequested(urlsIn(request));
 }
 
 } // namespace vesk

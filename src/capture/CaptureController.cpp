@@ -199,7 +199,7 @@ QCoro::Task<> CaptureController::screenshot(CaptureMode mode)
                 co_return;
             }
             model_.lastRegion = area;
-            if (model_.captureDelay() < 1) co_await sleep(settleWait, nullptr);
+            if (delaySeconds() < 1) co_await sleep(settleWait, nullptr);
         } else if (mode == CaptureMode::repeatArea) {
             if (!model_.lastRegion) {
                 model_.setStatus(QStringLiteral("Capture an area first to repeat it."));
@@ -216,7 +216,7 @@ QCoro::Task<> CaptureController::screenshot(CaptureMode mode)
             }
         }
 
-        if (model_.captureDelay() >= 1) co_await sleep(std::chrono::seconds(model_.captureDelay()), nullptr);
+        if (delaySeconds() >= 1) co_await sleep(std::chrono::seconds(delaySeconds()), nullptr);
 
         const ScreenDisplay display = displayAt(displays, area ? area->center() : pointerLocation());
         const CaptureSettings captureSettings = settings();
@@ -328,7 +328,7 @@ void CaptureController::pick(const std::optional<ScreenWindow>& window)
 QCoro::Task<> CaptureController::captureWindow(ScreenWindow window)
 {
     try {
-        if (model_.captureDelay() >= 1) co_await sleep(std::chrono::seconds(model_.captureDelay()), nullptr);
+        if (delaySeconds() >= 1) co_await sleep(std::chrono::seconds(delaySeconds()), nullptr);
         else co_await sleep(settleWait, nullptr);  // the picker must be off the screen before the grab
         QImage image = Platform::screenGrabber().grabWindow(window.id);
         if (model_.includeCursor()) {
@@ -355,12 +355,19 @@ void CaptureController::showText(const QString& text)
     window->bringToFront();
 }
 
+int CaptureController::delaySeconds() const
+{
+    // A stored delay is read as it stands; the wait never exceeds what the settings offer, so a huge
+    // value cannot leave the windows hidden for good.
+    return std::clamp(model_.captureDelay(), 0, maximumDelay);
+}
+
 // Freeze and capture
 
 void CaptureController::runFrozenCapture()
 {
     capturing = true;
-    const int delay = model_.captureDelay();
+    const int delay = delaySeconds();
     model_.setFrozenCaptureActive(true);
     frozenTask = std::make_shared<CancellableTask>();
     frozenCapture(frozenTask, delay);
@@ -372,9 +379,8 @@ QCoro::Task<> CaptureController::frozenCapture(std::shared_ptr<CancellableTask> 
     try {
         throwIfCancelled(*task);
         if (delay >= 1) {
-            const int seconds = std::min(delay, 10);
-            model_.setFrozenCaptureStatus(QStringLiteral("Freezing in %1 seconds…").arg(seconds));
-            co_await sleep(std::chrono::seconds(seconds), task.get());
+            model_.setFrozenCaptureStatus(QStringLiteral("Freezing in %1 seconds…").arg(delay));
+            co_await sleep(std::chrono::seconds(delay), task.get());
             throwIfCancelled(*task);
         }
         model_.setFrozenCaptureStatus(QStringLiteral("Freezing your displays…"));

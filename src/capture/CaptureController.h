@@ -33,6 +33,9 @@ class FrozenSnapshot;
 class CaptureController : public QObject {
     Q_OBJECT
 public:
+    // The longest wait before a capture, the largest delay the settings offer.
+    static constexpr int maximumDelay = 10;
+
     explicit CaptureController(AppModel& model);
     static CaptureController& shared();
 
@@ -73,6 +76,7 @@ Q_SIGNALS:
     void runRequested(vesk::CaptureMode mode);
 
 private:
+    int delaySeconds() const;
     QCoro::Task<> screenshot(CaptureMode mode);
     QCoro::Task<> captureWindow(ScreenWindow window);
     QCoro::Task<> frozenCapture(std::shared_ptr<CancellableTask> task, int delay);

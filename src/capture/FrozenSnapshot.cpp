@@ -12,7 +12,7 @@ namespace {
 
 constexpr qint64 maximumPixels = 120'000'000;
 
-long long nearest(double value)
+long long wholeNumber(double value)
 {
     return std::llround(value);
 }
@@ -69,10 +69,10 @@ QImage FrozenSnapshot::crop(const FrozenSelection& selection) const
     }
 
     const double scale = screen->display.scale;
-    const long long left = nearest(scale * (r.left() - frame.left()));
-    const long long top = nearest(scale * (r.top() - frame.top()));
-    const long long right = nearest(scale * (r.right() - frame.left()));
-    const long long bottom = nearest(scale * (r.bottom() - frame.top()));
+    const long long left = wholeNumber(scale * (r.left() - frame.left()));
+    const long long top = wholeNumber(scale * (r.top() - frame.top()));
+    const long long right = wholeNumber(scale * (r.right() - frame.left()));
+    const long long bottom = wholeNumber(scale * (r.bottom() - frame.top()));
     const QImage& image = screen->image;
     const bool inside = right - left >= 1 && bottom - top >= 1 && left >= 0 && top >= 0 && right <= image.width()
                         && bottom <= image.height();

@@ -147,7 +147,10 @@ AppModel::AppModel(const std::optional<QString>& directory, UserDefaults& defaul
     readSettings();
     screenAccess_ = Platform::screenAccess().preflight();
     recognizeCapture = [](QImage image) { return ImageTools::recognize(std::move(image)); };
+    const QString welcome = status_;
     load();
+    // A settings file set aside is told unless the library has something to say as well.
+    if (const auto notice = defaults_.notice()) status_ = status_ == welcome ? *notice : status_ + QLatin1Char(' ') + *notice;
 }
 
 void AppModel::load()
@@ -457,12 +460,26 @@ void AppModel::importImages()
     request.filterName = QStringLiteral("Images");
     request.allowedSuffixes = importTypes;
     request.multipleSelection = true;
-    const QStringList paths = Platform::filePanels().chooseFiles(request);
-    for (const QString& path : paths) {
-        const auto image = ImageInput::read(path);
-        if (!image) continue;
+    QList<QUrl> urls;
+    for (const QString& path : Platform::filePanels().chooseFiles(request)) urls.append(QUrl::fromLocalFile(path));
+    addImageFiles(urls);
+}
+
+void AppModel::addImageFiles(const QList<QUrl>& urls)
+{
+    for (const QUrl& url : urls) {
+        if (!url.isLocalFile()) continue;
+        // The path's own bytes: a name that is not UTF-8 must open the file it names, not a look-alike.
+        const QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        const QString name = QFile::decodeName(path.mid(path.lastIndexOf('/') + 1));
+        const auto image = ImageInput::readNative(path);
+        if (!image) {
+            setStatus(QStringLiteral("Could not open \"%1\" as an image.").arg(name));
+            continue;
+        }
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
         try {
-            add(*image, QFileInfo(path).completeBaseName(), true, std::nullopt);
+            add(*image, dot > 0 ? name.left(dot) : name, true, std::nullopt);
         } catch (const std::exception& error) {
             reportFailure(error);
         }

@@ -124,6 +124,10 @@ public:
 
     // Library commands; each reports its outcome in status.
     void importImages();
+    // Adds each local image file among the URLs, in order, opening each for editing; a file that does not
+    // read as an image is named in the status line. File URLs may carry names that are not UTF-8 as
+    // percent-encoded bytes.
+    void addImageFiles(const QList<QUrl>& urls);
     void pasteImage();
     void copy(const CaptureItem& item);
     void exportCapture(const CaptureItem& item); // the library's "export" command

@@ -24,9 +24,10 @@ QByteArray encoded(const QString& path)
     return QFile::encodeName(path);
 }
 
+// Without blocking: a pipe put in a file's place is refused by the type check instead of hanging the open.
 int openReadable(const QString& path)
 {
-    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ELOOP) {
             throw VeskError(QStringLiteral("Expected a regular file at %1. It was left untouched.").arg(path));
@@ -315,16 +316,6 @@ void Files::syncDirectory(const QString& path)
         throw PlatformError::fromErrno(errno, QStringLiteral("flush %1 to disk").arg(path));
     }
     syncDescriptor(fd.get(), path);
-}
-
-Files::Identity Files::identity(const QString& path)
-{
-    struct stat info {};
-    if (::stat(encoded(path).constData(), &info) != 0) {
-        throw PlatformError::fromErrno(errno, QStringLiteral("inspect %1").arg(path));
-    }
-    return {static_cast<qint64>(info.st_size),
-            static_cast<double>(info.st_mtim.tv_sec) + static_cast<double>(info.st_mtim.tv_nsec) / 1e9};
 }
 
 QString Files::join(const QString& directory, const QString& name)

@@ -29,7 +29,7 @@ public:
     static bool hasContent(const QString& path, const QByteArray& bytes);
 
     // Copies a regular file (never through a symbolic link) to a new file, streaming the bytes and keeping
-    // the source's modification time. The target must not exist; a failed copy leaves no target behind.
+    // the source's modification time (its FileIdentity). The target must not exist; a failed copy leaves no target behind.
     static void copyRegularFile(const QString& source, const QString& target);
     // The same with the target named relative to an open folder (AT_FDCWD for the working folder), so the
     // folder cannot be swapped for another between the caller's checks and the copy.
@@ -50,14 +50,6 @@ public:
     static void removeRecursively(const QString& path);
     static void syncFile(const QString& path);
     static void syncDirectory(const QString& path);
-
-    // Byte size and modification time in seconds since the Unix epoch; the identity that copies keep.
-    struct Identity {
-        qint64 size = 0;
-        double modified = 0;
-        bool operator==(const Identity&) const = default;
-    };
-    static Identity identity(const QString& path);
 
     static QString join(const QString& directory, const QString& name);
 };

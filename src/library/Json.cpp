@@ -11,6 +11,9 @@ J parseAs(const QByteArray& bytes, const QString& what)
         return J::parse(bytes.constBegin(), bytes.constEnd());
     } catch (const nlohmann::json::parse_error& error) {
         throw VeskError(QStringLiteral("%1 is not valid JSON (syntax error at byte %2).").arg(what).arg(error.byte));
+    } catch (const nlohmann::json::out_of_range&) {
+        // A number too large for a double ("1e999").
+        throw VeskError(QStringLiteral("%1 holds a number too large to read.").arg(what));
     }
 }
 

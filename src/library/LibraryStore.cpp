@@ -22,10 +22,37 @@ const QString recoveryName = QStringLiteral("Recovery");
 const QString journalName = QStringLiteral("journal.json");
 const QString originalsName = QStringLiteral("originals");
 const QString proposedName = QStringLiteral("proposed");
+const QString invalidRecord = QStringLiteral("The library recovery record is invalid. No capture files were changed.");
 
 QString canonical(const QString& name)
 {
     return name.normalized(QString::NormalizationForm_C);
+}
+
+QString stem(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? name : name.left(dot);
+}
+
+// The file names an index lists, in canonical form.
+QSet<QString> listedNames(const QList<CaptureItem>& items)
+{
+    QSet<QString> names;
+    for (const CaptureItem& item : items) names.insert(canonical(item.filename));
+    return names;
+}
+
+// Stems of the files a commit may write for an index: a record's file and its companions (the project
+// "<id>.vesk", and files beside the capture that share its stem).
+QSet<QString> ownedStems(const QList<CaptureItem>& items)
+{
+    QSet<QString> stems;
+    for (const CaptureItem& item : items) {
+        stems.insert(canonical(stem(item.filename)));
+        stems.insert(item.idText());
+    }
+    return stems;
 }
 
 } // namespace
@@ -353,12 +380,14 @@ void LibraryStore::rollback(const Journal& journal) const
             throw VeskError(QStringLiteral("An original capture backup is unavailable: %1.").arg(entry.name));
         }
     }
+    // Only a file the commit added goes; one the restored index lists stays whatever the journal says.
+    const QSet<QString> listed = journal.before ? listedNames(CaptureItem::decodeIndex(*journal.before)) : QSet<QString>{};
     for (const Entry& entry : journal.entries) {
         reach(Step::rollback(entry.name));
         const QString target = path(entry.name);
         if (entry.hadOriginal) {
             publish(Files::join(originals, entry.name), target);
-        } else if (Files::regularFileExists(target)) {
+        } else if (!entry.removes && !listed.contains(canonical(entry.name)) && Files::regularFileExists(target)) {
             Files::removeFile(target);
         }
     }
@@ -448,10 +477,19 @@ void LibraryStore::recover()
     QList<QString> names;
     for (const Entry& entry : journal.entries) names.append(entry.name);
     if (journal.version != 1 || journal.entries.isEmpty() || !namesAreDistinctAndValid(names) || journal.before == journal.after) {
-        throw VeskError(QStringLiteral("The library recovery record is invalid. No capture files were changed."));
+        throw VeskError(invalidRecord);
     }
-    validate(CaptureItem::decodeIndex(journal.after));
+    const QList<CaptureItem> after = CaptureItem::decodeIndex(journal.after);
+    validate(after);
     if (journal.before) validate(CaptureItem::decodeIndex(*journal.before));
+    // A commit writes only files of the records its new index holds; a journal naming any other file was
+    // not written by a commit, and nothing it says can be acted on.
+    const QSet<QString> stems = ownedStems(after);
+    for (const Entry& entry : journal.entries) {
+        if (!entry.removes && !stems.contains(canonical(stem(entry.name)))) {
+            throw VeskError(invalidRecord);
+        }
+    }
 
     const std::optional<QByteArray> current = currentIndex();
     if (current == journal.after) {

@@ -8,7 +8,10 @@
 #include <libheif/heif.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vesk {
 
@@ -135,8 +138,27 @@ std::optional<QImage> decodeDevice(QIODevice& device, int maxPixelSize)
 
 std::optional<QImage> ImageInput::read(const QString& path, int maxPixelSize)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return readNative(QFile::encodeName(path), maxPixelSize);
+}
+
+bool ImageInput::openRegularFile(QFile& file, const QByteArray& path)
+{
+    // Opened without blocking and checked on the descriptor: a pipe, device or folder handed in as a
+    // picture is refused at once instead of hanging the caller.
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+std::optional<QImage> ImageInput::readNative(const QByteArray& path, int maxPixelSize)
+{
+    QFile file;
+    if (!openRegularFile(file, path)) return std::nullopt;
     return decodeDevice(file, maxPixelSize);
 }
 

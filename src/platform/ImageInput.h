@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QImage>
 #include <QString>
 
@@ -16,6 +17,11 @@ namespace vesk {
 class ImageInput {
 public:
     static std::optional<QImage> read(const QString& path, int maxPixelSize = 0);
+    // Opens a regular file for reading without blocking, checked on the open descriptor; false for
+    // anything else (a pipe, a device, a folder), which is then never read.
+    static bool openRegularFile(QFile& file, const QByteArray& path);
+    // The same for a path given as the bytes the file system knows it by (not always valid UTF-8).
+    static std::optional<QImage> readNative(const QByteArray& path, int maxPixelSize = 0);
     static std::optional<QImage> decode(const QByteArray& bytes, int maxPixelSize = 0);
 
     // Raised once at start-up so the largest bitmaps the system makes (120 megapixels) can be read back.

@@ -8,6 +8,7 @@
 #include "platform/SystemFilePanels.h"
 #include "platform/SystemTrash.h"
 #include "platform/X11ScreenAccess.h"
+#include "platform/credentials/SecretServiceStore.h"
 #include "platform/hotkeys/X11HotKeyRegistrar.h"
 #include "platform/recognition/OnDeviceRecognizer.h"
 #include "platform/screen/XcbDisplayList.h"
@@ -27,6 +28,8 @@ struct Services {
     std::shared_ptr<Recognizer> recognizer;
     QMutex recognizerLock;
     std::shared_ptr<FilePanels> filePanels;
+    std::shared_ptr<CredentialStore> credentials;
+    QMutex credentialsLock;
     std::shared_ptr<ScreenAccess> screenAccess;
     std::shared_ptr<Alerts> alerts;
     std::shared_ptr<ColorPanel> colorPanel;
@@ -61,6 +64,7 @@ void Platform::installDefaults()
     serviceOrDefault<Trash, SystemTrash>(services().trash);
     serviceOrDefault<Clipboard, SystemClipboard>(services().clipboard);
     recognizer();
+    credentials();
     serviceOrDefault<FilePanels, SystemFilePanels>(services().filePanels);
     serviceOrDefault<ScreenAccess, X11ScreenAccess>(services().screenAccess);
     serviceOrDefault<Alerts, MessageBoxAlerts>(services().alerts);
@@ -72,6 +76,19 @@ void Platform::installDefaults()
     serviceOrDefault<ScreenGrabber, XcbScreenGrabber>(services().screenGrabber);
     serviceOrDefault<ScreenCursor, XcbScreenCursor>(services().screenCursor);
     serviceOrDefault<HotKeyRegistrar, X11HotKeyRegistrar>(services().hotKeys);
+}
+
+std::shared_ptr<CredentialStore> Platform::credentials()
+{
+    const QMutexLocker locker(&services().credentialsLock);
+    if (!services().credentials) services().credentials = std::make_shared<SecretServiceStore>();
+    return services().credentials;
+}
+
+void Platform::setCredentials(std::shared_ptr<CredentialStore> store)
+{
+    const QMutexLocker locker(&services().credentialsLock);
+    services().credentials = std::move(store);
 }
 
 HotKeyRegistrar& Platform::hotKeys()

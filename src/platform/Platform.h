@@ -7,6 +7,7 @@ namespace vesk {
 class Alerts;
 class Clipboard;
 class ColorPanel;
+class CredentialStore;
 class Desktop;
 class DesktopAppearance;
 class DisplayList;
@@ -33,6 +34,10 @@ public:
     // Shared ownership: a recognition keeps its recognizer while it runs on a worker thread.
     static std::shared_ptr<Recognizer> recognizer();
     static void setRecognizer(std::shared_ptr<Recognizer> recognizer);
+
+    // Shared ownership: keyring calls run on a worker thread.
+    static std::shared_ptr<CredentialStore> credentials();
+    static void setCredentials(std::shared_ptr<CredentialStore> store);
 
     static FilePanels& filePanels();
     static void setFilePanels(std::shared_ptr<FilePanels> panels);

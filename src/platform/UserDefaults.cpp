@@ -2,6 +2,7 @@
 
 #include "platform/PlatformError.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,7 +10,12 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <limits>
 
 namespace vesk {
@@ -68,8 +74,8 @@ bool textIsTrue(const QString& text)
 
 UserDefaults::UserDefaults(QString path)
     : path_(std::move(path))
-    , values_(readFile(path_))
 {
+    values_ = readFile().value_or(nlohmann::json::object());
 }
 
 QString UserDefaults::standardPath()
@@ -84,16 +90,51 @@ UserDefaults& UserDefaults::standard()
     return instance;
 }
 
-nlohmann::json UserDefaults::readFile(const QString& path)
+std::optional<nlohmann::json> UserDefaults::readFile()
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return nlohmann::json::object();
-    auto parsed = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
-    if (!parsed.is_object()) {
-        qWarning("Vesk ignores the unreadable settings file %s.", qPrintable(path));
-        return nlohmann::json::object();
+    // Non-blocking, and checked on the open descriptor: a pipe or device in the file's place must not
+    // stop the start-up.
+    const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) return nlohmann::json::object();
+    QFile file;
+    struct stat status {};
+    const bool usable = fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= byteLimit
+                        && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    if (fd >= 0 && !file.isOpen()) ::close(fd);
+    if (usable) {
+        const QByteArray bytes = file.read(byteLimit + 1);
+        if (file.error() == QFileDevice::NoError && bytes.size() <= byteLimit) {
+            auto parsed = nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+            if (parsed.is_object()) return parsed;
+        }
     }
-    return parsed;
+    setAside();
+    return std::nullopt;
+}
+
+void UserDefaults::setAside()
+{
+    const QFileInfo file(path_);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
+    for (int attempt = 1; attempt < 100; ++attempt) {
+        const QString name = QStringLiteral("%1 (unreadable %2%3).%4")
+                                 .arg(file.completeBaseName(), stamp,
+                                      attempt == 1 ? QString() : QStringLiteral(" %1").arg(attempt), file.suffix());
+        const QString target = file.dir().filePath(name);
+        // Never replaces an earlier copy; a rename keeps every byte whatever the file is.
+        if (::renameat2(AT_FDCWD, QFile::encodeName(path_).constData(), AT_FDCWD, QFile::encodeName(target).constData(),
+                        RENAME_NOREPLACE) == 0) {
+            if (QFileInfo(target).isFile() && !QFileInfo(target).isSymLink()) {
+                QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+            }
+            notice_ = QStringLiteral("The settings file could not be read, so Vesk uses its default settings; the old file was kept at %1.")
+                          .arg(target);
+            return;
+        }
+        if (errno != EEXIST) break;
+    }
+    notice_ = QStringLiteral("The settings file %1 could not be read or set aside, so Vesk uses its default settings and will not change it.")
+                  .arg(path_);
 }
 
 std::optional<nlohmann::json> UserDefaults::object(const QString& name) const
@@ -179,7 +220,11 @@ void UserDefaults::Batch::setData(const QString& name, const QByteArray& value)
 
 void UserDefaults::write(const Batch& batch)
 {
-    nlohmann::json merged = readFile(path_);
+    const std::optional<nlohmann::json> stored = readFile();
+    if (!stored && QFileInfo::exists(path_)) {
+        throw PlatformError(QStringLiteral("Could not write the settings file %1: it could not be read or set aside.").arg(path_));
+    }
+    nlohmann::json merged = stored.value_or(values_);
     for (const auto& [name, value] : batch.values_.items()) merged[name] = value;
 
     const QString folder = QFileInfo(path_).absolutePath();

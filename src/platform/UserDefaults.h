@@ -12,8 +12,13 @@ namespace vesk {
 // The user's settings: one JSON object of typed values in "$XDG_CONFIG_HOME/Vesk/defaults.json", so a
 // Boolean stays a Boolean and a number a number. Bytes are stored as {"$data": "<base64>"}.
 // Reads come from the object loaded at construction; each write replaces the file atomically.
+// A file that is not a readable JSON object (or not a regular file) is never read blocking and never
+// overwritten: it is renamed aside in its folder first, and the defaults are used.
 class UserDefaults {
 public:
+    // Files above this size are not read.
+    static constexpr qint64 byteLimit = 16 * 1024 * 1024;
+
     explicit UserDefaults(QString path);
 
     // The process-wide defaults over the standard file.
@@ -21,6 +26,8 @@ public:
     static QString standardPath();
 
     QString path() const { return path_; }
+    // The sentence for the user when an unreadable file was set aside (or could not be).
+    std::optional<QString> notice() const { return notice_; }
 
     // The stored value as it is; none when the key is absent.
     std::optional<nlohmann::json> object(const QString& key) const;
@@ -53,10 +60,13 @@ public:
     void write(const Batch& batch);
 
 private:
-    static nlohmann::json readFile(const QString& path);
+    // The stored object; none when a file is there that cannot be used, which is then set aside.
+    std::optional<nlohmann::json> readFile();
+    void setAside();
 
     QString path_;
     nlohmann::json values_;
+    std::optional<QString> notice_;
 };
 
 } // namespace vesk

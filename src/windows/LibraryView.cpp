@@ -16,6 +16,10 @@ LibraryView::LibraryView(AppModel& model, ShortcutManager& shortcuts, QWidget* p
     , status_(new QLabel(this))
 {
     status_->setTextFormat(Qt::PlainText);
+    // A long sentence (a full path, a platform message) wraps within the window instead of widening it;
+    // what does not fit stays readable in the tooltip.
+    status_->setWordWrap(true);
+    status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(list_, 1);
     layout->addWidget(status_);
@@ -32,6 +36,7 @@ void LibraryView::refresh()
     list_->clear();
     list_->addItems(titles);
     status_->setText(model_.status());
+    status_->setToolTip(model_.status());
 }
 
 } // namespace vesk

@@ -1,50 +1,102 @@
 // Later launches hand their request to the running Vesk.
 #include "app/SingleInstance.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QtConcurrent>
 
 #include <gtest/gtest.h>
 
 using namespace vesk;
 
+namespace {
+
+using Handoff = SingleInstance::Handoff;
+
+// A later launch runs in its own process; here its blocking hand-off runs on a worker thread while this
+// thread's event loop lets the running instance answer.
+Handoff handOff(const QString& socket, const QByteArray& request)
+{
+    auto future = QtConcurrent::run([socket, request] { return SingleInstance(socket).forward(request); });
+    while (!future.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return future.result();
+}
+
+QByteArray localPathOf(const QUrl& url)
+{
+    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+}
+
+} // namespace
+
 TEST(SingleInstance, RequestsNameFilesOrReopen)
 {
-    EXPECT_EQ(SingleInstance::requestFor({}, QStringLiteral("/home/u")), QByteArray("reopen"));
-    EXPECT_EQ(SingleInstance::requestFor({QStringLiteral("--smoke-fixture")}, QStringLiteral("/home/u")),
-              QByteArray("reopen"));
+    EXPECT_EQ(SingleInstance::requestFor({}, "/home/u"), QByteArray("reopen"));
+    EXPECT_EQ(SingleInstance::requestFor({"--smoke-fixture"}, "/home/u"), QByteArray("reopen"));
     const auto request = SingleInstance::requestFor(
-        {QStringLiteral("shot one.png"), QStringLiteral("--x"), QStringLiteral("/tmp/a.png"),
-         QStringLiteral("https://example.invalid/b.png")},
-        QStringLiteral("/home/u"));
-    EXPECT_EQ(SingleInstance::urlsIn(request),
-              (QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/home/u/shot one.png")),
-                           QUrl::fromLocalFile(QStringLiteral("/tmp/a.png")),
-                           QUrl(QStringLiteral("https://example.invalid/b.png"))}));
+        {"shot one.png", "--x", "/tmp/a.png", "https://example.invalid/b.png", "caf\xc3\xa9.png", "bad\xff\xfe.png"}, "/home/u");
+    const auto urls = SingleInstance::urlsIn(request);
+    ASSERT_EQ(urls.size(), 5);
+    EXPECT_EQ(urls.mid(0, 3), (QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/home/u/shot one.png")),
+                                           QUrl::fromLocalFile(QStringLiteral("/tmp/a.png")),
+                                           QUrl(QStringLiteral("https://example.invalid/b.png"))}));
+    EXPECT_EQ(urls[3], QUrl::fromLocalFile(QStringLiteral("/home/u/café.png")));
+    // A name that is not UTF-8 keeps its bytes, not replacement characters.
+    EXPECT_TRUE(urls[4].isLocalFile());
+    EXPECT_EQ(localPathOf(urls[4]), QByteArray("/home/u/bad\xff\xfe.png"));
     EXPECT_TRUE(SingleInstance::urlsIn("reopen").isEmpty());
 }
 
-TEST(SingleInstance, TheRunningInstanceReceivesReopenAndFiles)
+TEST(SingleInstance, TheRunningInstanceTakesReopenAndFilesWholeOrRefusesThem)
 {
     QTemporaryDir folder;
     const auto socket = folder.filePath(QStringLiteral("vesk.socket"));
     SingleInstance running(socket);
-    SingleInstance later(socket);
-    EXPECT_FALSE(later.forward("reopen")) << "nobody listens yet";
+    EXPECT_EQ(handOff(socket, "reopen"), Handoff::noInstance) << "nobody listens yet";
     ASSERT_TRUE(running.listen());
 
     QSignalSpy reopened(&running, &SingleInstance::reopenRequested);
     QSignalSpy opened(&running, &SingleInstance::openRequested);
-    EXPECT_TRUE(later.forward("reopen"));
-    EXPECT_TRUE(reopened.wait(2000));
+    EXPECT_EQ(handOff(socket, "reopen"), Handoff::delivered);
+    EXPECT_EQ(reopened.count(), 1);
 
-    const auto request = SingleInstance::requestFor({QStringLiteral("/tmp/x.png")}, QStringLiteral("/"));
-    EXPECT_TRUE(later.forward(request));
-    ASSERT_TRUE(opened.wait(2000));
-    EXPECT_EQ(opened.at(0).at(0).value<QList<QUrl>>(), QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/x.png"))});
+    // 600 ordinary paths are far beyond what fits in one small message.
+    QList<QByteArray> files;
+    for (int index = 0; index < 600; ++index) {
+        files.append("/home/someone/Pictures/Screenshots/Summer trip to the mountains/Screenshot 2026-08-14 at 10.42.17 (" + QByteArray::number(index) + ").png");
+    }
+    ASSERT_GT(SingleInstance::requestFor(files, "/").size(), 64 * 1024);
+    EXPECT_EQ(handOff(socket, SingleInstance::requestFor(files, "/")), Handoff::delivered);
+    ASSERT_EQ(opened.count(), 1);
+    const auto urls = opened.at(0).at(0).value<QList<QUrl>>();
+    ASSERT_EQ(urls.size(), 600);
+    EXPECT_EQ(localPathOf(urls[599]), files[599]);
 
-    // An oversized request is dropped whole.
-    later.forward("open\n" + QByteArray(70 * 1024, 'a'));
-    EXPECT_FALSE(opened.wait(300));
+    const struct {
+        const char* what;
+        QByteArray request;
+    } refused[] = {
+        {"larger than the limit", "open\nfile:///" + QByteArray(SingleInstance::maximumRequest, 'a')},
+        {"too many files", "open" + QByteArray("\nfile:///a.png").repeated(SingleInstance::maximumFiles + 1)},
+        {"not a request", "delete everything"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(handOff(socket, c.request), Handoff::refused);
+    }
     EXPECT_EQ(opened.count(), 1);
+    EXPECT_EQ(reopened.count(), 1);
+}
+
+TEST(SingleInstance, ASocketThatCannotBeMadeIsSaid)
+{
+    QTemporaryDir folder;
+    const auto socket = folder.filePath(QStringLiteral("missing folder/vesk.socket"));
+    SingleInstance running(socket);
+    EXPECT_FALSE(running.listen());
+    EXPECT_TRUE(running.listenFailure().startsWith(QStringLiteral("Vesk could not open its instance socket %1 (").arg(socket)))
+        << running.listenFailure().toStdString();
+    EXPECT_TRUE(running.listenFailure().endsWith(
+        QStringLiteral("so launching Vesk again starts a second Vesk that cannot save into this library.")));
 }

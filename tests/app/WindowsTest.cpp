@@ -9,7 +9,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 using namespace vesk;
 
@@ -42,6 +45,27 @@ TEST_F(Windows, TheRegistryDropsEveryEntryOfAClosedWindowAndReleasesIt)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());
     EXPECT_EQ(registry.windows().size(), before);
+}
+
+TEST_F(Windows, ALongStatusSentenceNeverWidensTheLibraryWindow)
+{
+    delegate->showLibrary();
+    const QPointer<VeskWindow> library = delegate->mainWindow;
+    ASSERT_TRUE(library);
+    const int width = library->width();
+    const QString sentence = QStringLiteral("Could not save this capture. Recovery files: /home/someone/.local/share/Vesk/Library/Recovery/")
+                             + QString(400, QLatin1Char('x')) + QStringLiteral(". No space left on device.");
+    AppModel::shared().setStatus(sentence);
+    QCoreApplication::processEvents();
+    QLabel* status = nullptr;
+    for (QLabel* label : library->findChildren<QLabel*>()) {
+        if (label->text() == sentence) status = label;
+    }
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->toolTip(), sentence);
+    EXPECT_EQ(library->width(), width);
+    EXPECT_LE(library->minimumSizeHint().width(), width);
+    delete library.data();
 }
 
 TEST_F(Windows, SingleWindowsAreCreatedOnceWithTheirTitlesAndSizes)
@@ -92,10 +116,16 @@ TEST_F(Windows, EditingOpensOneWindowPerCaptureAndForgetsItWhenClosed)
 TEST_F(Windows, ACaptureWhoseImageIsGoneOpensNothing)
 {
     const auto item = AppModel::shared().add(picture(10, 10), QStringLiteral("Gone"), false, std::nullopt);
-    ASSERT_TRUE(QFile::remove(QDir(AppModel::shared().library()).filePath(item.filename)));
+    const QString file = QDir(AppModel::shared().library()).filePath(item.filename);
+    ASSERT_TRUE(QFile::remove(file));
     delegate->edit(item);
     EXPECT_TRUE(delegate->editors.empty());
     EXPECT_TRUE(delegate->editorObservers.empty());
+    // A pipe in its place is not waited on.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    delegate->edit(item);
+    EXPECT_TRUE(delegate->editors.empty());
+    QFile::remove(file);
 }
 
 TEST_F(Windows, OpenedFilesAddTheirImagesTitledAfterTheFile)
@@ -154,6 +184,11 @@ TEST_F(Windows, AnEditorThatCannotSaveAsksBeforeItCloses)
     EXPECT_EQ(alerts->shown[0].informativeText, QStringLiteral("Apply or cancel the crop before saving or closing."));
     EXPECT_EQ(alerts->shown[0].buttons, (QStringList{QStringLiteral("Keep editing"), QStringLiteral("Export a copy…"),
                                                      QStringLiteral("Discard this edit")}));
+
+    // The window keeps the document's info line in sight.
+    QStringList shownTexts;
+    for (const QLabel* label : window.findChildren<QLabel*>()) shownTexts.append(label->text());
+    EXPECT_TRUE(shownTexts.contains(QStringLiteral("Apply or cancel the crop before saving or closing.")));
 
     // Once the crop is over, closing saves and needs no answer.
     document->setTool(EditTool::select);

@@ -257,6 +257,16 @@ TEST_F(CaptureControllerTest, ADisplayCaptureTakesTheWholeDisplayAtItsPixelSize)
     EXPECT_EQ(sleeps, QList<std::chrono::milliseconds>{220ms});
 }
 
+TEST_F(CaptureControllerTest, AHugeStoredDelayWaitsTheLongestOfferedDelayAndBringsTheWindowsBack)
+{
+    model->setCaptureDelay(std::numeric_limits<int>::max()); // what "captureDelay": 1e300 reads as
+    controller->run(CaptureMode::display);
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(model->items().size(), 1);
+    EXPECT_EQ(sleeps, (QList<std::chrono::milliseconds>{220ms, 10s}));
+    EXPECT_TRUE(ownWindow.isVisible());
+}
+
 TEST_F(CaptureControllerTest, TextCapturesCopyAndShowTheTextOrSayThereWasNone)
 {
     recognizer->content.lines = {QStringLiteral("Hello <b>there</b>")};

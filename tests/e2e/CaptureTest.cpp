@@ -3,6 +3,7 @@
 #include "library/CaptureItem.h"
 #include "support/HelperProcess.h"
 #include "support/XvfbSession.h"
+#include "support/BuiltProgram.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -203,7 +204,7 @@ void startVesk(const XvfbSession& x, QProcess& vesk)
 {
     vesk.setProcessEnvironment(x.environment());
     vesk.setProcessChannelMode(QProcess::ForwardedChannels);
-    vesk.start(QStringLiteral(VESK_BINARY), {});
+    vesk.start(vesk::test::builtProgram(QStringLiteral("vesk")), {});
     ASSERT_TRUE(vesk.waitForStarted(10000));
 }
 

@@ -1,6 +1,7 @@
 // System-wide shortcuts on a real X server: grabs, presses sent by xdotool, refusals by another client,
 // changes and keyboard remapping.
 #include "support/XvfbSession.h"
+#include "support/BuiltProgram.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -20,7 +21,7 @@ public:
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::SeparateChannels);
         process.setReadChannel(QProcess::StandardOutput);
-        process.start(QStringLiteral(VESK_TEST_HELPERS_DIR "/hotkey_probe"), {});
+        process.start(vesk::test::builtProgram(QStringLiteral("hotkey_probe")), {});
     }
     ~Probe()
     {

@@ -1,6 +1,7 @@
 // The live region selector on a real X server, driven by xdotool: a dragged area comes back exactly,
 // Escape delivers nothing, no panel is left, and the keyboard is free again afterwards.
 #include "support/XvfbSession.h"
+#include "support/BuiltProgram.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -19,7 +20,7 @@ public:
         process_.setProcessEnvironment(x.environment());
         process_.setProcessChannelMode(QProcess::SeparateChannels);
         process_.setReadChannel(QProcess::StandardOutput);
-        process_.start(QStringLiteral(VESK_TEST_HELPERS_DIR "/") + helper, {});
+        process_.start(vesk::test::builtProgram(helper), {});
     }
     ~Child()
     {

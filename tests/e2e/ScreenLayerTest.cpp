@@ -9,6 +9,7 @@
 #include "platform/screen/XcbScreenGrabber.h"
 #include "platform/screen/XcbWindowList.h"
 #include "support/XvfbSession.h"
+#include "support/BuiltProgram.h"
 
 #include <QProcess>
 
@@ -32,7 +33,7 @@ public:
     Fixture(const XvfbSession& x, const QStringList& windows)
     {
         process_.setProcessEnvironment(x.environment());
-        process_.start(QStringLiteral(VESK_TEST_HELPERS_DIR "/screen_fixture"), windows);
+        process_.start(vesk::test::builtProgram(QStringLiteral("screen_fixture")), windows);
         ready_ = process_.waitForReadyRead(20000) && process_.readLine().trimmed() == "ready";
     }
     ~Fixture()

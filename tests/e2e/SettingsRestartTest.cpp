@@ -1,5 +1,6 @@
 // The settings survive a restart of the real vesk binary: read at start, all written back when it quits.
 #include "support/XvfbSession.h"
+#include "support/BuiltProgram.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +19,7 @@ void runUntilShown(const XvfbSession& x)
     QProcess vesk;
     vesk.setProcessEnvironment(x.environment());
     vesk.setProcessChannelMode(QProcess::ForwardedChannels);
-    vesk.start(QStringLiteral(VESK_BINARY), {});
+    vesk.start(vesk::test::builtProgram(QStringLiteral("vesk")), {});
     ASSERT_TRUE(vesk.waitForStarted(10000));
     ASSERT_TRUE(x.waitForWindow(QStringLiteral("^Vesk$")).has_value());
     vesk.terminate();

@@ -1,6 +1,7 @@
 // The real vesk binary under a private Xvfb: the test canvas, quitting, and a second launch.
 #include "library/CaptureItem.h"
 #include "support/XvfbSession.h"
+#include "support/BuiltProgram.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,6 +12,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using vesk::test::XvfbSession;
 
@@ -48,7 +51,7 @@ void start(QProcess& vesk, const XvfbSession& x, const QStringList& arguments)
 {
     vesk.setProcessEnvironment(x.environment());
     vesk.setProcessChannelMode(QProcess::ForwardedChannels);
-    vesk.start(QStringLiteral(VESK_BINARY), arguments);
+    vesk.start(vesk::test::builtProgram(QStringLiteral("vesk")), arguments);
     ASSERT_TRUE(vesk.waitForStarted(10000));
 }
 
@@ -122,5 +125,45 @@ TEST(Shell, ASecondLaunchHandsItsFileToTheRunningVesk)
     EXPECT_TRUE(waitForLibrary(x, [](const auto& items) {
         return items.size() == 1 && items[0].title == QStringLiteral("handed over") && items[0].width == 64;
     }));
+    stop(first);
+}
+
+TEST(Shell, HandOffsAreTakenWholeOrRefusedOutLoudAndAPipeBlocksNothing)
+{
+    XvfbSession x;
+    ASSERT_TRUE(x.isRunning());
+    QProcess first;
+    start(first, x, {});
+    ASSERT_TRUE(x.waitForWindow(QStringLiteral("^Vesk$")).has_value());
+
+    QTemporaryDir folder;
+    const auto pipe = folder.filePath(QStringLiteral("pipe.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const auto image = folder.filePath(QStringLiteral("after the pipe.png"));
+    QImage picture(32, 24, QImage::Format_ARGB32);
+    picture.fill(Qt::cyan);
+    ASSERT_TRUE(picture.save(image));
+    // A pipe first, then more than 64 KiB of ordinary paths, then a real picture.
+    QStringList arguments{pipe};
+    for (int index = 0; index < 600; ++index) {
+        arguments.append(folder.filePath(QStringLiteral("Screenshots from the summer trip/missing screenshot number %1.png").arg(index)));
+    }
+    arguments.append(image);
+
+    QProcess second;
+    start(second, x, arguments);
+    ASSERT_TRUE(second.waitForFinished(15000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(waitForLibrary(x, [](const auto& items) {
+        return items.size() == 1 && items[0].title == QStringLiteral("after the pipe");
+    })) << "the running Vesk hung on the pipe or lost the hand-off";
+
+    // More files than one hand-off takes: the launch says so and fails.
+    QProcess third;
+    third.setProcessEnvironment(x.environment());
+    third.start(vesk::test::builtProgram(QStringLiteral("vesk")), QStringList(10001, QStringLiteral("/x.png")));
+    ASSERT_TRUE(third.waitForFinished(15000));
+    EXPECT_EQ(third.exitCode(), 1);
+    EXPECT_TRUE(third.readAllStandardError().contains("Vesk is running but did not take this request"));
     stop(first);
 }

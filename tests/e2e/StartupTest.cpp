@@ -1,5 +1,6 @@
 // The real vesk binary under a private Xvfb.
 #include "support/XvfbSession.h"
+#include "support/BuiltProgram.h"
 
 #include <QProcess>
 
@@ -15,7 +16,7 @@ TEST(Startup, ShowsItsWindowAndExitsCleanlyOnSigterm)
     QProcess vesk;
     vesk.setProcessEnvironment(x.environment());
     vesk.setProcessChannelMode(QProcess::ForwardedChannels);
-    vesk.start(QStringLiteral(VESK_BINARY), {});
+    vesk.start(vesk::test::builtProgram(QStringLiteral("vesk")), {});
     ASSERT_TRUE(vesk.waitForStarted(10000));
 
     const auto window = x.waitForWindow(QStringLiteral("^Vesk$"));

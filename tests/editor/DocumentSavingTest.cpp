@@ -139,6 +139,7 @@ TEST_F(DocumentSaving, AProjectThatCouldNotBeReadIsKeptBeforeItIsReplaced)
     Files::writeAtomically(projectPath(), newer);
     auto doc = open();
     ASSERT_TRUE(doc->refusedProject());
+    EXPECT_EQ(doc->info(), doc->refusedProject()->reason + QStringLiteral(" Saving keeps that project in Recovery and starts a new one."));
     ASSERT_TRUE(doc->save(model.get()));
 
     const QStringList kept = recoveryFiles();
@@ -146,6 +147,7 @@ TEST_F(DocumentSaving, AProjectThatCouldNotBeReadIsKeptBeforeItIsReplaced)
     EXPECT_EQ(Files::readAll(kept.front()), newer);
     EXPECT_EQ(doc->info(), QStringLiteral("Saved to library. Your annotations remain editable. The editable project that could not "
                                           "be read was kept at %1.").arg(kept.front()));
+    EXPECT_EQ(model->status(), QStringLiteral("The editable project that could not be read was kept at %1.").arg(kept.front()));
     EXPECT_EQ(EditorProject::decode(Files::readAll(projectPath())).version, 1);
 
     ASSERT_TRUE(doc->save(model.get()));

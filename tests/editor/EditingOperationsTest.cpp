@@ -195,6 +195,10 @@ TEST(EditingOperations, UpdateTextStoresOnlyRealChanges)
     doc->updateText(QStringLiteral("Hello"), box);
     EXPECT_EQ(doc->annotations().first().text, QStringLiteral("Hello"));
     EXPECT_EQ(doc->undoStack().size(), 2);
+
+    // Only as much text as a project can be read back with.
+    doc->updateText(QString(Annotation::maximumTextLength + 10, QLatin1Char('w')), box);
+    EXPECT_EQ(doc->annotations().first().text.size(), Annotation::maximumTextLength);
 }
 
 TEST(EditingOperations, CurvingAndBendingArrows)

@@ -1,17 +1,23 @@
 #include "EditorFixtures.h"
+#include "support/PngHeader.h"
 
 #include "editor/document/EditorProject.h"
 #include "editor/tools/SmartHighlightModel.h"
+#include "library/Files.h"
 #include "library/VeskError.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vesk;
 using namespace vesk::testing;
@@ -94,6 +100,73 @@ TEST_F(ProjectFile, RefusedProjectsLeaveThePlainCaptureAndAreRemembered)
         EXPECT_FALSE(doc->refusedProject()->reason.isEmpty());
     }
     EXPECT_FALSE(document(100, 80, folder.filePath(QStringLiteral("absent.vesk")))->refusedProject()) << "no project is no refusal";
+}
+
+TEST_F(ProjectFile, HostileProjectFilesAreRefusedWithTheirSentenceAndLeftAsTheyWere)
+{
+    const QString path = folder.filePath(QStringLiteral("capture.vesk"));
+    const QByteArray good = project().encode();
+    const auto withMember = [&](const char* key, const Json::Ordered& value) {
+        Json::Ordered changed = Json::parseOrdered(good, QStringLiteral("test"));
+        changed[key] = value;
+        return Json::encode(changed);
+    };
+    const auto withText = [&](qsizetype length) {
+        EditorProject p = project();
+        Annotation words = mark(EditTool::text, {1, 1}, {200, 60});
+        words.text = QString(length, QLatin1Char('w'));
+        p.annotations = {words};
+        return p.encode();
+    };
+    EditorProject hugeBase = project();
+    hugeBase.basePNG = test::pngDeclaring(100'000, 100'000);
+    const auto regular = [&](const QByteArray& bytes) { return [&, bytes] { write(bytes); }; };
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        QString reason;
+    } cases[] = {
+        {"empty", regular({}), QStringLiteral("The editor project is not valid JSON (syntax error at byte 1).")},
+        {"truncated", regular(good.left(288)), QStringLiteral("The editor project is not valid JSON (syntax error at byte 289).")},
+        {"invalid UTF-8", regular(withMember("background", "x").replace("\"background\":\"x\"", "\"background\":\"\xff\"")),
+         QStringLiteral("The editor project is not valid JSON (syntax error at byte 543).")},
+        {"a string where a number belongs", regular(withMember("padding", "64")), QStringLiteral("The value \"padding\" must be a number.")},
+        {"a huge number", regular(QByteArray(good).replace("\"version\":1", "\"version\":1e999")),
+         QStringLiteral("The editor project holds a number too large to read.")},
+        {"a million-character text", regular(withText(1'000'000)),
+         QStringLiteral("A text in the editable project is longer than 5000 characters.")},
+        {"a base image of 100,000 × 100,000 pixels", regular(hugeBase.encode()),
+         QStringLiteral("The base image of the editable project could not be decoded.")},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); },
+         QStringLiteral("Expected a regular file at %1. It was left untouched.").arg(path)},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkdir(path)); }, QStringLiteral("Expected a regular file at %1. It was left untouched.").arg(path)},
+        {"a symbolic link", [&] {
+             write(good);
+             ASSERT_TRUE(QFile::rename(path, folder.filePath(QStringLiteral("elsewhere.vesk"))));
+             ASSERT_EQ(::symlink("elsewhere.vesk", QFile::encodeName(path).constData()), 0);
+         }, QStringLiteral("Expected a regular file at %1. It was left untouched.").arg(path)},
+    };
+    const auto clear = [&] {
+        for (const QString& name : QDir(folder.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            const QString entry = folder.filePath(name);
+            QFileInfo(entry).isDir() && !QFileInfo(entry).isSymLink() ? void(QDir(entry).removeRecursively()) : void(QFile::remove(entry));
+        }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        clear();
+        c.make();
+        const QFileInfo before(path);
+        const QByteArray bytes = before.isFile() && !before.isSymLink() ? Files::readAll(path) : QByteArray();
+        const auto doc = document(100, 80, path);
+        ASSERT_TRUE(doc->refusedProject());
+        EXPECT_EQ(doc->refusedProject()->reason, c.reason);
+        EXPECT_TRUE(doc->info().startsWith(doc->refusedProject()->reason));
+        EXPECT_EQ(doc->base().size(), QSize(100, 80));
+        if (before.isFile() && !before.isSymLink()) EXPECT_EQ(Files::readAll(path), bytes);
+    }
+    clear();
+    EXPECT_FALSE(document(100, 80, write(withText(Annotation::maximumTextLength)))->refusedProject());
 }
 
 TEST(EditorDocument, ToolAndSelectionRulesRunInsideEachAssignment)

@@ -250,3 +250,24 @@ TEST_F(AppModelSettings, PublishedChangesAreAnnounced)
     EXPECT_TRUE(app->setProperty("recordingTake", 3));
     EXPECT_EQ(app->recordingTake(), 3);
 }
+
+TEST_F(AppModelSettings, AnUnreadableSettingsFileIsKeptAsideAndTold)
+{
+    const QByteArray broken = R"({"autoCopy": false, "captureDelay": 5,})";
+    store(broken);
+    auto app = model();
+    EXPECT_TRUE(app->autoCopy()) << "the defaults are used";
+    const QStringList kept = QDir(root.filePath(QStringLiteral("config"))).entryList({QStringLiteral("defaults (unreadable *).json")});
+    ASSERT_EQ(kept.size(), 1);
+    const QString keptPath = root.filePath(QStringLiteral("config/") + kept[0]);
+    EXPECT_EQ(app->status(), QStringLiteral("The settings file could not be read, so Vesk uses its default settings; the old file was kept at %1.")
+                                 .arg(keptPath));
+    app->saveSettings();
+    QFile copy(keptPath);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), broken);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(keptPath).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(storedFile()["autoCopy"], true);
+}

@@ -8,6 +8,7 @@
 #include "support/Eventually.h"
 #include "support/FakeFilePanels.h"
 #include "support/FakeTrash.h"
+#include "support/PngHeader.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -20,6 +21,10 @@
 #include <qcoro/qcorosignal.h>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vesk;
 using vesk::test::eventually;
@@ -488,6 +493,36 @@ TEST_F(AppModelOperations, ImportAddsEveryReadableFileTitledByItsName)
     model->setStatus(QStringLiteral("Kept."));
     model->importImages();
     EXPECT_EQ(model->status(), QStringLiteral("Kept."));
+}
+
+TEST_F(AppModelOperations, OpenedFilesThatCannotBeReadAreNamedAndTheRestAdded)
+{
+    const auto file = [&](const char* name) { return root.filePath(QString::fromUtf8(name)); };
+    ASSERT_TRUE(filled(12, 8, Qt::red).save(file("good.png")));
+    const QByteArray png = Files::readAll(file("good.png"));
+    Files::writeAtomically(file("truncated.png"), png.left(png.size() / 2));
+    Files::writeAtomically(file("text.png"), "plain text");
+    Files::writeAtomically(file("huge.png"), test::pngDeclaring(30000, 30000));
+    Files::writeAtomically(file("project.vesk"), "{}");
+    QDir().mkdir(file("folder.png"));
+    ASSERT_EQ(::symlink("nowhere.png", QFile::encodeName(file("dangling.png")).constData()), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(file("pipe.png")).constData(), 0600), 0);
+    for (const char* name : {"truncated.png", "text.png", "huge.png", "project.vesk", "folder.png", "dangling.png", "pipe.png"}) {
+        SCOPED_TRACE(name);
+        model->addImageFiles({QUrl::fromLocalFile(file(name))});
+        EXPECT_EQ(model->status(), QStringLiteral("Could not open \"%1\" as an image.").arg(QString::fromUtf8(name)));
+        EXPECT_TRUE(model->items().isEmpty());
+    }
+
+    // A name that is not UTF-8 opens the file it names.
+    const QByteArray odd = QFile::encodeName(root.path()) + "/odd\xff.png";
+    ASSERT_TRUE(QFile::copy(file("good.png"), root.filePath(QStringLiteral("copy.png"))));
+    ASSERT_EQ(::rename(QFile::encodeName(root.filePath(QStringLiteral("copy.png"))).constData(), odd.constData()), 0);
+    model->addImageFiles({QUrl::fromLocalFile(file("good.png")), QUrl::fromEncoded("file://" + odd.toPercentEncoding("/")),
+                          QUrl(QStringLiteral("https://example.invalid/a.png"))});
+    ASSERT_EQ(model->items().size(), 2);
+    EXPECT_EQ(model->items()[1].title, QStringLiteral("good"));
+    EXPECT_EQ(model->items()[0].title, QFile::decodeName("odd\xff"));
 }
 
 TEST_F(AppModelOperations, PasteAddsTheClipboardImageOrAsksForOne)

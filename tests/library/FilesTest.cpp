@@ -2,6 +2,7 @@
 #include "library/ReferenceDate.h"
 #include "library/UuidText.h"
 #include "library/VeskError.h"
+#include "platform/FileIdentity.h"
 #include "platform/PlatformError.h"
 
 #include <QDir>
@@ -72,7 +73,7 @@ TEST(Files, CopyKeepsBytesAndDateAndRefusesLinks)
     const QString target = dir.filePath("copy.mp4");
     Files::copyRegularFile(source, target);
     EXPECT_EQ(Files::readAll(target), bytes);
-    EXPECT_EQ(Files::identity(target), Files::identity(source));
+    EXPECT_EQ(FileIdentity::of(target), FileIdentity::of(source));
     EXPECT_EQ(modeOf(target), 0600u);
 
     EXPECT_THROW(Files::copyRegularFile(source, target), PlatformError); // never overwrites

@@ -54,6 +54,15 @@ TEST(Json, SyntaxErrorsAreOneSentence)
         EXPECT_TRUE(error.sentence().startsWith(QStringLiteral("The library index is not valid JSON")));
         EXPECT_TRUE(error.sentence().endsWith(QLatin1Char('.')));
     }
+    // A number beyond a double is a sentence too, not an escaping library exception.
+    for (const char* text : {"[1e999]", "{\"a\":-1e400}"}) {
+        try {
+            Json::parseOrdered(text, QStringLiteral("The editor project"));
+            FAIL() << text;
+        } catch (const VeskError& error) {
+            EXPECT_EQ(error.sentence(), QStringLiteral("The editor project holds a number too large to read."));
+        }
+    }
 }
 
 TEST(Json, Base64IsStrict)

@@ -2,6 +2,7 @@
 #include "helpers/LibraryStoreFixture.h"
 
 #include "library/Json.h"
+#include "support/BuiltProgram.h"
 
 #include <QProcess>
 
@@ -13,7 +14,10 @@ using namespace vesk::test;
 
 namespace {
 
-const QString child = QStringLiteral(VESK_TEST_HELPERS_DIR "/library_commit_child");
+QString commitChildProgram()
+{
+    return builtProgram(QStringLiteral("library_commit_child"));
+}
 
 class LibraryStoreCrash : public LibraryStoreFixture {
 protected:
@@ -27,7 +31,7 @@ protected:
     {
         QProcess process;
         process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(child, args);
+        process.start(commitChildProgram(), args);
         EXPECT_TRUE(process.waitForFinished(60000));
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         return process.exitCode();
@@ -98,7 +102,7 @@ TEST_F(LibraryStoreCrash, KilledAtRandomMomentsDuringRepeatedSaves)
         SCOPED_TRACE(round);
         QProcess process;
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(child, {QStringLiteral("loop"), library, work()});
+        process.start(commitChildProgram(), {QStringLiteral("loop"), library, work()});
         // Killed only once saving runs; deaths during the recovery of a load are the matrix's business.
         ASSERT_TRUE(process.waitForReadyRead(30000));
         ASSERT_EQ(process.readLine(), "ready\n");

@@ -187,6 +187,47 @@ TEST_F(LibraryStoreRecovery, RefusesWhatItCannotTrust)
     }
 }
 
+TEST_F(LibraryStoreRecovery, RollbackNeverDeletesAFileTheOldIndexLists)
+{
+    const auto entry = [](const char* name, bool hadOriginal, bool removes) {
+        Json::Sorted line;
+        line["name"] = name;
+        line["hadOriginal"] = hadOriginal;
+        line["removes"] = removes;
+        return line;
+    };
+    const struct {
+        const char* what;
+        Json::Sorted line;
+        bool refused;
+    } cases[] = {
+        {"b.png added although the new index drops it", entry("b.png", false, false), true},
+        {"a file no record of the new index owns", entry("notes.txt", false, false), true},
+        {"b.png removed without a backup", entry("b.png", false, true), false},
+        {"a.png added although the old index lists it", entry("a.png", false, false), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rebuild(Step::publish(QStringLiteral("a.png"))); // nothing published yet
+        write(QStringLiteral("notes.txt"), "mine");
+        Json::Sorted changed = journal();
+        changed["entries"] = Json::Sorted::array({c.line});
+        setJournal(changed);
+        const std::string before = snapshot();
+        LibraryStore next(library);
+        if (c.refused) {
+            EXPECT_EQ(failureOf([&] { next.load(); }), invalidJournal);
+            EXPECT_EQ(snapshot(), before);
+        } else {
+            EXPECT_EQ(next.load(), generation(0).items);
+            EXPECT_EQ(next.recoveryNotice(), rolledBackNotice);
+        }
+        EXPECT_EQ(read(QStringLiteral("a.png")), "A0");
+        EXPECT_EQ(read(QStringLiteral("b.png")), "B0");
+        EXPECT_EQ(read(QStringLiteral("notes.txt")), "mine");
+    }
+}
+
 TEST_F(LibraryStoreRecovery, RollbackStoppedByAFolderResumesOnTheNextLoad)
 {
     interrupt(Step::publish(QStringLiteral("b.png")));

@@ -3,6 +3,7 @@
 
 #include "library/VeskError.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vesk;
@@ -84,10 +85,13 @@ TEST_F(LibraryStoreFixture, IndexThatIsNotARegularFileFailsTheLoadAndEveryCommit
 {
     const QString index = at(QStringLiteral("library.json"));
     write(QStringLiteral("real.json"), CaptureItem::encodeIndex({record(QStringLiteral("a.png"))}));
-    for (const bool asLink : {false, true}) {
+    for (const char* kind : {"folder", "link", "pipe"}) {
+        SCOPED_TRACE(kind);
         Files::removeRecursively(index);
-        if (asLink) {
+        if (kind == std::string("link")) {
             ASSERT_EQ(::symlink("real.json", QFile::encodeName(index).constData()), 0);
+        } else if (kind == std::string("pipe")) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(index).constData(), 0600), 0);
         } else {
             makeFolder(QStringLiteral("library.json"));
         }
@@ -125,6 +129,17 @@ TEST_F(LibraryStoreFixture, IndexesThatBreakTheRulesAreRefused)
         {"NUL", CaptureItem::encodeIndex({record(QStringLiteral("a") + QChar(u'\0'))}), indexSentence},
         {"JSON null", "null", "The value \"library index\" must be a list."},
         {"not JSON", "[{", "The library index is not valid JSON (syntax error at byte 3)."},
+        {"empty", "", "The library index is not valid JSON (syntax error at byte 1)."},
+        {"truncated", CaptureItem::encodeIndex({record(QStringLiteral("a.png"))}).left(40), "The library index is not valid JSON (syntax error at byte 41)."},
+        {"invalid UTF-8", CaptureItem::encodeIndex({record(QStringLiteral("a.png"))}).replace("Screenshot", "Scre\xffnshot"),
+         "The library index is not valid JSON (syntax error at byte 155)."},
+        {"a number for a title", CaptureItem::encodeIndex({record(QStringLiteral("a.png"))}).replace("\"Screenshot\"", "7"), "The value \"title\" must be text."},
+        {"a string for a width", CaptureItem::encodeIndex({record(QStringLiteral("a.png"))}).replace("\"width\":4", "\"width\":\"4\""),
+         "The value \"width\" must be a whole number."},
+        {"a width beyond an integer", CaptureItem::encodeIndex({record(QStringLiteral("a.png"))}).replace("\"width\":4", "\"width\":99999999999"),
+         "The value \"width\" must be a whole number in range."},
+        {"a number beyond a double", CaptureItem::encodeIndex({record(QStringLiteral("a.png"))}).replace("\"width\":4", "\"width\":1e999"),
+         "The library index holds a number too large to read."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

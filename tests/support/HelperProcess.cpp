@@ -1,4 +1,5 @@
 #include "support/HelperProcess.h"
+#include "support/BuiltProgram.h"
 
 #include <QElapsedTimer>
 
@@ -8,7 +9,7 @@ HelperProcess::HelperProcess(const XvfbSession& x, const QString& helper, const 
 {
     process_.setProcessEnvironment(x.environment());
     process_.setReadChannel(QProcess::StandardOutput);
-    process_.start(QStringLiteral(VESK_TEST_HELPERS_DIR "/") + helper, arguments);
+    process_.start(vesk::test::builtProgram(helper), arguments);
 }
 
 HelperProcess::~HelperProcess()

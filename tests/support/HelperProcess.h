@@ -9,7 +9,7 @@
 
 namespace vesk::test {
 
-// A helper program of the test folder (VESK_TEST_HELPERS_DIR) on the session's display, talked to over its
+// A helper program of the test folder (the build folder) on the session's display, talked to over its
 // standard input and output, line by line. Closing its input asks it to end; it is killed if it does not.
 class HelperProcess {
 public:

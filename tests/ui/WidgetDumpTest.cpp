@@ -1,4 +1,6 @@
 // The widget-tree dump that end-to-end checks read: it builds a view on a seeded library and prints it.
+#include "support/BuiltProgram.h"
+
 #include <QProcess>
 
 #include <nlohmann/json.hpp>
@@ -26,7 +28,7 @@ struct Dump {
 Dump run(const QStringList& arguments)
 {
     QProcess process;
-    process.start(QStringLiteral(VESK_TEST_HELPERS_DIR "/widget_dump"), arguments);
+    process.start(vesk::test::builtProgram(QStringLiteral("widget_dump")), arguments);
     Dump dump;
     if (!process.waitForFinished(60000)) return dump;
     dump.exitCode = process.exitCode();

@@ -17,6 +17,7 @@ EditorWindow::EditorWindow(std::shared_ptr<EditorDocument> document, AppModel* m
     , model_(model)
     , picture_(new QLabel)
     , subtitle_(new QLabel)
+    , info_(new QLabel)
 {
     setWindowTitle(document_->item().title);
 
@@ -26,7 +27,13 @@ EditorWindow::EditorWindow(std::shared_ptr<EditorDocument> document, AppModel* m
     setCentralWidget(scroll);
     subtitle_->setTextFormat(Qt::PlainText);
     statusBar()->addWidget(subtitle_);
+    // The document's outcomes (a refused project, a failed save) stay in sight; long ones wrap.
+    info_->setTextFormat(Qt::PlainText);
+    info_->setWordWrap(true);
+    statusBar()->addWidget(info_, 1);
     connect(document_.get(), &EditorDocument::changed, this, &EditorWindow::refresh);
+    info_->setText(document_->info());
+    connect(document_.get(), &EditorDocument::infoChanged, info_, [this] { info_->setText(document_->info()); });
     refresh();
 
     centre(QSize(1180, 800));

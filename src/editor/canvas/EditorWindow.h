@@ -21,7 +21,7 @@ public:
 
     EditorDocument& document() const { return *document_; }
     AppModel* model() const { return model_; }
-    // "Vesk · <width> × <height>", shown under the picture.
+    // "Vesk · <width> × <height>", shown under the picture beside the document's info line.
     QString subtitle() const;
 
     // Saves the document; when that fails in a visible window the user chooses to keep editing, export
@@ -35,6 +35,7 @@ private:
     AppModel* model_;
     QLabel* picture_;
     QLabel* subtitle_;
+    QLabel* info_;
 };
 
 } // namespace vesk

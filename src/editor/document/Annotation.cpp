@@ -3,6 +3,7 @@
 #include "editor/document/AnnotationStrokes.h"
 #include "editor/document/EditorGeometry.h"
 #include "library/UuidText.h"
+#include "library/VeskError.h"
 
 #include <QPainterPathStroker>
 
@@ -108,6 +109,9 @@ Annotation Annotation::fromJson(const Json::Ordered& object)
     mark.ink = Ink::fromJson(Json::member(object, "ink"));
     mark.width = Json::numberAt(object, "width");
     mark.text = Json::stringAt(object, "text");
+    if (mark.text.size() > maximumTextLength) {
+        throw VeskError(QStringLiteral("A text in the editable project is longer than %1 characters.").arg(maximumTextLength));
+    }
     mark.number = Json::integerAt(object, "number");
     if (auto v = Json::presentMember(object, "overlay")) mark.overlay = OverlayAsset::fromJson(*v);
     if (auto v = Json::presentMember(object, "opacity")) mark.opacity = Json::number(*v, "opacity");

@@ -41,12 +41,17 @@ struct Annotation {
     std::optional<AnnotationTextStyle> textStyle;
     std::optional<QList<QRectF>> highlightRects;
 
+    // The most characters a text mark holds: far above any caption, and small enough that laying out the
+    // worst case (no spaces, largest font, narrowest box) stays near a tenth of a second.
+    static constexpr qsizetype maximumTextLength = 5000;
+
     // Field by field with exact number comparison (NaN differs from itself); absent differs from present.
     bool operator==(const Annotation& other) const;
 
     // The nine required keys always, the optional ones only when present (never null).
     Json::Ordered toJson() const;
-    // Strict: a missing or mistyped required key refuses the mark; a missing or null optional key is absent.
+    // Strict: a missing or mistyped required key refuses the mark, and so does a text beyond the maximum;
+    // a missing or null optional key is absent.
     static Annotation fromJson(const Json::Ordered& object);
 
     // The rectangle spanned by start and end.

@@ -66,7 +66,11 @@ EditorDocument::~EditorDocument()
 
 void EditorDocument::readProject(const QString& path)
 {
-    const auto refuse = [&](const QString& reason) { m_refusedProject = RefusedProject{path, reason}; };
+    const auto refuse = [&](const QString& reason) {
+        m_refusedProject = RefusedProject{path, reason};
+        // Said at once: the editor shows the plain capture, and saving will replace that project.
+        setInfo(reason + QStringLiteral(" Saving keeps that project in Recovery and starts a new one."));
+    };
     QByteArray bytes;
     try {
         if (Files::kind(path) == Files::Kind::Absent) return;

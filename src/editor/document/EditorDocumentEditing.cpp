@@ -128,7 +128,8 @@ void EditorDocument::updateText(const QString& text, const Annotation& annotatio
 {
     if (text.trimmed().isEmpty()) return;
     Annotation mark = annotation;
-    mark.text = text;
+    // Longer text would make a project that cannot be read back.
+    mark.text = text.left(Annotation::maximumTextLength);
     const qsizetype index = indexOf(annotation.id);
     if (index < 0) {
         add(mark);

@@ -68,7 +68,11 @@ bool EditorDocument::save(AppModel* model)
         const std::optional<QString> warning = library.updateImage(m_item, *framed, bytes);
         m_refusedProject.reset();
         QString sentence = warning.value_or(QStringLiteral("Saved to library. Your annotations remain editable."));
-        if (kept) sentence += QStringLiteral(" The editable project that could not be read was kept at %1.").arg(*kept);
+        if (kept) {
+            const QString keptSentence = QStringLiteral("The editable project that could not be read was kept at %1.").arg(*kept);
+            sentence += QLatin1Char(' ') + keptSentence;
+            library.setStatus(keptSentence);
+        }
         setInfo(sentence);
         return true;
     } catch (const std::exception& error) {

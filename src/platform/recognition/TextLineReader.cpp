@@ -1,11 +1,10 @@
 #include "platform/recognition/TextLineReader.h"
 
+#include "platform/OpenMpThreads.h"
 #include "platform/PlatformError.h"
 
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
-
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <memory>
@@ -18,19 +17,10 @@ namespace {
 // doubling costs twice the time for no gain in words read (bench/image_tools.cpp).
 constexpr int upscaleBelowLongerSide = 1000;
 
-// Tesseract's OpenMP threads only add overhead on screen pictures, and on a busy machine their spinning
-// slows a recognition down a hundredfold; one thread per recognition. OMP_* variables are read when the
-// library loads, before main, and the engine asks for its thread counts explicitly (so
-// omp_set_num_threads has no effect); no nested level at all keeps every parallel region on this thread.
-void limitOpenMpToThisThread()
-{
-    using SetLevels = void (*)(int);
-    if (auto set = reinterpret_cast<SetLevels>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"))) set(0);
-}
-
 std::unique_ptr<tesseract::TessBaseAPI> startEngine()
 {
-    limitOpenMpToThisThread();
+    // Tesseract's OpenMP threads only add overhead on screen pictures.
+    OpenMpThreads::limitThisThread();
     // The packaged English data first (wherever the library was built to look, or TESSDATA_PREFIX), then
     // the Debian folders should that variable point elsewhere.
     for (const char* folder : {static_cast<const char*>(nullptr), "/usr/share/tesseract-ocr/5/tessdata",

@@ -2,6 +2,7 @@
 
 #include "library/Files.h"
 #include "library/VeskError.h"
+#include "platform/FileIdentity.h"
 #include "recording/capture/RecordingPointerTrack.h"
 
 #include <QFileInfo>
@@ -20,13 +21,14 @@ std::optional<QByteArray> RecordingPointerStore::load(const QString& videoPath)
 {
     const QString path = cursorPath(videoPath);
     if (!Files::regularFileExists(path)) return std::nullopt;
-    if (Files::identity(path).size > maximumBytes) throw VeskError(RecordingPointerTrack::invalidSentence());
+    const auto identity = FileIdentity::of(path);
+    if (!identity || identity->bytes > maximumBytes) throw VeskError(RecordingPointerTrack::invalidSentence());
     return Files::readAll(path);
 }
 
 QByteArray RecordingPointerStore::data(const QByteArray& track, const QString& videoPath)
 {
-    Files::identity(videoPath);
+    FileIdentity::of(videoPath);
     if (track.size() > maximumBytes) throw VeskError(RecordingPointerTrack::invalidSentence());
     return track;
 }

@@ -1,0 +1,87 @@
+#include "platform/media/Asset.h"
+
+#include "platform/media/Av.h"
+
+extern "C" {
+#include <libavutil/display.h>
+}
+
+namespace vesk::media {
+
+namespace {
+
+QTransform displayTransformOf(const AVStream* stream)
+{
+    const auto* matrix = reinterpret_cast<const int32_t*>(av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
+    if (!matrix) return {};
+    // The display matrix has the QuickTime layout [a b u; c d v; x y w] in 16.16 fixed point.
+    const auto fixed = [&](int index) { return matrix[index] / 65536.0; };
+    return QTransform(fixed(0), fixed(1), fixed(3), fixed(4), fixed(6), fixed(7));
+}
+
+double frameRateOf(AVRational rate)
+{
+    return rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0;
+}
+
+} // namespace
+
+Asset Asset::probe(const QString& path)
+{
+    const av::Input input = av::openInput(path);
+    Asset asset;
+    asset.path_ = path;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVStream* stream = input->streams[i];
+        const AVMediaType type = stream->codecpar->codec_type;
+        if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO) continue;
+        if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) continue;
+        Track track;
+        track.stream = static_cast<int>(i);
+        track.kind = type == AVMEDIA_TYPE_VIDEO ? Kind::Video : Kind::Audio;
+        const Time start = stream->start_time == AV_NOPTS_VALUE ? Time::zero()
+                                                                : av::toTime(stream->start_time, stream->time_base);
+        track.range = {start, av::toTime(stream->duration, stream->time_base)};
+        if (track.kind == Kind::Video) {
+            track.naturalSize = QSize(stream->codecpar->width, stream->codecpar->height);
+            track.transform = displayTransformOf(stream);
+            track.nominalFrameRate = frameRateOf(stream->avg_frame_rate);
+            if (track.nominalFrameRate == 0) track.nominalFrameRate = frameRateOf(stream->r_frame_rate);
+        }
+        if (track.range.isValid() && (!asset.duration_.isNumeric() || track.range.end() > asset.duration_)) {
+            asset.duration_ = track.range.end();
+        }
+        asset.tracks_.push_back(track);
+    }
+    if (!asset.duration_.isNumeric() && input->duration != AV_NOPTS_VALUE && input->duration >= 0) {
+        asset.duration_ = Time(input->duration, AV_TIME_BASE);
+    }
+    return asset;
+}
+
+std::optional<Asset::Track> Asset::videoTrack() const
+{
+    for (const Track& track : tracks_) {
+        if (track.kind == Kind::Video) return track;
+    }
+    return std::nullopt;
+}
+
+std::vector<Asset::Track> Asset::audioTracks() const
+{
+    std::vector<Track> audio;
+    for (const Track& track : tracks_) {
+        if (track.kind == Kind::Audio) audio.push_back(track);
+    }
+    return audio;
+}
+
+QSize Asset::uprightSize() const
+{
+    const auto video = videoTrack();
+    if (!video) return {};
+    const QRectF turned = video->transform.mapRect(QRectF(QPointF(0, 0), QSizeF(video->naturalSize)));
+    return QSize(qRound(std::abs(turned.width())), qRound(std::abs(turned.height())));
+}
+
+} // namespace vesk::media

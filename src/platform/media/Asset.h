@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/media/TimeRange.h"
+
+#include <QSize>
+#include <QString>
+#include <QTransform>
+
+#include <optional>
+#include <vector>
+
+namespace vesk::media {
+
+// What a video file holds, read once from its container: its tracks with their time ranges and the one
+// duration that every comparison against stored durations uses.
+class Asset {
+public:
+    enum class Kind { Video, Audio };
+
+    struct Track {
+        int stream = -1;
+        Kind kind = Kind::Video;
+        // Presentation range on the file's timeline, edit lists applied.
+        TimeRange range;
+        // Pixel size of the stored pictures (video only).
+        QSize naturalSize;
+        // The display matrix: how stored pictures are turned to be shown upright (video only).
+        QTransform transform;
+        // Frames per second the container states, 0 when it states none (video only).
+        double nominalFrameRate = 0;
+    };
+
+    // Reads a local MP4 or QuickTime file; failures to open or read it are thrown as PlatformError.
+    static Asset probe(const QString& path);
+
+    const QString& path() const { return path_; }
+    // The end of the latest track: the container's duration with its edit lists; invalid when no track has
+    // a readable range.
+    const Time& duration() const { return duration_; }
+    const std::vector<Track>& tracks() const { return tracks_; }
+    // The first video track, the one every reader uses.
+    std::optional<Track> videoTrack() const;
+    std::vector<Track> audioTracks() const;
+    // Natural size of the first video track turned by its display matrix, both sides positive.
+    QSize uprightSize() const;
+
+private:
+    QString path_;
+    Time duration_;
+    std::vector<Track> tracks_;
+};
+
+} // namespace vesk::media

@@ -1,0 +1,63 @@
+#pragma once
+
+// FFmpeg glue shared by the media module's sources; never included outside src/platform/media.
+
+#include "platform/media/Time.h"
+
+#include <QString>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/avutil.h>
+#include <libswscale/swscale.h>
+}
+
+#include <memory>
+
+namespace vesk::media::av {
+
+struct InputCloser {
+    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+struct CodecFreer {
+    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+};
+struct FrameFreer {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct PacketFreer {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct ScalerFreer {
+    void operator()(SwsContext* context) const { sws_freeContext(context); }
+};
+using Input = std::unique_ptr<AVFormatContext, InputCloser>;
+using Codec = std::unique_ptr<AVCodecContext, CodecFreer>;
+using Frame = std::unique_ptr<AVFrame, FrameFreer>;
+using Packet = std::unique_ptr<AVPacket, PacketFreer>;
+using Scaler = std::unique_ptr<SwsContext, ScalerFreer>;
+
+Frame frame();
+Packet packet();
+
+// Throws the PlatformError "Could not <operation>: <FFmpeg's text>." for a negative result; returns it otherwise.
+int check(int result, const QString& operation);
+[[noreturn]] void fail(int result, const QString& operation);
+
+// Opens a local MP4 or QuickTime file for reading: file protocol only, no external data references, only
+// the H.264 and AAC decoders, and stream facts read from the whole index.
+Input openInput(const QString& path);
+
+// A decoder for the stream (H.264 or AAC only), running on a few threads.
+Codec openDecoder(const AVStream* stream, int threads);
+
+Time toTime(int64_t value, AVRational base);
+// Rounded to the nearest tick of the base; AV_NOPTS_VALUE for a time that is not numeric.
+int64_t fromTime(const Time& time, AVRational base);
+
+// Coefficients swscale uses for a frame's colour space: BT.709 unless the frame says otherwise, BT.601
+// for untagged standard-definition pictures.
+int colorspaceOf(const AVFrame* frame);
+
+} // namespace vesk::media::av

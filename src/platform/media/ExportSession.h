@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/media/Composition.h"
+
+#include <QImage>
+
+#include <functional>
+
+namespace vesk::media {
+
+// Re-encodes a stretch of a composition into an H.264/AAC movie: each output picture is the composition's
+// picture at its time, turned upright and passed through an optional compositor; each sound track is
+// decoded, placed where the composition puts it, and encoded again. One call at a time per thread.
+class ExportSession {
+public:
+    struct Settings {
+        // Composition times to export; an invalid range exports the whole composition.
+        TimeRange range;
+        QString preset = QStringLiteral("medium");
+        int crf = 18;
+        // Output picture size; empty keeps the upright size of the source.
+        QSize renderSize;
+        // Time between output pictures; invalid uses the source's nominal frame rate (30 when it has none).
+        Time frameDuration;
+        // Draws an output picture from the upright source picture at a composition time.
+        std::function<QImage(const QImage& picture, const Time& time)> compositor;
+        // Fractions of the pictures written so far, from 0 to 1.
+        std::function<void(double)> progress;
+        // Runs before every picture and sound packet; may throw to stop the export.
+        std::function<void()> checkCancelled;
+    };
+
+    // Writes the movie to `target` (through the writer's temporary file). Throws PlatformError when the
+    // source cannot be read or the movie cannot be written, and whatever `checkCancelled` throws.
+    static void run(const Composition& composition, const QString& target, const Settings& settings);
+};
+
+} // namespace vesk::media

@@ -1,0 +1,174 @@
+#include "platform/media/FrameSource.h"
+
+#include "platform/PlatformError.h"
+#include "platform/media/Av.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace vesk::media {
+
+struct FrameSource::State {
+    Asset asset;
+    Asset::Track track;
+    av::Input input;
+    AVStream* stream = nullptr;
+    av::Codec decoder;
+    av::Scaler scaler;
+    QSize output;   // upright
+    QSize decoded;  // before turning
+    QTransform turn; // the display matrix without its translation
+    av::Frame shown = av::frame();
+    av::Frame ahead = av::frame();
+    bool hasShown = false;
+    bool hasAhead = false;
+    bool ended = false;
+    int64_t convertedPts = AV_NOPTS_VALUE;
+    QImage converted;
+    av::Packet packet = av::packet();
+
+    void seek(int64_t target)
+    {
+        av::check(av_seek_frame(input.get(), stream->index, target, AVSEEK_FLAG_BACKWARD),
+                  QStringLiteral("seek in the video %1").arg(asset.path()));
+        avcodec_flush_buffers(decoder.get());
+        hasShown = hasAhead = ended = false;
+    }
+
+    // The next decoded frame into `ahead`; false at the end of the stream.
+    bool decodeNext(const std::function<void()>& checkCancelled)
+    {
+        for (;;) {
+            const int received = avcodec_receive_frame(decoder.get(), ahead.get());
+            if (received >= 0) {
+                hasAhead = true;
+                return true;
+            }
+            if (received == AVERROR_EOF) return false;
+            if (received != AVERROR(EAGAIN)) av::fail(received, QStringLiteral("decode the video %1").arg(asset.path()));
+            if (ended) return false;
+            if (checkCancelled) checkCancelled();
+            const int read = av_read_frame(input.get(), packet.get());
+            if (read == AVERROR_EOF) {
+                ended = true;
+                av::check(avcodec_send_packet(decoder.get(), nullptr), QStringLiteral("decode the video %1").arg(asset.path()));
+                continue;
+            }
+            av::check(read, QStringLiteral("read the video %1").arg(asset.path()));
+            if (packet->stream_index == stream->index) {
+                const int sent = avcodec_send_packet(decoder.get(), packet.get());
+                if (sent < 0 && sent != AVERROR_INVALIDDATA) av::fail(sent, QStringLiteral("decode the video %1").arg(asset.path()));
+            }
+            av_packet_unref(packet.get());
+        }
+    }
+
+    static int64_t ptsOf(const AVFrame* frame)
+    {
+        return frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+    }
+
+    // Whether a keyframe lies after the decoder's position and not after the target, so seeking skips work.
+    bool keyframeBetween(int64_t target) const
+    {
+        const int index = av_index_search_timestamp(stream, target, AVSEEK_FLAG_BACKWARD);
+        if (index < 0) return false;
+        const AVIndexEntry* entry = avformat_index_get_entry(stream, index);
+        const int64_t position = hasAhead ? ptsOf(ahead.get()) : ptsOf(shown.get());
+        return entry && entry->timestamp > position;
+    }
+
+    void position(int64_t target, const std::function<void()>& checkCancelled)
+    {
+        if (hasShown && ptsOf(shown.get()) <= target && hasAhead && ptsOf(ahead.get()) > target) return;
+        if (!hasShown || ptsOf(shown.get()) > target || keyframeBetween(target)) seek(target);
+        for (;;) {
+            if (hasAhead) {
+                if (ptsOf(ahead.get()) > target && hasShown) return;
+                std::swap(shown, ahead);
+                hasShown = true;
+                hasAhead = false;
+                if (ptsOf(shown.get()) > target) return; // the target lies before the first frame
+            }
+            if (!decodeNext(checkCancelled)) break;
+        }
+        if (!hasShown) throw PlatformError(QStringLiteral("Could not read a frame of the video %1.").arg(asset.path()));
+    }
+
+    QImage convert()
+    {
+        const AVFrame* frame = shown.get();
+        if (convertedPts == ptsOf(frame) && !converted.isNull()) return converted;
+        scaler.reset(sws_getCachedContext(scaler.release(), frame->width, frame->height, AVPixelFormat(frame->format),
+                                          decoded.width(), decoded.height(), AV_PIX_FMT_BGRA,
+                                          decoded == QSize(frame->width, frame->height) ? SWS_POINT : SWS_AREA, nullptr,
+                                          nullptr, nullptr));
+        if (!scaler) av::fail(AVERROR(EINVAL), QStringLiteral("convert a frame of the video %1").arg(asset.path()));
+        const int* coefficients = sws_getCoefficients(av::colorspaceOf(frame));
+        const int full = frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
+        sws_setColorspaceDetails(scaler.get(), coefficients, full, coefficients, 1, 0, 1 << 16, 1 << 16);
+        QImage image(decoded, QImage::Format_ARGB32);
+        uint8_t* planes[1] = {image.bits()};
+        const int strides[1] = {int(image.bytesPerLine())};
+        sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
+        image = image.convertToFormat(QImage::Format_RGB32);
+        if (!turn.isIdentity()) image = image.transformed(turn);
+        converted = image;
+        convertedPts = ptsOf(frame);
+        return converted;
+    }
+};
+
+FrameSource::FrameSource(const Asset& asset, QSize maximumSize)
+    : state_(std::make_unique<State>())
+{
+    State& s = *state_;
+    s.asset = asset;
+    const auto video = asset.videoTrack();
+    if (!video) throw PlatformError(QStringLiteral("This file has no video track."));
+    s.track = *video;
+    s.input = av::openInput(asset.path());
+    s.stream = s.input->streams[s.track.stream];
+    for (unsigned i = 0; i < s.input->nb_streams; ++i) {
+        if (int(i) != s.track.stream) s.input->streams[i]->discard = AVDISCARD_ALL;
+    }
+    s.decoder = av::openDecoder(s.stream, 0);
+    const QTransform& t = s.track.transform;
+    s.turn = QTransform(t.m11(), t.m12(), t.m21(), t.m22(), 0, 0);
+    QSize upright = asset.uprightSize();
+    if (maximumSize.isValid() && !maximumSize.isEmpty()
+        && (upright.width() > maximumSize.width() || upright.height() > maximumSize.height())) {
+        upright = upright.scaled(maximumSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    }
+    s.output = upright;
+    const bool sideways = std::abs(t.m11()) < 0.5;
+    s.decoded = sideways ? upright.transposed() : upright;
+}
+
+FrameSource::~FrameSource() = default;
+
+QSize FrameSource::outputSize() const
+{
+    return state_->output;
+}
+
+FrameSource::Frame FrameSource::frame(const Time& time, const std::function<void()>& checkCancelled)
+{
+    State& s = *state_;
+    int64_t target = av::fromTime(time, s.stream->time_base);
+    if (target == AV_NOPTS_VALUE) target = time > Time::zero() ? INT64_MAX : INT64_MIN;
+    s.position(target, checkCancelled);
+    return {s.convert(), av::toTime(State::ptsOf(s.shown.get()), s.stream->time_base)};
+}
+
+std::vector<FrameSource::Frame> FrameSource::frames(const std::vector<Time>& times, const std::function<void()>& checkCancelled)
+{
+    std::vector<size_t> order(times.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return times[a] < times[b]; });
+    std::vector<Frame> result(times.size());
+    for (const size_t index : order) result[index] = frame(times[index], checkCancelled);
+    return result;
+}
+
+} // namespace vesk::media

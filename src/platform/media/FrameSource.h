@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/media/Asset.h"
+
+#include <QImage>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace vesk::media {
+
+// The pictures of a video's first video track at exact times: the frame shown at a time, turned upright by
+// the display matrix and scaled while it is converted. Later times decode forward from the frame before;
+// earlier ones, or times past the next keyframe, seek. One thread at a time; `checkCancelled` is called
+// before each packet and may throw to stop the work.
+class FrameSource {
+public:
+    struct Frame {
+        QImage image;
+        // Presentation time of the frame on the file's timeline.
+        Time time;
+    };
+
+    // Pictures fit inside `maximumSize` keeping their proportions, never enlarged; an empty size keeps
+    // the upright size. Throws PlatformError when the file cannot be read or holds no video.
+    explicit FrameSource(const Asset& asset, QSize maximumSize = {});
+    ~FrameSource();
+    FrameSource(const FrameSource&) = delete;
+    FrameSource& operator=(const FrameSource&) = delete;
+
+    // The last frame that starts at or before `time`; the first frame for earlier times, the last one for
+    // times past the end.
+    Frame frame(const Time& time, const std::function<void()>& checkCancelled = {});
+    // The frames at several times, taken in increasing time order so the file is decoded once.
+    std::vector<Frame> frames(const std::vector<Time>& times, const std::function<void()>& checkCancelled = {});
+
+    // Size of the pictures this source gives.
+    QSize outputSize() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace vesk::media

@@ -1,0 +1,299 @@
+#include "platform/media/GifWriter.h"
+
+#include "platform/OpenMpThreads.h"
+#include "platform/PlatformError.h"
+
+#include <libimagequant.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <array>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace vesk::media {
+
+namespace {
+
+struct LiqAttrFreer {
+    void operator()(liq_attr* attr) const { liq_attr_destroy(attr); }
+};
+struct LiqImageFreer {
+    void operator()(liq_image* image) const { liq_image_destroy(image); }
+};
+struct LiqResultFreer {
+    void operator()(liq_result* result) const { liq_result_destroy(result); }
+};
+struct LiqHistogramFreer {
+    void operator()(liq_histogram* histogram) const { liq_histogram_destroy(histogram); }
+};
+using LiqAttr = std::unique_ptr<liq_attr, LiqAttrFreer>;
+using LiqImage = std::unique_ptr<liq_image, LiqImageFreer>;
+using LiqResult = std::unique_ptr<liq_result, LiqResultFreer>;
+using LiqHistogram = std::unique_ptr<liq_histogram, LiqHistogramFreer>;
+
+[[noreturn]] void gifQuantizeFailed()
+{
+    throw PlatformError(QStringLiteral("Could not reduce the colours of a GIF frame."));
+}
+
+void putGif16(QByteArray& out, int value)
+{
+    out.append(char(value & 0xff));
+    out.append(char((value >> 8) & 0xff));
+}
+
+// Bits per palette index: at least 1, enough for every entry.
+int gifIndexBits(int count)
+{
+    int bits = 1;
+    while ((1 << bits) < count) ++bits;
+    return bits;
+}
+
+void putPalette(QByteArray& out, const liq_palette* palette, int bits)
+{
+    for (int i = 0; i < (1 << bits); ++i) {
+        const liq_color colour = i < int(palette->count) ? palette->entries[i] : liq_color{0, 0, 0, 255};
+        out.append(char(colour.r));
+        out.append(char(colour.g));
+        out.append(char(colour.b));
+    }
+}
+
+// GIF's variable-width LZW, in data sub-blocks.
+void putPixels(QByteArray& out, const std::vector<unsigned char>& pixels, int bits)
+{
+    const int minimum = std::max(2, bits);
+    out.append(char(minimum));
+    const int clear = 1 << minimum;
+    const int endCode = clear + 1;
+    constexpr int maximumCode = 4095;
+    constexpr int tableSize = 5003;
+    std::vector<int> keys(tableSize, -1);
+    std::vector<int> codes(tableSize, 0);
+
+    QByteArray block;
+    quint32 accumulator = 0;
+    int pending = 0;
+    int width = minimum + 1;
+    int limit = 1 << width;
+    int running = endCode + 1;
+    const auto flushBlock = [&] {
+        out.append(char(block.size()));
+        out.append(block);
+        block.clear();
+    };
+    const auto emit = [&](int code) {
+        accumulator |= quint32(code) << pending;
+        pending += width;
+        while (pending >= 8) {
+            block.append(char(accumulator & 0xff));
+            accumulator >>= 8;
+            pending -= 8;
+            if (block.size() == 255) flushBlock();
+        }
+        if (running >= limit && width < 12) limit = 1 << ++width;
+    };
+    const auto reset = [&] {
+        std::fill(keys.begin(), keys.end(), -1);
+        running = endCode + 1;
+        width = minimum + 1;
+        limit = 1 << width;
+    };
+
+    emit(clear);
+    int current = pixels.empty() ? 0 : pixels[0];
+    for (size_t i = 1; i < pixels.size(); ++i) {
+        const int pixel = pixels[i];
+        const int key = (current << 8) | pixel;
+        int slot = (pixel << 4 ^ current) % tableSize;
+        const int step = slot == 0 ? 1 : tableSize - slot;
+        bool found = false;
+        while (keys[size_t(slot)] != -1) {
+            if (keys[size_t(slot)] == key) {
+                current = codes[size_t(slot)];
+                found = true;
+                break;
+            }
+            slot -= step;
+            if (slot < 0) slot += tableSize;
+        }
+        if (found) continue;
+        emit(current);
+        current = pixel;
+        if (running >= maximumCode) {
+            emit(clear);
+            reset();
+        } else {
+            keys[size_t(slot)] = key;
+            codes[size_t(slot)] = running++;
+        }
+    }
+    emit(current);
+    emit(endCode);
+    if (pending > 0) block.append(char(accumulator & 0xff));
+    if (!block.isEmpty()) flushBlock();
+    out.append(char(0));
+}
+
+} // namespace
+
+struct GifWriter::State {
+    QString target;
+    QString temporary;
+    QSize size;
+    Palette palette = Palette::PerFrame;
+    QFile file;
+    bool finished = false;
+    LiqAttr attr{liq_attr_create()};
+    // Frames held for the global palette: pixels and delay.
+    std::vector<std::pair<QImage, int>> held;
+
+    ~State()
+    {
+        if (!finished) {
+            file.close();
+            QFile::remove(temporary);
+        }
+    }
+
+    void write(const QByteArray& bytes)
+    {
+        if (file.write(bytes) != bytes.size()) {
+            throw PlatformError(QStringLiteral("Could not write the GIF %1: %2.").arg(target, file.errorString()));
+        }
+    }
+
+    QByteArray header(const liq_palette* global) const
+    {
+        QByteArray out("GIF89a");
+        putGif16(out, size.width());
+        putGif16(out, size.height());
+        const int bits = global ? gifIndexBits(int(global->count)) : 0;
+        out.append(char(global ? 0xF0 | (bits - 1) : 0x70));
+        out.append(char(0));
+        out.append(char(0));
+        if (global) putPalette(out, global, bits);
+        // Loop forever.
+        out.append("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
+        return out;
+    }
+
+    QByteArray frame(liq_result* result, liq_image* image, int delay, bool local) const
+    {
+        std::vector<unsigned char> pixels(size_t(size.width()) * size_t(size.height()));
+        if (liq_write_remapped_image(result, image, pixels.data(), pixels.size()) != LIQ_OK) gifQuantizeFailed();
+        const liq_palette* palette = liq_get_palette(result);
+        const int bits = gifIndexBits(int(palette->count));
+        QByteArray out;
+        out.append("\x21\xF9\x04\x04", 4); // graphic control: keep the frame, no transparency
+        putGif16(out, std::clamp(delay, 0, 65535));
+        out.append(char(0));
+        out.append(char(0));
+        out.append(char(0x2C));
+        putGif16(out, 0);
+        putGif16(out, 0);
+        putGif16(out, size.width());
+        putGif16(out, size.height());
+        out.append(char(local ? 0x80 | (bits - 1) : 0));
+        if (local) putPalette(out, palette, bits);
+        putPixels(out, pixels, bits);
+        return out;
+    }
+
+    QImage rgba(const QImage& image) const
+    {
+        const QImage sized = image.size() == size ? image : image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // Through RGB32, so transparency is flattened onto black.
+        return sized.convertToFormat(QImage::Format_RGB32).convertToFormat(QImage::Format_RGBA8888);
+    }
+
+    // libimagequant reads the pixels while it quantizes and remaps: they must outlive the image.
+    LiqImage liqImage(const QImage& pixels) const
+    {
+        LiqImage image(liq_image_create_rgba(attr.get(), pixels.constBits(), pixels.width(), pixels.height(), 0));
+        if (!image) gifQuantizeFailed();
+        return image;
+    }
+};
+
+GifWriter::GifWriter(const QString& target, QSize size, Palette palette)
+    : state_(std::make_unique<State>())
+{
+    State& s = *state_;
+    s.target = target;
+    s.size = size;
+    s.palette = palette;
+    if (size.width() < 1 || size.height() < 1 || size.width() > 65535 || size.height() > 65535) {
+        throw PlatformError(QStringLiteral("Could not write the GIF %1: its size is invalid.").arg(target));
+    }
+    if (!s.attr) gifQuantizeFailed();
+    liq_set_speed(s.attr.get(), 4);
+    s.temporary = QDir(QFileInfo(target).absolutePath())
+                      .filePath(QStringLiteral(".vesk-write-%1.gif").arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()));
+    const int fd = ::open(QFile::encodeName(s.temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) throw PlatformError::fromErrno(errno, QStringLiteral("create the GIF %1").arg(target));
+    if (!s.file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw PlatformError(QStringLiteral("Could not create the GIF %1.").arg(target));
+    }
+    if (palette == Palette::PerFrame) s.write(s.header(nullptr));
+}
+
+GifWriter::~GifWriter() = default;
+
+void GifWriter::addFrame(const QImage& image, int delay)
+{
+    State& s = *state_;
+    const QImage pixels = s.rgba(image);
+    if (s.palette == Palette::Global) {
+        s.held.emplace_back(pixels, delay);
+        return;
+    }
+    const OpenMpThreads oneThread;
+    const LiqImage quantizable = s.liqImage(pixels);
+    liq_result* made = nullptr;
+    if (liq_image_quantize(quantizable.get(), s.attr.get(), &made) != LIQ_OK) gifQuantizeFailed();
+    const LiqResult result(made);
+    liq_set_dithering_level(made, 1.0f);
+    s.write(s.frame(made, quantizable.get(), delay, true));
+}
+
+void GifWriter::finish()
+{
+    State& s = *state_;
+    if (s.finished) return;
+    if (s.palette == Palette::Global) {
+        if (s.held.empty()) throw PlatformError(QStringLiteral("Could not write the GIF %1: it has no frames.").arg(s.target));
+        const OpenMpThreads oneThread;
+        const LiqHistogram histogram(liq_histogram_create(s.attr.get()));
+        std::vector<LiqImage> images;
+        for (const auto& [pixels, delay] : s.held) {
+            images.push_back(s.liqImage(pixels));
+            if (liq_histogram_add_image(histogram.get(), s.attr.get(), images.back().get()) != LIQ_OK) gifQuantizeFailed();
+        }
+        liq_result* made = nullptr;
+        if (liq_histogram_quantize(histogram.get(), s.attr.get(), &made) != LIQ_OK) gifQuantizeFailed();
+        const LiqResult result(made);
+        liq_set_dithering_level(made, 1.0f);
+        s.write(s.header(liq_get_palette(made)));
+        for (size_t i = 0; i < images.size(); ++i) s.write(s.frame(made, images[i].get(), s.held[i].second, false));
+    }
+    s.write(QByteArray(1, char(0x3B)));
+    if (!s.file.flush() || ::fsync(s.file.handle()) != 0) {
+        throw PlatformError(QStringLiteral("Could not write the GIF %1: %2.").arg(s.target, s.file.errorString()));
+    }
+    s.file.close();
+    if (::rename(QFile::encodeName(s.temporary).constData(), QFile::encodeName(s.target).constData()) != 0) {
+        throw PlatformError::fromErrno(errno, QStringLiteral("move the GIF into place at %1").arg(s.target));
+    }
+    s.finished = true;
+}
+
+} // namespace vesk::media

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+
+namespace vesk::media {
+
+// Writes an animated GIF that loops forever. Colours are reduced with libimagequant (dithered), either
+// per frame (each frame its own local palette, best for changing pictures) or once for the whole
+// animation (one global palette, frames kept until `finish()`). The file is written under a hidden
+// temporary name in the target's folder and moved onto the target by `finish()`; a writer destroyed
+// before that leaves nothing behind. One thread at a time.
+class GifWriter {
+public:
+    enum class Palette { PerFrame, Global };
+
+    // Frames are drawn at `size`, at most 65,535 pixels a side.
+    GifWriter(const QString& target, QSize size, Palette palette = Palette::PerFrame);
+    ~GifWriter();
+    GifWriter(const GifWriter&) = delete;
+    GifWriter& operator=(const GifWriter&) = delete;
+
+    // Adds a frame shown for `delay` hundredths of a second; the picture is scaled to the size when it
+    // differs, and transparency is flattened onto black.
+    void addFrame(const QImage& image, int delay);
+    void finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace vesk::media

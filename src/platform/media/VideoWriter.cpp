@@ -1,0 +1,416 @@
+#include "platform/media/VideoWriter.h"
+
+#include "platform/PlatformError.h"
+#include "platform/media/Av.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/display.h>
+#include <libavutil/opt.h>
+}
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <cmath>
+#include <deque>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace vesk::media {
+
+namespace {
+
+constexpr AVRational writerTimeBase{1, 60000};
+constexpr int writerChannels = 2;
+
+int evenSide(int side)
+{
+    return side + (side & 1);
+}
+
+// The picture at the encoded size: pixel formats swscale reads directly, odd sides padded by repeating
+// the last column or row.
+QImage encodablePicture(const QImage& image, QSize size)
+{
+    QImage source = image;
+    if (source.format() != QImage::Format_RGB32 && source.format() != QImage::Format_ARGB32
+        && source.format() != QImage::Format_ARGB32_Premultiplied) {
+        source = source.convertToFormat(QImage::Format_RGB32);
+    }
+    if (source.size() == size) return source;
+    if (source.width() + 1 < size.width() || source.height() + 1 < size.height() || source.width() > size.width()
+        || source.height() > size.height()) {
+        return source; // another size altogether: swscale scales it
+    }
+    QImage padded(size, source.format());
+    const int width = source.width();
+    for (int y = 0; y < size.height(); ++y) {
+        const auto* from = reinterpret_cast<const quint32*>(source.constScanLine(std::min(y, source.height() - 1)));
+        auto* to = reinterpret_cast<quint32*>(padded.scanLine(y));
+        std::copy(from, from + width, to);
+        std::fill(to + width, to + size.width(), from[width - 1]);
+    }
+    return padded;
+}
+
+} // namespace
+
+struct VideoWriter::State {
+    Settings settings;
+    QString target;
+    QString temporary;
+    AVFormatContext* output = nullptr;
+    bool opened = false;
+    bool finished = false;
+
+    av::Codec video;
+    AVStream* videoStream = nullptr;
+    av::Scaler scaler;
+    av::Frame picture = av::frame();
+    int64_t lastPts = AV_NOPTS_VALUE;
+    Time lastKeyframe = Time::invalid();
+    av::Packet held = av::packet(); // the latest video packet, written once its duration is known
+    bool holding = false;
+
+    struct Audio {
+        av::Codec codec;
+        AVStream* stream = nullptr;
+        std::vector<float> pending; // interleaved samples from `next` on
+        int64_t next = AV_NOPTS_VALUE;
+        int64_t queued = 0; // sample index of the first pending sample
+        // Encoded packets not yet known to end before the movie does: written as the pictures catch up.
+        std::deque<av::Packet> waiting;
+    };
+    std::vector<Audio> audio;
+
+    ~State()
+    {
+        if (output) {
+            if (opened) avio_closep(&output->pb);
+            avformat_free_context(output);
+        }
+        if (!finished && !temporary.isEmpty()) QFile::remove(temporary);
+    }
+
+    void write(AVPacket* packet, AVStream* stream)
+    {
+        packet->stream_index = stream->index;
+        av::check(av_interleaved_write_frame(output, packet), QStringLiteral("write the video %1").arg(target));
+    }
+
+    void writeVideo(AVPacket* packet)
+    {
+        av_packet_rescale_ts(packet, video->time_base, videoStream->time_base);
+        if (holding) {
+            held->duration = packet->dts - held->dts;
+            write(held.get(), videoStream);
+        }
+        av_packet_move_ref(held.get(), packet);
+        holding = true;
+    }
+
+    void drainVideo()
+    {
+        const av::Packet packet = av::packet();
+        for (;;) {
+            const int received = avcodec_receive_packet(video.get(), packet.get());
+            if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return;
+            av::check(received, QStringLiteral("encode the video %1").arg(target));
+            writeVideo(packet.get());
+        }
+    }
+
+    void drainAudio(Audio& track)
+    {
+        const av::Packet packet = av::packet();
+        for (;;) {
+            const int received = avcodec_receive_packet(track.codec.get(), packet.get());
+            if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) break;
+            av::check(received, QStringLiteral("encode the sound of %1").arg(target));
+            av_packet_rescale_ts(packet.get(), track.codec->time_base, track.stream->time_base);
+            track.waiting.push_back(av::packet());
+            av_packet_move_ref(track.waiting.back().get(), packet.get());
+        }
+        releaseAudio(track);
+    }
+
+    // Writes the waiting packets that end before the latest picture; a movie of sound only keeps none back.
+    void releaseAudio(Audio& track)
+    {
+        const int64_t shown = lastPts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av_rescale_q(lastPts, writerTimeBase, track.stream->time_base);
+        while (!track.waiting.empty()) {
+            AVPacket* first = track.waiting.front().get();
+            if (video && (shown == AV_NOPTS_VALUE || first->pts + first->duration > shown)) return;
+            write(first, track.stream);
+            track.waiting.pop_front();
+        }
+    }
+
+    // Writes the rest, cut at `end` (in samples) when it is given: sound ends with the movie.
+    void endAudio(Audio& track, int64_t end)
+    {
+        const int64_t stop = end == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av_rescale_q(end, track.codec->time_base, track.stream->time_base);
+        for (av::Packet& packet : track.waiting) {
+            if (stop != AV_NOPTS_VALUE) {
+                if (packet->pts >= stop) break;
+                packet->duration = std::min<int64_t>(packet->duration, stop - packet->pts);
+            }
+            write(packet.get(), track.stream);
+        }
+        track.waiting.clear();
+    }
+
+    // Encodes whole AAC frames of the pending samples; with `all`, the rest too.
+    void encodeAudio(Audio& track, bool all)
+    {
+        const int frameSize = track.codec->frame_size;
+        size_t offset = 0;
+        while (track.pending.size() - offset >= size_t(frameSize * writerChannels) || (all && offset < track.pending.size())) {
+            const int count = std::min<int>(frameSize, int((track.pending.size() - offset) / writerChannels));
+            const av::Frame frame = av::frame();
+            frame->format = track.codec->sample_fmt;
+            frame->nb_samples = count;
+            av::check(av_channel_layout_copy(&frame->ch_layout, &track.codec->ch_layout), QStringLiteral("encode sound"));
+            av::check(av_frame_get_buffer(frame.get(), 0), QStringLiteral("encode sound"));
+            auto* left = reinterpret_cast<float*>(frame->data[0]);
+            auto* right = reinterpret_cast<float*>(frame->data[1]);
+            for (int i = 0; i < count; ++i) {
+                left[i] = track.pending[offset + size_t(i) * 2];
+                right[i] = track.pending[offset + size_t(i) * 2 + 1];
+            }
+            frame->pts = track.queued;
+            track.queued += count;
+            offset += size_t(count) * writerChannels;
+            av::check(avcodec_send_frame(track.codec.get(), frame.get()), QStringLiteral("encode the sound of %1").arg(target));
+            drainAudio(track);
+        }
+        track.pending.erase(track.pending.begin(), track.pending.begin() + std::ptrdiff_t(offset));
+    }
+};
+
+VideoWriter::VideoWriter(const QString& target, const Settings& settings)
+    : state_(std::make_unique<State>())
+{
+    State& s = *state_;
+    s.settings = settings;
+    s.target = target;
+    const bool hasVideo = !settings.size.isEmpty();
+    if ((!hasVideo && settings.audioTracks < 1) || settings.frameRate <= 0 || settings.audioTracks < 0) {
+        throw PlatformError(QStringLiteral("Could not write the video %1: its size or frame rate is invalid.").arg(target));
+    }
+    const QFileInfo info(target);
+    const char* extension = settings.container == Container::Mp4 ? "mp4" : "mov";
+    s.temporary = QDir(info.absolutePath())
+                      .filePath(QStringLiteral(".vesk-write-%1.%2")
+                                    .arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), QLatin1String(extension)));
+
+    av_log_set_level(AV_LOG_QUIET);
+    av::check(avformat_alloc_output_context2(&s.output, nullptr, extension, nullptr),
+              QStringLiteral("write the video %1").arg(target));
+
+    if (hasVideo) openVideo(s);
+    openAudio(s);
+
+    // New files are private to the user, like everything else Vesk writes.
+    const QByteArray path = QFile::encodeName(s.temporary);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) throw PlatformError::fromErrno(errno, QStringLiteral("create the video %1").arg(target));
+    ::close(fd);
+    const QByteArray url = "file:" + path;
+    // The muxer reopens the file by its URL to move the index to the front.
+    s.output->url = av_strdup(url.constData());
+    av::check(avio_open(&s.output->pb, url.constData(), AVIO_FLAG_WRITE), QStringLiteral("create the video %1").arg(target));
+    s.opened = true;
+    AVDictionary* options = nullptr;
+    if (settings.container == Container::Mp4) av_dict_set(&options, "movflags", "+faststart", 0);
+    // Edit lists on a fine timescale keep sound that starts late at its exact offset.
+    av_dict_set(&options, "movie_timescale", "60000", 0);
+    const int header = avformat_write_header(s.output, &options);
+    av_dict_free(&options);
+    av::check(header, QStringLiteral("write the video %1").arg(target));
+}
+
+void VideoWriter::openVideo(State& s)
+{
+    const Settings& settings = s.settings;
+    const QString& target = s.target;
+    const AVCodec* x264 = avcodec_find_encoder_by_name("libx264");
+    if (!x264) av::fail(AVERROR_ENCODER_NOT_FOUND, QStringLiteral("write the video %1").arg(target));
+    s.video.reset(avcodec_alloc_context3(x264));
+    AVCodecContext* video = s.video.get();
+    video->width = evenSide(settings.size.width());
+    video->height = evenSide(settings.size.height());
+    video->pix_fmt = AV_PIX_FMT_YUV420P;
+    video->time_base = writerTimeBase;
+    video->framerate = av_d2q(settings.frameRate, 1000000);
+    video->max_b_frames = 0;
+    video->gop_size = std::max(1, int(std::floor(2 * settings.frameRate)));
+    video->color_primaries = AVCOL_PRI_BT709;
+    video->color_trc = AVCOL_TRC_BT709;
+    video->colorspace = AVCOL_SPC_BT709;
+    video->color_range = AVCOL_RANGE_MPEG;
+    video->thread_count = 0;
+    if (s.output->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    av_opt_set(video->priv_data, "preset", settings.preset.toUtf8().constData(), 0);
+    av_opt_set(video->priv_data, "crf", QByteArray::number(settings.crf).constData(), 0);
+    av_opt_set(video->priv_data, "forced-idr", "1", 0);
+    av::check(avcodec_open2(video, x264, nullptr), QStringLiteral("start encoding the video %1").arg(target));
+    s.videoStream = avformat_new_stream(s.output, nullptr);
+    if (!s.videoStream) av::fail(AVERROR(ENOMEM), QStringLiteral("write the video %1").arg(target));
+    av::check(avcodec_parameters_from_context(s.videoStream->codecpar, video), QStringLiteral("write the video %1").arg(target));
+    s.videoStream->time_base = writerTimeBase;
+    s.videoStream->avg_frame_rate = video->framerate;
+    if (settings.rotation % 360 != 0) {
+        auto* matrix = reinterpret_cast<int32_t*>(av_stream_new_side_data(s.videoStream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
+        if (!matrix) av::fail(AVERROR(ENOMEM), QStringLiteral("write the video %1").arg(target));
+        av_display_rotation_set(matrix, settings.rotation);
+    }
+
+}
+
+void VideoWriter::openAudio(State& s)
+{
+    const Settings& settings = s.settings;
+    const QString& target = s.target;
+    s.audio.resize(size_t(settings.audioTracks));
+    for (State::Audio& track : s.audio) {
+        const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
+        if (!aac) av::fail(AVERROR_ENCODER_NOT_FOUND, QStringLiteral("write the sound of %1").arg(target));
+        track.codec.reset(avcodec_alloc_context3(aac));
+        AVCodecContext* codec = track.codec.get();
+        codec->sample_fmt = AV_SAMPLE_FMT_FLTP;
+        codec->sample_rate = settings.sampleRate;
+        codec->time_base = AVRational{1, settings.sampleRate};
+        codec->bit_rate = 160000;
+        av_channel_layout_default(&codec->ch_layout, writerChannels);
+        if (s.output->oformat->flags & AVFMT_GLOBALHEADER) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        av::check(avcodec_open2(codec, aac, nullptr), QStringLiteral("start encoding the sound of %1").arg(target));
+        track.stream = avformat_new_stream(s.output, nullptr);
+        if (!track.stream) av::fail(AVERROR(ENOMEM), QStringLiteral("write the sound of %1").arg(target));
+        av::check(avcodec_parameters_from_context(track.stream->codecpar, codec), QStringLiteral("write the sound of %1").arg(target));
+        track.stream->time_base = codec->time_base;
+    }
+
+}
+
+VideoWriter::~VideoWriter() = default;
+
+QSize VideoWriter::encodedSize() const
+{
+    if (!state_->video) return {};
+    return QSize(state_->video->width, state_->video->height);
+}
+
+void VideoWriter::addFrame(const QImage& image, const Time& time)
+{
+    State& s = *state_;
+    const int64_t pts = av::fromTime(time, writerTimeBase);
+    if (!s.video || pts == AV_NOPTS_VALUE || (s.lastPts != AV_NOPTS_VALUE && pts <= s.lastPts) || image.isNull()) return;
+    const QSize size = encodedSize();
+    const QImage source = encodablePicture(image, size);
+    const AVPixelFormat format = source.format() == QImage::Format_RGB32 ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_BGRA;
+    s.scaler.reset(sws_getCachedContext(s.scaler.release(), source.width(), source.height(), format, size.width(),
+                                        size.height(), AV_PIX_FMT_YUV420P, SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
+    if (!s.scaler) av::fail(AVERROR(EINVAL), QStringLiteral("convert a picture of the video %1").arg(s.target));
+    // Full-range RGB in, BT.709 limited range out: the same matrix the file is tagged with.
+    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+    sws_setColorspaceDetails(s.scaler.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+
+    AVFrame* frame = s.picture.get();
+    av_frame_unref(frame);
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = size.width();
+    frame->height = size.height();
+    av::check(av_frame_get_buffer(frame, 0), QStringLiteral("convert a picture of the video %1").arg(s.target));
+    const uint8_t* planes[1] = {source.constBits()};
+    const int strides[1] = {int(source.bytesPerLine())};
+    sws_scale(s.scaler.get(), planes, strides, 0, source.height(), frame->data, frame->linesize);
+    frame->pts = pts;
+    frame->color_range = AVCOL_RANGE_MPEG;
+    frame->colorspace = AVCOL_SPC_BT709;
+    // A keyframe at least every two seconds of movie time, however irregular the pictures come.
+    const bool key = !s.lastKeyframe.isValid() || time - s.lastKeyframe >= Time(2, 1);
+    frame->pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+    if (key) s.lastKeyframe = time;
+    s.lastPts = pts;
+    av::check(avcodec_send_frame(s.video.get(), frame), QStringLiteral("encode the video %1").arg(s.target));
+    s.drainVideo();
+    for (State::Audio& audio : s.audio) s.releaseAudio(audio);
+}
+
+void VideoWriter::addAudio(int track, const Time& time, std::span<const float> interleaved)
+{
+    State& s = *state_;
+    if (track < 0 || track >= int(s.audio.size())) return;
+    State::Audio& audio = s.audio[size_t(track)];
+    int64_t first = av::fromTime(time, AVRational{1, s.settings.sampleRate});
+    if (first == AV_NOPTS_VALUE) return;
+    size_t skip = 0;
+    if (audio.next == AV_NOPTS_VALUE) {
+        audio.next = first;
+        audio.queued = first;
+    } else if (first > audio.next) {
+        audio.pending.insert(audio.pending.end(), size_t(first - audio.next) * writerChannels, 0.0f);
+        audio.next = first;
+    } else if (first < audio.next) {
+        skip = size_t(audio.next - first) * writerChannels;
+    }
+    if (skip >= interleaved.size()) return;
+    const size_t usable = (interleaved.size() - skip) / writerChannels * writerChannels;
+    audio.pending.insert(audio.pending.end(), interleaved.begin() + std::ptrdiff_t(skip),
+                         interleaved.begin() + std::ptrdiff_t(skip + usable));
+    audio.next += int64_t(usable / writerChannels);
+    s.encodeAudio(audio, false);
+}
+
+void VideoWriter::finish(const Time& end)
+{
+    State& s = *state_;
+    if (s.finished) return;
+    if (s.video) {
+        av::check(avcodec_send_frame(s.video.get(), nullptr), QStringLiteral("encode the video %1").arg(s.target));
+        s.drainVideo();
+    }
+    if (s.holding) {
+        const int64_t last = av_rescale_q(s.held->pts, s.videoStream->time_base, writerTimeBase);
+        int64_t stop = av::fromTime(end, writerTimeBase);
+        if (stop == AV_NOPTS_VALUE || stop <= last) stop = last + av_rescale_q(1, av_inv_q(s.video->framerate), writerTimeBase);
+        s.held->duration = av_rescale_q(stop - last, writerTimeBase, s.videoStream->time_base);
+        s.write(s.held.get(), s.videoStream);
+        s.holding = false;
+    }
+    for (State::Audio& audio : s.audio) {
+        if (audio.next == AV_NOPTS_VALUE) continue;
+        // Sound ends with the movie.
+        const int64_t endSample = av::fromTime(end, audio.codec->time_base);
+        if (endSample != AV_NOPTS_VALUE && audio.next > endSample) {
+            const int64_t excess = std::min<int64_t>(audio.next - endSample, int64_t(audio.pending.size() / writerChannels));
+            audio.pending.resize(audio.pending.size() - size_t(excess) * writerChannels);
+            audio.next -= excess;
+        }
+        s.encodeAudio(audio, true);
+        av::check(avcodec_send_frame(audio.codec.get(), nullptr), QStringLiteral("encode the sound of %1").arg(s.target));
+        s.drainAudio(audio);
+        s.endAudio(audio, endSample);
+    }
+    av::check(av_write_trailer(s.output), QStringLiteral("finish the video %1").arg(s.target));
+    av::check(avio_closep(&s.output->pb), QStringLiteral("finish the video %1").arg(s.target));
+    s.opened = false;
+    const QByteArray from = QFile::encodeName(s.temporary);
+    const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+    if (::rename(from.constData(), QFile::encodeName(s.target).constData()) != 0) {
+        throw PlatformError::fromErrno(errno, QStringLiteral("move the video into place at %1").arg(s.target));
+    }
+    s.finished = true;
+}
+
+} // namespace vesk::media

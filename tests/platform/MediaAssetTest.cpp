@@ -1,0 +1,226 @@
+#include "platform/PlatformError.h"
+#include "platform/media/Asset.h"
+#include "platform/media/FrameSource.h"
+#include "platform/media/VideoWriter.h"
+#include "support/MediaFixture.h"
+
+#include <QColor>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace vesk::media {
+namespace {
+
+using test::MediaFixture;
+
+class MediaAsset : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+};
+
+TEST_F(MediaAsset, DurationIsTheEndOfTheLatestTrackWithEditLists)
+{
+    struct Case {
+        const char* name;
+        std::vector<MediaFixture::Tone> tones;
+        double duration;
+    };
+    const Case cases[] = {
+        {"silent.mp4", {}, 1.0},
+        {"short-sound.mp4", {{0, 0.5, 440}}, 1.0},
+        // Sound that starts late is placed by an edit list; the file lasts as long as its latest track.
+        {"late-sound.mp4", {{0.5, 1.5, 440}}, 2.0},
+        {"long-sound.mp4", {{0, 1.25, 440}, {0, 0.25, 660}}, 1.25},
+    };
+    for (const Case& c : cases) {
+        MediaFixture fixture;
+        fixture.tones = c.tones;
+        const Asset asset = Asset::probe(fixture.write(path(c.name)));
+        // The video track ends exactly at its 30th frame; sound ends within one AAC frame of its tone.
+        EXPECT_EQ(asset.videoTrack()->range, (TimeRange{Time::zero(), Time(1, 1)})) << c.name;
+        EXPECT_NEAR(asset.duration().seconds(), c.duration, c.tones.empty() ? 0 : 1100.0 / 48000) << c.name;
+        EXPECT_EQ(asset.audioTracks().size(), c.tones.size()) << c.name;
+        EXPECT_EQ(asset.videoTrack()->naturalSize, QSize(160, 96));
+        EXPECT_DOUBLE_EQ(asset.videoTrack()->nominalFrameRate, 30);
+    }
+    // A late track starts where its edit list puts it, not at zero.
+    const auto late = Asset::probe(path("late-sound.mp4")).audioTracks().front().range;
+    EXPECT_NEAR(late.start.seconds(), 0.5, 1100.0 / 48000);
+}
+
+TEST_F(MediaAsset, SoundEndsWithTheMovieWhenTheWriterIsGivenTheEnd)
+{
+    VideoWriter::Settings settings;
+    settings.size = QSize(64, 64);
+    settings.audioTracks = 1;
+    {
+        VideoWriter writer(path("ends.mp4"), settings);
+        for (int i = 0; i < 30; ++i) writer.addFrame(MediaFixture::picture(i, settings.size), Time(i, 30));
+        const std::vector<float> sound(2 * 48000 * 2, 0.25f); // two seconds
+        writer.addAudio(0, Time::zero(), sound);
+        writer.finish(Time(1, 1));
+    }
+    const Asset asset = Asset::probe(path("ends.mp4"));
+    EXPECT_EQ(asset.duration(), Time(1, 1));
+    EXPECT_EQ(asset.audioTracks().front().range.end(), Time(1, 1));
+}
+
+TEST_F(MediaAsset, SoundOnlyFilesHaveNoVideoTrackAndUnreadableFilesThrow)
+{
+    MediaFixture fixture;
+    fixture.size = QSize();
+    fixture.tones = {{0, 0.5, 440}};
+    const Asset asset = Asset::probe(fixture.write(path("sound.mp4")));
+    EXPECT_FALSE(asset.videoTrack());
+    EXPECT_NEAR(asset.duration().seconds(), 0.5, 1100.0 / 48000);
+    try {
+        FrameSource source(asset);
+        FAIL() << "a sound-only file gave frames";
+    } catch (const PlatformError& error) {
+        EXPECT_STREQ(error.what(), "This file has no video track.");
+    }
+
+    QFile garbage(path("garbage.mp4"));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray(4096, 'x'));
+    garbage.close();
+    EXPECT_THROW(Asset::probe(garbage.fileName()), PlatformError);
+    EXPECT_THROW(Asset::probe(path("missing.mp4")), PlatformError);
+}
+
+TEST_F(MediaAsset, FramesAtExactTimesInAnyOrder)
+{
+    MediaFixture fixture;
+    fixture.frames = 150; // five seconds: several keyframes apart
+    const Asset asset = Asset::probe(fixture.write(path("count.mp4")));
+    FrameSource source(asset);
+    struct Case {
+        Time time;
+        int index;
+    };
+    // Backwards, forwards within a group of pictures, and across keyframes.
+    const Case cases[] = {
+        {Time(1, 30), 1},          {Time(0, 1), 0},
+        {Time(149, 30), 149},      {Time(2, 1) - Time(1, 60000), 59},
+        {Time(2, 1), 60},          {Time(61, 30) + Time(1, 60), 61},
+        {Time(-1, 1), 0},          {Time(10, 1), 149},
+        {Time(100, 30), 100},      {Time(99, 30), 99},
+    };
+    for (const Case& c : cases) {
+        const FrameSource::Frame frame = source.frame(c.time);
+        EXPECT_EQ(MediaFixture::indexOf(frame.image), c.index) << c.time.seconds();
+        EXPECT_EQ(frame.time, Time(c.index, 30)) << c.time.seconds();
+    }
+    // Many frames at once come back in the order asked for.
+    const auto strip = source.frames({Time(140, 30), Time(5, 30), Time(75, 30)});
+    ASSERT_EQ(strip.size(), 3u);
+    EXPECT_EQ(MediaFixture::indexOf(strip[0].image), 140);
+    EXPECT_EQ(MediaFixture::indexOf(strip[1].image), 5);
+    EXPECT_EQ(MediaFixture::indexOf(strip[2].image), 75);
+}
+
+TEST_F(MediaAsset, FramesStopWhenCancelled)
+{
+    MediaFixture fixture;
+    fixture.frames = 60;
+    FrameSource source(Asset::probe(fixture.write(path("cancel.mp4"))));
+    struct Stop {};
+    int packets = 0;
+    EXPECT_THROW(source.frame(Time(59, 30), [&] {
+        if (++packets == 5) throw Stop{};
+    }),
+                 Stop);
+    EXPECT_EQ(MediaFixture::indexOf(source.frame(Time(3, 30)).image), 3); // still usable afterwards
+}
+
+TEST_F(MediaAsset, FramesAreScaledAndTurnedUpright)
+{
+    MediaFixture fixture;
+    fixture.size = QSize(320, 192);
+    fixture.rotation = 90;
+    fixture.frames = 3;
+    const Asset asset = Asset::probe(fixture.write(path("turned.mp4")));
+    EXPECT_EQ(asset.videoTrack()->naturalSize, QSize(320, 192));
+    EXPECT_EQ(asset.uprightSize(), QSize(192, 320));
+    FrameSource source(asset, QSize(96, 96));
+    const QImage image = source.frame(Time::zero()).image;
+    ASSERT_EQ(image.size(), QSize(57, 96)); // fits the box, keeps the upright proportions
+    EXPECT_EQ(source.outputSize(), image.size());
+    // The red mark stored at the top left is at the top right once turned a quarter clockwise.
+    const QColor topRight = image.pixelColor(image.width() - 4, 4);
+    const QColor topLeft = image.pixelColor(4, 4);
+    EXPECT_GT(topRight.red(), 200);
+    EXPECT_LT(topRight.green(), 60);
+    EXPECT_LT(topLeft.red(), 150);
+}
+
+TEST_F(MediaAsset, OddSizesArePaddedToEvenByRepeatingTheEdge)
+{
+    MediaFixture fixture;
+    fixture.size = QSize(161, 97);
+    fixture.frames = 2;
+    const Asset asset = Asset::probe(fixture.write(path("odd.mp4")));
+    EXPECT_EQ(asset.videoTrack()->naturalSize, QSize(162, 98));
+    const QImage image = FrameSource(asset).frame(Time::zero()).image;
+    // The last row repeats the bottom blocks rather than adding a black line.
+    EXPECT_EQ(MediaFixture::indexOf(image.copy(0, 0, 161, 97)), 0);
+    EXPECT_LT(qGray(image.pixel(80, 97)), 40);
+    EXPECT_GT(image.pixelColor(0, 0).red(), 200);
+}
+
+TEST_F(MediaAsset, BrandColoursSurviveTheRoundTripWithinFourLevels)
+{
+    const QColor colours[] = {QColor(122, 240, 189), QColor(14, 22, 26), QColor(31, 48, 48), QColor(255, 0, 0),
+                              QColor(0, 0, 255), QColor(255, 255, 255), QColor(0, 0, 0), QColor(128, 128, 128)};
+    QImage picture(256, 128, QImage::Format_RGB32);
+    for (int i = 0; i < 8; ++i) {
+        for (int y = (i / 4) * 64; y < (i / 4 + 1) * 64; ++y) {
+            for (int x = (i % 4) * 64; x < (i % 4 + 1) * 64; ++x) picture.setPixelColor(x, y, colours[i]);
+        }
+    }
+    VideoWriter::Settings settings;
+    settings.size = picture.size();
+    settings.crf = 10;
+    {
+        VideoWriter writer(path("colours.mp4"), settings);
+        writer.addFrame(picture, Time::zero());
+        writer.finish();
+    }
+    const QImage read = FrameSource(Asset::probe(path("colours.mp4"))).frame(Time::zero()).image;
+    for (int i = 0; i < 8; ++i) {
+        const QColor got = read.pixelColor((i % 4) * 64 + 32, (i / 4) * 64 + 32);
+        EXPECT_NEAR(got.red(), colours[i].red(), 4) << i;
+        EXPECT_NEAR(got.green(), colours[i].green(), 4) << i;
+        EXPECT_NEAR(got.blue(), colours[i].blue(), 4) << i;
+    }
+}
+
+TEST_F(MediaAsset, WriterLeavesOnlyTheFinishedFile)
+{
+    VideoWriter::Settings settings;
+    settings.size = QSize(64, 64);
+    {
+        VideoWriter abandoned(path("abandoned.mp4"), settings);
+        abandoned.addFrame(MediaFixture::picture(0, settings.size), Time::zero());
+    }
+    MediaFixture fixture;
+    fixture.write(path("kept.mp4"));
+    settings.container = VideoWriter::Container::QuickTime;
+    {
+        VideoWriter camera(path("camera.mov"), settings);
+        camera.addFrame(MediaFixture::picture(7, settings.size), Time::zero());
+        camera.finish(Time(1, 30));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{QStringLiteral("camera.mov"), QStringLiteral("kept.mp4")}));
+    EXPECT_EQ(QFile::permissions(path("kept.mp4")) & QFileDevice::ReadOther, 0);
+    const Asset camera = Asset::probe(path("camera.mov"));
+    EXPECT_EQ(camera.duration(), Time(1, 30));
+    EXPECT_EQ(MediaFixture::indexOf(FrameSource(camera).frame(Time::zero()).image), 7);
+}
+
+} // namespace
+} // namespace vesk::media

@@ -1,0 +1,92 @@
+// Settings files that are not what Vesk wrote: none may block, be read whole when huge, or be lost.
+#include "platform/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace vesk;
+
+namespace {
+
+class UserDefaultsFiles : public ::testing::Test {
+protected:
+    QString path() const { return root.filePath(QStringLiteral("defaults.json")); }
+    void put(const QByteArray& bytes) const
+    {
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    // The files set aside beside the settings file.
+    QStringList keptAside() const { return QDir(root.path()).entryList({QStringLiteral("defaults (unreadable *).json")}, QDir::AllEntries | QDir::System); }
+
+    QTemporaryDir root;
+};
+
+} // namespace
+
+TEST_F(UserDefaultsFiles, UnusableFilesAreSetAsideWholeAndNeverOverwritten)
+{
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        QByteArray bytes; // what the kept file must hold; empty for what is not a regular file
+    } cases[] = {
+        {"trailing comma", [&] { put(R"({"autoCopy": false,})"); }, R"({"autoCopy": false,})"},
+        {"empty", [&] { put({}); }, {}},
+        {"truncated", [&] { put(R"({"autoCopy": fa)"); }, R"({"autoCopy": fa)"},
+        {"invalid UTF-8", [&] { put("{\"title\": \"\xff\xfe\"}"); }, "{\"title\": \"\xff\xfe\"}"},
+        {"an array", [&] { put("[1, 2]"); }, "[1, 2]"},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0); }, {}},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkdir(path())); }, {}},
+        {"larger than the limit", [&] {
+             put(R"({"autoCopy": false})");
+             ASSERT_EQ(::truncate(QFile::encodeName(path()).constData(), 200 * 1024 * 1024), 0); // sparse
+         }, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(root.path()).removeRecursively();
+        QDir().mkpath(root.path());
+        c.make();
+        UserDefaults defaults(path());
+        EXPECT_EQ(defaults.object(QStringLiteral("autoCopy")), std::nullopt);
+        const QStringList kept = keptAside();
+        ASSERT_EQ(kept.size(), 1);
+        const QString keptPath = root.filePath(kept[0]);
+        EXPECT_EQ(defaults.notice(), QStringLiteral("The settings file could not be read, so Vesk uses its default settings; "
+                                                    "the old file was kept at %1.").arg(keptPath));
+        UserDefaults::Batch batch;
+        batch.setBool(QStringLiteral("microphone"), true);
+        defaults.write(batch);
+        EXPECT_TRUE(UserDefaults(path()).boolean(QStringLiteral("microphone")));
+        EXPECT_EQ(keptAside(), kept) << "a later write neither touches nor repeats the kept file";
+        QFile copy(keptPath);
+        if (!c.bytes.isEmpty()) {
+            ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+            EXPECT_EQ(copy.readAll(), c.bytes);
+            struct stat info {};
+            ::stat(QFile::encodeName(keptPath).constData(), &info);
+            EXPECT_EQ(info.st_mode & 07777, 0600u);
+        }
+    }
+}
+
+TEST_F(UserDefaultsFiles, AMissingFileIsNoNoticeAndAReadableOneIsKept)
+{
+    EXPECT_EQ(UserDefaults(path()).notice(), std::nullopt);
+    put(R"({"autoCopy": false, "captureDelay": "12 seconds", "windowPadding": 1e300})");
+    UserDefaults defaults(path());
+    EXPECT_EQ(defaults.notice(), std::nullopt);
+    EXPECT_FALSE(defaults.boolean(QStringLiteral("autoCopy")));
+    EXPECT_EQ(defaults.integer(QStringLiteral("captureDelay")), 12);
+    EXPECT_EQ(defaults.integer(QStringLiteral("windowPadding")), std::numeric_limits<qint64>::max());
+    EXPECT_TRUE(keptAside().isEmpty());
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <vector>
+
+namespace vesk::test {
+
+// Generated videos whose pictures carry their frame index as a row of black and white blocks, and whose
+// sound tracks are sine tones, so tests can tell exactly which frame and which stretch of sound they got.
+struct MediaFixture {
+    struct Tone {
+        double start = 0;    // seconds on the file's timeline
+        double duration = 1; // seconds
+        double frequency = 440;
+    };
+
+    QSize size{160, 96};
+    double frameRate = 30;
+    int frames = 30;
+    int firstIndex = 0;      // index drawn on the first frame
+    int rotation = 0;        // clockwise degrees stored as the display matrix
+    QString preset = QStringLiteral("ultrafast");
+    std::vector<Tone> tones; // one sound track each
+
+    // Writes the movie (MP4) and returns its path.
+    QString write(const QString& path) const;
+
+    // The picture of frame `index`: a red mark at the top left, the index in binary along the bottom half.
+    static QImage picture(int index, QSize size);
+    // The index a picture carries; -1 when it carries none.
+    static int indexOf(const QImage& image);
+};
+
+} // namespace vesk::test
