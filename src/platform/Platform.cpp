@@ -10,6 +10,8 @@
 #include "platform/X11ScreenAccess.h"
 #include "platform/credentials/SecretServiceStore.h"
 #include "platform/hotkeys/X11HotKeyRegistrar.h"
+#include "platform/input/X11PointerInput.h"
+#include "platform/input/XTestScrollPoster.h"
 #include "platform/recognition/OnDeviceRecognizer.h"
 #include "platform/screen/XcbDisplayList.h"
 #include "platform/screen/XcbScreenCursor.h"
@@ -39,7 +41,9 @@ struct Services {
     std::shared_ptr<WindowList> windowList;
     std::shared_ptr<ScreenGrabber> screenGrabber;
     std::shared_ptr<ScreenCursor> screenCursor;
+    std::shared_ptr<ScrollPoster> scrollPoster;
     std::shared_ptr<HotKeyRegistrar> hotKeys;
+    std::shared_ptr<PointerInput> pointerInput;
 };
 
 Services& services()
@@ -75,7 +79,9 @@ void Platform::installDefaults()
     serviceOrDefault<WindowList, XcbWindowList>(services().windowList);
     serviceOrDefault<ScreenGrabber, XcbScreenGrabber>(services().screenGrabber);
     serviceOrDefault<ScreenCursor, XcbScreenCursor>(services().screenCursor);
+    serviceOrDefault<ScrollPoster, XTestScrollPoster>(services().scrollPoster);
     serviceOrDefault<HotKeyRegistrar, X11HotKeyRegistrar>(services().hotKeys);
+    serviceOrDefault<PointerInput, X11PointerInput>(services().pointerInput);
 }
 
 std::shared_ptr<CredentialStore> Platform::credentials()
@@ -232,6 +238,26 @@ ScreenCursor& Platform::screenCursor()
 void Platform::setScreenCursor(std::shared_ptr<ScreenCursor> cursor)
 {
     services().screenCursor = std::move(cursor);
+}
+
+PointerInput& Platform::pointerInput()
+{
+    return serviceOrDefault<PointerInput, X11PointerInput>(services().pointerInput);
+}
+
+void Platform::setPointerInput(std::shared_ptr<PointerInput> input)
+{
+    services().pointerInput = std::move(input);
+}
+
+ScrollPoster& Platform::scrollPoster()
+{
+    return serviceOrDefault<ScrollPoster, XTestScrollPoster>(services().scrollPoster);
+}
+
+void Platform::setScrollPoster(std::shared_ptr<ScrollPoster> poster)
+{
+    services().scrollPoster = std::move(poster);
 }
 
 } // namespace vesk
