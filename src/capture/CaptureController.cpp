@@ -387,15 +387,15 @@ QCoro::Task<> CaptureController::frozenCapture(std::shared_ptr<CancellableTask> 
         hidden.hide();
         co_await sleep(hideWait, task.get());
         throwIfCancelled(*task);
-        // The frame's `task` owns the task until this coroutine ends; the check borrows it. Named first:
-        // GCC 12 destroys a lambda built inside a co_await expression twice.
-        const CancellableTask* borrowed = task.get();
-        const std::function<bool()> isCancelled = [borrowed] { return borrowed->isCancelled(); };
-        const FrozenSnapshot snapshot = co_await FrozenCaptureSource::freeze(settings(), model_.library(), isCancelled);
+        // Named first: GCC 12 destroys a capturing temporary of a co_await twice, which frees the task early.
+        QCoro::Task<FrozenSnapshot> freezing =
+            FrozenCaptureSource::freeze(settings(), model_.library(), [task] { return task->isCancelled(); });
+        const FrozenSnapshot snapshot = co_await freezing;
         throwIfCancelled(*task);
         model_.setFrozenCaptureStatus(QStringLiteral("Screen frozen. Select an area or press Esc."));
 
-        const std::optional<FrozenSelection> selection = co_await selectFrozenRegion(snapshot, task);
+        QCoro::Task<std::optional<FrozenSelection>> selecting = selectFrozenRegion(snapshot, task);
+        const std::optional<FrozenSelection> selection = co_await selecting;
         QImage image;
         if (selection) {
             throwIfCancelled(*task);
