@@ -3,6 +3,7 @@
 #include "platform/media/PulseAudioSource.h"
 #include "platform/media/VideoWriter.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <stdexcept>
@@ -32,7 +33,12 @@ ScreenRecordingOutput::~ScreenRecordingOutput()
 void ScreenRecordingOutput::begin(QSize size, int framesPerSecond, int audioTracks, int queueDepth)
 {
     if (thread_.joinable()) return;
-    queueDepth_ = size_t(std::max(1, queueDepth));
+    {
+        std::lock_guard guard(lock_);
+        queueDepth_ = size_t(std::max(1, queueDepth));
+        frameInterval_ = std::chrono::nanoseconds(1'000'000'000 / std::max(1, framesPerSecond));
+        audioUntil_.assign(size_t(audioTracks), std::chrono::nanoseconds(-1));
+    }
     nextSample_.assign(size_t(audioTracks), -1);
     thread_ = std::thread([this, size, framesPerSecond, audioTracks] { run(size, framesPerSecond, audioTracks); });
 }
@@ -46,6 +52,7 @@ void ScreenRecordingOutput::appendFrame(QImage frame, std::chrono::nanoseconds h
             ++dropped_;
             return;
         }
+        lastFrame_ = hostTime;
         frames_.push_back({std::move(frame), hostTime});
     }
     wake_.notify_one();
@@ -56,15 +63,27 @@ void ScreenRecordingOutput::appendAudio(int track, std::chrono::nanoseconds host
     {
         std::lock_guard guard(lock_);
         if (ending_ || failed_) return;
+        if (track >= 0 && size_t(track) < audioUntil_.size()) {
+            const qint64 frames = qint64(interleaved.size()) / media::PulseAudioSource::channels;
+            audioUntil_[size_t(track)] = hostTime + std::chrono::nanoseconds(frames * 1'000'000'000 / outputSampleRate);
+        }
         audio_.push_back({track, hostTime, std::vector<float>(interleaved.begin(), interleaved.end())});
     }
     wake_.notify_one();
+    audioArrived_.notify_all();
 }
 
 void ScreenRecordingOutput::end()
 {
     {
-        std::lock_guard guard(lock_);
+        std::unique_lock guard(lock_);
+        const auto covered = [this] {
+            const auto end = lastFrame_ + frameInterval_;
+            return std::all_of(audioUntil_.begin(), audioUntil_.end(), [end](auto until) { return until >= end; });
+        };
+        if (thread_.joinable() && !ending_ && !failed_ && lastFrame_.count() >= 0) {
+            audioArrived_.wait_for(guard, audioWait, covered);
+        }
         ending_ = true;
     }
     wake_.notify_one();
@@ -98,6 +117,11 @@ void ScreenRecordingOutput::writeAudio(media::VideoWriter& writer, AudioChunk& c
         at += skip;
     }
     if (samples.empty()) return;
+    if (next < 0 && at > 0) {
+        // Sound that starts late is silent up to its start, so every track begins with the picture.
+        const std::vector<float> silence(size_t(at * channels), 0.0f);
+        writer.addAudio(chunk.track, media::Time::zero(), silence);
+    }
     writer.addAudio(chunk.track, media::Time(at, outputSampleRate), samples);
     next = at + qint64(samples.size()) / channels;
 }

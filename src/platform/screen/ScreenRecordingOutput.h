@@ -47,8 +47,11 @@ public:
     void appendFrame(QImage frame, std::chrono::nanoseconds hostTime);
     // Stereo samples at 48 kHz of one track, the first of them recorded at `hostTime`.
     void appendAudio(int track, std::chrono::nanoseconds hostTime, std::span<const float> interleaved);
-    // Ends the movie one frame after its last picture and waits for the file.
+    // Ends the movie one frame after its last picture and waits for the file. Sound reaches the server's
+    // clients with some delay: the ending waits up to `audioWait` for sound that covers the last picture.
     void end();
+
+    static constexpr std::chrono::milliseconds audioWait{1000};
 
     qint64 framesWritten() const;
     qint64 framesDropped() const;
@@ -71,9 +74,13 @@ private:
     Handlers handlers_;
     mutable std::mutex lock_;
     std::condition_variable wake_;
+    std::condition_variable audioArrived_;
     std::deque<VideoFrame> frames_;
     std::deque<AudioChunk> audio_;
     size_t queueDepth_ = 5;
+    std::chrono::nanoseconds frameInterval_{0};
+    std::chrono::nanoseconds lastFrame_{-1};
+    std::vector<std::chrono::nanoseconds> audioUntil_; // host time up to which each track has arrived
     bool ending_ = false;
     bool failed_ = false;
     qint64 written_ = 0;

@@ -170,6 +170,11 @@ void ScreenStream::run(std::shared_ptr<Grabber> grabber)
     FramePacer pacer(c.framesPerSecond, FramePacer::Clock::now());
     QString ended;
     while (!stopping_) {
+        // A broken connection answers nothing; a shared-memory read would keep showing the last picture.
+        if (grabber->lost()) {
+            ended = connectionLostSentence();
+            break;
+        }
         const std::chrono::nanoseconds time = hostNow();
         QImage picture;
         QPoint origin;
@@ -203,6 +208,10 @@ void ScreenStream::run(std::shared_ptr<Grabber> grabber)
                 ended = QString::fromUtf8(error.what());
                 break;
             }
+        }
+        if (grabber->lost()) {
+            ended = connectionLostSentence();
+            break;
         }
         if (!picture.isNull()) {
             if (c.showsCursor) {
