@@ -10,6 +10,7 @@
 #include "platform/X11ScreenAccess.h"
 #include "platform/credentials/SecretServiceStore.h"
 #include "platform/hotkeys/X11HotKeyRegistrar.h"
+#include "platform/input/X11PointerInput.h"
 #include "platform/input/XTestScrollPoster.h"
 #include "platform/recognition/OnDeviceRecognizer.h"
 #include "platform/screen/XcbDisplayList.h"
@@ -42,6 +43,7 @@ struct Services {
     std::shared_ptr<ScreenCursor> screenCursor;
     std::shared_ptr<ScrollPoster> scrollPoster;
     std::shared_ptr<HotKeyRegistrar> hotKeys;
+    std::shared_ptr<PointerInput> pointerInput;
 };
 
 Services& services()
@@ -79,6 +81,7 @@ void Platform::installDefaults()
     serviceOrDefault<ScreenCursor, XcbScreenCursor>(services().screenCursor);
     serviceOrDefault<ScrollPoster, XTestScrollPoster>(services().scrollPoster);
     serviceOrDefault<HotKeyRegistrar, X11HotKeyRegistrar>(services().hotKeys);
+    serviceOrDefault<PointerInput, X11PointerInput>(services().pointerInput);
 }
 
 std::shared_ptr<CredentialStore> Platform::credentials()
@@ -235,6 +238,16 @@ ScreenCursor& Platform::screenCursor()
 void Platform::setScreenCursor(std::shared_ptr<ScreenCursor> cursor)
 {
     services().screenCursor = std::move(cursor);
+}
+
+PointerInput& Platform::pointerInput()
+{
+    return serviceOrDefault<PointerInput, X11PointerInput>(services().pointerInput);
+}
+
+void Platform::setPointerInput(std::shared_ptr<PointerInput> input)
+{
+    services().pointerInput = std::move(input);
 }
 
 ScrollPoster& Platform::scrollPoster()

@@ -13,6 +13,7 @@ class DesktopAppearance;
 class DisplayList;
 class FilePanels;
 class HotKeyRegistrar;
+class PointerInput;
 class Recognizer;
 class ScreenAccess;
 class ScreenCursor;
@@ -72,6 +73,9 @@ public:
 
     static ScreenCursor& screenCursor();
     static void setScreenCursor(std::shared_ptr<ScreenCursor> cursor);
+
+    static PointerInput& pointerInput();
+    static void setPointerInput(std::shared_ptr<PointerInput> input);
 
     static ScrollPoster& scrollPoster();
     static void setScrollPoster(std::shared_ptr<ScrollPoster> poster);
