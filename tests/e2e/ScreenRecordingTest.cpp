@@ -192,6 +192,32 @@ TEST_F(ScreenRecording, WithoutASoundServerTheVideoIsRecordedWithoutSound)
     EXPECT_TRUE(streamOf(streams, QStringLiteral("audio")).isEmpty());
 }
 
+TEST_F(ScreenRecording, AClickIsDrawnAsARingWhenClicksAreShown)
+{
+    paintRoot(*x, Qt::black);
+    ProbeProcess recording(x->environment(), {QStringLiteral("--display"), QStringLiteral("--clicks"), QStringLiteral("--seconds"),
+                                              QStringLiteral("2.5"), QStringLiteral("--out"), file("clicks.mp4")});
+    QThread::msleep(1000);
+    ASSERT_TRUE(x->run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("150"),
+                                                   QStringLiteral("click"), QStringLiteral("1")}));
+    const ProbeRun run = recording.finish();
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+
+    // The pointer itself is not drawn: light pixels 8 to 26 pixels right of the click can only be the ring.
+    const media::Asset asset = media::Asset::probe(file("clicks.mp4"));
+    std::vector<media::Time> times;
+    for (double t = 0; t < asset.duration().seconds(); t += 1.0 / 30) times.push_back(media::Time::fromSeconds(t, 600));
+    int withRing = 0;
+    for (const media::FrameSource::Frame& frame : media::FrameSource(asset).frames(times)) {
+        bool ring = false;
+        for (int dx = 8; dx <= 26 && !ring; ++dx) ring = qGray(frame.image.pixel(200 + dx, 150)) > 100;
+        withRing += ring ? 1 : 0;
+    }
+    // Shown for about 0.4 s, then gone.
+    EXPECT_GE(withRing, 4);
+    EXPECT_LE(withRing, 16);
+}
+
 TEST_F(ScreenRecording, AWindowIsFollowedAndClosingItEndsTheStreamWithItsSentence)
 {
     paintRoot(*x, Qt::black);

@@ -1,6 +1,7 @@
 #include "platform/screen/ScreenStream.h"
 
 #include "platform/PlatformError.h"
+#include "platform/input/X11PointerInput.h"
 #include "platform/media/PulseAudioSource.h"
 #include "platform/screen/FramePacer.h"
 #include "platform/screen/ScreenRecordingOutput.h"
@@ -10,6 +11,7 @@
 #include "platform/screen/XcbWindowGeometry.h"
 
 #include <QPainter>
+#include <QPen>
 
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
@@ -147,6 +149,16 @@ void ScreenStream::start()
     if (configuration_.capturesAudio) addSource(media::PulseAudioSource::Device::SystemAudio);
     if (configuration_.captureMicrophone) addSource(media::PulseAudioSource::Device::Microphone);
 
+    if (configuration_.showMouseClicks) {
+        try {
+            pressWatch_ = X11PointerInput(grabber->connection).watchPresses([this](const PointerPress& press) {
+                std::lock_guard guard(pressesLock_);
+                presses_.push_back(press);
+            });
+        } catch (const PlatformError& error) {
+            if (handlers_.warning) handlers_.warning(QString::fromUtf8(error.what()));
+        }
+    }
     if (output_) {
         output_->begin(configuration_.size, configuration_.framesPerSecond, int(audio_.size()), configuration_.queueDepth);
     }
@@ -158,9 +170,35 @@ void ScreenStream::stop()
 {
     stopping_ = true;
     if (thread_.joinable()) thread_.join();
+    pressWatch_.reset();
     for (auto& source : audio_) source->stop();
     audio_.clear();
     if (output_) output_->end();
+}
+
+void ScreenStream::drawClicks(QImage& picture, QPoint origin, double hostSeconds)
+{
+    std::vector<PointerPress> shown;
+    {
+        std::lock_guard guard(pressesLock_);
+        while (!presses_.empty() && hostSeconds - presses_.front().time > clickSeconds) presses_.pop_front();
+        for (const PointerPress& press : presses_) {
+            if (press.time <= hostSeconds) shown.push_back(press);
+        }
+    }
+    if (shown.empty()) return;
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const PointerPress& press : shown) {
+        // A ring that widens and fades out.
+        const double age = (hostSeconds - press.time) / clickSeconds;
+        const double radius = 10 + 14 * age;
+        QColor colour(255, 255, 255, int(230 * (1 - age)));
+        painter.setPen(QPen(QColor(0, 0, 0, colour.alpha() / 2), 5));
+        painter.drawEllipse(press.position - QPointF(origin), radius, radius);
+        painter.setPen(QPen(colour, 3));
+        painter.drawEllipse(press.position - QPointF(origin), radius, radius);
+    }
 }
 
 void ScreenStream::run(std::shared_ptr<Grabber> grabber)
@@ -217,6 +255,7 @@ void ScreenStream::run(std::shared_ptr<Grabber> grabber)
             if (c.showsCursor) {
                 if (const auto cursor = grabber->pointer.current()) cursor->paint(picture, origin);
             }
+            if (c.showMouseClicks) drawClicks(picture, origin, std::chrono::duration<double>(time).count());
             picture = letterboxed(picture, c.size);
             ++grabbed_;
             for (const FrameObserver& observer : observers_) observer(time);

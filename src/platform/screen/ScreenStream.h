@@ -2,9 +2,14 @@
 
 #include <QRect>
 #include <QSize>
+#include <QImage>
 #include <QString>
 
+#include "platform/input/PointerPress.h"
+
 #include <atomic>
+#include <deque>
+#include <mutex>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -34,6 +39,9 @@ public:
         QSize size;
         int framesPerSecond = 30;
         bool showsCursor = true;
+        // Rings drawn where the mouse goes down. Watching presses needs a Qt event loop on the thread that
+        // calls start().
+        bool showMouseClicks = false;
         bool capturesAudio = false;
         bool captureMicrophone = false;
         // Shown by the sound server for the recording streams.
@@ -74,9 +82,13 @@ public:
     static QString displayGoneSentence();
     static QString connectionLostSentence();
 
+    // How long the ring of a click stays on the picture.
+    static constexpr double clickSeconds = 0.4;
+
 private:
     struct Grabber;
     void run(std::shared_ptr<Grabber> grabber);
+    void drawClicks(QImage& picture, QPoint origin, double hostSeconds);
 
     Configuration configuration_;
     Handlers handlers_;
@@ -87,6 +99,9 @@ private:
     std::atomic<qint64> missed_ = 0;
     std::atomic<qint64> grabbed_ = 0;
     std::thread thread_;
+    std::shared_ptr<void> pressWatch_;
+    std::mutex pressesLock_;
+    std::deque<PointerPress> presses_;
 };
 
 } // namespace vesk

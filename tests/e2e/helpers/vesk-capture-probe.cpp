@@ -10,10 +10,10 @@
 #include <QCoreApplication>
 #include <QStringList>
 #include <QTextStream>
+#include <QTimer>
 
 #include <xcb/xcb.h>
 
-#include <condition_variable>
 #include <mutex>
 
 namespace {
@@ -23,7 +23,7 @@ using namespace vesk;
 int usage()
 {
     QTextStream(stderr) << "usage: vesk-capture-probe (--display | --area X,Y,W,H | --window ID) [--seconds S] [--fps N]\n"
-                           "                          [--system-audio] [--mic] [--cursor] --out FILE\n";
+                           "                          [--system-audio] [--mic] [--cursor] [--clicks] --out FILE\n";
     return 2;
 }
 
@@ -64,6 +64,8 @@ int main(int argc, char** argv)
             configuration.captureMicrophone = true;
         } else if (option == QLatin1String("--cursor")) {
             configuration.showsCursor = true;
+        } else if (option == QLatin1String("--clicks")) {
+            configuration.showMouseClicks = true;
         } else if (option == QLatin1String("--out")) {
             out = value();
         } else {
@@ -91,8 +93,6 @@ int main(int argc, char** argv)
     }
 
     std::mutex lock;
-    std::condition_variable changed;
-    bool stopped = false;
     QString failure;
     const auto report = [&](const QString& prefix, const QString& sentence) {
         std::lock_guard guard(lock);
@@ -102,9 +102,7 @@ int main(int argc, char** argv)
     ScreenStream::Handlers streamHandlers;
     streamHandlers.didStopWithError = [&](const QString& sentence) {
         report(QStringLiteral("stopped: "), sentence);
-        std::lock_guard guard(lock);
-        stopped = true;
-        changed.notify_all();
+        QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
     };
     streamHandlers.warning = [&](const QString& sentence) { report(QStringLiteral("warning: "), sentence); };
     ScreenRecordingOutput::Handlers outputHandlers;
@@ -121,10 +119,9 @@ int main(int argc, char** argv)
         err << error.what() << "\n";
         return 1;
     }
-    {
-        std::unique_lock guard(lock);
-        changed.wait_for(guard, std::chrono::duration<double>(seconds), [&] { return stopped; });
-    }
+    // The event loop runs for the clicks the stream watches.
+    QTimer::singleShot(int(seconds * 1000), &app, &QCoreApplication::quit);
+    app.exec();
     stream.stop();
     if (!failure.isEmpty()) {
         err << failure << "\n";
