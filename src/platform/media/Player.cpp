@@ -1,7 +1,9 @@
 #include "platform/media/Player.h"
 
 #include "platform/PlatformError.h"
+#include "platform/media/AudioMix.h"
 #include "platform/media/FrameSource.h"
+#include "platform/media/PulseAudioOutput.h"
 #include "platform/media/SystemClock.h"
 
 #include <algorithm>
@@ -121,10 +123,8 @@ struct Player::Engine {
         } catch (const PlatformError&) {
             current.failed = true;
         }
-        const Time duration = current.failed ? Time::invalid() : current.composition->duration();
-        const bool failed = current.failed;
-        QMetaObject::invokeMethod(owner, [owner = owner, item, duration, failed] { owner->onLoaded(item, duration, failed); },
-                                  Qt::QueuedConnection);
+        std::optional<Composition> loaded = current.composition;
+        QMetaObject::invokeMethod(owner, [owner = owner, item, loaded] { owner->onLoaded(item, loaded); }, Qt::QueuedConnection);
     }
 
     void run()
@@ -203,6 +203,8 @@ struct Player::Engine {
 Player::Player(std::shared_ptr<PlaybackClock> clock, QObject* parent)
     : QObject(parent)
     , clock_(clock ? std::move(clock) : std::make_shared<SystemClock>())
+    , following_(clock_.get())
+    , withSound_(!clock)
     , engine_(std::make_unique<Engine>(this))
 {
     presenter_.setTimerType(Qt::PreciseTimer);
@@ -216,7 +218,13 @@ void Player::replaceCurrentItem(std::shared_ptr<PlayerItem> item)
 {
     if (item == item_) return;
     failPendingSeeks();
+    if (playing_ && seeks_.empty()) {
+        // The old item's sound stops; playing goes on with the new item from its first picture.
+        stopPlaying();
+        playing_ = true;
+    }
     item_ = std::move(item);
+    loaded_.reset();
     current_ = Time::zero();
     presenter_.stop();
     ++generation_;
@@ -269,7 +277,7 @@ void Player::pause()
 Time Player::currentTime() const
 {
     if (!playing_ || !seeks_.empty() || !presenter_.isActive()) return current_;
-    const Time now = current_ + (clock_->now() - anchorClock_);
+    const Time now = current_ + (following_->now() - anchorClock_);
     const Time end = endTime();
     return end.isNumeric() ? min(now, end) : now;
 }
@@ -302,9 +310,59 @@ Time Player::endTime() const
     return item_->duration();
 }
 
+void Player::setVolume(float volume)
+{
+    *volume_ = std::clamp(volume, 0.0f, 1.0f);
+    *gain_ = muted_ ? 0.0f : *volume_;
+}
+
+void Player::setMuted(bool muted)
+{
+    muted_ = muted;
+    *gain_ = muted_ ? 0.0f : *volume_;
+}
+
+void Player::startSound()
+{
+    following_ = clock_.get();
+    if (!withSound_ || !loaded_) return;
+    const auto& tracks = loaded_->tracks();
+    if (std::none_of(tracks.begin(), tracks.end(), [](const Composition::Track& track) {
+            return track.kind == Asset::Kind::Audio && !track.segments.empty();
+        }))
+        return;
+    if (!soundTried_) {
+        soundTried_ = true;
+        sound_ = PulseAudioOutput::connect();
+    }
+    if (!sound_) return;
+    // The files open on the output's thread at its first call, not here.
+    auto mix = std::make_shared<std::unique_ptr<AudioMix>>();
+    const Composition composition = *loaded_;
+    const Time from = current_;
+    const std::shared_ptr<std::atomic<float>> gain = gain_;
+    AudioOutput::Fill fill = [mix, composition, from, gain](float* samples, size_t frames) {
+        if (!*mix) {
+            try {
+                *mix = std::make_unique<AudioMix>(composition);
+            } catch (const PlatformError&) {
+                return; // silence; pictures still follow the output's clock
+            }
+            (*mix)->seek(from);
+        }
+        (*mix)->read(samples, frames);
+        const float level = *gain;
+        if (level != 1.0f) {
+            for (size_t i = 0; i < frames * AudioMix::kChannels; ++i) samples[i] *= level;
+        }
+    };
+    if (sound_->start(std::move(fill))) following_ = sound_.get();
+}
+
 void Player::startPlaying()
 {
-    anchorClock_ = clock_->now();
+    startSound();
+    anchorClock_ = following_->now();
     ++generation_;
     engine_->post({generation_, Engine::Mode::Play, item_, current_});
     presenter_.start();
@@ -315,6 +373,8 @@ void Player::stopPlaying()
 {
     current_ = currentTime();
     playing_ = false;
+    if (following_ != clock_.get()) sound_->stop();
+    following_ = clock_.get();
     presenter_.stop();
     for (auto& [token, observer] : observers_) observer.timer->stop();
     ++generation_;
@@ -363,11 +423,13 @@ void Player::failPendingSeeks()
     seeks_.clear();
 }
 
-void Player::onLoaded(const std::shared_ptr<PlayerItem>& item, const Time& duration, bool failed)
+void Player::onLoaded(const std::shared_ptr<PlayerItem>& item, const std::optional<Composition>& composition)
 {
-    item->duration_ = duration;
-    item->failed_ = failed;
-    if (failed && item == item_ && playing_) pause();
+    item->duration_ = composition ? composition->duration() : Time::invalid();
+    item->failed_ = !composition;
+    if (item != item_) return;
+    loaded_ = composition;
+    if (!composition && playing_) pause();
 }
 
 void Player::onSeeked(quint64 generation, const Decoded& picture)
