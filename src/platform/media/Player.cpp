@@ -247,6 +247,8 @@ void Player::seek(const Time& time, std::function<void(bool)> completion)
         return;
     }
     current_ = currentTime();
+    // Sound of the old time stops at once; playing resumes from the new time once its picture is there.
+    stopSound();
     failPendingSeeks();
     ++generation_;
     seeks_.push_back({generation_, std::move(completion)});
@@ -312,14 +314,14 @@ Time Player::endTime() const
 
 void Player::setVolume(float volume)
 {
-    *volume_ = std::clamp(volume, 0.0f, 1.0f);
-    *gain_ = muted_ ? 0.0f : *volume_;
+    volume_ = std::clamp(volume, 0.0f, 1.0f);
+    *gain_ = muted_ ? 0.0f : volume_;
 }
 
 void Player::setMuted(bool muted)
 {
     muted_ = muted;
-    *gain_ = muted_ ? 0.0f : *volume_;
+    *gain_ = muted_ ? 0.0f : volume_;
 }
 
 void Player::startSound()
@@ -359,6 +361,12 @@ void Player::startSound()
     if (sound_->start(std::move(fill))) following_ = sound_.get();
 }
 
+void Player::stopSound()
+{
+    if (following_ != clock_.get()) sound_->stop();
+    following_ = clock_.get();
+}
+
 void Player::startPlaying()
 {
     startSound();
@@ -373,8 +381,7 @@ void Player::stopPlaying()
 {
     current_ = currentTime();
     playing_ = false;
-    if (following_ != clock_.get()) sound_->stop();
-    following_ = clock_.get();
+    stopSound();
     presenter_.stop();
     for (auto& [token, observer] : observers_) observer.timer->stop();
     ++generation_;

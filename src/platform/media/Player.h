@@ -45,7 +45,7 @@ public:
     const QImage& currentFrame() const { return frame_; }
 
     // Loudness of the sound from 0 to 1, and muting, as the player view sets them.
-    float volume() const { return *volume_; }
+    float volume() const { return volume_; }
     void setVolume(float volume);
     bool isMuted() const { return muted_; }
     void setMuted(bool muted);
@@ -73,6 +73,7 @@ private:
     void notifyObservers();
     void failPendingSeeks();
     void startSound();
+    void stopSound();
     void onLoaded(const std::shared_ptr<PlayerItem>& item, const std::optional<Composition>& composition);
     void onSeeked(quint64 generation, const Decoded& picture);
     void onSeekFailed(quint64 generation);
@@ -87,7 +88,7 @@ private:
     std::unique_ptr<AudioOutput> sound_;
     std::optional<Composition> loaded_;
     std::shared_ptr<std::atomic<float>> gain_ = std::make_shared<std::atomic<float>>(1.0f);
-    std::shared_ptr<float> volume_ = std::make_shared<float>(1.0f);
+    float volume_ = 1.0f;
     bool muted_ = false;
     std::unique_ptr<Engine> engine_;
     std::shared_ptr<PlayerItem> item_;
