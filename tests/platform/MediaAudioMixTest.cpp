@@ -2,7 +2,9 @@
 #include "platform/media/Player.h"
 #include "support/Eventually.h"
 #include "support/MediaFixture.h"
+#include "support/PrivateSoundServer.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -88,6 +90,34 @@ TEST_F(MediaAudioMix, PlayingWithoutAClockOfItsOwnEndsOnTime)
     EXPECT_TRUE(test::eventually([&] { return ends == 1; }));
     EXPECT_EQ(player.currentTime(), Time(3, 10));
     EXPECT_EQ(player.rate(), 0);
+}
+
+TEST_F(MediaAudioMix, WithASoundServerBothTracksAreHeardAndPicturesFollowTheSound)
+{
+    if (!test::PrivateSoundServer::available()) GTEST_SKIP() << "no PulseAudio server program";
+    test::PrivateSoundServer server;
+    Player player;
+    auto item = std::make_shared<PlayerItem>(path);
+    item->setForwardPlaybackEndTime(Time(1, 1));
+    player.replaceCurrentItem(item);
+    ASSERT_TRUE(test::eventually([&] { return !player.currentFrame().isNull(); }));
+    int ends = 0;
+    QObject::connect(&player, &Player::playedToEnd, [&] { ++ends; });
+
+    server.startRecording();
+    QElapsedTimer played;
+    played.start();
+    player.play();
+    ASSERT_TRUE(test::eventually([&] { return ends == 1; }));
+    const qint64 elapsed = played.elapsed();
+    const std::vector<float> heard = server.stopRecording();
+
+    EXPECT_GE(elapsed, 900) << "the end waits for the sound to be heard";
+    ASSERT_GT(heard.size(), size_t(AudioMix::kSampleRate / 2) * AudioMix::kChannels);
+    const double between = strength(heard, 550);
+    EXPECT_GT(strength(heard, 440), 10 * between);
+    EXPECT_GT(strength(heard, 660), 10 * between);
+    EXPECT_GT(strength(heard, 440), 0.005);
 }
 
 } // namespace
