@@ -92,7 +92,7 @@ PlayerView::PlayerView(QWidget* parent)
     connect(fullScreenButton_, &QToolButton::clicked, this, &PlayerView::toggleFullScreen);
 
     ticker_.setInterval(100);
-    connect(&ticker_, &QTimer::timeout, this, &PlayerView::refreshControls);
+    connect(&ticker_, &QTimer::timeout, this, &PlayerView::refreshTime);
     hideTimer_.setSingleShot(true);
     hideTimer_.setInterval(kHideAfterMs);
     connect(&hideTimer_, &QTimer::timeout, this, [this] {
@@ -120,7 +120,7 @@ void PlayerView::setPlayer(media::Player* player)
             refreshControls();
             showControls();
         }));
-        connections_.append(connect(player_, &media::Player::frameChanged, this, &PlayerView::refreshControls));
+        connections_.append(connect(player_, &media::Player::frameChanged, this, &PlayerView::refreshTime));
         volume_->setValue(int(player_->volume() * 100 + 0.5));
     }
     refreshControls();
@@ -146,6 +146,11 @@ void PlayerView::refreshControls()
     } else {
         ticker_.stop();
     }
+    refreshTime();
+}
+
+void PlayerView::refreshTime()
+{
     const media::PlayerItem* item = player_ ? player_->currentItem() : nullptr;
     const double duration = item && item->duration().isNumeric() ? item->duration().seconds() : 0;
     const double now = player_ ? player_->currentTime().seconds() : 0;

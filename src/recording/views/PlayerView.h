@@ -39,6 +39,7 @@ protected:
 
 private:
     void refreshControls();
+    void refreshTime();
     void toggleFullScreen();
     void showControls();
     void layoutControls();
