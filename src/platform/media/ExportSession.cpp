@@ -10,7 +10,13 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <QFuture>
+#include <QScopeGuard>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <cmath>
+#include <deque>
 #include <vector>
 
 namespace vesk::media {
@@ -194,8 +200,30 @@ void ExportSession::run(const Composition& composition, const QString& target, c
     for (Time t = range.start; t < end; t += step) ++count;
     const Time window(2, 1);
     Time soundUntil = range.start;
-    qint64 index = 0;
-    for (Time t = range.start; t < end; t += step, ++index) {
+    qint64 written = 0;
+    const auto write = [&](const QImage& picture, const Time& t) {
+        writer.addFrame(picture, t - range.start);
+        ++written;
+        if (settings.progress) settings.progress(double(written) / double(count));
+    };
+    // Pictures are drawn on other threads while the next ones are decoded and earlier ones encoded, a few
+    // at a time and written in order; a way out waits for the drawing still under way.
+    struct Drawing {
+        Time time;
+        QFuture<QImage> picture;
+    };
+    std::deque<Drawing> drawing;
+    const auto settle = qScopeGuard([&] {
+        for (Drawing& pending : drawing) pending.picture.waitForFinished();
+    });
+    const size_t depth = size_t(std::clamp(QThread::idealThreadCount(), 2, 6));
+    const auto writeFirstDrawn = [&] {
+        const QImage picture = drawing.front().picture.result();
+        const Time t = drawing.front().time;
+        drawing.pop_front();
+        write(picture, t);
+    };
+    for (Time t = range.start; t < end; t += step) {
         if (settings.checkCancelled) settings.checkCancelled();
         if (t >= soundUntil) {
             const Time next = min(end, soundUntil + window);
@@ -204,10 +232,14 @@ void ExportSession::run(const Composition& composition, const QString& target, c
         }
         const auto source = composition.sourceTime(t);
         QImage picture = frames.frame(source ? *source : Time::zero(), settings.checkCancelled).image;
-        if (settings.compositor) picture = settings.compositor(picture, t);
-        writer.addFrame(picture, t - range.start);
-        if (settings.progress) settings.progress(double(index + 1) / double(count));
+        if (!settings.compositor) {
+            write(picture, t);
+            continue;
+        }
+        drawing.push_back({t, QtConcurrent::run(settings.compositor, std::move(picture), t)});
+        if (drawing.size() >= depth) writeFirstDrawn();
     }
+    while (!drawing.empty()) writeFirstDrawn();
     if (soundUntil < end) addSound(TimeRange::fromStartEnd(soundUntil, end));
     for (size_t i = 0; i < sounds.size(); ++i) {
         // A track with no sound in the range stays a track: a moment of silence at its start.

@@ -8,9 +8,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
+#include <QThread>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <array>
+#include <deque>
+#include <exception>
 #include <vector>
 
 #include <fcntl.h>
@@ -142,6 +147,11 @@ void putPixels(QByteArray& out, const std::vector<unsigned char>& pixels, int bi
     out.append(char(0));
 }
 
+struct EncodedGifFrame {
+    QByteArray bytes;
+    std::exception_ptr error;
+};
+
 } // namespace
 
 struct GifWriter::State {
@@ -154,9 +164,12 @@ struct GifWriter::State {
     LiqAttr attr{liq_attr_create()};
     // Frames held for the global palette: pixels and delay.
     std::vector<std::pair<QImage, int>> held;
+    // Frames with their own palettes being reduced on other threads, written in order.
+    std::deque<QFuture<EncodedGifFrame>> encoding;
 
     ~State()
     {
+        for (QFuture<EncodedGifFrame>& pending : encoding) pending.waitForFinished();
         if (!finished) {
             file.close();
             QFile::remove(temporary);
@@ -215,11 +228,38 @@ struct GifWriter::State {
     }
 
     // libimagequant reads the pixels while it quantizes and remaps: they must outlive the image.
-    LiqImage liqImage(const QImage& pixels) const
+    LiqImage liqImage(const QImage& pixels, const liq_attr* settings = nullptr) const
     {
-        LiqImage image(liq_image_create_rgba(attr.get(), pixels.constBits(), pixels.width(), pixels.height(), 0));
+        LiqImage image(liq_image_create_rgba(settings ? settings : attr.get(), pixels.constBits(), pixels.width(), pixels.height(), 0));
         if (!image) gifQuantizeFailed();
         return image;
+    }
+
+    // One frame with its own palette, on any thread: the settings are copied, the rest only read.
+    EncodedGifFrame encodeWithPalette(const QImage& image, int delay) const
+    {
+        try {
+            const OpenMpThreads oneThread;
+            const QImage pixels = rgba(image);
+            const LiqAttr settings(liq_attr_copy(attr.get()));
+            if (!settings) gifQuantizeFailed();
+            const LiqImage quantizable = liqImage(pixels, settings.get());
+            liq_result* made = nullptr;
+            if (liq_image_quantize(quantizable.get(), settings.get(), &made) != LIQ_OK) gifQuantizeFailed();
+            const LiqResult result(made);
+            liq_set_dithering_level(made, 1.0f);
+            return {frame(made, quantizable.get(), delay, true), nullptr};
+        } catch (...) {
+            return {{}, std::current_exception()};
+        }
+    }
+
+    void writeFirstEncoded()
+    {
+        const EncodedGifFrame encoded = encoding.front().result();
+        encoding.pop_front();
+        if (encoded.error) std::rethrow_exception(encoded.error);
+        write(encoded.bytes);
     }
 };
 
@@ -251,24 +291,20 @@ GifWriter::~GifWriter() = default;
 void GifWriter::addFrame(const QImage& image, int delay)
 {
     State& s = *state_;
-    const QImage pixels = s.rgba(image);
     if (s.palette == Palette::Global) {
-        s.held.emplace_back(pixels, delay);
+        s.held.emplace_back(s.rgba(image), delay);
         return;
     }
-    const OpenMpThreads oneThread;
-    const LiqImage quantizable = s.liqImage(pixels);
-    liq_result* made = nullptr;
-    if (liq_image_quantize(quantizable.get(), s.attr.get(), &made) != LIQ_OK) gifQuantizeFailed();
-    const LiqResult result(made);
-    liq_set_dithering_level(made, 1.0f);
-    s.write(s.frame(made, quantizable.get(), delay, true));
+    // Each frame's colours are reduced on a worker thread, a few frames at once.
+    s.encoding.push_back(QtConcurrent::run([&s, image, delay] { return s.encodeWithPalette(image, delay); }));
+    if (s.encoding.size() >= size_t(std::clamp(QThread::idealThreadCount(), 2, 6))) s.writeFirstEncoded();
 }
 
 void GifWriter::finish()
 {
     State& s = *state_;
     if (s.finished) return;
+    while (!s.encoding.empty()) s.writeFirstEncoded();
     if (s.palette == Palette::Global) {
         if (s.held.empty()) throw PlatformError(QStringLiteral("Could not write the GIF %1: it has no frames.").arg(s.target));
         const OpenMpThreads oneThread;

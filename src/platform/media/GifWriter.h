@@ -12,7 +12,8 @@ namespace vesk::media {
 // per frame (each frame its own local palette, best for changing pictures) or once for the whole
 // animation (one global palette, frames kept until `finish()`). The file is written under a hidden
 // temporary name in the target's folder and moved onto the target by `finish()`; a writer destroyed
-// before that leaves nothing behind. One thread at a time.
+// before that leaves nothing behind. One thread at a time; frames with their own palette are reduced on worker
+// threads, a few at once, and written in order.
 class GifWriter {
 public:
     enum class Palette { PerFrame, Global };

@@ -57,6 +57,8 @@ RecordingCanvasRenderer::RecordingCanvasRenderer(const RecordingCanvasOptions& o
         DropShadow::draw(background_, layer, origin, QPoint(0, int(std::lround(shadowDrop * sigma))), 2 * sigma,
                          QColor::fromRgbF(0, 0, 0, float(shadowOpacity)));
     }
+    // Opaque from here on: frames are drawn onto it faster, and encoders take it as it is.
+    background_ = background_.convertToFormat(QImage::Format_RGB32);
 }
 
 QImage RecordingCanvasRenderer::compose(const QImage& image, const QRectF& window) const
@@ -66,18 +68,24 @@ QImage RecordingCanvasRenderer::compose(const QImage& image, const QRectF& windo
     const QRectF content = geometry_.content();
     QImage canvas = background_;
     QPainter painter(&canvas);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    // One draw: the window mapped onto the content rectangle as a texture, filled inside the rounded shape so
-    // the corners are antialiased.
-    QTransform place;
-    place.translate(content.x(), content.y());
-    place.scale(content.width() / source.width(), content.height() / source.height());
-    place.translate(-source.x(), -source.y());
-    QBrush brush(image);
-    brush.setTransform(place);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(brush);
-    painter.drawPath(roundedContent(content, geometry_.radius()));
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // The video as one plain scaled draw, then the background again outside each rounded corner, with
+    // antialiased edges: much cheaper than filling the whole rounded shape with the frame as a texture.
+    painter.drawImage(content, image, source);
+    const double radius = std::min({geometry_.radius(), content.width() / 2, content.height() / 2});
+    if (radius > 0) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QBrush(background_));
+        QPainterPath outside;
+        const QSizeF corner(radius, radius);
+        for (const QPointF& at : {content.topLeft(), QPointF(content.right() - radius, content.top()),
+                                  QPointF(content.left(), content.bottom() - radius),
+                                  QPointF(content.right() - radius, content.bottom() - radius)}) {
+            outside.addRect(QRectF(at, corner));
+        }
+        painter.drawPath(outside.subtracted(roundedContent(content, radius)));
+    }
     painter.end();
     return canvas;
 }
