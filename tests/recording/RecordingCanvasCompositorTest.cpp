@@ -48,7 +48,7 @@ RecordingZoomPlan centredZoom(double scale)
     return RecordingZoomPlan(RecordingZoomTrack{true, {clip}}, RecordingEdits(10, 30, {test::kept(0, 10)}));
 }
 
-RecordingCanvasOptions framing(double padding, bool shadow = true)
+RecordingCanvasOptions framedWith(double padding, bool shadow = true)
 {
     RecordingCanvasOptions options;
     options.enabled = true;
@@ -94,7 +94,7 @@ TEST(RecordingCanvasComposition, ChecksFramingFirstAndBuildsNothingWithoutWork)
                   RecordingCanvasComposition::invalidSettingsSentence())
             << padding << " " << corners;
     }
-    EXPECT_EQ(errorSentence([&] { RecordingCanvasComposition::make(nothing, framing(0.08), std::nullopt, std::nullopt); }),
+    EXPECT_EQ(errorSentence([&] { RecordingCanvasComposition::make(nothing, framedWith(0.08), std::nullopt, std::nullopt); }),
               QStringLiteral("This file has no video track."));
 }
 
@@ -124,7 +124,7 @@ TEST(RecordingCanvasComposition, RenderSizeIsTheUprightSizeAndFramesFollowTheRat
 TEST(RecordingCanvasRenderer, DrawsTheGradientAndTheVideoInItsRoundedRectangle)
 {
     // 200 × 100 with padding 0.1: a 220 × 120 canvas, the video 192 × 96 at (14, 12).
-    const RecordingCanvasOptions options = framing(0.1, false);
+    const RecordingCanvasOptions options = framedWith(0.1, false);
     const RecordingCanvasGeometry geometry(QSizeF(200, 100), options);
     ASSERT_EQ(geometry.size(), QSizeF(220, 120));
     const QImage framed = RecordingCanvasRenderer(options, geometry).compose(test::solid(200, 100, Qt::red));
@@ -144,15 +144,15 @@ TEST(RecordingCanvasRenderer, DrawsTheGradientAndTheVideoInItsRoundedRectangle)
 
 TEST(RecordingCanvasRenderer, CastsAShadowOnlyWithPadding)
 {
-    const RecordingCanvasGeometry padded(QSizeF(200, 100), framing(0.1));
-    const QImage shaded = RecordingCanvasRenderer(framing(0.1), padded).background();
-    const QImage plain = RecordingCanvasRenderer(framing(0.1, false), padded).background();
+    const RecordingCanvasGeometry padded(QSizeF(200, 100), framedWith(0.1));
+    const QImage shaded = RecordingCanvasRenderer(framedWith(0.1), padded).background();
+    const QImage plain = RecordingCanvasRenderer(framedWith(0.1, false), padded).background();
     // Just under the video (its bottom edge at 108) the shadow darkens the gradient.
     EXPECT_LT(shaded.pixelColor(110, 110).lightness(), plain.pixelColor(110, 110).lightness() - 10);
     EXPECT_EQ(shaded.pixelColor(1, 1), plain.pixelColor(1, 1));
 
-    const RecordingCanvasGeometry tight(QSizeF(200, 100), framing(0));
-    EXPECT_EQ(RecordingCanvasRenderer(framing(0), tight).background(), RecordingCanvasRenderer(framing(0, false), tight).background());
+    const RecordingCanvasGeometry tight(QSizeF(200, 100), framedWith(0));
+    EXPECT_EQ(RecordingCanvasRenderer(framedWith(0), tight).background(), RecordingCanvasRenderer(framedWith(0, false), tight).background());
 }
 
 TEST(RecordingCanvasInstruction, DrawsTheCursorBeforeTheZoomSoItIsEnlarged)
@@ -169,8 +169,8 @@ TEST(RecordingCanvasInstruction, DrawsTheCursorBeforeTheZoomSoItIsEnlarged)
     EXPECT_LT(enlarged, 6 * dot);
 
     // Framed, the zoom window fills the content rectangle: the same enlarged dot at the canvas's centre.
-    const RecordingCanvasGeometry framedGeometry(QSizeF(200, 200), framing(0.1));
-    const RecordingCanvasInstruction framed(media::Time(10, 1), framing(0.1), framedGeometry, centredDot(), centredZoom(2));
+    const RecordingCanvasGeometry framedGeometry(QSizeF(200, 200), framedWith(0.1));
+    const RecordingCanvasInstruction framed(media::Time(10, 1), framedWith(0.1), framedGeometry, centredDot(), centredZoom(2));
     const QImage canvas = framed.render(test::solid(200, 200, Qt::blue), 5);
     // 240 × 240 with the video at 0.96 scale: the dot's white disc of 3.5 px reaches 6.7 px, its black ring 9.6.
     const int middle = canvas.width() / 2;

@@ -47,7 +47,7 @@ VideoTrimRange rangeOf(double start, double end)
 }
 
 // A 10-second track with the pointer resting at the centre, for kept clips of a recording.
-RecordingPointerPlan restingPointer(const RecordingEdits& edits)
+RecordingPointerPlan pointerAtCentre(const RecordingEdits& edits)
 {
     RecordingPointerTrack track;
     track.duration = edits.sourceDuration();
@@ -128,7 +128,7 @@ TEST_F(RecordingExportTest, CreatesAndReplacesTheTargetLeavingNoTemporaryFile)
     framed.enabled = true;
     std::vector<double> reports;
     RecordingExport::exportRange(source, target, rangeOf(0.2, 0.5), RecordingExport::Format::mp4(), framed, edits,
-                                 restingPointer(edits), std::nullopt, [&](double p) { reports.push_back(p); });
+                                 pointerAtCentre(edits), std::nullopt, [&](double p) { reports.push_back(p); });
     EXPECT_EQ(media::Asset::probe(target).uprightSize(), QSize(174, 110));
     ASSERT_GE(reports.size(), 2u);
     EXPECT_EQ(reports.front(), 0);
@@ -198,15 +198,15 @@ TEST_F(RecordingExportTest, PlansMustBelongToTheExportedClips)
         RecordingExport::exportRange(source, target, rangeOf(0, 0.2), RecordingExport::Format::gifWith(smallGif), {}, edits,
                                      pointer, zooms);
     };
-    EXPECT_NO_THROW(exportWith(std::nullopt, restingPointer(whole), std::nullopt));
-    EXPECT_NO_THROW(exportWith(other, restingPointer(other), std::nullopt));
+    EXPECT_NO_THROW(exportWith(std::nullopt, pointerAtCentre(whole), std::nullopt));
+    EXPECT_NO_THROW(exportWith(other, pointerAtCentre(other), std::nullopt));
     QFile::remove(target);
 
-    EXPECT_EQ(errorSentence([&] { exportWith(std::nullopt, restingPointer(other), std::nullopt); }),
+    EXPECT_EQ(errorSentence([&] { exportWith(std::nullopt, pointerAtCentre(other), std::nullopt); }),
               RecordingPointerTrack::invalidSentence());
     // Equal clips with other ids are other clips.
     const RecordingEdits lookalike(duration, 30, {test::kept(0, 0.5)});
-    EXPECT_EQ(errorSentence([&] { exportWith(other, restingPointer(lookalike), std::nullopt); }),
+    EXPECT_EQ(errorSentence([&] { exportWith(other, pointerAtCentre(lookalike), std::nullopt); }),
               RecordingPointerTrack::invalidSentence());
     const RecordingZoomPlan zooms(RecordingZoomTrack{true, {}}, other);
     EXPECT_EQ(errorSentence([&] { exportWith(std::nullopt, std::nullopt, zooms); }), RecordingZoomTrack::invalidSentence());

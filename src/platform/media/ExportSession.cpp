@@ -17,6 +17,8 @@ extern "C" {
 
 #include <cmath>
 #include <deque>
+#include <exception>
+#include <optional>
 #include <vector>
 
 namespace vesk::media {
@@ -206,14 +208,31 @@ void ExportSession::run(const Composition& composition, const QString& target, c
         ++written;
         if (settings.progress) settings.progress(double(written) / double(count));
     };
-    // Pictures are drawn on other threads while the next ones are decoded and earlier ones encoded, a few
-    // at a time and written in order; a way out waits for the drawing still under way.
+    // The next picture is decoded on another thread while this one is handed on, and pictures are drawn on
+    // other threads, a few at a time, while later ones are decoded and earlier ones encoded; they are written
+    // in order. The source is used by one thread at a time; a way out waits for the work still under way.
+    struct Decoded {
+        QImage picture;
+        std::exception_ptr error;
+    };
+    const auto decode = [&frames, &composition](const Time& t) {
+        return QtConcurrent::run([&frames, &composition, t]() -> Decoded {
+            try {
+                const auto source = composition.sourceTime(t);
+                return {frames.frame(source ? *source : Time::zero()).image, nullptr};
+            } catch (...) {
+                return {{}, std::current_exception()};
+            }
+        });
+    };
     struct Drawing {
         Time time;
         QFuture<QImage> picture;
     };
+    std::optional<QFuture<Decoded>> ahead;
     std::deque<Drawing> drawing;
     const auto settle = qScopeGuard([&] {
+        if (ahead) ahead->waitForFinished();
         for (Drawing& pending : drawing) pending.picture.waitForFinished();
     });
     const size_t depth = size_t(std::clamp(QThread::idealThreadCount(), 2, 6));
@@ -223,6 +242,7 @@ void ExportSession::run(const Composition& composition, const QString& target, c
         drawing.pop_front();
         write(picture, t);
     };
+    if (range.start < end) ahead = decode(range.start);
     for (Time t = range.start; t < end; t += step) {
         if (settings.checkCancelled) settings.checkCancelled();
         if (t >= soundUntil) {
@@ -230,13 +250,15 @@ void ExportSession::run(const Composition& composition, const QString& target, c
             addSound(TimeRange::fromStartEnd(soundUntil, next));
             soundUntil = next;
         }
-        const auto source = composition.sourceTime(t);
-        QImage picture = frames.frame(source ? *source : Time::zero(), settings.checkCancelled).image;
+        Decoded decoded = ahead->result();
+        ahead.reset();
+        if (decoded.error) std::rethrow_exception(decoded.error);
+        if (t + step < end) ahead = decode(t + step);
         if (!settings.compositor) {
-            write(picture, t);
+            write(decoded.picture, t);
             continue;
         }
-        drawing.push_back({t, QtConcurrent::run(settings.compositor, std::move(picture), t)});
+        drawing.push_back({t, QtConcurrent::run(settings.compositor, std::move(decoded.picture), t)});
         if (drawing.size() >= depth) writeFirstDrawn();
     }
     while (!drawing.empty()) writeFirstDrawn();
