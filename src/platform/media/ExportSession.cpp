@@ -11,7 +11,15 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <QFuture>
+#include <QScopeGuard>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <cmath>
+#include <deque>
+#include <exception>
+#include <optional>
 #include <vector>
 
 namespace vesk::media {
@@ -81,20 +89,66 @@ void ExportSession::run(const Composition& composition, const QString& target, c
     for (Time t = range.start; t < end; t += step) ++count;
     const Time window(2, 1);
     Time soundUntil = range.start;
-    qint64 index = 0;
-    for (Time t = range.start; t < end; t += step, ++index) {
+    qint64 written = 0;
+    const auto write = [&](const QImage& picture, const Time& t) {
+        writer.addFrame(picture, t - range.start);
+        ++written;
+        if (settings.progress) settings.progress(double(written) / double(count));
+    };
+    // The next picture is decoded on another thread while this one is handed on, and pictures are drawn on
+    // other threads, a few at a time, while later ones are decoded and earlier ones encoded; they are written
+    // in order. The source is used by one thread at a time; a way out waits for the work still under way.
+    struct Decoded {
+        QImage picture;
+        std::exception_ptr error;
+    };
+    const auto decode = [&frames, &composition](const Time& t) {
+        return QtConcurrent::run([&frames, &composition, t]() -> Decoded {
+            try {
+                const auto source = composition.sourceTime(t);
+                return {frames.frame(source ? *source : Time::zero()).image, nullptr};
+            } catch (...) {
+                return {{}, std::current_exception()};
+            }
+        });
+    };
+    struct Drawing {
+        Time time;
+        QFuture<QImage> picture;
+    };
+    std::optional<QFuture<Decoded>> ahead;
+    std::deque<Drawing> drawing;
+    const auto settle = qScopeGuard([&] {
+        if (ahead) ahead->waitForFinished();
+        for (Drawing& pending : drawing) pending.picture.waitForFinished();
+    });
+    const size_t depth = size_t(std::clamp(QThread::idealThreadCount(), 2, 6));
+    const auto writeFirstDrawn = [&] {
+        const QImage picture = drawing.front().picture.result();
+        const Time t = drawing.front().time;
+        drawing.pop_front();
+        write(picture, t);
+    };
+    if (range.start < end) ahead = decode(range.start);
+    for (Time t = range.start; t < end; t += step) {
         if (settings.checkCancelled) settings.checkCancelled();
         if (t >= soundUntil) {
             const Time next = min(end, soundUntil + window);
             addSound(TimeRange::fromStartEnd(soundUntil, next));
             soundUntil = next;
         }
-        const auto source = composition.sourceTime(t);
-        QImage picture = frames.frame(source ? *source : Time::zero(), settings.checkCancelled).image;
-        if (settings.compositor) picture = settings.compositor(picture, t);
-        writer.addFrame(picture, t - range.start);
-        if (settings.progress) settings.progress(double(index + 1) / double(count));
+        Decoded decoded = ahead->result();
+        ahead.reset();
+        if (decoded.error) std::rethrow_exception(decoded.error);
+        if (t + step < end) ahead = decode(t + step);
+        if (!settings.compositor) {
+            write(decoded.picture, t);
+            continue;
+        }
+        drawing.push_back({t, QtConcurrent::run(settings.compositor, std::move(decoded.picture), t)});
+        if (drawing.size() >= depth) writeFirstDrawn();
     }
+    while (!drawing.empty()) writeFirstDrawn();
     if (soundUntil < end) addSound(TimeRange::fromStartEnd(soundUntil, end));
     for (size_t i = 0; i < sounds.size(); ++i) {
         // A track with no sound in the range stays a track: a moment of silence at its start.
