@@ -17,6 +17,8 @@ packages=(
   libtesseract-dev tesseract-ocr-eng libzxing-dev
   # credentials, async, formats, images, fonts
   libsecret-1-dev qcoro-qt6-dev nlohmann-json3-dev libheif-dev libimagequant-dev
+  # locale-aware dates
+  libicu-dev
   fonts-inter fonts-dejavu-core
 )
 

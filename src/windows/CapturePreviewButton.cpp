@@ -1,0 +1,110 @@
+#include "windows/CapturePreviewButton.h"
+
+#include "ui/Symbols.h"
+#include "ui/Theme.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmapCache>
+
+namespace vesk {
+
+namespace {
+
+constexpr int previewCornerRadius = 12;
+constexpr int placeholderSymbolPixels = 28;
+constexpr int playSymbolPixels = 15;
+constexpr int playBadgePadding = 15;
+
+// Symbols are drawn from SVG; a grid scrolling through thousands of cards draws the same few again and again.
+QPixmap previewSymbol(const QString& name, int size, const QColor& colour, qreal devicePixelRatio)
+{
+    const QString key = QStringLiteral("vesk.preview/%1/%2/%3/%4").arg(name).arg(size).arg(colour.rgba()).arg(devicePixelRatio);
+    QPixmap symbol;
+    if (QPixmapCache::find(key, &symbol)) return symbol;
+    symbol = Symbols::pixmap(name, size, colour, devicePixelRatio);
+    QPixmapCache::insert(key, symbol);
+    return symbol;
+}
+
+} // namespace
+
+CapturePreviewButton::CapturePreviewButton(QWidget* parent)
+    : QAbstractButton(parent)
+{
+    setFixedHeight(previewHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setProperty("vesk.symbol", QStringLiteral("photo"));
+}
+
+void CapturePreviewButton::setVideo(bool video)
+{
+    if (video_ == video) return;
+    video_ = video;
+    setProperty("vesk.symbol", video ? QStringLiteral("video") : QStringLiteral("photo"));
+    update();
+}
+
+void CapturePreviewButton::setThumbnail(const QImage& thumbnail)
+{
+    thumbnail_ = thumbnail;
+    fitted_ = QPixmap();
+    update();
+}
+
+QRect CapturePreviewButton::thumbnailRect() const
+{
+    if (thumbnail_.isNull()) return {};
+    const QRect room = rect().adjusted(thumbnailInset, thumbnailInset, -thumbnailInset, -thumbnailInset);
+    const QSize fitted = thumbnail_.size().scaled(room.size(), Qt::KeepAspectRatio);
+    return QRect(room.x() + (room.width() - fitted.width()) / 2, room.y() + (room.height() - fitted.height()) / 2,
+                 fitted.width(), fitted.height());
+}
+
+QSize CapturePreviewButton::sizeHint() const
+{
+    return {220, previewHeight};
+}
+
+void CapturePreviewButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const ColorScheme scheme = Theme::schemeOf(this);
+    // The card's rounded top corners cut the fill; its bottom edge meets the text area squarely.
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, previewCornerRadius), previewCornerRadius,
+                         previewCornerRadius);
+    painter.setClipPath(shape);
+    painter.fillRect(rect(), Theme::canvas(scheme));
+    if (!thumbnail_.isNull()) {
+        // Scaled once per size, not on every paint of a scrolling grid.
+        const QRect target = thumbnailRect();
+        const QSize pixels = target.size() * devicePixelRatioF();
+        if (fitted_.size() != pixels) {
+            fitted_ = QPixmap::fromImage(thumbnail_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            fitted_.setDevicePixelRatio(devicePixelRatioF());
+        }
+        painter.drawPixmap(target.topLeft(), fitted_);
+    } else {
+        const QPixmap symbol = previewSymbol(video_ ? QStringLiteral("video") : QStringLiteral("photo"),
+                                               placeholderSymbolPixels, palette().color(QPalette::PlaceholderText),
+                                               devicePixelRatioF());
+        const QSize size = symbol.deviceIndependentSize().toSize();
+        painter.drawPixmap(QRect(rect().center() - QPoint(size.width() / 2, size.height() / 2), size), symbol);
+    }
+    if (video_) {
+        const int diameter = playSymbolPixels + 2 * playBadgePadding;
+        const QRect badge(rect().center() - QPoint(diameter / 2, diameter / 2), QSize(diameter, diameter));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, qRound(0.55 * 255)));
+        painter.drawEllipse(badge);
+        const QPixmap play = previewSymbol(QStringLiteral("play.fill"), playSymbolPixels, Qt::white, devicePixelRatioF());
+        const QSize size = play.deviceIndependentSize().toSize();
+        painter.drawPixmap(QRect(badge.center() - QPoint(size.width() / 2, size.height() / 2) + QPoint(1, 1), size), play);
+    }
+}
+
+} // namespace vesk
