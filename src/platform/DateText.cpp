@@ -2,28 +2,29 @@
 
 #include <unicode/udat.h>
 #include <unicode/udatpg.h>
-#include <unicode/ustring.h>
 
 #include <array>
+#include <map>
 #include <memory>
+#include <string>
 
 namespace vesk {
 
 namespace {
 
-// ICU names locales with underscores ("de_DE"), as QLocale does.
-QByteArray icuLocale(const QLocale& locale)
-{
-    return locale.name().toLatin1();
-}
+using Format = std::unique_ptr<UDateFormat, decltype(&udat_close)>;
 
-} // namespace
-
-QString DateText::monthAndDay(const QDateTime& time, const QLocale& locale)
+// The "abbreviated month and day" format of a locale (ICU names locales as QLocale does, "de_DE"); none
+// when ICU has nothing for it. Making one costs about a millisecond, and a scrolling grid of cards asks
+// for dates all the time, so each thread keeps the formats it made.
+UDateFormat* monthAndDayFormat(const QByteArray& locale)
 {
-    const QByteArray name = icuLocale(locale);
+    thread_local std::map<std::string, Format> formats;
+    const auto found = formats.find(locale.toStdString());
+    if (found != formats.end()) return found->second.get();
+
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UDateTimePatternGenerator, decltype(&udatpg_close)> generator(udatpg_open(name.constData(), &status),
+    std::unique_ptr<UDateTimePatternGenerator, decltype(&udatpg_close)> generator(udatpg_open(locale.constData(), &status),
                                                                                   &udatpg_close);
     std::array<UChar, 64> pattern{};
     const std::u16string skeleton = u"MMMd";
@@ -32,18 +33,27 @@ QString DateText::monthAndDay(const QDateTime& time, const QLocale& locale)
         length = udatpg_getBestPattern(generator.get(), skeleton.data(), int32_t(skeleton.size()), pattern.data(),
                                        int32_t(pattern.size()), &status);
     }
-    std::unique_ptr<UDateFormat, decltype(&udat_close)> format(nullptr, &udat_close);
+    Format format(nullptr, &udat_close);
     if (U_SUCCESS(status)) {
-        format.reset(udat_open(UDAT_PATTERN, UDAT_PATTERN, name.constData(), nullptr, 0, pattern.data(), length, &status));
+        format.reset(udat_open(UDAT_PATTERN, UDAT_PATTERN, locale.constData(), nullptr, 0, pattern.data(), length, &status));
     }
+    if (U_FAILURE(status)) format.reset();
+    return formats.emplace(locale.toStdString(), std::move(format)).first->second.get();
+}
+
+} // namespace
+
+QString DateText::monthAndDay(const QDateTime& time, const QLocale& locale)
+{
+    UDateFormat* format = monthAndDayFormat(locale.name().toLatin1());
     std::array<UChar, 64> text{};
+    UErrorCode status = U_ZERO_ERROR;
     int32_t written = 0;
-    if (U_SUCCESS(status)) {
-        written = udat_format(format.get(), UDate(time.toMSecsSinceEpoch()), text.data(), int32_t(text.size()), nullptr,
-                              &status);
+    if (format) {
+        written = udat_format(format, UDate(time.toMSecsSinceEpoch()), text.data(), int32_t(text.size()), nullptr, &status);
     }
     // Without ICU's data for the locale, Qt's own short month name and day still say the date.
-    if (U_FAILURE(status)) return locale.toString(time.date(), QStringLiteral("MMM d"));
+    if (!format || U_FAILURE(status)) return locale.toString(time.date(), QStringLiteral("MMM d"));
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(text.data()), written);
 }
 

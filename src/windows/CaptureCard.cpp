@@ -12,6 +12,7 @@
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "windows/CapturePreviewButton.h"
+#include "windows/FavoriteStarButton.h"
 #include "windows/RecordingPreview.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -38,7 +40,6 @@ constexpr int textSide = 12;
 constexpr int textSpacing = 7;
 constexpr int titleRowHeight = 20;
 constexpr int detailRowHeight = 16;
-constexpr int starDiameter = 27;
 constexpr int starPadding = 9;
 constexpr int shadowRoom = 3;
 
@@ -50,25 +51,6 @@ QFont pixelFont(const QFont& base, int pixels, QFont::Weight weight)
     return font;
 }
 
-// The star on its dark circle, at the opacity the card's state asks for.
-QIcon starIcon(bool favorite, qreal opacity, qreal devicePixelRatio)
-{
-    QPixmap pixmap(QSize(starDiameter, starDiameter) * devicePixelRatio);
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(opacity);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, 128));
-    painter.drawEllipse(QRectF(0, 0, starDiameter, starDiameter));
-    const QPixmap star = Symbols::pixmap(favorite ? QStringLiteral("star.fill") : QStringLiteral("star"), 11,
-                                         favorite ? QColor(Qt::yellow) : QColor(Qt::white), devicePixelRatio);
-    const QSizeF size = star.deviceIndependentSize();
-    painter.drawPixmap(QPointF((starDiameter - size.width()) / 2, (starDiameter - size.height()) / 2), star);
-    return QIcon(pixmap);
-}
-
 } // namespace
 
 CaptureCard::CaptureCard(const CaptureItem& item, AppModel& model, QWidget* parent)
@@ -76,7 +58,7 @@ CaptureCard::CaptureCard(const CaptureItem& item, AppModel& model, QWidget* pare
     , item_(item)
     , model_(model)
     , preview_(new CapturePreviewButton(this))
-    , star_(new QToolButton(preview_))
+    , star_(new FavoriteStarButton(preview_))
     , title_(new PlainLabel({}, this))
     , actions_(new PullDownButton({}, this))
     , kind_(new QLabel(this))
@@ -96,13 +78,8 @@ CaptureCard::CaptureCard(const CaptureItem& item, AppModel& model, QWidget* pare
     installEventFilter(this);
 
     star_->setObjectName(QStringLiteral("favorite"));
-    star_->setAutoRaise(true);
-    star_->setFixedSize(starDiameter, starDiameter);
-    star_->setIconSize(QSize(starDiameter, starDiameter));
-    star_->setCursor(Qt::PointingHandCursor);
-    star_->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
     star_->installEventFilter(this);
-    connect(star_, &QToolButton::clicked, this, [this] { model_.toggleFavorite(item_); });
+    connect(star_, &QAbstractButton::clicked, this, [this] { model_.toggleFavorite(item_); });
 
     auto* text = new QVBoxLayout;
     text->setContentsMargins(textSide, textTop, textSide, textTop);
@@ -215,15 +192,8 @@ void CaptureCard::refresh()
 
 void CaptureCard::refreshStar()
 {
-    const bool favorite = item_.favorite;
-    const qreal opacity = hover_ || favorite ? 1.0 : 0.6;
-    star_->setIcon(starIcon(favorite, opacity, devicePixelRatioF()));
-    star_->setProperty("vesk.symbol", favorite ? QStringLiteral("star.fill") : QStringLiteral("star"));
-    star_->setProperty("vesk.opacity", opacity);
-    const QString label = favorite ? tr("Remove favorite") : tr("Add favorite");
-    star_->setToolTip(label);
-    star_->setAccessibleName(label);
-    star_->move(preview_->width() - starPadding - starDiameter, starPadding);
+    star_->setState(item_.favorite, hover_);
+    star_->move(preview_->width() - starPadding - FavoriteStarButton::diameter, starPadding);
     update();
 }
 
@@ -309,20 +279,36 @@ QCoro::Task<> CaptureCard::loadThumbnail(QPointer<CaptureCard> card, CaptureItem
 
 void CaptureCard::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
+    // Every card of a grid has the same size, so the antialiased shape is drawn once per look and size
+    // and then only copied: drawing it for each card made most of the cost of painting a screenful.
     const ColorScheme scheme = Theme::schemeOf(this);
-    const QRectF body = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5 - shadowRoom);
-    QPainterPath shadow;
-    shadow.addRoundedRect(body.translated(0, 2), cornerRadius, cornerRadius);
-    painter.fillPath(shadow, QColor(0, 0, 0, 9));
-    QPainterPath shape;
-    shape.addRoundedRect(body, cornerRadius, cornerRadius);
-    painter.fillPath(shape, Theme::card(scheme));
-    // The border is stroked inside the edge, over the preview, once the children have painted; a child
-    // cannot be painted over from here, so the preview keeps the card's corners itself.
-    painter.setPen(QPen(hover_ ? Theme::withAlpha(Theme::accent(scheme), 0.4) : Theme::border(scheme), 0.75));
-    painter.drawPath(shape);
+    const qreal ratio = devicePixelRatioF();
+    const QString key = QStringLiteral("vesk.card/%1x%2/%3/%4/%5")
+                            .arg(width())
+                            .arg(height())
+                            .arg(int(scheme))
+                            .arg(hover_)
+                            .arg(ratio);
+    QPixmap background;
+    if (!QPixmapCache::find(key, &background)) {
+        background = QPixmap(size() * ratio);
+        background.setDevicePixelRatio(ratio);
+        background.fill(Qt::transparent);
+        QPainter painter(&background);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF body = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5 - shadowRoom);
+        QPainterPath shadow;
+        shadow.addRoundedRect(body.translated(0, 2), cornerRadius, cornerRadius);
+        painter.fillPath(shadow, QColor(0, 0, 0, 9));
+        QPainterPath shape;
+        shape.addRoundedRect(body, cornerRadius, cornerRadius);
+        painter.fillPath(shape, Theme::card(scheme));
+        painter.setPen(QPen(hover_ ? Theme::withAlpha(Theme::accent(scheme), 0.4) : Theme::border(scheme), 0.75));
+        painter.drawPath(shape);
+        painter.end();
+        QPixmapCache::insert(key, background);
+    }
+    QPainter(this).drawPixmap(0, 0, background);
 }
 
 void CaptureCard::enterEvent(QEnterEvent* event)
@@ -360,7 +346,7 @@ void CaptureCard::changeEvent(QEvent* event)
 bool CaptureCard::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == preview_ && event->type() == QEvent::Resize) {
-        star_->move(preview_->width() - starPadding - starDiameter, starPadding);
+        star_->move(preview_->width() - starPadding - FavoriteStarButton::diameter, starPadding);
     }
     // A press that moves far enough anywhere on the card drags the capture out instead of clicking.
     if (watched == preview_ || watched == star_ || watched == this) {

@@ -16,13 +16,13 @@ class QDrag;
 class QLabel;
 class QMenu;
 class QMimeData;
-class QToolButton;
 
 namespace vesk {
 
 class AppModel;
 class CapturePreviewButton;
 class CloudShareButton;
+class FavoriteStarButton;
 class PlainLabel;
 class PullDownButton;
 
@@ -98,7 +98,7 @@ private:
     bool pressed_ = false;
 
     CapturePreviewButton* preview_;
-    QToolButton* star_;
+    FavoriteStarButton* star_;
     PlainLabel* title_;
     PullDownButton* actions_;
     QLabel* kind_;

@@ -106,7 +106,9 @@ void CaptureGrid::placeCards()
     const CaptureGridLayout layout(cardLayer_->width(), CaptureCard::cardHeight(), int(listed_.size()));
     // The band of the grid inside the viewport, in the grid's own coordinates.
     const int top = verticalScrollBar()->value() - cardLayer_->y();
-    const CaptureGridLayout::Range range = layout.visible(top, top + viewport()->height());
+    // A grid that is not shown has nothing in view: it makes no cards before its first layout.
+    const CaptureGridLayout::Range range =
+        isVisible() ? layout.visible(top, top + viewport()->height()) : CaptureGridLayout::Range{};
 
     for (auto it = cards_.begin(); it != cards_.end();) {
         const auto row = rows_.constFind(it.key());
@@ -131,6 +133,7 @@ void CaptureGrid::placeCards()
         if (!card->isVisible()) card->show();
     }
     // Keep no more spare cards than a screenful needs.
+    if (!isVisible()) return;
     while (spare_.size() > std::max<qsizetype>(cards_.size(), 8)) delete spare_.takeLast();
 }
 
@@ -140,6 +143,12 @@ CaptureCard* CaptureGrid::takeCard(const CaptureItem& item)
     CaptureCard* card = spare_.takeLast();
     card->setItem(item);
     return card;
+}
+
+void CaptureGrid::showEvent(QShowEvent* event)
+{
+    QScrollArea::showEvent(event);
+    placeCards();
 }
 
 void CaptureGrid::resizeEvent(QResizeEvent* event)

@@ -5,7 +5,6 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmapCache>
 
 namespace vesk {
 
@@ -15,17 +14,6 @@ constexpr int previewCornerRadius = 12;
 constexpr int placeholderSymbolPixels = 28;
 constexpr int playSymbolPixels = 15;
 constexpr int playBadgePadding = 15;
-
-// Symbols are drawn from SVG; a grid scrolling through thousands of cards draws the same few again and again.
-QPixmap previewSymbol(const QString& name, int size, const QColor& colour, qreal devicePixelRatio)
-{
-    const QString key = QStringLiteral("vesk.preview/%1/%2/%3/%4").arg(name).arg(size).arg(colour.rgba()).arg(devicePixelRatio);
-    QPixmap symbol;
-    if (QPixmapCache::find(key, &symbol)) return symbol;
-    symbol = Symbols::pixmap(name, size, colour, devicePixelRatio);
-    QPixmapCache::insert(key, symbol);
-    return symbol;
-}
 
 } // namespace
 
@@ -73,12 +61,12 @@ void CapturePreviewButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const ColorScheme scheme = Theme::schemeOf(this);
-    // The card's rounded top corners cut the fill; its bottom edge meets the text area squarely.
+    // The fill takes the card's rounded top corners; its bottom edge meets the text area squarely. The
+    // thumbnail's inset keeps it clear of the corners, so nothing needs clipping.
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, previewCornerRadius), previewCornerRadius,
                          previewCornerRadius);
-    painter.setClipPath(shape);
-    painter.fillRect(rect(), Theme::canvas(scheme));
+    painter.fillPath(shape, Theme::canvas(scheme)); // what lies below the button is not painted
     if (!thumbnail_.isNull()) {
         // Scaled once per size, not on every paint of a scrolling grid.
         const QRect target = thumbnailRect();
@@ -89,7 +77,7 @@ void CapturePreviewButton::paintEvent(QPaintEvent*)
         }
         painter.drawPixmap(target.topLeft(), fitted_);
     } else {
-        const QPixmap symbol = previewSymbol(video_ ? QStringLiteral("video") : QStringLiteral("photo"),
+        const QPixmap symbol = Symbols::pixmap(video_ ? QStringLiteral("video") : QStringLiteral("photo"),
                                                placeholderSymbolPixels, palette().color(QPalette::PlaceholderText),
                                                devicePixelRatioF());
         const QSize size = symbol.deviceIndependentSize().toSize();
@@ -101,7 +89,7 @@ void CapturePreviewButton::paintEvent(QPaintEvent*)
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0, 0, 0, qRound(0.55 * 255)));
         painter.drawEllipse(badge);
-        const QPixmap play = previewSymbol(QStringLiteral("play.fill"), playSymbolPixels, Qt::white, devicePixelRatioF());
+        const QPixmap play = Symbols::pixmap(QStringLiteral("play.fill"), playSymbolPixels, Qt::white, devicePixelRatioF());
         const QSize size = play.deviceIndependentSize().toSize();
         painter.drawPixmap(QRect(badge.center() - QPoint(size.width() / 2, size.height() / 2) + QPoint(1, 1), size), play);
     }

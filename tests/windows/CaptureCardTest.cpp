@@ -210,7 +210,7 @@ TEST_F(CaptureCardTest, ActionsCallTheModelAndTheDesktopWithTheRecord)
     menuAction(*card, QStringLiteral("Show in File Manager"))->trigger();
     EXPECT_EQ(desktop->revealed, QStringList{inLibrary(item.filename)});
 
-    auto* star = card->findChild<QToolButton*>(QStringLiteral("favorite"));
+    auto* star = card->findChild<QAbstractButton*>(QStringLiteral("favorite"));
     ASSERT_TRUE(star);
     EXPECT_EQ(star->toolTip(), QStringLiteral("Add favorite"));
     star->click();
@@ -223,7 +223,7 @@ TEST_F(CaptureCardTest, ActionsCallTheModelAndTheDesktopWithTheRecord)
 TEST_F(CaptureCardTest, TheStarOfANonFavoriteIsDimmedUntilThePointerEnters)
 {
     const auto card = showCard(screenshot(QStringLiteral("Hover"), QColor()));
-    auto* star = card->findChild<QToolButton*>(QStringLiteral("favorite"));
+    auto* star = card->findChild<QAbstractButton*>(QStringLiteral("favorite"));
     EXPECT_DOUBLE_EQ(star->property("vesk.opacity").toDouble(), 0.6);
     QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
     QCoreApplication::sendEvent(card.get(), &enter);
