@@ -1,5 +1,8 @@
 // The library window on 10,000 captures against an empty library: time from building the window to its
-// first paint and the memory it adds, each case in a child process of its own; then, on 10,000 captures,
+// first paint and the memory it adds, each case in a child process of its own, once as the first window
+// of a fresh process ("cold") and once in a process that has already drawn a capture card, so its fonts,
+// date formats and symbols are loaded ("warm", as when the sidebar and header have drawn the same); then,
+// on 10,000 captures,
 // a scroll through every card (thumbnails loading behind it) and a scroll back over cards whose thumbnails
 // are cached, counting frames over 16 ms. A frame is one scroll step of a fast fling plus the repaint of
 // the window and whatever the event loop delivers meanwhile.
@@ -112,13 +115,21 @@ Frames scroll(QWidget& window, vesk::CaptureGrid& grid, int from, int to)
 }
 
 // The child: load the library, then build, show and paint the window; with "--scroll", scroll it too.
-int measure(int argc, char** argv, bool scrolling)
+int measure(int argc, char** argv, bool scrolling, bool warm)
 {
     QApplication app(argc, argv);
     vesk::UserDefaults defaults(QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath(QStringLiteral("defaults.json")));
     vesk::AppModel model(QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath(QStringLiteral("Vesk/Library")), defaults);
     vesk::ShortcutManager shortcuts(defaults, vesk::Platform::hotKeys());
     QCoreApplication::processEvents();
+    if (warm) {
+        vesk::CaptureItem item;
+        item.id = QUuid::createUuid();
+        vesk::CaptureCard card(item, model);
+        card.resize(294, vesk::CaptureCard::cardHeight());
+        QImage image(card.size(), QImage::Format_ARGB32_Premultiplied);
+        card.render(&image);
+    }
     const long before = residentKiB();
 
     QElapsedTimer clock;
@@ -152,7 +163,7 @@ int measure(int argc, char** argv, bool scrolling)
     return 0;
 }
 
-QStringList runChild(const QString& self, int records, bool scrolling)
+QStringList runChild(const QString& self, int records, const QString& mode)
 {
     QTemporaryDir root;
     for (const auto* name : {"data", "config", "cache", "runtime"}) QDir(root.path()).mkpath(QString::fromLatin1(name));
@@ -165,7 +176,7 @@ QStringList runChild(const QString& self, int records, bool scrolling)
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     QProcess child;
     child.setProcessEnvironment(environment);
-    child.start(self, {scrolling ? QStringLiteral("--scroll") : QStringLiteral("--child")});
+    child.start(self, {mode});
     child.waitForFinished(600000);
     return QString::fromLatin1(child.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
@@ -174,34 +185,39 @@ QStringList runChild(const QString& self, int records, bool scrolling)
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && QByteArray(argv[1]) == "--child") return measure(argc, argv, false);
-    if (argc > 1 && QByteArray(argv[1]) == "--scroll") return measure(argc, argv, true);
+    if (argc > 1 && QByteArray(argv[1]) == "--cold") return measure(argc, argv, false, false);
+    if (argc > 1 && QByteArray(argv[1]) == "--warm") return measure(argc, argv, false, true);
+    if (argc > 1 && QByteArray(argv[1]) == "--scroll") return measure(argc, argv, true, false);
     qputenv("QT_QPA_PLATFORM", "offscreen"); // the fixture pictures carry drawn text
     QGuiApplication app(argc, argv);
     const QString self = QCoreApplication::applicationFilePath();
     std::printf("library window, first paint and memory added, median of %d runs\n", runs);
-    // 100 captures fill more than the window: the cost of a screenful of cards, whatever the library's size.
-    double medians[3] = {};
-    int row = 0;
-    for (const int records : {0, 100, 10000}) {
-        std::vector<double> times;
-        std::vector<double> memory;
-        for (int attempt = 0; attempt < runs; ++attempt) {
-            const QStringList lines = runChild(self, records, false);
-            const QStringList fields = lines.isEmpty() ? QStringList() : lines.first().split(QLatin1Char(' '));
-            if (fields.size() != 3) continue;
-            times.push_back(fields[0].toDouble());
-            memory.push_back(fields[1].toDouble() / 1024);
+    for (const QString& mode : {QStringLiteral("--cold"), QStringLiteral("--warm")}) {
+        // 100 captures fill more than the window: the cost of a screenful of cards, whatever the library's size.
+        double medians[3] = {};
+        int row = 0;
+        for (const int records : {0, 100, 10000}) {
+            std::vector<double> times;
+            std::vector<double> memory;
+            for (int attempt = 0; attempt < runs; ++attempt) {
+                const QStringList lines = runChild(self, records, mode);
+                const QStringList fields = lines.isEmpty() ? QStringList() : lines.first().split(QLatin1Char(' '));
+                if (fields.size() != 3) continue;
+                times.push_back(fields[0].toDouble());
+                memory.push_back(fields[1].toDouble() / 1024);
+            }
+            if (times.empty()) return 1;
+            std::sort(times.begin(), times.end());
+            std::sort(memory.begin(), memory.end());
+            medians[row++] = times[times.size() / 2];
+            std::printf("%s %6d captures:  %7.1f ms  %6.1f MiB\n", qPrintable(mode.mid(2)), records,
+                        times[times.size() / 2], memory[memory.size() / 2]);
         }
-        if (times.empty()) return 1;
-        std::sort(times.begin(), times.end());
-        std::sort(memory.begin(), memory.end());
-        medians[row++] = times[times.size() / 2];
-        std::printf("%6d captures:  %7.1f ms  %6.1f MiB\n", records, times[times.size() / 2], memory[memory.size() / 2]);
+        std::printf("%s ratio 10,000 to empty: %.2f x; 10,000 to 100: %.2f x\n", qPrintable(mode.mid(2)),
+                    medians[2] / medians[0], medians[2] / medians[1]);
     }
-    std::printf("ratio 10,000 to empty: %.2f x; 10,000 to 100: %.2f x\n", medians[2] / medians[0], medians[2] / medians[1]);
 
-    const QStringList lines = runChild(self, 10000, true);
+    const QStringList lines = runChild(self, 10000, QStringLiteral("--scroll"));
     if (lines.size() < 2) return 1;
     const QStringList f = lines[1].split(QLatin1Char(' '));
     if (f.size() != 9) return 1;

@@ -5,18 +5,19 @@ set -euo pipefail
 packages=(
   # build and tests
   build-essential pkg-config cmake ninja-build ccache libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool pulseaudio dbus-daemon
+  xvfb xdotool pulseaudio dbus-daemon openssl
   # Qt
   qt6-base-dev qt6-image-formats-plugins libqt6svg6
   # X11
   libxcb1-dev libxcb-randr0-dev libxcb-xfixes0-dev libxcb-shm0-dev libxcb-xtest0-dev libxcb-keysyms1-dev
+  libxcb-xinput-dev
   # media
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libavfilter-dev libavdevice-dev
   libswresample-dev libx264-dev libpulse-dev
   # recognition
   libtesseract-dev tesseract-ocr-eng libzxing-dev
-  # credentials, async, formats, images, fonts
-  libsecret-1-dev qcoro-qt6-dev nlohmann-json3-dev libheif-dev libimagequant-dev
+  # credentials (gnome-keyring: a private Secret Service for the keyring tests), async, formats, images, fonts
+  libsecret-1-dev gnome-keyring libglib2.0-bin qcoro-qt6-dev nlohmann-json3-dev libheif-dev libimagequant-dev
   # locale-aware dates
   libicu-dev
   fonts-inter fonts-dejavu-core

@@ -382,12 +382,15 @@ QCoro::Task<> CaptureController::frozenCapture(std::shared_ptr<CancellableTask> 
         hidden.hide();
         co_await sleep(hideWait, task.get());
         throwIfCancelled(*task);
-        const FrozenSnapshot snapshot = co_await FrozenCaptureSource::freeze(
-            settings(), model_.library(), [task] { return task->isCancelled(); });
+        // Named first: GCC 12 destroys a capturing temporary of a co_await twice, which frees the task early.
+        QCoro::Task<FrozenSnapshot> freezing =
+            FrozenCaptureSource::freeze(settings(), model_.library(), [task] { return task->isCancelled(); });
+        const FrozenSnapshot snapshot = co_await freezing;
         throwIfCancelled(*task);
         model_.setFrozenCaptureStatus(QStringLiteral("Screen frozen. Select an area or press Esc."));
 
-        const std::optional<FrozenSelection> selection = co_await selectFrozenRegion(snapshot, task);
+        QCoro::Task<std::optional<FrozenSelection>> selecting = selectFrozenRegion(snapshot, task);
+        const std::optional<FrozenSelection> selection = co_await selecting;
         QImage image;
         if (selection) {
             throwIfCancelled(*task);

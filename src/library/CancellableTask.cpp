@@ -1,8 +1,14 @@
 #include "library/CancellableTask.h"
 
-#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorofuture.h>
 
 namespace vesk {
+
+CancellableTask::CancellableTask(QObject* parent)
+    : QObject(parent)
+{
+    end_.start();
+}
 
 void CancellableTask::cancel()
 {
@@ -15,13 +21,15 @@ void CancellableTask::finish()
 {
     if (finished_) return;
     finished_ = true;
+    end_.finish();
     Q_EMIT finished();
 }
 
 QCoro::Task<> CancellableTask::ended()
 {
     if (finished_) co_return;
-    co_await qCoro(this, &CancellableTask::finished);
+    QFuture<void> end = end_.future();
+    co_await end;
 }
 
 } // namespace vesk

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPromise>
 
 #include <qcoro/qcorotask.h>
 
@@ -11,7 +12,7 @@ namespace vesk {
 class CancellableTask : public QObject {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    explicit CancellableTask(QObject* parent = nullptr);
 
     void cancel();
     bool isCancelled() const { return cancelled_; }
@@ -19,7 +20,8 @@ public:
     void finish();
     bool isFinished() const { return finished_; }
 
-    // Resumes once `finish()` has been called; at once when it already was.
+    // Resumes once `finish()` has been called, or once the task is destroyed unfinished; at once when it
+    // already was finished. The waiter does not resume inside `finish()` but on a later turn of the event loop.
     QCoro::Task<> ended();
 
 Q_SIGNALS:
@@ -29,6 +31,9 @@ Q_SIGNALS:
 private:
     bool cancelled_ = false;
     bool finished_ = false;
+    // Its future outlives this object, so a waiter resumes even when the owner drops the task right after
+    // finishing it (a queued signal would be dropped with its sender).
+    QPromise<void> end_;
 };
 
 } // namespace vesk

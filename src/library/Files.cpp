@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -134,15 +136,21 @@ bool Files::exists(const QString& path)
 
 QByteArray Files::readAll(const QString& path)
 {
+    return readUpTo(path, std::numeric_limits<qint64>::max());
+}
+
+QByteArray Files::readUpTo(const QString& path, qint64 maximum)
+{
     FileDescriptor fd(openReadable(path));
     QByteArray content;
     struct stat info {};
     if (::fstat(fd.get(), &info) == 0 && info.st_size > 0) {
-        content.reserve(static_cast<qsizetype>(info.st_size));
+        content.reserve(static_cast<qsizetype>(std::min<qint64>(info.st_size, maximum)));
     }
     char chunk[1 << 16];
-    for (;;) {
-        const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
+    while (content.size() < maximum) {
+        const auto wanted = static_cast<size_t>(std::min<qint64>(qint64(sizeof chunk), maximum - content.size()));
+        const ssize_t got = ::read(fd.get(), chunk, wanted);
         if (got < 0) {
             if (errno == EINTR) continue;
             throw PlatformError::fromErrno(errno, QStringLiteral("read %1").arg(path));
@@ -321,6 +329,14 @@ void Files::syncDirectory(const QString& path)
 QString Files::join(const QString& directory, const QString& name)
 {
     return QDir(directory).filePath(name);
+}
+
+QString Files::replacingExtension(const QString& path, const QString& extension)
+{
+    const qsizetype nameStart = path.lastIndexOf(QLatin1Char('/')) + 1;
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    const bool hasExtension = dot > nameStart && dot + 1 < path.size();
+    return (hasExtension ? path.left(dot) : path) + QLatin1Char('.') + extension;
 }
 
 } // namespace vesk

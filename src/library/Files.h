@@ -23,6 +23,9 @@ public:
 
     // The whole content of a regular file; a symbolic link is refused.
     static QByteArray readAll(const QString& path);
+    // At most the first maximum bytes of a regular file, for readers that refuse files over a size: asking
+    // for one byte more than allowed tells a file that grew past it. A symbolic link is refused.
+    static QByteArray readUpTo(const QString& path, qint64 maximum);
 
     // Whether the regular file holds exactly these bytes, compared chunk by chunk without loading it whole;
     // a symbolic link is refused like in readAll.
@@ -52,6 +55,9 @@ public:
     static void syncDirectory(const QString& path);
 
     static QString join(const QString& directory, const QString& name);
+    // The path with the last extension of its file name replaced, or added when the name has none (a name that
+    // only starts with a dot has none): "clip.final.mp4" becomes "clip.final.<extension>".
+    static QString replacingExtension(const QString& path, const QString& extension);
 };
 
 } // namespace vesk

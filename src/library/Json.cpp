@@ -80,6 +80,11 @@ void throwWrongType(const char* key, const char* expected)
     throw VeskError(QStringLiteral("The value \"%1\" must be %2.").arg(QString::fromUtf8(key), QString::fromUtf8(expected)));
 }
 
+void throwMissing(const char* key)
+{
+    throw VeskError(QStringLiteral("The required value \"%1\" is missing.").arg(QString::fromUtf8(key)));
+}
+
 QString base64Text(const QByteArray& bytes)
 {
     return QString::fromLatin1(bytes.toBase64());

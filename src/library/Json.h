@@ -30,6 +30,8 @@ QByteArray encode(Sorted value);
 QByteArray encode(Ordered value);
 
 [[noreturn]] void throwWrongType(const char* key, const char* expected);
+// "The required value "<key>" is missing."
+[[noreturn]] void throwMissing(const char* key);
 
 QString base64Text(const QByteArray& bytes);
 // Strict, padded standard base64; a bad character refuses the text instead of being skipped.
@@ -40,9 +42,7 @@ const J& member(const J& object, const char* key)
 {
     if (!object.is_object()) throwWrongType(key, "an object holding it");
     const auto found = object.find(key);
-    if (found == object.end()) {
-        throw VeskError(QStringLiteral("The required value \"%1\" is missing.").arg(QString::fromUtf8(key)));
-    }
+    if (found == object.end()) throwMissing(key);
     return *found;
 }
 

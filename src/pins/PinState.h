@@ -2,15 +2,22 @@
 
 #include "pins/PinSession.h"
 
+#include <QHash>
+#include <QImage>
 #include <QString>
+#include <QUuid>
+
+#include <optional>
 
 namespace vesk {
 
-// What the pin controller publishes: the layout and its status line.
+// What the pin controller publishes: the layout, its status sentence, the last failure, and a display
+// preview of each pin image that has one.
 struct PinState {
     PinSession session;
     QString message;
-    QString error;
+    std::optional<QString> error;
+    QHash<QUuid, QImage> images;
 };
 
 } // namespace vesk

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -29,6 +30,18 @@ public:
         }
     };
 
+    // The save panel while it is open, for an options area whose choices change what is saved.
+    class SavePanel {
+    public:
+        virtual QString nameFieldValue() const = 0;
+        virtual void setNameFieldValue(const QString& name) = 0;
+        // The one type the panel offers from now on.
+        virtual void setAllowedType(const QString& filterName, const QStringList& suffixes) = 0;
+
+    protected:
+        ~SavePanel() = default;
+    };
+
     struct SaveRequest {
         QString title;
         QString nameFieldValue;
@@ -37,6 +50,8 @@ public:
         // An options area shown under the panel while it is open (format, size, ...). The caller owns it;
         // the panel gives it back without a parent when it closes, so its choices can be read then.
         QWidget* options = nullptr;
+        // Called with the panel once it is open; the panel is gone when `chooseSaveLocation` returns.
+        std::function<void(SavePanel&)> opened;
     };
 
     virtual ~FilePanels() = default;

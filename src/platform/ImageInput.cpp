@@ -170,6 +170,31 @@ std::optional<QImage> ImageInput::decode(const QByteArray& bytes, int maxPixelSi
     return decodeDevice(buffer, maxPixelSize);
 }
 
+std::optional<QSize> ImageInput::headerSize(const QByteArray& bytes)
+{
+    if (isHeif(bytes.left(64))) {
+        HeifPointer<heif_context> context(heif_context_alloc());
+        if (!context
+            || heif_context_read_from_memory_without_copy(context.get(), bytes.constData(), size_t(bytes.size()), nullptr).code
+                   != heif_error_Ok) {
+            return std::nullopt;
+        }
+        heif_image_handle* rawHandle = nullptr;
+        if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok) return QSize();
+        HeifPointer<heif_image_handle> handle(rawHandle);
+        // The handle's size is the one after the stored rotation.
+        return QSize(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()));
+    }
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    if (reader.format().isEmpty()) return std::nullopt;
+    const QSize stored = reader.size();
+    if (!stored.isValid()) return QSize();
+    return reader.transformation().testFlag(QImageIOHandler::TransformationRotate90) ? stored.transposed() : stored;
+}
+
 void ImageInput::raiseAllocationLimit()
 {
     QImageReader::setAllocationLimit(std::max(QImageReader::allocationLimit(), allocationLimitMiB));

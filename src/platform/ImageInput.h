@@ -23,6 +23,9 @@ public:
     // The same for a path given as the bytes the file system knows it by (not always valid UTF-8).
     static std::optional<QImage> readNative(const QByteArray& path, int maxPixelSize = 0);
     static std::optional<QImage> decode(const QByteArray& bytes, int maxPixelSize = 0);
+    // The upright pixel size the picture's header declares, read without decoding pixels: none when the
+    // data is no picture any reader knows, an invalid size when a reader knows it but finds no size.
+    static std::optional<QSize> headerSize(const QByteArray& bytes);
 
     // Raised once at start-up so the largest bitmaps the system makes (120 megapixels) can be read back.
     static void raiseAllocationLimit();

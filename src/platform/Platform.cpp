@@ -8,7 +8,10 @@
 #include "platform/SystemFilePanels.h"
 #include "platform/SystemTrash.h"
 #include "platform/X11ScreenAccess.h"
+#include "platform/credentials/SecretServiceStore.h"
 #include "platform/hotkeys/X11HotKeyRegistrar.h"
+#include "platform/input/X11PointerInput.h"
+#include "platform/input/XTestScrollPoster.h"
 #include "platform/recognition/OnDeviceRecognizer.h"
 #include "platform/screen/XcbDisplayList.h"
 #include "platform/screen/XcbScreenCursor.h"
@@ -27,6 +30,8 @@ struct Services {
     std::shared_ptr<Recognizer> recognizer;
     QMutex recognizerLock;
     std::shared_ptr<FilePanels> filePanels;
+    std::shared_ptr<CredentialStore> credentials;
+    QMutex credentialsLock;
     std::shared_ptr<ScreenAccess> screenAccess;
     std::shared_ptr<Alerts> alerts;
     std::shared_ptr<ColorPanel> colorPanel;
@@ -36,7 +41,9 @@ struct Services {
     std::shared_ptr<WindowList> windowList;
     std::shared_ptr<ScreenGrabber> screenGrabber;
     std::shared_ptr<ScreenCursor> screenCursor;
+    std::shared_ptr<ScrollPoster> scrollPoster;
     std::shared_ptr<HotKeyRegistrar> hotKeys;
+    std::shared_ptr<PointerInput> pointerInput;
 };
 
 Services& services()
@@ -61,6 +68,7 @@ void Platform::installDefaults()
     serviceOrDefault<Trash, SystemTrash>(services().trash);
     serviceOrDefault<Clipboard, SystemClipboard>(services().clipboard);
     recognizer();
+    credentials();
     serviceOrDefault<FilePanels, SystemFilePanels>(services().filePanels);
     serviceOrDefault<ScreenAccess, X11ScreenAccess>(services().screenAccess);
     serviceOrDefault<Alerts, MessageBoxAlerts>(services().alerts);
@@ -71,7 +79,22 @@ void Platform::installDefaults()
     serviceOrDefault<WindowList, XcbWindowList>(services().windowList);
     serviceOrDefault<ScreenGrabber, XcbScreenGrabber>(services().screenGrabber);
     serviceOrDefault<ScreenCursor, XcbScreenCursor>(services().screenCursor);
+    serviceOrDefault<ScrollPoster, XTestScrollPoster>(services().scrollPoster);
     serviceOrDefault<HotKeyRegistrar, X11HotKeyRegistrar>(services().hotKeys);
+    serviceOrDefault<PointerInput, X11PointerInput>(services().pointerInput);
+}
+
+std::shared_ptr<CredentialStore> Platform::credentials()
+{
+    const QMutexLocker locker(&services().credentialsLock);
+    if (!services().credentials) services().credentials = std::make_shared<SecretServiceStore>();
+    return services().credentials;
+}
+
+void Platform::setCredentials(std::shared_ptr<CredentialStore> store)
+{
+    const QMutexLocker locker(&services().credentialsLock);
+    services().credentials = std::move(store);
 }
 
 HotKeyRegistrar& Platform::hotKeys()
@@ -215,6 +238,26 @@ ScreenCursor& Platform::screenCursor()
 void Platform::setScreenCursor(std::shared_ptr<ScreenCursor> cursor)
 {
     services().screenCursor = std::move(cursor);
+}
+
+PointerInput& Platform::pointerInput()
+{
+    return serviceOrDefault<PointerInput, X11PointerInput>(services().pointerInput);
+}
+
+void Platform::setPointerInput(std::shared_ptr<PointerInput> input)
+{
+    services().pointerInput = std::move(input);
+}
+
+ScrollPoster& Platform::scrollPoster()
+{
+    return serviceOrDefault<ScrollPoster, XTestScrollPoster>(services().scrollPoster);
+}
+
+void Platform::setScrollPoster(std::shared_ptr<ScrollPoster> poster)
+{
+    services().scrollPoster = std::move(poster);
 }
 
 } // namespace vesk

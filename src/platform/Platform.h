@@ -7,15 +7,18 @@ namespace vesk {
 class Alerts;
 class Clipboard;
 class ColorPanel;
+class CredentialStore;
 class Desktop;
 class DesktopAppearance;
 class DisplayList;
 class FilePanels;
 class HotKeyRegistrar;
+class PointerInput;
 class Recognizer;
 class ScreenAccess;
 class ScreenCursor;
 class ScreenGrabber;
+class ScrollPoster;
 class Trash;
 class WindowList;
 
@@ -33,6 +36,10 @@ public:
     // Shared ownership: a recognition keeps its recognizer while it runs on a worker thread.
     static std::shared_ptr<Recognizer> recognizer();
     static void setRecognizer(std::shared_ptr<Recognizer> recognizer);
+
+    // Shared ownership: keyring calls run on a worker thread.
+    static std::shared_ptr<CredentialStore> credentials();
+    static void setCredentials(std::shared_ptr<CredentialStore> store);
 
     static FilePanels& filePanels();
     static void setFilePanels(std::shared_ptr<FilePanels> panels);
@@ -66,6 +73,12 @@ public:
 
     static ScreenCursor& screenCursor();
     static void setScreenCursor(std::shared_ptr<ScreenCursor> cursor);
+
+    static PointerInput& pointerInput();
+    static void setPointerInput(std::shared_ptr<PointerInput> input);
+
+    static ScrollPoster& scrollPoster();
+    static void setScrollPoster(std::shared_ptr<ScrollPoster> poster);
 };
 
 } // namespace vesk

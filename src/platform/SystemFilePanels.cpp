@@ -1,9 +1,12 @@
 #include "platform/SystemFilePanels.h"
 
 #include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QStandardPaths>
 
 namespace vesk {
 
@@ -15,6 +18,71 @@ QString nameFilter(const QString& name, const QStringList& suffixes)
     for (const QString& suffix : suffixes) patterns.append(QStringLiteral("*.") + suffix);
     return QStringLiteral("%1 (%2)").arg(name, patterns.join(QLatin1Char(' ')));
 }
+
+// Save panels open where the last one saved, as long as that folder is there; first in Pictures.
+QString& lastSaveFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+QString saveFolder()
+{
+    if (!lastSaveFolder().isEmpty() && QFileInfo(lastSaveFolder()).isDir()) return lastSaveFolder();
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return !pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
+}
+
+// Qt's save dialog as the panel an options area may change while it is open. It keeps names to the allowed
+// type: a name with another extension gets the first allowed one added before the dialog checks for an
+// existing file.
+class TypedSaveDialog : public QFileDialog, public FilePanels::SavePanel {
+public:
+    explicit TypedSaveDialog(const FilePanels::SaveRequest& request)
+    {
+        setOption(QFileDialog::DontUseNativeDialog);
+        setAcceptMode(QFileDialog::AcceptSave);
+        setFileMode(QFileDialog::AnyFile);
+        setWindowTitle(request.title);
+        setDirectory(saveFolder());
+        setAllowedType(request.filterName, request.allowedSuffixes);
+        selectFile(request.nameFieldValue);
+    }
+
+    QString nameFieldValue() const override
+    {
+        const QLineEdit* field = nameField();
+        return field ? field->text() : QString();
+    }
+
+    void setNameFieldValue(const QString& name) override
+    {
+        if (QLineEdit* field = nameField()) field->setText(name);
+    }
+
+    void setAllowedType(const QString& filterName, const QStringList& suffixes) override
+    {
+        suffixes_ = suffixes;
+        setNameFilter(nameFilter(filterName, suffixes));
+        setDefaultSuffix(suffixes.isEmpty() ? QString() : suffixes.first());
+    }
+
+    void accept() override
+    {
+        const QString name = nameFieldValue();
+        const bool isFolder = !name.isEmpty() && QFileInfo(directory().filePath(name)).isDir();
+        const QString suffix = QFileInfo(name).suffix().toLower();
+        if (!name.isEmpty() && !isFolder && !suffix.isEmpty() && !suffixes_.isEmpty() && !suffixes_.contains(suffix)) {
+            setNameFieldValue(name + QLatin1Char('.') + suffixes_.first());
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    QLineEdit* nameField() const { return findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
+
+    QStringList suffixes_;
+};
 
 } // namespace
 
@@ -40,16 +108,10 @@ QStringList SystemFilePanels::chooseFiles(const OpenRequest& request)
 
 std::optional<QString> SystemFilePanels::chooseSaveLocation(const SaveRequest& request)
 {
-    QFileDialog dialog;
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setWindowTitle(request.title);
-    dialog.setNameFilter(nameFilter(request.filterName, request.allowedSuffixes));
-    if (!request.allowedSuffixes.isEmpty()) dialog.setDefaultSuffix(request.allowedSuffixes.first());
-    dialog.selectFile(request.nameFieldValue);
+    TypedSaveDialog dialog(request);
     auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
     if (request.options && grid) grid->addWidget(request.options, grid->rowCount(), 0, 1, grid->columnCount());
+    if (request.opened) request.opened(dialog);
     const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
     // The dialog would delete the options area with itself.
     if (request.options && grid) {
@@ -57,7 +119,9 @@ std::optional<QString> SystemFilePanels::chooseSaveLocation(const SaveRequest& r
         request.options->setParent(nullptr);
     }
     if (!accepted) return std::nullopt;
-    return dialog.selectedFiles().first();
+    const QString chosen = dialog.selectedFiles().first();
+    lastSaveFolder() = QFileInfo(chosen).absolutePath();
+    return chosen;
 }
 
 } // namespace vesk

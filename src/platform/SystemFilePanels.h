@@ -5,6 +5,7 @@
 namespace vesk {
 
 // Qt's own file dialog (not the desktop's), so the message line can be shown and xdotool can drive it.
+// A save panel opens in the folder the last one saved to in this process, at first in Pictures.
 class SystemFilePanels : public FilePanels {
 public:
     QStringList chooseFiles(const OpenRequest& request) override;

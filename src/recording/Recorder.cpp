@@ -12,7 +12,7 @@ Recorder& Recorder::shared()
 
 bool Recorder::isIdle() const
 {
-    return !isPreparing() && session_.phase() == RecordingSession::Phase::idle && !session_.task;
+    return !isPreparing() && session_->isIdle();
 }
 
 bool Recorder::start(RecordingMode mode)
@@ -27,25 +27,19 @@ void Recorder::cancelPreparation()
     if (preparation) preparation->cancel();
     preparation.reset();
     starting = false;
-    session_.cancel();
+    session_->cancel();
 }
 
 void Recorder::pauseOrResume()
 {
-    const auto phase = session_.phase();
-    if (session_.task || (phase != RecordingSession::Phase::recording && phase != RecordingSession::Phase::paused)) {
-        return;
-    }
+    // Recording or paused with no step running: exactly when a restart could be taken.
+    if (!session_->canRestart()) return;
     Q_EMIT pauseOrResumeRequested();
 }
 
 void Recorder::requestRestart()
 {
-    const auto phase = session_.phase();
-    if (session_.task || session_.stopRequested()
-        || (phase != RecordingSession::Phase::recording && phase != RecordingSession::Phase::paused)) {
-        return;
-    }
+    if (!session_->canRestart()) return;
     Q_EMIT restartRequested();
 }
 

@@ -23,8 +23,8 @@ public:
     // The preparation of a recording, if any.
     std::shared_ptr<CancellableTask> preparation;
 
-    RecordingSession& session() { return session_; }
-    const RecordingSession& session() const { return session_; }
+    RecordingSession& session() { return *session_; }
+    const RecordingSession& session() const { return *session_; }
 
     bool isPreparing() const { return starting || preparation != nullptr; }
     // Not starting, not preparing, and the session is idle with no step running.
@@ -43,7 +43,7 @@ Q_SIGNALS:
     void restartRequested();
 
 private:
-    RecordingSession session_;
+    std::shared_ptr<RecordingSession> session_ = std::make_shared<RecordingSession>();
 };
 
 } // namespace vesk

@@ -1,41 +1,139 @@
 #pragma once
 
 #include "library/CancellableTask.h"
+#include "recording/RecordingPart.h"
+#include "recording/RecordingResult.h"
+#include "recording/RecordingSegmentSource.h"
 
-#include <QObject>
+#include <QList>
+#include <QUuid>
 
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
 #include <memory>
 
 namespace vesk {
 
-// One recording session: its phase and the step it runs. For now it keeps the phase and the stop request;
-// writing the recorded parts comes with screen recording.
-class RecordingSession : public QObject {
-    Q_OBJECT
+// The state machine of one recording at a time: it opens and closes the part sources, keeps the finished
+// parts of the current take, reports every phase change, and at the end hands the parts to a finalizer or
+// throws the recording away. One operation runs at a time, as a main-thread task started on a later turn
+// of the event loop, so an observer hears a new phase before any step of its operation has run. Requests
+// never wait: stop and cancel set flags and cancel tasks, and the running operation acts on them when it
+// continues. Held by shared pointer: a running operation keeps its session alive.
+class RecordingSession : public std::enable_shared_from_this<RecordingSession> {
 public:
-    enum class Phase { restarting, idle, starting, recording, pausing, paused, resuming, finishing };
+    struct Phase {
+        enum class Kind { restarting, idle, starting, recording, pausing, paused, resuming, finishing };
+        Kind kind = Kind::idle;
+        // The restart countdown (3, 2, 1, or 0 before and after it); 0 in every other phase.
+        int countdown = 0;
 
+        static constexpr Phase restarting(int countdown) { return Phase{Kind::restarting, countdown}; }
+        static const Phase idle;
+        static const Phase starting;
+        static const Phase recording;
+        static const Phase pausing;
+        static const Phase paused;
+        static const Phase resuming;
+        static const Phase finishing;
+
+        bool operator==(const Phase&) const = default;
+    };
+
+    // How a recording ended.
+    struct Outcome {
+        enum class Kind { saved, failed, cancelled };
+        Kind kind = Kind::cancelled;
+        RecordingResult result;   // saved
+        std::exception_ptr error; // failed
+
+        static Outcome saved(RecordingResult result) { return Outcome{Kind::saved, std::move(result), nullptr}; }
+        static Outcome failed(std::exception_ptr error) { return Outcome{Kind::failed, {}, std::move(error)}; }
+        static Outcome cancelled() { return Outcome{}; }
+    };
+
+    using Factory = std::function<std::shared_ptr<RecordingSegmentSource>()>;
+    using Finalizer = std::function<QCoro::Task<RecordingResult>(QList<RecordingPart>)>;
+    using Discard = std::function<void(const QList<RecordingPart>&)>;
+    using PhaseObserver = std::function<void(Phase)>;
+    using OutcomeObserver = std::function<void(const Outcome&)>;
+    // One step of the restart countdown; ends early, with CancellationError, when its task is cancelled.
+    using Delay = std::function<QCoro::Task<>(std::shared_ptr<CancellableTask>)>;
+
+    // One second on the monotonic clock.
+    static QCoro::Task<> oneSecond(std::shared_ptr<CancellableTask> step);
+
+    explicit RecordingSession(Delay restartDelay = &RecordingSession::oneSecond);
+
+    QUuid id() const { return id_; }
+    int take() const { return take_; }
     Phase phase() const { return phase_; }
-    void setPhase(Phase phase);
-    // Seconds left of a restart countdown while the phase is `restarting`.
-    int restartSecondsLeft = 0;
+    // No recording and no operation running; other capture paths treat anything else as a recording.
+    bool isIdle() const { return phase_ == Phase::idle && !task_; }
+    bool canRestart() const;
+    // Returns once the running operation, with its follow-up up to the outcome, has ended; at once when none runs.
+    QCoro::Task<> waitForOperation();
 
-    // The running step, if any.
-    std::shared_ptr<CancellableTask> task;
-
-    // Asks the recording to end and be saved; false when there is nothing to stop or a stop was already asked.
+    // Takes the five functions of one recording; false, changing nothing, unless idle.
+    bool start(Factory factory, Finalizer finalize, Discard discard, PhaseObserver onChange, OutcomeObserver onFinish);
+    bool pause();
+    bool resume();
+    // Asks to stop and save; true when the request was taken.
     bool stop();
-    // Drops the session and its parts.
+    // Asks to throw the recording away.
     void cancel();
-
-    bool stopRequested() const { return stopRequested_; }
-
-Q_SIGNALS:
-    void phaseChanged();
+    // Closes the running part, counts down 3, 2, 1 and records a new take in place of the current one. The
+    // caller passes the id and take it read before asking the user, so a late confirmation does nothing.
+    bool restart(const QUuid& expectedID, int expectedTake);
 
 private:
+    enum class Operation { nothing, open, pause, restart };
+
+    void transition(Phase phase, Operation operation);
+    void run(Operation operation);
+    QCoro::Task<> runner(std::shared_ptr<RecordingSession> self, std::shared_ptr<CancellableTask> handle,
+                         Operation operation);
+    QCoro::Task<> open(bool announceRecording);
+    QCoro::Task<> close(bool announcePause);
+    QCoro::Task<> failed(const std::exception_ptr& error);
+    QCoro::Task<> save();
+    QCoro::Task<> restartTake();
+    void complete(const Outcome& outcome);
+
+    void announce(Phase phase);
+    bool taskCancelled() const { return task_ && task_->isCancelled(); }
+    bool stopOrDiscard() const { return stopRequested_ || discardRequested_; }
+    // Clears the source's failure handler, awaits its cancel() and clears it.
+    QCoro::Task<> dropSource();
+
+    QUuid id_ = QUuid::createUuid();
+    int take_ = 1;
     Phase phase_ = Phase::idle;
+    std::shared_ptr<CancellableTask> task_;
+    std::shared_ptr<RecordingSegmentSource> source_;
+    QList<RecordingPart> parts_;
+    QList<RecordingPart> restartFallback_;
+    Factory factory_;
+    Finalizer finalizer_;
+    Discard discardParts_ = [](const QList<RecordingPart>&) {};
+    Delay restartDelay_;
+    std::shared_ptr<CancellableTask> delayTask_;
+    bool openingReplacement_ = false;
     bool stopRequested_ = false;
+    bool discardRequested_ = false;
+    std::exception_ptr failure_;
+    PhaseObserver changed_ = [](Phase) {};
+    OutcomeObserver completed_ = [](const Outcome&) {};
 };
+
+inline constexpr RecordingSession::Phase RecordingSession::Phase::idle{Kind::idle, 0};
+inline constexpr RecordingSession::Phase RecordingSession::Phase::starting{Kind::starting, 0};
+inline constexpr RecordingSession::Phase RecordingSession::Phase::recording{Kind::recording, 0};
+inline constexpr RecordingSession::Phase RecordingSession::Phase::pausing{Kind::pausing, 0};
+inline constexpr RecordingSession::Phase RecordingSession::Phase::paused{Kind::paused, 0};
+inline constexpr RecordingSession::Phase RecordingSession::Phase::resuming{Kind::resuming, 0};
+inline constexpr RecordingSession::Phase RecordingSession::Phase::finishing{Kind::finishing, 0};
 
 } // namespace vesk

@@ -114,7 +114,8 @@ TEST_F(Menus, EnablingFollowsTheCurrentState)
     for (const auto& busy : std::initializer_list<std::function<void()>>{
              [] { CaptureController::shared().capturing = true; },
              [] { Recorder::shared().starting = true; },
-             [] { Recorder::shared().session().setPhase(RecordingSession::Phase::recording); },
+             [] { record(RecordingSession::Phase::starting); },
+             [] { record(RecordingSession::Phase::recording); },
              [] { AppModel::shared().setScrolling(true); },
          }) {
         busy();
@@ -218,10 +219,11 @@ TEST_F(Menus, ShortcutIdsRunTheirActions)
 
     // Pausing acts only while recording or paused with no step running.
     delegate->shortcut(11);
-    recorder.session().setPhase(RecordingSession::Phase::pausing);
+    record(RecordingSession::Phase::pausing);
     delegate->shortcut(11);
     EXPECT_EQ(pauses.count(), 0);
-    recorder.session().setPhase(RecordingSession::Phase::recording);
+    reset();
+    record(RecordingSession::Phase::recording);
     delegate->shortcut(11);
     EXPECT_EQ(pauses.count(), 1);
 }
@@ -240,7 +242,7 @@ TEST_F(Menus, RecordToggleCancelsSetupStartsOrStops)
     EXPECT_EQ(starts.count(), 1);
 
     AppModel::shared().setRecording(true);
-    recorder.session().setPhase(RecordingSession::Phase::paused);
+    record(RecordingSession::Phase::paused);
     delegate->toggleRecord();
     EXPECT_EQ(recorder.session().phase(), RecordingSession::Phase::finishing);
     EXPECT_EQ(starts.count(), 1);
@@ -249,8 +251,8 @@ TEST_F(Menus, RecordToggleCancelsSetupStartsOrStops)
 TEST_F(Menus, PinsShortcutHidesAllThenShowsAll)
 {
     auto& pins = PinController::shared();
-    pins.state.session.pins = {Pin{QUuid::createUuid(), QStringLiteral("a"), true, false},
-                               Pin{QUuid::createUuid(), QStringLiteral("b"), false, true}};
+    pins.state.session.pins = {PinnedCapture{.id = QUuid::createUuid(), .title = QStringLiteral("a"), .hidden = true},
+                               PinnedCapture{.id = QUuid::createUuid(), .title = QStringLiteral("b"), .locked = true}};
     delegate->shortcut(13);
     EXPECT_TRUE(pins.state.session.hidden);
     EXPECT_TRUE(pins.allHidden());

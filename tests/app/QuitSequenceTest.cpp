@@ -222,7 +222,7 @@ TEST_F(QuitSequence, AnUnsavedPinLayoutLetsTheUserChoose)
 {
     auto& pins = PinController::shared();
     pins.restore();
-    pins.writeLayout = [](const PinSession&) { throw VeskError(QStringLiteral("The disk is full.")); };
+    pins.store().writeIndex = [](const QByteArray&, const QString&) { throw VeskError(QStringLiteral("The disk is full.")); };
 
     for (const auto& [answer, reply] : {std::pair{0, Reply::cancel}, std::pair{1, Reply::now}}) {
         pins.scheduleSave();

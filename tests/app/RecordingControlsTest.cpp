@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -97,10 +96,9 @@ TEST_F(RecordingControlsTest, StopWhilePreparingCancelsThePreparation)
 {
     auto& recorder = Recorder::shared();
     recorder.starting = true;
-    QSignalSpy stopped(&recorder.session(), &RecordingSession::phaseChanged);
     controls.stopButton()->click();
     EXPECT_FALSE(recorder.starting) << "the preparation was cancelled";
-    EXPECT_FALSE(recorder.session().stopRequested());
+    EXPECT_TRUE(recorder.session().isIdle()) << "nothing was stopped";
     recorder.starting = false;
 }
 

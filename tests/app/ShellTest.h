@@ -4,11 +4,14 @@
 #include "capture/CaptureController.h"
 #include "capture/allinone/UnifiedCaptureController.h"
 #include "library/AppModel.h"
+#include "library/Files.h"
 #include "pins/PinController.h"
 #include "platform/Platform.h"
 #include "recording/Recorder.h"
 #include "sharing/CloudModel.h"
+#include "support/Eventually.h"
 #include "support/FakeAlerts.h"
+#include "support/FakeRecordingSource.h"
 #include "videoeditor/model/RecordingExportJobs.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +49,8 @@ protected:
         recorder.starting = false;
         recorder.preparation.reset();
         recorder.session().cancel();
+        EXPECT_TRUE(eventually([&] { return recorder.session().isIdle(); }));
+        recordingSources().made.clear();
         auto& model = AppModel::shared();
         model.setScrolling(false);
         model.setRecording(false);
@@ -57,7 +62,33 @@ protected:
         CloudModel::shared().downloadTask.reset();
         auto& pins = PinController::shared();
         pins.state = {};
-        pins.writeLayout = [](const PinSession&) {};
+        pins.store().writeIndex = [](const QByteArray& bytes, const QString& path) { Files::writeAtomically(path, bytes); };
+    }
+
+    // The shared recorder's session records with fake parts and reaches `phase`: starting, recording,
+    // pausing or paused.
+    static void record(RecordingSession::Phase phase)
+    {
+        using Step = FakeRecordingSource::Step;
+        auto& sources = recordingSources();
+        sources.scripts = {FakeRecordingSource::Script{phase == RecordingSession::Phase::starting ? Step::hang : Step::succeed,
+                                                       phase == RecordingSession::Phase::pausing ? Step::hang : Step::succeed}};
+        auto& session = Recorder::shared().session();
+        ASSERT_TRUE(session.start(
+            sources.factory(), [](QList<RecordingPart>) -> QCoro::Task<RecordingResult> { co_return RecordingResult{}; },
+            {}, {}, {}));
+        settle();
+        if (phase == RecordingSession::Phase::pausing || phase == RecordingSession::Phase::paused) {
+            session.pause();
+            settle();
+        }
+        ASSERT_EQ(session.phase(), phase);
+    }
+
+    static FakeRecordingSources& recordingSources()
+    {
+        static FakeRecordingSources sources;
+        return sources;
     }
 
     // Every pending queued call and finished coroutine step runs.

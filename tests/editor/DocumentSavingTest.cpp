@@ -179,8 +179,9 @@ TEST_F(DocumentSaving, ACancelledOrFailedExportEndsAndReportsAsItShould)
     ASSERT_TRUE(eventually([&] { return !doc->exporting(); }));
     EXPECT_EQ(doc->info(), QStringLiteral("Before."));
 
-    panels->saveLocation = root.filePath(QStringLiteral("missing/folder/Screenshot.png"));
+    const QString unreachable = root.filePath(QStringLiteral("missing/folder/Screenshot.png"));
+    panels->saveLocation = unreachable;
     doc->exportImage();
     ASSERT_TRUE(eventually([&] { return !doc->exporting(); }));
-    EXPECT_EQ(doc->info(), QStringLiteral("Could not create the export."));
+    EXPECT_TRUE(doc->info().startsWith(QStringLiteral("Could not write %1: ").arg(unreachable))) << doc->info().toStdString();
 }

@@ -1,11 +1,15 @@
 #include "EditorFixtures.h"
 
+#include "editor/tools/OverlayGeometry.h"
 #include "editor/tools/OverlayImages.h"
 #include "library/CancellationError.h"
+#include "platform/PlatformError.h"
 #include "support/ErrorSentence.h"
 
 #include <QFile>
+#include <QImageWriter>
 #include <QMimeData>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,6 +31,26 @@ QByteArray encoded(const QImage& image, const char* format)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format);
+    return bytes;
+}
+
+// The header of a grey TIFF declaring that size; its pixels are never read.
+QByteArray declaredTiff(quint32 width, quint32 height)
+{
+    QByteArray bytes("II*\0\x08\0\0\0", 8);
+    const auto add = [&bytes](quint32 value, int size) {
+        for (int i = 0; i < size; ++i) bytes.append(char((value >> (8 * i)) & 0xff));
+    };
+    const quint32 entries[][3] = {{256, 4, width}, {257, 4, height}, {258, 3, 8},   {259, 3, 1},    {262, 3, 1},
+                                  {273, 4, 122},   {277, 3, 1},      {278, 4, 1},   {279, 4, width}};
+    add(9, 2);
+    for (const auto& entry : entries) {
+        add(entry[0], 2);
+        add(entry[1], 2);
+        add(1, 4);
+        add(entry[2], 4);
+    }
+    add(0, 4);
     return bytes;
 }
 
@@ -129,13 +153,63 @@ TEST(Overlays, PrepareReadsPngTiffAndFiles)
     }
 }
 
-TEST(Overlays, PrepareScalesLargePicturesDown)
+TEST(Overlays, EmbeddedSizeKeepsWithinThePixelAndSideLimits)
 {
-    const PreparedOverlay result = OverlayImages::prepare(encoded(solidImage(4100, 4000), "JPEG"), never);
-    EXPECT_TRUE(result.resized);
-    EXPECT_LE(result.asset.width * result.asset.height, 16'000'000);
-    EXPECT_NEAR(double(result.asset.width) / result.asset.height, 1.025, 0.001);
-    EXPECT_EQ(result.image.size(), QSize(int(result.asset.width), int(result.asset.height)));
+    struct Case {
+        QSize upright;
+        QSize embedded;
+    };
+    const Case cases[] = {
+        {{4000, 4000}, {4000, 4000}},
+        {{4001, 4000}, {4000, 3999}},
+        {{5000, 4000}, {4471, 3577}},
+        {{4000, 5000}, {3577, 4471}},
+        {{40000, 100}, {32000, 80}},
+        {{100000, 100000}, {4000, 4000}},
+        {{1000000, 1}, {32000, 1}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(OverlayImages::embeddedSize(c.upright), c.embedded) << c.upright.width() << "x" << c.upright.height();
+    }
+}
+
+TEST(Overlays, PrepareDecodesAtTheEmbeddedSize)
+{
+    const PreparedOverlay whole = OverlayImages::prepare(encoded(solidImage(4000, 4000), "JPEG"), never);
+    EXPECT_FALSE(whole.resized);
+    EXPECT_EQ(QSize(int(whole.asset.width), int(whole.asset.height)), QSize(4000, 4000));
+    const PreparedOverlay reduced = OverlayImages::prepare(encoded(solidImage(5000, 4000), "JPEG"), never);
+    EXPECT_TRUE(reduced.resized);
+    EXPECT_EQ(QSize(int(reduced.asset.width), int(reduced.asset.height)), QSize(4471, 3577));
+    EXPECT_EQ(reduced.image.size(), QSize(4471, 3577));
+}
+
+TEST(Overlays, PrepareEmbedsAnOrientedJpegUpright)
+{
+    // Stored 40 wide and 20 high, left half red; the tag turns it a quarter clockwise.
+    QImage stored = solidImage(40, 20, Qt::blue);
+    QPainter(&stored).fillRect(0, 0, 20, 20, Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setTransformation(QImageIOHandler::TransformationRotate90);
+    ASSERT_TRUE(writer.write(stored));
+
+    const PreparedOverlay result = OverlayImages::prepare(bytes, never);
+    EXPECT_EQ(result.asset.width, 20);
+    EXPECT_EQ(result.asset.height, 40);
+    EXPECT_GT(qRed(result.image.pixel(10, 5)), 200) << "the left half is now on top";
+    EXPECT_GT(qBlue(result.image.pixel(10, 35)), 200);
+}
+
+TEST(Overlays, PrepareTakesDataUpToTheByteLimitExactly)
+{
+    QByteArray padded = encoded(solidImage(8, 8, Qt::green), "PNG");
+    padded.append(QByteArray(OverlayImages::byteLimit - padded.size(), '\0'));
+    EXPECT_EQ(OverlayImages::prepare(padded, never).asset.width, 8);
+    padded.append('\0');
+    EXPECT_EQ(test::errorSentence([&] { OverlayImages::prepare(padded, never); }), QStringLiteral("Copy an image smaller than 64MB, then paste it here."));
 }
 
 TEST(Overlays, PrepareRefusals)
@@ -155,16 +229,19 @@ TEST(Overlays, PrepareRefusals)
     };
     const Case cases[] = {
         {QUrl(QStringLiteral("https://example.invalid/a.png")), "Choose an image saved on your computer."},
-        {QUrl::fromLocalFile(folder.filePath(QStringLiteral("missing.png"))), "Choose a PNG, JPEG, HEIC or TIFF image smaller than 64MB."},
         {QUrl::fromLocalFile(pipe), "Choose a PNG, JPEG, HEIC or TIFF image smaller than 64MB."},
         {QUrl::fromLocalFile(text), "This file does not contain a readable image."},
         {QByteArray("just words"), "Copy an image smaller than 64MB, then paste it here."},
         {QByteArray(67'108'865, 'x'), "Copy an image smaller than 64MB, then paste it here."},
+        // A header that declares more than 1,000,000 pixels on a side.
+        {declaredTiff(1'000'001, 1), "This image has unsupported dimensions."},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(test::errorSentence([&] { OverlayImages::prepare(c.input, never); }).toStdString(), c.sentence);
     }
     EXPECT_THROW(OverlayImages::prepare(QByteArray(), [] { return true; }), CancellationError);
+    // A file that cannot be opened reports the system's reason.
+    EXPECT_THROW(OverlayImages::prepare(QUrl::fromLocalFile(folder.filePath(QStringLiteral("missing.png"))), never), PlatformError);
 }
 
 TEST(Overlays, PasteRunsAsAPixelTask)
@@ -241,4 +318,34 @@ TEST(Overlays, StackingOrder)
     EXPECT_EQ(doc->undoStack().size(), steps + 1);
     doc->orderSelectedOverlay(true);
     EXPECT_EQ(doc->annotations().last().id, overlay);
+}
+
+TEST(OverlayGeometry, InitialRectAndCornerResize)
+{
+    EXPECT_EQ(OverlayGeometry::initialRect({1000, 500}, {1000, 800}, std::nullopt), QRectF(100, 200, 800, 400));
+    EXPECT_EQ(OverlayGeometry::initialRect({1000, 500}, {1000, 800}, QPointF(950, 50)), QRectF(200, 0, 800, 400));
+    EXPECT_EQ(OverlayGeometry::initialRect({200, 100}, {1000, 800}, std::nullopt), QRectF(400, 350, 200, 100)) << "never enlarged";
+
+    const QRectF box(100, 100, 200, 100);
+    struct Case {
+        const char* name;
+        OverlayCorner corner;
+        QPointF point;
+        bool keepAspect;
+        QRectF expected;
+    };
+    const Case cases[] = {
+        {"free", OverlayCorner::bottomRight, {400, 250}, false, {100, 100, 300, 150}},
+        {"aspect kept", OverlayCorner::bottomRight, {400, 150}, true, {100, 100, 260, 130}},
+        {"past the anchor", OverlayCorner::bottomRight, {50, 50}, false, {100, 100, 1, 1}},
+        {"top left", OverlayCorner::topLeft, {50, 40}, false, {50, 40, 250, 160}},
+        {"top right", OverlayCorner::topRight, {350, 80}, false, {100, 80, 250, 120}},
+        {"bottom left", OverlayCorner::bottomLeft, {90, 230}, false, {90, 100, 210, 130}},
+        {"at most 32000", OverlayCorner::bottomRight, {1e9, 150}, false, {100, 100, 32000, 50}},
+        {"point not finite", OverlayCorner::bottomRight, {NAN, 150}, false, box},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(OverlayGeometry::resized(box, c.corner, c.point, c.keepAspect), c.expected) << c.name;
+    }
+    EXPECT_EQ(OverlayGeometry::resized(QRectF(0, 0, 0, 10), OverlayCorner::topLeft, {5, 5}, false), QRectF(0, 0, 0, 10));
 }

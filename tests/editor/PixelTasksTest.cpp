@@ -204,7 +204,7 @@ TEST(ObjectErase, RefusalsAndBusyDocument)
     QCoro::waitFor(doc->erase(QRectF(5, 5, 1, 20)));
     EXPECT_EQ(doc->info(), QStringLiteral("Select an area at least 2 × 2 pixels."));
     QCoro::waitFor(doc->erase(QRectF(-5, -5, 100, 100)));
-    EXPECT_EQ(doc->info(), QStringLiteral("Drag around the object to erase."));
+    EXPECT_EQ(doc->info(), QStringLiteral("Leave some clear background around the object, then try again."));
 
     Gate gate;
     auto running = doc->processPixels(QStringLiteral("Finding…"), gate.returning(selection(QRectF(0, 0, 5, 5))));

@@ -5,6 +5,9 @@
 #include "library/VeskError.h"
 #include "platform/Platform.h"
 #include "platform/UserDefaults.h"
+#include "recording/capture/RecordingPointerStore.h"
+#include "support/ErrorSentence.h"
+#include "support/PointerTrackFixture.h"
 #include "support/Eventually.h"
 #include "support/FakeFilePanels.h"
 #include "support/FakeTrash.h"
@@ -111,6 +114,12 @@ protected:
         const QString path = Files::join(folder, QStringLiteral("take.mp4"));
         Files::writeAtomically(path, bytes);
         return path;
+    }
+
+    // Writes a valid cursor file for the take, as the recorder leaves it.
+    void recordCursor(const QString& take)
+    {
+        Files::writeAtomically(RecordingPointerStore::cursorPath(take), RecordingPointerStore::data(test::shortPointerTrack(), take));
     }
 
     void refuseCommits()
@@ -304,7 +313,7 @@ TEST_F(AppModelOperations, RemoveMovesTheCaptureAndItsCompanionsToTheTrash)
 TEST_F(AppModelOperations, RemovingARecordingTakesItsEditAndCursorFiles)
 {
     const QString take = recorderTake();
-    Files::writeAtomically(take.left(take.size() - 3) + QStringLiteral("veskpointer"), "cursor");
+    recordCursor(take);
     model->addVideo(take, 640, 480, QStringLiteral("Recording"));
     const auto recording = model->items().first();
     const QString edits = recording.idText() + QStringLiteral(".veskvideo");
@@ -360,16 +369,30 @@ TEST_F(AppModelOperations, AddVideoCopiesTheTakeAndDeletesOnlyTheRecordersWorkFi
     EXPECT_TRUE(QFileInfo::exists(Files::join(lookalike, QStringLiteral("take.mp4"))));
 }
 
-TEST_F(AppModelOperations, AddVideoBringsTheCursorFileAlong)
+TEST_F(AppModelOperations, AddVideoReencodesTheCursorFileBesideTheLibraryCopy)
 {
     const QString take = recorderTake("take");
-    const QString cursor = take.left(take.size() - 3) + QStringLiteral("veskpointer");
-    Files::writeAtomically(cursor, "cursor track");
+    recordCursor(take);
     model->addVideo(take, 1280, 720, QStringLiteral("Screen recording"));
     const auto recording = model->items().first();
-    EXPECT_EQ(Files::readAll(inLibrary(recording.idText() + QStringLiteral(".veskpointer"))), QByteArray("cursor track"));
+    // The copy keeps the take's size and date, so the new file belongs to it.
+    EXPECT_EQ(RecordingPointerStore::load(inLibrary(recording.filename)), test::shortPointerTrack());
     EXPECT_EQ(model->status(),
               QStringLiteral("Recording saved with editable cursor data. Open the editor to export it with cursor effects."));
+}
+
+TEST_F(AppModelOperations, AnInvalidCursorFileRefusesTheVideo)
+{
+    const QString take = recorderTake("take");
+    Files::writeAtomically(RecordingPointerStore::cursorPath(take), "cursor track");
+    EXPECT_THROW(model->addVideo(take, 1280, 720, QStringLiteral("Screen recording")), std::exception);
+    recordCursor(take);
+    Files::writeAtomically(take, "retaken");
+    EXPECT_EQ(test::errorSentence([&] { model->addVideo(take, 1280, 720, QStringLiteral("Screen recording")); }),
+              RecordingPointerTrack::invalidSentence());
+    EXPECT_TRUE(model->items().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(take));
+    EXPECT_TRUE(QFileInfo::exists(RecordingPointerStore::cursorPath(take)));
 }
 
 TEST_F(AppModelOperations, AFailedAddVideoLeavesTheSourceAndTheList)

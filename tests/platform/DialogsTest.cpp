@@ -4,8 +4,10 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -43,6 +45,43 @@ TEST(SystemFilePanelsTest, TheOptionsAreaShowsInTheSavePanelAndOutlivesIt)
     EXPECT_FALSE(chosen);
     EXPECT_TRUE(shownInPanel);
     EXPECT_EQ(options->parent(), nullptr) << "the caller keeps its options area and what was chosen in it";
+}
+
+TEST(SystemFilePanelsTest, TheOpenSavePanelTakesANewTypeAndKeepsNamesToIt)
+{
+    QTemporaryDir folder;
+    FilePanels::SavePanel* open = nullptr;
+    QString shownName;
+    QStringList filters;
+    QTimer::singleShot(0, [&] {
+        QFileDialog* panel = openDialog<QFileDialog>();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_NE(open, nullptr);
+        shownName = open->nameFieldValue();
+        panel->setDirectory(folder.path());
+        open->setAllowedType(QStringLiteral("PNG image"), {QStringLiteral("png")});
+        open->setNameFieldValue(QStringLiteral("Report.txt"));
+        filters = panel->nameFilters();
+        QMetaObject::invokeMethod(panel, "accept");
+    });
+    SystemFilePanels panels;
+    FilePanels::SaveRequest request{QStringLiteral("Export capture"), QStringLiteral("Screenshot.jpg"), QStringLiteral("JPEG image"),
+                                    {QStringLiteral("jpg"), QStringLiteral("jpeg")}};
+    request.opened = [&open](FilePanels::SavePanel& panel) { open = &panel; };
+    const auto chosen = panels.chooseSaveLocation(request);
+    EXPECT_EQ(shownName, QStringLiteral("Screenshot.jpg"));
+    EXPECT_EQ(filters, QStringList{QStringLiteral("PNG image (*.png)")});
+    EXPECT_EQ(chosen, folder.filePath(QStringLiteral("Report.txt.png"))) << "another extension gets the allowed one added";
+
+    QString opensIn;
+    QTimer::singleShot(0, [&] {
+        QFileDialog* panel = openDialog<QFileDialog>();
+        ASSERT_NE(panel, nullptr);
+        opensIn = panel->directory().absolutePath();
+        panel->reject();
+    });
+    panels.chooseSaveLocation(request);
+    EXPECT_EQ(opensIn, QDir(folder.path()).absolutePath()) << "the next panel opens where the last one saved";
 }
 
 TEST(SystemColorPanelTest, ReportsEachPickToTheLatestRequestOnly)

@@ -126,7 +126,9 @@ TEST(ImageInput, ReadsEachFormatAsPremultipliedSrgb)
 TEST(ImageInput, AppliesTheStoredOrientation)
 {
     // Stored 40 × 20 with red on the left; turned clockwise, red is on top.
-    const auto jpeg = ImageInput::decode(jpegWithOrientation(halves(40, 20), 6));
+    const QByteArray turned = jpegWithOrientation(halves(40, 20), 6);
+    EXPECT_EQ(ImageInput::headerSize(turned), QSize(20, 40)) << "the header's size is the upright one";
+    const auto jpeg = ImageInput::decode(turned);
     ASSERT_TRUE(jpeg);
     EXPECT_EQ(jpeg->size(), QSize(20, 40));
     expectColour(*jpeg, {10, 5}, Qt::red);
@@ -134,6 +136,7 @@ TEST(ImageInput, AppliesTheStoredOrientation)
 
     const auto bytes = heicWithOrientation(halves(64, 32), heif_orientation_rotate_90_cw);
     if (!bytes) GTEST_SKIP() << "no HEVC encoder to make the fixture";
+    EXPECT_EQ(ImageInput::headerSize(*bytes), QSize(32, 64));
     const auto heic = ImageInput::decode(*bytes);
     ASSERT_TRUE(heic);
     EXPECT_EQ(heic->size(), QSize(32, 64));
@@ -173,6 +176,7 @@ TEST(ImageInput, RefusesWhatIsNotAPicture)
 {
     EXPECT_FALSE(ImageInput::decode(QByteArray()));
     EXPECT_FALSE(ImageInput::decode(QByteArray("plain words, not a picture")));
+    EXPECT_EQ(ImageInput::headerSize(QByteArray("plain words, not a picture")), std::nullopt);
     EXPECT_FALSE(ImageInput::decode(encoded(halves(40, 20), "png").left(60)));
     EXPECT_FALSE(ImageInput::read(QStringLiteral("/nonexistent/picture.png")));
 }

@@ -2,6 +2,7 @@
 
 #include "recording/RecordingFixtures.h"
 #include "support/ErrorSentence.h"
+#include "support/PointerTrackFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 using namespace vesk;
 using vesk::test::notANumber;
 using vesk::test::errorSentence;
+using vesk::test::shortPointerTrack;
 
 namespace {
 
@@ -21,19 +23,6 @@ RecordingPointerSection section(double start, double end)
     result.scale = 2;
     result.samples = {{start, 0.5, 0.5, true}};
     return result;
-}
-
-// A valid 10-second track: one section with three samples and one click.
-RecordingPointerTrack fixture()
-{
-    RecordingPointerTrack track;
-    track.duration = 10;
-    track.defaultOptions = {true, 1.5, true, true, RecordingPointerOptions::Style::dot};
-    RecordingPointerSection only = section(0, 10);
-    only.samples = {{0, 0.1, 0.2, true}, {1, 0.3, 0.4, true}, {2, 0, 0, false}};
-    only.clicks = {{1.5, 0.3, 0.4, 0}};
-    track.sections = {only};
-    return track;
 }
 
 RecordingPointerSection& first(RecordingPointerTrack& track)
@@ -124,7 +113,7 @@ TEST(RecordingPointerTrack, ValidationLimits)
         {"camera before the section", [](auto& t) { withCamera(first(t), 0.3, -1, 4); }, false},
     };
     for (const auto& c : cases) {
-        RecordingPointerTrack track = fixture();
+        RecordingPointerTrack track = shortPointerTrack();
         c.change(track);
         const QString sentence = errorSentence([&] { track.validate(); });
         EXPECT_EQ(sentence.isEmpty(), c.valid) << c.name;
@@ -141,7 +130,7 @@ TEST(RecordingPointerTrack, SixtyFourClicksPerSecondPerSection)
         for (int i = 0; i < count; ++i) clicks.append({from + i * 0.01, 0.5, 0.5, 0});
         return clicks;
     };
-    RecordingPointerTrack track = fixture();
+    RecordingPointerTrack track = shortPointerTrack();
     first(track).clicks = burst(1, 64);
     EXPECT_NO_THROW(track.validate());
 
@@ -164,7 +153,7 @@ TEST(RecordingPointerTrack, SixtyFourClicksPerSecondPerSection)
 
 TEST(RecordingPointerTrack, ValidationAgainstTheVideoDuration)
 {
-    RecordingPointerTrack track = fixture();
+    RecordingPointerTrack track = shortPointerTrack();
     track.duration = 1;
     first(track).end = 1;
     first(track).samples = {{0, 0.5, 0.5, true}};
@@ -205,7 +194,7 @@ TEST(RecordingPointerTrack, PositionLookup)
 
 TEST(RecordingPointerTrack, SlicingMovesAPieceOntoAnotherTimeline)
 {
-    RecordingPointerTrack track = fixture();
+    RecordingPointerTrack track = shortPointerTrack();
     first(track).end = 4;
     first(track).clicks = {{0.5, 0.1, 0.1, 0}, {1.5, 0.3, 0.4, 1}, {3.0, 0.5, 0.5, 2}};
     withCamera(first(track), 0.3, 0.5, 3.5);
@@ -241,7 +230,7 @@ TEST(RecordingPointerTrack, SlicingMovesAPieceOntoAnotherTimeline)
 
 TEST(RecordingPointerTrack, SlicingEdges)
 {
-    RecordingPointerTrack track = fixture();
+    RecordingPointerTrack track = shortPointerTrack();
     first(track).end = 4;
     withCamera(first(track), 0.3, 0.5, 1.0);
 
@@ -272,7 +261,7 @@ TEST(RecordingPointerTrack, SlicingEdges)
 
 TEST(RecordingPointerTrack, CodingRoundTripsAndIsStrict)
 {
-    RecordingPointerTrack track = fixture();
+    RecordingPointerTrack track = shortPointerTrack();
     RecordingPointerSection withPicture = section(10, 12);
     withCamera(withPicture, 0.3, 10.5, 11);
     track.duration = 12;

@@ -33,4 +33,14 @@ T awaitTask(QCoro::Task<T> task)
     return std::move(*result);
 }
 
+// The same for a task without a result.
+inline void awaitTask(QCoro::Task<> task)
+{
+    auto wrapped = [](QCoro::Task<> inner) -> QCoro::Task<bool> {
+        co_await inner;
+        co_return true;
+    };
+    awaitTask(wrapped(std::move(task)));
+}
+
 } // namespace vesk::test

@@ -11,6 +11,11 @@ QStringList FakeFilePanels::chooseFiles(const OpenRequest& request)
 std::optional<QString> FakeFilePanels::chooseSaveLocation(const SaveRequest& request)
 {
     saveRequests.append(request);
+    savePanel.name = request.nameFieldValue;
+    savePanel.filterName = request.filterName;
+    savePanel.suffixes = request.allowedSuffixes;
+    if (request.opened) request.opened(savePanel);
+    if (whileSaveIsOpen) whileSaveIsOpen(request);
     return saveLocation;
 }
 

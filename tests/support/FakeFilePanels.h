@@ -5,9 +5,26 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace vesk::test {
+
+// A save panel that only remembers its name field and its type.
+class FakeSavePanel : public FilePanels::SavePanel {
+public:
+    QString nameFieldValue() const override { return name; }
+    void setNameFieldValue(const QString& value) override { name = value; }
+    void setAllowedType(const QString& filter, const QStringList& allowed) override
+    {
+        filterName = filter;
+        suffixes = allowed;
+    }
+
+    QString name;
+    QString filterName;
+    QStringList suffixes;
+};
 
 // Answers each panel with a prepared choice and keeps the requests.
 class FakeFilePanels : public FilePanels {
@@ -19,6 +36,10 @@ public:
     std::optional<QString> saveLocation;  // none: the user cancels
     QList<OpenRequest> openRequests;
     QList<SaveRequest> saveRequests;
+    // What the user does in a save panel before it closes (in its options area, say).
+    std::function<void(const SaveRequest&)> whileSaveIsOpen;
+    // The last save panel as it closed.
+    FakeSavePanel savePanel;
 };
 
 } // namespace vesk::test

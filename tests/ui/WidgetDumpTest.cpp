@@ -73,10 +73,11 @@ TEST(WidgetDumpTest, PrintsTheLibraryWindowOverTheSeededCaptures)
 TEST(WidgetDumpTest, PrintsTheEditorWindowAfterActions)
 {
     const Dump dump = run({QStringLiteral("editor"), QStringLiteral("--seed"), QStringLiteral("1"),
-                           QStringLiteral("resize:900x600"), QStringLiteral("click:editor/QScrollArea#0")});
+                           QStringLiteral("resize:900x600"), QStringLiteral("click:editor/CanvasScrollView#0/qt_scrollarea_viewport/EditorCanvas#0")});
     ASSERT_EQ(dump.exitCode, 0) << dump.errors.toStdString();
     EXPECT_EQ(dump.lines.front()["class"], "vesk::EditorWindow");
     EXPECT_TRUE(dump.find("text", "Vesk · 640 × 400"));
+    EXPECT_TRUE(dump.find("class", "vesk::EditorCanvas"));
 }
 
 TEST(WidgetDumpTest, RefusesWhatItCannotDo)

@@ -1,13 +1,15 @@
 #include "editor/canvas/EditorWindow.h"
 
+#include "editor/canvas/CanvasRepresentable.h"
+#include "editor/canvas/CanvasScrollView.h"
+#include "editor/canvas/EditorZoomState.h"
 #include "editor/document/EditorDocument.h"
 #include "platform/Alerts.h"
 #include "platform/Platform.h"
+#include "ui/Theme.h"
 
 #include <QApplication>
 #include <QLabel>
-#include <QPixmap>
-#include <QScrollArea>
 #include <QStatusBar>
 
 namespace vesk {
@@ -15,16 +17,20 @@ namespace vesk {
 EditorWindow::EditorWindow(std::shared_ptr<EditorDocument> document, AppModel* model, bool show)
     : document_(std::move(document))
     , model_(model)
-    , picture_(new QLabel)
+    , zoomState_(new EditorZoomState(this))
+    , canvasView_(CanvasRepresentable::make(document_, zoomState_))
     , subtitle_(new QLabel)
     , info_(new QLabel)
 {
     setWindowTitle(document_->item().title);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setAlignment(Qt::AlignCenter);
-    scroll->setWidget(picture_);
-    setCentralWidget(scroll);
+    // The canvas colour shows around the picture.
+    QPalette palette = canvasView_->palette();
+    palette.setColor(QPalette::Window, Theme::canvas(Theme::schemeOf(this)));
+    canvasView_->setPalette(palette);
+    canvasView_->setAutoFillBackground(true);
+    setCentralWidget(canvasView_);
+    canvasView_->widget()->setFocus();
     subtitle_->setTextFormat(Qt::PlainText);
     statusBar()->addWidget(subtitle_);
     // The document's outcomes (a refused project, a failed save) stay in sight; long ones wrap.
@@ -64,8 +70,6 @@ bool EditorWindow::prepareToClose()
 
 void EditorWindow::refresh()
 {
-    picture_->setPixmap(QPixmap::fromImage(document_->render(std::nullopt, 1, std::nullopt).value_or(document_->base())));
-    picture_->adjustSize();
     subtitle_->setText(subtitle());
 }
 

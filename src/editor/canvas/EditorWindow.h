@@ -9,10 +9,12 @@ class QLabel;
 namespace vesk {
 
 class AppModel;
+class CanvasScrollView;
 class EditorDocument;
+class EditorZoomState;
 
-// The image editor window of one capture, titled with the capture's title. For now it shows the
-// document's rendered picture; the canvas and its tools come with the editor. Closing saves first.
+// The image editor window of one capture, titled with the capture's title, with the editing canvas in its
+// zoomable scroll view. Closing saves first.
 class EditorWindow : public VeskWindow {
     Q_OBJECT
 public:
@@ -21,6 +23,8 @@ public:
 
     EditorDocument& document() const { return *document_; }
     AppModel* model() const { return model_; }
+    CanvasScrollView* canvasView() const { return canvasView_; }
+    EditorZoomState& zoomState() const { return *zoomState_; }
     // "Vesk · <width> × <height>", shown under the picture beside the document's info line.
     QString subtitle() const;
 
@@ -33,7 +37,8 @@ private:
 
     std::shared_ptr<EditorDocument> document_;
     AppModel* model_;
-    QLabel* picture_;
+    EditorZoomState* zoomState_;
+    CanvasScrollView* canvasView_;
     QLabel* subtitle_;
     QLabel* info_;
 };

@@ -102,8 +102,8 @@ QCoro::Task<> EditorDocument::selectRegion(QPointF point)
     setChoosingMagnifierSource(false);
     const int tolerance = std::isfinite(m_selectionTolerance) ? int(std::clamp(m_selectionTolerance, 0.0, 64.0)) : 12;
     // Named first: temporaries inside a co_await expression are not safe with every compiler.
-    PixelOperation operation = [point, tolerance](const QImage& image, const std::function<bool()>&) -> PixelResult {
-        return ImageRegions::select(image, point, tolerance);
+    PixelOperation operation = [point, tolerance](const QImage& image, const std::function<bool()>& cancelled) -> PixelResult {
+        return ImageRegions::select(image, point, tolerance, cancelled);
     };
     co_await processPixels(QStringLiteral("Finding the connected color area…"), std::move(operation));
 }
@@ -114,8 +114,8 @@ QCoro::Task<> EditorDocument::erase(QRectF rect)
     for (const Annotation& mark : m_annotations) {
         if (mark.tool == EditTool::redact) covers.append(mark.box());
     }
-    PixelOperation operation = [rect, covers](const QImage& image, const std::function<bool()>&) -> PixelResult {
-        return Erased{ImageRegions::erase(image, rect, covers)};
+    PixelOperation operation = [rect, covers](const QImage& image, const std::function<bool()>& cancelled) -> PixelResult {
+        return Erased{ImageRegions::erase(image, rect, covers, cancelled)};
     };
     co_await processPixels(QStringLiteral("Erasing the object…"), std::move(operation));
 }

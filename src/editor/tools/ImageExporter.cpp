@@ -1,94 +1,132 @@
 #include "editor/tools/ImageExporter.h"
 
+#include "editor/tools/ExportOptionsView.h"
+#include "editor/tools/ExportSelection.h"
 #include "library/ImageTools.h"
+#include "library/ProposedFileName.h"
 #include "library/VeskError.h"
 #include "platform/FilePanels.h"
 #include "platform/Platform.h"
+#include "platform/PlatformError.h"
 
 #include <QBuffer>
-#include <QColorSpace>
 #include <QImageWriter>
 #include <QPainter>
 #include <QSaveFile>
-#include <QtConcurrent>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
 #include <algorithm>
-#include <variant>
+#include <cmath>
+#include <exception>
+#include <utility>
 
 namespace vesk {
 
 namespace {
 
-int divisor(ImageExportScale scale)
+// The zlib level of Qt's PNG writer through its quality scale: measured in bench/image_export.cpp.
+constexpr int exportPngQuality = 80;
+
+// The name with its last extension, if any, replaced by the format's.
+QString withExtension(const QString& name, ImageExportFormat format)
 {
-    switch (scale) {
-    case ImageExportScale::full: return 1;
-    case ImageExportScale::half: return 2;
-    case ImageExportScale::quarter: return 4;
-    }
-    return 1;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    return stem + QLatin1Char('.') + fileExtension(format);
 }
 
-QByteArray jpeg(const QImage& image, double quality)
+void writeExport(const QString& path, const QByteArray& bytes)
 {
-    QImage flat(image.size(), QImage::Format_RGB32);
-    if (flat.isNull()) throw VeskError(QStringLiteral("Could not prepare JPEG."));
-    flat.setColorSpace(image.colorSpace());
-    flat.fill(Qt::white);
-    {
-        QPainter painter(&flat);
-        painter.drawImage(0, 0, image);
+    // Written beside the target and renamed over it, so a failed write leaves no partial file.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        throw PlatformError(QStringLiteral("Could not write %1: %2.").arg(path, file.errorString()));
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(int(std::lround(std::clamp(quality, 0.0, 1.0) * 100)));
-    if (!writer.write(flat)) throw VeskError(QStringLiteral("Could not encode the export."));
-    return bytes;
 }
+
+struct ExportOutcome {
+    std::exception_ptr error;
+};
 
 } // namespace
 
+double ImageExporter::effectiveQuality(double jpegQuality)
+{
+    return std::isfinite(jpegQuality) ? std::clamp(jpegQuality, 0.1, 1.0) : 0.9;
+}
+
 QByteArray ImageExporter::encode(const QImage& image, const ImageExportOptions& options)
 {
-    const int by = divisor(options.scale);
-    const QImage scaled = by == 1
-        ? image
-        : ImageTools::resize(image, std::max(1, image.width() / by), std::max(1, image.height() / by));
-    return options.format == ImageExportFormat::jpeg ? jpeg(scaled, options.jpegQuality) : ImageTools::png(scaled);
+    const QSize size = options.dimensions(image.size());
+    QImage picture = size == image.size() ? image : ImageTools::resize(image, size.width(), size.height());
+    const bool jpeg = options.format == ImageExportFormat::jpeg;
+    if (jpeg) {
+        std::optional<QImage> flat = ImageTools::context(picture.width(), picture.height());
+        if (!flat) throw VeskError(QStringLiteral("The image is too large to export."));
+        flat->fill(Qt::white);
+        {
+            QPainter painter(&*flat);
+            painter.drawImage(QRect(0, 0, picture.width(), picture.height()), picture);
+        }
+        if (flat->isNull()) throw VeskError(QStringLiteral("Could not prepare JPEG."));
+        picture = std::move(*flat);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QImageWriter writer(&buffer, writerFormat(options.format));
+    if (!buffer.open(QIODevice::WriteOnly) || !writer.canWrite()) throw VeskError(QStringLiteral("Could not create the export."));
+    writer.setQuality(jpeg ? int(std::lround(effectiveQuality(options.jpegQuality) * 100)) : exportPngQuality);
+    if (!writer.write(picture)) throw VeskError(QStringLiteral("Could not encode the export."));
+    return bytes;
+}
+
+// The panel with its options area, modal on the main thread; the path and the final choices, or none.
+std::optional<std::pair<QString, ImageExportOptions>> ImageExporter::choose(const QImage& image, const QString& title,
+                                                                            const ImageExportOptions& defaults)
+{
+    ExportSelection selection(defaults);
+    ExportOptionsView options(&selection, image.size());
+    FilePanels::SavePanel* openPanel = nullptr;
+    // The type and the name's extension follow the format picker; the name the user typed stays.
+    QObject::connect(&options, &ExportOptionsView::formatChanged, &options, [&openPanel](ImageExportFormat format) {
+        if (!openPanel) return;
+        openPanel->setAllowedType(filterName(format), fileSuffixes(format));
+        openPanel->setNameFieldValue(withExtension(openPanel->nameFieldValue(), format));
+    });
+
+    FilePanels::SaveRequest request;
+    request.title = QStringLiteral("Export capture");
+    request.nameFieldValue = proposedFileName(title, fileExtension(defaults.format));
+    request.filterName = filterName(defaults.format);
+    request.allowedSuffixes = fileSuffixes(defaults.format);
+    request.options = &options;
+    request.opened = [&openPanel](FilePanels::SavePanel& panel) { openPanel = &panel; };
+    const std::optional<QString> location = Platform::filePanels().chooseSaveLocation(request);
+    if (!location) return std::nullopt;
+    return std::make_pair(*location, selection.options());
 }
 
 QCoro::Task<std::optional<QString>> ImageExporter::present(QImage image, QString title, ImageExportOptions defaults)
 {
-    const bool isJpeg = defaults.format == ImageExportFormat::jpeg;
-    FilePanels::SaveRequest request;
-    request.title = QStringLiteral("Export capture");
-    request.nameFieldValue = title + (isJpeg ? QStringLiteral(".jpg") : QStringLiteral(".png"));
-    request.filterName = isJpeg ? QStringLiteral("JPEG image") : QStringLiteral("PNG image");
-    request.allowedSuffixes = isJpeg ? QStringList{QStringLiteral("jpg"), QStringLiteral("jpeg")} : QStringList{QStringLiteral("png")};
-    const auto location = Platform::filePanels().chooseSaveLocation(request);
-    if (!location) co_return std::nullopt;
+    const auto chosen = choose(image, title, defaults);
+    if (!chosen) co_return std::nullopt;
 
-    // Encoding a large capture takes long; the error comes back as its sentence. The future is awaited from a
-    // named local: GCC 12 can destroy temporaries of a co_await expression twice.
-    const QString path = *location;
-    QFuture<QString> work = QtConcurrent::run([image, defaults, path]() -> QString {
+    // The job gets its own copies; its error comes back as it was thrown. Awaited from a named local:
+    // GCC 12 can destroy temporaries of a co_await expression twice.
+    const QString path = chosen->first;
+    const ImageExportOptions options = chosen->second;
+    QFuture<ExportOutcome> job = QtConcurrent::run([image, options, path] {
         try {
-            const QByteArray bytes = encode(image, defaults);
-            QSaveFile file(path);
-            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-                return QStringLiteral("Could not create the export.");
-            }
-            return {};
-        } catch (const std::exception& error) {
-            return describe(error);
+            writeExport(path, encode(image, options));
+            return ExportOutcome{};
+        } catch (...) {
+            return ExportOutcome{std::current_exception()};
         }
     });
-    const QString failure = co_await work;
-    if (!failure.isEmpty()) throw VeskError(failure);
+    const ExportOutcome outcome = co_await job;
+    if (outcome.error) std::rethrow_exception(outcome.error);
     co_return path;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/tools/OverlayCorner.h"
+
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -15,6 +17,11 @@ namespace OverlayGeometry {
 // each side at least 1, centred on the point (the canvas centre without one) and moved inside the canvas
 // where its size allows.
 QRectF initialRect(const QSizeF& image, const QSizeF& canvas, const std::optional<QPointF>& center);
+
+// The rectangle while a corner is dragged to the point: the opposite corner stays, each side stays within
+// 1...32,000 and never flips; with `keepAspect` the size nearest the dragged one at the current aspect.
+// A rectangle that is not finite or not positive, or a point that is not finite, comes back unchanged.
+QRectF resized(const QRectF& rect, OverlayCorner corner, const QPointF& point, bool keepAspect);
 
 } // namespace OverlayGeometry
 

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "capture/HiddenWindows.h"
+#include "capture/scrolling/ScrollAxis.h"
+#include "capture/scrolling/ScrollingFrameSource.h"
+#include "capture/scrolling/ScrollingTarget.h"
+
+#include <QRect>
+#include <QRectF>
+
+#include <optional>
+
+namespace vesk {
+
+// Frames of a region of the screen, and automatic scroll steps posted to the other application's window
+// under it. Vesk's own windows are kept out of every frame. Main thread only.
+class ScreenScrollingSource : public ScrollingFrameSource {
+public:
+    // `selectedArea`: a region (global points) chosen beforehand; none lets the user select one now.
+    ScreenScrollingSource(ScrollAxis axis, std::optional<QRectF> selectedArea);
+
+    QCoro::Task<> prepare() override;
+    QCoro::Task<QImage> nextFrame() override;
+    void advance() override;
+    void cleanup() override;
+    std::optional<QRectF> region() const override { return region_; }
+    bool canAdvance() const override { return target_.has_value(); }
+
+private:
+    bool targetInPlace() const;
+
+    const ScrollAxis axis_;
+    const std::optional<QRectF> selectedArea_;
+    HiddenWindows hidden_;
+    std::optional<QRectF> region_;
+    std::optional<QRect> nativeRect_; // root pixels of the region, exactly one frame's size
+    std::optional<ScrollingTarget> target_;
+    bool enforceTarget_ = false;
+};
+
+} // namespace vesk

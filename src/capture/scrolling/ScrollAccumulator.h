@@ -1,0 +1,74 @@
+#pragma once
+
+#include "capture/scrolling/ScrollAxis.h"
+
+#include <QImage>
+#include <QList>
+#include <QRect>
+#include <QSize>
+#include <QThreadPool>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace vesk {
+
+// Receives the frames of one scrolling capture in order, keeps a private copy of the first frame and of
+// every newly revealed strip, and joins them at the end. Matching and copying run on its own one-thread
+// worker; the caller awaits each frame before handing over the next.
+class ScrollAccumulator {
+public:
+    // What one frame did.
+    struct Update {
+        enum class Kind {
+            appended,  // a new strip was kept; `total` is the new length along the axis
+            first,     // the first frame, kept whole
+            unchanged, // same content as the last accepted frame
+            unmatched, // no trustworthy displacement
+            limit,     // the frame or the joined result would be too large, or a copy failed
+        };
+        Kind kind;
+        int total = 0;
+
+        static Update appended(int total) { return {Kind::appended, total}; }
+        static Update first() { return {Kind::first}; }
+        static Update unchanged() { return {Kind::unchanged}; }
+        static Update unmatched() { return {Kind::unmatched}; }
+        static Update limit() { return {Kind::limit}; }
+        bool operator==(const Update&) const = default;
+    };
+
+    explicit ScrollAccumulator(ScrollAxis axis);
+
+    // Matches the frame against the last accepted one and keeps what it reveals. Never throws; a refused
+    // frame changes nothing.
+    QCoro::Task<Update> append(QImage frame);
+    // The kept pieces joined in order on white. Throws the join's VeskError. Only after a kept frame.
+    QCoro::Task<QImage> finish();
+
+    // Size of the joined result so far; 0 × 0 before the first frame. Read between awaited calls only.
+    int width() const { return width_; }
+    int height() const { return height_; }
+    QSize size() const { return {width_, height_}; }
+
+    // Whether a frame or a joined result of this size stays within the limits: 32,000 pixels a side and
+    // 100,000,000 pixels.
+    static bool withinLimits(qint64 width, qint64 height);
+    // An independent copy of that part of the image; none when the part lies outside it or no bitmap of
+    // its size can be made.
+    static std::optional<QImage> copiedPiece(const QImage& image, const QRect& rect);
+
+private:
+    Update appendNow(const QImage& frame);
+
+    const ScrollAxis axis_;
+    QImage previous_;
+    QList<QImage> pieces_;
+    int width_ = 0;
+    int height_ = 0;
+    // Last, so it is destroyed first and waits for its job before the state goes.
+    QThreadPool worker_;
+};
+
+} // namespace vesk

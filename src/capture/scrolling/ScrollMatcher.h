@@ -1,0 +1,38 @@
+#pragma once
+
+#include "capture/scrolling/ScrollAxis.h"
+
+#include <QImage>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace vesk {
+
+// Measures how far the content of a scrolling region moved between two frames along the axis. Frames are
+// reduced to small grey fingerprints; candidates found on a shortened fingerprint are refined on a
+// full-length one, and a weak or ambiguous best match gives no answer rather than a wrong one.
+namespace ScrollMatcher {
+
+// A grey summary of one frame: `length` lines along the axis (line 0 is the top row, or the left column),
+// each `samples` grey levels across it, line-major.
+struct Fingerprint {
+    static constexpr int samples = 64;
+
+    // The frame with a margin of 1/25 trimmed on both sides across the axis, box-averaged into `length`
+    // lines (one per pixel when none is given). None when the frame or the trimmed part is empty.
+    static std::optional<Fingerprint> make(const QImage& frame, ScrollAxis axis, std::optional<int> length = {});
+
+    std::vector<std::uint8_t> values;
+    int length = 0;
+};
+
+// How many pixels `next` was scrolled forward from `previous`: its content moved that far toward the
+// start of the axis. 0 when nothing moved; none for frames of different sizes, frames too small to
+// judge (under 40 pixels across or 80 along the axis), or a weak or ambiguous match.
+std::optional<int> displacement(const QImage& previous, const QImage& next, ScrollAxis axis);
+
+} // namespace ScrollMatcher
+
+} // namespace vesk

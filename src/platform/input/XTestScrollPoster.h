@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/input/ScrollPoster.h"
+
+#include <memory>
+
+namespace vesk {
+
+class XcbConnection;
+
+// Scroll input through the XTest extension: the pointer moves to the point, wheel buttons 5 (down) or 7
+// (right) are pressed and released, and the pointer moves back. XTest reaches X clients only, and only at
+// the pointer, in whole notches.
+class XTestScrollPoster : public ScrollPoster {
+public:
+    // The connection to use; DISPLAY's shared one when none is given.
+    explicit XTestScrollPoster(std::shared_ptr<XcbConnection> connection = {});
+
+    bool available() override;
+    bool scroll(QPoint rootPixel, Direction direction, int notches) override;
+
+private:
+    XcbConnection& connection();
+
+    std::shared_ptr<XcbConnection> connection_;
+};
+
+} // namespace vesk

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/PlatformError.h"
+#include "platform/network/NetworkSessionConfiguration.h"
+
+#include <QByteArray>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+#include <qcoro/qcoronetworkreply.h>
+#include <QNetworkRequest>
+#include <QObject>
+
+#include <memory>
+#include <system_error>
+
+class QIODevice;
+
+namespace vesk {
+
+// One HTTPS connection pool that keeps nothing between requests: no cookies, no cache, no reused
+// credentials, redirects handed back as answers instead of followed, and certificates always verified.
+class NetworkSession : public QObject {
+    Q_OBJECT
+public:
+    explicit NetworkSession(NetworkSessionConfiguration configuration, QObject* parent = nullptr);
+    ~NetworkSession() override;
+
+    const NetworkSessionConfiguration& configuration() const { return configuration_; }
+
+    // Disconnects a reply from everything, aborts it when it still runs and deletes it on a later turn of
+    // the event loop (its owner may be resumed from inside one of its signals).
+    struct ReplyDisposal {
+        void operator()(QNetworkReply* reply) const;
+    };
+    using Reply = std::unique_ptr<QNetworkReply, ReplyDisposal>;
+
+    // Starts the request. A body device must stay open until the reply has finished. The request's own
+    // settings for redirects, caching, cookies and TLS are replaced; its transfer time-out, when set, is
+    // the longest wait for more data instead of the session's.
+    Reply send(QNetworkRequest request, const QByteArray& method, QIODevice* body = nullptr);
+
+    // Aborts every reply still running.
+    void cancelAll();
+
+    // A transport failure of a finished reply as a platform error, its code in `errorCategory()`.
+    static PlatformError failure(const QNetworkReply& reply);
+    static const std::error_category& errorCategory();
+
+    // Whether the reply failed below HTTP (connection, TLS, time-out, cancellation) rather than delivering
+    // an answer with a status of its own.
+    static bool failedInTransport(const QNetworkReply& reply);
+
+private:
+    NetworkSessionConfiguration configuration_;
+    QNetworkAccessManager manager_;
+};
+
+} // namespace vesk

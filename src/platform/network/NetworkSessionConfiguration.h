@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QList>
+#include <QSslCertificate>
+
+#include <chrono>
+
+namespace vesk {
+
+// How a network session connects. Nothing here can turn certificate checks off: a test service is trusted by
+// adding its own certificate to the system's authorities, never by ignoring errors.
+struct NetworkSessionConfiguration {
+    // Trusted in addition to the system's certificate authorities.
+    QList<QSslCertificate> caCertificates;
+    // Longest wait for more data of one request.
+    std::chrono::milliseconds transferTimeout{45000};
+    // Longest life of one request.
+    std::chrono::milliseconds resourceTimeout{300000};
+};
+
+} // namespace vesk

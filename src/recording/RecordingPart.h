@@ -1,0 +1,36 @@
+#pragma once
+
+#include "recording/capture/CameraOverlayOptions.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+namespace vesk {
+
+// One finished part of a recording: the stretch from a start or resume to the next pause, stop or restart.
+struct RecordingPart {
+    // The camera clip of one part.
+    struct Camera {
+        QString url;
+        // Host-clock times (monotonic nanoseconds) of the clip's first camera frame and of the part's first
+        // screen frame; the camera composition lines the clip up with the part from the pair.
+        qint64 start = 0;
+        qint64 screenStart = 0;
+        CameraOverlayOptions options;
+
+        bool operator==(const Camera&) const = default;
+    };
+
+    // The part's screen video.
+    QString url;
+    // Present when the part has a usable camera clip.
+    std::optional<Camera> camera;
+    // Something that went wrong in this part while the part itself is usable.
+    std::optional<QString> warning;
+
+    bool operator==(const RecordingPart&) const = default;
+};
+
+} // namespace vesk

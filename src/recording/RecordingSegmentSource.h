@@ -1,0 +1,30 @@
+#pragma once
+
+#include "recording/RecordingPart.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+namespace vesk {
+
+// Records one part into its own files. The session compares sources by identity and holds them by
+// shared pointer; a source must accept `cancel()` more than once, at overlapping times and after a failed
+// `finish()`.
+class RecordingSegmentSource {
+public:
+    virtual ~RecordingSegmentSource() = default;
+
+    // Called by the source when its part fails or has to end on its own; installed by the session while the
+    // source is its current one.
+    std::function<void()> failureHandler;
+
+    // Returns once the part is being recorded.
+    virtual QCoro::Task<> start() = 0;
+    // Ends the part and hands it back.
+    virtual QCoro::Task<RecordingPart> finish() = 0;
+    // Stops the part and deletes its files; never fails.
+    virtual QCoro::Task<> cancel() = 0;
+};
+
+} // namespace vesk

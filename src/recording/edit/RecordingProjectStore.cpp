@@ -1,0 +1,63 @@
+#include "recording/edit/RecordingProjectStore.h"
+
+#include "library/Files.h"
+#include "library/VeskError.h"
+
+namespace vesk {
+
+namespace {
+
+QString projectTooLargeSentence()
+{
+    return QStringLiteral("The saved recording project is too large.");
+}
+
+} // namespace
+
+QString RecordingProjectStore::projectPath(const QString& recordingPath)
+{
+    return Files::replacingExtension(recordingPath, QStringLiteral("veskvideo"));
+}
+
+FileIdentity RecordingProjectStore::identity(const QString& path)
+{
+    const auto found = FileIdentity::of(path);
+    if (!found) throw VeskError(QStringLiteral("The original recording is unavailable."));
+    return *found;
+}
+
+std::optional<QByteArray> RecordingProjectStore::rawData(const QString& recordingPath)
+{
+    const QString path = projectPath(recordingPath);
+    if (!Files::exists(path)) return std::nullopt;
+    const auto attributes = FileIdentity::of(path);
+    if (attributes && attributes->bytes > maximumBytes) throw VeskError(projectTooLargeSentence());
+    QByteArray bytes = Files::readUpTo(path, maximumBytes + 1);
+    if (bytes.size() > maximumBytes) throw VeskError(projectTooLargeSentence());
+    return bytes;
+}
+
+RecordingEditProject RecordingProjectStore::load(const QString& recordingPath)
+{
+    const auto bytes = rawData(recordingPath);
+    if (!bytes) return {};
+    auto project = RecordingEditProject::fromJson(Json::parseOrdered(*bytes, QStringLiteral("The saved recording project")));
+    project.validate(recordingPath);
+    return project;
+}
+
+void RecordingProjectStore::save(RecordingEditProject project, const QString& recordingPath)
+{
+    project.version = project.zooms ? 4 : project.pointer ? 3 : 2;
+    project.validate();
+    if (project.edits) {
+        const FileIdentity source = identity(recordingPath);
+        project.sourceBytes = source.bytes;
+        project.sourceModified = source.modified;
+    }
+    const QByteArray bytes = Json::encode(project.toJson());
+    if (bytes.size() > maximumBytes) throw VeskError(QStringLiteral("The recording has too many edits to save."));
+    Files::writeAtomically(projectPath(recordingPath), bytes);
+}
+
+} // namespace vesk

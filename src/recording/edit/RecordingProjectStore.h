@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/FileIdentity.h"
+#include "recording/edit/RecordingEditProject.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace vesk {
+
+// The edit project beside a recording: its path with the extension replaced by "veskvideo", one JSON object of
+// at most 131,072 bytes. Keeps no state; every call works on the caller's thread and only save() writes.
+class RecordingProjectStore {
+public:
+    static constexpr qint64 maximumBytes = 131'072;
+
+    static QString projectPath(const QString& recordingPath);
+
+    // Size and modification date of the regular file the path leads to after symbolic links, as the edit
+    // project and the cursor file are stamped with. Anything but a regular file throws "The original recording
+    // is unavailable."; a failed look-up throws the system's error.
+    static FileIdentity identity(const QString& path);
+
+    // The exact bytes of the project file; none when there is no file. Over the size limit throws "The saved
+    // recording project is too large."; file-system errors are thrown as they come.
+    static std::optional<QByteArray> rawData(const QString& recordingPath);
+
+    // The decoded and validated project, checked against the recording's present identity; the default project
+    // when there is no file, whatever the state of the recording. Never writes.
+    static RecordingEditProject load(const QString& recordingPath);
+
+    // Sets the version (4 with zooms, else 3 with cursor options, else 2), validates, stamps the recording's
+    // identity when there are edits, and replaces the file in one step. Nothing is written on any failure.
+    static void save(RecordingEditProject project, const QString& recordingPath);
+};
+
+} // namespace vesk

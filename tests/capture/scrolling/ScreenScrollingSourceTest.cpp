@@ -1,0 +1,146 @@
+#include "capture/scrolling/ScreenScrollingSource.h"
+#include "platform/Platform.h"
+#include "support/AwaitTask.h"
+#include "support/ErrorSentence.h"
+#include "support/FakeDisplayList.h"
+#include "support/FakeScreen.h"
+#include "support/FakeScrollPoster.h"
+
+#include <gtest/gtest.h>
+
+using namespace vesk;
+using vesk::test::awaitTask;
+using vesk::test::FakeScrollPoster;
+
+namespace {
+
+const QString lostTarget = QStringLiteral(
+    "The selected window moved, closed, or is covered. Restore it and retry, or choose Done to save the content "
+    "already joined.");
+
+// Two 1920 × 1080 displays side by side, with one application window on the right one.
+class ScreenScrollingSourceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        displays->setMonitors({{1, QStringLiteral("LEFT"), {0, 0, 1920, 1080}, true},
+                               {2, QStringLiteral("RIGHT"), {1920, 0, 1920, 1080}, false}});
+        windows->list = {application};
+        Platform::setDisplayList(displays);
+        Platform::setWindowList(windows);
+        Platform::setScreenGrabber(grabber);
+        Platform::setScrollPoster(poster);
+    }
+    void TearDown() override
+    {
+        Platform::setDisplayList(nullptr);
+        Platform::setWindowList(nullptr);
+        Platform::setScreenGrabber(nullptr);
+        Platform::setScrollPoster(nullptr);
+    }
+
+    // Prepares a source of the region; the sentence of its failure, empty when it succeeded.
+    QString prepare(ScreenScrollingSource& source)
+    {
+        const auto prepared = [](ScreenScrollingSource& preparing) -> QCoro::Task<QString> {
+            try {
+                co_await preparing.prepare();
+            } catch (const VeskError& error) {
+                co_return error.sentence();
+            }
+            co_return QString();
+        };
+        return awaitTask(prepared(source));
+    }
+
+    QString nextFrameFailure(ScreenScrollingSource& source)
+    {
+        return vesk::test::errorSentence([&] { awaitTask(source.nextFrame()); });
+    }
+
+    static ScreenWindow windowAt(quint32 id, qint64 pid, QRect frame)
+    {
+        ScreenWindow window;
+        window.id = id;
+        window.pid = pid;
+        window.frameRect = frame;
+        window.clientRect = frame;
+        window.onScreen = true;
+        return window;
+    }
+
+    ScreenWindow application = windowAt(7, 4242, {2020, 50, 1000, 900});
+    std::shared_ptr<test::FakeDisplayList> displays = std::make_shared<test::FakeDisplayList>();
+    std::shared_ptr<test::FakeWindowList> windows = std::make_shared<test::FakeWindowList>();
+    std::shared_ptr<test::FakeScreenGrabber> grabber = std::make_shared<test::FakeScreenGrabber>();
+    std::shared_ptr<FakeScrollPoster> poster = std::make_shared<FakeScrollPoster>();
+};
+
+} // namespace
+
+TEST_F(ScreenScrollingSourceTest, ARegionAcrossTwoDisplaysIsRefused)
+{
+    ScreenScrollingSource source(ScrollAxis::vertical, QRectF(1800, 100, 400, 500));
+    EXPECT_EQ(prepare(source), QStringLiteral("Keep the entire scrolling area on one display."));
+    EXPECT_EQ(nextFrameFailure(source), QStringLiteral("Choose a scrolling area first."));
+}
+
+TEST_F(ScreenScrollingSourceTest, GrabsTheRegionAndStepsTheWindowUnderIt)
+{
+    ScreenScrollingSource source(ScrollAxis::vertical, QRectF(2120, 100, 400, 500));
+    ASSERT_EQ(prepare(source), QString());
+    EXPECT_TRUE(source.canAdvance());
+    EXPECT_EQ(source.region(), QRectF(2120, 100, 400, 500));
+    EXPECT_EQ(nextFrameFailure(source), QString());
+    EXPECT_EQ(grabber->grabs.back(), QRect(2120, 100, 400, 500));
+
+    // 30% of 500 points is 150: three notches at the centre of the region.
+    source.advance();
+    ASSERT_EQ(poster->scrolls.size(), 1);
+    EXPECT_EQ(poster->scrolls[0], (FakeScrollPoster::Scroll{{2320, 350}, ScrollPoster::Direction::down, 3}));
+
+    // From the first step on, a moved window stops frames, before or after the grab.
+    windows->list = {windowAt(7, 4242, {2030, 50, 1000, 900})};
+    EXPECT_EQ(nextFrameFailure(source), lostTarget);
+    grabber->onGrab = [&] { windows->list = {application, windowAt(8, 5151, {2100, 90, 50, 50})}; };
+    windows->list = {application};
+    EXPECT_EQ(nextFrameFailure(source), lostTarget);
+
+    source.cleanup();
+    EXPECT_FALSE(source.canAdvance());
+    EXPECT_EQ(source.region(), std::nullopt);
+}
+
+TEST_F(ScreenScrollingSourceTest, StepFailuresSayWhatToDo)
+{
+    ScreenScrollingSource source(ScrollAxis::horizontal, QRectF(2120, 100, 300, 500));
+    ASSERT_EQ(prepare(source), QString());
+
+    poster->canPost = false;
+    EXPECT_EQ(vesk::test::errorSentence([&] { source.advance(); }),
+              QStringLiteral("Automatic scrolling needs the X server's XTest extension, which is not available. You can "
+                             "also continue manually."));
+    poster->canPost = true;
+    poster->fails = true;
+    EXPECT_EQ(vesk::test::errorSentence([&] { source.advance(); }),
+              QStringLiteral("Could not start automatic scrolling. Continue manually."));
+    poster->fails = false;
+    // Another window over the region: no step is posted.
+    windows->list = {application, windowAt(9, 5151, {2000, 400, 300, 300})};
+    EXPECT_EQ(vesk::test::errorSentence([&] { source.advance(); }), lostTarget);
+    EXPECT_TRUE(poster->scrolls.isEmpty());
+
+    windows->list = {application};
+    source.advance();
+    EXPECT_EQ(poster->scrolls.back(), (FakeScrollPoster::Scroll{{2270, 350}, ScrollPoster::Direction::right, 2}));
+}
+
+TEST_F(ScreenScrollingSourceTest, WithoutAWindowHoldingTheRegionOnlyManualCaptureRemains)
+{
+    windows->list = {application, windowAt(9, 5151, {2400, 500, 200, 200})}; // bottom to top: over a corner
+    ScreenScrollingSource source(ScrollAxis::vertical, QRectF(2120, 100, 400, 500));
+    ASSERT_EQ(prepare(source), QString());
+    EXPECT_FALSE(source.canAdvance());
+    EXPECT_EQ(nextFrameFailure(source), QString());
+    EXPECT_EQ(vesk::test::errorSentence([&] { source.advance(); }), lostTarget);
+}

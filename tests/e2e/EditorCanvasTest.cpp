@@ -1,0 +1,90 @@
+// The editor canvas of the real vesk under a private Xvfb: a tool key and a mouse drag draw a mark, and
+// the edit is saved into the capture's editor project when Vesk quits.
+#include "editor/document/EditorProject.h"
+#include "support/BuiltProgram.h"
+#include "support/XvfbSession.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using vesk::test::XvfbSession;
+
+namespace {
+
+// The editor projects in the library folder.
+QStringList editorProjects(const XvfbSession& x)
+{
+    const QDir library(QDir(x.environment().value(QStringLiteral("XDG_DATA_HOME"))).filePath(QStringLiteral("Vesk/Library")));
+    QStringList paths;
+    for (const QString& name : library.entryList({QStringLiteral("*.vesk")}, QDir::Files)) paths.append(library.filePath(name));
+    return paths;
+}
+
+// The smoke canvas in its editor, ready for input; `zoomNotches` Ctrl+wheel notches first. Then the
+// rectangle tool's key and a drag of 200 × 120 points, and Ctrl+Q, which saves the edit as Vesk quits.
+// Returns the marks of the saved project.
+QList<vesk::Annotation> drawRectangle(int zoomNotches)
+{
+    XvfbSession x;
+    EXPECT_TRUE(x.isRunning());
+    QProcess vesk;
+    vesk.setProcessEnvironment(x.environment());
+    vesk.setProcessChannelMode(QProcess::ForwardedChannels);
+    vesk.start(vesk::test::builtProgram(QStringLiteral("vesk")), {QStringLiteral("--smoke-fixture")});
+    if (!vesk.waitForStarted(10000)) return {};
+    const auto editor = x.waitForWindow(QStringLiteral("^Vesk test canvas$"));
+    EXPECT_TRUE(editor.has_value());
+    if (!editor) return {};
+    const auto xdotool = [&](const QStringList& arguments) { return x.run(QStringLiteral("xdotool"), arguments); };
+    EXPECT_TRUE(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), *editor}));
+
+    // The editor is 1180 × 800 with the picture fitted in its middle: the drag stays well inside it.
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), *editor, QStringLiteral("440"), QStringLiteral("300")});
+    for (int notch = 0; notch < zoomNotches; ++notch) {
+        xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("click"), QStringLiteral("4"), QStringLiteral("keyup"),
+                 QStringLiteral("ctrl")});
+    }
+    EXPECT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("--window"), *editor, QStringLiteral("r")}));
+    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (const int step : {1, 2, 3, 4}) {
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), *editor, QString::number(440 + 50 * step),
+                 QString::number(300 + 30 * step)});
+    }
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+
+    xdotool({QStringLiteral("key"), QStringLiteral("--window"), *editor, QStringLiteral("ctrl+q")});
+    EXPECT_TRUE(vesk.waitForFinished(20000)) << "Ctrl+Q did not quit";
+    EXPECT_EQ(vesk.exitCode(), 0);
+
+    const QStringList projects = editorProjects(x);
+    EXPECT_EQ(projects.size(), 1);
+    if (projects.size() != 1) return {};
+    QFile file(projects.first());
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return vesk::EditorProject::decode(file.readAll()).annotations;
+}
+
+} // namespace
+
+TEST(EditorCanvasE2E, ToolKeyAndDragDrawARectangleThatIsSaved)
+{
+    const QList<vesk::Annotation> marks = drawRectangle(0);
+    ASSERT_EQ(marks.size(), 1);
+    const vesk::Annotation& rectangle = marks.first();
+    EXPECT_EQ(rectangle.tool, vesk::EditTool::rectangle);
+    // 200 × 120 points on screen at the fit scale of about 0.91.
+    EXPECT_GT(rectangle.end.x() - rectangle.start.x(), 215);
+    EXPECT_GT(rectangle.end.y() - rectangle.start.y(), 129);
+}
+
+TEST(EditorCanvasE2E, CtrlWheelZoomsIn)
+{
+    // Each notch asks for 10 % more than the zoom shown: the same drag then covers fewer image pixels.
+    const QList<vesk::Annotation> marks = drawRectangle(3);
+    ASSERT_EQ(marks.size(), 1);
+    EXPECT_LT(marks.first().end.x() - marks.first().start.x(), 201);
+}

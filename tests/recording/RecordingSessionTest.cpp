@@ -1,0 +1,310 @@
+#include "RecordingSessionFixture.h"
+
+#include "support/AwaitTask.h"
+
+namespace vesk::test {
+namespace {
+
+using Step = FakeRecordingSource::Step;
+using Script = FakeRecordingSource::Script;
+using Phase = RecordingSession::Phase;
+
+using RecordingSessionTest = RecordingSessionFixture;
+
+TEST_F(RecordingSessionTest, TypicalRunsReportPhasesThenOneOutcome)
+{
+    check({
+        {"pause, resume, stop",
+         {},
+         [](auto& f) {
+             EXPECT_TRUE(f.session->pause());
+             f.settle();
+             EXPECT_TRUE(f.session->resume());
+             f.settle();
+             EXPECT_TRUE(f.session->stop());
+         },
+         {"starting", "recording", "pausing", "paused", "resuming", "recording", "finishing", "finishing", "idle",
+          "saved part-1.mp4 part-2.mp4"}},
+        {"stop taken while pausing: paused is never reported",
+         {Script{Step::succeed, Step::hang}},
+         [](auto& f) {
+             f.session->pause();
+             f.settle();
+             EXPECT_TRUE(f.session->stop());
+             f.sources.last().release();
+         },
+         {"starting", "recording", "pausing", "finishing", "idle", "saved part-1.mp4"}},
+        {"stop taken while starting: the part starts, is finished at once and saved",
+         {Script{Step::hang}},
+         [](auto& f) {
+             EXPECT_TRUE(f.session->stop());
+             f.sources.last().release();
+         },
+         {"starting", "finishing", "idle", "saved part-1.mp4"}},
+        {"cancel while recording",
+         {},
+         [](auto& f) {
+             f.session->cancel();
+             f.settle();
+             EXPECT_GE(f.sources.last().cancels, 1) << "the part's files are deleted";
+         },
+         {"starting", "recording", "idle", "cancelled"}},
+        {"the first part does not start",
+         {Script{Step::fail}},
+         [](auto& f) { EXPECT_EQ(f.sources.last().cancels, 1); },
+         {"starting", "finishing", "idle", "failed: part-1.mp4 failed."}},
+        {"the factory fails",
+         {Script{.factoryFails = true}},
+         [](auto&) {},
+         {"starting", "finishing", "idle", "failed: part-1.mp4 could not be made."}},
+        {"the only part fails to finish at a pause",
+         {Script{Step::succeed, Step::fail}},
+         [](auto& f) { f.session->pause(); },
+         {"starting", "recording", "pausing", "finishing", "idle", "failed: part-1.mp4 failed."}},
+        {"a later part fails to finish: the earlier part is saved after the finalizer's warning",
+         {Script{}, Script{Step::succeed, Step::fail}},
+         [](auto& f) {
+             f.finalizerWarning = QStringLiteral("Camera missing.");
+             f.session->pause();
+             f.settle();
+             f.session->resume();
+             f.settle();
+             f.session->stop();
+         },
+         {"starting", "recording", "pausing", "paused", "resuming", "recording", "finishing", "finishing", "idle",
+          "saved part-1.mp4 / Camera missing. The recording stopped early: part-2.mp4 failed."}},
+        {"the part after a resume does not start",
+         {Script{}, Script{Step::fail}},
+         [](auto& f) {
+             f.session->pause();
+             f.settle();
+             f.session->resume();
+         },
+         {"starting", "recording", "pausing", "paused", "resuming", "finishing", "idle",
+          "saved part-1.mp4 / The recording stopped early: part-2.mp4 failed."}},
+        {"a source's failure report is a stop; its part is kept",
+         {},
+         [](auto& f) { f.sources.last().reportFailure(); },
+         {"starting", "recording", "finishing", "finishing", "idle", "saved part-1.mp4"}},
+        {"the finalizer fails: the parts themselves are saved, in order",
+         {},
+         [](auto& f) {
+             f.finalizeMode = Finalize::fail;
+             f.session->pause();
+             f.settle();
+             f.session->resume();
+             f.settle();
+             f.session->stop();
+         },
+         {"starting", "recording", "pausing", "paused", "resuming", "recording", "finishing", "finishing", "idle",
+          "saved part-1.mp4 part-2.mp4 / Could not join the recording. The recorded parts were preserved separately: "
+          "The parts could not be joined."}},
+        {"a cancel while finishing wins over the finalizer's result",
+         {},
+         [](auto& f) {
+             f.finalizeMode = Finalize::hang;
+             f.session->stop();
+             f.settle();
+             EXPECT_FALSE(f.session->stop()) << "a stop while finishing is refused";
+             f.session->cancel();
+             f.finalizerGate->finish();
+         },
+         {"starting", "recording", "finishing", "finishing", "idle", "cancelled"}},
+        {"a cancel while a part starts cancels its source",
+         {Script{Step::hang}},
+         [](auto& f) {
+             f.session->cancel();
+             f.settle();
+             EXPECT_FALSE(f.sources.last().hanging());
+         },
+         {"starting", "idle", "cancelled"}},
+    });
+}
+
+// Each phase, reached for real, against each request: true when taken or queued.
+TEST_F(RecordingSessionTest, RequestsByPhase)
+{
+    struct Reach {
+        const char* phase;
+        std::function<void(RecordingSessionFixture&)> steps;
+    };
+    const QList<Reach> phases = {
+        {"idle", [](auto&) {}},
+        {"starting",
+         [](auto& f) {
+             f.sources.scripts = {Script{Step::hang}};
+             f.start();
+         }},
+        {"recording", [](auto& f) { f.start(); }},
+        {"pausing",
+         [](auto& f) {
+             f.sources.scripts = {Script{Step::succeed, Step::hang}};
+             f.start();
+             f.settle();
+             f.session->pause();
+         }},
+        {"paused",
+         [](auto& f) {
+             f.start();
+             f.settle();
+             f.session->pause();
+         }},
+        {"resuming",
+         [](auto& f) {
+             f.sources.scripts = {Script{}, Script{Step::hang}};
+             f.start();
+             f.settle();
+             f.session->pause();
+             f.settle();
+             f.session->resume();
+         }},
+        {"restarting 3",
+         [](auto& f) {
+             f.start();
+             f.settle();
+             f.restart();
+         }},
+        {"finishing",
+         [](auto& f) {
+             f.finalizeMode = Finalize::hang;
+             f.start();
+             f.settle();
+             f.session->stop();
+         }},
+    };
+    enum Request { toStart, toPause, toResume, toStop, toCancel, toRestart };
+    const QList<std::pair<const char*, QList<Request>>> taken = {
+        {"idle", {toStart}},
+        {"starting", {toStop, toCancel}},
+        {"recording", {toPause, toStop, toCancel, toRestart}},
+        {"pausing", {toStop, toCancel}},
+        {"paused", {toResume, toStop, toCancel, toRestart}},
+        {"resuming", {toStop, toCancel}},
+        {"restarting 3", {toStop, toCancel}},
+        {"finishing", {toCancel}},
+    };
+    for (int row = 0; row < phases.size(); ++row) {
+        for (const Request request : {toStart, toPause, toResume, toStop, toCancel, toRestart}) {
+            SCOPED_TRACE(std::string(phases[row].phase) + " request " + std::to_string(request));
+            reset();
+            phases[row].steps(*this);
+            settle();
+            ASSERT_EQ(phaseText(session->phase()), phases[row].phase);
+            const int heard = log.size();
+            const bool expected = taken[row].second.contains(request);
+            switch (request) {
+            case toStart: EXPECT_EQ(start(), expected); break;
+            case toPause: EXPECT_EQ(session->pause(), expected); break;
+            case toResume: EXPECT_EQ(session->resume(), expected); break;
+            case toStop: EXPECT_EQ(session->stop(), expected); break;
+            case toRestart: EXPECT_EQ(restart(), expected); break;
+            case toCancel:
+                session->cancel();
+                if (finalizerGate) finalizerGate->finish(); // the finalizer runs on; its result is dropped
+                settle();
+                if (expected) {
+                    EXPECT_EQ(log.mid(heard), QStringList({"idle", "cancelled"}));
+                }
+                break;
+            }
+            if (!expected) {
+                EXPECT_EQ(log.size(), heard) << "a refused request changes nothing";
+            }
+        }
+    }
+}
+
+TEST_F(RecordingSessionTest, OnceStopOrCancelIsTakenLaterRequestsAreRefused)
+{
+    ASSERT_TRUE(start());
+    settle();
+    EXPECT_TRUE(session->stop());
+    EXPECT_FALSE(session->stop());
+    EXPECT_FALSE(restart());
+    session->cancel(); // a cancel after a stop decides the outcome
+    EXPECT_FALSE(session->stop());
+    settle();
+    EXPECT_EQ(log.last(), "cancelled");
+    EXPECT_EQ(log.count("idle"), 1);
+}
+
+TEST_F(RecordingSessionTest, ALateReportFromAnEarlierSourceChangesNothing)
+{
+    ASSERT_TRUE(start());
+    settle();
+    session->pause();
+    settle();
+    session->resume();
+    settle();
+    const QStringList before = log;
+    sources.made.front()->reportFailure();
+    settle();
+    EXPECT_EQ(log, before);
+    EXPECT_EQ(session->phase(), Phase::recording);
+}
+
+TEST_F(RecordingSessionTest, AStartFromTheOutcomeObserverIsRefusedAndIdAndTakeOutliveTheRecording)
+{
+    std::optional<bool> startedInside;
+    onOutcome = [&] { startedInside = start(); };
+    ASSERT_TRUE(start());
+    const QUuid first = session->id();
+    settle();
+    session->stop();
+    settle();
+    EXPECT_EQ(startedInside, false);
+    EXPECT_EQ(session->id(), first);
+    EXPECT_EQ(session->take(), 1);
+
+    onOutcome = nullptr;
+    ASSERT_TRUE(start()) << "an idle session takes the next recording";
+    EXPECT_NE(session->id(), first);
+}
+
+TEST_F(RecordingSessionTest, AFinishedRecordingLetsGoOfItsFunctions)
+{
+    const auto held = std::make_shared<int>(0);
+    const RecordingSession::Factory factory = sources.factory();
+    ASSERT_TRUE(session->start([held, factory] { return factory(); },
+                               [held](QList<RecordingPart>) -> QCoro::Task<RecordingResult> { co_return RecordingResult{}; },
+                               [held](const QList<RecordingPart>&) {}, [held](RecordingSession::Phase) {},
+                               [held](const RecordingSession::Outcome&) {}));
+    settle();
+    session->stop();
+    settle();
+    EXPECT_TRUE(session->isIdle());
+    EXPECT_EQ(held.use_count(), 1);
+}
+
+TEST_F(RecordingSessionTest, WaitingForTheOperationEndsOnceTheFirstPartRecords)
+{
+    sources.scripts = {Script{Step::hang}};
+    ASSERT_TRUE(start());
+    bool waited = false;
+    auto wait = [](RecordingSession& session, bool& waited) -> QCoro::Task<> {
+        co_await session.waitForOperation();
+        waited = true;
+    };
+    QCoro::Task<> waiting = wait(*session, waited);
+    settle();
+    EXPECT_FALSE(waited);
+    sources.last().release();
+    settle();
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(session->phase(), Phase::recording);
+}
+
+TEST(RecordingSessionDelay, TheDefaultStepEndsEarlyWithCancellationWhenCancelled)
+{
+    auto token = std::make_shared<CancellableTask>();
+    QCoro::Task<> step = RecordingSession::oneSecond(token);
+    token->cancel();
+    EXPECT_THROW(awaitTask([](QCoro::Task<> step) -> QCoro::Task<bool> {
+                     co_await step;
+                     co_return true;
+                 }(std::move(step))),
+                 CancellationError);
+}
+
+} // namespace
+} // namespace vesk::test

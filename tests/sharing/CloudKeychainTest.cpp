@@ -1,0 +1,125 @@
+// The sharing key store: its rules on an in-memory keyring, then the real store on a private Secret Service.
+#include "platform/credentials/CredentialStoreError.h"
+#include "sharing/CloudError.h"
+#include "sharing/CloudKeychain.h"
+#include "support/AwaitTask.h"
+#include "support/BuiltProgram.h"
+#include "support/InMemoryCredentialStore.h"
+#include "support/PrivateSecretService.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vesk::test {
+namespace {
+
+const QString sentence = QStringLiteral("Vesk couldn’t access its cloud access key in the keyring. Unlock your login keyring and try again.");
+
+class CloudKeychainTest : public ::testing::Test {
+protected:
+    CloudKeychain keychain(const QString& server) const
+    {
+        return CloudKeychain(server, QStringLiteral("app.vesk.mac.cloud"), QStringLiteral("Vesk Cloud access key"),
+                             QStringLiteral("cloud access key"), store);
+    }
+
+    std::shared_ptr<InMemoryCredentialStore> store = std::make_shared<InMemoryCredentialStore>();
+    const CloudKeychain first = keychain(QStringLiteral("https://one.example"));
+};
+
+TEST_F(CloudKeychainTest, SavingAgainReplacesOnlyTheKeyOfTheOneItem)
+{
+    EXPECT_EQ(awaitTask(first.read()), std::nullopt);
+    awaitTask(first.save(QStringLiteral("first")));
+    CloudKeychain relabelled(first.server, first.service, QStringLiteral("Another label"), first.purpose, store);
+    awaitTask(relabelled.save(QStringLiteral("sécond")));
+    EXPECT_EQ(awaitTask(first.read()), QStringLiteral("sécond"));
+    EXPECT_EQ(store->item(first.service, first.server)->label, QStringLiteral("Vesk Cloud access key"));
+
+    // Another service address is another item: it neither reads nor removes this one.
+    const CloudKeychain other = keychain(QStringLiteral("https://two.example"));
+    EXPECT_EQ(awaitTask(other.read()), std::nullopt);
+    awaitTask(other.remove());
+    EXPECT_EQ(awaitTask(first.read()), QStringLiteral("sécond"));
+
+    awaitTask(first.remove());
+    awaitTask(first.remove());
+    EXPECT_EQ(awaitTask(first.read()), std::nullopt);
+}
+
+TEST_F(CloudKeychainTest, FailuresCarryTheStatusAndOneSentence)
+{
+    const auto failure = [](auto task) -> std::pair<QString, QString> {
+        try {
+            awaitTask(std::move(task));
+        } catch (const CloudError& error) {
+            return {error.code(), error.message()};
+        }
+        return {};
+    };
+    store->failWith(CredentialStoreError::Locked);
+    EXPECT_EQ(failure(first.read()), std::make_pair(QStringLiteral("keychain_-25308"), sentence));
+    store->failWith(CredentialStoreError::Unavailable);
+    EXPECT_EQ(failure(first.save(QStringLiteral("k"))), std::make_pair(QStringLiteral("keychain_-25291"), sentence));
+    EXPECT_EQ(failure(first.remove()).first, QStringLiteral("keychain_-25291"));
+
+    store->failWith(std::nullopt);
+    store->put(first.service, first.server, {QStringLiteral("label"), QByteArray("\xff\xfe key", 6)});
+    EXPECT_EQ(failure(first.read()), std::make_pair(QStringLiteral("keychain_0"), sentence));
+}
+
+// The probe program on the private session: one keyring call per run, as across launches of Vesk.
+QString probe(const PrivateSecretService& service, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessEnvironment(service.environment());
+    process.start(builtProgram(QStringLiteral("cloud_keychain_probe")), arguments);
+    if (!process.waitForFinished(30000)) return QStringLiteral("timed out");
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+TEST(CloudSecretServiceTest, TheKeyLivesInTheLoginKeyringAsOneItem)
+{
+    const PrivateSecretService service(true);
+    const QString server = QStringLiteral("https://one.example");
+    const QString other = QStringLiteral("https://two.example");
+    EXPECT_EQ(probe(service, {server, QStringLiteral("read")}), QStringLiteral("absent"));
+    EXPECT_EQ(probe(service, {server, QStringLiteral("save"), QStringLiteral("first")}), QStringLiteral("done"));
+    EXPECT_EQ(probe(service, {server, QStringLiteral("save"), QStringLiteral("second key")}), QStringLiteral("done"));
+    EXPECT_EQ(probe(service, {server, QStringLiteral("read")}), QStringLiteral("value second key"));
+
+    const QString found = service.gdbus({QStringLiteral("call"), QStringLiteral("--dest"), QStringLiteral("org.freedesktop.secrets"),
+                                         QStringLiteral("--object-path"), QStringLiteral("/org/freedesktop/secrets"), QStringLiteral("--method"),
+                                         QStringLiteral("org.freedesktop.Secret.Service.SearchItems"),
+                                         QStringLiteral("{'service': 'app.vesk.mac.cloud', 'account': '%1'}").arg(server)});
+    const auto paths = QRegularExpression(QStringLiteral("'(/org/freedesktop/secrets/collection/[^']+)'")).globalMatch(found);
+    QStringList items;
+    for (auto it = paths; it.hasNext();) items.append(it.next().captured(1));
+    ASSERT_EQ(items.size(), 1) << found.toStdString();
+    EXPECT_TRUE(items[0].startsWith(QStringLiteral("/org/freedesktop/secrets/collection/login/"))) << items[0].toStdString();
+    const QString label = service.gdbus({QStringLiteral("call"), QStringLiteral("--dest"), QStringLiteral("org.freedesktop.secrets"),
+                                         QStringLiteral("--object-path"), items[0], QStringLiteral("--method"),
+                                         QStringLiteral("org.freedesktop.DBus.Properties.Get"), QStringLiteral("org.freedesktop.Secret.Item"),
+                                         QStringLiteral("Label")});
+    EXPECT_TRUE(label.contains(QStringLiteral("'Vesk Cloud access key'"))) << label.toStdString();
+
+    EXPECT_EQ(probe(service, {other, QStringLiteral("read")}), QStringLiteral("absent"));
+    EXPECT_EQ(probe(service, {other, QStringLiteral("remove")}), QStringLiteral("done"));
+    EXPECT_EQ(probe(service, {server, QStringLiteral("remove")}), QStringLiteral("done"));
+    EXPECT_EQ(probe(service, {server, QStringLiteral("remove")}), QStringLiteral("done"));
+    EXPECT_EQ(probe(service, {server, QStringLiteral("read")}), QStringLiteral("absent"));
+}
+
+TEST(CloudSecretServiceTest, NoSecretServiceGivesTheSentence)
+{
+    const PrivateSecretService bare(false);
+    EXPECT_EQ(probe(bare, {QStringLiteral("https://one.example"), QStringLiteral("read")}),
+              QStringLiteral("error keychain_-25291 ") + sentence);
+}
+
+} // namespace
+} // namespace vesk::test

@@ -1,0 +1,14 @@
+#include "support/FakeScrollPoster.h"
+
+#include "platform/PlatformError.h"
+
+namespace vesk::test {
+
+bool FakeScrollPoster::scroll(QPoint rootPixel, Direction direction, int notches)
+{
+    if (fails) throw PlatformError(QStringLiteral("Could not post a scroll event."));
+    scrolls.append({rootPixel, direction, notches});
+    return true;
+}
+
+} // namespace vesk::test
