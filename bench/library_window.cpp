@@ -149,9 +149,9 @@ int measure(int argc, char** argv, bool scrolling, bool warm)
     vesk::CaptureGrid& grid = *view->captureGrid();
     const int end = grid.verticalScrollBar()->maximum();
     const Frames all = scroll(window, grid, 0, end);
-    // Back over the last 30 rows (at most 120 cards, fewer than the thumbnail cache holds), once their
-    // thumbnails are cached.
-    const int cachedSpan = 30 * (vesk::CaptureCard::cardHeight() + 22);
+    // Back over the last 12 rows (36 cards at three columns: the thumbnail cache's 64 MiB holds about 44
+    // thumbnails of these pictures), once their thumbnails are cached.
+    const int cachedSpan = 12 * (vesk::CaptureCard::cardHeight() + 22);
     scroll(window, grid, end, end - cachedSpan); // let every card of that stretch load
     QElapsedTimer settle;
     settle.start();

@@ -16,6 +16,7 @@
 #include "windows/RecordingPreview.h"
 
 #include <QApplication>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QDir>
 #include <QDrag>
 #include <QFileInfo>
@@ -30,6 +31,8 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <qcoro/qcorofuture.h>
 
 namespace vesk {
 
@@ -271,9 +274,20 @@ QCoro::Task<> CaptureCard::loadThumbnail(QPointer<CaptureCard> card, CaptureItem
     }
     // Gone, hidden, or asked for another key meanwhile: this result is stale.
     if (!card || cancel->load() || card->loading_ != cancel) co_return;
+    if (!image) {
+        card->loading_.reset();
+        co_return;
+    }
+    // Scaling a thumbnail to the card takes milliseconds: done here, it would stall a scrolling grid.
+    const QSize pixels = card->preview_->fittedRect(image->size()).size() * card->devicePixelRatioF();
+    QFuture<QImage> fitting = QtConcurrent::run([picture = *image, pixels] {
+        return picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    });
+    const QImage fitted = co_await fitting;
+    if (!card || cancel->load() || card->loading_ != cancel) co_return;
     card->loading_.reset();
-    if (!image) co_return;
-    card->preview_->setThumbnail(*image);
+    card->preview_->setThumbnail(*image, fitted);
     Q_EMIT card->thumbnailLoaded();
 }
 

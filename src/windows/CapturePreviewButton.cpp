@@ -35,18 +35,23 @@ void CapturePreviewButton::setVideo(bool video)
     update();
 }
 
-void CapturePreviewButton::setThumbnail(const QImage& thumbnail)
+void CapturePreviewButton::setThumbnail(const QImage& thumbnail, const QImage& fitted)
 {
     thumbnail_ = thumbnail;
-    fitted_ = QPixmap();
+    fitted_ = fitted.isNull() ? QPixmap() : QPixmap::fromImage(fitted);
+    fitted_.setDevicePixelRatio(devicePixelRatioF());
     update();
 }
 
 QRect CapturePreviewButton::thumbnailRect() const
 {
-    if (thumbnail_.isNull()) return {};
+    return thumbnail_.isNull() ? QRect() : fittedRect(thumbnail_.size());
+}
+
+QRect CapturePreviewButton::fittedRect(QSize pictureSize) const
+{
     const QRect room = rect().adjusted(thumbnailInset, thumbnailInset, -thumbnailInset, -thumbnailInset);
-    const QSize fitted = thumbnail_.size().scaled(room.size(), Qt::KeepAspectRatio);
+    const QSize fitted = pictureSize.scaled(room.size(), Qt::KeepAspectRatio);
     return QRect(room.x() + (room.width() - fitted.width()) / 2, room.y() + (room.height() - fitted.height()) / 2,
                  fitted.width(), fitted.height());
 }

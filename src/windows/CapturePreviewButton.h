@@ -18,10 +18,14 @@ public:
 
     void setVideo(bool video);
     bool isVideo() const { return video_; }
-    void setThumbnail(const QImage& thumbnail);
+    // The thumbnail, with the picture already fitted to the button's pixels when the caller made it off the
+    // main thread; without it, the first paint scales the thumbnail itself.
+    void setThumbnail(const QImage& thumbnail, const QImage& fitted = {});
     const QImage& thumbnail() const { return thumbnail_; }
     // The rectangle the thumbnail is drawn in.
     QRect thumbnailRect() const;
+    // The rectangle a picture of that size is drawn in.
+    QRect fittedRect(QSize pictureSize) const;
 
     QSize sizeHint() const override;
 
