@@ -2,6 +2,7 @@
 
 #include "platform/ImageInput.h"
 
+#include <QCoreApplication>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -22,6 +23,17 @@ ThumbnailStore::~ThumbnailStore()
 ThumbnailStore& ThumbnailStore::shared()
 {
     static ThumbnailStore instance;
+    // Decoding needs Qt's image plugins, which go with the application: requests still waiting when it
+    // ends are dropped and the one running is finished while the application is still there, instead of
+    // during the exit that tears the plugins down.
+    static const bool drainedWithTheApplication = [] {
+        qAddPostRoutine([] {
+            instance.worker_.clear();
+            instance.worker_.waitForDone();
+        });
+        return true;
+    }();
+    Q_UNUSED(drainedWithTheApplication);
     return instance;
 }
 

@@ -3,6 +3,7 @@
 #include "library/CancellationError.h"
 #include "platform/media/FrameSource.h"
 
+#include <QCoreApplication>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -17,6 +18,11 @@ QThreadPool& decoders()
     static QThreadPool pool;
     static const bool limited = [] {
         pool.setMaxThreadCount(2);
+        // Decodes still waiting when the application ends are dropped; none runs into the exit.
+        qAddPostRoutine([] {
+            pool.clear();
+            pool.waitForDone();
+        });
         return true;
     }();
     Q_UNUSED(limited);
