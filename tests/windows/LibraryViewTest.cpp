@@ -3,8 +3,10 @@
 #include "windows/LibraryFixture.h"
 
 #include "support/FakeScreenAccess.h"
+#include "ui/Brand.h"
 #include "ui/ContentPlaceholder.h"
 #include "ui/PlainLabel.h"
+#include "windows/BrandMark.h"
 #include "windows/CaptureCard.h"
 #include "windows/CaptureGrid.h"
 #include "windows/LibraryView.h"
@@ -192,4 +194,27 @@ TEST_F(LibraryViewTest, TheContentAsksForItsMinimumSizeAndTheSidebarKeepsItsWidt
     view->resize(2400, 1400);
     settle();
     EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("sidebarColumn"))->width(), 216);
+}
+
+TEST(BrandMark, StretchesTheLogoDrawnAtOneHundredTwentyEightPointsToItsFrame)
+{
+    const QImage logo = Brand::image(128, false, false).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (const int side : {32, 92}) {
+        BrandMark mark;
+        mark.resize(side, side);
+        QImage shown(side, side, QImage::Format_ARGB32_Premultiplied);
+        shown.fill(Qt::transparent);
+        mark.render(&shown, {}, {}, QWidget::RenderFlags());
+        const QImage expected = logo.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        int far = 0;
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                const QColor a = shown.pixelColor(x, y);
+                const QColor b = expected.pixelColor(x, y);
+                if (std::abs(a.alpha() - b.alpha()) > 48 || std::abs(a.green() - b.green()) > 48) ++far;
+            }
+        }
+        EXPECT_LT(far, side * side / 20) << side; // the two smooth scalings differ on thin strokes only
+        EXPECT_GT(std::count_if(shown.constBits(), shown.constBits() + shown.sizeInBytes(), [](uchar v) { return v != 0; }), 0);
+    }
 }
