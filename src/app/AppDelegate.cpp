@@ -88,7 +88,7 @@ QWidget* makeLibraryView()
 
 QWidget* makeCloudView()
 {
-    return new CloudView;
+    return new CloudView(CloudModel::shared());
 }
 
 QWidget* makeBugReportView()

@@ -9,6 +9,7 @@
 #include <QColorSpace>
 #include <QImageWriter>
 #include <QPainter>
+#include <QCoreApplication>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -30,6 +31,11 @@ QThreadPool& recognitionPool()
     static QThreadPool* pool = [] {
         auto* created = new QThreadPool;
         created->setMaxThreadCount(2);
+        // A recognition paints text while it runs: the application must not take its fonts away under it.
+        qAddPostRoutine([] {
+            recognitionPool().clear();
+            recognitionPool().waitForDone();
+        });
         return created;
     }();
     return *pool;

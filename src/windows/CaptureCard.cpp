@@ -6,6 +6,7 @@
 #include "platform/DateText.h"
 #include "platform/Desktop.h"
 #include "platform/Platform.h"
+#include "sharing/CloudModel.h"
 #include "sharing/CloudShareButton.h"
 #include "ui/PlainLabel.h"
 #include "ui/PullDownButton.h"
@@ -66,7 +67,7 @@ CaptureCard::CaptureCard(const CaptureItem& item, AppModel& model, QWidget* pare
     , actions_(new PullDownButton({}, this))
     , kind_(new QLabel(this))
     , date_(new PlainLabel({}, this))
-    , share_(new CloudShareButton(item, this))
+    , share_(nullptr)
     , size_(new PlainLabel({}, this))
 {
     setAttribute(Qt::WA_Hover);
@@ -118,9 +119,8 @@ CaptureCard::CaptureCard(const CaptureItem& item, AppModel& model, QWidget* pare
     kind_->setFixedSize(12, detailRowHeight);
     detailRow->addWidget(kind_);
     detailRow->addWidget(date_, 1);
-    share_->setFixedSize(detailRowHeight, detailRowHeight);
-    share_->setIconSize(QSize(12, 12));
-    detailRow->addWidget(share_);
+    detailRow_ = detailRow;
+    replaceShareButton();
     size_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     detailRow->addWidget(size_);
     text->addLayout(detailRow);
@@ -147,8 +147,10 @@ void CaptureCard::setItem(const CaptureItem& item)
         preview_->setThumbnail({});
         hover_ = false;
     }
+    const bool shared = item.id == item_.id && item.filename == item_.filename && item.title == item_.title;
     item_ = item;
-    share_->setItem(item);
+    // The share control uploads the record it was made for, under its title.
+    if (!shared) replaceShareButton();
     refresh();
     if (thumbnailKey() != oldKey && isVisible()) startLoading();
 }
@@ -176,6 +178,20 @@ QMenu* CaptureCard::actionsMenu() const
 void CaptureCard::open()
 {
     if (model_.onEdit) model_.onEdit(item_);
+}
+
+void CaptureCard::replaceShareButton()
+{
+    auto* button = new CloudShareButton(CloudModel::shared(), item_, model_.library(), {}, this);
+    button->setFixedSize(detailRowHeight, detailRowHeight);
+    button->setIconSize(QSize(12, 12));
+    if (share_) {
+        delete detailRow_->replaceWidget(share_, button);
+        delete share_;
+    } else {
+        detailRow_->insertWidget(2, button);
+    }
+    share_ = button;
 }
 
 void CaptureCard::refresh()

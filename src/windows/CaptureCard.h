@@ -13,6 +13,7 @@
 #include <memory>
 
 class QDrag;
+class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QMimeData;
@@ -88,6 +89,7 @@ private:
     void refreshStar();
     void fillActionsMenu();
     void startDrag();
+    void replaceShareButton();
 
     CaptureItem item_;
     AppModel& model_;
@@ -103,6 +105,7 @@ private:
     PullDownButton* actions_;
     QLabel* kind_;
     PlainLabel* date_;
+    QHBoxLayout* detailRow_ = nullptr;
     CloudShareButton* share_;
     PlainLabel* size_;
 };
