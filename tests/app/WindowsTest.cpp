@@ -4,6 +4,8 @@
 #include "editor/canvas/EditorWindow.h"
 #include "editor/document/EditorDocument.h"
 #include "support/HeicFixture.h"
+#include "ui/PlainLabel.h"
+#include "ui/PlainText.h"
 #include "ui/VeskWindow.h"
 #include "ui/WindowRegistry.h"
 
@@ -57,12 +59,12 @@ TEST_F(Windows, ALongStatusSentenceNeverWidensTheLibraryWindow)
                              + QString(400, QLatin1Char('x')) + QStringLiteral(". No space left on device.");
     AppModel::shared().setStatus(sentence);
     QCoreApplication::processEvents();
-    QLabel* status = nullptr;
-    for (QLabel* label : library->findChildren<QLabel*>()) {
+    PlainLabel* status = nullptr;
+    for (PlainLabel* label : library->findChildren<PlainLabel*>()) {
         if (label->text() == sentence) status = label;
     }
     ASSERT_TRUE(status);
-    EXPECT_EQ(status->toolTip(), sentence);
+    EXPECT_EQ(status->toolTip(), PlainText::toolTip(sentence));
     EXPECT_EQ(library->width(), width);
     EXPECT_LE(library->minimumSizeHint().width(), width);
     delete library.data();
