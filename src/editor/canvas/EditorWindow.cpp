@@ -4,6 +4,7 @@
 #include "editor/canvas/CanvasScrollView.h"
 #include "editor/canvas/EditorZoomState.h"
 #include "editor/document/EditorDocument.h"
+#include "pins/PinController.h"
 #include "platform/Alerts.h"
 #include "platform/Platform.h"
 #include "ui/Theme.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QStatusBar>
+#include <QToolButton>
 
 namespace vesk {
 
@@ -41,6 +43,14 @@ EditorWindow::EditorWindow(std::shared_ptr<EditorDocument> document, AppModel* m
     info_->setText(document_->info());
     connect(document_.get(), &EditorDocument::infoChanged, info_, [this] { info_->setText(document_->info()); });
     refresh();
+    // Until the editor's toolbar arrives, pinning sits at the right end of the status bar.
+    auto* pinButton = new QToolButton;
+    pinButton->setText(QStringLiteral("Pin above windows"));
+    pinButton->setToolTip(QStringLiteral("Pin above windows"));
+    pinButton->setAccessibleName(QStringLiteral("Pin above windows"));
+    connect(pinButton, &QToolButton::clicked, this, &EditorWindow::pin);
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->addPermanentWidget(pinButton);
 
     centre(QSize(1180, 800));
     if (show) bringToFront();
@@ -66,6 +76,15 @@ bool EditorWindow::prepareToClose()
     if (answer != 2) return false;
     document_->cancelPixelOperation();
     return true;
+}
+
+void EditorWindow::pin()
+{
+    const std::optional<QImage> image = document_->render(std::nullopt, 1, std::nullopt);
+    if (!image) return;
+    auto& pins = PinController::shared();
+    pins.pin(*image, document_->item().title);
+    document_->setInfo(pins.state.message);
 }
 
 void EditorWindow::refresh()

@@ -32,6 +32,9 @@ public:
     // a copy, or discard the edit.
     bool prepareToClose() override;
 
+    // Pins the edited image above other windows and reports the outcome in the status line.
+    void pin();
+
 private:
     void refresh();
 
