@@ -46,11 +46,6 @@ QString cutTitle(const QString& title)
     return title.left(end);
 }
 
-bool sameFrame(const QRectF& a, const QRectF& b)
-{
-    return a.x() == b.x() && a.y() == b.y() && a.width() == b.width() && a.height() == b.height();
-}
-
 int roundedPixels(double points, double scale)
 {
     const double pixels = std::round(points * scale);  // halves away from zero
@@ -134,7 +129,7 @@ QCoro::Task<QImage> UnifiedCaptureSource::image(UnifiedCaptureRequest request, C
         const auto* area = request.target.asArea();
         frozen = area ? &area->display : request.target.asDisplay();
         const auto display = std::find_if(displays.cbegin(), displays.cend(), [&](const ScreenDisplay& candidate) {
-            return candidate.id == frozen->id && sameFrame(candidate.frame, frozen->frame);
+            return candidate.id == frozen->id && exactlyEqual(candidate.frame, frozen->frame);
         });
         if (display == displays.cend()) throw VeskError(QStringLiteral("That display changed. Select it again."));
         QCoro::Task<std::optional<CaptureWallpaper>> preparing =

@@ -9,11 +9,6 @@ namespace vesk {
 
 namespace {
 
-bool sameRect(const QRectF& a, const QRectF& b)
-{
-    return a.x() == b.x() && a.y() == b.y() && a.width() == b.width() && a.height() == b.height();
-}
-
 bool finiteRect(const QRectF& rect)
 {
     return std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width())
@@ -68,7 +63,7 @@ bool UnifiedCaptureTarget::operator==(const UnifiedCaptureTarget& other) const
 {
     if (const Area* area = asArea()) {
         const Area* otherArea = other.asArea();
-        return otherArea && area->display == otherArea->display && sameRect(area->rect, otherArea->rect);
+        return otherArea && area->display == otherArea->display && exactlyEqual(area->rect, otherArea->rect);
     }
     if (const UnifiedCaptureWindow* window = asWindow()) {
         const UnifiedCaptureWindow* otherWindow = other.asWindow();
