@@ -358,7 +358,9 @@ void AppDelegate::requestTerminate()
     checkingQuit_ = true;
     const auto reply = shouldTerminate();
     checkingQuit_ = false;
-    if (reply == TerminateReply::now) QCoreApplication::quit();
+    // exit, not quit: Qt's quit closes every window once more, and each editor would save a second time.
+    // The editors that agreed stay open until the process ends.
+    if (reply == TerminateReply::now) QCoreApplication::exit(0);
 }
 
 AppDelegate::TerminateReply AppDelegate::shouldTerminate()
