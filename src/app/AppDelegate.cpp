@@ -358,9 +358,16 @@ void AppDelegate::requestTerminate()
     checkingQuit_ = true;
     const auto reply = shouldTerminate();
     checkingQuit_ = false;
-    // exit, not quit: Qt's quit closes every window once more, and each editor would save a second time.
-    // The editors that agreed stay open until the process ends.
-    if (reply == TerminateReply::now) QCoreApplication::exit(0);
+    if (reply != TerminateReply::now) return;
+    // Every editor has saved for this quit. Qt's quit closes the visible windows once more, and each editor
+    // would save again (or, failing, stop the quit it agreed to): hidden, they are left alone.
+    for (const auto& [id, editor] : editors) {
+        if (editor.window) editor.window->hide();
+    }
+    for (const auto& [id, window] : recordingEditors) {
+        if (window) window->hide();
+    }
+    QCoreApplication::quit();
 }
 
 AppDelegate::TerminateReply AppDelegate::shouldTerminate()
