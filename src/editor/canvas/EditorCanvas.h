@@ -2,6 +2,7 @@
 
 #include "editor/canvas/CanvasShadow.h"
 #include "editor/canvas/CropHandle.h"
+#include "editor/canvas/EditorInlineTextView.h"
 #include "editor/document/Annotation.h"
 #include "editor/document/AnnotationGuideIndex.h"
 #include "editor/document/EditTool.h"
@@ -9,6 +10,7 @@
 #include "editor/tools/OverlayCorner.h"
 
 #include <QList>
+#include <QPointer>
 #include <QPointF>
 #include <QRectF>
 #include <QUuid>
@@ -83,6 +85,21 @@ public:
     // "<w> × <h> px" of a crop in whole image pixels.
     static QString cropLabel(const QRectF& rect);
 
+    // Inline text editing: a text box typed in an editor placed over it; the document's copy changes only
+    // at the commit. The press commits an open editor before anything else.
+    void beginText(const Annotation& annotation);
+    void finishText(bool commit);
+    // Places and styles the editor at the current zoom; after every layout pass of the scroll view.
+    void layoutTextEditor();
+    // The style of the box being typed, as a step of the editor's undo.
+    void setDraftTextStyle(const std::optional<AnnotationTextStyle>& style);
+    // The same without recording, when the editor's undo replays a style change.
+    void replayTextStyle(const std::optional<AnnotationTextStyle>& style);
+    EditorInlineTextView* textEditor() const { return m_textEditor; }
+    const std::optional<Annotation>& textAnnotation() const { return m_textAnnotation; }
+    // The editor's corner radius in view points for a box at a scale.
+    static double textEditorRadius(const Annotation& annotation, double scale);
+
 Q_SIGNALS:
     // A text box to edit inline: a new one of the text tool, or a text mark double-clicked with the select
     // tool. It is not in the document yet when new.
@@ -114,6 +131,8 @@ private:
     void modifiersChanged(Qt::KeyboardModifiers modifiers);
     int countClick(const QMouseEvent& event);
     void applyCursor(const QPointF& position);
+    // Ctrl+B, Ctrl+I or Ctrl+U in the inline editor.
+    void applyStyleKey(const QString& letter);
 
     void drawBase(QPainter& painter, double renderScale);
     void drawSelection(QPainter& painter);
@@ -157,6 +176,10 @@ private:
     QPointF m_lastClickPosition;
 
     CanvasShadow m_shadow;
+
+    // The inline text editor and the box it edits, a copy until the commit.
+    QPointer<EditorInlineTextView> m_textEditor;
+    std::optional<Annotation> m_textAnnotation;
 };
 
 } // namespace vesk
