@@ -7,6 +7,7 @@
 #include "capture/CaptureController.h"
 #include "capture/allinone/UnifiedCaptureController.h"
 #include "capture/scrolling/ScrollingCapture.h"
+#include "editor/canvas/EditorCanvas.h"
 #include "editor/canvas/EditorWindow.h"
 #include "editor/document/EditorDocument.h"
 #include "library/AppModel.h"
@@ -188,6 +189,10 @@ bool AppDelegate::validate(MenuAction action) const
     case MenuAction::cancelFrozenCapture: return CaptureController::shared().frozenTask != nullptr;
     case MenuAction::freezeArea: return quietForCapture();
     case MenuAction::showRecentCaptures: return !model.items().isEmpty();
+    case MenuAction::paste:
+        // The editor canvas takes pictures only; other widgets paste what they paste.
+        if (const auto* canvas = qobject_cast<const EditorCanvas*>(QApplication::focusWidget())) return canvas->canPaste();
+        return true;
     case MenuAction::pauseRecord:
     case MenuAction::restartRecord:
         return model.recording() && !model.finalizingRecording() && !model.recordingTransition();

@@ -20,6 +20,7 @@
 #include <optional>
 #include <utility>
 
+class QMimeData;
 class QPainter;
 
 namespace vesk {
@@ -100,6 +101,14 @@ public:
     // The editor's corner radius in view points for a box at a scale.
     static double textEditorRadius(const Annotation& annotation, double scale);
 
+    // Pictures from the clipboard or a drop: a single local file, else PNG, else TIFF data. Accepted only
+    // while no pixel task runs.
+    bool canAcceptImage(const QMimeData* data) const;
+    // Whether Paste can work now, for the Paste command's enabling.
+    bool canPaste() const;
+    // Adds the clipboard's picture as an overlay at the document's default place.
+    Q_INVOKABLE void paste();
+
 Q_SIGNALS:
     // A text box to edit inline: a new one of the text tool, or a text mark double-clicked with the select
     // tool. It is not in the document yet when new.
@@ -113,6 +122,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     bool pressOnHandles(const QPointF& p, Qt::KeyboardModifiers modifiers);
