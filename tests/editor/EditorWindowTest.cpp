@@ -1,5 +1,6 @@
 #include "EditorWindowFixture.h"
 
+#include "editor/canvas/EditorCanvas.h"
 #include "editor/canvas/EditorWindowToolbar.h"
 #include "editor/views/CropControls.h"
 
@@ -18,10 +19,19 @@ const QString cropRefusal = QStringLiteral("Apply or cancel the crop before savi
 
 } // namespace
 
-TEST_F(EditorWindowKeys, CtrlSSavesAndCtrlCCopiesTheFinishedPicture)
+TEST_F(EditorWindowKeys, CtrlSCommitsTheTextBeingTypedAndSavesAndCtrlCCopiesTheFinishedPicture)
 {
+    auto& editorCanvas = static_cast<EditorCanvas&>(*canvas());
+    doc->selectTool(EditTool::text);
+    editorCanvas.press(editorCanvas.viewPoint({50, 50}), Qt::NoModifier, 1);
+    ASSERT_TRUE(editorCanvas.textEditor());
+    QTest::keyClicks(editorCanvas.textEditor(), QStringLiteral("Note"));
     type(Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(revision(), 1);
+    ASSERT_EQ(doc->annotations().size(), 1);
+    EXPECT_EQ(doc->annotations().front().text, QStringLiteral("Note"));
+    EXPECT_TRUE(canvas()->hasFocus()) << "tool keys work again after a save";
+
     type(Qt::Key_C, Qt::ControlModifier);
     ASSERT_TRUE(clipboard->storedImage);
     EXPECT_EQ(clipboard->storedImage->size(), doc->render(std::nullopt, 1, std::nullopt)->size());

@@ -40,7 +40,7 @@ EditorWindow::EditorWindow(std::shared_ptr<EditorDocument> document, AppModel* m
     , model_(model)
     , zoomState_(new EditorZoomState(this))
     , canvasView_(CanvasRepresentable::make(document_, zoomState_))
-    , chrome_(new EditorWindowToolbar(document_, this))
+    , chrome_(new EditorWindowToolbar(document_, this, [this] { resignFirstResponder(); }))
     , cropControls_(new CropControls(document_))
     , info_(new QLabel)
 {
@@ -98,7 +98,10 @@ bool EditorWindow::editingText() const
 
 void EditorWindow::resignFirstResponder()
 {
-    if (auto* focus = QApplication::focusWidget(); focus && focus->window() == this) focus->clearFocus();
+    QWidget* canvas = canvasView_->widget();
+    if (auto* focus = QApplication::focusWidget(); focus && focus->window() == this && focus != canvas) focus->clearFocus();
+    // Typing has ended; the keys go to the canvas again, so tool keys work right after a save or a copy.
+    if (isActiveWindow()) canvas->setFocus(Qt::OtherFocusReason);
 }
 
 bool EditorWindow::eventFilter(QObject* watched, QEvent* event)

@@ -5,7 +5,6 @@
 #include "ui/Symbols.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QLabel>
 #include <QSizePolicy>
 #include <QToolBar>
@@ -13,11 +12,13 @@
 
 namespace vesk {
 
-EditorWindowToolbar::EditorWindowToolbar(std::shared_ptr<EditorDocument> document, QWidget* window)
+EditorWindowToolbar::EditorWindowToolbar(std::shared_ptr<EditorDocument> document, QWidget* window,
+                                         std::function<void()> resignFocus)
     : QObject(window)
     , toolbar_(new QToolBar(QStringLiteral("VeskEditor"), window))
     , document_(std::move(document))
     , window_(window)
+    , resignFocus_(std::move(resignFocus))
     , subtitle_(new QLabel(toolbar_))
 {
     toolbar_->setObjectName(QStringLiteral("VeskEditor"));
@@ -86,27 +87,21 @@ QString EditorWindowToolbar::subtitle() const
     return QStringLiteral("Vesk · %1 × %2").arg(document_->base().width()).arg(document_->base().height());
 }
 
-void EditorWindowToolbar::resignFocus()
-{
-    if (!window_) return;
-    if (auto* focus = QApplication::focusWidget(); focus && focus->window() == window_) focus->clearFocus();
-}
-
 void EditorWindowToolbar::undoEdit()
 {
-    resignFocus();
+    if (window_ && resignFocus_) resignFocus_();
     document_->undo();
 }
 
 void EditorWindowToolbar::redoEdit()
 {
-    resignFocus();
+    if (window_ && resignFocus_) resignFocus_();
     document_->redo();
 }
 
 void EditorWindowToolbar::copyImage()
 {
-    resignFocus();
+    if (window_ && resignFocus_) resignFocus_();
     const std::optional<QImage> image = document_->render(std::nullopt, 1, std::nullopt);
     if (!image) return;
     ImageTools::copy(*image);
@@ -115,13 +110,13 @@ void EditorWindowToolbar::copyImage()
 
 void EditorWindowToolbar::exportImage()
 {
-    resignFocus();
+    if (window_ && resignFocus_) resignFocus_();
     document_->exportImage();
 }
 
 void EditorWindowToolbar::finish()
 {
-    resignFocus();
+    if (window_ && resignFocus_) resignFocus_();
     if (window_) window_->close();
 }
 

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -21,7 +22,8 @@ class EditorDocument;
 class EditorWindowToolbar : public QObject {
     Q_OBJECT
 public:
-    EditorWindowToolbar(std::shared_ptr<EditorDocument> document, QWidget* window);
+    // `resignFocus` ends typing in the window (an inline text edit commits) before each action.
+    EditorWindowToolbar(std::shared_ptr<EditorDocument> document, QWidget* window, std::function<void()> resignFocus);
 
     QToolBar* toolbar() const { return toolbar_; }
     // The item of an identifier: "undo", "redo", "copy", "export" or "done".
@@ -42,13 +44,13 @@ public:
     void refresh();
 
 private:
-    void resignFocus();
     QAction* addItem(const QString& identifier, const QString& label, const QString& toolTip, const QString& symbol,
                      bool button, void (EditorWindowToolbar::*action)());
 
     QToolBar* toolbar_;
     std::shared_ptr<EditorDocument> document_;
     QPointer<QWidget> window_;
+    std::function<void()> resignFocus_;
     QLabel* subtitle_;
     std::map<QString, QAction*> items_;
     bool refreshQueued_ = false;
