@@ -89,7 +89,7 @@ QWidget* makeLibraryView()
 
 QWidget* makeCloudView()
 {
-    return new CloudView;
+    return new CloudView(CloudModel::shared());
 }
 
 QWidget* makeBugReportView()

@@ -6,6 +6,11 @@ namespace vesk {
 
 QString proposedFileName(const QString& title, const QString& extension)
 {
+    return proposedFileStem(title) + QLatin1Char('.') + extension;
+}
+
+QString proposedFileStem(const QString& title)
+{
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, title);
     qsizetype end = 0;
     for (int count = 0; count < 120; ++count) {
@@ -21,7 +26,7 @@ QString proposedFileName(const QString& title, const QString& extension)
     while (dots < name.size() && name.at(dots) == QLatin1Char('.')) ++dots;
     name.remove(0, dots);
     if (name.isEmpty()) name = QStringLiteral("Capture");
-    return name + QLatin1Char('.') + extension;
+    return name;
 }
 
 } // namespace vesk

@@ -9,19 +9,24 @@
 #include <QPointF>
 #include <QSet>
 #include <QTimer>
+#include <QVariant>
 
 #include <chrono>
 #include <functional>
 #include <optional>
 
+class QAction;
+class QKeyEvent;
 class QMenu;
 
 namespace vesk {
 
+class PinPanel;
+
 // Owns every pin of the running application: the published pin state, the pins folder, the display list
-// used for placement, the display previews and the timing of layout saves. Screen positions are in the
-// pins' space: points, origin at the bottom-left corner of the primary display, y upwards. Pin panels come
-// with the pin window; until then `synchronize()` has nothing to show.
+// used for placement, the display previews, one floating panel per pin and the timing of layout saves.
+// Screen positions are in the pins' space: points, origin at the bottom-left corner of the primary display,
+// y upwards; only this controller converts them to and from Qt's screen space.
 class PinController : public QObject {
     Q_OBJECT
 public:
@@ -31,6 +36,8 @@ public:
     // A controller without windows (`showWindows` false) never writes the application status line.
     explicit PinController(std::optional<QString> directory = std::nullopt, bool showWindows = true,
                            Displays displays = {});
+    // Deletes the pin panels; nothing is saved.
+    ~PinController() override;
 
     static PinController& shared();
 
@@ -49,6 +56,7 @@ public:
     void reconcileDisplays(bool save);
     // One preview per pin, all together within 64 megapixels, none larger than the pin on its display.
     void refreshPreviews();
+    // Makes one panel per pin match the layout: frame, lock, title and visibility.
     void synchronize();
     // Writes the layout `saveDelay` after the last of a burst of changes.
     void scheduleSave();
@@ -64,7 +72,21 @@ public:
     bool allHidden() const;
     bool hasLockedPins() const;
 
+    // Single-pin edits: unknown ids, locked pins where they stay put, and edits that change nothing are
+    // ignored without a save.
+    void setOpacity(const QUuid& id, double opacity);
+    void setLocked(const QUuid& id, bool locked);
+    // Scales the pin about its centre, at least 120 x 80 points and inside its display.
+    void resize(const QUuid& id, double factor);
+    // Places the pin on its display as a new pin would be.
+    void fit(const QUuid& id);
+    void nudge(const QUuid& id, double dx, double dy);
+    // Adopts a frame (in Qt's screen space) the user gave the pin's panel.
+    void moved(const QUuid& id, const QRectF& frame);
+    // Shows the pin and brings its panel forward; with all pins hidden, the others stay hidden.
+    void show(const QUuid& id);
     void showAll();
+    // Sets the hide-all flag; the pins' own flags stay as they are.
     void hideAll();
     void unlockAll();
     // Removes the pin and its picture at once; false when that failed. An id not in the layout is
@@ -73,8 +95,33 @@ public:
 
     // Empties the menu and fills it with the pin commands.
     void populate(QMenu* menu);
+    // The menu of one pin (empty when there is no such pin); the caller owns it.
+    QMenu* menu(const QUuid& id);
+    // Runs the command an item carries: [command, pin id or ""]; anything else is ignored.
+    void menuAction(const QVariant& command);
+    // Whether an item carrying this command is enabled.
+    bool validate(const QVariant& command) const;
+    // Handles a key typed into the pin's panel; false when the key is not a pin key.
+    bool handleKey(const QKeyEvent& event, const QUuid& id);
+
+    // The message after locking a pin from a menu, a key or the pin's lock button.
+    static const QString lockedMessage;
+
+    // The pin's panel, while it has one.
+    PinPanel* panel(const QUuid& id) const { return panels_.value(id); }
+
+Q_SIGNALS:
+    // The state has changed: pin views show it again.
+    void stateChanged();
 
 private:
+    void change(const QUuid& id, const std::function<void(PinnedCapture&)>& edit);
+    QAction* addCommand(QMenu* menu, const QString& title, const QString& command, const QString& id);
+    PinPanel* makePanel(const QUuid& id);
+    void dispose(PinPanel* panel);
+
+    QHash<QUuid, PinPanel*> panels_;
+    bool applyingFrames_ = false;
     PinStore store_;
     bool showWindows_;
     Displays displays_;

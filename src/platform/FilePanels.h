@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+class QObject;
 class QWidget;
 
 namespace vesk {
@@ -52,6 +53,7 @@ public:
         QWidget* options = nullptr;
         // Called with the panel once it is open; the panel is gone when `chooseSaveLocation` returns.
         std::function<void(SavePanel&)> opened;
+        QString prompt;                // accept button text; empty keeps the default
     };
 
     virtual ~FilePanels() = default;
@@ -60,6 +62,9 @@ public:
     virtual QStringList chooseFiles(const OpenRequest& request) = 0;
     // The chosen path; none when the user cancelled.
     virtual std::optional<QString> chooseSaveLocation(const SaveRequest& request) = 0;
+    // The same panel standing free beside the windows: returns at once and later hands the chosen path to
+    // `chosen`, which is never called when the user cancels or once `context` is gone.
+    virtual void chooseSaveLocationLater(const SaveRequest& request, QObject* context, std::function<void(const QString&)> chosen) = 0;
 };
 
 } // namespace vesk

@@ -46,6 +46,7 @@ public:
         setWindowTitle(request.title);
         setDirectory(saveFolder());
         setAllowedType(request.filterName, request.allowedSuffixes);
+        if (!request.prompt.isEmpty()) setLabelText(QFileDialog::Accept, request.prompt);
         selectFile(request.nameFieldValue);
     }
 
@@ -122,6 +123,19 @@ std::optional<QString> SystemFilePanels::chooseSaveLocation(const SaveRequest& r
     const QString chosen = dialog.selectedFiles().first();
     lastSaveFolder() = QFileInfo(chosen).absolutePath();
     return chosen;
+}
+
+void SystemFilePanels::chooseSaveLocationLater(const SaveRequest& request, QObject* context, std::function<void(const QString&)> chosen)
+{
+    auto* dialog = new TypedSaveDialog(request);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::NonModal);
+    QObject::connect(dialog, &QFileDialog::fileSelected, context, [chosen = std::move(chosen)](const QString& path) {
+        if (path.isEmpty()) return;
+        lastSaveFolder() = QFileInfo(path).absolutePath();
+        chosen(path);
+    });
+    dialog->show();
 }
 
 } // namespace vesk

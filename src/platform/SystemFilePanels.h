@@ -10,6 +10,7 @@ class SystemFilePanels : public FilePanels {
 public:
     QStringList chooseFiles(const OpenRequest& request) override;
     std::optional<QString> chooseSaveLocation(const SaveRequest& request) override;
+    void chooseSaveLocationLater(const SaveRequest& request, QObject* context, std::function<void(const QString&)> chosen) override;
 };
 
 } // namespace vesk

@@ -1,11 +1,158 @@
 #include "sharing/BugReportModel.h"
 
+#include "library/Json.h"
+#include "library/VeskError.h"
+#include "platform/network/NetworkSession.h"
+#include "sharing/CloudConfiguration.h"
+#include "sharing/CloudError.h"
+#include "sharing/CloudJson.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QNetworkRequest>
+#include <QSysInfo>
+#include <QTextBoundaryFinder>
+
+#include <qcoro/qcoronetworkreply.h>
+
 namespace vesk {
+namespace {
+
+// An answer this large is not one the service gives; it is cut off as soon as it gets there.
+constexpr qsizetype largestReportAnswer = 8191;
+constexpr int reportTimeout = 30000;
+
+const QString retrySentence = QStringLiteral(" Your report is still here so you can retry.");
+
+qsizetype characterCount(const QString& text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() > 0) ++count;
+    return count;
+}
+
+} // namespace
+
+BugReportModel::BugReportModel(QUrl endpoint, NetworkSessionConfiguration configuration, QObject* parent)
+    : QObject(parent)
+    , endpoint_(std::move(endpoint))
+    , configuration_(std::move(configuration))
+{
+}
 
 BugReportModel& BugReportModel::shared()
 {
-    static auto* instance = new BugReportModel;
+    static auto* instance = new BugReportModel(CloudConfiguration::bugReportURL());
     return *instance;
+}
+
+void BugReportModel::setMessage(const QString& message)
+{
+    if (message_ == message) return;
+    message_ = message;
+    Q_EMIT changed();
+}
+
+void BugReportModel::setEmail(const QString& email)
+{
+    if (email_ == email) return;
+    email_ = email;
+    Q_EMIT changed();
+}
+
+void BugReportModel::setReceipt(std::optional<QString> receipt)
+{
+    if (receipt_ == receipt) return;
+    receipt_ = std::move(receipt);
+    Q_EMIT changed();
+}
+
+bool BugReportModel::canSend() const
+{
+    return !sending_ && message_.size() <= longestMessage && email_.size() < 255 && characterCount(message_.trimmed()) >= 10;
+}
+
+QString BugReportModel::version()
+{
+    QString version = QCoreApplication::applicationVersion();
+    if (version.isEmpty()) version = QStringLiteral("1.0.0");
+    // Builds carry no build number of their own.
+    return version + QStringLiteral(" (1)");
+}
+
+QString BugReportModel::systemVersion()
+{
+    return QSysInfo::prettyProductName();
+}
+
+QCoro::Task<> BugReportModel::send()
+{
+    if (!canSend()) co_return;
+    sending_ = true;
+    notice_.clear();
+    Q_EMIT changed();
+
+    const QString message = message_.trimmed();
+    const QString email = email_.trimmed();
+    if (!pending_ || pending_->message != message || pending_->email != email) {
+        pending_ = BugReportPayload{BugReportPayload::newID(), message, email, version(), systemVersion()};
+    }
+    const BugReportPayload payload = *pending_;
+    try {
+        QCoro::Task<> delivering = deliver(payload);
+        co_await std::move(delivering);
+        receipt_ = payload.id.left(12).toUpper();
+        pending_.reset();
+        message_.clear();
+    } catch (const std::exception& error) {
+        notice_ = describe(error) + retrySentence;
+    }
+    sending_ = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> BugReportModel::deliver(BugReportPayload payload)
+{
+    QByteArray body = payload.json();
+    QNetworkRequest request(endpoint_);
+    request.setTransferTimeout(reportTimeout);
+    request.setRawHeader("Content-Type", "application/json");
+    QBuffer source(&body);
+    source.open(QIODevice::ReadOnly);
+
+    // A session of its own for every attempt: nothing of one attempt is kept for the next.
+    NetworkSession session(configuration_);
+    NetworkSession::Reply reply = session.send(request, "POST", &source);
+    QNetworkReply* running = reply.get();
+    QByteArray answer;
+    bool tooLarge = false;
+    connect(running, &QNetworkReply::readyRead, running, [&] {
+        answer += running->readAll();
+        if (answer.size() > largestReportAnswer) {
+            tooLarge = true;
+            running->abort();
+        }
+    });
+    co_await running;
+
+    if (tooLarge) throw CloudError::invalidResponse();
+    if (NetworkSession::failedInTransport(*running)) throw NetworkSession::failure(*running);
+    answer += running->readAll();
+    const QVariant status = running->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid() || answer.size() > largestReportAnswer) throw CloudError::invalidResponse();
+    if (status.toInt() == 201) {
+        const QString id = CloudJson::decode(answer, [](const Json::Sorted& json) { return Json::stringAt(json, "id"); });
+        if (id != payload.id) throw CloudError::invalidResponse();
+        co_return;
+    }
+    QString sentence;
+    try {
+        sentence = CloudJson::decode(answer, [](const Json::Sorted& json) { return Json::stringAt(json, "message"); });
+    } catch (const CloudError&) {
+        sentence = QStringLiteral("Could not send your report. Please try again or email %1.").arg(CloudConfiguration::supportAddress());
+    }
+    throw CloudError(QStringLiteral("report_failed"), sentence);
 }
 
 } // namespace vesk

@@ -33,4 +33,14 @@ QString CloudConfiguration::builtInHost()
     return QUrl(QString::fromLatin1(builtInOrigin)).host();
 }
 
+QUrl CloudConfiguration::bugReportURL()
+{
+    return QUrl(QString::fromLatin1(builtInOrigin) + QStringLiteral("/v1/bug-reports"));
+}
+
+QString CloudConfiguration::supportAddress()
+{
+    return QStringLiteral("support@vesk.app");
+}
+
 } // namespace vesk

@@ -18,6 +18,10 @@ public:
     static std::optional<QUrl> productionURL(const QString& text);
 
     static QString builtInHost();
+    // Where bug reports go: the built-in service, whatever this build's sharing setting says.
+    static QUrl bugReportURL();
+    // The address users can write to when the service cannot help.
+    static QString supportAddress();
 };
 
 } // namespace vesk

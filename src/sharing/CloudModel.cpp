@@ -4,13 +4,16 @@
 #include "library/CancellationError.h"
 #include "library/CaptureItem.h"
 #include "library/LaterResult.h"
+#include "library/LibraryStore.h"
 #include "library/VeskError.h"
 #include "platform/Clipboard.h"
 #include "platform/Platform.h"
 #include "platform/network/NetworkSession.h"
 #include "sharing/CloudConfiguration.h"
 
+#include <QFileInfo>
 #include <QFuture>
+#include <QImageReader>
 #include <QPointer>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
@@ -239,6 +242,21 @@ void CloudModel::copy(const QUrl& link)
     }
     copyLink_(link);
     setMessage(linkCopied);
+}
+
+void CloudModel::share(const CaptureItem& item, const QUrl& file)
+{
+    // Only the item's own file directly in the library goes out, whatever the index says its name is.
+    const bool ownFile = file.isLocalFile() && LibraryStore::isValidFileName(item.filename) && QFileInfo(file.toLocalFile()).fileName() == item.filename;
+    upload(item.id, item.title, [file, ownFile, video = item.isVideo, title = item.title] {
+        const QString path = file.toLocalFile();
+        if (!ownFile || !QFileInfo(path).isFile()) throw VeskError(QStringLiteral("Could not read this capture."));
+        if (video) return PreparedCloudUpload::video(file, title);
+        QImageReader reader(path);
+        const QImage image = reader.read();
+        if (image.isNull()) throw VeskError(QStringLiteral("Could not read this capture."));
+        return PreparedCloudUpload::image(image, title);
+    });
 }
 
 void CloudModel::share(const QImage& image, const CaptureItem& item)

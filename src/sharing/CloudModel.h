@@ -78,6 +78,9 @@ public:
     // Starts the one download of a hosted capture to the chosen file.
     void download(const CloudCapture& capture, const QUrl& destination);
 
+    // Uploads the capture as stored in the library: a recording as its MP4 file, a picture as a PNG of its
+    // first image.
+    void share(const CaptureItem& item, const QUrl& file);
     // Uploads the image (the editor's current rendering) as the library item and puts its link on the
     // clipboard. At most four uploads run at once; more are refused, not queued.
     void share(const QImage& image, const CaptureItem& item);

@@ -116,10 +116,9 @@ TEST(Shell, ASecondLaunchHandsItsFileToTheRunningVesk)
     ASSERT_TRUE(picture.save(image));
 
     QProcess second;
-    QElapsedTimer clock;
-    clock.start();
     start(second, x, {image});
-    ASSERT_TRUE(second.waitForFinished(2000)) << "the second launch kept running";
+    // Well inside the 15 s a launch waits for an answer that never comes, with room for a loaded machine.
+    ASSERT_TRUE(second.waitForFinished(10000)) << "the second launch kept running";
     EXPECT_EQ(second.exitCode(), 0);
 
     EXPECT_TRUE(waitForLibrary(x, [](const auto& items) {

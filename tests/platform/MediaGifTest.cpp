@@ -1,6 +1,7 @@
 #include "platform/PlatformError.h"
 #include "platform/media/GifWriter.h"
 
+#include <QBuffer>
 #include <QColor>
 #include <QDir>
 #include <QFile>
@@ -87,6 +88,62 @@ TEST(MediaGif, UnfinishedWritersLeaveNothing)
     }
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_THROW(GifWriter(dir.filePath(QStringLiteral("huge.gif")), QSize(70000, 10)), PlatformError);
+}
+
+TEST(MediaGif, InMemoryGivesTheFileBytes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("file.gif"));
+    QByteArray bytes("left over");
+    for (const auto palette : {GifWriter::Palette::PerFrame, GifWriter::Palette::Global}) {
+        GifWriter toFile(path, QSize(64, 48), palette);
+        GifWriter toMemory(bytes, QSize(64, 48), palette);
+        for (int i = 0; i < 2; ++i) {
+            toFile.addFrame(gifPattern(QSize(64, 48), i * 90), 30);
+            toMemory.addFrame(gifPattern(QSize(64, 48), i * 90), 30);
+        }
+        toFile.finish();
+        toMemory.finish();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(bytes, file.readAll());
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("file.gif")});
+}
+
+TEST(MediaGif, LaterFramesStoreOnlyWhatChanged)
+{
+    // Few colours, so every frame decodes exactly.
+    QImage first(120, 80, QImage::Format_RGB32);
+    first.fill(qRgb(240, 240, 240));
+    for (int x = 0; x < 120; x += 10) first.setPixel(x, 5, qRgb(20, 20, 200));
+    QImage second = first.copy();
+    for (int y = 30; y < 40; ++y) {
+        for (int x = 40; x < 60; ++x) second.setPixel(x, y, qRgb(200, 30, 40));
+    }
+    const QImage frames[] = {first, second, second, first};
+    // Descriptor of a frame at (x, y) of w × h: the changed block, a single pixel for no change, the block again.
+    const auto descriptor = [](int x, int y, int w, int h) {
+        QByteArray bytes(1, char(0x2C));
+        for (const int value : {x, y, w, h}) bytes += QByteArray(1, char(value & 0xff)) + char(value >> 8);
+        return bytes;
+    };
+    for (const auto palette : {GifWriter::Palette::PerFrame, GifWriter::Palette::Global}) {
+        QByteArray bytes;
+        GifWriter writer(bytes, first.size(), palette);
+        for (const QImage& frame : frames) writer.addFrame(frame, 10);
+        writer.finish();
+        EXPECT_TRUE(bytes.contains(descriptor(0, 0, 120, 80)));
+        EXPECT_EQ(bytes.count(descriptor(40, 30, 20, 10)), 2);
+        EXPECT_TRUE(bytes.contains(descriptor(0, 0, 1, 1)));
+
+        QBuffer buffer(&bytes);
+        QImageReader reader(&buffer, "gif");
+        for (const QImage& expected : frames) {
+            const QImage decoded = reader.read().convertToFormat(QImage::Format_RGB32);
+            EXPECT_EQ(decoded, expected);
+        }
+    }
 }
 
 } // namespace

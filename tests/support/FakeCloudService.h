@@ -49,6 +49,7 @@ public:
         QMap<QByteArray, QByteArray> headers; // names in lower case
         qint64 bodySize = 0;
         QByteArray bodySha256; // hexadecimal
+        QByteArray body;       // kept only when it has at most 64 KiB
     };
 
     explicit FakeCloudService(std::optional<TestCertificate> certificate = TestCertificate::shared(), QObject* parent = nullptr);

@@ -3,6 +3,7 @@
 #include "platform/FilePanels.h"
 
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -31,6 +32,9 @@ class FakeFilePanels : public FilePanels {
 public:
     QStringList chooseFiles(const OpenRequest& request) override;
     std::optional<QString> chooseSaveLocation(const SaveRequest& request) override;
+    void chooseSaveLocationLater(const SaveRequest& request, QObject* context, std::function<void(const QString&)> chosen) override;
+    // Confirms the free-standing panel last opened with this path.
+    void confirmLaterSave(const QString& path);
 
     QStringList chosenFiles;              // empty: the user cancels
     std::optional<QString> saveLocation;  // none: the user cancels
@@ -40,6 +44,8 @@ public:
     std::function<void(const SaveRequest&)> whileSaveIsOpen;
     // The last save panel as it closed.
     FakeSavePanel savePanel;
+    std::function<void(const QString&)> laterSave; // the panel still open, if any
+    QPointer<QObject> laterSaveContext;
 };
 
 } // namespace vesk::test

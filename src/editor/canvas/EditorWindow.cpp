@@ -6,6 +6,7 @@
 #include "editor/canvas/EditorZoomState.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/views/CropControls.h"
+#include "pins/PinController.h"
 #include "platform/Alerts.h"
 #include "platform/Platform.h"
 #include "ui/Theme.h"
@@ -19,6 +20,7 @@
 #include <QStatusBar>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace vesk {
@@ -67,6 +69,14 @@ EditorWindow::EditorWindow(std::shared_ptr<EditorDocument> document, AppModel* m
     statusBar()->addWidget(info_, 1);
     info_->setText(document_->info());
     connect(document_.get(), &EditorDocument::infoChanged, info_, [this] { info_->setText(document_->info()); });
+    // Pinning sits at the right end of the status bar, apart from the toolbar's editing items.
+    auto* pinButton = new QToolButton;
+    pinButton->setText(QStringLiteral("Pin above windows"));
+    pinButton->setToolTip(QStringLiteral("Pin above windows"));
+    pinButton->setAccessibleName(QStringLiteral("Pin above windows"));
+    connect(pinButton, &QToolButton::clicked, this, &EditorWindow::pin);
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->addPermanentWidget(pinButton);
     connect(document_.get(), &EditorDocument::toolChanged, this, &EditorWindow::refreshCropBar);
     refreshCropBar();
     qApp->installEventFilter(this);
@@ -191,6 +201,15 @@ bool EditorWindow::prepareToClose()
     if (answer != 2) return false;
     document_->cancelPixelOperation();
     return true;
+}
+
+void EditorWindow::pin()
+{
+    const std::optional<QImage> image = document_->render(std::nullopt, 1, std::nullopt);
+    if (!image) return;
+    auto& pins = PinController::shared();
+    pins.pin(*image, document_->item().title);
+    document_->setInfo(pins.state.message);
 }
 
 } // namespace vesk

@@ -39,6 +39,9 @@ public:
     // a copy, or discard the edit.
     bool prepareToClose() override;
 
+    // Pins the edited image above other windows and reports the outcome in the status line.
+    void pin();
+
     // The window's key table; true when the key was consumed.
     bool performKeyEquivalent(const QKeyEvent& event);
 

@@ -3,6 +3,7 @@
 #include "editor/canvas/CropAspect.h"
 #include "editor/document/Annotation.h"
 #include "editor/document/OverlayPictureCache.h"
+#include "editor/tools/ComparisonSnapshot.h"
 #include "editor/tools/HighlightDetecting.h"
 #include "editor/tools/ImageRegions.h"
 #include "editor/tools/OverlayInput.h"
@@ -281,6 +282,9 @@ public:
     void setOverlayOpacity(double opacity, bool recordUndo);
     void resizeSelectedResizable(double width);
     void orderSelectedOverlay(bool front);
+    // The state a before/after GIF of the selected overlay is made from; throws a VeskError sentence when
+    // no image overlay is selected.
+    ComparisonSnapshot comparisonSnapshot() const;
 
     // Whole-image transforms of the flattened image; the marks become pixels, one undo step restores them.
     void resize(int width);

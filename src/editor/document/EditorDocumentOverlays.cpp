@@ -145,4 +145,12 @@ void EditorDocument::orderSelectedOverlay(bool front)
     setAnnotations(marks);
 }
 
+ComparisonSnapshot EditorDocument::comparisonSnapshot() const
+{
+    const std::optional<Annotation> overlay = selectedOverlay();
+    if (!overlay) throw VeskError(QStringLiteral("Add and select an image overlay to compare it with your screenshot."));
+    return ComparisonSnapshot{QUuid::createUuid(), m_base, m_annotations, overlay->id,
+                              CapturePresentation{m_background, m_padding, m_radius, m_shadow, m_customBackground}};
+}
+
 } // namespace vesk

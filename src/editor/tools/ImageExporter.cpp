@@ -37,20 +37,19 @@ QString withExtension(const QString& name, ImageExportFormat format)
     return stem + QLatin1Char('.') + fileExtension(format);
 }
 
-void writeExport(const QString& path, const QByteArray& bytes)
-{
-    // Written beside the target and renamed over it, so a failed write leaves no partial file.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        throw PlatformError(QStringLiteral("Could not write %1: %2.").arg(path, file.errorString()));
-    }
-}
-
 struct ExportOutcome {
     std::exception_ptr error;
 };
 
 } // namespace
+
+void ImageExporter::writeFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        throw PlatformError(QStringLiteral("Could not write %1: %2.").arg(path, file.errorString()));
+    }
+}
 
 double ImageExporter::effectiveQuality(double jpegQuality)
 {
@@ -119,7 +118,7 @@ QCoro::Task<std::optional<QString>> ImageExporter::present(QImage image, QString
     const ImageExportOptions options = chosen->second;
     QFuture<ExportOutcome> job = QtConcurrent::run([image, options, path] {
         try {
-            writeExport(path, encode(image, options));
+            writeFile(path, encode(image, options));
             return ExportOutcome{};
         } catch (...) {
             return ExportOutcome{std::current_exception()};

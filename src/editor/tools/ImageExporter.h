@@ -26,6 +26,10 @@ public:
     // for JPEG (quality clamped to 0.1...1.0, 0.9 when it is no number). Any thread. Throws VeskError.
     static QByteArray encode(const QImage& image, const ImageExportOptions& options);
 
+    // Writes an exported file beside the target and renames it over it, so a failed write leaves no partial
+    // file. Throws the platform's error.
+    static void writeFile(const QString& path, const QByteArray& bytes);
+
     // The JPEG quality the encoder uses for the option's value.
     static double effectiveQuality(double jpegQuality);
 

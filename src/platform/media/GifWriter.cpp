@@ -5,6 +5,7 @@
 
 #include <libimagequant.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -150,14 +151,25 @@ struct GifWriter::State {
     QSize size;
     Palette palette = Palette::PerFrame;
     QFile file;
+    QBuffer buffer;
+    QIODevice* out = nullptr;
     bool finished = false;
     LiqAttr attr{liq_attr_create()};
-    // Frames held for the global palette: pixels and delay.
-    std::vector<std::pair<QImage, int>> held;
+    // The part of a frame that changed since the frame before, and its delay; the rest of the picture
+    // stays as that frame left it.
+    struct Patch {
+        QImage pixels;
+        QRect area;
+        int delay = 0;
+    };
+    // Frames held for the global palette.
+    std::vector<Patch> held;
+    // The whole last frame, to find what the next one changes.
+    QImage previous;
 
     ~State()
     {
-        if (!finished) {
+        if (!finished && !temporary.isEmpty()) {
             file.close();
             QFile::remove(temporary);
         }
@@ -165,8 +177,8 @@ struct GifWriter::State {
 
     void write(const QByteArray& bytes)
     {
-        if (file.write(bytes) != bytes.size()) {
-            throw PlatformError(QStringLiteral("Could not write the GIF %1: %2.").arg(target, file.errorString()));
+        if (out->write(bytes) != bytes.size()) {
+            throw PlatformError(QStringLiteral("Could not write the GIF %1: %2.").arg(target, out->errorString()));
         }
     }
 
@@ -185,22 +197,51 @@ struct GifWriter::State {
         return out;
     }
 
-    QByteArray frame(liq_result* result, liq_image* image, int delay, bool local) const
+    // The smallest rectangle holding every pixel that differs from the last frame: the whole frame first,
+    // a single pixel when nothing changed (a GIF frame cannot be empty).
+    Patch patch(const QImage& pixels, int delay)
     {
-        std::vector<unsigned char> pixels(size_t(size.width()) * size_t(size.height()));
+        QRect changed;
+        if (previous.isNull()) {
+            changed = pixels.rect();
+        } else {
+            int left = pixels.width(), right = -1, top = pixels.height(), bottom = -1;
+            for (int y = 0; y < pixels.height(); ++y) {
+                const auto* now = reinterpret_cast<const quint32*>(pixels.constScanLine(y));
+                const auto* before = reinterpret_cast<const quint32*>(previous.constScanLine(y));
+                int first = 0;
+                while (first < pixels.width() && now[first] == before[first]) ++first;
+                if (first == pixels.width()) continue;
+                int last = pixels.width() - 1;
+                while (now[last] == before[last]) --last;
+                left = std::min(left, first);
+                right = std::max(right, last);
+                top = std::min(top, y);
+                bottom = y;
+            }
+            changed = right < 0 ? QRect(0, 0, 1, 1) : QRect(QPoint(left, top), QPoint(right, bottom));
+        }
+        previous = pixels;
+        return Patch{changed == pixels.rect() ? pixels : pixels.copy(changed), changed, delay};
+    }
+
+    QByteArray frame(liq_result* result, liq_image* image, const Patch& patch, bool local) const
+    {
+        const QRect& area = patch.area;
+        std::vector<unsigned char> pixels(size_t(area.width()) * size_t(area.height()));
         if (liq_write_remapped_image(result, image, pixels.data(), pixels.size()) != LIQ_OK) gifQuantizeFailed();
         const liq_palette* palette = liq_get_palette(result);
         const int bits = gifIndexBits(int(palette->count));
         QByteArray out;
         out.append("\x21\xF9\x04\x04", 4); // graphic control: keep the frame, no transparency
-        putGif16(out, std::clamp(delay, 0, 65535));
+        putGif16(out, std::clamp(patch.delay, 0, 65535));
         out.append(char(0));
         out.append(char(0));
         out.append(char(0x2C));
-        putGif16(out, 0);
-        putGif16(out, 0);
-        putGif16(out, size.width());
-        putGif16(out, size.height());
+        putGif16(out, area.x());
+        putGif16(out, area.y());
+        putGif16(out, area.width());
+        putGif16(out, area.height());
         out.append(char(local ? 0x80 | (bits - 1) : 0));
         if (local) putPalette(out, palette, bits);
         putPixels(out, pixels, bits);
@@ -212,6 +253,18 @@ struct GifWriter::State {
         const QImage sized = image.size() == size ? image : image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         // Through RGB32, so transparency is flattened onto black.
         return sized.convertToFormat(QImage::Format_RGB32).convertToFormat(QImage::Format_RGBA8888);
+    }
+
+    void start(const QString& name, QSize frameSize, Palette kind)
+    {
+        target = name;
+        size = frameSize;
+        palette = kind;
+        if (size.width() < 1 || size.height() < 1 || size.width() > 65535 || size.height() > 65535) {
+            throw PlatformError(QStringLiteral("Could not write the GIF %1: its size is invalid.").arg(target));
+        }
+        if (!attr) gifQuantizeFailed();
+        liq_set_speed(attr.get(), 4);
     }
 
     // libimagequant reads the pixels while it quantizes and remaps: they must outlive the image.
@@ -227,14 +280,7 @@ GifWriter::GifWriter(const QString& target, QSize size, Palette palette)
     : state_(std::make_unique<State>())
 {
     State& s = *state_;
-    s.target = target;
-    s.size = size;
-    s.palette = palette;
-    if (size.width() < 1 || size.height() < 1 || size.width() > 65535 || size.height() > 65535) {
-        throw PlatformError(QStringLiteral("Could not write the GIF %1: its size is invalid.").arg(target));
-    }
-    if (!s.attr) gifQuantizeFailed();
-    liq_set_speed(s.attr.get(), 4);
+    s.start(target, size, palette);
     s.temporary = QDir(QFileInfo(target).absolutePath())
                       .filePath(QStringLiteral(".vesk-write-%1.gif").arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()));
     const int fd = ::open(QFile::encodeName(s.temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -243,6 +289,19 @@ GifWriter::GifWriter(const QString& target, QSize size, Palette palette)
         ::close(fd);
         throw PlatformError(QStringLiteral("Could not create the GIF %1.").arg(target));
     }
+    s.out = &s.file;
+    if (palette == Palette::PerFrame) s.write(s.header(nullptr));
+}
+
+GifWriter::GifWriter(QByteArray& bytes, QSize size, Palette palette)
+    : state_(std::make_unique<State>())
+{
+    State& s = *state_;
+    s.start(QStringLiteral("in memory"), size, palette);
+    bytes.clear();
+    s.buffer.setBuffer(&bytes);
+    s.buffer.open(QIODevice::WriteOnly);
+    s.out = &s.buffer;
     if (palette == Palette::PerFrame) s.write(s.header(nullptr));
 }
 
@@ -251,18 +310,18 @@ GifWriter::~GifWriter() = default;
 void GifWriter::addFrame(const QImage& image, int delay)
 {
     State& s = *state_;
-    const QImage pixels = s.rgba(image);
+    State::Patch patch = s.patch(s.rgba(image), delay);
     if (s.palette == Palette::Global) {
-        s.held.emplace_back(pixels, delay);
+        s.held.push_back(std::move(patch));
         return;
     }
     const OpenMpThreads oneThread;
-    const LiqImage quantizable = s.liqImage(pixels);
+    const LiqImage quantizable = s.liqImage(patch.pixels);
     liq_result* made = nullptr;
     if (liq_image_quantize(quantizable.get(), s.attr.get(), &made) != LIQ_OK) gifQuantizeFailed();
     const LiqResult result(made);
     liq_set_dithering_level(made, 1.0f);
-    s.write(s.frame(made, quantizable.get(), delay, true));
+    s.write(s.frame(made, quantizable.get(), patch, true));
 }
 
 void GifWriter::finish()
@@ -274,8 +333,8 @@ void GifWriter::finish()
         const OpenMpThreads oneThread;
         const LiqHistogram histogram(liq_histogram_create(s.attr.get()));
         std::vector<LiqImage> images;
-        for (const auto& [pixels, delay] : s.held) {
-            images.push_back(s.liqImage(pixels));
+        for (const State::Patch& patch : s.held) {
+            images.push_back(s.liqImage(patch.pixels));
             if (liq_histogram_add_image(histogram.get(), s.attr.get(), images.back().get()) != LIQ_OK) gifQuantizeFailed();
         }
         liq_result* made = nullptr;
@@ -283,9 +342,14 @@ void GifWriter::finish()
         const LiqResult result(made);
         liq_set_dithering_level(made, 1.0f);
         s.write(s.header(liq_get_palette(made)));
-        for (size_t i = 0; i < images.size(); ++i) s.write(s.frame(made, images[i].get(), s.held[i].second, false));
+        for (size_t i = 0; i < images.size(); ++i) s.write(s.frame(made, images[i].get(), s.held[i], false));
     }
     s.write(QByteArray(1, char(0x3B)));
+    if (s.temporary.isEmpty()) {
+        s.buffer.close();
+        s.finished = true;
+        return;
+    }
     if (!s.file.flush() || ::fsync(s.file.handle()) != 0) {
         throw PlatformError(QStringLiteral("Could not write the GIF %1: %2.").arg(s.target, s.file.errorString()));
     }

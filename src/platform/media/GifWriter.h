@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -10,15 +11,18 @@ namespace vesk::media {
 
 // Writes an animated GIF that loops forever. Colours are reduced with libimagequant (dithered), either
 // per frame (each frame its own local palette, best for changing pictures) or once for the whole
-// animation (one global palette, frames kept until `finish()`). The file is written under a hidden
+// animation (one global palette, frames kept until `finish()`). A frame after the first stores only the
+// rectangle that differs from the frame before and keeps the rest. A file is written under a hidden
 // temporary name in the target's folder and moved onto the target by `finish()`; a writer destroyed
-// before that leaves nothing behind. One thread at a time.
+// before that leaves nothing behind. The GIF can also be made in memory. One thread at a time.
 class GifWriter {
 public:
     enum class Palette { PerFrame, Global };
 
     // Frames are drawn at `size`, at most 65,535 pixels a side.
     GifWriter(const QString& target, QSize size, Palette palette = Palette::PerFrame);
+    // Writes into `bytes`, which must outlive the writer; they hold the whole GIF once `finish()` returned.
+    GifWriter(QByteArray& bytes, QSize size, Palette palette = Palette::PerFrame);
     ~GifWriter();
     GifWriter(const GifWriter&) = delete;
     GifWriter& operator=(const GifWriter&) = delete;

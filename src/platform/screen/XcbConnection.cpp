@@ -68,6 +68,14 @@ std::shared_ptr<XcbConnection> XcbConnection::shared()
     return connection;
 }
 
+bool XcbConnection::compositorRuns()
+{
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screenNumber_);
+    XcbReply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, atom(name.constData())), nullptr));
+    return owner && owner->owner != XCB_WINDOW_NONE;
+}
+
 quint32 XcbConnection::atom(const char* name)
 {
     const QByteArray key(name);

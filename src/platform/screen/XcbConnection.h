@@ -43,6 +43,9 @@ public:
     bool hasXfixes() const { return hasXfixes_; }
     bool hasRandr() const { return hasRandr_; }
 
+    // Whether a compositing manager owns this screen, so translucent windows are really see-through.
+    bool compositorRuns();
+
     quint32 atom(const char* name);
     QString atomName(quint32 atom);
 

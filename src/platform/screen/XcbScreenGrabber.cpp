@@ -36,15 +36,6 @@ QImage XcbScreenGrabber::grab(const QRect& nativeRect)
     return reader().readRoot(nativeRect);
 }
 
-bool XcbScreenGrabber::compositorRuns()
-{
-    XcbConnection& x = connection();
-    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(x.screenNumber());
-    XcbReply<xcb_get_selection_owner_reply_t> owner(
-        xcb_get_selection_owner_reply(x.get(), xcb_get_selection_owner(x.get(), x.atom(name.constData())), nullptr));
-    return owner && owner->owner != XCB_WINDOW_NONE;
-}
-
 QImage XcbScreenGrabber::grabWindow(quint32 window)
 {
     QMutexLocker guard(&lock_);
@@ -53,7 +44,7 @@ QImage XcbScreenGrabber::grabWindow(quint32 window)
     auto geometry = XcbWindowGeometry::of(x, window);
     if (!geometry) throw closed();
 
-    if (compositorRuns()) {
+    if (x.compositorRuns()) {
         // A redirected window keeps all of its pixels in its own pixmap, covered or not.
         return reader().read(window, QRect(geometry->clientOffset, geometry->clientRect.size()));
     }

@@ -28,7 +28,6 @@ public:
 private:
     XcbConnection& connection();
     XcbImageReader& reader();
-    bool compositorRuns();
 
     std::shared_ptr<XcbConnection> connection_;
     bool useShm_;

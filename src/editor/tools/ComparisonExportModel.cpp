@@ -1,0 +1,169 @@
+#include "editor/tools/ComparisonExportModel.h"
+
+#include "editor/tools/ComparisonGIF.h"
+#include "editor/tools/ImageExporter.h"
+#include "library/CancellationError.h"
+#include "library/LaterResult.h"
+#include "library/ProposedFileName.h"
+#include "platform/FilePanels.h"
+#include "platform/Platform.h"
+
+#include <QLocale>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cmath>
+#include <exception>
+#include <utility>
+
+namespace vesk {
+
+namespace {
+
+void cancelWork(const std::shared_ptr<std::atomic<bool>>& token)
+{
+    if (token) token->store(true);
+}
+
+} // namespace
+
+ComparisonExportModel::ComparisonExportModel(ComparisonSnapshot snapshot, QObject* parent)
+    : QObject(parent)
+    , m_snapshot(std::move(snapshot))
+{
+}
+
+ComparisonExportModel::~ComparisonExportModel()
+{
+    cancelWork(m_renderCancel);
+    cancelWork(m_exportCancel);
+}
+
+void ComparisonExportModel::setFrames(const std::optional<ComparisonFrames>& frames)
+{
+    m_frames = frames;
+    Q_EMIT changed();
+}
+
+void ComparisonExportModel::setOptions(const ComparisonOptions& options)
+{
+    m_options = options;
+    Q_EMIT changed();
+}
+
+void ComparisonExportModel::setPreparing(bool preparing)
+{
+    m_preparing = preparing;
+    Q_EMIT changed();
+}
+
+void ComparisonExportModel::setExporting(bool exporting)
+{
+    m_exporting = exporting;
+    Q_EMIT changed();
+}
+
+void ComparisonExportModel::setError(const std::optional<QString>& error)
+{
+    m_error = error;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> ComparisonExportModel::prepare()
+{
+    if (m_frames || m_preparing) co_return;
+    setPreparing(true);
+    setError(std::nullopt);
+
+    const auto cancel = std::make_shared<std::atomic<bool>>(false);
+    m_renderCancel = cancel;
+    const ComparisonSnapshot snapshot = m_snapshot;
+    const QFuture<RenderOutcome> job = QtConcurrent::run([snapshot, cancel] {
+        try {
+            return RenderOutcome{snapshot.render([&cancel] { return cancel->load(); }), nullptr};
+        } catch (...) {
+            return RenderOutcome{std::nullopt, std::current_exception()};
+        }
+    });
+    const QPointer<ComparisonExportModel> self(this);
+    QCoro::Task<RenderOutcome> waiting = laterResult(job);
+    const RenderOutcome outcome = co_await std::move(waiting);
+    if (!self) co_return;
+    m_renderCancel.reset();
+    if (outcome.frames) {
+        setFrames(outcome.frames);
+    } else {
+        try {
+            std::rethrow_exception(outcome.error);
+        } catch (const CancellationError&) {
+        } catch (const std::exception& error) {
+            setError(describe(error));
+        }
+    }
+    setPreparing(false);
+}
+
+QCoro::Task<std::optional<QString>> ComparisonExportModel::exportGIF(QString title)
+{
+    if (!m_frames || m_exporting) co_return std::nullopt;
+    FilePanels::SaveRequest request;
+    request.title = QStringLiteral("Export before/after GIF");
+    request.nameFieldValue = proposedFileStem(title) + QStringLiteral(" — before-after.gif");
+    request.filterName = QStringLiteral("GIF image");
+    request.allowedSuffixes = {QStringLiteral("gif")};
+    const std::optional<QString> path = Platform::filePanels().chooseSaveLocation(request);
+    if (!path) co_return std::nullopt;
+
+    setExporting(true);
+    setError(std::nullopt);
+    const auto cancel = std::make_shared<std::atomic<bool>>(false);
+    m_exportCancel = cancel;
+    const ComparisonFrames frames = *m_frames;
+    const ComparisonOptions options = m_options;
+    const QString target = *path;
+    const QFuture<ExportOutcome> job = QtConcurrent::run([frames, options, target, cancel] {
+        try {
+            const auto cancelled = [&cancel] { return cancel->load(); };
+            const QByteArray bytes = ComparisonGIF::encode(frames, options, cancelled);
+            // A cancelled export never writes, however late the cancellation came.
+            if (cancelled()) throw CancellationError();
+            ImageExporter::writeFile(target, bytes);
+            return ExportOutcome{};
+        } catch (...) {
+            return ExportOutcome{std::current_exception()};
+        }
+    });
+    const QPointer<ComparisonExportModel> self(this);
+    QCoro::Task<ExportOutcome> waiting = laterResult(job);
+    const ExportOutcome outcome = co_await std::move(waiting);
+    if (!self) throw CancellationError();
+    m_exportCancel.reset();
+    setExporting(false);
+    if (outcome.error) std::rethrow_exception(outcome.error);
+    co_return target;
+}
+
+void ComparisonExportModel::cancelExport()
+{
+    cancelWork(m_exportCancel);
+}
+
+QString ComparisonExportModel::sizeLabel() const
+{
+    if (!m_frames) return {};
+    const QSize size = m_options.dimensions(m_frames->before().size());
+    return QStringLiteral("%1 × %2 px · 2 frames · Loops continuously · Transparent areas become white.").arg(size.width()).arg(size.height());
+}
+
+QString ComparisonExportModel::delayText() const
+{
+    return QLocale().toString(m_options.frameDelay()) + QStringLiteral(" s");
+}
+
+bool ComparisonExportModel::previewShowsAfter(double elapsedSeconds, const ComparisonOptions& options)
+{
+    const double elapsed = elapsedSeconds > 0 ? elapsedSeconds : 0;
+    return std::fmod(std::floor(elapsed / options.frameDelay()), 2) == 1;
+}
+
+} // namespace vesk

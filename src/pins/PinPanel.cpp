@@ -1,0 +1,113 @@
+#include "pins/PinPanel.h"
+
+#include "platform/screen/FloatingWindow.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QWindow>
+
+namespace vesk {
+
+PinPanel::PinPanel()
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    // See-through only where a compositor blends it; otherwise the view paints its own surface.
+    if (FloatingWindow::translucent()) setAttribute(Qt::WA_TranslucentBackground);
+    setMinimumSize(minimum);
+    winId();
+    FloatingWindow::showOnAllDesktops(windowHandle());
+}
+
+void PinPanel::apply(const QRect& frame, bool locked)
+{
+    if (!configured_ || locked != positionLocked_) {
+        positionLocked_ = locked;
+        // Switched on the platform window: changing the widget's flags would hide and re-create it.
+        windowHandle()->setFlag(Qt::WindowTransparentForInput, locked);
+        windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, locked);
+        if (locked && isActiveWindow()) {
+            if (QWidget* focus = focusWidget()) focus->clearFocus();
+        }
+        configured_ = true;
+        ++lockChanges_;
+    }
+    if (aspect_ != frame.size()) aspect_ = frame.size();
+    applied_ = frame;
+    if (geometry() != frame) {
+        setGeometry(frame);
+        update();
+    }
+}
+
+void PinPanel::setContent(QWidget* content)
+{
+    content_ = content;
+    if (content_->parentWidget() != this) content_->setParent(this);
+    content_->setGeometry(rect());
+}
+
+void PinPanel::dispose()
+{
+    disposing_ = true;
+    didMoveFrame = nullptr;
+    onClose = nullptr;
+    onKey = nullptr;
+    close();
+    deleteLater();
+}
+
+bool PinPanel::event(QEvent* event)
+{
+    // Pin keys win over application shortcuts while the pin has the focus.
+    if (event->type() == QEvent::ShortcutOverride && onKey && onKey(*static_cast<QKeyEvent*>(event))) {
+        keyHandled_ = true;
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void PinPanel::closeEvent(QCloseEvent* event)
+{
+    // A close the window system asks for is the user's: it closes the pin. Vesk closing its windows when it
+    // quits, or the controller disposing of the panel, only closes the window.
+    if (disposing_ || !event->spontaneous()) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    if (onClose) onClose();
+}
+
+void PinPanel::keyPressEvent(QKeyEvent* event)
+{
+    if (std::exchange(keyHandled_, false) || (onKey && onKey(*event))) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PinPanel::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    reportFrame();
+}
+
+void PinPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (content_) content_->setGeometry(rect());
+    reportFrame();
+}
+
+void PinPanel::reportFrame()
+{
+    // The frame this panel was given comes back from the window system later; only the user's frames count.
+    if (geometry() == applied_ || !didMoveFrame) return;
+    didMoveFrame(geometry());
+}
+
+} // namespace vesk

@@ -1,0 +1,161 @@
+// Pins of the real vesk binary under a private Xvfb: pinning from the editor, surviving a restart, and a
+// locked pin letting clicks through to the window below.
+#include "pins/PinSession.h"
+#include "support/BuiltProgram.h"
+#include "support/XvfbSession.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRect>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+using vesk::test::XvfbSession;
+
+namespace {
+
+constexpr int screenHeight = 1080;
+
+std::optional<vesk::PinSession> pinLayout(const XvfbSession& x)
+{
+    QFile index(QDir(x.environment().value(QStringLiteral("XDG_DATA_HOME"))).filePath(QStringLiteral("Vesk/Pins/pins.json")));
+    if (!index.open(QIODevice::ReadOnly)) return std::nullopt;
+    try {
+        return vesk::PinSession::fromJson(index.readAll());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+bool eventually(const std::function<bool()>& condition, int milliseconds = 15000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds) {
+        if (condition()) return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+std::optional<QRect> geometry(const XvfbSession& x, const QString& window)
+{
+    const std::optional<QString> shell =
+        x.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
+    if (!shell) return std::nullopt;
+    QHash<QString, int> values;
+    for (const QString& line : shell->split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList pair = line.split(QLatin1Char('='));
+        if (pair.size() == 2) values.insert(pair[0], pair[1].toInt());
+    }
+    return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")), values.value(QStringLiteral("WIDTH")),
+                 values.value(QStringLiteral("HEIGHT")));
+}
+
+// The shown window with that name and exactly that frame (a pin shares its title with its editor).
+std::optional<QString> windowAt(const XvfbSession& x, const QString& name, const QRect& frame)
+{
+    std::optional<QString> found;
+    eventually([&] {
+        const std::optional<QString> ids = x.run(
+            QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), name});
+        for (const QString& id : ids.value_or(QString()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (geometry(x, id) == frame) found = id;
+        }
+        return found.has_value();
+    });
+    return found;
+}
+
+// The pin's frame in X's top-left screen space.
+QRect onScreen(const QRectF& frame)
+{
+    return QRect(qRound(frame.x()), qRound(screenHeight - (frame.y() + frame.height())), qRound(frame.width()),
+                 qRound(frame.height()));
+}
+
+void start(QProcess& process, const XvfbSession& x, const QString& program, const QStringList& arguments,
+           QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels)
+{
+    process.setProcessEnvironment(x.environment());
+    process.setProcessChannelMode(channels);
+    process.start(vesk::test::builtProgram(program), arguments);
+    ASSERT_TRUE(process.waitForStarted(10000));
+}
+
+void xdotool(const XvfbSession& x, const QStringList& arguments)
+{
+    x.run(QStringLiteral("xdotool"), arguments);
+}
+
+} // namespace
+
+TEST(Pins, APinFromTheEditorComesBackAfterARestartAndLetsClicksThroughWhenLocked)
+{
+    XvfbSession x;
+    ASSERT_TRUE(x.isRunning());
+    const QString title = QStringLiteral("^Vesk test canvas$");
+    QProcess vesk;
+    start(vesk, x, QStringLiteral("vesk"), {QStringLiteral("--smoke-fixture")});
+    const std::optional<QString> editor = x.waitForWindow(title);
+    ASSERT_TRUE(editor);
+    const std::optional<QRect> editorFrame = geometry(x, *editor);
+    ASSERT_TRUE(editorFrame);
+
+    // "Pin above windows" sits at the right end of the editor's status bar.
+    xdotool(x, {QStringLiteral("mousemove"), QString::number(editorFrame->right() - 20),
+                QString::number(editorFrame->bottom() - 10), QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(eventually([&] { return pinLayout(x) && pinLayout(x)->pins.size() == 1; })) << "no pin was saved";
+    const vesk::PinnedCapture pinned = pinLayout(x)->pins.first();
+    EXPECT_EQ(pinned.width, 1200);
+    EXPECT_EQ(pinned.height, 760);
+    EXPECT_EQ(pinned.frame.size(), QSizeF(600, 380)) << "the capture's proportions within the pin size limit";
+    const QRect frame = onScreen(pinned.frame);
+    const std::optional<QString> pinWindow = windowAt(x, title, frame);
+    ASSERT_TRUE(pinWindow) << "no pin window with the pin's frame";
+    const std::optional<QString> state =
+        x.run(QStringLiteral("xprop"), {QStringLiteral("-id"), *pinWindow, QStringLiteral("_NET_WM_STATE"), QStringLiteral("_NET_WM_DESKTOP")});
+    EXPECT_TRUE(state.value_or(QString()).contains(QStringLiteral("_NET_WM_STATE_ABOVE"))) << state.value_or(QString()).toStdString();
+    EXPECT_TRUE(state.value_or(QString()).contains(QStringLiteral("4294967295"))) << "on every desktop";
+
+    // The new pin has the focus: give it back to the editor, then quit.
+    xdotool(x, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), *editor});
+    xdotool(x, {QStringLiteral("key"), QStringLiteral("ctrl+q")});
+    ASSERT_TRUE(vesk.waitForFinished(15000)) << "Ctrl+Q did not quit";
+
+    QProcess again;
+    start(again, x, QStringLiteral("vesk"), {});
+    const std::optional<QString> restored = windowAt(x, title, frame);
+    ASSERT_TRUE(restored) << "the pin did not come back at the same place";
+
+    QProcess target;
+    start(target, x, QStringLiteral("click_target"), {}, QProcess::SeparateChannels);
+    ASSERT_TRUE(x.waitForWindow(QStringLiteral("^Vesk click target$")));
+    xdotool(x, {QStringLiteral("windowraise"), *restored});
+    const QPoint centre = frame.center();
+    const auto clickCentre = [&] {
+        xdotool(x, {QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
+                    QStringLiteral("click"), QStringLiteral("1")});
+    };
+    clickCentre();
+
+    xdotool(x, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), *restored});
+    xdotool(x, {QStringLiteral("key"), QStringLiteral("ctrl+l")});
+    ASSERT_TRUE(eventually([&] { return pinLayout(x) && pinLayout(x)->pins.value(0).locked; })) << "Ctrl+L did not lock";
+    EXPECT_FALSE(target.waitForReadyRead(1000)) << "the unlocked pin should have taken the first click";
+
+    clickCentre();
+    ASSERT_TRUE(target.waitForReadyRead(10000)) << "the click did not pass through the locked pin";
+    EXPECT_TRUE(target.readAllStandardOutput().startsWith("PRESSED " + QByteArray::number(centre.x())));
+
+    target.kill();
+    target.waitForFinished(5000);
+    again.terminate();
+    EXPECT_TRUE(again.waitForFinished(15000));
+}
