@@ -55,6 +55,7 @@ EditorWindow::EditorWindow(std::shared_ptr<EditorDocument> document, AppModel* m
     canvasView_->setPalette(palette);
     canvasView_->setAutoFillBackground(true);
     auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("editorContent"));
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -2,6 +2,8 @@
 
 #include "ui/VeskWindow.h"
 
+#include <QEvent>
+
 #include <memory>
 #include <optional>
 
