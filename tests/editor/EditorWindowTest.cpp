@@ -156,6 +156,16 @@ TEST_F(EditorWindowClosing, AFailedSaveAsksAndEachButtonDoesItsPart)
     }
 }
 
+TEST_F(EditorWindowClosing, AMinimisedWindowWhoseSaveFailsComesBackToAsk)
+{
+    doc->selectTool(EditTool::crop);
+    window->showMinimized();
+    QApplication::processEvents();
+    EXPECT_FALSE(window->prepareToClose());
+    EXPECT_EQ(alerts->shown.size(), 1);
+    EXPECT_FALSE(window->isMinimized());
+}
+
 TEST_F(EditorWindowClosing, AHiddenWindowWhoseSaveFailsStaysWithoutAsking)
 {
     doc->selectTool(EditTool::crop);
