@@ -11,10 +11,22 @@ class HeldThreadPool {
 public:
     HeldThreadPool()
         : threads_(QThreadPool::globalInstance()->maxThreadCount())
+        , started_(threads_)
     {
-        for (int i = 0; i < threads_; ++i) QThreadPool::globalInstance()->start([this] { gate_.acquire(); });
+        for (int i = 0; i < threads_; ++i) {
+            QThreadPool::globalInstance()->start([this] {
+                gate_.acquire();
+                passed_.release();
+            });
+        }
     }
-    ~HeldThreadPool() { release(); }
+    // Waits until every holding task has passed the gate: a task still queued behind busy threads would
+    // otherwise wait on a gate that no longer exists.
+    ~HeldThreadPool()
+    {
+        release();
+        passed_.acquire(started_);
+    }
     HeldThreadPool(const HeldThreadPool&) = delete;
     HeldThreadPool& operator=(const HeldThreadPool&) = delete;
 
@@ -26,7 +38,9 @@ public:
 
 private:
     int threads_;
+    const int started_;
     QSemaphore gate_;
+    QSemaphore passed_;
 };
 
 } // namespace vesk::test
