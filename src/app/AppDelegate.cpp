@@ -26,12 +26,13 @@
 #include "ui/Brand.h"
 #include "ui/VeskWindow.h"
 #include "ui/WindowRegistry.h"
-#include "videoeditor/model/RecordingEditorWindow.h"
 #include "videoeditor/model/RecordingExportJobs.h"
 #include "videoeditor/model/VideoEditorModel.h"
+#include "videoeditor/views/RecordingEditorWindow.h"
 #include "windows/LibraryView.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QIcon>
@@ -167,6 +168,13 @@ void AppDelegate::installStatusItem()
     statusItem->setToolTip(QStringLiteral("Vesk — Capture more."));
     statusItem->setContextMenu(statusMenu_.get());
     connect(statusMenu_.get(), &QMenu::aboutToShow, this, [this] { rebuildMenu(statusMenu_.get()); });
+    // The menu is the quickest way to any capture, so every click opens it; trays open the context menu
+    // themselves only on a right-click.
+    connect(statusItem, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::MiddleClick) {
+            statusMenu_->popup(QCursor::pos());
+        }
+    });
     rebuildMenu(statusMenu_.get());
     // Without a tray on the desktop Vesk runs without its status item.
     if (QSystemTrayIcon::isSystemTrayAvailable()) statusItem->show();

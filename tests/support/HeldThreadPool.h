@@ -3,44 +3,35 @@
 #include <QSemaphore>
 #include <QThreadPool>
 
+#include <memory>
+
 namespace vesk::test {
 
 // Holds every thread of the shared pool until released, so work started meanwhile waits its turn: a test
-// can then act before that work runs, without racing it.
+// can then act before that work runs, without racing it. A hold queued behind busy threads may start after
+// this object is gone: the gate it waits on is shared, and already open by then.
 class HeldThreadPool {
 public:
     HeldThreadPool()
         : threads_(QThreadPool::globalInstance()->maxThreadCount())
-        , started_(threads_)
     {
         for (int i = 0; i < threads_; ++i) {
-            QThreadPool::globalInstance()->start([this] {
-                gate_.acquire();
-                passed_.release();
-            });
+            QThreadPool::globalInstance()->start([gate = gate_] { gate->acquire(); });
         }
     }
-    // Waits until every holding task has passed the gate: a task still queued behind busy threads would
-    // otherwise wait on a gate that no longer exists.
-    ~HeldThreadPool()
-    {
-        release();
-        passed_.acquire(started_);
-    }
+    ~HeldThreadPool() { release(); }
     HeldThreadPool(const HeldThreadPool&) = delete;
     HeldThreadPool& operator=(const HeldThreadPool&) = delete;
 
     void release()
     {
-        gate_.release(threads_);
+        gate_->release(threads_);
         threads_ = 0;
     }
 
 private:
     int threads_;
-    const int started_;
-    QSemaphore gate_;
-    QSemaphore passed_;
+    std::shared_ptr<QSemaphore> gate_ = std::make_shared<QSemaphore>();
 };
 
 } // namespace vesk::test

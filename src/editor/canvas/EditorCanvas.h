@@ -1,10 +1,10 @@
 #pragma once
 
 #include "editor/canvas/CanvasShadow.h"
-#include "editor/canvas/CropHandle.h"
 #include "editor/canvas/EditorInlineTextView.h"
 #include "editor/document/Annotation.h"
 #include "editor/document/AnnotationGuideIndex.h"
+#include "editor/document/CropHandle.h"
 #include "editor/document/EditTool.h"
 #include "editor/tools/HighlightMap.h"
 #include "editor/tools/OverlayCorner.h"

@@ -4,8 +4,8 @@
 #include "editor/canvas/EditorCanvas.h"
 
 #include "capture/CaptureSelectionGeometry.h"
-#include "editor/canvas/EditorCropGeometry.h"
 #include "editor/document/AnnotationStrokes.h"
+#include "editor/document/EditorCropGeometry.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/tools/OverlayGeometry.h"
 #include "editor/tools/SmartHighlightModel.h"

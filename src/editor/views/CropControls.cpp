@@ -1,7 +1,7 @@
 #include "editor/views/CropControls.h"
 
-#include "editor/canvas/CropAspect.h"
-#include "editor/canvas/EditorCropGeometry.h"
+#include "editor/document/CropAspect.h"
+#include "editor/document/EditorCropGeometry.h"
 #include "editor/document/EditorDocument.h"
 
 #include <QApplication>
