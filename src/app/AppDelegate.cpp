@@ -133,6 +133,9 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
     model.onQuickAccess = [self](const CaptureItem& item) {
         if (self) self->quickAccess().show(item, false);
     };
+    CloudModel::shared().onShowCloud = [self] {
+        if (self) self->showCloud();
+    };
 
     showLibrary();
     PinController::shared().restore();
