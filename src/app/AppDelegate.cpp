@@ -7,6 +7,7 @@
 #include "capture/CaptureController.h"
 #include "capture/allinone/UnifiedCaptureController.h"
 #include "capture/scrolling/ScrollingCapture.h"
+#include "editor/canvas/EditorCanvas.h"
 #include "editor/canvas/EditorWindow.h"
 #include "editor/document/EditorDocument.h"
 #include "library/AppModel.h"
@@ -199,6 +200,10 @@ bool AppDelegate::validate(MenuAction action) const
     case MenuAction::cancelFrozenCapture: return CaptureController::shared().frozenTask != nullptr;
     case MenuAction::freezeArea: return quietForCapture();
     case MenuAction::showRecentCaptures: return !model.items().isEmpty();
+    case MenuAction::paste:
+        // The editor canvas takes pictures only; other widgets paste what they paste.
+        if (const auto* canvas = qobject_cast<const EditorCanvas*>(QApplication::focusWidget())) return canvas->canPaste();
+        return true;
     case MenuAction::pauseRecord:
     case MenuAction::restartRecord:
         return model.recording() && !model.finalizingRecording() && !model.recordingTransition();
@@ -369,7 +374,16 @@ void AppDelegate::requestTerminate()
     checkingQuit_ = true;
     const auto reply = shouldTerminate();
     checkingQuit_ = false;
-    if (reply == TerminateReply::now) QCoreApplication::quit();
+    if (reply != TerminateReply::now) return;
+    // Every editor has saved for this quit. Qt's quit closes the visible windows once more, and each editor
+    // would save again (or, failing, stop the quit it agreed to): hidden, they are left alone.
+    for (const auto& [id, editor] : editors) {
+        if (editor.window) editor.window->hide();
+    }
+    for (const auto& [id, window] : recordingEditors) {
+        if (window) window->hide();
+    }
+    QCoreApplication::quit();
 }
 
 AppDelegate::TerminateReply AppDelegate::shouldTerminate()

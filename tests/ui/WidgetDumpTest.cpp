@@ -73,7 +73,7 @@ TEST(WidgetDumpTest, PrintsTheLibraryWindowOverTheSeededCaptures)
 TEST(WidgetDumpTest, PrintsTheEditorWindowAfterActions)
 {
     const Dump dump = run({QStringLiteral("editor"), QStringLiteral("--seed"), QStringLiteral("1"),
-                           QStringLiteral("resize:900x600"), QStringLiteral("click:editor/CanvasScrollView#0/qt_scrollarea_viewport/EditorCanvas#0")});
+                           QStringLiteral("resize:900x600"), QStringLiteral("click:editor/editorContent/CanvasScrollView#0/qt_scrollarea_viewport/EditorCanvas#0")});
     ASSERT_EQ(dump.exitCode, 0) << dump.errors.toStdString();
     EXPECT_EQ(dump.lines.front()["class"], "vesk::EditorWindow");
     EXPECT_TRUE(dump.find("text", "Vesk · 640 × 400"));
