@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: deps configure build run test bench ci-time clean
+.PHONY: deps configure build run test test-sanitize bench ci-time clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -20,7 +20,15 @@ run: build
 	$(BUILD)/vesk
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure --timeout 600 --repeat until-pass:3 -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure --timeout 600 -j $(JOBS)
+
+# Unit and widget tests once more, built apart with the address and undefined-behaviour sanitizers.
+SANITIZE_BUILD ?= build-sanitize
+test-sanitize: deps
+	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVESK_SANITIZE=ON
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+		ctest --output-on-failure --timeout 1200 -L 'unit|widget' -j $(JOBS)
 
 bench: build
 	bash scripts/run-benchmarks.sh $(BUILD)

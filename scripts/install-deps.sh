@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   # build and tests
   build-essential pkg-config cmake ninja-build ccache libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool pulseaudio dbus-daemon openssl
+  xvfb xdotool pulseaudio pulseaudio-utils ffmpeg dbus-daemon openssl
   # Qt
   qt6-base-dev qt6-image-formats-plugins libqt6svg6
   # X11
@@ -18,6 +18,8 @@ packages=(
   libtesseract-dev tesseract-ocr-eng libzxing-dev
   # credentials (gnome-keyring: a private Secret Service for the keyring tests), async, formats, images, fonts
   libsecret-1-dev gnome-keyring libglib2.0-bin qcoro-qt6-dev nlohmann-json3-dev libheif-dev libimagequant-dev
+  # locale-aware dates
+  libicu-dev
   fonts-inter fonts-dejavu-core
 )
 

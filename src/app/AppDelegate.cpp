@@ -7,6 +7,7 @@
 #include "capture/CaptureController.h"
 #include "capture/allinone/UnifiedCaptureController.h"
 #include "capture/scrolling/ScrollingCapture.h"
+#include "editor/canvas/EditorCanvas.h"
 #include "editor/canvas/EditorWindow.h"
 #include "editor/document/EditorDocument.h"
 #include "library/AppModel.h"
@@ -25,12 +26,13 @@
 #include "ui/Brand.h"
 #include "ui/VeskWindow.h"
 #include "ui/WindowRegistry.h"
-#include "videoeditor/model/RecordingEditorWindow.h"
 #include "videoeditor/model/RecordingExportJobs.h"
 #include "videoeditor/model/VideoEditorModel.h"
+#include "videoeditor/views/RecordingEditorWindow.h"
 #include "windows/LibraryView.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QIcon>
@@ -131,6 +133,9 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
     model.onQuickAccess = [self](const CaptureItem& item) {
         if (self) self->quickAccess().show(item, false);
     };
+    CloudModel::shared().onShowCloud = [self] {
+        if (self) self->showCloud();
+    };
 
     showLibrary();
     PinController::shared().restore();
@@ -166,6 +171,13 @@ void AppDelegate::installStatusItem()
     statusItem->setToolTip(QStringLiteral("Vesk — Capture more."));
     statusItem->setContextMenu(statusMenu_.get());
     connect(statusMenu_.get(), &QMenu::aboutToShow, this, [this] { rebuildMenu(statusMenu_.get()); });
+    // The menu is the quickest way to any capture, so every click opens it; trays open the context menu
+    // themselves only on a right-click.
+    connect(statusItem, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::MiddleClick) {
+            statusMenu_->popup(QCursor::pos());
+        }
+    });
     rebuildMenu(statusMenu_.get());
     // Without a tray on the desktop Vesk runs without its status item.
     if (QSystemTrayIcon::isSystemTrayAvailable()) statusItem->show();
@@ -188,6 +200,10 @@ bool AppDelegate::validate(MenuAction action) const
     case MenuAction::cancelFrozenCapture: return CaptureController::shared().frozenTask != nullptr;
     case MenuAction::freezeArea: return quietForCapture();
     case MenuAction::showRecentCaptures: return !model.items().isEmpty();
+    case MenuAction::paste:
+        // The editor canvas takes pictures only; other widgets paste what they paste.
+        if (const auto* canvas = qobject_cast<const EditorCanvas*>(QApplication::focusWidget())) return canvas->canPaste();
+        return true;
     case MenuAction::pauseRecord:
     case MenuAction::restartRecord:
         return model.recording() && !model.finalizingRecording() && !model.recordingTransition();
@@ -358,7 +374,16 @@ void AppDelegate::requestTerminate()
     checkingQuit_ = true;
     const auto reply = shouldTerminate();
     checkingQuit_ = false;
-    if (reply == TerminateReply::now) QCoreApplication::quit();
+    if (reply != TerminateReply::now) return;
+    // Every editor has saved for this quit. Qt's quit closes the visible windows once more, and each editor
+    // would save again (or, failing, stop the quit it agreed to): hidden, they are left alone.
+    for (const auto& [id, editor] : editors) {
+        if (editor.window) editor.window->hide();
+    }
+    for (const auto& [id, window] : recordingEditors) {
+        if (window) window->hide();
+    }
+    QCoreApplication::quit();
 }
 
 AppDelegate::TerminateReply AppDelegate::shouldTerminate()

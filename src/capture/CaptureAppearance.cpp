@@ -28,10 +28,11 @@ CaptureFilter CaptureAppearance::filter(const QList<ScreenWindow>& windows, cons
         if (!window.onScreen) continue;
         filter.windows.append(window);
         const bool excluded = window.own || (hideBanners && window.kind == WindowKind::notification);
+        const bool menuBar = window.kind == WindowKind::dock && isTopPanel(window, display);
         const bool background = window.kind == WindowKind::desktop
-                                || (window.kind == WindowKind::dock
-                                    && !(settings.showMenuBar && isTopPanel(window, display)));
+                                || (window.kind == WindowKind::dock && !(settings.showMenuBar && menuBar));
         if (!excluded && !background) filter.included.insert(window.id);
+        if (menuBar) filter.menuBar.insert(window.id);
     }
     if (settings.cleanDesktop && wallpaper) filter.wallpaper = wallpaper->drawn();
     return filter;

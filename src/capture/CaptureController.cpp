@@ -257,6 +257,10 @@ QCoro::Task<> CaptureController::screenshot(CaptureMode mode)
 QCoro::Task<std::optional<QRectF>> CaptureController::selectRegion(QString prompt, std::function<bool()> isCancelled)
 {
     // Stills of every display, one after another, for the loupe; a display whose still fails has none.
+    // Vesk's own windows stay out of them: recording and scrolling select while their panels show.
+    HiddenWindows hidden;
+    hidden.hide(HiddenWindows::Level::every);
+    if (!hidden.windows().isEmpty()) co_await sleep(hideWait, nullptr);
     QHash<quint32, QImage> stills;
     try {
         for (const ScreenDisplay& display : Platform::displayList().displays()) {
@@ -271,6 +275,7 @@ QCoro::Task<std::optional<QRectF>> CaptureController::selectRegion(QString promp
     } catch (const std::exception&) {
         stills.clear();
     }
+    hidden.restore();
     if (isCancelled && isCancelled()) co_return std::nullopt;
 
     auto promise = std::make_shared<QPromise<std::optional<QRectF>>>();

@@ -4,23 +4,43 @@
 
 namespace vesk {
 
-QRegion CaptureFilter::keptRegion() const
+namespace {
+
+// What the chosen windows show of the screen, bottom to top: each window above one of them hides it.
+QRegion visibleRegion(const QList<ScreenWindow>& windows, const QSet<quint32>& chosen)
 {
-    QRegion kept;
+    QRegion visible;
     for (const ScreenWindow& window : windows) {
-        if (included.contains(window.id)) {
-            kept += window.frameRect;
+        if (chosen.contains(window.id)) {
+            visible += window.frameRect;
         } else {
-            kept -= window.frameRect;
+            visible -= window.frameRect;
         }
     }
-    return kept;
+    return visible;
+}
+
+} // namespace
+
+QRegion CaptureFilter::keptRegion() const
+{
+    return visibleRegion(windows, included);
+}
+
+QRegion CaptureFilter::menuBarRegion() const
+{
+    return visibleRegion(windows, menuBar);
 }
 
 void CaptureFilter::apply(QImage& image, QPoint origin, const QColor& background) const
 {
-    if (!cleanDesktop) return;
-    const QRegion outside = QRegion(QRect(origin, image.size())) - keptRegion();
+    const QRegion area(QRect(origin, image.size()));
+    QRegion outside;
+    if (cleanDesktop) {
+        outside = area - keptRegion();
+    } else if (!includeMenuBar) {
+        outside = area & menuBarRegion();
+    }
     if (outside.isEmpty()) return;
     QPainter painter(&image);
     painter.translate(-origin);

@@ -12,15 +12,6 @@
 
 namespace vesk {
 
-namespace {
-
-bool sameFrame(const QRectF& a, const QRectF& b)
-{
-    return a.x() == b.x() && a.y() == b.y() && a.width() == b.width() && a.height() == b.height();
-}
-
-} // namespace
-
 QCoro::Task<FrozenSnapshot> FrozenCaptureSource::freeze(CaptureSettings settings, QString libraryFolder,
                                                         std::function<bool()> isCancelled)
 {
@@ -34,7 +25,7 @@ QCoro::Task<FrozenSnapshot> FrozenCaptureSource::freeze(CaptureSettings settings
         if (isCancelled()) throw CancellationError();
         const auto display = std::find_if(displays.cbegin(), displays.cend(),
                                           [&](const ScreenDisplay& d) { return d.id == frozen.id; });
-        if (display == displays.cend() || !sameFrame(display->frame, frozen.frame)) {
+        if (display == displays.cend() || !exactlyEqual(display->frame, frozen.frame)) {
             throw VeskError(QStringLiteral("A display moved or disconnected. Try freezing again."));
         }
         // Nothing is put on screen for the wallpaper, so there is nothing to take down on any path.

@@ -39,9 +39,13 @@ FrozenDisplay::FrozenDisplay(quint32 id, const QRectF& frame, double scale)
 
 bool FrozenDisplay::operator==(const FrozenDisplay& other) const
 {
-    return id == other.id && frame.x() == other.frame.x() && frame.y() == other.frame.y()
-           && frame.width() == other.frame.width() && frame.height() == other.frame.height() && scale == other.scale
-           && pixelWidth == other.pixelWidth && pixelHeight == other.pixelHeight;
+    return id == other.id && exactlyEqual(frame, other.frame) && scale == other.scale && pixelWidth == other.pixelWidth
+           && pixelHeight == other.pixelHeight;
+}
+
+bool exactlyEqual(const QRectF& a, const QRectF& b)
+{
+    return a.x() == b.x() && a.y() == b.y() && a.width() == b.width() && a.height() == b.height();
 }
 
 } // namespace vesk

@@ -22,4 +22,7 @@ public:
     bool operator==(const FrozenDisplay& other) const;
 };
 
+// Exact comparison of two rectangles, as display identity needs (QRectF's own operator compares fuzzily).
+bool exactlyEqual(const QRectF& a, const QRectF& b);
+
 } // namespace vesk

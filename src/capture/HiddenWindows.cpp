@@ -17,10 +17,10 @@ bool normalLevel(const QWidget* window)
 
 } // namespace
 
-void HiddenWindows::hide()
+void HiddenWindows::hide(Level level)
 {
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (!window->isVisible() || !normalLevel(window)) continue;
+        if (!window->isVisible() || (level == Level::normal && !normalLevel(window))) continue;
         windows_.append(window);
         window->hide();
     }

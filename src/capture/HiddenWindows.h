@@ -15,9 +15,11 @@ public:
     HiddenWindows& operator=(const HiddenWindows&) = delete;
     ~HiddenWindows() { restore(); }
 
+    enum class Level { normal, every };
+
     // Hides every visible top-level window at the normal level: not a panel, tool, pop-up or a window
-    // kept above the others. Remembers them in stacking order.
-    void hide();
+    // kept above the others; with `every`, those too. Remembers them in stacking order.
+    void hide(Level level = Level::normal);
     // Shows the hidden windows again (not activated) and forgets them.
     void restore();
 

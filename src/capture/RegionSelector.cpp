@@ -29,11 +29,13 @@ QList<ScreenDisplay> liveDisplays()
     }
 }
 
-const ScreenDisplay* displayNamed(const QList<ScreenDisplay>& displays, const QString& name)
+// A copy, so a caller may pass the temporary list `liveDisplays()` returns.
+std::optional<ScreenDisplay> displayNamed(const QList<ScreenDisplay>& displays, const QString& name)
 {
     const auto it = std::find_if(displays.cbegin(), displays.cend(),
                                  [&](const ScreenDisplay& display) { return display.name == name; });
-    return it == displays.cend() ? nullptr : &*it;
+    if (it == displays.cend()) return std::nullopt;
+    return *it;
 }
 
 } // namespace
@@ -77,7 +79,7 @@ void RegionSelector::show()
         view->setPrompt(prompt_);
         view->setIsFrozen(frozen);
         std::optional<quint32> displayID;
-        if (const ScreenDisplay* display = displayNamed(displays, screen->name()); display && display->id != 0)
+        if (const auto display = displayNamed(displays, screen->name()); display && display->id != 0)
             displayID = display->id;
         if (displayID && previews_.contains(*displayID)) {
             const QImage& still = previews_[*displayID];
@@ -126,7 +128,7 @@ void RegionSelector::viewDone(std::optional<QRectF> rect, std::optional<quint32>
 std::optional<QRectF> RegionSelector::liveGlobal(const QRectF& rect, QScreen* screen) const
 {
     if (!screen) return std::nullopt; // the display went away under the selection
-    if (const ScreenDisplay* display = displayNamed(liveDisplays(), screen->name()))
+    if (const auto display = displayNamed(liveDisplays(), screen->name()))
         return rect.translated(display->frame.topLeft());
     // Not known to the display server: place it by Qt's own geometry, relative to the first screen.
     const QList<QScreen*> screens = QGuiApplication::screens();

@@ -61,9 +61,44 @@ CaptureItem CaptureItem::fromJson(const Json::Sorted& object)
 
 QByteArray CaptureItem::encodeIndex(const QList<CaptureItem>& items)
 {
-    Json::Sorted array = Json::Sorted::array();
-    for (const CaptureItem& item : items) array.push_back(item.toJson());
-    return Json::encode(std::move(array));
+    // Written directly, keys in sorted order: building JSON values for a large library first cost most of
+    // a save. The bytes are those `toJson` and `Json::encode` give.
+    QByteArray out;
+    qsizetype estimate = 2;
+    for (const CaptureItem& item : items) {
+        estimate += 200 + item.title.size() + item.filename.size() + item.recognizedText.size();
+    }
+    out.reserve(estimate);
+    const auto boolean = [](bool value) { return value ? "true" : "false"; };
+    out += '[';
+    for (const CaptureItem& item : items) {
+        if (out.size() > 1) out += ',';
+        out += "{\"created\":";
+        Json::appendNumber(out, item.created);
+        out += ",\"favorite\":";
+        out += boolean(item.favorite);
+        out += ",\"filename\":";
+        Json::appendString(out, item.filename);
+        out += ",\"height\":";
+        out += QByteArray::number(item.height);
+        out += ",\"id\":";
+        Json::appendString(out, item.idText());
+        if (item.imageRevision) {
+            out += ",\"imageRevision\":";
+            out += QByteArray::number(*item.imageRevision);
+        }
+        out += ",\"isVideo\":";
+        out += boolean(item.isVideo);
+        out += ",\"recognizedText\":";
+        Json::appendString(out, item.recognizedText);
+        out += ",\"title\":";
+        Json::appendString(out, item.title);
+        out += ",\"width\":";
+        out += QByteArray::number(item.width);
+        out += '}';
+    }
+    out += ']';
+    return out;
 }
 
 QList<CaptureItem> CaptureItem::decodeIndex(const QByteArray& bytes)

@@ -75,6 +75,77 @@ QByteArray encode(Ordered value)
     return encodeAs(std::move(value));
 }
 
+void appendString(QByteArray& out, const QString& text)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    // At most six bytes per UTF-16 unit ("\\u001f"), written straight from the UTF-16 text.
+    const qsizetype start = out.size();
+    out.resize(start + 6 * text.size() + 2);
+    char* at = out.data() + start;
+    *at++ = '"';
+    const auto* unit = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* const end = unit + text.size();
+    while (unit != end) {
+        char32_t code = *unit++;
+        if (code >= 0x20 && code < 0x80 && code != '"' && code != '\\') {
+            *at++ = char(code);
+            continue;
+        }
+        if (code < 0x80) {
+            *at++ = '\\';
+            switch (code) {
+            case '"': *at++ = '"'; break;
+            case '\\': *at++ = '\\'; break;
+            case '\b': *at++ = 'b'; break;
+            case '\f': *at++ = 'f'; break;
+            case '\n': *at++ = 'n'; break;
+            case '\r': *at++ = 'r'; break;
+            case '\t': *at++ = 't'; break;
+            default:
+                *at++ = 'u';
+                *at++ = '0';
+                *at++ = '0';
+                *at++ = hex[code >> 4];
+                *at++ = hex[code & 0xf];
+            }
+            continue;
+        }
+        if (QChar::isHighSurrogate(code) && unit != end && QChar::isLowSurrogate(*unit)) {
+            code = QChar::surrogateToUcs4(char16_t(code), *unit++);
+        } else if (QChar::isSurrogate(code)) {
+            *at++ = '?'; // as QString::toUtf8 writes a lone half
+            continue;
+        }
+        if (code < 0x800) {
+            *at++ = char(0xc0 | (code >> 6));
+        } else {
+            if (code < 0x10000) {
+                *at++ = char(0xe0 | (code >> 12));
+            } else {
+                *at++ = char(0xf0 | (code >> 18));
+                *at++ = char(0x80 | ((code >> 12) & 0x3f));
+            }
+            *at++ = char(0x80 | ((code >> 6) & 0x3f));
+        }
+        *at++ = char(0x80 | (code & 0x3f));
+    }
+    *at++ = '"';
+    out.truncate(at - out.constData());
+}
+
+void appendNumber(QByteArray& out, double number)
+{
+    if (!std::isfinite(number)) {
+        throw VeskError(QStringLiteral("A value could not be saved because it is not a finite number."));
+    }
+    if (std::trunc(number) == number && std::fabs(number) < 1e15) {
+        out += QByteArray::number(static_cast<qint64>(number));
+    } else {
+        const std::string text = Sorted(number).dump();
+        out.append(text.data(), static_cast<qsizetype>(text.size()));
+    }
+}
+
 void throwWrongType(const char* key, const char* expected)
 {
     throw VeskError(QStringLiteral("The value \"%1\" must be %2.").arg(QString::fromUtf8(key), QString::fromUtf8(expected)));

@@ -29,6 +29,12 @@ Ordered parseOrdered(const QByteArray& bytes, const QString& what);
 QByteArray encode(Sorted value);
 QByteArray encode(Ordered value);
 
+// Direct writing, for large saved lists that are too slow to build as JSON values first. Each appends the
+// same bytes `encode` writes for the value.
+void appendString(QByteArray& out, const QString& text);
+// A whole double is written as an integer (below 1e15), as `encode` does; a non-finite one is refused.
+void appendNumber(QByteArray& out, double number);
+
 [[noreturn]] void throwWrongType(const char* key, const char* expected);
 // "The required value "<key>" is missing."
 [[noreturn]] void throwMissing(const char* key);

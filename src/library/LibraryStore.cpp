@@ -90,8 +90,7 @@ LibraryStore::Step LibraryStore::Step::index()
 QByteArray LibraryStore::Journal::encode() const
 {
     // The bytes the sorted-key encoder writes. The two index copies go in as base64 text, which needs no
-    // escaping, into one buffer a few kilobytes at a time: for a large library, running them through the
-    // encoder or through whole-size temporary copies would dominate the cost of a save.
+    // escaping: for a large library, running them through the encoder would dominate the cost of a save.
     Json::Sorted list = Json::Sorted::array();
     for (const Entry& entry : entries) {
         Json::Sorted line;
@@ -102,21 +101,14 @@ QByteArray LibraryStore::Journal::encode() const
     }
     const QByteArray tail = ",\"entries\":" + Json::encode(list) + ",\"trash\":" + (trash ? "true" : "false") +
                             ",\"version\":" + QByteArray::number(version) + '}';
-    const auto base64Size = [](const QByteArray& bytes) { return (bytes.size() + 2) / 3 * 4; };
     QByteArray result;
-    result.reserve(base64Size(after) + (before ? base64Size(*before) : 0) + tail.size() + 32);
-    const auto appendBase64 = [&result](const QByteArray& bytes) {
-        constexpr qsizetype chunk = 3 * 4096;
-        for (qsizetype offset = 0; offset < bytes.size(); offset += chunk) {
-            result += QByteArray::fromRawData(bytes.constData() + offset, std::min(chunk, bytes.size() - offset)).toBase64();
-        }
-    };
+    result.reserve(afterText.size() + (beforeText ? beforeText->size() : 0) + tail.size() + 32);
     result += "{\"after\":\"";
-    appendBase64(after);
+    result += afterText;
     result += '"';
-    if (before) {
+    if (beforeText) {
         result += ",\"before\":\"";
-        appendBase64(*before);
+        result += *beforeText;
         result += '"';
     }
     result += tail;
@@ -234,6 +226,7 @@ QList<CaptureItem> LibraryStore::load()
     const QList<CaptureItem> items = bytes ? CaptureItem::decodeIndex(*bytes) : QList<CaptureItem>{};
     validate(items);
     expectedIndex_ = bytes;
+    expectedIndexText_.reset();
     loaded_ = true;
     return items;
 }
@@ -271,6 +264,7 @@ std::optional<QString> LibraryStore::commit(const QList<CaptureItem>& items, con
         checkIndex(QStringLiteral("The library changed outside Vesk. Reopen Vesk before saving."));
         Files::writeAtomically(path(indexName), after);
         expectedIndex_ = after;
+        expectedIndexText_.reset();
         return std::nullopt;
     }
 
@@ -280,6 +274,9 @@ std::optional<QString> LibraryStore::commit(const QList<CaptureItem>& items, con
     journal.before = expectedIndex_;
     journal.after = after;
     journal.trash = trash;
+    if (expectedIndex_ && !expectedIndexText_) expectedIndexText_ = expectedIndex_->toBase64();
+    journal.beforeText = expectedIndexText_;
+    journal.afterText = after.toBase64();
     try {
         stage(changes, journal);
     } catch (const std::exception& failure) {
@@ -311,6 +308,7 @@ std::optional<QString> LibraryStore::commit(const QList<CaptureItem>& items, con
         failSave(failure);
     }
     expectedIndex_ = after;
+    expectedIndexText_ = journal.afterText;
 
     try {
         finish(journal);

@@ -91,6 +91,10 @@ private:
         QByteArray after;
         QList<Entry> entries;
         bool trash = false;
+        // `after` and `before` as the record holds them (base64): each index is encoded once, and the
+        // text of `after` serves again as the next commit's `before`.
+        QByteArray afterText;
+        std::optional<QByteArray> beforeText;
 
         QByteArray encode() const;
         static Journal decode(const QByteArray& bytes);
@@ -120,6 +124,8 @@ private:
     QString directory_;
     std::optional<QString> recoveryNotice_;
     std::optional<QByteArray> expectedIndex_;
+    // The base64 text of `expectedIndex_` once a commit has made it.
+    std::optional<QByteArray> expectedIndexText_;
     bool loaded_ = false;
 };
 

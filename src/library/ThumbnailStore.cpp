@@ -2,6 +2,7 @@
 
 #include "platform/ImageInput.h"
 
+#include <QCoreApplication>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -22,20 +23,32 @@ ThumbnailStore::~ThumbnailStore()
 ThumbnailStore& ThumbnailStore::shared()
 {
     static ThumbnailStore instance;
+    // Decoding needs Qt's image plugins, which go with the application: requests still waiting when it
+    // ends are dropped and the one running is finished while the application is still there, instead of
+    // during the exit that tears the plugins down.
+    static const bool drainedWithTheApplication = [] {
+        qAddPostRoutine([] {
+            instance.worker_.clear();
+            instance.worker_.waitForDone();
+        });
+        return true;
+    }();
+    Q_UNUSED(drainedWithTheApplication);
     return instance;
 }
 
-QCoro::Task<std::optional<QImage>> ThumbnailStore::image(QString path, int revision)
+QCoro::Task<std::optional<QImage>> ThumbnailStore::image(QString path, int revision, Cancel cancel)
 {
     QFuture<std::optional<QImage>> job =
-        QtConcurrent::run(&worker_, [this, path, revision] { return lookUp(path, revision); });
+        QtConcurrent::run(&worker_, [this, path, revision, cancel] { return lookUp(path, revision, cancel); });
     co_return co_await job;
 }
 
-std::optional<QImage> ThumbnailStore::lookUp(const QString& path, int revision)
+std::optional<QImage> ThumbnailStore::lookUp(const QString& path, int revision, const Cancel& cancel)
 {
     const QString key = path + QLatin1Char('#') + QString::number(revision);
     if (std::optional<QImage> cached = cache_.object(key)) return cached;
+    if (cancel && cancel->load()) return std::nullopt;
     std::optional<QImage> thumbnail = ImageInput::read(path, maxPixelSize);
     if (thumbnail) cache_.insert(key, *thumbnail, thumbnail->bytesPerLine() * thumbnail->height());
     return thumbnail;

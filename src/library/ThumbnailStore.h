@@ -8,6 +8,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 
 namespace vesk {
@@ -28,12 +30,16 @@ public:
 
     static ThumbnailStore& shared();
 
+    // A caller's wish to drop its request: once set, a request still waiting for the worker gives nothing
+    // without reading the file, so a grid scrolled past many cards does not decode them all.
+    using Cancel = std::shared_ptr<const std::atomic<bool>>;
+
     // The thumbnail of the file, or nothing when it cannot be read as a picture (nothing is cached then,
-    // so a later request reads the file again).
-    QCoro::Task<std::optional<QImage>> image(QString path, int revision);
+    // so a later request reads the file again) or when the request was cancelled.
+    QCoro::Task<std::optional<QImage>> image(QString path, int revision, Cancel cancel = {});
 
 private:
-    std::optional<QImage> lookUp(const QString& path, int revision);
+    std::optional<QImage> lookUp(const QString& path, int revision, const Cancel& cancel);
 
     QThreadPool worker_;
     CostLimitedCache<QString, QImage> cache_; // touched only on the worker

@@ -53,6 +53,9 @@ public:
     // Present exactly when sharing is available.
     CloudAPI* api() const { return api_.get(); }
 
+    // Opens the application's cloud window; set by the shell at launch.
+    std::function<void()> onShowCloud;
+
     bool connected() const { return connected_; }
     bool loading() const { return loading_; }
     const std::optional<CloudAccount>& account() const { return account_; }

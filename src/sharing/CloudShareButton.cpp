@@ -1,6 +1,5 @@
 #include "sharing/CloudShareButton.h"
 
-#include "app/AppDelegate.h"
 #include "library/CancellableTask.h"
 #include "platform/Desktop.h"
 #include "platform/Platform.h"
@@ -44,8 +43,8 @@ QPushButton* shareAction(const QString& title, QWidget* parent)
 
 CloudShareButton::CloudShareButton(CloudModel& cloud, CaptureItem item, QString library, Rendered rendered, QWidget* parent)
     : QToolButton(parent)
-    , showCloud([] {
-        if (AppDelegate* delegate = AppDelegate::shared()) delegate->showCloud();
+    , showCloud([&cloud] {
+        if (cloud.onShowCloud) cloud.onShowCloud();
     })
     , cloud_(cloud)
     , item_(std::move(item))

@@ -4,36 +4,22 @@
 #include "ui/VeskButtonStyle.h"
 
 #include <QAbstractButton>
-#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QStyleFactory>
 #include <QStyleOption>
-#include <QVariantAnimation>
 
 namespace vesk {
 
 MarkupButtonStyle::MarkupButtonStyle(QAbstractButton* button, bool selected)
-    : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
-    , button_(button)
+    : HoverFadeStyle(button)
     , selected_(selected)
-    , fade_(new QVariantAnimation(this))
 {
-    fade_->setDuration(120);
-    fade_->setEasingCurve(QEasingCurve::OutCubic);
-    connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        hoverAmount_ = value.toReal();
-        button_->update();
-    });
 }
 
 MarkupButtonStyle* MarkupButtonStyle::apply(QAbstractButton* button, bool selected)
 {
     auto* style = new MarkupButtonStyle(button, selected);
-    style->setParent(button);
-    button->setStyle(style);
-    button->setAttribute(Qt::WA_Hover);
-    button->installEventFilter(style);
+    style->attach();
     return style;
 }
 
@@ -77,7 +63,7 @@ void MarkupButtonStyle::paint(QPainter* painter, const QRect& rect, bool enabled
     if (!selected_ && !pressed) {
         // The hover fill fades in and out.
         fill = background(false, false, true, scheme, primary);
-        fill.setAlphaF(fill.alphaF() * float(hoverAmount_));
+        fill.setAlphaF(fill.alphaF() * float(hoverAmount()));
     }
     painter->fillPath(shape, fill);
     VeskButtonStyle::drawLabel(painter, rect, button_, foreground(selected_, scheme, primary));
@@ -113,22 +99,5 @@ QSize MarkupButtonStyle::sizeFromContents(ContentsType type, const QStyleOption*
     return QProxyStyle::sizeFromContents(type, option, size, widget);
 }
 
-bool MarkupButtonStyle::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == button_ && (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave)) {
-        hovering_ = event->type() == QEvent::HoverEnter;
-        const qreal target = hovering_ ? 1 : 0;
-        fade_->stop();
-        if (VeskButtonStyle::reduceMotion()) {
-            hoverAmount_ = target;
-            button_->update();
-        } else {
-            fade_->setStartValue(hoverAmount_);
-            fade_->setEndValue(target);
-            fade_->start();
-        }
-    }
-    return QProxyStyle::eventFilter(watched, event);
-}
 
 } // namespace vesk

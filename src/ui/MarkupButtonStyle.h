@@ -2,10 +2,7 @@
 
 #include "ui/ColorScheme.h"
 
-#include <QProxyStyle>
-
-class QAbstractButton;
-class QVariantAnimation;
+#include "ui/HoverFadeStyle.h"
 
 namespace vesk {
 
@@ -13,7 +10,7 @@ namespace vesk {
 // the text colour at 0.78; behind it a rounded rectangle (radius 9) tinted with the accent when selected,
 // else darkened while pressed or with the hover fill while hovered (fading in 0.12 s unless less motion is
 // asked for). A disabled button is drawn at 0.35 opacity. No padding or frame: the caller sizes the button.
-class MarkupButtonStyle : public QProxyStyle {
+class MarkupButtonStyle : public HoverFadeStyle {
     Q_OBJECT
 public:
     // Gives the button this look; the style lives as long as the button.
@@ -23,9 +20,6 @@ public:
 
     void setSelected(bool selected);
     bool selected() const { return selected_; }
-    bool hovering() const { return hovering_; }
-    // 0 at rest, 1 hovered; between the two while fading.
-    qreal hoverAmount() const { return hoverAmount_; }
 
     // `primary` is the text colour the label would take unselected.
     static QColor foreground(bool selected, ColorScheme scheme, const QColor& primary);
@@ -39,18 +33,11 @@ public:
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                            const QWidget* widget) const override;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     MarkupButtonStyle(QAbstractButton* button, bool selected);
     void paint(QPainter* painter, const QRect& rect, bool enabled, bool pressed) const;
 
-    QAbstractButton* button_;
     bool selected_;
-    bool hovering_ = false;
-    qreal hoverAmount_ = 0;
-    QVariantAnimation* fade_;
 };
 
 } // namespace vesk

@@ -4,6 +4,9 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QTextLayout>
+
+#include <algorithm>
 
 namespace vesk {
 
@@ -30,12 +33,62 @@ void PlainLabel::setAlignment(Qt::Alignment alignment)
     update();
 }
 
+void PlainLabel::setMaximumLineCount(int lines)
+{
+    maximumLines_ = std::max(1, lines);
+    setSizePolicy(sizePolicy().horizontalPolicy(), maximumLines_ > 1 ? QSizePolicy::Preferred : QSizePolicy::Fixed);
+    updateGeometry();
+    updateToolTip();
+    update();
+}
+
+QStringList PlainLabel::lines(int width, bool* cut) const
+{
+    // Line breaks of outside text would make lines that the label has no room for.
+    QString text = text_;
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (cut) *cut = false;
+    if (maximumLines_ == 1) {
+        const QString shown = fontMetrics().elidedText(text, Qt::ElideRight, width);
+        if (cut) *cut = shown != text;
+        return {shown};
+    }
+    QTextLayout layout(text, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList shown;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (shown.size() == maximumLines_ - 1) {
+            // The last line takes all that is left, cut to fit.
+            const QString rest = text.mid(line.textStart()).trimmed();
+            shown.append(fontMetrics().elidedText(rest, Qt::ElideRight, width));
+            if (cut) *cut = shown.last() != rest;
+            break;
+        }
+        shown.append(text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return shown;
+}
+
 QString PlainLabel::shownText() const
 {
-    // Line breaks of outside text would make a second line that the label has no room for.
-    QString line = text_;
-    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return fontMetrics().elidedText(line, Qt::ElideRight, contentsRect().width());
+    return lines(contentsRect().width()).join(QLatin1Char('\n'));
+}
+
+bool PlainLabel::hasHeightForWidth() const
+{
+    return maximumLines_ > 1;
+}
+
+int PlainLabel::heightForWidth(int width) const
+{
+    const QMargins margins = contentsMargins();
+    const auto count = std::max<qsizetype>(1, lines(width - margins.left() - margins.right()).size());
+    return int(count) * fontMetrics().lineSpacing() + margins.top() + margins.bottom();
 }
 
 QSize PlainLabel::sizeHint() const
@@ -57,7 +110,21 @@ void PlainLabel::paintEvent(QPaintEvent* event)
     QFrame::paintEvent(event);
     QPainter painter(this);
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
-    painter.drawText(contentsRect(), int(alignment_) | Qt::TextSingleLine, shownText());
+    if (maximumLines_ == 1) {
+        painter.drawText(contentsRect(), int(alignment_) | Qt::TextSingleLine, shownText());
+        return;
+    }
+    const QStringList shown = lines(contentsRect().width());
+    const int lineSpacing = fontMetrics().lineSpacing();
+    const int height = int(shown.size()) * lineSpacing;
+    int top = contentsRect().top();
+    if (alignment_ & Qt::AlignVCenter) top += (contentsRect().height() - height) / 2;
+    else if (alignment_ & Qt::AlignBottom) top += contentsRect().height() - height;
+    for (const QString& line : shown) {
+        painter.drawText(QRect(contentsRect().left(), top, contentsRect().width(), lineSpacing),
+                         int(alignment_ & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter | Qt::TextSingleLine, line);
+        top += lineSpacing;
+    }
 }
 
 void PlainLabel::resizeEvent(QResizeEvent* event)
@@ -77,7 +144,9 @@ void PlainLabel::changeEvent(QEvent* event)
 
 void PlainLabel::updateToolTip()
 {
-    setToolTip(shownText() != text_ ? PlainText::toolTip(text_) : QString());
+    bool cut = false;
+    lines(contentsRect().width(), &cut);
+    setToolTip(cut ? PlainText::toolTip(text_) : QString());
 }
 
 } // namespace vesk

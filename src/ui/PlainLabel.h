@@ -4,8 +4,8 @@
 
 namespace vesk {
 
-// One line of outside text (a title, a file name, a status sentence) shown exactly as written, never as
-// markup. Text that does not fit ends in "…", and then the whole text is the tooltip.
+// Outside text (a title, a file name, a status sentence) shown exactly as written, never as markup, on one
+// line or wrapped onto a few. Text that does not fit ends in "…", and then the whole text is the tooltip.
 class PlainLabel : public QFrame {
     Q_OBJECT
     Q_PROPERTY(QString text READ text WRITE setText)
@@ -15,11 +15,16 @@ public:
     QString text() const { return text_; }
     void setText(const QString& text);
     void setAlignment(Qt::Alignment alignment);
-    // The text as drawn in the current width.
+    // Wraps at word boundaries onto at most this many lines; 1 unless set.
+    void setMaximumLineCount(int lines);
+    int maximumLineCount() const { return maximumLines_; }
+    // The text as drawn in the current width, its lines joined by line feeds.
     QString shownText() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -28,9 +33,12 @@ protected:
 
 private:
     void updateToolTip();
+    // The lines drawn in the width; `cut` tells whether the text had to be shortened to fit.
+    QStringList lines(int width, bool* cut = nullptr) const;
 
     QString text_;
     Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;
+    int maximumLines_ = 1;
 };
 
 } // namespace vesk

@@ -1,6 +1,7 @@
 #include "ui/PullDownButton.h"
 
 #include <QMenu>
+#include <QStyleOptionToolButton>
 
 namespace vesk {
 
@@ -17,8 +18,16 @@ PullDownButton::PullDownButton(const QString& text, QWidget* parent)
 void PullDownButton::setIndicatorShown(bool shown)
 {
     indicatorShown_ = shown;
-    // The arrow is a style sub-control; a style sheet is the one switch Qt offers for it.
-    setStyleSheet(shown ? QString() : QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+    updateGeometry();
+    update();
+}
+
+void PullDownButton::initStyleOption(QStyleOptionToolButton* option) const
+{
+    QToolButton::initStyleOption(option);
+    // Styles draw the arrow for a button that says it has a menu; a style sheet would do the same at the
+    // cost of a style per button, which a grid of cards each with its own menu cannot afford.
+    if (!indicatorShown_) option->features &= ~QStyleOptionToolButton::HasMenu;
 }
 
 } // namespace vesk

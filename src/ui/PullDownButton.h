@@ -18,6 +18,9 @@ public:
     void setIndicatorShown(bool shown);
     bool indicatorShown() const { return indicatorShown_; }
 
+protected:
+    void initStyleOption(QStyleOptionToolButton* option) const override;
+
 private:
     QMenu* menu_;
     bool indicatorShown_ = true;

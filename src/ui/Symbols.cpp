@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmapCache>
 
 namespace vesk::Symbols {
 
@@ -23,6 +24,7 @@ constexpr ThemeName themeNames[] = {
     {"arrow.left.and.right.righttriangle.left.righttriangle.right", nullptr},
     {"arrow.left.and.right", nullptr},
     {"arrow.up.and.down.righttriangle.up.righttriangle.down", nullptr},
+    {"arrow.up.left.and.arrow.down.right", "view-fullscreen"},
     {"arrow.up.right.square", nullptr},
     {"arrow.up.right", nullptr},
     {"arrow.uturn.backward", "edit-undo"},
@@ -97,6 +99,8 @@ constexpr ThemeName themeNames[] = {
     {"sidebar.right", nullptr},
     {"slider.horizontal.3", nullptr},
     {"sparkles", nullptr},
+    {"speaker.slash.fill", "audio-volume-muted"},
+    {"speaker.wave.2.fill", "audio-volume-high"},
     {"square.and.arrow.down", "document-save"},
     {"square.and.arrow.up", "document-send"},
     {"square.dashed", nullptr},
@@ -143,12 +147,19 @@ QIcon icon(const QString& name)
 
 QPixmap pixmap(const QString& name, int size, const QColor& colour, qreal devicePixelRatio)
 {
-    QPixmap result = icon(name).pixmap(QSize(size, size), devicePixelRatio);
+    // Drawing from SVG costs far more than a lookup, and views ask for the same few again and again.
+    const QString key =
+        QStringLiteral("vesk.symbol/%1/%2/%3/%4").arg(name).arg(size).arg(colour.rgba()).arg(devicePixelRatio);
+    QPixmap result;
+    if (QPixmapCache::find(key, &result)) return result;
+    result = icon(name).pixmap(QSize(size, size), devicePixelRatio);
     if (result.isNull()) return result;
     // Symbols take the colour of their place, as template images do.
     QPainter painter(&result);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(QRectF(0, 0, size, size), colour);
+    painter.end();
+    QPixmapCache::insert(key, result);
     return result;
 }
 

@@ -3,12 +3,9 @@
 #include "ui/Theme.h"
 
 #include <QAbstractButton>
-#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QStyleFactory>
 #include <QStyleOptionButton>
-#include <QVariantAnimation>
 
 namespace vesk {
 
@@ -41,26 +38,15 @@ QColor mix(const QColor& from, const QColor& to, qreal amount)
 } // namespace
 
 VeskButtonStyle::VeskButtonStyle(QAbstractButton* button, Kind kind)
-    : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
-    , button_(button)
+    : HoverFadeStyle(button)
     , kind_(kind)
-    , fade_(new QVariantAnimation(this))
 {
-    fade_->setDuration(120);
-    fade_->setEasingCurve(QEasingCurve::OutCubic);
-    connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        hoverAmount_ = value.toReal();
-        button_->update();
-    });
 }
 
 VeskButtonStyle* VeskButtonStyle::apply(QAbstractButton* button, Kind kind)
 {
     auto* style = new VeskButtonStyle(button, kind);
-    style->setParent(button);
-    button->setStyle(style);
-    button->setAttribute(Qt::WA_Hover);
-    button->installEventFilter(style);
+    style->attach();
     QFont font = button->font();
     font.setPixelSize(12);
     font.setWeight(QFont::Medium);
@@ -135,8 +121,8 @@ void VeskButtonStyle::drawControl(ControlElement element, const QStyleOption* op
     QPainterPath shape;
     shape.addRoundedRect(QRectF(option->rect), 8, 8);
     const QColor rest = background(kind_, false, false, scheme, foreground);
-    const QColor fill = pressed ? background(kind_, true, hovering_, scheme, foreground)
-                                : mix(rest, background(kind_, false, true, scheme, foreground), hoverAmount_);
+    const QColor fill = pressed ? background(kind_, true, hovering(), scheme, foreground)
+                                : mix(rest, background(kind_, false, true, scheme, foreground), hoverAmount());
     painter->fillPath(shape, fill);
     if (kind_ != Kind::quiet) {
         QPainterPath outline;
@@ -156,22 +142,5 @@ QSize VeskButtonStyle::sizeFromContents(ContentsType type, const QStyleOption* o
     return QProxyStyle::sizeFromContents(type, option, size, widget);
 }
 
-bool VeskButtonStyle::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == button_ && (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave)) {
-        hovering_ = event->type() == QEvent::HoverEnter;
-        const qreal target = hovering_ ? 1 : 0;
-        fade_->stop();
-        if (reduceMotion()) {
-            hoverAmount_ = target;
-            button_->update();
-        } else {
-            fade_->setStartValue(hoverAmount_);
-            fade_->setEndValue(target);
-            fade_->start();
-        }
-    }
-    return QProxyStyle::eventFilter(watched, event);
-}
 
 } // namespace vesk

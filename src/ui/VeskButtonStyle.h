@@ -2,17 +2,14 @@
 
 #include "ui/ColorScheme.h"
 
-#include <QProxyStyle>
-
-class QAbstractButton;
-class QVariantAnimation;
+#include "ui/HoverFadeStyle.h"
 
 namespace vesk {
 
 // The push button of Vesk's windows in one of three looks: a filled primary button, a framed secondary
 // button and a borderless quiet button. Follows hovering (with a short fade) and pressing, and dims the
 // whole button when it is disabled. A button whose "destructive" property is true takes red text.
-class VeskButtonStyle : public QProxyStyle {
+class VeskButtonStyle : public HoverFadeStyle {
     Q_OBJECT
 public:
     enum class Kind { primary, secondary, quiet };
@@ -28,7 +25,6 @@ public:
     static void setReduceMotion(bool reduce);
 
     Kind kind() const { return kind_; }
-    bool hovering() const { return hovering_; }
 
     // Paints a label (icon and text, centred) in the given colour; shared with the sidebar rows.
     static void drawLabel(QPainter* painter, const QRect& rect, const QAbstractButton* button, const QColor& colour);
@@ -40,17 +36,10 @@ public:
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                            const QWidget* widget) const override;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     VeskButtonStyle(QAbstractButton* button, Kind kind);
 
-    QAbstractButton* button_;
     Kind kind_;
-    bool hovering_ = false;
-    qreal hoverAmount_ = 0; // 0 at rest, 1 hovered; between the two while fading
-    QVariantAnimation* fade_;
 };
 
 } // namespace vesk

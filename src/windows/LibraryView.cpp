@@ -1,42 +1,233 @@
 #include "windows/LibraryView.h"
 
 #include "library/AppModel.h"
+#include "platform/Desktop.h"
+#include "platform/Platform.h"
+#include "platform/ScreenAccess.h"
+#include "ui/PlainLabel.h"
+#include "ui/RefreshCoalescer.h"
+#include "ui/Symbols.h"
+#include "ui/Theme.h"
+#include "ui/VeskButtonStyle.h"
+#include "windows/CaptureGrid.h"
 
+#include <QDialog>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace vesk {
+
+namespace {
+
+QFrame* divider(Qt::Orientation orientation, QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setForegroundRole(QPalette::Mid);
+    return line;
+}
+
+} // namespace
 
 LibraryView::LibraryView(AppModel& model, ShortcutManager& shortcuts, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , shortcuts_(shortcuts)
-    , list_(new QListWidget(this))
-    , status_(new QLabel(this))
+    , sidebar_(new QWidget)
+    , header_(new QWidget)
+    , banners_(new QVBoxLayout)
+    , contentStack_(new QStackedWidget)
+    , emptyState_(new QWidget)
+    , grid_(new CaptureGrid(model))
+    , footerSymbol_(new QLabel)
+    , status_(new PlainLabel)
+    , recovery_(new QPushButton(tr("Recovery files")))
+    , saved_(new PlainLabel(tr("Saved on this computer")))
+    , listingRefresh_(new RefreshCoalescer([this] { refreshListing(); }, this))
 {
-    status_->setTextFormat(Qt::PlainText);
-    // A long sentence (a full path, a platform message) wraps within the window instead of widening it;
-    // what does not fit stays readable in the tooltip.
-    status_->setWordWrap(true);
-    status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(list_, 1);
-    layout->addWidget(status_);
-    connect(&model_, &AppModel::itemsChanged, this, &LibraryView::refresh);
-    connect(&model_, &AppModel::statusChanged, this, &LibraryView::refresh);
+    setMinimumSize(minimumContentSize);
+    auto* root = new QHBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    // The sidebar scrolls when the window is shorter than its rows; its content is at least as tall as the
+    // column, so its bottom group sits at the bottom edge.
+    auto* sidebarColumn = new QScrollArea;
+    sidebarColumn->setObjectName(QStringLiteral("sidebarColumn"));
+    sidebarColumn->setFixedWidth(sidebarWidth);
+    sidebarColumn->setFrameShape(QFrame::NoFrame);
+    sidebarColumn->setWidgetResizable(true);
+    sidebarColumn->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sidebar_->setObjectName(QStringLiteral("sidebar"));
+    sidebarColumn->setWidget(sidebar_);
+    root->addWidget(sidebarColumn);
+    root->addWidget(divider(Qt::Vertical, this));
+
+    auto* main = new QWidget;
+    main->setObjectName(QStringLiteral("mainColumn"));
+    auto* column = new QVBoxLayout(main);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    header_->setObjectName(QStringLiteral("header"));
+    column->addWidget(header_);
+    column->addWidget(divider(Qt::Horizontal, main));
+    banners_->setSpacing(0);
+    column->addLayout(banners_);
+
+    emptyState_->setObjectName(QStringLiteral("emptyState"));
+    grid_->setObjectName(QStringLiteral("captureScroll"));
+    grid_->viewport()->setBackgroundRole(QPalette::Window);
+    contentStack_->setObjectName(QStringLiteral("content"));
+    contentStack_->addWidget(emptyState_);
+    contentStack_->addWidget(grid_);
+    column->addWidget(contentStack_, 1);
+    column->addWidget(divider(Qt::Horizontal, main));
+
+    auto* footer = new QWidget;
+    footer->setObjectName(QStringLiteral("footer"));
+    auto* footerRow = new QHBoxLayout(footer);
+    footerRow->setContentsMargins(24, 12, 24, 12);
+    footerRow->setSpacing(8);
+    footerSymbol_->setProperty("vesk.symbol", QStringLiteral("internaldrive"));
+    footerRow->addWidget(footerSymbol_);
+    status_->setObjectName(QStringLiteral("status"));
+    status_->setMaximumLineCount(2);
+    QFont caption = status_->font();
+    caption.setPixelSize(11);
+    status_->setFont(caption);
+    status_->setForegroundRole(QPalette::PlaceholderText);
+    footerRow->addWidget(status_, 1);
+    recovery_->setObjectName(QStringLiteral("recovery"));
+    Symbols::apply(recovery_, QStringLiteral("folder"));
+    recovery_->setToolTip(tr("Show files retained after an interrupted or unsuccessful save"));
+    VeskButtonStyle::apply(recovery_, VeskButtonStyle::Kind::secondary);
+    connect(recovery_, &QPushButton::clicked, this, [this] {
+        if (const auto folder = model_.recoveryFolder()) Platform::desktop().openFolder(*folder);
+    });
+    footerRow->addWidget(recovery_);
+    saved_->setObjectName(QStringLiteral("savedLocally"));
+    saved_->setFont(caption);
+    saved_->setForegroundRole(QPalette::PlaceholderText);
+    footerRow->addWidget(saved_);
+    column->addWidget(footer);
+    root->addWidget(main, 1);
+
+    listingRefresh_->watch(&model_, &AppModel::itemsChanged);
+    listingRefresh_->watch(&model_, &AppModel::categoryChanged);
+    listingRefresh_->watch(&model_, &AppModel::searchChanged);
+    connect(&model_, &AppModel::statusChanged, this, &LibraryView::refreshFooter);
+    connect(&model_, &AppModel::recoveryFolderChanged, this, &LibraryView::refreshFooter);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) checkScreenAccess();
+    });
     refresh();
+}
+
+LibraryView::~LibraryView() = default;
+
+QString LibraryView::summaryTitle(const QString& category)
+{
+    if (category == QLatin1String("Recordings")) return tr("Screen recordings");
+    if (category == QLatin1String("Screenshots")) return tr("Screenshots");
+    return tr("Screenshots & recordings");
+}
+
+LibraryView::Placeholder LibraryView::filteredPlaceholder(const QString& category, const QString& search)
+{
+    if (!search.isEmpty()) {
+        return {QStringLiteral("magnifyingglass"), tr("No Results for “%1”").arg(search),
+                tr("Check the spelling or try a new search.")};
+    }
+    if (category == QLatin1String("Favorites")) {
+        return {QStringLiteral("star"), tr("No favorites yet"), tr("Star a screenshot or recording to keep it here.")};
+    }
+    if (category == QLatin1String("Recordings")) {
+        return {QStringLiteral("video"), tr("No screen recordings yet"),
+                tr("Choose Record screen to record a display, window or area.")};
+    }
+    return {QStringLiteral("photo"), tr("No screenshots yet"), tr("Take a screenshot or import an image to get started.")};
+}
+
+QWidget* LibraryView::content() const
+{
+    return contentStack_->currentWidget();
+}
+
+void LibraryView::refreshNow()
+{
+    listingRefresh_->flush();
 }
 
 void LibraryView::refresh()
 {
-    QStringList titles;
-    titles.reserve(model_.items().size());
-    for (const auto& item : model_.items()) titles.append(item.title);
-    list_->clear();
-    list_->addItems(titles);
+    refreshListing();
+    refreshFooter();
+}
+
+void LibraryView::refreshListing()
+{
+    if (model_.items().isEmpty()) {
+        contentStack_->setCurrentWidget(emptyState_);
+        grid_->setListing({}, model_.category(), model_.search());
+        return;
+    }
+    contentStack_->setCurrentWidget(grid_);
+    grid_->setListing(model_.filtered(), model_.category(), model_.search());
+}
+
+void LibraryView::refreshFooter()
+{
+    footerSymbol_->setPixmap(
+        Symbols::pixmap(QStringLiteral("internaldrive"), 16, Theme::accent(Theme::schemeOf(this)), devicePixelRatioF()));
     status_->setText(model_.status());
-    status_->setToolTip(model_.status());
+    recovery_->setVisible(model_.recoveryFolder().has_value());
+}
+
+void LibraryView::checkScreenAccess()
+{
+    model_.setScreenAccess(Platform::screenAccess().preflight());
+}
+
+void LibraryView::setSettings(bool shown)
+{
+    if (shown) present(settings_, QSize(760, 620), tr("Settings"));
+    else if (settings_ && sheet_) sheet_->reject();
+}
+
+void LibraryView::setCombine(bool shown)
+{
+    if (shown) present(combine_, QSize(610, 540), tr("Combine images"));
+    else if (combine_ && sheet_) sheet_->reject();
+}
+
+void LibraryView::present(bool& flag, QSize size, const QString& title)
+{
+    if (sheet_) return; // one sheet at a time, as the window can carry only one
+    flag = true;
+    auto* dialog = new QDialog(this);
+    dialog->setWindowTitle(title);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setFixedSize(size);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // The sheet's own view is built here, afresh for each presentation.
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* content = new QWidget(dialog);
+    content->setObjectName(&flag == &settings_ ? QStringLiteral("settingsView") : QStringLiteral("combineView"));
+    layout->addWidget(content);
+    connect(dialog, &QDialog::finished, this, [this, &flag] {
+        flag = false;
+        sheet_ = nullptr;
+    });
+    sheet_ = dialog;
+    dialog->open();
 }
 
 } // namespace vesk

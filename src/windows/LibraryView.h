@@ -1,29 +1,89 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
+class QDialog;
 class QLabel;
-class QListWidget;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
 
 namespace vesk {
 
 class AppModel;
+class CaptureGrid;
+class PlainLabel;
+class RefreshCoalescer;
 class ShortcutManager;
 
-// The library window's content. For now it lists the captures by title above the status line; the grid,
-// sidebar and settings come with the library window.
+// The content of the main window: the sidebar column on the left; on the right the header, the status
+// banners, the capture area (or the onboarding view of an empty library) and the storage footer with the
+// status line. It also presents the settings and combine sheets. Everything it shows comes from the model;
+// every action is a call on the model or a shared controller.
 class LibraryView : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int sidebarWidth = 216;
+    static constexpr QSize minimumContentSize{980, 660};
+
     LibraryView(AppModel& model, ShortcutManager& shortcuts, QWidget* parent = nullptr);
+    ~LibraryView() override;
+
+    // The summary row's title for a category.
+    static QString summaryTitle(const QString& category);
+    // What the capture area shows when nothing is listed: the search placeholder while there is a search,
+    // else the category's own.
+    struct Placeholder {
+        QString symbol;
+        QString title;
+        QString description;
+    };
+    static Placeholder filteredPlaceholder(const QString& category, const QString& search);
+
+    // The sheets: each presentation builds its content afresh; closing the sheet by any route clears its
+    // flag.
+    bool settings() const { return settings_; }
+    void setSettings(bool shown);
+    bool combine() const { return combine_; }
+    void setCombine(bool shown);
+    QDialog* sheet() const { return sheet_; }
+
+    AppModel& model() const { return model_; }
+    ShortcutManager& shortcuts() const { return shortcuts_; }
+    CaptureGrid* captureGrid() const { return grid_; }
+    // The onboarding view while the library is empty, else the capture area.
+    QWidget* content() const;
+    PlainLabel* statusLabel() const { return status_; }
+    QPushButton* recoveryButton() const { return recovery_; }
+
+    // Brings the view up to date with the model now instead of on the next turn of the event loop.
+    void refreshNow();
 
 private:
     void refresh();
+    void refreshListing();
+    void refreshFooter();
+    void checkScreenAccess();
+    void present(bool& flag, QSize size, const QString& title);
 
     AppModel& model_;
     ShortcutManager& shortcuts_;
-    QListWidget* list_;
-    QLabel* status_;
+    bool settings_ = false;
+    bool combine_ = false;
+    QDialog* sheet_ = nullptr;
+
+    QWidget* sidebar_;
+    QWidget* header_;
+    QVBoxLayout* banners_;
+    QStackedWidget* contentStack_;
+    QWidget* emptyState_;
+    CaptureGrid* grid_;
+    QLabel* footerSymbol_;
+    PlainLabel* status_;
+    QPushButton* recovery_;
+    PlainLabel* saved_;
+    RefreshCoalescer* listingRefresh_;
 };
 
 } // namespace vesk

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QWidget>
 
 using namespace vesk;
@@ -176,6 +177,20 @@ TEST_F(Menus, StatusMenuRowsFollowTheState)
     EXPECT_EQ(rowsOf(menu), QStringList({"Cancel all-in-one capture", "-", "Cancel frozen capture", "-",
                                          "Cancel recording setup", "-"})
                                 + captureRows());
+}
+
+TEST_F(Menus, AnyClickOnTheStatusItemOpensItsMenu)
+{
+    delegate->installStatusItem();
+    QMenu* menu = delegate->statusItem->contextMenu();
+    ASSERT_TRUE(menu);
+    for (const auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::MiddleClick}) {
+        menu->hide();
+        Q_EMIT delegate->statusItem->activated(reason);
+        EXPECT_TRUE(menu->isVisible()) << reason;
+        EXPECT_EQ(rowsOf(*menu).first(), withLabel(QStringLiteral("All-in-one capture"), CaptureAction::allInOne));
+    }
+    menu->hide();
 }
 
 TEST_F(Menus, ShortcutIdsRunTheirActions)

@@ -3,6 +3,9 @@
 
 #include "editor/canvas/EditorWindow.h"
 #include "editor/document/EditorDocument.h"
+#include "support/HeicFixture.h"
+#include "ui/PlainLabel.h"
+#include "ui/PlainText.h"
 #include "ui/VeskWindow.h"
 #include "ui/WindowRegistry.h"
 
@@ -56,12 +59,12 @@ TEST_F(Windows, ALongStatusSentenceNeverWidensTheLibraryWindow)
                              + QString(400, QLatin1Char('x')) + QStringLiteral(". No space left on device.");
     AppModel::shared().setStatus(sentence);
     QCoreApplication::processEvents();
-    QLabel* status = nullptr;
-    for (QLabel* label : library->findChildren<QLabel*>()) {
+    PlainLabel* status = nullptr;
+    for (PlainLabel* label : library->findChildren<PlainLabel*>()) {
         if (label->text() == sentence) status = label;
     }
     ASSERT_TRUE(status);
-    EXPECT_EQ(status->toolTip(), sentence);
+    EXPECT_EQ(status->toolTip(), PlainText::toolTip(sentence));
     EXPECT_EQ(library->width(), width);
     EXPECT_LE(library->minimumSizeHint().width(), width);
     delete library.data();
@@ -147,6 +150,20 @@ TEST_F(Windows, OpenedFilesAddTheirImagesTitledAfterTheFile)
     EXPECT_EQ(model.items().at(0).title, QStringLiteral("release.v2"));
     EXPECT_EQ(model.items().at(1).title, QStringLiteral("first"));
     EXPECT_EQ(model.items().at(1).width, 12);
+
+    // HEIC and HEIF, which the launcher entry offers, open as import reads them.
+    const auto heic = test::heicWithOrientation(picture(10, 4));
+    if (!heic) GTEST_SKIP() << "no HEVC encoder to make the fixture";
+    for (const char* name : {"holiday.heic", "scan.heif"}) {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(*heic);
+    }
+    delegate->open({QUrl::fromLocalFile(path("holiday.heic")), QUrl::fromLocalFile(path("scan.heif"))});
+    ASSERT_EQ(model.items().size(), before + 4);
+    EXPECT_EQ(model.items().at(1).title, QStringLiteral("holiday"));
+    EXPECT_EQ(model.items().at(0).title, QStringLiteral("scan"));
+    EXPECT_EQ(QSize(model.items().at(0).width, model.items().at(0).height), QSize(10, 4));
 }
 
 TEST_F(Windows, AnEditorThatCannotSaveAsksBeforeItCloses)

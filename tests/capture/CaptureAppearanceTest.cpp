@@ -136,3 +136,23 @@ TEST(CaptureFilter, BackgroundFillsWhatNoIncludedWindowShows)
     filter.apply(part, QPoint(50, 0), Qt::blue);
     EXPECT_EQ(part.pixelColor(15, 15), QColor(Qt::red));
 }
+
+TEST(CaptureFilter, TheMenuBarOffLeavesTheTopPanelOutWithoutTheCleanDesktop)
+{
+    QList<ScreenWindow> windows = desktop;
+    windows.append(window(8, WindowKind::normal, QRect(180, 0, 20, 30)));  // over the panel's right end
+    for (const bool showMenuBar : {false, true}) {
+        CaptureSettings settings;
+        settings.showMenuBar = showMenuBar;
+        const CaptureFilter filter = CaptureAppearance::filter(windows, display(), false, nullptr, settings);
+        EXPECT_EQ(filter.menuBar, QSet<quint32>{3});
+        QImage image(200, 100, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        filter.apply(image, QPoint(0, 0), Qt::black);
+        const QColor panel = showMenuBar ? QColor(Qt::red) : QColor(Qt::black);
+        EXPECT_EQ(image.pixelColor(5, 4), panel) << showMenuBar;
+        EXPECT_EQ(image.pixelColor(185, 4), QColor(Qt::red)) << "a window above the panel stays";
+        EXPECT_EQ(image.pixelColor(100, 50), QColor(Qt::red));
+        EXPECT_EQ(image.pixelColor(100, 95), QColor(Qt::red)) << "other panels stay";
+    }
+}

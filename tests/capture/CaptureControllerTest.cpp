@@ -314,6 +314,26 @@ TEST_F(CaptureControllerTest, AFailedGrabShowsItsSentenceAndBringsTheLibraryForw
     EXPECT_TRUE(model->items().isEmpty());
 }
 
+TEST_F(CaptureControllerTest, SelectionStillsLeaveOutEveryVeskWindowAndTheyComeBackForTheSelection)
+{
+    // Recording and scrolling select an area while their panels show.
+    QWidget panel(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint);
+    panel.show();
+    QList<bool> shownAtGrab;
+    grabber->onGrab = [&] { shownAtGrab.append(panel.isVisible() || ownWindow.isVisible()); };
+    std::optional<QRectF> chosen = QRectF(1, 1, 1, 1);
+    auto run = [&]() -> QCoro::Task<> { chosen = co_await controller->selectRegion(QStringLiteral("Drag")); };
+    QCoro::Task<> waiting = run();
+    ASSERT_TRUE(selectorShown());
+    EXPECT_FALSE(shownAtGrab.isEmpty());
+    EXPECT_FALSE(shownAtGrab.contains(true));
+    EXPECT_EQ(sleeps, (QList<std::chrono::milliseconds>{220ms}));
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_TRUE(ownWindow.isVisible());
+    controller->selector->finish(std::nullopt);
+    EXPECT_TRUE(waitFor([&] { return !chosen; }));
+}
+
 TEST_F(CaptureControllerTest, FinishingAnOlderSelectorLeavesTheNewerOneInTheField)
 {
     std::optional<QRectF> first = QRectF(1, 1, 1, 1);
@@ -331,7 +351,8 @@ TEST_F(CaptureControllerTest, FinishingAnOlderSelectorLeavesTheNewerOneInTheFiel
 
     bool cancelledFirst = false;
     auto cancelled = [&]() -> QCoro::Task<> {
-        cancelledFirst = !(co_await controller->selectRegion(QStringLiteral("x"), [] { return true; }));
+        const std::function<bool()> always = [] { return true; };
+        cancelledFirst = !(co_await controller->selectRegion(QStringLiteral("x"), always));
     };
     QCoro::Task<> done = cancelled();
     EXPECT_TRUE(waitFor([&] { return cancelledFirst; }));

@@ -1,5 +1,6 @@
 // Scrolling capture of another application's window on a private Xvfb: the window list, automatic steps
 // through XTest, the target watch, and a whole automatic capture compared with the page it scrolled.
+#include "capture/FrozenDisplayLayout.h"
 #include "capture/scrolling/ScreenScrollingSource.h"
 #include "capture/scrolling/ScrollingSession.h"
 #include "capture/scrolling/ScrollingWindow.h"
@@ -77,6 +78,12 @@ const QString targetLost = QStringLiteral(
     "The selected window moved, closed, or is covered. Restore it and retry, or choose Done to save the content "
     "already joined.");
 
+// A region as the all-in-one capture hands it over: an area on the one display of the X server.
+UnifiedCaptureTarget areaOnTheScreen(const QRectF& region)
+{
+    return UnifiedCaptureTarget::area(FrozenDisplayLayout::current().first(), region);
+}
+
 class ScrollingCaptureOnX : public ::testing::Test {
 protected:
     void SetUp() override
@@ -115,7 +122,7 @@ TEST_F(ScrollingCaptureOnX, StepsScrollTheWindowUnderTheRegionAndAMovedWindowSto
     EXPECT_EQ(entry->frame, QRectF(scrolled->frame));
     EXPECT_EQ(entry->layer, 0);
 
-    ScreenScrollingSource source(ScrollAxis::vertical, QRectF(scrolled->viewport));
+    ScreenScrollingSource source(ScrollAxis::vertical, areaOnTheScreen(QRectF(scrolled->viewport)));
     awaitPrepared(source);
     ASSERT_TRUE(source.canAdvance());
     EXPECT_EQ(awaitTask(source.nextFrame()).size(), scrolled->viewport.size());
@@ -193,7 +200,7 @@ TEST_F(ScrollingCaptureOnX, AnAutomaticCaptureToTheEndJoinsThePageItScrolled)
     // The page's part of the view: the view is a little wider than the 700-pixel page.
     const QRectF region(scrolled->viewport.topLeft(), QSizeF(std::min(scrolled->viewport.width(), 700),
                                                              scrolled->viewport.height()));
-    ASSERT_TRUE(session.start(std::make_shared<ScreenScrollingSource>(ScrollAxis::vertical, region),
+    ASSERT_TRUE(session.start(std::make_shared<ScreenScrollingSource>(ScrollAxis::vertical, areaOnTheScreen(region)),
                               ScrollAxis::vertical, handlers));
 
     const auto paused = [&] {

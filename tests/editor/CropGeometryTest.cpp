@@ -1,5 +1,5 @@
-#include "editor/canvas/CropHandle.h"
-#include "editor/canvas/EditorCropGeometry.h"
+#include "editor/document/CropHandle.h"
+#include "editor/document/EditorCropGeometry.h"
 
 #include <gtest/gtest.h>
 

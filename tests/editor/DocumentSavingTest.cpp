@@ -3,6 +3,7 @@
 #include "editor/document/EditorProject.h"
 #include "library/AppModel.h"
 #include "library/Files.h"
+#include "library/ImageTools.h"
 #include "platform/Platform.h"
 #include "platform/UserDefaults.h"
 #include "support/Eventually.h"
@@ -151,6 +152,30 @@ TEST_F(DocumentSaving, AProjectThatCouldNotBeReadIsKeptBeforeItIsReplaced)
 
     ASSERT_TRUE(doc->save(model.get()));
     EXPECT_EQ(recoveryFiles().size(), 1) << "the project this editor wrote is not set aside again";
+}
+
+TEST_F(DocumentSaving, ABackgroundThatDoesNotDecodeRefusesSaveAndExportWithItsSentence)
+{
+    EditorProject project;
+    project.basePNG = ImageTools::png(solidImage(120, 80));
+    project.background = QStringLiteral("Custom image");
+    project.padding = 40;
+    project.backgroundPNG = QByteArrayLiteral("not a picture");
+    Files::writeAtomically(projectPath(), project.encode());
+    const QByteArray stored = Files::readAll(inLibrary(item.filename));
+    const QString renderFailure =
+        QStringLiteral("Could not render this background. Choose another image or reduce the capture size.");
+
+    auto doc = open();
+    ASSERT_FALSE(doc->refusedProject());
+    EXPECT_FALSE(doc->save(model.get()));
+    EXPECT_EQ(doc->info(), saveFailure + renderFailure);
+    EXPECT_EQ(Files::readAll(inLibrary(item.filename)), stored);
+
+    doc->exportImage();
+    EXPECT_FALSE(doc->exporting());
+    EXPECT_EQ(doc->info(), renderFailure);
+    EXPECT_TRUE(panels->saveRequests.isEmpty());
 }
 
 TEST_F(DocumentSaving, ExportWritesTheFramedPictureUnderTheCapturesTitle)

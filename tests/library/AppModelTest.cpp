@@ -202,6 +202,23 @@ TEST_F(AppModelOperations, AddWithBackdropStoresTheFramedImageAndAnEditableProje
     EXPECT_EQ(clipboardImage().size(), QSize(60, 50));
 }
 
+TEST_F(AppModelOperations, AddRefusesABackdropThatCannotBeRenderedAndStoresNothing)
+{
+    addPlain();
+    const auto before = model->items();
+    // A custom background that did not decode leaves the presentation without its picture.
+    const CapturePresentation undecoded{QStringLiteral("Custom image"), 10, 4, false, std::nullopt};
+    try {
+        model->add(filled(40, 30, Qt::red), QStringLiteral("Window"), false, undecoded);
+        FAIL() << "the add went through";
+    } catch (const VeskError& error) {
+        EXPECT_EQ(error.sentence(),
+                  QStringLiteral("Could not render this capture background. Choose a smaller padding or another image."));
+    }
+    EXPECT_EQ(model->items(), before);
+    EXPECT_EQ(storedIndex(), before);
+}
+
 TEST_F(AppModelOperations, RecognitionStoresTheTextOnTheCurrentRecord)
 {
     const auto item = addPlain();

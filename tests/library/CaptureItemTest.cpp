@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace vesk;
 
 namespace {
@@ -31,6 +33,47 @@ TEST(CaptureItem, WritesSortedKeysAndLeavesOutAbsentRevision)
     EXPECT_NE(revised, sample());
     EXPECT_TRUE(CaptureItem::encodeIndex({revised}).contains(R"("imageRevision":1)"));
     EXPECT_EQ(CaptureItem::decodeIndex(CaptureItem::encodeIndex({revised, sample()})), (QList<CaptureItem>{revised, sample()}));
+}
+
+// The index is written directly for speed; its bytes must stay those of the general encoder.
+TEST(CaptureItem, IndexBytesMatchTheGeneralEncoderForAwkwardValues)
+{
+    struct Case {
+        const char* what;
+        QString text;
+        double created;
+    };
+    const QList<Case> cases = {
+        {"plain", QStringLiteral("Screenshot"), 60},
+        {"quotes and backslashes", QStringLiteral("say \"hi\" C:\\path\\"), 0.5},
+        {"every control character", [] { QString t; for (char16_t c = 0; c < 0x20; ++c) t += QChar(c); return t + QChar(0x7f); }(), -1},
+        {"unicode and emoji", QStringLiteral("Grüße · 日本語 · ") + QString::fromUtf8("\xF0\x9F\x98\x80"), 1e15},
+        {"lone surrogates", QString(QChar(0xD800)) + QStringLiteral("x") + QChar(0xDC00) + QChar(0xD800), 123456789.123456789},
+        {"tiny and huge numbers", QString(), 1.5e-7},
+        {"negative zero", QStringLiteral("/"), -0.0},
+        {"beyond whole range", QStringLiteral("é"), 1.2345678901234568e20},
+    };
+    QList<CaptureItem> items;
+    for (const Case& entry : cases) {
+        CaptureItem item = sample();
+        item.title = entry.text;
+        item.recognizedText = entry.text + entry.text;
+        item.filename = entry.text + QStringLiteral(".png");
+        item.created = entry.created;
+        item.favorite = items.size() % 2;
+        item.isVideo = items.size() % 3 == 0;
+        if (items.size() % 2) item.imageRevision = -int(items.size());
+        Json::Sorted reference = Json::Sorted::array();
+        reference.push_back(item.toJson());
+        EXPECT_EQ(CaptureItem::encodeIndex({item}), Json::encode(reference)) << entry.what;
+        items.append(item);
+    }
+    EXPECT_EQ(CaptureItem::encodeIndex({}), QByteArray("[]"));
+    EXPECT_EQ(CaptureItem::decodeIndex(CaptureItem::encodeIndex(items)).size(), items.size());
+
+    CaptureItem broken = sample();
+    broken.created = std::numeric_limits<double>::infinity();
+    EXPECT_THROW(CaptureItem::encodeIndex({sample(), broken}), VeskError);
 }
 
 TEST(CaptureItem, ReadsStrictlyAndIgnoresUnknownKeys)

@@ -78,6 +78,15 @@ TEST_F(ThumbnailStoreTest, UnreadableFilesAreNotRememberedAsMissing)
     EXPECT_TRUE(thumbnail(path, 0));
 }
 
+TEST_F(ThumbnailStoreTest, ACancelledRequestReadsNothingButStillGetsWhatIsCached)
+{
+    const QString path = picture(QStringLiteral("card.png"), {20, 10});
+    const auto cancelled = std::make_shared<std::atomic<bool>>(true);
+    EXPECT_FALSE(test::awaitTask(store.image(path, 0, cancelled)));
+    ASSERT_TRUE(thumbnail(path, 0));
+    EXPECT_TRUE(test::awaitTask(store.image(path, 0, cancelled)));
+}
+
 TEST_F(ThumbnailStoreTest, KeepsAtMost150Thumbnails)
 {
     const QString path = picture(QStringLiteral("same.png"), {4, 4}, Qt::green);

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <mutex>
+
 namespace vesk {
 namespace {
 
@@ -164,17 +167,23 @@ TEST_F(RecordingEditCompositionTest, ExportedCompositionPlaysTheKeptClips)
     ASSERT_EQ(progress.size(), 24u);
     EXPECT_DOUBLE_EQ(progress.back(), 1.0);
 
-    // A compositor draws each output picture at the render size, from the composition time.
+    // A compositor draws each output picture at the render size, from the composition time. Pictures are
+    // drawn on several threads at once, so only the set of times is promised, not their order.
     std::vector<Time> drawn;
+    std::mutex drawing;
     settings.renderSize = QSize(80, 48);
     settings.range = {Time(1, 2), Time(1, 10)};
     settings.compositor = [&](const QImage& picture, const Time& time) {
-        drawn.push_back(time);
+        {
+            const std::lock_guard lock(drawing);
+            drawn.push_back(time);
+        }
         QImage canvas(settings.renderSize, QImage::Format_RGB32);
         canvas.fill(Qt::white);
         return picture.size() == QSize(160, 96) ? canvas : QImage();
     };
     media::ExportSession::run(composition, dir.filePath(QStringLiteral("framed.mp4")), settings);
+    std::sort(drawn.begin(), drawn.end());
     EXPECT_EQ(drawn, (std::vector<Time>{Time(1, 2), Time(1, 2) + Time(1, 30), Time(1, 2) + Time(2, 30)}));
     const Asset framed = Asset::probe(dir.filePath(QStringLiteral("framed.mp4")));
     EXPECT_EQ(framed.videoTrack()->naturalSize, QSize(80, 48));

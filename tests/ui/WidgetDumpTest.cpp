@@ -52,10 +52,19 @@ TEST(WidgetDumpTest, PrintsTheLibraryWindowOverTheSeededCaptures)
             EXPECT_TRUE(line.contains(key)) << key << " in " << line.dump();
         }
     }
-    const auto list = dump.find("class", "QListWidget");
-    ASSERT_TRUE(list);
-    EXPECT_EQ((*list)["items"], nlohmann::json::array({"<b>Launch</b> notes", "Screenshot 1"}))
-        << "newest first, titles as written";
+    std::vector<nlohmann::json> cards;
+    for (const auto& line : dump.lines) {
+        if (line["class"] == "vesk::CaptureCard") cards.push_back(line);
+    }
+    ASSERT_EQ(cards.size(), 2u);
+    EXPECT_EQ(cards[0]["capture"]["title"], "<b>Launch</b> notes") << "newest first, titles as written";
+    EXPECT_EQ(cards[1]["capture"]["title"], "Screenshot 1");
+    for (const auto& card : cards) {
+        EXPECT_EQ(card["capture"]["thumbnail"], true) << card.dump();
+        EXPECT_EQ(card["geometry"].size(), 4u);
+    }
+    EXPECT_LT(cards[0]["geometry"][0].get<int>(), cards[1]["geometry"][0].get<int>()) << "side by side in one row";
+    EXPECT_TRUE(dump.find("text", "2 captures"));
     const auto status = dump.find("text", "Saved 640 × 400 capture.");
     ASSERT_TRUE(status);
     EXPECT_EQ((*status)["enabled"], true);
@@ -64,7 +73,7 @@ TEST(WidgetDumpTest, PrintsTheLibraryWindowOverTheSeededCaptures)
 TEST(WidgetDumpTest, PrintsTheEditorWindowAfterActions)
 {
     const Dump dump = run({QStringLiteral("editor"), QStringLiteral("--seed"), QStringLiteral("1"),
-                           QStringLiteral("resize:900x600"), QStringLiteral("click:editor/CanvasScrollView#0/qt_scrollarea_viewport/EditorCanvas#0")});
+                           QStringLiteral("resize:900x600"), QStringLiteral("click:editor/editorContent/CanvasScrollView#0/qt_scrollarea_viewport/EditorCanvas#0")});
     ASSERT_EQ(dump.exitCode, 0) << dump.errors.toStdString();
     EXPECT_EQ(dump.lines.front()["class"], "vesk::EditorWindow");
     EXPECT_TRUE(dump.find("text", "Vesk · 640 × 400"));

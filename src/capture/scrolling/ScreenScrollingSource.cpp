@@ -1,6 +1,8 @@
 #include "capture/scrolling/ScreenScrollingSource.h"
 
 #include "capture/CaptureController.h"
+#include "capture/FrozenDisplayLayout.h"
+#include "capture/allinone/UnifiedCaptureSource.h"
 #include "capture/scrolling/ScrollingGeometry.h"
 #include "library/CancellationError.h"
 #include "library/VeskError.h"
@@ -9,6 +11,7 @@
 #include "platform/input/ScrollPoster.h"
 #include "platform/screen/DisplayList.h"
 #include "platform/screen/ScreenGrabber.h"
+#include "platform/screen/WindowList.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -49,9 +52,9 @@ QList<QPointer<QWidget>> ownWindowsOver(const QRectF& region)
 
 } // namespace
 
-ScreenScrollingSource::ScreenScrollingSource(ScrollAxis axis, std::optional<QRectF> selectedArea)
+ScreenScrollingSource::ScreenScrollingSource(ScrollAxis axis, std::optional<UnifiedCaptureTarget> selected)
     : axis_(axis)
-    , selectedArea_(selectedArea)
+    , selected_(std::move(selected))
 {
 }
 
@@ -60,7 +63,9 @@ QCoro::Task<> ScreenScrollingSource::prepare()
     hidden_.hide();
     co_await QCoro::sleepFor(200ms);
 
-    std::optional<QRectF> chosen = selectedArea_;
+    const UnifiedCaptureTarget::Area* selectedArea = selected_ ? selected_->asArea() : nullptr;
+    std::optional<QRectF> chosen;
+    if (selectedArea) chosen = selectedArea->rect;
     if (!chosen) {
         const QString prompt = axis_ == ScrollAxis::vertical
                                    ? QStringLiteral("Select scrollable content · Leave out fixed headers")
@@ -72,8 +77,17 @@ QCoro::Task<> ScreenScrollingSource::prepare()
     const QRectF area = *chosen;
 
     const QList<ScreenDisplay> displays = Platform::displayList().displays();
-    const auto display = std::find_if(displays.begin(), displays.end(),
-                                      [&](const ScreenDisplay& candidate) { return candidate.frame.contains(area); });
+    if (selected_) {
+        selected_->validate(FrozenDisplayLayout::current(),
+                            UnifiedCaptureSource::windows(Platform::windowList().windows(), displays));
+    }
+    // A chosen area stays on the display it was chosen on; a region selected now goes to the first display
+    // that holds it.
+    const FrozenDisplay* chosenDisplay = selectedArea ? &selectedArea->display : selected_ ? selected_->asDisplay() : nullptr;
+    const auto display = std::find_if(displays.begin(), displays.end(), [&](const ScreenDisplay& candidate) {
+        if (!chosenDisplay) return candidate.frame.contains(area);
+        return candidate.id == chosenDisplay->id && exactlyEqual(candidate.frame, chosenDisplay->frame);
+    });
     if (display == displays.end()) throw VeskError(QStringLiteral("Keep the entire scrolling area on one display."));
     const ScrollingGeometry geometry(area, display->frame, display->scale, axis_);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/HiddenWindows.h"
+#include "capture/allinone/UnifiedCaptureTarget.h"
 #include "capture/scrolling/ScrollAxis.h"
 #include "capture/scrolling/ScrollingFrameSource.h"
 #include "capture/scrolling/ScrollingTarget.h"
@@ -16,8 +17,9 @@ namespace vesk {
 // under it. Vesk's own windows are kept out of every frame. Main thread only.
 class ScreenScrollingSource : public ScrollingFrameSource {
 public:
-    // `selectedArea`: a region (global points) chosen beforehand; none lets the user select one now.
-    ScreenScrollingSource(ScrollAxis axis, std::optional<QRectF> selectedArea);
+    // `selected`: the area the all-in-one capture chose, checked again against the current displays and
+    // windows; none lets the user select a region now.
+    ScreenScrollingSource(ScrollAxis axis, std::optional<UnifiedCaptureTarget> selected);
 
     QCoro::Task<> prepare() override;
     QCoro::Task<QImage> nextFrame() override;
@@ -30,7 +32,7 @@ private:
     bool targetInPlace() const;
 
     const ScrollAxis axis_;
-    const std::optional<QRectF> selectedArea_;
+    const std::optional<UnifiedCaptureTarget> selected_;
     HiddenWindows hidden_;
     std::optional<QRectF> region_;
     std::optional<QRect> nativeRect_; // root pixels of the region, exactly one frame's size

@@ -90,6 +90,7 @@ void CanvasScrollView::layoutCanvas()
         horizontalScrollBar()->setValue(qRound(x));
         verticalScrollBar()->setValue(qRound(y));
     }
+    canvas->layoutTextEditor();
     canvas->update();
     m_laying = false;
 

@@ -15,6 +15,7 @@ EditorCanvas::EditorCanvas(QWidget* parent)
     setAcceptDrops(true);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
+    connect(this, &EditorCanvas::textEditRequested, this, &EditorCanvas::beginText);
 }
 
 EditorCanvas::~EditorCanvas() = default;

@@ -1,14 +1,16 @@
 #pragma once
 
 #include "editor/canvas/CanvasShadow.h"
-#include "editor/canvas/CropHandle.h"
+#include "editor/canvas/EditorInlineTextView.h"
 #include "editor/document/Annotation.h"
 #include "editor/document/AnnotationGuideIndex.h"
+#include "editor/document/CropHandle.h"
 #include "editor/document/EditTool.h"
 #include "editor/tools/HighlightMap.h"
 #include "editor/tools/OverlayCorner.h"
 
 #include <QList>
+#include <QPointer>
 #include <QPointF>
 #include <QRectF>
 #include <QUuid>
@@ -18,6 +20,7 @@
 #include <optional>
 #include <utility>
 
+class QMimeData;
 class QPainter;
 
 namespace vesk {
@@ -83,6 +86,29 @@ public:
     // "<w> × <h> px" of a crop in whole image pixels.
     static QString cropLabel(const QRectF& rect);
 
+    // Inline text editing: a text box typed in an editor placed over it; the document's copy changes only
+    // at the commit. The press commits an open editor before anything else.
+    void beginText(const Annotation& annotation);
+    void finishText(bool commit);
+    // Places and styles the editor at the current zoom; after every layout pass of the scroll view.
+    void layoutTextEditor();
+    // The style of the box being typed, as a step of the editor's undo.
+    void setDraftTextStyle(const std::optional<AnnotationTextStyle>& style);
+    // The same without recording, when the editor's undo replays a style change.
+    void replayTextStyle(const std::optional<AnnotationTextStyle>& style);
+    EditorInlineTextView* textEditor() const { return m_textEditor; }
+    const std::optional<Annotation>& textAnnotation() const { return m_textAnnotation; }
+    // The editor's corner radius in view points for a box at a scale.
+    static double textEditorRadius(const Annotation& annotation, double scale);
+
+    // Pictures from the clipboard or a drop: a single local file, else PNG, else TIFF data. Accepted only
+    // while no pixel task runs.
+    bool canAcceptImage(const QMimeData* data) const;
+    // Whether Paste can work now, for the Paste command's enabling.
+    bool canPaste() const;
+    // Adds the clipboard's picture as an overlay at the document's default place.
+    Q_INVOKABLE void paste();
+
 Q_SIGNALS:
     // A text box to edit inline: a new one of the text tool, or a text mark double-clicked with the select
     // tool. It is not in the document yet when new.
@@ -96,6 +122,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     bool pressOnHandles(const QPointF& p, Qt::KeyboardModifiers modifiers);
@@ -114,6 +143,8 @@ private:
     void modifiersChanged(Qt::KeyboardModifiers modifiers);
     int countClick(const QMouseEvent& event);
     void applyCursor(const QPointF& position);
+    // Ctrl+B, Ctrl+I or Ctrl+U in the inline editor.
+    void applyStyleKey(const QString& letter);
 
     void drawBase(QPainter& painter, double renderScale);
     void drawSelection(QPainter& painter);
@@ -157,6 +188,10 @@ private:
     QPointF m_lastClickPosition;
 
     CanvasShadow m_shadow;
+
+    // The inline text editor and the box it edits, a copy until the commit.
+    QPointer<EditorInlineTextView> m_textEditor;
+    std::optional<Annotation> m_textAnnotation;
 };
 
 } // namespace vesk

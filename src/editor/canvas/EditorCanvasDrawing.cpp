@@ -79,8 +79,10 @@ void EditorCanvas::draw(QPainter& painter)
 void EditorCanvas::drawBase(QPainter& painter, double renderScale)
 {
     const QRectF image = imageRect();
+    // The box being typed shows in its editor only.
+    const std::optional<QUuid> editedText = m_textAnnotation ? std::optional<QUuid>(m_textAnnotation->id) : std::nullopt;
     if (m_doc->background() != QStringLiteral("None") && m_doc->tool() != EditTool::crop) {
-        if (const std::optional<QImage> framed = m_doc->render(m_draft, renderScale, std::nullopt)) {
+        if (const std::optional<QImage> framed = m_doc->render(m_draft, renderScale, editedText)) {
             const double padding = m_doc->padding() * m_imageScale;
             painter.save();
             painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
@@ -89,7 +91,7 @@ void EditorCanvas::drawBase(QPainter& painter, double renderScale)
             return;
         }
     }
-    const std::optional<QImage> picture = m_doc->renderAnnotations(m_draft, renderScale, std::nullopt);
+    const std::optional<QImage> picture = m_doc->renderAnnotations(m_draft, renderScale, editedText);
     if (!picture) return;
     m_shadow.draw(painter, image);
     painter.save();

@@ -4,8 +4,8 @@
 #include "editor/canvas/EditorCanvas.h"
 
 #include "capture/CaptureSelectionGeometry.h"
-#include "editor/canvas/EditorCropGeometry.h"
 #include "editor/document/AnnotationStrokes.h"
+#include "editor/document/EditorCropGeometry.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/tools/OverlayGeometry.h"
 #include "editor/tools/SmartHighlightModel.h"
@@ -152,6 +152,8 @@ Annotation EditorCanvas::newTextBox(const QPointF& q) const
 
 void EditorCanvas::press(const QPointF& position, Qt::KeyboardModifiers modifiers, int clickCount)
 {
+    // An open text box is committed first; the press then goes on as any other.
+    finishText(true);
     if (!m_doc || m_doc->processingPixels()) return;
     EditorDocument& doc = *m_doc;
     setFocus(Qt::MouseFocusReason);

@@ -2,48 +2,75 @@
 
 #include "editor/canvas/CanvasRepresentable.h"
 #include "editor/canvas/CanvasScrollView.h"
+#include "editor/canvas/EditorWindowToolbar.h"
 #include "editor/canvas/EditorZoomState.h"
 #include "editor/document/EditorDocument.h"
+#include "editor/views/CropControls.h"
 #include "pins/PinController.h"
 #include "platform/Alerts.h"
 #include "platform/Platform.h"
 #include "ui/Theme.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QStatusBar>
+#include <QTextEdit>
+#include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace vesk {
+
+namespace {
+
+// The letter of a key, lowercased; empty for keys that type no letter.
+QString keyLetter(const QKeyEvent& event)
+{
+    const int key = event.key();
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return QString(QChar(u'a' + (key - Qt::Key_A)));
+    return {};
+}
+
+} // namespace
 
 EditorWindow::EditorWindow(std::shared_ptr<EditorDocument> document, AppModel* model, bool show)
     : document_(std::move(document))
     , model_(model)
     , zoomState_(new EditorZoomState(this))
     , canvasView_(CanvasRepresentable::make(document_, zoomState_))
-    , subtitle_(new QLabel)
+    , chrome_(new EditorWindowToolbar(document_, this, [this] { resignFirstResponder(); }))
+    , cropControls_(new CropControls(document_))
     , info_(new QLabel)
 {
     setWindowTitle(document_->item().title);
+    addToolBar(Qt::TopToolBarArea, chrome_->toolbar());
 
     // The canvas colour shows around the picture.
     QPalette palette = canvasView_->palette();
     palette.setColor(QPalette::Window, Theme::canvas(Theme::schemeOf(this)));
     canvasView_->setPalette(palette);
     canvasView_->setAutoFillBackground(true);
-    setCentralWidget(canvasView_);
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("editorContent"));
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    cropControls_->setContentsMargins(12, 6, 12, 6);
+    layout->addWidget(cropControls_);
+    layout->addWidget(canvasView_, 1);
+    setCentralWidget(content);
     canvasView_->widget()->setFocus();
-    subtitle_->setTextFormat(Qt::PlainText);
-    statusBar()->addWidget(subtitle_);
     // The document's outcomes (a refused project, a failed save) stay in sight; long ones wrap.
     info_->setTextFormat(Qt::PlainText);
     info_->setWordWrap(true);
     statusBar()->addWidget(info_, 1);
-    connect(document_.get(), &EditorDocument::changed, this, &EditorWindow::refresh);
     info_->setText(document_->info());
     connect(document_.get(), &EditorDocument::infoChanged, info_, [this] { info_->setText(document_->info()); });
-    refresh();
-    // Until the editor's toolbar arrives, pinning sits at the right end of the status bar.
+    // Pinning sits at the right end of the status bar, apart from the toolbar's editing items.
     auto* pinButton = new QToolButton;
     pinButton->setText(QStringLiteral("Pin above windows"));
     pinButton->setToolTip(QStringLiteral("Pin above windows"));
@@ -51,6 +78,9 @@ EditorWindow::EditorWindow(std::shared_ptr<EditorDocument> document, AppModel* m
     connect(pinButton, &QToolButton::clicked, this, &EditorWindow::pin);
     statusBar()->setSizeGripEnabled(false);
     statusBar()->addPermanentWidget(pinButton);
+    connect(document_.get(), &EditorDocument::toolChanged, this, &EditorWindow::refreshCropBar);
+    refreshCropBar();
+    qApp->installEventFilter(this);
 
     centre(QSize(1180, 800));
     if (show) bringToFront();
@@ -58,14 +88,110 @@ EditorWindow::EditorWindow(std::shared_ptr<EditorDocument> document, AppModel* m
 
 QString EditorWindow::subtitle() const
 {
-    return QStringLiteral("Vesk · %1 × %2").arg(document_->base().width()).arg(document_->base().height());
+    return chrome_->subtitle();
+}
+
+void EditorWindow::refreshCropBar()
+{
+    const bool cropping = document_->tool() == EditTool::crop;
+    if (cropping == cropControls_->isVisibleTo(this)) return;
+    cropControls_->setVisible(cropping);
+    if (cropping) cropControls_->sync();
+}
+
+bool EditorWindow::editingText() const
+{
+    const QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus->window() != this) return false;
+    return qobject_cast<const QLineEdit*>(focus) || qobject_cast<const QTextEdit*>(focus)
+        || qobject_cast<const QPlainTextEdit*>(focus) || qobject_cast<const QAbstractSpinBox*>(focus);
+}
+
+void EditorWindow::resignFirstResponder()
+{
+    QWidget* canvas = canvasView_->widget();
+    if (auto* focus = QApplication::focusWidget(); focus && focus->window() == this && focus != canvas) focus->clearFocus();
+    // Typing has ended; the keys go to the canvas again, so tool keys work right after a save or a copy.
+    if (isActiveWindow()) canvas->setFocus(Qt::OtherFocusReason);
+}
+
+bool EditorWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    const auto type = event->type();
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const SeenKey seen{event, type, key->key(), key->modifiers(), key->timestamp(), false};
+    // A key the focused widget ignored travels on to its parents: the table ran for it already.
+    if (lastKey_ && lastKey_->sameEvent(seen) && lastKey_->type == type) return false;
+    bool consumed = false;
+    if (type == QEvent::KeyPress && lastKey_ && lastKey_->type == QEvent::ShortcutOverride && lastKey_->sameKey(seen)) {
+        // The table ran at the shortcut override of this press.
+        consumed = lastKey_->consumed;
+    } else {
+        consumed = performKeyEquivalent(*key);
+        // Accepting the override keeps application shortcuts (Copy, Paste ...) from running; the key press
+        // that follows is then swallowed.
+        if (consumed && type == QEvent::ShortcutOverride) key->accept();
+    }
+    lastKey_ = seen;
+    lastKey_->consumed = consumed;
+    return consumed;
+}
+
+bool EditorWindow::performKeyEquivalent(const QKeyEvent& event)
+{
+    EditorDocument& doc = *document_;
+    const int code = event.key();
+    if ((code == Qt::Key_Return || code == Qt::Key_Escape || code == Qt::Key_Enter)
+        && doc.handleCropKey(event, editingText())) {
+        return true;
+    }
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    if (!(modifiers & Qt::ControlModifier)) return false;
+    if (doc.processingPixels()) return false;
+    const QString key = keyLetter(event);
+    if (editingText() && QStringLiteral("czdbiu").contains(key) && !key.isEmpty()) return false;
+    if (doc.handleTextStyleKey(event)) return true;
+    if (doc.tool() == EditTool::crop && (key == QLatin1String("s") || key == QLatin1String("c"))) {
+        doc.setInfo(QStringLiteral("Apply or cancel the crop before saving, copying or exporting."));
+        return true;
+    }
+    if (key.isEmpty()) return false;
+
+    const bool shift = modifiers & Qt::ShiftModifier;
+    if (key == QLatin1String("z")) {
+        if (shift) doc.redo();
+        else doc.undo();
+        return true;
+    }
+    if (key == QLatin1String("s")) {
+        resignFirstResponder();
+        if (shift) doc.exportImage();
+        else doc.save(model_);
+        return true;
+    }
+    if (key == QLatin1String("c")) {
+        resignFirstResponder();
+        chrome_->copyImage();
+        return true;
+    }
+    if (key == QLatin1String("d")) {
+        if (modifiers != Qt::ControlModifier || !doc.canDuplicateAnnotation()) return false;
+        resignFirstResponder();
+        doc.duplicateSelected();
+        return true;
+    }
+    return false;
 }
 
 bool EditorWindow::prepareToClose()
 {
-    if (auto* focus = QApplication::focusWidget(); focus && focus->window() == this) focus->clearFocus();
+    resignFirstResponder();
     if (document_->save(model_)) return true;
     if (!isVisible()) return false;
+    // A minimised editor comes back, so the user sees which window asks.
     bringToFront();
     const auto answer = Platform::alerts().run(Alert{
         QStringLiteral("Your edit could not be saved"),
@@ -85,11 +211,6 @@ void EditorWindow::pin()
     auto& pins = PinController::shared();
     pins.pin(*image, document_->item().title);
     document_->setInfo(pins.state.message);
-}
-
-void EditorWindow::refresh()
-{
-    subtitle_->setText(subtitle());
 }
 
 } // namespace vesk

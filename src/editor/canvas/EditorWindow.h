@@ -2,19 +2,26 @@
 
 #include "ui/VeskWindow.h"
 
-#include <memory>
+#include <QEvent>
 
+#include <memory>
+#include <optional>
+
+class QKeyEvent;
 class QLabel;
 
 namespace vesk {
 
 class AppModel;
 class CanvasScrollView;
+class CropControls;
 class EditorDocument;
+class EditorWindowToolbar;
 class EditorZoomState;
 
 // The image editor window of one capture, titled with the capture's title, with the editing canvas in its
-// zoomable scroll view. Closing saves first.
+// zoomable scroll view, the toolbar, and the crop bar while the crop tool is active. The window's own keys
+// (crop keys, Ctrl shortcuts) come before the focused widget's. Closing saves first.
 class EditorWindow : public VeskWindow {
     Q_OBJECT
 public:
@@ -25,7 +32,9 @@ public:
     AppModel* model() const { return model_; }
     CanvasScrollView* canvasView() const { return canvasView_; }
     EditorZoomState& zoomState() const { return *zoomState_; }
-    // "Vesk · <width> × <height>", shown under the picture beside the document's info line.
+    EditorWindowToolbar& chrome() const { return *chrome_; }
+    CropControls* cropControls() const { return cropControls_; }
+    // "Vesk · <width> × <height>", shown in the toolbar.
     QString subtitle() const;
 
     // Saves the document; when that fails in a visible window the user chooses to keep editing, export
@@ -35,15 +44,41 @@ public:
     // Pins the edited image above other windows and reports the outcome in the status line.
     void pin();
 
+    // The window's key table; true when the key was consumed.
+    bool performKeyEquivalent(const QKeyEvent& event);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    void refresh();
+    // Whether the focused widget of this window takes typing (a field or the inline text editor).
+    bool editingText() const;
+    // Ends typing anywhere in the window: the inline text editor commits.
+    void resignFirstResponder();
+    void refreshCropBar();
 
     std::shared_ptr<EditorDocument> document_;
     AppModel* model_;
     EditorZoomState* zoomState_;
     CanvasScrollView* canvasView_;
-    QLabel* subtitle_;
+    EditorWindowToolbar* chrome_;
+    CropControls* cropControls_;
     QLabel* info_;
+    // The last key event the table saw, and whether it was consumed.
+    struct SeenKey {
+        const QEvent* event;
+        QEvent::Type type;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        quint64 timestamp;
+        bool consumed;
+        bool sameKey(const SeenKey& other) const
+        {
+            return key == other.key && modifiers == other.modifiers && timestamp == other.timestamp;
+        }
+        bool sameEvent(const SeenKey& other) const { return event == other.event && sameKey(other); }
+    };
+    std::optional<SeenKey> lastKey_;
 };
 
 } // namespace vesk

@@ -1,6 +1,6 @@
 #include "editor/document/EditorDocument.h"
 
-#include "editor/canvas/EditorCropGeometry.h"
+#include "editor/document/EditorCropGeometry.h"
 #include "editor/document/EditorProject.h"
 #include "editor/tools/SmartHighlightModel.h"
 #include "library/Files.h"

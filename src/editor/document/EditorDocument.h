@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/canvas/CropAspect.h"
+#include "editor/document/CropAspect.h"
 #include "editor/document/Annotation.h"
 #include "editor/document/OverlayPictureCache.h"
 #include "editor/tools/ComparisonSnapshot.h"

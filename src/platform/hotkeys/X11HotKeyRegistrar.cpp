@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace vesk {
 
@@ -96,9 +97,9 @@ void X11HotKeyRegistrar::unregisterHotKey(HotKeyHandle handle)
 {
     const auto found = grabs_.find(handle);
     if (found == grabs_.end()) return;
-    ungrab(found->second);
+    ungrab(found->second, numLockMask_);
     grabs_.erase(found);
-    xcb_flush(connection_);
+    sync();
 }
 
 std::optional<PhysicalKey> X11HotKeyRegistrar::keyAt(std::uint32_t nativeScanCode) const
@@ -149,11 +150,11 @@ bool X11HotKeyRegistrar::grab(const Resolved& keys)
     return !refused;
 }
 
-void X11HotKeyRegistrar::ungrab(const Grab& grab)
+void X11HotKeyRegistrar::ungrab(const Grab& grab, std::uint16_t numLockMask)
 {
     if (!grab.keycode) return;
-    for (const std::uint16_t lock : {std::uint16_t(0), std::uint16_t(XCB_MOD_MASK_LOCK), numLockMask_,
-                                     std::uint16_t(XCB_MOD_MASK_LOCK | numLockMask_)}) {
+    for (const std::uint16_t lock : {std::uint16_t(0), std::uint16_t(XCB_MOD_MASK_LOCK), numLockMask,
+                                     std::uint16_t(XCB_MOD_MASK_LOCK | numLockMask)}) {
         xcb_ungrab_key(connection_, grab.keycode, root_, grab.state | lock);
     }
 }
@@ -193,16 +194,33 @@ void X11HotKeyRegistrar::readKeyboardMapping()
 
 void X11HotKeyRegistrar::keyboardMappingChanged()
 {
-    for (auto& [handle, held] : grabs_) ungrab(held);
+    // The server also reports a change when input switches to another keyboard with the same keys, as
+    // each first press from a new device does. Only grabs whose keys really moved are redone: releasing
+    // the others, even for a moment, would drop a press that arrives in between.
+    const std::uint16_t oldNumLockMask = numLockMask_;
     readKeyboardMapping();
+    std::vector<Grab*> moved;
     for (auto& [handle, held] : grabs_) {
         const auto keys = resolve(held.keyCode, held.modifiers);
+        const bool same = keys && held.keycode == keys->keycode && held.state == keys->state
+            && numLockMask_ == oldNumLockMask;
+        if (same) continue;
+        ungrab(held, oldNumLockMask);
+        moved.push_back(&held);
+    }
+    for (Grab* held : moved) {
+        const auto keys = resolve(held->keyCode, held->modifiers);
         const bool taken = keys && grab(*keys);
-        held.keycode = taken ? keys->keycode : 0;
-        held.state = taken ? keys->state : 0;
-        held.held = false;
+        held->keycode = taken ? keys->keycode : 0;
+        held->state = taken ? keys->state : 0;
+        held->held = false;
     }
     xcb_flush(connection_);
+}
+
+void X11HotKeyRegistrar::sync()
+{
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
 }
 
 bool X11HotKeyRegistrar::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)

@@ -44,7 +44,9 @@ private:
 
     std::optional<Resolved> resolve(std::uint32_t keyCode, std::uint32_t modifiers) const;
     bool grab(const Resolved& keys);
-    void ungrab(const Grab& grab);
+    void ungrab(const Grab& grab, std::uint16_t numLockMask);
+    // Returns once the server has carried out every request sent so far.
+    void sync();
     void readKeyboardMapping();
     void keyboardMappingChanged();
 

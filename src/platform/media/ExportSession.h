@@ -22,7 +22,8 @@ public:
         QSize renderSize;
         // Time between output pictures; invalid uses the source's nominal frame rate (30 when it has none).
         Time frameDuration;
-        // Draws an output picture from the upright source picture at a composition time.
+        // Draws an output picture from the upright source picture at a composition time. Called on other
+        // threads, for several pictures at once.
         std::function<QImage(const QImage& picture, const Time& time)> compositor;
         // Fractions of the pictures written so far, from 0 to 1.
         std::function<void(double)> progress;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <vector>
 
 namespace vesk::media {
 
@@ -107,11 +108,15 @@ struct FrameSource::State {
         const int* coefficients = sws_getCoefficients(av::colorspaceOf(frame));
         const int full = frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
         sws_setColorspaceDetails(scaler.get(), coefficients, full, coefficients, 1, 0, 1 << 16, 1 << 16);
-        QImage image(decoded, QImage::Format_ARGB32);
-        uint8_t* planes[1] = {image.bits()};
-        const int strides[1] = {int(image.bytesPerLine())};
+        // swscale's vector code writes a little past the end of a row: rows aligned to 64 bytes and a
+        // spare row keep that inside the buffer.
+        const int stride = (decoded.width() * 4 + 63) / 64 * 64;
+        std::vector<uint8_t> buffer(size_t(stride) * size_t(decoded.height() + 1));
+        uint8_t* planes[1] = {buffer.data()};
+        const int strides[1] = {stride};
         sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
-        image = image.convertToFormat(QImage::Format_RGB32);
+        QImage image = QImage(buffer.data(), decoded.width(), decoded.height(), stride, QImage::Format_ARGB32)
+                           .convertToFormat(QImage::Format_RGB32);
         if (!turn.isIdentity()) image = image.transformed(turn);
         converted = image;
         convertedPts = ptsOf(frame);

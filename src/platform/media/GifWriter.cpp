@@ -9,9 +9,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
+#include <QThread>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <array>
+#include <deque>
+#include <exception>
 #include <vector>
 
 #include <fcntl.h>
@@ -143,6 +148,11 @@ void putPixels(QByteArray& out, const std::vector<unsigned char>& pixels, int bi
     out.append(char(0));
 }
 
+struct EncodedGifFrame {
+    QByteArray bytes;
+    std::exception_ptr error;
+};
+
 } // namespace
 
 struct GifWriter::State {
@@ -166,9 +176,12 @@ struct GifWriter::State {
     std::vector<Patch> held;
     // The whole last frame, to find what the next one changes.
     QImage previous;
+    // Frames with their own palettes being reduced on other threads, written in order.
+    std::deque<QFuture<EncodedGifFrame>> encoding;
 
     ~State()
     {
+        for (QFuture<EncodedGifFrame>& pending : encoding) pending.waitForFinished();
         if (!finished && !temporary.isEmpty()) {
             file.close();
             QFile::remove(temporary);
@@ -268,11 +281,38 @@ struct GifWriter::State {
     }
 
     // libimagequant reads the pixels while it quantizes and remaps: they must outlive the image.
-    LiqImage liqImage(const QImage& pixels) const
+    LiqImage liqImage(const QImage& pixels, const liq_attr* settings = nullptr) const
     {
-        LiqImage image(liq_image_create_rgba(attr.get(), pixels.constBits(), pixels.width(), pixels.height(), 0));
+        LiqImage image(liq_image_create_rgba(settings ? settings : attr.get(), pixels.constBits(), pixels.width(),
+                                             pixels.height(), 0));
         if (!image) gifQuantizeFailed();
         return image;
+    }
+
+    // A patch with its own palette, on any thread: the settings are copied, the rest only read.
+    EncodedGifFrame encodeWithPalette(const Patch& patch) const
+    {
+        try {
+            const OpenMpThreads oneThread;
+            const LiqAttr settings(liq_attr_copy(attr.get()));
+            if (!settings) gifQuantizeFailed();
+            const LiqImage quantizable = liqImage(patch.pixels, settings.get());
+            liq_result* made = nullptr;
+            if (liq_image_quantize(quantizable.get(), settings.get(), &made) != LIQ_OK) gifQuantizeFailed();
+            const LiqResult result(made);
+            liq_set_dithering_level(made, 1.0f);
+            return {frame(made, quantizable.get(), patch, true), nullptr};
+        } catch (...) {
+            return {{}, std::current_exception()};
+        }
+    }
+
+    void writeFirstEncoded()
+    {
+        const EncodedGifFrame encoded = encoding.front().result();
+        encoding.pop_front();
+        if (encoded.error) std::rethrow_exception(encoded.error);
+        write(encoded.bytes);
     }
 };
 
@@ -315,19 +355,16 @@ void GifWriter::addFrame(const QImage& image, int delay)
         s.held.push_back(std::move(patch));
         return;
     }
-    const OpenMpThreads oneThread;
-    const LiqImage quantizable = s.liqImage(patch.pixels);
-    liq_result* made = nullptr;
-    if (liq_image_quantize(quantizable.get(), s.attr.get(), &made) != LIQ_OK) gifQuantizeFailed();
-    const LiqResult result(made);
-    liq_set_dithering_level(made, 1.0f);
-    s.write(s.frame(made, quantizable.get(), patch, true));
+    // Each frame's colours are reduced on a worker thread, a few frames at once.
+    s.encoding.push_back(QtConcurrent::run([&s, patch = std::move(patch)] { return s.encodeWithPalette(patch); }));
+    if (s.encoding.size() >= size_t(std::clamp(QThread::idealThreadCount(), 2, 6))) s.writeFirstEncoded();
 }
 
 void GifWriter::finish()
 {
     State& s = *state_;
     if (s.finished) return;
+    while (!s.encoding.empty()) s.writeFirstEncoded();
     if (s.palette == Palette::Global) {
         if (s.held.empty()) throw PlatformError(QStringLiteral("Could not write the GIF %1: it has no frames.").arg(s.target));
         const OpenMpThreads oneThread;

@@ -227,7 +227,7 @@ VideoWriter::VideoWriter(const QString& target, const Settings& settings)
     av::check(avio_open(&s.output->pb, url.constData(), AVIO_FLAG_WRITE), QStringLiteral("create the video %1").arg(target));
     s.opened = true;
     AVDictionary* options = nullptr;
-    if (settings.container == Container::Mp4) av_dict_set(&options, "movflags", "+faststart", 0);
+    if (settings.container == Container::Mp4 && settings.fastStart) av_dict_set(&options, "movflags", "+faststart", 0);
     // Edit lists on a fine timescale keep sound that starts late at its exact offset.
     av_dict_set(&options, "movie_timescale", "60000", 0);
     const int header = avformat_write_header(s.output, &options);

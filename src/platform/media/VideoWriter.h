@@ -36,6 +36,9 @@ public:
         // display matrix).
         int rotation = 0;
         Container container = Container::Mp4;
+        // MP4 only: move the index to the front when finishing, so players start before the whole file
+        // is read. That rewrites the file; long recordings that are joined later leave it off.
+        bool fastStart = true;
     };
 
     VideoWriter(const QString& target, const Settings& settings);

@@ -67,4 +67,15 @@ QRect ScreenDisplay::nativeRectOf(const QRectF& global) const
     return QRect(topLeft, QSize(bottomRight.x() - topLeft.x(), bottomRight.y() - topLeft.y()));
 }
 
+QRectF ScreenDisplay::globalRectOf(const QRect& native, const QList<ScreenDisplay>& displays)
+{
+    if (displays.isEmpty()) return QRectF(native);
+    const auto holder = std::find_if(displays.begin(), displays.end(),
+                                     [&](const ScreenDisplay& display) { return display.nativeRect.contains(native.center()); });
+    const ScreenDisplay& display = holder != displays.end() ? *holder : displays.front();
+    const QPointF origin = display.frame.topLeft()
+                           + QPointF(native.topLeft() - display.nativeRect.topLeft()) / display.scale;
+    return QRectF(origin, QSizeF(native.size()) / display.scale);
+}
+
 } // namespace vesk

@@ -34,6 +34,10 @@ struct ScreenDisplay {
     // Root-window pixels of a global rectangle on this display, edges rounded to the nearest pixel.
     QRect nativeRectOf(const QRectF& global) const;
 
+    // Global points of a root-pixel rectangle, through the display that holds its centre (else the first);
+    // the rectangle as it is when there is no display.
+    static QRectF globalRectOf(const QRect& native, const QList<ScreenDisplay>& displays);
+
     bool operator==(const ScreenDisplay&) const = default;
 };
 

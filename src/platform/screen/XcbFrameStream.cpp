@@ -1,9 +1,11 @@
 #include "platform/screen/XcbFrameStream.h"
 
+#include "platform/screen/FramePacer.h"
 #include "platform/screen/XcbImageReader.h"
 #include "platform/screen/XcbScreenCursor.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace vesk {
@@ -12,7 +14,7 @@ XcbFrameStream::XcbFrameStream(std::shared_ptr<XcbConnection> connection, const 
                                double framesPerSecond, bool useShm, bool cursor)
     : connection_(std::move(connection))
     , rect_(nativeRect)
-    , interval_(std::chrono::nanoseconds(qint64(1e9 / std::clamp(framesPerSecond, 1.0, 240.0))))
+    , framesPerSecond_(int(std::lround(std::clamp(framesPerSecond, 1.0, 240.0))))
     , useShm_(useShm)
     , cursor_(cursor)
 {
@@ -38,26 +40,19 @@ void XcbFrameStream::stop()
 
 void XcbFrameStream::run(FrameHandler onFrame, ErrorHandler onError)
 {
-    using Clock = std::chrono::steady_clock;
     try {
         XcbImageReader reader(*connection_, useShm_);
         XcbScreenCursor pointer(connection_);
-        const Clock::time_point begin = Clock::now();
-        Clock::time_point tick = begin;
+        FramePacer pacer(framesPerSecond_, FramePacer::Clock::now());
+        const FramePacer::Clock::time_point begin = pacer.deadline();
         while (!stopping_) {
             QImage frame = reader.readRoot(rect_);
             if (cursor_) {
                 if (const auto image = pointer.current()) image->paint(frame, rect_.topLeft());
             }
-            onFrame(frame, tick - begin);
-            tick += interval_;
-            const Clock::time_point now = Clock::now();
-            if (now > tick) {
-                const qint64 missed = (now - tick) / interval_ + 1;
-                dropped_ += missed;
-                tick += interval_ * missed;
-            }
-            std::this_thread::sleep_until(tick);
+            onFrame(frame, pacer.deadline() - begin);
+            dropped_ += pacer.advance(FramePacer::Clock::now());
+            pacer.sleep();
         }
     } catch (const std::exception& error) {
         onError(QString::fromUtf8(error.what()));

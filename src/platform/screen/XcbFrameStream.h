@@ -29,7 +29,7 @@ private:
 
     std::shared_ptr<XcbConnection> connection_;
     QRect rect_;
-    std::chrono::nanoseconds interval_;
+    int framesPerSecond_;
     bool useShm_;
     bool cursor_;
     std::atomic<bool> stopping_ = false;

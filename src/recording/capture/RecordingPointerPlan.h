@@ -35,6 +35,9 @@ public:
     static QList<RecordingPointerSample> smoothed(const QList<RecordingPointerSample>& samples);
 
     const SampleLists& renderedSamples() const { return renderedSamples_; }
+    const RecordingPointerTrack& track() const { return track_; }
+    // The kept clips the plan was made for.
+    const RecordingEdits& edits() const { return edits_; }
 
 private:
     // The source time shown at an edited time, and the start of the run of touching clips it lies in.

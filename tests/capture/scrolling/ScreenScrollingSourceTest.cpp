@@ -14,6 +14,12 @@ using vesk::test::FakeScrollPoster;
 
 namespace {
 
+// An area the all-in-one capture chose on the right display.
+UnifiedCaptureTarget areaOnTheRight(const QRectF& rect)
+{
+    return UnifiedCaptureTarget::area(FrozenDisplay(2, QRectF(1920, 0, 1920, 1080), 1), rect);
+}
+
 const QString lostTarget = QStringLiteral(
     "The selected window moved, closed, or is covered. Restore it and retry, or choose Done to save the content "
     "already joined.");
@@ -78,16 +84,23 @@ protected:
 
 } // namespace
 
-TEST_F(ScreenScrollingSourceTest, ARegionAcrossTwoDisplaysIsRefused)
+TEST_F(ScreenScrollingSourceTest, AChosenAreaOffItsDisplayOrOnAChangedDisplayIsRefused)
 {
-    ScreenScrollingSource source(ScrollAxis::vertical, QRectF(1800, 100, 400, 500));
-    EXPECT_EQ(prepare(source), QStringLiteral("Keep the entire scrolling area on one display."));
-    EXPECT_EQ(nextFrameFailure(source), QStringLiteral("Choose a scrolling area first."));
+    const QString areaChanged = QStringLiteral("That area or display changed. Select the area again.");
+    ScreenScrollingSource across(ScrollAxis::vertical, areaOnTheRight(QRectF(1800, 100, 400, 500)));
+    EXPECT_EQ(prepare(across), areaChanged);
+    EXPECT_EQ(nextFrameFailure(across), QStringLiteral("Choose a scrolling area first."));
+
+    displays->setMonitors({{1, QStringLiteral("LEFT"), {0, 0, 1920, 1080}, true},
+                           {2, QStringLiteral("RIGHT"), {1920, 0, 2560, 1440}, false}});
+    ScreenScrollingSource changed(ScrollAxis::vertical, areaOnTheRight(QRectF(2120, 100, 400, 500)));
+    EXPECT_EQ(prepare(changed), areaChanged);
+    EXPECT_TRUE(grabber->grabs.isEmpty());
 }
 
 TEST_F(ScreenScrollingSourceTest, GrabsTheRegionAndStepsTheWindowUnderIt)
 {
-    ScreenScrollingSource source(ScrollAxis::vertical, QRectF(2120, 100, 400, 500));
+    ScreenScrollingSource source(ScrollAxis::vertical, areaOnTheRight(QRectF(2120, 100, 400, 500)));
     ASSERT_EQ(prepare(source), QString());
     EXPECT_TRUE(source.canAdvance());
     EXPECT_EQ(source.region(), QRectF(2120, 100, 400, 500));
@@ -113,7 +126,7 @@ TEST_F(ScreenScrollingSourceTest, GrabsTheRegionAndStepsTheWindowUnderIt)
 
 TEST_F(ScreenScrollingSourceTest, StepFailuresSayWhatToDo)
 {
-    ScreenScrollingSource source(ScrollAxis::horizontal, QRectF(2120, 100, 300, 500));
+    ScreenScrollingSource source(ScrollAxis::horizontal, areaOnTheRight(QRectF(2120, 100, 300, 500)));
     ASSERT_EQ(prepare(source), QString());
 
     poster->canPost = false;
@@ -138,7 +151,7 @@ TEST_F(ScreenScrollingSourceTest, StepFailuresSayWhatToDo)
 TEST_F(ScreenScrollingSourceTest, WithoutAWindowHoldingTheRegionOnlyManualCaptureRemains)
 {
     windows->list = {application, windowAt(9, 5151, {2400, 500, 200, 200})}; // bottom to top: over a corner
-    ScreenScrollingSource source(ScrollAxis::vertical, QRectF(2120, 100, 400, 500));
+    ScreenScrollingSource source(ScrollAxis::vertical, areaOnTheRight(QRectF(2120, 100, 400, 500)));
     ASSERT_EQ(prepare(source), QString());
     EXPECT_FALSE(source.canAdvance());
     EXPECT_EQ(nextFrameFailure(source), QString());

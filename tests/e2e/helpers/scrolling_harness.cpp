@@ -3,6 +3,7 @@
 // frame). Arguments: the region "x y width height" in root pixels and the path of the frame to write.
 // Prints "TARGET <pid>" (or "TARGET none"), "OWN <count>" (own windows in the window list over the region)
 // and then "FRAME <path>" or "FAILED <sentence>", and exits.
+#include "capture/FrozenDisplayLayout.h"
 #include "capture/scrolling/ScreenScrollingSource.h"
 #include "capture/scrolling/ScrollingWindow.h"
 #include "library/VeskError.h"
@@ -45,7 +46,17 @@ QCoro::Task<> capture(QRectF region, QString path)
         if (window.pid == qint32(::getpid()) && window.frame.intersects(region)) ++own;
     }
     say(QStringLiteral("OWN %1").arg(own));
-    ScreenScrollingSource source(ScrollAxis::vertical, region);
+    // The area as the all-in-one capture hands it over: on the display that holds it.
+    std::optional<UnifiedCaptureTarget> chosen;
+    for (const FrozenDisplay& display : FrozenDisplayLayout::current()) {
+        if (!chosen && display.frame.contains(region)) chosen = UnifiedCaptureTarget::area(display, region);
+    }
+    if (!chosen) {
+        say(QStringLiteral("FAILED the region is on no display"));
+        QCoreApplication::quit();
+        co_return;
+    }
+    ScreenScrollingSource source(ScrollAxis::vertical, chosen);
     try {
         co_await source.prepare();
         const std::optional<ScrollingTarget> target =

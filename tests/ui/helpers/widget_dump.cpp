@@ -1,16 +1,21 @@
 // Builds one of Vesk's views offscreen on a seeded temporary library, applies scripted actions, and prints
 // one JSON line per visible widget, for end-to-end checks of what a view shows.
 //
-//   widget_dump <view> [--seed N] [action]...
+//   widget_dump <view> [--seed N | --library FOLDER] [action]...
 //
-// Views: "library" (the library window over N captures, 3 by default) and "editor" (the editor window of
-// the first capture). Actions, applied in order, each followed by the event loop settling:
+// Views: "library" (the library window, with the shell's menu bar, over N captures, 3 by default, or over
+// an existing library folder, which it only reads) and "editor" (the editor window of the first capture).
+// Each line carries the widget's geometry in the window; a capture card's line also names its capture and
+// whether its thumbnail has arrived (the dump waits a while for them). Actions, applied in order, each
+// followed by the event loop settling:
 //   click:<path>          a left click in the middle of the widget
 //   type:<path>=<text>    focuses the widget and types the text
 //   key:<path>=<keys>     focuses the widget and presses a key sequence ("Return", "Ctrl+Z")
 //   resize:<w>x<h>        resizes the window
 // A path names a widget from the window down, one segment per level: its object name, or its class and
 // its index among the siblings of that class ("QLabel#1"). The printed lines carry the same paths.
+#include "app/AppDelegate.h"
+#include "app/MenuActions.h"
 #include "app/ShortcutManager.h"
 #include "editor/canvas/EditorWindow.h"
 #include "editor/document/EditorDocument.h"
@@ -18,12 +23,14 @@
 #include "platform/Platform.h"
 #include "platform/UserDefaults.h"
 #include "ui/VeskWindow.h"
+#include "windows/CaptureCard.h"
 #include "windows/LibraryView.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QPainter>
@@ -104,6 +111,14 @@ Line lineFor(QWidget* widget, QWidget* window)
     line["checked"] = button && button->isCheckable() ? Line(button->isChecked()) : Line(nullptr);
     const QVariant symbol = widget->property("vesk.symbol");
     line["symbol"] = symbol.isValid() ? Line(text(symbol.toString())) : Line(nullptr);
+    const QRect frame(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    line["geometry"] = widget == window ? Line::array({0, 0, frame.width(), frame.height()})
+                                        : Line::array({frame.x(), frame.y(), frame.width(), frame.height()});
+    if (const auto* card = qobject_cast<CaptureCard*>(widget)) {
+        line["capture"] = {{"title", text(card->item().title)},
+                           {"video", card->item().isVideo},
+                           {"thumbnail", !card->thumbnail().isNull()}};
+    }
     if (const auto* view = qobject_cast<QAbstractItemView*>(widget); view && view->model()) {
         Line items = Line::array();
         for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
@@ -193,16 +208,21 @@ int main(int argc, char** argv)
     if (arguments.isEmpty()) return fail(QStringLiteral("Name a view: library or editor."));
     const QString view = arguments.takeFirst();
     int seed = 3;
+    QString libraryFolder;
     if (arguments.size() >= 2 && arguments.first() == QLatin1String("--seed")) {
         arguments.removeFirst();
         seed = arguments.takeFirst().toInt();
+    } else if (arguments.size() >= 2 && arguments.first() == QLatin1String("--library")) {
+        arguments.removeFirst();
+        libraryFolder = arguments.takeFirst();
+        seed = 0;
     }
 
     UserDefaults defaults(root.filePath(QStringLiteral("config/defaults.json")));
-    AppModel model(root.filePath(QStringLiteral("library")), defaults);
+    AppModel model(libraryFolder.isEmpty() ? root.filePath(QStringLiteral("library")) : libraryFolder, defaults);
     // Recognition would only add search text; the seeded captures need none.
     model.recognizeCapture = [](QImage) -> QCoro::Task<QString> { co_return QString(); };
-    QList<CaptureItem> items;
+    QList<CaptureItem> items = model.items();
     try {
         for (int index = 0; index < seed; ++index) {
             items.append(model.add(seedImage(index), seedTitle(index, seed), false, std::nullopt));
@@ -213,6 +233,8 @@ int main(int argc, char** argv)
     settle();
 
     std::unique_ptr<QWidget> window;
+    AppDelegate delegate; // never launched: it only lends the menu bar to the library window
+    MenuActions menus(delegate);
     std::unique_ptr<ShortcutManager> shortcuts;
     std::shared_ptr<EditorDocument> document;
     if (view == QLatin1String("library")) {
@@ -221,9 +243,20 @@ int main(int argc, char** argv)
         main->setObjectName(QStringLiteral("library"));
         main->setWindowTitle(QStringLiteral("Vesk"));
         main->setCentralWidget(new LibraryView(model, *shortcuts));
+        main->setMenuBar(menus.buildMenuBar(main));
         main->resize(1190, 790);
         main->show();
         window.reset(main);
+        // Thumbnails arrive from worker threads; give them a moment, as a user would.
+        QElapsedTimer waited;
+        waited.start();
+        const auto loaded = [&main] {
+            for (const CaptureCard* card : main->findChildren<CaptureCard*>()) {
+                if (card->isVisible() && card->thumbnail().isNull() && QFile::exists(card->filePath())) return false;
+            }
+            return true;
+        };
+        while (!loaded() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     } else if (view == QLatin1String("editor")) {
         if (items.isEmpty()) return fail(QStringLiteral("The editor needs at least one seeded capture."));
         const CaptureItem& item = items.first();

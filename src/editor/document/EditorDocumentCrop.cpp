@@ -2,7 +2,7 @@
 #include "editor/document/EditorDocument.h"
 
 #include "capture/CaptureSelectionGeometry.h"
-#include "editor/canvas/EditorCropGeometry.h"
+#include "editor/document/EditorCropGeometry.h"
 #include "editor/document/EditorGeometry.h"
 
 #include <QKeyEvent>

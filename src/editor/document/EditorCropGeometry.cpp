@@ -1,4 +1,4 @@
-#include "editor/canvas/EditorCropGeometry.h"
+#include "editor/document/EditorCropGeometry.h"
 
 #include "capture/CaptureSelectionGeometry.h"
 #include "editor/document/EditorGeometry.h"

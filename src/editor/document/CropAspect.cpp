@@ -1,4 +1,4 @@
-#include "editor/canvas/CropAspect.h"
+#include "editor/document/CropAspect.h"
 
 #include <cmath>
 

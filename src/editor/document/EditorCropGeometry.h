@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/canvas/CropHandle.h"
+#include "editor/document/CropHandle.h"
 
 #include <QPointF>
 #include <QRectF>

@@ -1,4 +1,4 @@
-#include "videoeditor/model/RecordingEditorWindow.h"
+#include "videoeditor/views/RecordingEditorWindow.h"
 
 #include "videoeditor/model/VideoEditorModel.h"
 

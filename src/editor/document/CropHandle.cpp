@@ -1,4 +1,4 @@
-#include "editor/canvas/CropHandle.h"
+#include "editor/document/CropHandle.h"
 
 namespace vesk::CropHandles {
 

@@ -1,0 +1,167 @@
+// Recording 1920 × 1080 at 60 fps for 10 s on two cores (taskset), next to the ffmpeg command line on the
+// same display in the same run: frames kept of those due, CPU cores used and peak memory of each whole
+// process. Windows of a test pattern move across the private Xvfb all the while.
+#include "platform/screen/XcbConnection.h"
+#include "support/BuiltProgram.h"
+#include "support/XvfbSession.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using vesk::test::XvfbSession;
+
+constexpr int seconds = 10;
+constexpr int fps = 60;
+
+struct Measured {
+    double wall = 0;
+    double cpu = 0;
+    long maxRssKb = 0;
+    int exitCode = -1;
+};
+
+Measured measure(const QStringList& command, const QString& display, const QString& log)
+{
+    std::vector<QByteArray> words;
+    for (const QString& word : command) words.push_back(word.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const QByteArray displayValue = display.toLocal8Bit();
+    const QByteArray logPath = log.toLocal8Bit();
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv("DISPLAY", displayValue.constData(), 1);
+        ::unsetenv("PULSE_SERVER");
+        const int file = ::open(logPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(file, 1);
+        ::dup2(file, 2);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
+    Measured m;
+    m.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    m.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    m.maxRssKb = usage.ru_maxrss;
+    m.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return m;
+}
+
+int framesIn(const QString& path)
+{
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                              QStringLiteral("v:0"), QStringLiteral("-count_packets"), QStringLiteral("-show_entries"),
+                                              QStringLiteral("stream=nb_read_packets"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
+    ffprobe.waitForFinished(60000);
+    return QString::fromUtf8(ffprobe.readAllStandardOutput()).trimmed().toInt();
+}
+
+// What the program said about the frames it kept: the probe's counts, or ffmpeg's duplicated and dropped
+// frames (it fills a late grab with a copy of the previous picture, so its file always has every frame).
+QString lastLine(const QString& path, const QString& pattern)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QString text = QString::fromUtf8(file.readAll());
+    QRegularExpressionMatchIterator it = QRegularExpression(pattern).globalMatch(text);
+    QString last;
+    while (it.hasNext()) last = it.next().captured(0);
+    return last;
+}
+
+void print(const char* name, const Measured& m, int frames, const QString& note)
+{
+    std::printf("%-40s file frames %4d/%d  cpu %.2f cores  rss %4.0f MB  wall %.1f s  (%s)\n", name, frames, seconds * fps,
+                m.cpu / (m.wall > 0 ? m.wall : 1), m.maxRssKb / 1024.0, m.wall, qPrintable(note));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    XvfbSession x(QStringLiteral("1920x1080x24"));
+    if (!x.isRunning()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 1;
+    }
+    QProcess pattern;
+    pattern.setProcessEnvironment(x.environment());
+    pattern.start(vesk::test::builtProgram(QStringLiteral("screen_fixture")),
+                  {QStringLiteral("A;normal;#d83020;0,0,640,400"), QStringLiteral("B;normal;#2050d0;0,0,500,500"),
+                   QStringLiteral("C;normal;#30b050;0,0,800,300")});
+    if (!pattern.waitForReadyRead(20000)) {
+        std::fprintf(stderr, "the test pattern did not start (build the e2e tests first)\n");
+        return 1;
+    }
+    // Move every top-level window along its own path 60 times a second, on cores the recorders do not use.
+    std::atomic<bool> moving = true;
+    std::thread mover([&] {
+        vesk::XcbConnection c(x.display());
+        vesk::XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c.get(), xcb_query_tree(c.get(), c.root()), nullptr));
+        std::vector<xcb_window_t> windows(xcb_query_tree_children(tree.get()),
+                                          xcb_query_tree_children(tree.get()) + xcb_query_tree_children_length(tree.get()));
+        for (int step = 0; moving; ++step) {
+            for (size_t i = 0; i < windows.size(); ++i) {
+                const double t = step / 60.0 + double(i);
+                const uint32_t place[2] = {uint32_t(700 + 600 * std::sin(t * (1 + 0.3 * double(i)))),
+                                           uint32_t(400 + 350 * std::cos(t * (0.7 + 0.2 * double(i))))};
+                xcb_configure_window(c.get(), windows[i], XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
+            }
+            xcb_flush(c.get());
+            QThread::usleep(16667);
+        }
+    });
+
+    QTemporaryDir out;
+    const QString ours = out.filePath(QStringLiteral("vesk.mp4"));
+    const QString theirs = out.filePath(QStringLiteral("ffmpeg.mp4"));
+    const QStringList pin = {QStringLiteral("taskset"), QStringLiteral("-c"), QStringLiteral("0,1")};
+    const Measured vesk = measure(pin + QStringList{vesk::test::builtProgram(QStringLiteral("vesk-capture-probe")), QStringLiteral("--display"),
+                                                    QStringLiteral("--cursor"), QStringLiteral("--seconds"), QString::number(seconds),
+                                                    QStringLiteral("--fps"), QString::number(fps), QStringLiteral("--out"), ours},
+                                  x.display(), out.filePath(QStringLiteral("vesk.log")));
+    const Measured ffmpeg = measure(pin + QStringList{QStringLiteral("ffmpeg"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("x11grab"),
+                                                      QStringLiteral("-framerate"), QString::number(fps), QStringLiteral("-video_size"),
+                                                      QStringLiteral("1920x1080"), QStringLiteral("-i"), x.display(), QStringLiteral("-t"),
+                                                      QString::number(seconds), QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                                                      QStringLiteral("-preset"), QStringLiteral("veryfast"), QStringLiteral("-pix_fmt"),
+                                                      QStringLiteral("yuv420p"), theirs},
+                                    x.display(), out.filePath(QStringLiteral("ffmpeg.log")));
+    moving = false;
+    mover.join();
+    pattern.closeWriteChannel();
+    pattern.waitForFinished(5000);
+
+    std::printf("1920 x 1080 at %d fps for %d s, pinned to cores 0 and 1\n", fps, seconds);
+    print("vesk-capture-probe (veryfast, crf 20)", vesk, vesk.exitCode == 0 ? framesIn(ours) : 0,
+          lastLine(out.filePath(QStringLiteral("vesk.log")), QStringLiteral("frames \\d+ dropped \\d+ missed \\d+")));
+    print("ffmpeg x11grab libx264 veryfast", ffmpeg, ffmpeg.exitCode == 0 ? framesIn(theirs) : 0,
+          lastLine(out.filePath(QStringLiteral("ffmpeg.log")), QStringLiteral("dup=\\d+ drop=\\d+")));
+    return 0;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/media/Composition.h"
+
+#include <memory>
+#include <vector>
+
+namespace vesk::media {
+
+// The sound of a composition: every sound track decoded, placed at its segments' times and summed into
+// interleaved float stereo at 48 kHz, silent where no track sounds. One thread at a time.
+class AudioMix {
+public:
+    static constexpr int kSampleRate = 48000;
+    static constexpr int kChannels = 2;
+
+    // Throws PlatformError when a sound track cannot be opened.
+    explicit AudioMix(const Composition& composition);
+    ~AudioMix();
+    AudioMix(const AudioMix&) = delete;
+    AudioMix& operator=(const AudioMix&) = delete;
+
+    // Reading goes on from this composition time.
+    void seek(const Time& time);
+    // Fills up to `frames` stereo frames from the current time; fewer only at the composition's end. A
+    // track that cannot be decoded further stays silent.
+    size_t read(float* samples, size_t frames);
+
+private:
+    struct TrackReader;
+    std::vector<std::unique_ptr<TrackReader>> tracks_;
+    qint64 position_ = 0; // in samples of the composition
+    qint64 end_ = 0;
+};
+
+} // namespace vesk::media

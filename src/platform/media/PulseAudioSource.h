@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <span>
+
+namespace vesk::media {
+
+// Records one PulseAudio source as interleaved stereo float samples at 48 kHz, on the sound server's own
+// thread. System audio is the monitor of the default sink, the microphone the default source. Works on
+// PipeWire's PulseAudio layer too.
+class PulseAudioSource {
+public:
+    enum class Device { SystemAudio, Microphone };
+
+    static constexpr int sampleRate = 48000;
+    static constexpr int channels = 2;
+
+    // Samples with the host-clock time (steady_clock, since its epoch) at which the first of them was
+    // recorded. Called on the sound server's thread.
+    using SampleHandler = std::function<void(std::chrono::nanoseconds hostTime, std::span<const float> interleaved)>;
+    // The sentence of a failure after start; no samples follow it.
+    using FailureHandler = std::function<void(const QString& sentence)>;
+
+    PulseAudioSource(Device device, QString streamName, SampleHandler onSamples, FailureHandler onFailure);
+    ~PulseAudioSource();
+    PulseAudioSource(const PulseAudioSource&) = delete;
+    PulseAudioSource& operator=(const PulseAudioSource&) = delete;
+
+    // Connects and starts recording; throws PlatformError with a sentence naming the device when there is
+    // no sound server or no such device.
+    void start();
+    // Returns once no handler runs any more.
+    void stop();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace vesk::media

@@ -1,0 +1,57 @@
+#include "platform/screen/FramePacer.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include <time.h>
+
+namespace vesk {
+
+FramePacer::FramePacer(int framesPerSecond, Clock::time_point first)
+    : rate_(std::max(1, framesPerSecond))
+    , first_(first)
+{
+}
+
+FramePacer::Clock::time_point FramePacer::at(qint64 tick) const
+{
+    // Whole seconds and the remainder apart, so the product never overflows in a long recording.
+    const qint64 seconds = tick / rate_;
+    const qint64 rest = tick % rate_;
+    return first_ + std::chrono::seconds(seconds) + std::chrono::nanoseconds(rest * 1'000'000'000 / rate_);
+}
+
+FramePacer::Clock::time_point FramePacer::deadline() const
+{
+    return at(tick_);
+}
+
+qint64 FramePacer::advance(Clock::time_point now)
+{
+    ++tick_;
+    qint64 skipped = 0;
+    if (now >= at(tick_)) {
+        const auto late = now - at(tick_);
+        const qint64 interval = 1'000'000'000 / rate_;
+        skipped = std::chrono::duration_cast<std::chrono::nanoseconds>(late).count() / interval;
+        tick_ += skipped;
+        while (at(tick_) <= now) {
+            ++tick_;
+            ++skipped;
+        }
+    }
+    return skipped;
+}
+
+void FramePacer::sleep() const
+{
+    // steady_clock is CLOCK_MONOTONIC here; an absolute sleep does not add the time the call itself takes.
+    const auto since = deadline().time_since_epoch();
+    timespec until{};
+    until.tv_sec = time_t(std::chrono::duration_cast<std::chrono::seconds>(since).count());
+    until.tv_nsec = long((since - std::chrono::seconds(until.tv_sec)).count());
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+}
+
+} // namespace vesk

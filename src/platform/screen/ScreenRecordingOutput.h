@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <thread>
+#include <vector>
+
+namespace vesk {
+
+namespace media {
+class VideoWriter;
+}
+
+// Writes a screen stream into an H.264/AAC MP4 file on a thread of its own. Frames wait in a queue of
+// `queueDepth`; when the encoder falls behind, new frames are dropped and counted, so the grabber never
+// waits. The movie starts at the first frame; sound is placed by its host-clock times against it.
+class ScreenRecordingOutput {
+public:
+    struct Handlers {
+        // The first frame went to the encoder: the file is being written.
+        std::function<void()> didStart;
+        // The file is complete at its path.
+        std::function<void()> didFinish;
+        // Writing failed with this sentence; the file is not made.
+        std::function<void(const QString&)> didFail;
+    };
+
+    ScreenRecordingOutput(QString path, Handlers handlers);
+    ~ScreenRecordingOutput();
+    ScreenRecordingOutput(const ScreenRecordingOutput&) = delete;
+    ScreenRecordingOutput& operator=(const ScreenRecordingOutput&) = delete;
+
+    const QString& path() const { return path_; }
+
+    // Called by the stream: opens the writer thread for pictures of `size` and the given sound tracks.
+    void begin(QSize size, int framesPerSecond, int audioTracks, int queueDepth);
+    // A frame grabbed at `hostTime`; never blocks.
+    void appendFrame(QImage frame, std::chrono::nanoseconds hostTime);
+    // Stereo samples at 48 kHz of one track, the first of them recorded at `hostTime`.
+    void appendAudio(int track, std::chrono::nanoseconds hostTime, std::span<const float> interleaved);
+    // Ends the movie one frame after its last picture and waits for the file. Sound reaches the server's
+    // clients with some delay: the ending waits up to `audioWait` for sound that covers the last picture.
+    void end();
+
+    static constexpr std::chrono::milliseconds audioWait{1000};
+
+    qint64 framesWritten() const;
+    qint64 framesDropped() const;
+
+private:
+    struct AudioChunk {
+        int track;
+        std::chrono::nanoseconds time;
+        std::vector<float> samples;
+    };
+    struct VideoFrame {
+        QImage image;
+        std::chrono::nanoseconds time;
+    };
+
+    void run(QSize size, int framesPerSecond, int audioTracks);
+    void writeAudio(media::VideoWriter& writer, AudioChunk& chunk);
+
+    QString path_;
+    Handlers handlers_;
+    mutable std::mutex lock_;
+    std::condition_variable wake_;
+    std::condition_variable audioArrived_;
+    std::deque<VideoFrame> frames_;
+    std::deque<AudioChunk> audio_;
+    size_t queueDepth_ = 5;
+    std::chrono::nanoseconds frameInterval_{0};
+    std::chrono::nanoseconds lastFrame_{-1};
+    std::vector<std::chrono::nanoseconds> audioUntil_; // host time up to which each track has arrived
+    bool ending_ = false;
+    bool failed_ = false;
+    qint64 written_ = 0;
+    qint64 dropped_ = 0;
+    std::thread thread_;
+
+    // Writer thread only.
+    std::chrono::nanoseconds first_{-1};
+    std::vector<qint64> nextSample_;
+};
+
+} // namespace vesk

@@ -1,0 +1,270 @@
+#include "platform/screen/ScreenStream.h"
+
+#include "platform/PlatformError.h"
+#include "platform/input/X11PointerInput.h"
+#include "platform/media/PulseAudioSource.h"
+#include "platform/screen/FramePacer.h"
+#include "platform/screen/ScreenRecordingOutput.h"
+#include "platform/screen/XcbConnection.h"
+#include "platform/screen/XcbImageReader.h"
+#include "platform/screen/XcbScreenCursor.h"
+#include "platform/screen/XcbWindowGeometry.h"
+
+#include <QPainter>
+#include <QPen>
+
+#include <xcb/randr.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+
+namespace vesk {
+
+namespace {
+
+std::chrono::nanoseconds hostNow()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+// The picture scaled into `size` keeping its proportions, centred on black.
+QImage letterboxed(const QImage& picture, QSize size)
+{
+    if (picture.size() == size || size.isEmpty()) return picture;
+    QImage out(size, QImage::Format_RGB32);
+    out.fill(Qt::black);
+    const QSize fitted = picture.size().scaled(size, Qt::KeepAspectRatio);
+    const QRect target(QPoint((size.width() - fitted.width()) / 2, (size.height() - fitted.height()) / 2), fitted);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, picture);
+    return out;
+}
+
+bool compositorRunsOn(XcbConnection& x)
+{
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(x.screenNumber());
+    XcbReply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(x.get(), xcb_get_selection_owner(x.get(), x.atom(name.constData())), nullptr));
+    return owner && owner->owner != XCB_WINDOW_NONE;
+}
+
+// Whether some monitor still shows the middle of the rectangle.
+bool displayPresent(XcbConnection& x, const QRect& rect)
+{
+    const QRect screen(0, 0, x.screen()->width_in_pixels, x.screen()->height_in_pixels);
+    if (!screen.contains(rect.center())) return false;
+    if (!x.hasRandr()) return true;
+    XcbReply<xcb_randr_get_monitors_reply_t> reply(
+        xcb_randr_get_monitors_reply(x.get(), xcb_randr_get_monitors(x.get(), x.root(), 1), nullptr));
+    if (!reply) return true;
+    if (reply->nMonitors == 0) return false;
+    for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem; xcb_randr_monitor_info_next(&it)) {
+        if (QRect(it.data->x, it.data->y, it.data->width, it.data->height).contains(rect.center())) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+struct ScreenStream::Grabber {
+    std::shared_ptr<XcbConnection> connection;
+    XcbImageReader reader;
+    XcbScreenCursor pointer;
+    bool composited;
+
+    explicit Grabber(std::shared_ptr<XcbConnection> x)
+        : connection(x)
+        , reader(*x, true)
+        , pointer(x)
+        , composited(compositorRunsOn(*x))
+    {
+    }
+    bool lost() const { return xcb_connection_has_error(connection->get()) != 0; }
+};
+
+QString ScreenStream::windowClosedSentence()
+{
+    return QStringLiteral("The recorded window was closed.");
+}
+
+QString ScreenStream::displayGoneSentence()
+{
+    return QStringLiteral("The recorded display was disconnected.");
+}
+
+QString ScreenStream::connectionLostSentence()
+{
+    return QStringLiteral("The connection to the X display was lost.");
+}
+
+ScreenStream::ScreenStream(Configuration configuration, Handlers handlers)
+    : configuration_(std::move(configuration))
+    , handlers_(std::move(handlers))
+{
+    if (configuration_.size.isEmpty()) {
+        configuration_.size = configuration_.sourceRect.size();
+    }
+    const int fps = configuration_.framesPerSecond;
+    configuration_.framesPerSecond = fps == 15 || fps == 24 || fps == 30 || fps == 60 ? fps : 30;
+}
+
+ScreenStream::~ScreenStream()
+{
+    stop();
+}
+
+void ScreenStream::addFrameObserver(FrameObserver observer)
+{
+    observers_.push_back(std::move(observer));
+}
+
+void ScreenStream::addRecordingOutput(std::shared_ptr<ScreenRecordingOutput> output)
+{
+    output_ = std::move(output);
+}
+
+void ScreenStream::start()
+{
+    if (thread_.joinable()) return;
+    auto grabber = std::make_shared<Grabber>(std::make_shared<XcbConnection>(configuration_.displayName));
+    if (configuration_.size.isEmpty()) throw PlatformError(QStringLiteral("The recording area is unavailable. Choose it again."));
+
+    const auto addSource = [this](media::PulseAudioSource::Device device) {
+        const int track = int(audio_.size());
+        auto output = output_;
+        auto source = std::make_unique<media::PulseAudioSource>(
+            device, configuration_.streamName,
+            [output, track](std::chrono::nanoseconds time, std::span<const float> samples) {
+                if (output) output->appendAudio(track, time, samples);
+            },
+            handlers_.warning);
+        try {
+            source->start();
+            audio_.push_back(std::move(source));
+        } catch (const PlatformError& error) {
+            if (handlers_.warning) handlers_.warning(QString::fromUtf8(error.what()));
+        }
+    };
+    if (configuration_.capturesAudio) addSource(media::PulseAudioSource::Device::SystemAudio);
+    if (configuration_.captureMicrophone) addSource(media::PulseAudioSource::Device::Microphone);
+
+    if (configuration_.showMouseClicks) {
+        try {
+            pressWatch_ = X11PointerInput(grabber->connection).watchPresses([this](const PointerPress& press) {
+                std::lock_guard guard(pressesLock_);
+                presses_.push_back(press);
+            });
+        } catch (const PlatformError& error) {
+            if (handlers_.warning) handlers_.warning(QString::fromUtf8(error.what()));
+        }
+    }
+    if (output_) {
+        output_->begin(configuration_.size, configuration_.framesPerSecond, int(audio_.size()), configuration_.queueDepth);
+    }
+    stopping_ = false;
+    thread_ = std::thread([this, grabber] { run(grabber); });
+}
+
+void ScreenStream::stop()
+{
+    stopping_ = true;
+    if (thread_.joinable()) thread_.join();
+    pressWatch_.reset();
+    for (auto& source : audio_) source->stop();
+    audio_.clear();
+    if (output_) output_->end();
+}
+
+void ScreenStream::drawClicks(QImage& picture, QPoint origin, double hostSeconds)
+{
+    std::vector<PointerPress> shown;
+    {
+        std::lock_guard guard(pressesLock_);
+        while (!presses_.empty() && hostSeconds - presses_.front().time > clickSeconds) presses_.pop_front();
+        for (const PointerPress& press : presses_) {
+            if (press.time <= hostSeconds) shown.push_back(press);
+        }
+    }
+    if (shown.empty()) return;
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const PointerPress& press : shown) {
+        // A ring that widens and fades out.
+        const double age = (hostSeconds - press.time) / clickSeconds;
+        const double radius = 10 + 14 * age;
+        QColor colour(255, 255, 255, int(230 * (1 - age)));
+        painter.setPen(QPen(QColor(0, 0, 0, colour.alpha() / 2), 5));
+        painter.drawEllipse(press.position - QPointF(origin), radius, radius);
+        painter.setPen(QPen(colour, 3));
+        painter.drawEllipse(press.position - QPointF(origin), radius, radius);
+    }
+}
+
+void ScreenStream::run(std::shared_ptr<Grabber> grabber)
+{
+    const Configuration& c = configuration_;
+    XcbConnection& x = *grabber->connection;
+    FramePacer pacer(c.framesPerSecond, FramePacer::Clock::now());
+    QString ended;
+    while (!stopping_) {
+        // A broken connection answers nothing; a shared-memory read would keep showing the last picture.
+        if (grabber->lost()) {
+            ended = connectionLostSentence();
+            break;
+        }
+        const std::chrono::nanoseconds time = hostNow();
+        QImage picture;
+        QPoint origin;
+        try {
+            if (c.window != 0) {
+                const auto geometry = XcbWindowGeometry::of(x, c.window);
+                if (!geometry) {
+                    ended = grabber->lost() ? connectionLostSentence() : windowClosedSentence();
+                    break;
+                }
+                origin = geometry->clientRect.topLeft();
+                // A redirected window keeps its pixels covered or not; otherwise its place on the screen is read.
+                picture = grabber->composited
+                              ? grabber->reader.read(c.window, QRect(geometry->clientOffset, geometry->clientRect.size()))
+                              : grabber->reader.readRoot(geometry->clientRect);
+            } else {
+                if (pacer.tick() % c.framesPerSecond == 0 && !displayPresent(x, c.sourceRect)) {
+                    ended = grabber->lost() ? connectionLostSentence() : displayGoneSentence();
+                    break;
+                }
+                origin = c.sourceRect.topLeft();
+                picture = grabber->reader.readRoot(c.sourceRect);
+            }
+        } catch (const PlatformError& error) {
+            if (grabber->lost()) {
+                ended = connectionLostSentence();
+                break;
+            }
+            // A window that is being unmapped or resized has no pixels for a moment: that tick goes without.
+            if (c.window == 0) {
+                ended = QString::fromUtf8(error.what());
+                break;
+            }
+        }
+        if (grabber->lost()) {
+            ended = connectionLostSentence();
+            break;
+        }
+        if (!picture.isNull()) {
+            if (c.showsCursor) {
+                if (const auto cursor = grabber->pointer.current()) cursor->paint(picture, origin);
+            }
+            if (c.showMouseClicks) drawClicks(picture, origin, std::chrono::duration<double>(time).count());
+            picture = letterboxed(picture, c.size);
+            ++grabbed_;
+            for (const FrameObserver& observer : observers_) observer(time);
+            if (output_) output_->appendFrame(std::move(picture), time);
+        }
+        missed_ += pacer.advance(FramePacer::Clock::now());
+        pacer.sleep();
+    }
+    if (!ended.isEmpty() && handlers_.didStopWithError) handlers_.didStopWithError(ended);
+}
+
+} // namespace vesk

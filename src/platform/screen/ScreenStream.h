@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QRect>
+#include <QSize>
+#include <QImage>
+#include <QString>
+
+#include "platform/input/PointerPress.h"
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace vesk {
+
+namespace media {
+class PulseAudioSource;
+}
+class ScreenRecordingOutput;
+
+// A running capture of a display, an area or one window: a grabber thread on its own X connection grabs
+// at absolute deadlines of the frame rate, draws the pointer in when asked, fits the picture into the
+// configured size and hands it, stamped on the monotonic host clock, to the frame observers and the
+// recording output. System audio and the microphone come from PulseAudio as the output's sound tracks.
+class ScreenStream {
+public:
+    struct Configuration {
+        // The X display; empty for DISPLAY.
+        QString displayName;
+        // A window to record, followed as it moves; 0 records `sourceRect` of the root window.
+        quint32 window = 0;
+        QRect sourceRect;
+        // Pixel size of the recorded picture; the source is scaled into it, keeping its proportions, on black.
+        QSize size;
+        int framesPerSecond = 30;
+        bool showsCursor = true;
+        // Rings drawn where the mouse goes down. Watching presses needs a Qt event loop on the thread that
+        // calls start().
+        bool showMouseClicks = false;
+        bool capturesAudio = false;
+        bool captureMicrophone = false;
+        // Shown by the sound server for the recording streams.
+        QString streamName;
+        int queueDepth = 5;
+    };
+
+    struct Handlers {
+        // The stream stopped on its own; nothing more is grabbed. The recording output still finishes.
+        std::function<void(const QString&)> didStopWithError;
+        // Something is left out of the recording (a sound source that cannot be recorded), with its sentence.
+        std::function<void(const QString&)> warning;
+    };
+
+    // Called on the grabber thread with each frame's host-clock time.
+    using FrameObserver = std::function<void(std::chrono::nanoseconds hostTime)>;
+
+    ScreenStream(Configuration configuration, Handlers handlers);
+    ~ScreenStream();
+    ScreenStream(const ScreenStream&) = delete;
+    ScreenStream& operator=(const ScreenStream&) = delete;
+
+    // Before start.
+    void addFrameObserver(FrameObserver observer);
+    void addRecordingOutput(std::shared_ptr<ScreenRecordingOutput> output);
+
+    // Connects to the display and the sound server and starts grabbing. Throws PlatformError when the
+    // display cannot be recorded; a sound source that fails only gives a warning and no track.
+    void start();
+    // Stops grabbing and sound, then finishes the recording output. Returns once nothing runs any more.
+    void stop();
+
+    // Deadlines of the frame rate that passed without a frame, because a grab ran late.
+    qint64 missedTicks() const { return missed_; }
+    qint64 framesGrabbed() const { return grabbed_; }
+
+    static QString windowClosedSentence();
+    static QString displayGoneSentence();
+    static QString connectionLostSentence();
+
+    // How long the ring of a click stays on the picture.
+    static constexpr double clickSeconds = 0.4;
+
+private:
+    struct Grabber;
+    void run(std::shared_ptr<Grabber> grabber);
+    void drawClicks(QImage& picture, QPoint origin, double hostSeconds);
+
+    Configuration configuration_;
+    Handlers handlers_;
+    std::vector<FrameObserver> observers_;
+    std::shared_ptr<ScreenRecordingOutput> output_;
+    std::vector<std::unique_ptr<media::PulseAudioSource>> audio_;
+    std::atomic<bool> stopping_ = false;
+    std::atomic<qint64> missed_ = 0;
+    std::atomic<qint64> grabbed_ = 0;
+    std::thread thread_;
+    std::shared_ptr<void> pressWatch_;
+    std::mutex pressesLock_;
+    std::deque<PointerPress> presses_;
+};
+
+} // namespace vesk

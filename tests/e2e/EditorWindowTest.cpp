@@ -1,0 +1,172 @@
+// The image editor window of the real vesk under a private Xvfb: saving, quitting, and what the library
+// holds afterwards.
+#include "editor/document/EditorProject.h"
+#include "support/BuiltProgram.h"
+#include "support/XvfbSession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using vesk::test::XvfbSession;
+
+namespace {
+
+// Vesk with its smoke canvas open in an editor that has the keyboard focus.
+class SmokeEditor {
+public:
+    SmokeEditor()
+    {
+        vesk_.setProcessEnvironment(x_.environment());
+        vesk_.setProcessChannelMode(QProcess::ForwardedChannels);
+        vesk_.start(vesk::test::builtProgram(QStringLiteral("vesk")), {QStringLiteral("--smoke-fixture")});
+        if (!vesk_.waitForStarted(10000)) return;
+        window_ = x_.waitForWindow(QStringLiteral("^Vesk test canvas$"));
+        if (window_) xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), *window_});
+    }
+    ~SmokeEditor()
+    {
+        if (vesk_.state() == QProcess::NotRunning) return;
+        vesk_.kill();
+        vesk_.waitForFinished(5000);
+    }
+
+    bool ready() const { return x_.isRunning() && window_.has_value(); }
+    const XvfbSession& x() const { return x_; }
+
+    bool xdotool(const QStringList& arguments) const { return x_.run(QStringLiteral("xdotool"), arguments).has_value(); }
+    bool key(const QString& keys) const
+    {
+        return xdotool({QStringLiteral("key"), QStringLiteral("--window"), *window_, keys});
+    }
+    bool quit()
+    {
+        key(QStringLiteral("ctrl+q"));
+        return vesk_.waitForFinished(20000) && vesk_.exitCode() == 0;
+    }
+
+    QDir library() const
+    {
+        return QDir(QDir(x_.environment().value(QStringLiteral("XDG_DATA_HOME"))).filePath(QStringLiteral("Vesk/Library")));
+    }
+    // The library record of the smoke canvas, read from disk.
+    QJsonObject record() const
+    {
+        QFile file(library().filePath(QStringLiteral("library.json")));
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        const auto json = QJsonDocument::fromJson(file.readAll());
+        const QJsonArray items = json.isArray() ? json.array() : json.object().value(QStringLiteral("items")).toArray();
+        return items.size() == 1 ? items.first().toObject() : QJsonObject{};
+    }
+    int revision() const { return record().value(QStringLiteral("imageRevision")).toInt(); }
+    // Presses Ctrl+S until the record's image revision reaches `revision`: a save is refused while a
+    // picture is still being imported.
+    bool saveUntilRevision(int revision) const
+    {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            key(QStringLiteral("ctrl+s"));
+            for (int poll = 0; poll < 10; ++poll) {
+                if (this->revision() >= revision) return true;
+                QThread::msleep(50);
+            }
+        }
+        return false;
+    }
+    QString projectPath() const
+    {
+        return library().filePath(record().value(QStringLiteral("id")).toString() + QStringLiteral(".vesk"));
+    }
+    QList<vesk::Annotation> savedMarks() const
+    {
+        QFile file(projectPath());
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return vesk::EditorProject::decode(file.readAll()).annotations;
+    }
+    QSize libraryPictureSize() const
+    {
+        return QImageReader(library().filePath(record().value(QStringLiteral("filename")).toString())).size();
+    }
+    // A drag in window coordinates with Alt held, in a few steps.
+    void altDrag(QPoint from, QPoint to) const
+    {
+        const auto moveTo = [&](QPoint p) {
+            xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), *window_, QString::number(p.x()), QString::number(p.y())});
+        };
+        moveTo(from);
+        xdotool({QStringLiteral("keydown"), QStringLiteral("alt"), QStringLiteral("mousedown"), QStringLiteral("1")});
+        for (const int step : {1, 2, 3, 4}) moveTo(from + (to - from) * step / 4);
+        xdotool({QStringLiteral("mouseup"), QStringLiteral("1"), QStringLiteral("keyup"), QStringLiteral("alt")});
+    }
+
+private:
+    XvfbSession x_;
+    QProcess vesk_;
+    std::optional<QString> window_;
+};
+
+} // namespace
+
+TEST(EditorWindowE2E, QuitSavesAnOpenEditorOnce)
+{
+    SmokeEditor editor;
+    ASSERT_TRUE(editor.ready());
+    ASSERT_TRUE(editor.quit()) << "Ctrl+Q did not quit";
+    EXPECT_EQ(editor.record().value(QStringLiteral("imageRevision")).toInt(), 1);
+}
+
+TEST(EditorWindowE2E, CtrlSSavesAndQuitSavesOnceMore)
+{
+    SmokeEditor editor;
+    ASSERT_TRUE(editor.ready());
+    ASSERT_TRUE(editor.saveUntilRevision(1));
+    EXPECT_TRUE(QFile::exists(editor.projectPath())) << editor.projectPath().toStdString();
+    ASSERT_TRUE(editor.quit());
+    EXPECT_EQ(editor.revision(), 2);
+}
+
+TEST(EditorWindowE2E, APastedPictureAndACropAreSaved)
+{
+    SmokeEditor editor;
+    ASSERT_TRUE(editor.ready());
+    QTemporaryDir folder;
+    const QString png = folder.filePath(QStringLiteral("copied.png"));
+    QImage picture(120, 80, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(png));
+    QProcess owner;
+    owner.setProcessEnvironment(editor.x().environment());
+    owner.start(vesk::test::builtProgram(QStringLiteral("clipboard_owner")), {png});
+    ASSERT_TRUE(owner.waitForReadyRead(10000));
+    ASSERT_TRUE(owner.readAll().contains("READY"));
+
+    editor.key(QStringLiteral("ctrl+v"));
+    ASSERT_TRUE(editor.saveUntilRevision(1));
+    const QList<vesk::Annotation> marks = editor.savedMarks();
+    ASSERT_EQ(marks.size(), 1);
+    EXPECT_EQ(marks.first().tool, vesk::EditTool::image);
+    owner.kill();
+    owner.waitForFinished(5000);
+
+    // The crop tool's key, a new crop drawn with Alt, Return applies it.
+    editor.key(QStringLiteral("c"));
+    editor.altDrag(QPoint(400, 300), QPoint(700, 500));
+    editor.key(QStringLiteral("Return"));
+    ASSERT_TRUE(editor.saveUntilRevision(2));
+    const QSize cropped = editor.libraryPictureSize();
+    EXPECT_LT(cropped.width(), 1200);
+    EXPECT_LT(cropped.height(), 760);
+    EXPECT_GT(cropped.width(), 250) << "about 300 points at the fit scale";
+    EXPECT_EQ(cropped.width(), editor.record().value(QStringLiteral("width")).toInt());
+
+    ASSERT_TRUE(editor.quit());
+    EXPECT_EQ(editor.revision(), 3) << "quitting saved exactly once more";
+}

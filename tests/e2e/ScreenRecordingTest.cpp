@@ -1,0 +1,264 @@
+// Screen recordings made by the capture probe on a private Xvfb (and a private PulseAudio daemon where
+// sound is recorded), checked with the media engine and the ffmpeg tools.
+#include "platform/media/Asset.h"
+#include "platform/media/FrameSource.h"
+#include "platform/screen/ScreenStream.h"
+#include "platform/screen/XcbConnection.h"
+#include "support/BuiltProgram.h"
+#include "support/PulseAudioSession.h"
+#include "support/XvfbSession.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QThread>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace vesk;
+using vesk::test::PulseAudioSession;
+using vesk::test::XvfbSession;
+
+namespace screen_recording_test {
+
+struct ProbeRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Starts the probe; `finish` waits for it.
+class ProbeProcess {
+public:
+    ProbeProcess(const QProcessEnvironment& env, const QStringList& arguments)
+    {
+        process_.setProcessEnvironment(env);
+        process_.start(vesk::test::builtProgram(QStringLiteral("vesk-capture-probe")), arguments);
+    }
+    ProbeRun finish()
+    {
+        if (!process_.waitForFinished(60000)) process_.kill();
+        process_.waitForFinished();
+        return {process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1,
+                QString::fromUtf8(process_.readAllStandardOutput()), QString::fromUtf8(process_.readAllStandardError())};
+    }
+
+private:
+    QProcess process_;
+};
+
+ProbeRun probe(const QProcessEnvironment& env, const QStringList& arguments)
+{
+    return ProbeProcess(env, arguments).finish();
+}
+
+// The streams of a file as ffprobe counts them.
+QJsonArray streamsOf(const QString& path)
+{
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_packets"), QStringLiteral("-show_entries"),
+                   QStringLiteral("stream=codec_type,codec_name,width,height,nb_read_packets,start_time,duration"),
+                   QStringLiteral("-of"), QStringLiteral("json"), path});
+    ffprobe.waitForFinished(30000);
+    return QJsonDocument::fromJson(ffprobe.readAllStandardOutput()).object().value(QStringLiteral("streams")).toArray();
+}
+
+QJsonObject streamOf(const QJsonArray& streams, const QString& type, int index = 0)
+{
+    for (const QJsonValue& stream : streams) {
+        if (stream[QStringLiteral("codec_type")].toString() == type && index-- == 0) return stream.toObject();
+    }
+    return {};
+}
+
+double number(const QJsonObject& stream, const char* key)
+{
+    return stream.value(QLatin1String(key)).toString().toDouble();
+}
+
+// Mean volume in dB of one audio track, from ffmpeg's volumedetect.
+double meanVolume(const QString& path, int track)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostats"), QStringLiteral("-i"), path, QStringLiteral("-map"),
+                                            QStringLiteral("0:a:%1").arg(track), QStringLiteral("-af"),
+                                            QStringLiteral("volumedetect"), QStringLiteral("-f"), QStringLiteral("null"),
+                                            QStringLiteral("-")});
+    ffmpeg.waitForFinished(30000);
+    const auto match = QRegularExpression(QStringLiteral("mean_volume: (-?[0-9.inf]+) dB"))
+                           .match(QString::fromUtf8(ffmpeg.readAllStandardError()));
+    return match.hasMatch() ? match.captured(1).toDouble() : -1000;
+}
+
+QColor colourAt(const QString& path, double seconds, QPoint point)
+{
+    media::FrameSource frames(media::Asset::probe(path));
+    return frames.frame(media::Time::fromSeconds(seconds, 600)).image.pixelColor(point);
+}
+
+bool near(QColor a, QColor b, int levels)
+{
+    return std::abs(a.red() - b.red()) <= levels && std::abs(a.green() - b.green()) <= levels
+           && std::abs(a.blue() - b.blue()) <= levels;
+}
+
+void paintRoot(const XvfbSession& x, QColor colour)
+{
+    XcbConnection connection(x.display());
+    const uint32_t pixel = colour.rgb() & 0xffffff;
+    xcb_change_window_attributes(connection.get(), connection.root(), XCB_CW_BACK_PIXEL, &pixel);
+    xcb_clear_area(connection.get(), 0, connection.root(), 0, 0, 0, 0);
+    std::free(xcb_get_input_focus_reply(connection.get(), xcb_get_input_focus(connection.get()), nullptr));
+}
+
+class ScreenRecording : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(x->isRunning()) << "Xvfb did not start"; }
+    QString file(const char* name) const { return folder.filePath(QLatin1String(name)); }
+
+    std::unique_ptr<XvfbSession> x = std::make_unique<XvfbSession>(QStringLiteral("640x480x24"));
+    QTemporaryDir folder;
+};
+
+TEST_F(ScreenRecording, DisplayIsH264AtTheScreenSizeWithEveryFrameAndItsColour)
+{
+    const QColor teal(20, 130, 160);
+    paintRoot(*x, teal);
+    const ProbeRun run = probe(x->environment(), {QStringLiteral("--display"), QStringLiteral("--seconds"), QStringLiteral("2"),
+                                             QStringLiteral("--fps"), QStringLiteral("30"), QStringLiteral("--out"), file("display.mp4")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QJsonObject video = streamOf(streamsOf(file("display.mp4")), QStringLiteral("video"));
+    EXPECT_EQ(video[QStringLiteral("codec_name")].toString(), QStringLiteral("h264"));
+    EXPECT_EQ(video[QStringLiteral("width")].toInt(), 640);
+    EXPECT_EQ(video[QStringLiteral("height")].toInt(), 480);
+    EXPECT_GE(number(video, "nb_read_packets"), 55) << run.out.toStdString();
+    const QColor seen = colourAt(file("display.mp4"), 1.0, QPoint(320, 240));
+    EXPECT_TRUE(near(seen, teal, 4)) << seen.name().toStdString();
+}
+
+TEST_F(ScreenRecording, AnOddAreaBecomesAnEvenVideo)
+{
+    const ProbeRun run = probe(x->environment(), {QStringLiteral("--area"), QStringLiteral("3,5,101,75"), QStringLiteral("--seconds"),
+                                             QStringLiteral("1"), QStringLiteral("--out"), file("area.mp4")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QJsonObject video = streamOf(streamsOf(file("area.mp4")), QStringLiteral("video"));
+    EXPECT_EQ(video[QStringLiteral("width")].toInt(), 102);
+    EXPECT_EQ(video[QStringLiteral("height")].toInt(), 76);
+}
+
+TEST_F(ScreenRecording, SystemAudioAndMicrophoneAreTracksAlignedWithThePicture)
+{
+    PulseAudioSession pulse;
+    ASSERT_TRUE(pulse.isRunning()) << "pulseaudio did not start";
+    ASSERT_TRUE(pulse.playTone());
+    const ProbeRun run = probe(pulse.environment(x->environment()),
+                          {QStringLiteral("--display"), QStringLiteral("--seconds"), QStringLiteral("2"), QStringLiteral("--system-audio"),
+                           QStringLiteral("--mic"), QStringLiteral("--out"), file("sound.mp4")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    const QJsonArray streams = streamsOf(file("sound.mp4"));
+    const QJsonObject video = streamOf(streams, QStringLiteral("video"));
+    const double frame = 1.0 / 30;
+    for (int track : {0, 1}) {
+        const QJsonObject audio = streamOf(streams, QStringLiteral("audio"), track);
+        ASSERT_EQ(audio[QStringLiteral("codec_name")].toString(), QStringLiteral("aac")) << track;
+        // The sound starts with the first picture and lasts as long as the pictures do.
+        EXPECT_LE(number(audio, "start_time") - number(video, "start_time"), frame) << track;
+        EXPECT_NEAR(number(audio, "duration") + number(audio, "start_time"), number(video, "duration"), frame) << track;
+        EXPECT_GT(meanVolume(file("sound.mp4"), track), -40) << track;
+    }
+}
+
+TEST_F(ScreenRecording, WithoutASoundServerTheVideoIsRecordedWithoutSound)
+{
+    QProcessEnvironment env = x->environment();
+    env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + file("no-server"));
+    const ProbeRun run = probe(env, {QStringLiteral("--display"), QStringLiteral("--seconds"), QStringLiteral("1"),
+                                QStringLiteral("--system-audio"), QStringLiteral("--out"), file("silent.mp4")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral(
+        "warning: Vesk could not record system audio: no sound server is running. This recording has no system audio.")))
+        << run.err.toStdString();
+    const QJsonArray streams = streamsOf(file("silent.mp4"));
+    EXPECT_FALSE(streamOf(streams, QStringLiteral("video")).isEmpty());
+    EXPECT_TRUE(streamOf(streams, QStringLiteral("audio")).isEmpty());
+}
+
+TEST_F(ScreenRecording, AClickIsDrawnAsARingWhenClicksAreShown)
+{
+    paintRoot(*x, Qt::black);
+    ProbeProcess recording(x->environment(), {QStringLiteral("--display"), QStringLiteral("--clicks"), QStringLiteral("--seconds"),
+                                              QStringLiteral("2.5"), QStringLiteral("--out"), file("clicks.mp4")});
+    QThread::msleep(1000);
+    ASSERT_TRUE(x->run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("150"),
+                                                   QStringLiteral("click"), QStringLiteral("1")}));
+    const ProbeRun run = recording.finish();
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+
+    // The pointer itself is not drawn: light pixels 8 to 26 pixels right of the click can only be the ring.
+    const media::Asset asset = media::Asset::probe(file("clicks.mp4"));
+    std::vector<media::Time> times;
+    for (double t = 0; t < asset.duration().seconds(); t += 1.0 / 30) times.push_back(media::Time::fromSeconds(t, 600));
+    int withRing = 0;
+    for (const media::FrameSource::Frame& frame : media::FrameSource(asset).frames(times)) {
+        bool ring = false;
+        for (int dx = 8; dx <= 26 && !ring; ++dx) ring = qGray(frame.image.pixel(200 + dx, 150)) > 100;
+        withRing += ring ? 1 : 0;
+    }
+    // Shown for about 0.4 s, then gone.
+    EXPECT_GE(withRing, 4);
+    EXPECT_LE(withRing, 16);
+}
+
+TEST_F(ScreenRecording, AWindowIsFollowedAndClosingItEndsTheStreamWithItsSentence)
+{
+    paintRoot(*x, Qt::black);
+    const QColor orange(230, 120, 20);
+    QProcess fixture;
+    fixture.setProcessEnvironment(x->environment());
+    fixture.start(vesk::test::builtProgram(QStringLiteral("screen_fixture")),
+                  {QStringLiteral("Recorded;normal;%1;40,40,200,120").arg(orange.name())});
+    ASSERT_TRUE(fixture.waitForReadyRead(20000));
+    const auto id = x->waitForWindow(QStringLiteral("^Recorded$"));
+    ASSERT_TRUE(id);
+
+    ProbeProcess recording(x->environment(), {QStringLiteral("--window"), *id, QStringLiteral("--seconds"), QStringLiteral("30"),
+                                              QStringLiteral("--out"), file("window.mp4")});
+    QThread::msleep(800);
+    ASSERT_TRUE(x->run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), *id, QStringLiteral("380"), QStringLiteral("300")}));
+    QThread::msleep(800);
+    fixture.closeWriteChannel();
+    ASSERT_TRUE(fixture.waitForFinished(10000));
+    const ProbeRun run = recording.finish();
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.err.trimmed(), QStringLiteral("stopped: ") + ScreenStream::windowClosedSentence());
+
+    const media::Asset asset = media::Asset::probe(file("window.mp4"));
+    EXPECT_EQ(asset.uprightSize(), QSize(200, 120));
+    EXPECT_LT(asset.duration().seconds(), 10); // ended with the window, not after 30 s
+    // After the move the window's own pixels are still what is recorded, not the black it left behind.
+    const QColor late = colourAt(file("window.mp4"), asset.duration().seconds() - 0.2, QPoint(100, 60));
+    EXPECT_TRUE(near(late, orange, 6)) << late.name().toStdString();
+}
+
+TEST_F(ScreenRecording, ALostDisplayEndsTheStreamWithItsSentenceAndKeepsTheFile)
+{
+    ProbeProcess recording(x->environment(), {QStringLiteral("--display"), QStringLiteral("--seconds"), QStringLiteral("30"),
+                                              QStringLiteral("--out"), file("lost.mp4")});
+    QThread::msleep(1000);
+    x.reset();
+    const ProbeRun run = recording.finish();
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.err.trimmed(), QStringLiteral("stopped: ") + ScreenStream::connectionLostSentence());
+    EXPECT_GT(media::Asset::probe(file("lost.mp4")).duration().seconds(), 0.3);
+}
+
+} // namespace screen_recording_test

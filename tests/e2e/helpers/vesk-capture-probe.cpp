@@ -1,0 +1,133 @@
+// Developer tool over the screen stream: records a display, an area or a window with optional sound into
+// an MP4 file, then prints what it kept. Warnings and the sentence of a stream that stopped on its own go
+// to standard error; a recording that could not be made exits 1.
+#include "platform/PlatformError.h"
+#include "platform/screen/ScreenRecordingOutput.h"
+#include "platform/screen/ScreenStream.h"
+#include "platform/screen/XcbConnection.h"
+#include "platform/screen/XcbWindowGeometry.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <QTextStream>
+#include <QTimer>
+
+#include <xcb/xcb.h>
+
+#include <mutex>
+
+namespace {
+
+using namespace vesk;
+
+int usage()
+{
+    QTextStream(stderr) << "usage: vesk-capture-probe (--display | --area X,Y,W,H | --window ID) [--seconds S] [--fps N]\n"
+                           "                          [--system-audio] [--mic] [--cursor] [--clicks] --out FILE\n";
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    ScreenStream::Configuration configuration;
+    configuration.showsCursor = false;
+    configuration.streamName = QStringLiteral("Vesk — capture probe");
+    double seconds = 2;
+    QString out;
+    bool display = false;
+    bool area = false;
+    while (!args.isEmpty()) {
+        const QString option = args.takeFirst();
+        const auto value = [&args]() { return args.isEmpty() ? QString() : args.takeFirst(); };
+        if (option == QLatin1String("--display")) {
+            display = true;
+        } else if (option == QLatin1String("--area")) {
+            const QStringList parts = value().split(QLatin1Char(','));
+            if (parts.size() != 4) return usage();
+            configuration.sourceRect = QRect(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt());
+            area = true;
+        } else if (option == QLatin1String("--window")) {
+            bool ok = false;
+            configuration.window = value().toUInt(&ok, 0);
+            if (!ok) return usage();
+        } else if (option == QLatin1String("--seconds")) {
+            seconds = value().toDouble();
+        } else if (option == QLatin1String("--fps")) {
+            configuration.framesPerSecond = value().toInt();
+        } else if (option == QLatin1String("--system-audio")) {
+            configuration.capturesAudio = true;
+        } else if (option == QLatin1String("--mic")) {
+            configuration.captureMicrophone = true;
+        } else if (option == QLatin1String("--cursor")) {
+            configuration.showsCursor = true;
+        } else if (option == QLatin1String("--clicks")) {
+            configuration.showMouseClicks = true;
+        } else if (option == QLatin1String("--out")) {
+            out = value();
+        } else {
+            return usage();
+        }
+    }
+    if (out.isEmpty() || int(display) + int(area) + int(configuration.window != 0) != 1 || seconds <= 0) return usage();
+
+    QTextStream err(stderr);
+    try {
+        XcbConnection x;
+        if (display) {
+            configuration.sourceRect = QRect(0, 0, x.screen()->width_in_pixels, x.screen()->height_in_pixels);
+        } else if (configuration.window != 0) {
+            const auto geometry = XcbWindowGeometry::of(x, configuration.window);
+            if (!geometry) {
+                err << "That window is no longer available. Choose another window.\n";
+                return 1;
+            }
+            configuration.size = geometry->clientRect.size();
+        }
+    } catch (const PlatformError& error) {
+        err << error.what() << "\n";
+        return 1;
+    }
+
+    std::mutex lock;
+    QString failure;
+    const auto report = [&](const QString& prefix, const QString& sentence) {
+        std::lock_guard guard(lock);
+        err << prefix << sentence << "\n";
+        err.flush();
+    };
+    ScreenStream::Handlers streamHandlers;
+    streamHandlers.didStopWithError = [&](const QString& sentence) {
+        report(QStringLiteral("stopped: "), sentence);
+        QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+    };
+    streamHandlers.warning = [&](const QString& sentence) { report(QStringLiteral("warning: "), sentence); };
+    ScreenRecordingOutput::Handlers outputHandlers;
+    outputHandlers.didFail = [&](const QString& sentence) {
+        std::lock_guard guard(lock);
+        failure = sentence;
+    };
+    auto output = std::make_shared<ScreenRecordingOutput>(out, outputHandlers);
+    ScreenStream stream(configuration, streamHandlers);
+    stream.addRecordingOutput(output);
+    try {
+        stream.start();
+    } catch (const std::exception& error) {
+        err << error.what() << "\n";
+        return 1;
+    }
+    // The event loop runs for the clicks the stream watches.
+    QTimer::singleShot(int(seconds * 1000), &app, &QCoreApplication::quit);
+    app.exec();
+    stream.stop();
+    if (!failure.isEmpty()) {
+        err << failure << "\n";
+        return 1;
+    }
+    QTextStream(stdout) << "frames " << output->framesWritten() << " dropped " << output->framesDropped() << " missed "
+                        << stream.missedTicks() << "\n";
+    return 0;
+}

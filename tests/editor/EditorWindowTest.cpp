@@ -1,0 +1,219 @@
+#include "EditorWindowFixture.h"
+
+#include "editor/canvas/EditorCanvas.h"
+#include "editor/canvas/EditorWindowToolbar.h"
+#include "editor/views/CropControls.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+
+using namespace vesk;
+using namespace vesk::testing;
+
+namespace {
+
+class EditorWindowKeys : public EditorWindowFixture {};
+
+const QString cropRefusal = QStringLiteral("Apply or cancel the crop before saving, copying or exporting.");
+
+} // namespace
+
+TEST_F(EditorWindowKeys, CtrlSCommitsTheTextBeingTypedAndSavesAndCtrlCCopiesTheFinishedPicture)
+{
+    auto& editorCanvas = static_cast<EditorCanvas&>(*canvas());
+    doc->selectTool(EditTool::text);
+    editorCanvas.press(editorCanvas.viewPoint({50, 50}), Qt::NoModifier, 1);
+    ASSERT_TRUE(editorCanvas.textEditor());
+    QTest::keyClicks(editorCanvas.textEditor(), QStringLiteral("Note"));
+    type(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(revision(), 1);
+    ASSERT_EQ(doc->annotations().size(), 1);
+    EXPECT_EQ(doc->annotations().front().text, QStringLiteral("Note"));
+    EXPECT_TRUE(canvas()->hasFocus()) << "tool keys work again after a save";
+
+    type(Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(clipboard->storedImage);
+    EXPECT_EQ(clipboard->storedImage->size(), doc->render(std::nullopt, 1, std::nullopt)->size());
+    EXPECT_EQ(doc->info(), QStringLiteral("Copied image."));
+}
+
+TEST_F(EditorWindowKeys, TheCropToolBlocksSaveAndCopyWithItsSentenceButNotUndo)
+{
+    doc->add(mark(EditTool::rectangle, {10, 10}, {50, 50}));
+    doc->selectTool(EditTool::crop);
+    for (const auto modifiers : {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::ControlModifier | Qt::ShiftModifier}) {
+        for (const int key : {Qt::Key_S, Qt::Key_C}) {
+            doc->setInfo(QString());
+            type(key, modifiers);
+            EXPECT_EQ(doc->info(), cropRefusal) << key << " " << modifiers.toInt();
+        }
+    }
+    EXPECT_EQ(revision(), 0);
+    EXPECT_EQ(clipboard->writes, 0);
+    EXPECT_TRUE(panels->saveRequests.isEmpty());
+    type(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(doc->annotations().isEmpty());
+}
+
+TEST_F(EditorWindowKeys, CtrlDDuplicatesOnlyWithCtrlAlone)
+{
+    const Annotation box = mark(EditTool::rectangle, {10, 10}, {50, 50});
+    doc->add(box);
+    doc->selectTool(EditTool::select);
+    doc->setSelectedID(box.id);
+    for (const auto extra : {Qt::ShiftModifier, Qt::AltModifier, Qt::MetaModifier}) {
+        type(Qt::Key_D, Qt::ControlModifier | extra);
+        EXPECT_EQ(doc->annotations().size(), 1) << extra;
+    }
+    ASSERT_TRUE(doc->canDuplicateAnnotation());
+    type(Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(doc->annotations().size(), 2) << doc->info().toStdString();
+}
+
+TEST_F(EditorWindowKeys, ATextFieldKeepsItsOwnUndoAndCropReturnButEscapeCancelsTheCrop)
+{
+    doc->add(mark(EditTool::rectangle, {10, 10}, {50, 50}));
+    doc->selectTool(EditTool::crop);
+    QLineEdit* width = window->cropControls()->widthField();
+    width->setFocus();
+    width->selectAll();
+    QTest::keyClicks(width, QStringLiteral("200"));
+    type(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(doc->annotations().size(), 1) << "Ctrl+Z belongs to the field";
+
+    width->setText(QStringLiteral("200"));
+    type(Qt::Key_Return);
+    EXPECT_EQ(doc->tool(), EditTool::crop) << "Return in a field commits the field, not the crop";
+    EXPECT_EQ(doc->cropSelection()->width(), 200);
+    EXPECT_EQ(doc->base().width(), 400);
+
+    width->setFocus();
+    type(Qt::Key_Escape);
+    EXPECT_EQ(doc->tool(), EditTool::select);
+    EXPECT_EQ(doc->base().width(), 400);
+}
+
+TEST_F(EditorWindowKeys, ReturnOnTheCanvasAppliesTheCrop)
+{
+    doc->selectTool(EditTool::crop);
+    doc->setCropSelection(QRectF(0, 0, 120, 90));
+    canvas()->setFocus();
+    type(Qt::Key_Return);
+    EXPECT_EQ(doc->base().size(), QSize(120, 90));
+    EXPECT_EQ(window->subtitle(), QStringLiteral("Vesk · 120 × 90"));
+}
+
+TEST_F(EditorWindowKeys, WhilePixelsAreProcessedCtrlKeysDoNothing)
+{
+    doc->add(mark(EditTool::rectangle, {10, 10}, {50, 50}));
+    doc->setProcessingPixels(true);
+    for (const int key : {Qt::Key_S, Qt::Key_Z, Qt::Key_C}) type(key, Qt::ControlModifier);
+    EXPECT_EQ(revision(), 0);
+    EXPECT_EQ(doc->annotations().size(), 1);
+    EXPECT_EQ(clipboard->writes, 0);
+    doc->setProcessingPixels(false);
+}
+
+namespace {
+
+class EditorWindowClosing : public EditorWindowFixture {};
+
+} // namespace
+
+TEST_F(EditorWindowClosing, ASuccessfulSaveClosesWithoutAnAlertAndSavesOnce)
+{
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(alerts->shown.isEmpty());
+    EXPECT_EQ(revision(), 1);
+}
+
+TEST_F(EditorWindowClosing, AFailedSaveAsksAndEachButtonDoesItsPart)
+{
+    struct Case {
+        int answer;
+        bool closes;
+        bool exports;
+    };
+    for (const Case& c : {Case{0, false, false}, Case{1, false, true}, Case{2, true, false}}) {
+        SCOPED_TRACE(c.answer);
+        window->show();
+        doc->selectTool(EditTool::crop);
+        alerts->shown.clear();
+        alerts->answers = {c.answer};
+        panels->saveRequests.clear();
+        EXPECT_EQ(window->close(), c.closes);
+        ASSERT_EQ(alerts->shown.size(), 1);
+        const Alert& alert = alerts->shown.front();
+        EXPECT_EQ(alert.message, QStringLiteral("Your edit could not be saved"));
+        EXPECT_EQ(alert.informativeText, QStringLiteral("Apply or cancel the crop before saving or closing."));
+        EXPECT_EQ(alert.buttons, (QStringList{QStringLiteral("Keep editing"), QStringLiteral("Export a copy…"),
+                                              QStringLiteral("Discard this edit")}));
+        EXPECT_EQ(window->isVisible(), !c.closes);
+        EXPECT_EQ(doc->exporting() || !panels->saveRequests.isEmpty(), c.exports);
+        EXPECT_EQ(revision(), 0);
+        QTest::qWait(0);
+    }
+}
+
+TEST_F(EditorWindowClosing, AMinimisedWindowWhoseSaveFailsComesBackToAsk)
+{
+    doc->selectTool(EditTool::crop);
+    window->showMinimized();
+    QApplication::processEvents();
+    EXPECT_FALSE(window->prepareToClose());
+    EXPECT_EQ(alerts->shown.size(), 1);
+    EXPECT_FALSE(window->isMinimized());
+}
+
+TEST_F(EditorWindowClosing, AHiddenWindowWhoseSaveFailsStaysWithoutAsking)
+{
+    doc->selectTool(EditTool::crop);
+    window->hide();
+    EXPECT_FALSE(window->prepareToClose());
+    EXPECT_TRUE(alerts->shown.isEmpty());
+}
+
+namespace {
+
+class EditorToolbar : public EditorWindowFixture {
+protected:
+    // The enabled items, after the refresh that follows a change.
+    QStringList enabled() const
+    {
+        QApplication::processEvents();
+        QStringList names;
+        for (const char* name : {"undo", "redo", "copy", "export", "done"}) {
+            if (window->chrome().item(QString::fromLatin1(name))->isEnabled()) names.append(QString::fromLatin1(name));
+        }
+        return names;
+    }
+};
+
+} // namespace
+
+TEST_F(EditorToolbar, ItemsFollowTheStacksTheCropToolExportAndPixelWork)
+{
+    EXPECT_EQ(enabled(), (QStringList{"copy", "export", "done"}));
+    doc->add(mark(EditTool::rectangle, {10, 10}, {50, 50}));
+    EXPECT_EQ(enabled(), (QStringList{"undo", "copy", "export", "done"}));
+    doc->selectTool(EditTool::crop);
+    EXPECT_EQ(enabled(), (QStringList{"undo"}));
+    doc->selectTool(EditTool::select);
+    doc->undo();
+    EXPECT_EQ(enabled(), (QStringList{"redo", "copy", "export", "done"}));
+    doc->setExporting(true);
+    EXPECT_EQ(enabled(), (QStringList{"redo", "copy", "done"}));
+    doc->setExporting(false);
+    doc->setProcessingPixels(true);
+    EXPECT_EQ(enabled(), QStringList());
+    doc->setProcessingPixels(false);
+}
+
+TEST_F(EditorToolbar, ToolTipsAndSubtitle)
+{
+    EXPECT_EQ(window->chrome().item(QStringLiteral("done"))->toolTip(), QStringLiteral("Save edits and close"));
+    EXPECT_EQ(window->chrome().item(QStringLiteral("copy"))->toolTip(), QStringLiteral("Copy"));
+    EXPECT_EQ(window->chrome().subtitleLabel()->text(), QStringLiteral("Vesk · 400 × 300"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Screenshot"));
+}

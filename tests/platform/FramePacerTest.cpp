@@ -1,0 +1,57 @@
+// Absolute-deadline pacing of the screen grabber.
+#include "platform/screen/FramePacer.h"
+
+#include <gtest/gtest.h>
+
+using namespace vesk;
+using namespace std::chrono;
+using Clock = FramePacer::Clock;
+
+TEST(FramePacer, DeadlinesStayExactOverLongRecordings)
+{
+    // 1/30 s and 1/60 s are not whole nanoseconds: adding a rounded interval would drift.
+    struct Case {
+        int fps;
+        qint64 ticks;
+        nanoseconds expected;
+    };
+    const Case cases[] = {
+        {30, 30, seconds(1)},
+        {30, 30 * 60 * 60, hours(1)},
+        {60, 60 * 10 * 60 + 1, minutes(10) + nanoseconds(16'666'666)},
+        {24, 24 * 90, seconds(90)},
+    };
+    for (const Case& c : cases) {
+        const Clock::time_point first{seconds(1000)};
+        FramePacer pacer(c.fps, first);
+        for (qint64 i = 0; i < c.ticks; ++i) {
+            // Each frame done just before its next deadline: nothing is skipped.
+            ASSERT_EQ(pacer.advance(pacer.deadline() + nanoseconds(1'000'000'000 / c.fps - 1000)), 0) << c.fps;
+        }
+        EXPECT_EQ(pacer.deadline() - first, c.expected) << c.fps << " fps, " << c.ticks << " ticks";
+    }
+}
+
+TEST(FramePacer, ALateFrameSkipsTheDeadlinesItMissed)
+{
+    const Clock::time_point first{seconds(5)};
+    FramePacer pacer(30, first);
+    // Done 100 ms after the first deadline: ticks 1, 2 and 3 (33, 67, 100 ms) have passed.
+    EXPECT_EQ(pacer.advance(first + milliseconds(100)), 3);
+    EXPECT_EQ(pacer.tick(), 4);
+    EXPECT_GT(pacer.deadline(), first + milliseconds(100));
+    EXPECT_EQ(pacer.deadline() - first, nanoseconds(133'333'333));
+    // Back on time, and still on the same grid.
+    EXPECT_EQ(pacer.advance(pacer.deadline() + milliseconds(1)), 0);
+    EXPECT_EQ(pacer.deadline() - first, nanoseconds(166'666'666));
+}
+
+TEST(FramePacer, SleepsUntilTheDeadline)
+{
+    const auto start = Clock::now();
+    FramePacer pacer(60, start);
+    pacer.advance(start);
+    pacer.advance(Clock::now());
+    pacer.sleep();
+    EXPECT_GE(Clock::now(), pacer.deadline());
+}

@@ -1,0 +1,117 @@
+#include "support/PulseAudioSession.h"
+
+#include <QDataStream>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <cmath>
+
+namespace vesk::test {
+
+PulseAudioSession::PulseAudioSession()
+{
+    if (!folder_.isValid()) return;
+    const QString socket = folder_.filePath(QStringLiteral("native"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), folder_.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder_.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder_.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), folder_.filePath(QStringLiteral("runtime")));
+    env.insert(QStringLiteral("PULSE_STATE_PATH"), folder_.filePath(QStringLiteral("state")));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    daemon_.setProcessEnvironment(env);
+    daemon_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    daemon_.setStandardOutputFile(QProcess::nullDevice());
+    // The socket lives in a private folder, so the anonymous access it allows stays with this user.
+    daemon_.start(QStringLiteral("pulseaudio"),
+                  {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                   QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"), QStringLiteral("--log-level=error"),
+                   QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=vesk_test_sink"), QStringLiteral("-L"),
+                   QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=%1").arg(socket)});
+    if (!daemon_.waitForStarted(10000)) return;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 20000 && daemon_.state() == QProcess::Running) {
+        if (pactl({QStringLiteral("info")})) {
+            running_ = true;
+            return;
+        }
+        QThread::msleep(100);
+    }
+}
+
+PulseAudioSession::~PulseAudioSession()
+{
+    for (QProcess* process : {&player_, &daemon_}) {
+        if (process->state() == QProcess::NotRunning) continue;
+        process->terminate();
+        if (!process->waitForFinished(5000)) {
+            process->kill();
+            process->waitForFinished();
+        }
+    }
+}
+
+QProcessEnvironment PulseAudioSession::environment(QProcessEnvironment base) const
+{
+    base.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + folder_.filePath(QStringLiteral("native")));
+    return base;
+}
+
+bool PulseAudioSession::pactl(const QStringList& arguments, QString* output) const
+{
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.start(QStringLiteral("pactl"), arguments);
+    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        process.kill();
+        return false;
+    }
+    if (output) *output = QString::fromUtf8(process.readAllStandardOutput());
+    return true;
+}
+
+bool PulseAudioSession::playTone(int frequency, int seconds)
+{
+    if (!running_) return false;
+    // A stereo 16-bit WAV at 48 kHz, half of full scale (about −9 dB mean).
+    const int rate = 48000;
+    const quint32 frames = quint32(rate * seconds);
+    QFile file(folder_.filePath(QStringLiteral("tone.wav")));
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    QDataStream out(&file);
+    out.setByteOrder(QDataStream::LittleEndian);
+    const quint32 bytes = frames * 4;
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + bytes);
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(2) << quint32(rate) << quint32(rate * 4) << quint16(4) << quint16(16);
+    out.writeRawData("data", 4);
+    out << bytes;
+    for (quint32 i = 0; i < frames; ++i) {
+        const auto value = qint16(std::lround(16384 * std::sin(2 * M_PI * frequency * double(i) / rate)));
+        out << value << value;
+    }
+    file.close();
+    player_.setProcessEnvironment(environment());
+    player_.start(QStringLiteral("paplay"), {QStringLiteral("--latency-msec=20"), file.fileName()});
+    if (!player_.waitForStarted(10000)) return false;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 20000) {
+        // A fresh null sink renders its first two seconds at once; sound is only heard on time once that
+        // block has drained to the tone's short buffer.
+        QString sinks;
+        if (pactl({QStringLiteral("list"), QStringLiteral("sinks")}, &sinks) && sinks.contains(QLatin1String("RUNNING"))) {
+            const auto latency = QRegularExpression(QStringLiteral("Latency: (\\d+) usec")).match(sinks);
+            if (latency.hasMatch() && latency.captured(1).toLongLong() < 50000) return true;
+        }
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+} // namespace vesk::test

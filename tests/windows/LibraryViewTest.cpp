@@ -1,0 +1,220 @@
+// The library window's content: what the capture area shows for the category and search, the lazy grid,
+// the footer, the sheets and the screen-access check.
+#include "windows/LibraryFixture.h"
+
+#include "support/FakeScreenAccess.h"
+#include "ui/Brand.h"
+#include "ui/ContentPlaceholder.h"
+#include "ui/PlainLabel.h"
+#include "windows/BrandMark.h"
+#include "windows/CaptureCard.h"
+#include "windows/CaptureGrid.h"
+#include "windows/LibraryView.h"
+
+#include <QDialog>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScrollBar>
+
+using namespace vesk;
+
+class LibraryViewTest : public test::LibraryFixture {
+protected:
+    std::unique_ptr<LibraryView> makeView()
+    {
+        auto view = std::make_unique<LibraryView>(*model, *shortcuts);
+        view->resize(1190, 790);
+        view->show();
+        settle();
+        return view;
+    }
+};
+
+namespace {
+
+} // namespace
+
+TEST_F(LibraryViewTest, TheCaptureAreaShowsTheSearchOrTheCategoryPlaceholderWhenNothingIsListed)
+{
+    model->setItems({screenshot(QStringLiteral("Release notes"), QColor())});
+    const auto view = makeView();
+    struct Case {
+        const char* category;
+        QString search;
+        const char* summary;
+        const char* count;
+        QString placeholder; // empty: the grid lists the capture
+        const char* symbol;
+    };
+    const QString markup = QStringLiteral("<b>x</b><img src=/etc/passwd>");
+    const Case cases[] = {
+        {"All captures", {}, "Screenshots & recordings", "1 captures", {}, ""},
+        {"Screenshots", QStringLiteral("release"), "Screenshots", "1 captures", {}, ""},
+        {"Favorites", {}, "Screenshots & recordings", "0 captures", QStringLiteral("No favorites yet"), "star"},
+        {"Recordings", {}, "Screen recordings", "0 captures", QStringLiteral("No screen recordings yet"), "video"},
+        {"All captures", QStringLiteral("zebra"), "Screenshots & recordings", "0 captures",
+         QStringLiteral("No Results for “zebra”"), "magnifyingglass"},
+        {"Favorites", QStringLiteral("zebra"), "Screenshots & recordings", "0 captures",
+         QStringLiteral("No Results for “zebra”"), "magnifyingglass"},
+        {"Recordings", markup, "Screen recordings", "0 captures", QStringLiteral("No Results for “%1”").arg(markup),
+         "magnifyingglass"},
+    };
+    CaptureGrid* grid = view->captureGrid();
+    for (const Case& c : cases) {
+        const std::string label = std::string(c.category) + " / " + c.search.toStdString();
+        model->setCategory(QString::fromUtf8(c.category));
+        model->setSearch(c.search);
+        settle();
+        EXPECT_EQ(view->content(), grid) << label;
+        EXPECT_EQ(grid->summaryTitle()->text().toStdString(), c.summary) << label;
+        EXPECT_EQ(grid->countLabel()->text().toStdString(), c.count) << label;
+        EXPECT_EQ(grid->placeholder()->isVisible(), !c.placeholder.isEmpty()) << label;
+        EXPECT_EQ(grid->cards().size(), c.placeholder.isEmpty() ? 1 : 0) << label;
+        if (c.placeholder.isEmpty()) continue;
+        EXPECT_EQ(grid->placeholder()->titleLabel()->text(), c.placeholder) << label;
+        EXPECT_EQ(grid->placeholder()->symbol().toStdString(), c.symbol) << label;
+    }
+    EXPECT_EQ(LibraryView::filteredPlaceholder(QStringLiteral("Recordings"), {}).description,
+              QStringLiteral("Choose Record screen to record a display, window or area."));
+    EXPECT_EQ(LibraryView::filteredPlaceholder(QStringLiteral("Screenshots"), {}).title, QStringLiteral("No screenshots yet"));
+}
+
+TEST_F(LibraryViewTest, AnEmptyLibraryShowsTheOnboardingInPlaceOfTheWholeCaptureArea)
+{
+    const auto view = makeView();
+    EXPECT_EQ(view->content()->objectName(), QStringLiteral("emptyState"));
+    EXPECT_FALSE(view->captureGrid()->isVisible());
+
+    model->setItems({screenshot(QStringLiteral("First"), QColor())});
+    view->refreshNow();
+    EXPECT_EQ(view->content(), view->captureGrid());
+    EXPECT_EQ(view->captureGrid()->cards().size(), 1);
+    model->setItems({});
+    view->refreshNow();
+    EXPECT_EQ(view->content()->objectName(), QStringLiteral("emptyState"));
+}
+
+TEST_F(LibraryViewTest, TenThousandCapturesMakeCardsOnlyForTheRowsInReach)
+{
+    QList<CaptureItem> items;
+    for (int index = 0; index < 10000; ++index) items.append(screenshot(QStringLiteral("Capture %1").arg(index), QColor()));
+    model->setItems(items);
+    const auto view = makeView();
+    CaptureGrid* grid = view->captureGrid();
+    const auto shown = grid->cards();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_LT(shown.size(), 40);
+    EXPECT_EQ(shown.first()->item().id, items.first().id);
+    const int cardsOnFirstScreen = int(shown.size());
+
+    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+    settle();
+    EXPECT_TRUE(grid->card(items.last().id));
+    EXPECT_FALSE(grid->card(items.first().id));
+    EXPECT_LE(grid->cards().size(), cardsOnFirstScreen + 4);
+    EXPECT_LE(grid->cardLayer()->findChildren<CaptureCard*>().size(), 2 * cardsOnFirstScreen + 8)
+        << "retired cards are reused, not piled up";
+    // A card in reach sits where it can be seen when scrolled to.
+    const CaptureCard* last = grid->card(items.last().id);
+    EXPECT_TRUE(last->isVisible());
+    EXPECT_EQ(last->width(), grid->cards().first()->width());
+}
+
+TEST_F(LibraryViewTest, TheFooterShowsTheStatusAsWrittenAndTheRecoveryButtonOnlyWithAFolder)
+{
+    const auto view = makeView();
+    model->setStatus(QStringLiteral("<i>Saved</i> 1 × 1 capture."));
+    EXPECT_EQ(view->statusLabel()->text(), QStringLiteral("<i>Saved</i> 1 × 1 capture."));
+    EXPECT_FALSE(view->recoveryButton()->isVisible());
+
+    const QString folder = root.filePath(QStringLiteral("Library/Recovery"));
+    model->setRecoveryFolder(folder);
+    ASSERT_TRUE(view->recoveryButton()->isVisible());
+    EXPECT_EQ(view->recoveryButton()->text(), QStringLiteral("Recovery files"));
+    view->recoveryButton()->click();
+    EXPECT_EQ(desktop->openedFolders, QStringList{folder});
+    model->setRecoveryFolder(std::nullopt);
+    EXPECT_FALSE(view->recoveryButton()->isVisible());
+
+    // A long sentence wraps onto two lines and no more; the whole of it is the tooltip.
+    const QString sentence = QStringLiteral("Could not save. ") + QString(60, QLatin1Char('x')).repeated(8);
+    model->setStatus(sentence);
+    settle();
+    EXPECT_EQ(view->statusLabel()->shownText().count(QLatin1Char('\n')), 1);
+    EXPECT_TRUE(view->statusLabel()->shownText().endsWith(QStringLiteral("…")));
+    EXPECT_FALSE(view->statusLabel()->toolTip().isEmpty());
+}
+
+TEST_F(LibraryViewTest, EachSheetIsBuiltAfreshAndItsFlagFollowsItsClosing)
+{
+    const auto view = makeView();
+    view->setSettings(true);
+    QPointer<QDialog> first = view->sheet();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(view->settings());
+    EXPECT_EQ(first->size(), QSize(760, 620));
+    EXPECT_EQ(first->windowModality(), Qt::WindowModal);
+    view->setCombine(true); // the window carries one sheet at a time
+    EXPECT_FALSE(view->combine());
+
+    first->reject();
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(view->settings());
+    EXPECT_TRUE(first.isNull());
+
+    view->setCombine(true);
+    ASSERT_TRUE(view->sheet());
+    EXPECT_TRUE(view->combine());
+    EXPECT_EQ(view->sheet()->size(), QSize(610, 540));
+    view->setCombine(false);
+    EXPECT_FALSE(view->combine());
+}
+
+TEST_F(LibraryViewTest, BecomingActiveChecksScreenAccessAgain)
+{
+    const auto access = std::make_shared<test::FakeScreenAccess>(true);
+    Platform::setScreenAccess(access);
+    const auto view = makeView();
+    model->setScreenAccess(false);
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_TRUE(model->screenAccess());
+    access->granted = false;
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_TRUE(model->screenAccess());
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_FALSE(model->screenAccess());
+    Platform::setScreenAccess(nullptr);
+}
+
+TEST_F(LibraryViewTest, TheContentAsksForItsMinimumSizeAndTheSidebarKeepsItsWidth)
+{
+    const auto view = makeView();
+    EXPECT_EQ(view->minimumSize(), QSize(980, 660));
+    view->resize(2400, 1400);
+    settle();
+    EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("sidebarColumn"))->width(), 216);
+}
+
+TEST(BrandMark, StretchesTheLogoDrawnAtOneHundredTwentyEightPointsToItsFrame)
+{
+    const QImage logo = Brand::image(128, false, false).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (const int side : {32, 92}) {
+        BrandMark mark;
+        mark.resize(side, side);
+        QImage shown(side, side, QImage::Format_ARGB32_Premultiplied);
+        shown.fill(Qt::transparent);
+        mark.render(&shown, {}, {}, QWidget::RenderFlags());
+        const QImage expected = logo.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        int far = 0;
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                const QColor a = shown.pixelColor(x, y);
+                const QColor b = expected.pixelColor(x, y);
+                if (std::abs(a.alpha() - b.alpha()) > 48 || std::abs(a.green() - b.green()) > 48) ++far;
+            }
+        }
+        EXPECT_LT(far, side * side / 20) << side; // the two smooth scalings differ on thin strokes only
+        EXPECT_GT(std::count_if(shown.constBits(), shown.constBits() + shown.sizeInBytes(), [](uchar v) { return v != 0; }), 0);
+    }
+}
