@@ -3,19 +3,20 @@
 #include "capture/CaptureStill.h"
 #include "platform/Platform.h"
 #include "platform/PlatformError.h"
-#include "platform/screen/XcbConnection.h"
-#include "platform/screen/XcbDisplayList.h"
-#include "platform/screen/XcbScreenCursor.h"
+#include "platform/screen/DisplayList.h"
+#include "platform/screen/ScreenCursor.h"
+#include "platform/screen/WindowList.h"
 #include "platform/screen/XcbScreenGrabber.h"
-#include "platform/screen/XcbWindowList.h"
 #include "support/XvfbSession.h"
 #include "support/BuiltProgram.h"
+#include "support/X11ScreenServices.h"
 
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 using namespace vesk;
@@ -65,18 +66,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(x.isRunning()) << "Xvfb did not start";
-        connection = std::make_shared<XcbConnection>(x.display());
-        Platform::setDisplayList(std::make_shared<XcbDisplayList>(connection));
-        Platform::setWindowList(std::make_shared<XcbWindowList>(connection));
-        Platform::setScreenGrabber(std::make_shared<XcbScreenGrabber>(connection));
-        Platform::setScreenCursor(std::make_shared<XcbScreenCursor>(connection));
+        screen.emplace(x.display());
     }
     void TearDown() override
     {
-        Platform::setDisplayList(nullptr);
-        Platform::setWindowList(nullptr);
-        Platform::setScreenGrabber(nullptr);
-        Platform::setScreenCursor(nullptr);
+        screen.reset();
     }
 
     const ScreenWindow* find(const QList<ScreenWindow>& windows, const QString& title)
@@ -88,7 +82,7 @@ protected:
     }
 
     XvfbSession x{QStringLiteral("1280x720x24")};
-    std::shared_ptr<XcbConnection> connection;
+    std::optional<test::X11ScreenServices> screen;
 };
 
 } // namespace
@@ -105,7 +99,7 @@ TEST_F(ScreenLayer, ListsTheDisplayAndGrabsItWithAndWithoutSharedMemory)
     EXPECT_EQ(displays[0].frame, QRectF(0, 0, 1280, 720));
 
     for (bool shm : {true, false}) {
-        XcbScreenGrabber grabber(connection, shm);
+        XcbScreenGrabber grabber(screen->connection, shm);
         const QImage still = grabber.grab(displays[0].nativeRect);
         ASSERT_EQ(still.size(), QSize(1280, 720)) << shm;
         EXPECT_EQ(still.pixelColor(300, 200), red) << shm;

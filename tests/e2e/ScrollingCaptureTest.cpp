@@ -7,14 +7,11 @@
 #include "library/VeskError.h"
 #include "platform/Platform.h"
 #include "platform/input/XTestScrollPoster.h"
-#include "platform/screen/XcbConnection.h"
-#include "platform/screen/XcbDisplayList.h"
-#include "platform/screen/XcbScreenGrabber.h"
-#include "platform/screen/XcbWindowList.h"
 #include "support/AwaitTask.h"
 #include "support/HelperProcess.h"
 #include "support/ScrollingDocument.h"
 #include "support/XvfbSession.h"
+#include "support/X11ScreenServices.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,6 +19,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace vesk;
 using vesk::test::awaitTask;
@@ -89,22 +88,17 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(x.isRunning()) << "Xvfb did not start";
-        connection = std::make_shared<XcbConnection>(x.display());
-        Platform::setDisplayList(std::make_shared<XcbDisplayList>(connection));
-        Platform::setWindowList(std::make_shared<XcbWindowList>(connection));
-        Platform::setScreenGrabber(std::make_shared<XcbScreenGrabber>(connection));
-        Platform::setScrollPoster(std::make_shared<XTestScrollPoster>(connection));
+        screen.emplace(x.display());
+        Platform::setScrollPoster(std::make_shared<XTestScrollPoster>(screen->connection));
     }
     void TearDown() override
     {
-        Platform::setDisplayList(nullptr);
-        Platform::setWindowList(nullptr);
-        Platform::setScreenGrabber(nullptr);
         Platform::setScrollPoster(nullptr);
+        screen.reset();
     }
 
     XvfbSession x{QStringLiteral("1280x800x24")};
-    std::shared_ptr<XcbConnection> connection;
+    std::optional<test::X11ScreenServices> screen;
 };
 
 } // namespace

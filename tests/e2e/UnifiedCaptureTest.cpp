@@ -1,16 +1,14 @@
 // All-in-one capture against a private Xvfb: the windows it offers and the stills it takes.
 #include "capture/allinone/UnifiedCaptureSource.h"
 #include "platform/Platform.h"
-#include "platform/screen/XcbConnection.h"
-#include "platform/screen/XcbDisplayList.h"
-#include "platform/screen/XcbScreenCursor.h"
-#include "platform/screen/XcbScreenGrabber.h"
-#include "platform/screen/XcbWindowList.h"
 #include "support/AwaitTask.h"
 #include "support/HelperProcess.h"
 #include "support/XvfbSession.h"
+#include "support/X11ScreenServices.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace vesk;
 using vesk::test::HelperProcess;
@@ -23,22 +21,15 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(x.isRunning()) << "Xvfb did not start";
-        connection = std::make_shared<XcbConnection>(x.display());
-        Platform::setDisplayList(std::make_shared<XcbDisplayList>(connection));
-        Platform::setWindowList(std::make_shared<XcbWindowList>(connection));
-        Platform::setScreenGrabber(std::make_shared<XcbScreenGrabber>(connection));
-        Platform::setScreenCursor(std::make_shared<XcbScreenCursor>(connection));
+        screen.emplace(x.display());
     }
     void TearDown() override
     {
-        Platform::setDisplayList(nullptr);
-        Platform::setWindowList(nullptr);
-        Platform::setScreenGrabber(nullptr);
-        Platform::setScreenCursor(nullptr);
+        screen.reset();
     }
 
     XvfbSession x{QStringLiteral("1280x720x24")};
-    std::shared_ptr<XcbConnection> connection;
+    std::optional<test::X11ScreenServices> screen;
 };
 
 } // namespace

@@ -1,0 +1,28 @@
+#include "support/X11ScreenServices.h"
+
+#include "platform/Platform.h"
+#include "platform/screen/XcbDisplayList.h"
+#include "platform/screen/XcbScreenCursor.h"
+#include "platform/screen/XcbScreenGrabber.h"
+#include "platform/screen/XcbWindowList.h"
+
+namespace vesk::test {
+
+X11ScreenServices::X11ScreenServices(const QString& display)
+    : connection(std::make_shared<XcbConnection>(display))
+{
+    Platform::setDisplayList(std::make_shared<XcbDisplayList>(connection));
+    Platform::setWindowList(std::make_shared<XcbWindowList>(connection));
+    Platform::setScreenGrabber(std::make_shared<XcbScreenGrabber>(connection));
+    Platform::setScreenCursor(std::make_shared<XcbScreenCursor>(connection));
+}
+
+X11ScreenServices::~X11ScreenServices()
+{
+    Platform::setDisplayList(nullptr);
+    Platform::setWindowList(nullptr);
+    Platform::setScreenGrabber(nullptr);
+    Platform::setScreenCursor(nullptr);
+}
+
+} // namespace vesk::test
