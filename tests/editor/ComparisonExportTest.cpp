@@ -1,4 +1,4 @@
-#include "EditorFixtures.h"
+#include "ComparisonFixtures.h"
 
 #include "editor/tools/ComparisonExportModel.h"
 #include "library/CancellationError.h"
@@ -23,17 +23,6 @@ using namespace vesk::testing;
 
 namespace {
 
-// A white capture with a red overlay over its top-left quarter; `visible` false moves it off the image.
-ComparisonSnapshot exportSnapshot(int width, int height, bool visible = true)
-{
-    Annotation overlay = mark(EditTool::image, QPointF(0, 0), QPointF(width / 2.0, height / 2.0));
-    const QImage picture = solidImage(8, 8, Qt::red);
-    overlay.overlay = OverlayAsset{QUuid::createUuid(), pngBytes(picture), 8, 8};
-    if (!visible) overlay.start = overlay.end = QPointF(-10, -10);
-    return ComparisonSnapshot{QUuid::createUuid(), solidImage(width, height), {overlay}, overlay.id,
-                              CapturePresentation{QStringLiteral("None"), 0, 0, false, std::nullopt}};
-}
-
 class ComparisonExport : public ::testing::Test {
 protected:
     void SetUp() override
@@ -56,7 +45,7 @@ protected:
 
 TEST_F(ComparisonExport, PreparesTheFramesOnceAndLabelsTheOutput)
 {
-    ComparisonExportModel model(exportSnapshot(5120, 2880));
+    ComparisonExportModel model(comparisonSnapshot(5120, 2880));
     EXPECT_FALSE(model.preparing());
     EXPECT_EQ(model.sizeLabel(), QString());
     QCoro::Task<> preparing = model.prepare();
@@ -80,7 +69,7 @@ TEST_F(ComparisonExport, PreparesTheFramesOnceAndLabelsTheOutput)
 
 TEST_F(ComparisonExport, AFailedRenderLeavesItsMessageAndNothingToExport)
 {
-    ComparisonExportModel model(exportSnapshot(300, 200, false));
+    ComparisonExportModel model(comparisonSnapshot(300, 200, false));
     test::awaitTask(model.prepare());
     EXPECT_FALSE(model.frames());
     EXPECT_FALSE(model.preparing());
@@ -91,7 +80,7 @@ TEST_F(ComparisonExport, AFailedRenderLeavesItsMessageAndNothingToExport)
 
 TEST_F(ComparisonExport, ClosingDuringTheRenderDropsIt)
 {
-    auto model = std::make_unique<ComparisonExportModel>(exportSnapshot(3000, 2000));
+    auto model = std::make_unique<ComparisonExportModel>(comparisonSnapshot(3000, 2000));
     QCoro::Task<> preparing = model->prepare();
     model.reset();
     EXPECT_TRUE(test::eventually([&preparing] { return preparing.isReady(); }));
@@ -110,7 +99,7 @@ TEST(ComparisonPreview, AlternatesFromBeforeAtTheFrameDelay)
 
 TEST_F(ComparisonExport, SavesALoopingGifWithTheOptionsOfTheMoment)
 {
-    ComparisonExportModel model(exportSnapshot(800, 400));
+    ComparisonExportModel model(comparisonSnapshot(800, 400));
     test::awaitTask(model.prepare());
     model.setError(QStringLiteral("An earlier failure."));
 
@@ -148,7 +137,7 @@ TEST_F(ComparisonExport, SavesALoopingGifWithTheOptionsOfTheMoment)
 
 TEST_F(ComparisonExport, CancelledOrFailedExportsWriteNothing)
 {
-    ComparisonExportModel model(exportSnapshot(800, 400));
+    ComparisonExportModel model(comparisonSnapshot(800, 400));
     test::awaitTask(model.prepare());
     const QString target = folder.filePath(QStringLiteral("Shot — before-after.gif"));
     panels->saveLocation = target;

@@ -1,4 +1,4 @@
-#include "EditorFixtures.h"
+#include "ComparisonFixtures.h"
 
 #include "editor/tools/ComparisonExportModel.h"
 #include "editor/views/ComparisonExportView.h"
@@ -26,16 +26,6 @@ using namespace vesk;
 using namespace vesk::testing;
 
 namespace {
-
-// A white capture with a red overlay over its top-left quarter, or off the image.
-ComparisonSnapshot sheetSnapshot(int width, int height, bool visible = true)
-{
-    Annotation overlay = mark(EditTool::image, QPointF(0, 0), QPointF(width / 2.0, height / 2.0));
-    overlay.overlay = OverlayAsset{QUuid::createUuid(), pngBytes(solidImage(8, 8, Qt::red)), 8, 8};
-    if (!visible) overlay.start = overlay.end = QPointF(-10, -10);
-    return ComparisonSnapshot{QUuid::createUuid(), solidImage(width, height), {overlay}, overlay.id,
-                              CapturePresentation{QStringLiteral("None"), 0, 0, false, std::nullopt}};
-}
 
 class ComparisonSheet : public ::testing::Test {
 protected:
@@ -77,7 +67,7 @@ protected:
 
 TEST_F(ComparisonSheet, PreparesThenShowsBothFramesAndTheOutputSize)
 {
-    const auto sheet = open(sheetSnapshot(5120, 2880));
+    const auto sheet = open(comparisonSnapshot(5120, 2880));
     EXPECT_EQ(sheet->width(), 740);
     auto* play = part<QAbstractButton>(*sheet, "play");
     auto* exportButton = part<QPushButton>(*sheet, "export");
@@ -124,7 +114,7 @@ TEST_F(ComparisonSheet, PreparesThenShowsBothFramesAndTheOutputSize)
 
 TEST_F(ComparisonSheet, AFailedRenderShowsItsMessageAndOnlyCancelWorks)
 {
-    const auto sheet = open(sheetSnapshot(300, 200, false));
+    const auto sheet = open(comparisonSnapshot(300, 200, false));
     ASSERT_TRUE(test::eventually([&sheet] { return !sheet->model().preparing(); }));
     auto* error = part<QLabel>(*sheet, "error");
     EXPECT_TRUE(error->isVisibleTo(sheet.get()));
@@ -142,7 +132,7 @@ TEST_F(ComparisonSheet, AFailedRenderShowsItsMessageAndOnlyCancelWorks)
 
 TEST_F(ComparisonSheet, PlayingAlternatesOneFrameStartingWithBefore)
 {
-    const auto sheet = open(sheetSnapshot(400, 300));
+    const auto sheet = open(comparisonSnapshot(400, 300));
     ASSERT_TRUE(test::eventually([&sheet] { return ready(*sheet); }));
     auto* play = part<QAbstractButton>(*sheet, "play");
     auto* before = part<ComparisonFrameView>(*sheet, "before");
@@ -162,7 +152,7 @@ TEST_F(ComparisonSheet, PlayingAlternatesOneFrameStartingWithBefore)
 
 TEST_F(ComparisonSheet, ExportSavesReportsAndCloses)
 {
-    const auto sheet = open(sheetSnapshot(400, 300));
+    const auto sheet = open(comparisonSnapshot(400, 300));
     ASSERT_TRUE(test::eventually([&sheet] { return ready(*sheet); }));
 
     panels->saveLocation.reset();
@@ -189,7 +179,7 @@ TEST_F(ComparisonSheet, ExportSavesReportsAndCloses)
 
 TEST_F(ComparisonSheet, CancelDuringTheExportWritesNothingAndCloses)
 {
-    const auto sheet = open(sheetSnapshot(400, 300));
+    const auto sheet = open(comparisonSnapshot(400, 300));
     ASSERT_TRUE(test::eventually([&sheet] { return ready(*sheet); }));
     panels->saveLocation = folder.filePath(QStringLiteral("Shot — before-after.gif"));
     {
@@ -208,7 +198,7 @@ TEST_F(ComparisonSheet, CancelDuringTheExportWritesNothingAndCloses)
 
 TEST_F(ComparisonSheet, AFailedExportKeepsTheSheetOpenWithTheMessage)
 {
-    const auto sheet = open(sheetSnapshot(400, 300));
+    const auto sheet = open(comparisonSnapshot(400, 300));
     ASSERT_TRUE(test::eventually([&sheet] { return ready(*sheet); }));
     panels->saveLocation = folder.filePath(QStringLiteral("missing/Shot — before-after.gif"));
     part<QPushButton>(*sheet, "export")->click();
