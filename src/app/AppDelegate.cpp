@@ -10,6 +10,7 @@
 #include "editor/canvas/EditorCanvas.h"
 #include "editor/canvas/EditorWindow.h"
 #include "editor/document/EditorDocument.h"
+#include "editor/tools/LocalHighlightDetector.h"
 #include "library/AppModel.h"
 #include "library/VeskError.h"
 #include "pins/PinController.h"
@@ -333,9 +334,8 @@ void AppDelegate::edit(const CaptureItem& item)
         QImageReader reader(&file);
         const auto image = reader.read();
         if (image.isNull()) return;
-        // No text detector is given until on-device detection exists; the document then detects nothing.
-        auto document = std::make_shared<EditorDocument>(
-            image, item, library.filePath(item.idText() + QStringLiteral(".vesk")), nullptr);
+        auto document = std::make_shared<EditorDocument>(image, item, library.filePath(item.idText() + QStringLiteral(".vesk")),
+                                                         std::make_shared<LocalHighlightDetector>());
         window = new EditorWindow(document, nullptr, false);
         editors[item.id] = ImageEditor{window, document};
     }
