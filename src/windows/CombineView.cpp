@@ -3,6 +3,7 @@
 #include "library/AppModel.h"
 #include "library/Files.h"
 #include "library/ImageTools.h"
+#include "library/LaterResult.h"
 #include "library/VeskError.h"
 #include "platform/ImageInput.h"
 #include "ui/NumberField.h"
@@ -20,8 +21,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QtConcurrent>
-
-#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 
@@ -250,7 +249,9 @@ QCoro::Task<> CombineView::run(QStringList files, bool vertical, qint64 overlap,
             return {{}, describe(error)};
         }
     });
-    Outcome outcome = co_await work;
+    // Resumed from the event loop even when the work is already done, never inside the click.
+    QCoro::Task<Outcome> waiting = laterResult(work);
+    Outcome outcome = co_await std::move(waiting);
     if (!model) co_return;
     // A sheet closed meanwhile was cancelled: its stitch is dropped.
     bool saved = false;
