@@ -40,8 +40,6 @@ public:
 
     const QList<QUuid>& selected() const { return selected_; }
     bool vertical() const { return vertical_; }
-    qint64 overlap() const { return overlap_; }
-    bool isCombining() const { return combining_; }
 
     void togglePick(const QUuid& id);
     // Starts the stitch of the picks; nothing while one runs or fewer than two are picked.

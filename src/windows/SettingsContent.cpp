@@ -64,7 +64,6 @@ QList<SettingsContent::Option> textOptions(const QStringList& names)
 SettingsContent::SettingsContent(SettingsPage page, AppModel& model, AppInterface& appearance, const Hooks& hooks,
                                  QWidget* parent)
     : QWidget(parent)
-    , page_(page)
     , model_(model)
     , appearance_(appearance)
     , hooks_(hooks)
@@ -147,7 +146,6 @@ FormSection* SettingsContent::addSection(const QString& title)
 {
     auto* section = new FormSection(title, this);
     layout_->addWidget(section);
-    sections_.append(section);
     return section;
 }
 

@@ -55,8 +55,6 @@ public:
     static QStringList cleanDesktopBackgrounds(bool customImage);
     static QStringList windowBackdrops(bool customImage);
 
-    SettingsPage page() const { return page_; }
-    QList<FormSection*> sections() const { return sections_; }
     // The background choosers of the Screenshots page: in "Clean capture" and in "Window captures".
     BackgroundChooser* cleanCaptureChooser() const { return cleanChooser_; }
     BackgroundChooser* windowCaptureChooser() const { return windowChooser_; }
@@ -85,12 +83,10 @@ private:
     void buildExport();
     void buildShortcuts();
 
-    SettingsPage page_;
     AppModel& model_;
     AppInterface& appearance_;
     Hooks hooks_;
     QVBoxLayout* layout_;
-    QList<FormSection*> sections_;
     QList<std::function<void()>> shows_;
     BackgroundChooser* cleanChooser_ = nullptr;
     BackgroundChooser* windowChooser_ = nullptr;
