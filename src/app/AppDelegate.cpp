@@ -3,6 +3,7 @@
 #include "app/Fixture.h"
 #include "app/MenuActions.h"
 #include "app/ShortcutManager.h"
+#include "app/ShortcutSettings.h"
 #include "app/StatusMenu.h"
 #include "capture/CaptureController.h"
 #include "capture/allinone/UnifiedCaptureController.h"
@@ -86,7 +87,9 @@ QCoro::Task<> quitAfterTransfers(QPointer<AppDelegate> delegate)
 // The file name without its last extension; a name whose only dot leads it keeps it.
 QWidget* makeLibraryView()
 {
-    return new LibraryView(AppModel::shared(), ShortcutManager::shared());
+    auto* view = new LibraryView(AppModel::shared(), ShortcutManager::shared());
+    view->shortcutSettings = [] { return new ShortcutSettings(ShortcutManager::shared()); };
+    return view;
 }
 
 QWidget* makeCloudView()
