@@ -85,7 +85,18 @@ QCoro::Task<> quitAfterTransfers(QPointer<AppDelegate> delegate)
 // The file name without its last extension; a name whose only dot leads it keeps it.
 QWidget* makeLibraryView()
 {
-    return new LibraryView(AppModel::shared(), ShortcutManager::shared());
+    auto* view = new LibraryView(AppModel::shared(), ShortcutManager::shared());
+    // The rows of the sidebar that open the shell's windows do nothing until the delegate has launched.
+    view->onRecentCaptures = [] {
+        if (auto* delegate = AppDelegate::shared()) delegate->showRecentCaptures();
+    };
+    view->onCloud = [] {
+        if (auto* delegate = AppDelegate::shared()) delegate->showCloud();
+    };
+    view->onBugReport = [] {
+        if (auto* delegate = AppDelegate::shared()) delegate->showBugReport();
+    };
+    return view;
 }
 
 QWidget* makeCloudView()

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QWidget>
+
+class QLineEdit;
+class QToolButton;
+
+namespace vesk {
+
+class AppModel;
+
+// The header's search field, bound to the model's search text: every keystroke writes it, and the clear
+// button beside the text shows while there is any.
+class LibrarySearchField : public QWidget {
+    Q_OBJECT
+public:
+    explicit LibrarySearchField(AppModel& model, QWidget* parent = nullptr);
+
+    QLineEdit* lineEdit() const { return edit_; }
+    QToolButton* clearButton() const { return clear_; }
+
+    void refresh();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    AppModel& model_;
+    QLineEdit* edit_;
+    QToolButton* clear_;
+};
+
+} // namespace vesk
