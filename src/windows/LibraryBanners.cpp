@@ -145,7 +145,6 @@ void LibraryBanners::refresh()
     preparing_->setVisible(model_.preparingRecording());
     frozenStatus_->setText(model_.frozenCaptureStatus());
     frozen_->setVisible(model_.frozenCaptureActive());
-    setVisible(!shown().isEmpty());
 }
 
 } // namespace vesk

@@ -392,7 +392,7 @@ TEST_F(LibraryChromeTest, SeveralBannersShowAtOnceInTableOrder)
     const auto view = makeView();
     LibraryBanners* banners = view->banners();
     EXPECT_TRUE(banners->shown().isEmpty());
-    EXPECT_TRUE(banners->isHidden());
+    EXPECT_EQ(banners->height(), 0);
 
     model->setFrozenCaptureActive(true);
     model->setFrozenCaptureStatus(QStringLiteral("Choose an area on the frozen screen."));
