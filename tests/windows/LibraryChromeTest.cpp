@@ -3,6 +3,7 @@
 #include "windows/LibraryFixture.h"
 
 #include "support/Eventually.h"
+#include "support/FakeScreenAccess.h"
 
 #include "capture/CaptureController.h"
 #include "capture/RegionSelector.h"
@@ -82,12 +83,15 @@ protected:
     void SetUp() override
     {
         LibraryFixture::SetUp();
+        // The view checks screen access again whenever the application becomes active.
+        Platform::setScreenAccess(screenAccess);
         resetControllers();
     }
 
     void TearDown() override
     {
         resetControllers();
+        Platform::setScreenAccess(nullptr);
         LibraryFixture::TearDown();
     }
 
@@ -104,12 +108,15 @@ protected:
 
     std::unique_ptr<LibraryView> makeView()
     {
+        model->setScreenAccess(screenAccess->granted);
         auto view = std::make_unique<LibraryView>(*model, *shortcuts);
         view->resize(1190, 790);
         view->show();
         settle();
         return view;
     }
+
+    std::shared_ptr<test::FakeScreenAccess> screenAccess = std::make_shared<test::FakeScreenAccess>(true);
 };
 
 TEST_F(LibraryChromeTest, CategoryCountsCoverTheWholeLibraryWhateverTheSearch)
@@ -388,7 +395,6 @@ TEST_F(LibraryChromeTest, StopAndSaveCancelsAStartStillUnderWayAndStopsARunningR
 
 TEST_F(LibraryChromeTest, SeveralBannersShowAtOnceInTableOrder)
 {
-    model->setScreenAccess(true);
     const auto view = makeView();
     LibraryBanners* banners = view->banners();
     EXPECT_TRUE(banners->shown().isEmpty());
@@ -401,6 +407,7 @@ TEST_F(LibraryChromeTest, SeveralBannersShowAtOnceInTableOrder)
     EXPECT_EQ(banners->shown(), (QList<QWidget*>{banners->preparingBanner(), banners->frozenBanner()}));
     EXPECT_EQ(banners->frozenStatus()->text(), QStringLiteral("Choose an area on the frozen screen."));
 
+    screenAccess->granted = false;
     model->setScreenAccess(false);
     model->setRecording(true);
     settle();
@@ -415,6 +422,7 @@ TEST_F(LibraryChromeTest, SeveralBannersShowAtOnceInTableOrder)
     EXPECT_LT(banners->mapTo(view.get(), QPoint()).y(), view->content()->mapTo(view.get(), QPoint()).y());
     EXPECT_FALSE(banners->permissionBanner()->findChild<QPushButton*>(QStringLiteral("enableCapture"))->isHidden());
 
+    screenAccess->granted = true;
     model->setScreenAccess(true);
     settle();
     EXPECT_EQ(banners->shown().first(), banners->recordingBanner());
