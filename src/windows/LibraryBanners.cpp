@@ -9,6 +9,7 @@
 #include "ui/VeskButtonStyle.h"
 #include "windows/RecordingBanner.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -66,11 +67,10 @@ QWidget* LibraryBanners::makePermissionBanner()
     auto* row = new QHBoxLayout(banner);
     row->setContentsMargins(18, 18, 18, 18);
     row->setSpacing(14);
-    auto* shield = new QLabel(banner);
-    shield->setProperty("vesk.symbol", QStringLiteral("lock.shield"));
-    shield->setPixmap(Symbols::pixmap(QStringLiteral("lock.shield"), 20, Theme::accent(Theme::schemeOf(this)),
-                                      devicePixelRatioF()));
-    row->addWidget(shield);
+    shield_ = new QLabel(banner);
+    shield_->setProperty("vesk.symbol", QStringLiteral("lock.shield"));
+    paintShield();
+    row->addWidget(shield_);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
     texts->addWidget(bannerText(tr("Give Vesk permission to capture your screen"), 13, QFont::Medium, banner));
@@ -127,6 +127,18 @@ QWidget* LibraryBanners::makeFrozenBanner()
     connect(cancel, &QPushButton::clicked, this, [] { CaptureController::shared().cancelFrozenCapture(); });
     row->addWidget(cancel);
     return banner;
+}
+
+void LibraryBanners::paintShield()
+{
+    shield_->setPixmap(Symbols::pixmap(QStringLiteral("lock.shield"), 20, Theme::accent(Theme::schemeOf(this)),
+                                       devicePixelRatioF()));
+}
+
+void LibraryBanners::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) paintShield();
 }
 
 QList<QWidget*> LibraryBanners::shown() const

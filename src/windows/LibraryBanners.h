@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QLabel;
 class QPushButton;
 
 namespace vesk {
@@ -27,13 +28,19 @@ public:
 
     void refresh();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void paintShield();
+
     QWidget* makePermissionBanner();
     QWidget* makePreparingBanner();
     QWidget* makeFrozenBanner();
 
     AppModel& model_;
     PlainLabel* frozenStatus_ = nullptr;
+    QLabel* shield_ = nullptr;
     QWidget* permission_;
     RecordingBanner* recording_;
     QWidget* preparing_;

@@ -4,6 +4,7 @@
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@ namespace vesk {
 LibrarySearchField::LibrarySearchField(AppModel& model, QWidget* parent)
     : QWidget(parent)
     , model_(model)
+    , glass_(new QLabel(this))
     , edit_(new QLineEdit(this))
     , clear_(new QToolButton(this))
 {
@@ -28,10 +30,8 @@ LibrarySearchField::LibrarySearchField(AppModel& model, QWidget* parent)
     row->setContentsMargins(11, 0, 11, 0);
     row->setSpacing(7);
 
-    auto* glass = new QLabel(this);
-    glass->setForegroundRole(QPalette::PlaceholderText);
-    Symbols::apply(glass, QStringLiteral("magnifyingglass"), 14);
-    row->addWidget(glass);
+    glass_->setForegroundRole(QPalette::PlaceholderText);
+    row->addWidget(glass_);
 
     edit_->setObjectName(QStringLiteral("search"));
     edit_->setFrame(false);
@@ -48,10 +48,9 @@ LibrarySearchField::LibrarySearchField(AppModel& model, QWidget* parent)
     clear_->setFocusPolicy(Qt::NoFocus);
     clear_->setToolTip(tr("Clear search"));
     clear_->setAccessibleName(tr("Clear search"));
-    clear_->setIcon(Symbols::pixmap(QStringLiteral("xmark.circle.fill"), 14,
-                                    palette().color(QPalette::PlaceholderText), devicePixelRatioF()));
     clear_->setProperty("vesk.symbol", QStringLiteral("xmark.circle.fill"));
     clear_->setIconSize(QSize(14, 14));
+    paintSymbols();
     connect(clear_, &QToolButton::clicked, this, [this] { model_.setSearch(QString()); });
     row->addWidget(clear_);
 
@@ -65,6 +64,19 @@ void LibrarySearchField::refresh()
     // Only a different text is set, so typing keeps its cursor.
     if (edit_->text() != search) edit_->setText(search);
     clear_->setVisible(!search.isEmpty());
+}
+
+void LibrarySearchField::paintSymbols()
+{
+    Symbols::apply(glass_, QStringLiteral("magnifyingglass"), 14);
+    clear_->setIcon(Symbols::pixmap(QStringLiteral("xmark.circle.fill"), 14, palette().color(QPalette::PlaceholderText),
+                                    devicePixelRatioF()));
+}
+
+void LibrarySearchField::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) paintSymbols();
 }
 
 void LibrarySearchField::paintEvent(QPaintEvent*)

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QLabel;
 class QLineEdit;
 class QToolButton;
 
@@ -23,9 +24,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // The symbols take the secondary text colour of the current look.
+    void paintSymbols();
+
     AppModel& model_;
+    QLabel* glass_;
     QLineEdit* edit_;
     QToolButton* clear_;
 };

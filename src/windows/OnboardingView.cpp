@@ -8,6 +8,7 @@
 #include "windows/BrandMark.h"
 #include "windows/ShortcutChip.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -102,12 +103,14 @@ OnboardingView::OnboardingView(AppModel& model, ShortcutLabels& shortcuts, QWidg
         {"pencil.tip", tr("Editable annotations")},
         {"lock", tr("No account needed")},
     };
-    for (const auto& [symbol, text] : featureList) {
+    for (std::size_t index = 0; index < featureSymbols_.size(); ++index) {
+        const auto& [symbol, text] = featureList[index];
         auto* feature = new QHBoxLayout;
         feature->setSpacing(5);
         auto* picture = new QLabel(this);
         picture->setForegroundRole(QPalette::PlaceholderText);
         Symbols::apply(picture, QString::fromLatin1(symbol), 12);
+        featureSymbols_[index] = picture;
         feature->addWidget(picture);
         auto* label = onboardingText(text, 11, QFont::Normal, this);
         label->setForegroundRole(QPalette::PlaceholderText);
@@ -119,6 +122,15 @@ OnboardingView::OnboardingView(AppModel& model, ShortcutLabels& shortcuts, QWidg
 
     connect(&shortcuts_, &ShortcutLabels::valuesChanged, this, &OnboardingView::refresh);
     refresh();
+}
+
+void OnboardingView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange) return;
+    for (QLabel* picture : featureSymbols_) {
+        if (picture) Symbols::apply(picture, picture->property("vesk.symbol").toString(), 12);
+    }
 }
 
 void OnboardingView::refresh()

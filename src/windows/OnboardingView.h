@@ -29,6 +29,9 @@ public:
 
     void refresh();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     ShortcutLabels& shortcuts_;
     QLabel* title_;
@@ -36,6 +39,7 @@ private:
     QPushButton* screenshot_;
     QPushButton* import_;
     std::array<ShortcutChip*, 3> chips_{};
+    std::array<QLabel*, 3> featureSymbols_{};
 };
 
 } // namespace vesk

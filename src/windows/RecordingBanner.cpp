@@ -7,6 +7,7 @@
 #include "ui/Symbols.h"
 #include "ui/VeskButtonStyle.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -103,6 +104,12 @@ void RecordingBanner::refresh()
     pause_->setText(model_.recordingPaused() ? tr("Resume") : tr("Pause"));
     restart_->setEnabled(!model_.recordingTransition());
     pause_->setEnabled(!model_.recordingTransition());
+}
+
+void RecordingBanner::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) refresh();
 }
 
 void RecordingBanner::stop()

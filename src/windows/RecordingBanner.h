@@ -44,6 +44,9 @@ public:
     // The stop decision, applied to the shared recorder.
     void stop();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     AppModel& model_;
     QProgressBar* progress_;
