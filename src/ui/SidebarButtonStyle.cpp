@@ -3,6 +3,8 @@
 #include "ui/Theme.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
@@ -48,8 +50,9 @@ void SidebarButtonStyle::setTrailingText(QAbstractButton* button, const QString&
 {
     if (trailingText(button) == text) return;
     button->setProperty(trailingProperty, text);
-    button->updateGeometry();
-    button->update();
+    // Buttons keep their size hint until told that their look changed.
+    QEvent changed(QEvent::StyleChange);
+    QCoreApplication::sendEvent(button, &changed);
 }
 
 QString SidebarButtonStyle::trailingText(const QAbstractButton* button)
