@@ -123,6 +123,8 @@ LibrarySidebar::LibrarySidebar(AppModel& model, QWidget* parent)
     version->setContentsMargins(12, 12, 12, 0);
     rows_->addWidget(version);
 
+    connect(&model_, &AppModel::itemsChanged, this, &LibrarySidebar::refresh);
+    connect(&model_, &AppModel::categoryChanged, this, &LibrarySidebar::refresh);
     refresh();
 }
 

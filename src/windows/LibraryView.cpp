@@ -130,8 +130,6 @@ LibraryView::LibraryView(AppModel& model, ShortcutLabels& shortcuts, QWidget* pa
     column->addWidget(footer);
     root->addWidget(main, 1);
 
-    connect(&model_, &AppModel::itemsChanged, sidebar_, &LibrarySidebar::refresh);
-    connect(&model_, &AppModel::categoryChanged, sidebar_, &LibrarySidebar::refresh);
     listingRefresh_->watch(&model_, &AppModel::itemsChanged);
     listingRefresh_->watch(&model_, &AppModel::categoryChanged);
     listingRefresh_->watch(&model_, &AppModel::searchChanged);
