@@ -89,6 +89,16 @@ QWidget* makeLibraryView()
 {
     auto* view = new LibraryView(AppModel::shared(), ShortcutManager::shared());
     view->shortcutSettings = [] { return new ShortcutSettings(ShortcutManager::shared()); };
+    // The rows of the sidebar that open the shell's windows do nothing until the delegate has launched.
+    view->onRecentCaptures = [] {
+        if (auto* delegate = AppDelegate::shared()) delegate->showRecentCaptures();
+    };
+    view->onCloud = [] {
+        if (auto* delegate = AppDelegate::shared()) delegate->showCloud();
+    };
+    view->onBugReport = [] {
+        if (auto* delegate = AppDelegate::shared()) delegate->showBugReport();
+    };
     return view;
 }
 
