@@ -27,6 +27,7 @@
 #include "ui/VeskWindow.h"
 #include "ui/WindowRegistry.h"
 #include "videoeditor/model/RecordingExportJobs.h"
+#include "videoeditor/model/MediaPreviewPlayer.h"
 #include "videoeditor/model/VideoEditorModel.h"
 #include "videoeditor/views/RecordingEditorWindow.h"
 #include "windows/LibraryView.h"
@@ -325,7 +326,7 @@ void AppDelegate::edit(const CaptureItem& item)
     const auto path = library.filePath(item.filename);
     VeskWindow* window = nullptr;
     if (item.isVideo) {
-        window = new RecordingEditorWindow(item, std::make_shared<VideoEditorModel>(path, nullptr), false);
+        window = new RecordingEditorWindow(item, std::make_shared<VideoEditorModel>(path, std::make_unique<MediaPreviewPlayer>()), false);
         recordingEditors[item.id] = window;
     } else {
         QFile file;
