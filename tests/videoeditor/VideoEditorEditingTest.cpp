@@ -118,6 +118,9 @@ TEST(VideoEditorEditing, TypedBoundsAreSnappedToFramesOrRefused)
         }
     }
 
+    // Before loading there is nothing to reset.
+    folder.open()->reset();
+
     // Committing what the fields already show saves, but is no step of its own.
     const auto model = folder.load();
     EXPECT_TRUE(model->commitFields());
@@ -218,6 +221,10 @@ TEST(VideoEditorEditing, TouchedRecordingRefusesTheSaveAndTheRestore)
     EXPECT_TRUE(model->sourceHasChanged());
     EXPECT_TRUE(model->hasUnsavedEdits());
     EXPECT_EQ(RecordingProjectStore::rawData(folder.video), saved);
+
+    // Clips can still be picked to look at.
+    model->selectSegment(split.segments[1].id);
+    EXPECT_EQ(model->position(), 2);
 
     model->restoreOriginalTimeline();
     EXPECT_EQ(model->edits(), split);
