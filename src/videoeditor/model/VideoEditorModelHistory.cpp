@@ -12,8 +12,7 @@ namespace vesk {
 std::optional<VideoEditorModel::EditState> VideoEditorModel::state() const
 {
     if (!edits_ || !range_) return std::nullopt;
-    return EditState{*edits_,        *range_, position_,       selectedSegment_, pointerOptions_,
-                     zooms_,         selectedZoomID_,          selectedFocusID_};
+    return EditState{*edits_, *range_, position_, selectedSegment_, pointerOptions_, zooms_, selectedZoomID_, selectedFocusID_};
 }
 
 void VideoEditorModel::remember(std::optional<EditState> state)
