@@ -28,6 +28,7 @@
 #include "ui/Brand.h"
 #include "ui/VeskWindow.h"
 #include "ui/WindowRegistry.h"
+#include "videoeditor/model/MediaPreviewPlayer.h"
 #include "videoeditor/model/RecordingExportJobs.h"
 #include "videoeditor/model/VideoEditorModel.h"
 #include "videoeditor/views/RecordingEditorWindow.h"
@@ -339,7 +340,8 @@ void AppDelegate::edit(const CaptureItem& item)
     const auto path = library.filePath(item.filename);
     VeskWindow* window = nullptr;
     if (item.isVideo) {
-        window = new RecordingEditorWindow(item, std::make_shared<VideoEditorModel>(path, nullptr), false);
+        auto model = std::make_shared<VideoEditorModel>(path, std::make_unique<MediaPreviewPlayer>());
+        window = new RecordingEditorWindow(item, std::move(model), false);
         recordingEditors[item.id] = window;
     } else {
         QFile file;
