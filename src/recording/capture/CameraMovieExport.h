@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/media/Time.h"
+#include "recording/capture/CameraOverlayOptions.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace vesk {
+
+// Burns a part's camera clip into its screen video as a picture-in-picture: a new MP4 ("camera-<UUID>.mp4")
+// of the screen video's length with the screen's sound, the camera drawn in from the moment it started.
+class CameraMovieExport {
+public:
+    // Where the camera clip lies on the screen video's timeline.
+    struct Alignment {
+        // Where the camera starts in the output, and how much of the clip's start is dropped.
+        media::Time lead;
+        media::Time skip;
+        media::Time overlap;
+    };
+
+    // Writes the composite to `destination`, which must not exist. `screenStart` and `cameraStart` are the
+    // host-clock times of the first screen frame and of the clip's first frame (its time zero). Blocks:
+    // run it off the main thread. `checkCancelled` may throw to stop; every failure after writing began
+    // removes the destination. Refusals are VeskError sentences; the media library's errors pass unchanged.
+    static void exportMovie(const QString& screenURL, const media::Time& screenStart, const QString& cameraURL,
+                            const media::Time& cameraStart, const CameraOverlayOptions& options,
+                            const QString& destination, const std::function<void()>& checkCancelled = {});
+
+    // The camera's place for a screen track of `screenDuration`, a clip of `cameraDuration` and the camera's
+    // offset after the screen's first frame; none when they do not overlap.
+    static std::optional<Alignment> align(const media::Time& screenDuration, const media::Time& cameraDuration,
+                                          const media::Time& offset);
+    // One output frame: the nominal rate rounded, within 15...60, 30 when there is no usable rate.
+    static media::Time frameDuration(double nominalFrameRate);
+};
+
+} // namespace vesk
