@@ -3,6 +3,7 @@
 #include "editor/canvas/EditorZoomState.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/views/EditorViewState.h"
+#include "ui/Divider.h"
 #include "ui/MarkupButtonStyle.h"
 #include "ui/PlainLabel.h"
 #include "ui/PullDownButton.h"
@@ -22,9 +23,7 @@ namespace {
 
 QFrame* statusDivider(QWidget* parent)
 {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::VLine);
-    line->setFrameShadow(QFrame::Plain);
+    QFrame* line = Divider::make(Qt::Vertical, parent);
     line->setFixedHeight(15);
     return line;
 }

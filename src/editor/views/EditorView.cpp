@@ -11,12 +11,12 @@
 #include "editor/views/EditorViewState.h"
 #include "editor/views/MarkupToolbar.h"
 #include "library/ImageTools.h"
+#include "ui/Divider.h"
 #include "ui/Theme.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
@@ -24,14 +24,6 @@
 namespace vesk {
 
 namespace {
-
-QFrame* viewDivider(QFrame::Shape shape)
-{
-    auto* line = new QFrame;
-    line->setFrameShape(shape);
-    line->setFrameShadow(QFrame::Plain);
-    return line;
-}
 
 // The task holds the document, so it may outlive the editor; the text window opens all the same.
 QCoro::Task<> recognizeEditedImage(std::shared_ptr<EditorDocument> doc)
@@ -77,7 +69,7 @@ EditorView::EditorView(std::shared_ptr<EditorDocument> doc, const QString& libra
     toolbar_ = new MarkupToolbar(*doc_, *state_, library,
                                  {[this] { resignFirstResponder(); }, [this] { recognizeText(); }}, this);
     column->addWidget(toolbar_);
-    column->addWidget(viewDivider(QFrame::HLine));
+    column->addWidget(Divider::make(Qt::Horizontal));
 
     // The context bar's place. The crop bar stands in for it and shows only while cropping.
     cropControls_ = new CropControls(doc_);
@@ -85,7 +77,7 @@ EditorView::EditorView(std::shared_ptr<EditorDocument> doc, const QString& libra
     contextBar_ = cropControls_;
     contextBar_->setObjectName(QStringLiteral("contextBar"));
     column->addWidget(contextBar_);
-    contextDivider_ = viewDivider(QFrame::HLine);
+    contextDivider_ = Divider::make(Qt::Horizontal);
     column->addWidget(contextDivider_);
 
     auto* middle = new QHBoxLayout;
@@ -93,7 +85,7 @@ EditorView::EditorView(std::shared_ptr<EditorDocument> doc, const QString& libra
     middle->setSpacing(0);
     canvasView_ = CanvasRepresentable::make(doc_, zoomState_);
     middle->addWidget(canvasView_, 1);
-    inspectorDivider_ = viewDivider(QFrame::VLine);
+    inspectorDivider_ = Divider::make(Qt::Vertical);
     middle->addWidget(inspectorDivider_);
     // The inspector's place: an empty column until the inspector exists.
     inspector_ = new QWidget;
@@ -102,7 +94,7 @@ EditorView::EditorView(std::shared_ptr<EditorDocument> doc, const QString& libra
     middle->addWidget(inspector_);
     column->addLayout(middle, 1);
 
-    column->addWidget(viewDivider(QFrame::HLine));
+    column->addWidget(Divider::make(Qt::Horizontal));
     statusBar_ = new EditorStatusBar(*doc_, *state_, this);
     column->addWidget(statusBar_);
 

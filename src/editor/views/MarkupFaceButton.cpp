@@ -91,6 +91,8 @@ MarkupFaceButton::MarkupFaceButton(Face face, const QString& title, const QStrin
             row->addWidget(checkmark_);
         }
         setFixedHeight(face == Face::toolRow ? 34 : 33);
+        // A row spans its popover.
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     title_->setText(title);
     retint();

@@ -6,6 +6,7 @@
 #include "pins/PinController.h"
 #include "sharing/CloudModel.h"
 #include "sharing/CloudShareButton.h"
+#include "ui/Divider.h"
 #include "ui/Popover.h"
 
 #include <QClipboard>
@@ -23,9 +24,7 @@ constexpr int morePopoverWidth = 225;
 
 QFrame* popoverDivider(QWidget* parent)
 {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
+    QFrame* line = Divider::make(Qt::Horizontal, parent);
     line->setFixedHeight(1 + 2 * 6);
     return line;
 }
@@ -135,9 +134,7 @@ MarkupToolbar::MarkupToolbar(EditorDocument& doc, EditorViewState& state, const 
 
 void MarkupToolbar::addSeparator()
 {
-    auto* line = new QFrame(this);
-    line->setFrameShape(QFrame::VLine);
-    line->setFrameShadow(QFrame::Plain);
+    QFrame* line = Divider::make(Qt::Vertical, this);
     line->setFixedSize(1 + 2 * 5, 24);
     layout()->addWidget(line);
 }
