@@ -28,7 +28,7 @@ QFrame* statusDivider(QWidget* parent)
     return line;
 }
 
-QToolButton* borderless(QWidget* parent)
+QToolButton* borderlessStatusButton(QWidget* parent)
 {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
@@ -36,7 +36,7 @@ QToolButton* borderless(QWidget* parent)
     return button;
 }
 
-QFont pixelFont(QFont font, int size)
+QFont statusBarFont(QFont font, int size)
 {
     font.setPixelSize(size);
     return font;
@@ -88,7 +88,7 @@ EditorStatusBar::EditorStatusBar(EditorDocument& doc, EditorViewState& state, QW
     spinner_->setTextVisible(false);
     spinner_->setFixedSize(48, 6);
     row->addWidget(spinner_);
-    cancel_ = borderless(this);
+    cancel_ = borderlessStatusButton(this);
     cancel_->setObjectName(QStringLiteral("cancel"));
     cancel_->setText(QStringLiteral("Cancel"));
     connect(cancel_, &QToolButton::clicked, this, [this] { doc_.cancelPixelOperation(); });
@@ -96,7 +96,7 @@ EditorStatusBar::EditorStatusBar(EditorDocument& doc, EditorViewState& state, QW
 
     info_ = new PlainLabel(QString(), this);
     info_->setObjectName(QStringLiteral("info"));
-    info_->setFont(pixelFont(info_->font(), 11));
+    info_->setFont(statusBarFont(info_->font(), 11));
     info_->setForegroundRole(QPalette::PlaceholderText);
     info_->setMinimumWidth(0);
     info_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -109,7 +109,7 @@ EditorStatusBar::EditorStatusBar(EditorDocument& doc, EditorViewState& state, QW
     snap_->setFocusPolicy(Qt::NoFocus);
     snap_->setText(QStringLiteral("Snap"));
     Symbols::apply(snap_, QStringLiteral("align.vertical.center"));
-    snap_->setFont(pixelFont(snap_->font(), 11));
+    snap_->setFont(statusBarFont(snap_->font(), 11));
     snap_->setAccessibleName(QStringLiteral("Snap annotations to alignment guides"));
     snap_->setToolTip(QStringLiteral("Align with image edges, centers and other annotations. G toggles snapping; hold "
                                      "Alt while dragging to move freely. This setting applies to this editor."));
@@ -119,7 +119,7 @@ EditorStatusBar::EditorStatusBar(EditorDocument& doc, EditorViewState& state, QW
     row->addWidget(snap_);
     row->addWidget(statusDivider(this));
 
-    zoomOut_ = borderless(this);
+    zoomOut_ = borderlessStatusButton(this);
     zoomOut_->setObjectName(QStringLiteral("zoomOut"));
     Symbols::apply(zoomOut_, QStringLiteral("minus.magnifyingglass"));
     zoomOut_->setToolTip(QStringLiteral("Zoom out"));
@@ -146,7 +146,7 @@ EditorStatusBar::EditorStatusBar(EditorDocument& doc, EditorViewState& state, QW
     }
     row->addWidget(zoomMenu_);
 
-    zoomIn_ = borderless(this);
+    zoomIn_ = borderlessStatusButton(this);
     zoomIn_->setObjectName(QStringLiteral("zoomIn"));
     Symbols::apply(zoomIn_, QStringLiteral("plus.magnifyingglass"));
     zoomIn_->setToolTip(QStringLiteral("Zoom in"));
@@ -155,7 +155,7 @@ EditorStatusBar::EditorStatusBar(EditorDocument& doc, EditorViewState& state, QW
     row->addWidget(zoomIn_);
     row->addWidget(statusDivider(this));
 
-    fit_ = borderless(this);
+    fit_ = borderlessStatusButton(this);
     fit_->setObjectName(QStringLiteral("fit"));
     fit_->setText(QStringLiteral("Fit"));
     fit_->setToolTip(QStringLiteral("Fit to window"));

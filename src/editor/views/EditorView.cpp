@@ -42,7 +42,7 @@ QCoro::Task<> recognizeEditedImage(std::shared_ptr<EditorDocument> doc)
     CaptureController::shared().showText(text);
 }
 
-void paint(QWidget* widget, const QColor& colour)
+void paintViewBackground(QWidget* widget, const QColor& colour)
 {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, colour);
@@ -206,12 +206,12 @@ void EditorView::applyColours()
     const QScopedValueRollback<bool> applying(applyingColours_, true);
     const ColorScheme scheme = Theme::schemeOf(this);
     const QColor surface = Theme::surface(scheme);
-    paint(this, surface);
+    paintViewBackground(this, surface);
     // The bars are a strip of their own, a shade apart from the surface and the canvas.
     const QColor bar = scheme == ColorScheme::dark ? surface.lighter(112) : surface.darker(103);
-    paint(toolbar_, bar);
-    paint(statusBar_, bar);
-    paint(canvasView_, Theme::canvas(scheme));
+    paintViewBackground(toolbar_, bar);
+    paintViewBackground(statusBar_, bar);
+    paintViewBackground(canvasView_, Theme::canvas(scheme));
 }
 
 } // namespace vesk

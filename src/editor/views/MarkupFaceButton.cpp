@@ -13,11 +13,11 @@ namespace vesk {
 
 namespace {
 
-constexpr int barSymbolSize = 17;
-constexpr int chevronSize = 7;
-constexpr int rowSymbolSize = 14;
+constexpr int faceBarSymbolSize = 17;
+constexpr int faceChevronSize = 7;
+constexpr int faceRowSymbolSize = 14;
 
-QLabel* faceLabel(QWidget* parent, int pixelSize, QFont::Weight weight = QFont::Normal)
+QLabel* markupFaceLabel(QWidget* parent, int pixelSize, QFont::Weight weight = QFont::Normal)
 {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
@@ -29,7 +29,7 @@ QLabel* faceLabel(QWidget* parent, int pixelSize, QFont::Weight weight = QFont::
     return label;
 }
 
-void tint(QLabel* label, const QColor& colour)
+void tintFaceLabel(QLabel* label, const QColor& colour)
 {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
@@ -50,18 +50,18 @@ MarkupFaceButton::MarkupFaceButton(Face face, const QString& title, const QStrin
     setAccessibleName(title);
     setProperty("vesk.symbol", symbol);
 
-    icon_ = faceLabel(this, barSymbolSize);
+    icon_ = markupFaceLabel(this, faceBarSymbolSize);
     icon_->setAlignment(Qt::AlignCenter);
     if (face == Face::bar) {
-        title_ = faceLabel(this, 10, QFont::Medium);
+        title_ = markupFaceLabel(this, 10, QFont::Medium);
         title_->setAlignment(Qt::AlignCenter);
-        chevron_ = faceLabel(this, chevronSize);
-        chevron_->setFixedSize(chevronSize, chevronSize);
+        chevron_ = markupFaceLabel(this, faceChevronSize);
+        chevron_->setFixedSize(faceChevronSize, faceChevronSize);
         chevron_->hide();
         auto* symbolRow = new QHBoxLayout;
         symbolRow->setSpacing(3);
         symbolRow->setContentsMargins(0, 0, 0, 0);
-        icon_->setFixedSize(barSymbolSize + 3, 20);
+        icon_->setFixedSize(faceBarSymbolSize + 3, 20);
         symbolRow->addStretch(1);
         symbolRow->addWidget(icon_);
         symbolRow->addWidget(chevron_);
@@ -74,7 +74,7 @@ MarkupFaceButton::MarkupFaceButton(Face face, const QString& title, const QStrin
         setFixedHeight(48);
         setMinimumWidth(43 + 10);
     } else {
-        title_ = faceLabel(this, 12);
+        title_ = markupFaceLabel(this, 12);
         icon_->setFixedWidth(20);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(10, 0, 10, 0);
@@ -83,9 +83,9 @@ MarkupFaceButton::MarkupFaceButton(Face face, const QString& title, const QStrin
         row->addWidget(title_);
         row->addStretch(1);
         if (face == Face::toolRow) {
-            key_ = faceLabel(this, 10);
+            key_ = markupFaceLabel(this, 10);
             row->addWidget(key_);
-            checkmark_ = faceLabel(this, rowSymbolSize);
+            checkmark_ = markupFaceLabel(this, faceRowSymbolSize);
             checkmark_->setProperty("vesk.symbol", QStringLiteral("checkmark"));
             checkmark_->hide();
             row->addWidget(checkmark_);
@@ -170,15 +170,15 @@ void MarkupFaceButton::retint()
     QColor colour = MarkupButtonStyle::foreground(isChecked(), scheme, primary);
     colour.setAlphaF(colour.alphaF() * opacity);
     const qreal ratio = devicePixelRatioF();
-    const int symbolSize = face_ == Face::bar ? barSymbolSize : rowSymbolSize;
+    const int symbolSize = face_ == Face::bar ? faceBarSymbolSize : faceRowSymbolSize;
     icon_->setPixmap(Symbols::pixmap(symbol_, symbolSize, colour, ratio));
-    tint(title_, colour);
-    if (chevron_ && !chevron_->isHidden()) chevron_->setPixmap(Symbols::pixmap(QStringLiteral("chevron.down"), chevronSize, colour, ratio));
-    if (key_) tint(key_, Theme::withAlpha(primary, 0.45 * opacity));
+    tintFaceLabel(title_, colour);
+    if (chevron_ && !chevron_->isHidden()) chevron_->setPixmap(Symbols::pixmap(QStringLiteral("chevron.down"), faceChevronSize, colour, ratio));
+    if (key_) tintFaceLabel(key_, Theme::withAlpha(primary, 0.45 * opacity));
     if (checkmark_) {
         QColor accent = Theme::accent(scheme);
         accent.setAlphaF(accent.alphaF() * opacity);
-        checkmark_->setPixmap(Symbols::pixmap(QStringLiteral("checkmark"), rowSymbolSize, accent, ratio));
+        checkmark_->setPixmap(Symbols::pixmap(QStringLiteral("checkmark"), faceRowSymbolSize, accent, ratio));
     }
 }
 

@@ -22,14 +22,14 @@ namespace {
 constexpr int toolMenuWidth = 220;
 constexpr int morePopoverWidth = 225;
 
-QFrame* popoverDivider(QWidget* parent)
+QFrame* morePopoverDivider(QWidget* parent)
 {
     QFrame* line = Divider::make(Qt::Horizontal, parent);
     line->setFixedHeight(1 + 2 * 6);
     return line;
 }
 
-QString upperKey(EditTool tool)
+QString upperCaseToolKey(EditTool tool)
 {
     const std::optional<QString> key = EditTools::shortcut(tool);
     return key ? key->toUpper() : QString();
@@ -58,7 +58,7 @@ const QList<EditTool>& MarkupToolbar::moreTools()
 
 QString MarkupToolbar::toolTip(EditTool tool)
 {
-    const QString key = upperKey(tool);
+    const QString key = upperCaseToolKey(tool);
     return key.isEmpty() ? EditTools::label(tool) : EditTools::label(tool) + QStringLiteral(" · ") + key;
 }
 
@@ -171,7 +171,7 @@ MarkupFaceButton* MarkupToolbar::addToolMenu(const QString& title, const QList<E
     for (const EditTool tool : tools) {
         auto* rowButton = new MarkupFaceButton(MarkupFaceButton::Face::toolRow, rowTitle(tool), EditTools::symbol(tool), popover);
         rowButton->setObjectName(EditTools::rawValue(tool));
-        rowButton->setKey(upperKey(tool));
+        rowButton->setKey(upperCaseToolKey(tool));
         connect(rowButton, &QAbstractButton::clicked, this, [this, tool] {
             state_.setToolPopover(std::nullopt);
             chooseTool(tool);
@@ -198,11 +198,11 @@ void MarkupToolbar::buildMorePopover()
     addMoreRow(QStringLiteral("Add image…"), QStringLiteral("photo.on.rectangle.angled"), [this] { doc_.chooseOverlay(); });
     addMoreRow(QStringLiteral("Paste image"), QStringLiteral("doc.on.clipboard"),
                [this] { doc_.pasteOverlay(QGuiApplication::clipboard()->mimeData(), std::nullopt); });
-    column->addWidget(popoverDivider(morePopover_));
+    column->addWidget(morePopoverDivider(morePopover_));
     for (const EditTool tool : moreTools()) {
         addMoreRow(EditTools::label(tool), EditTools::symbol(tool), [this, tool] { chooseTool(tool); });
     }
-    column->addWidget(popoverDivider(morePopover_));
+    column->addWidget(morePopoverDivider(morePopover_));
     addMoreRow(QStringLiteral("Extract text / QR"), QStringLiteral("text.viewfinder"), [this] {
         if (actions_.recognizeText) actions_.recognizeText();
     });
