@@ -16,10 +16,12 @@ QCoro::Task<QuickAccessMedia::Preview> QuickAccessMedia::load(CaptureItem item, 
 {
     if (item.isVideo) {
         QFuture<Preview> job = QtConcurrent::run([path, cancel] { return loadRecording(path, cancel); });
-        co_return co_await job;
+        Preview recording = co_await job;
+        co_return recording;
     }
     QCoro::Task<std::optional<QImage>> thumbnail = ThumbnailStore::shared().image(path, item.imageRevision.value_or(0), cancel);
-    co_return Preview{co_await std::move(thumbnail), std::nullopt};
+    std::optional<QImage> picture = co_await std::move(thumbnail);
+    co_return Preview{std::move(picture), std::nullopt};
 }
 
 QuickAccessMedia::Preview QuickAccessMedia::loadRecording(const QString& path, const Cancel& cancel)

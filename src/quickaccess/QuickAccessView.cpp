@@ -199,6 +199,7 @@ QuickAccessView::QuickAccessView(QuickAccessState& state, QString library, Actio
     footer_ = new QStackedWidget(content_);
     footer_->setMinimumHeight(30);
     auto* idle = new QWidget(footer_);
+    idle->setObjectName(QStringLiteral("hintRow"));
     auto* idleRow = new QHBoxLayout(idle);
     idleRow->setContentsMargins(0, 0, 0, 0);
     idleRow->setSpacing(8);
@@ -236,6 +237,13 @@ QuickAccessView::QuickAccessView(QuickAccessState& state, QString library, Actio
     footer_->addWidget(saving);
     rows->addWidget(footer_);
     connect(cancelSave_, &QPushButton::clicked, this, [this] { send(QuickAccessAction::cancelSave); });
+
+    // Names for the widget tree, which tests and the widget dump read.
+    const std::pair<QWidget*, const char*> names[] = {
+        {kindText_, "kind"}, {newer_, "newer"}, {position_, "position"}, {older_, "older"}, {hide_, "hide"},
+        {title_, "title"}, {pixelSize_, "pixelSize"}, {edit_, "edit"}, {copy_, "copy"}, {save_, "save"},
+        {more_, "more"}, {hint_, "hint"}, {savingText_, "savingText"}, {cancelSave_, "cancelSave"}, {footer_, "footer"}};
+    for (const auto& [widget, name] : names) widget->setObjectName(QString::fromLatin1(name));
 
     for (const auto signal : {&QuickAccessState::itemsChanged, &QuickAccessState::selectedIDChanged, &QuickAccessState::savingIDChanged,
                               &QuickAccessState::noticesChanged}) {
@@ -354,7 +362,8 @@ void QuickAccessView::refresh()
     } else {
         footer_->setCurrentIndex(0);
         hint_->setText(footerText(state_, library_, item));
-        hint_->setToolTip(footerToolTip(state_, item));
+        // On the row: the label keeps its own tooltip for a text it had to cut.
+        hint_->parentWidget()->setToolTip(footerToolTip(state_, item));
     }
     if (!share_ || share_->property("vesk.captureID").toUuid() != item.id) {
         delete share_.data();
