@@ -99,8 +99,9 @@ void QuickAccessPanel::keyPressEvent(QKeyEvent* event)
 
 void QuickAccessPanel::closeEvent(QCloseEvent* event)
 {
-    // The panel is only ever hidden: a close from anywhere becomes the hide command.
-    event->ignore();
+    // A close from anywhere becomes the hide command. Closing a window that is not deleted on close only
+    // hides it, so the close goes ahead: refusing it would also refuse the application's quit.
+    event->accept();
     if (command) command(QuickAccessAction::hide);
 }
 
