@@ -8,7 +8,6 @@
 #include "ui/VeskButtonStyle.h"
 
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -56,7 +55,7 @@ QString QuickAccessPreview::caption() const
     return caption_->text();
 }
 
-void QuickAccessPreview::open(const QUrl& url, bool isVideo)
+void QuickAccessPreview::open(const QUrl& url, const QString& title, bool isVideo, const QRect& area)
 {
     if (url_ != url) {
         if (loading_) loading_->store(true);
@@ -64,12 +63,13 @@ void QuickAccessPreview::open(const QUrl& url, bool isVideo)
         picture_.reset();
         pictureLabel_->clear();
         const QString path = url.toLocalFile();
-        setWindowTitle(QFileInfo(path).fileName());
+        setWindowTitle(title);
         caption_->setText(QStringLiteral("Loading…"));
         openButton_->setVisible(isVideo);
         loading_ = std::make_shared<std::atomic<bool>>(false);
         load(this, path, isVideo, loading_);
-        resize(720, 520);
+        const QSize size(720, 520);
+        setGeometry(QRect(area.center() - QPoint(size.width() / 2, size.height() / 2), size));
     }
     show();
     raise();
@@ -95,13 +95,9 @@ QCoro::Task<> QuickAccessPreview::load(QPointer<QuickAccessPreview> window, QStr
     if (!window || cancel->load() || window->loading_ != cancel) co_return;
     window->loading_.reset();
     window->picture_ = preview.picture;
-    QString caption;
-    if (preview.picture) {
-        caption = QStringLiteral("%1 × %2").arg(preview.picture->width()).arg(preview.picture->height());
-    } else {
-        caption = QStringLiteral("Preview unavailable");
-    }
-    if (preview.duration) caption = RecordingDurationLabel::formatted(*preview.duration);
+    QString caption = window->windowTitle();
+    if (preview.duration) caption += QStringLiteral(" · ") + RecordingDurationLabel::formatted(*preview.duration);
+    if (!preview.picture) caption = QStringLiteral("Preview unavailable");
     window->caption_->setText(caption);
     window->showPicture();
     Q_EMIT window->pictureLoaded();

@@ -26,8 +26,9 @@ public:
     explicit QuickAccessPreview(QWidget* parent = nullptr);
     ~QuickAccessPreview() override;
 
-    // Shows the file; a file already shown stays as it is.
-    void open(const QUrl& url, bool isVideo);
+    // Shows the capture's file, a new one centred in `area` (screen coordinates); a file already shown
+    // stays as it is.
+    void open(const QUrl& url, const QString& title, bool isVideo, const QRect& area);
     // Hides the window without announcing it.
     void dismiss();
 

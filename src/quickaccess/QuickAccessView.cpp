@@ -6,6 +6,7 @@
 #include "quickaccess/QuickAccessThumbnail.h"
 #include "sharing/CloudModel.h"
 #include "sharing/CloudShareButton.h"
+#include "ui/AppInterface.h"
 #include "ui/PlainLabel.h"
 #include "ui/PullDownButton.h"
 #include "ui/Symbols.h"
@@ -22,6 +23,7 @@
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -150,13 +152,12 @@ QuickAccessView::QuickAccessView(QuickAccessState& state, QString library, Actio
     titleBlock->addWidget(title_);
     auto* detail = new QHBoxLayout;
     detail->setSpacing(5);
-    auto* savedIcon = new QLabel(content_);
-    savedIcon->setPixmap(Symbols::pixmap(QStringLiteral("checkmark.circle.fill"), 11, Theme::accent(Theme::schemeOf(this)), devicePixelRatioF()));
-    savedIcon->setProperty("vesk.symbol", QStringLiteral("checkmark.circle.fill"));
+    savedIcon_ = new QLabel(content_);
+    savedIcon_->setProperty("vesk.symbol", QStringLiteral("checkmark.circle.fill"));
     savedText_ = textLabel(content_, 10);
     savedText_->setText(QStringLiteral("Saved on this computer"));
     pixelSize_ = textLabel(content_, 10);
-    detail->addWidget(savedIcon);
+    detail->addWidget(savedIcon_);
     detail->addWidget(savedText_);
     detail->addStretch(1);
     detail->addSpacing(4);
@@ -226,9 +227,6 @@ QuickAccessView::QuickAccessView(QuickAccessState& state, QString library, Actio
     cancelSave_->setFlat(true);
     cancelSave_->setFocusPolicy(Qt::NoFocus);
     cancelSave_->setFont(sized(cancelSave_->font(), 11));
-    QPalette accent = cancelSave_->palette();
-    accent.setColor(QPalette::ButtonText, Theme::accent(Theme::schemeOf(this)));
-    cancelSave_->setPalette(accent);
     savingRow->addWidget(spinner, 0, Qt::AlignVCenter);
     savingRow->addWidget(savingText_);
     savingRow->addStretch(1);
@@ -285,8 +283,25 @@ void QuickAccessView::send(QuickAccessAction action)
     if (shown && action_) action_(action, shown);
 }
 
+void QuickAccessView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The window's look changed: the symbols and the accent follow it.
+    if (event->type() == QEvent::PaletteChange) refresh();
+}
+
+void QuickAccessView::restyle()
+{
+    const QColor accent = Theme::accent(Theme::schemeOf(this));
+    savedIcon_->setPixmap(Symbols::pixmap(QStringLiteral("checkmark.circle.fill"), 11, accent, devicePixelRatioF()));
+    QPalette cancelColours = cancelSave_->palette();
+    cancelColours.setColor(QPalette::ButtonText, accent);
+    cancelSave_->setPalette(cancelColours);
+}
+
 void QuickAccessView::refresh()
 {
+    restyle();
     const std::optional<CaptureItem> shown = state_.selected();
     content_->setVisible(shown.has_value());
     if (!shown) {
@@ -385,10 +400,12 @@ void QuickAccessView::followPreview()
     if (!preview_) {
         preview_ = new QuickAccessPreview(nullptr);
         preview_->setWindowFlag(Qt::WindowStaysOnTopHint);
+        AppInterface::shared().apply(preview_);
         connect(preview_, &QuickAccessPreview::closed, this, [this] { state_.setPreviewURL(std::nullopt); });
     }
     const std::optional<CaptureItem> shown = state_.selected();
-    preview_->open(*url, shown && shown->isVideo);
+    const QScreen* screen = window()->screen();
+    preview_->open(*url, shown ? shown->title : QString(), shown && shown->isVideo, screen ? screen->availableGeometry() : QRect());
 }
 
 void QuickAccessView::paintEvent(QPaintEvent*)

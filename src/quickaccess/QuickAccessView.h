@@ -49,9 +49,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void refresh();
+    void restyle();
     void send(QuickAccessAction action);
     void followPreview();
 
@@ -69,6 +71,7 @@ private:
     QWidget* tileSlot_;
     QuickAccessThumbnail* thumbnail_ = nullptr;
     PlainLabel* title_;
+    QLabel* savedIcon_;
     QLabel* savedText_;
     QLabel* pixelSize_;
     QPushButton* edit_;
