@@ -131,6 +131,11 @@ TEST_F(QuickAccessApp, ADisplayCaptureShowsThePanelInItsCornerAndItsKeysHideAndC
     // Bottom-right corner of 1280 × 800, 20 points from both edges.
     EXPECT_TRUE(waitUntil([&] { return geometry(*panel) == QRect(892, 396, 368, 384); }))
         << "panel at " << geometry(*panel).value_or(QRect()).x() << "," << geometry(*panel).value_or(QRect()).y();
+    const QString hints =
+        x.run(QStringLiteral("xprop"), {QStringLiteral("-id"), *panel, QStringLiteral("_NET_WM_STATE"), QStringLiteral("_NET_WM_DESKTOP")})
+            .value_or(QString());
+    EXPECT_TRUE(hints.contains(QStringLiteral("_NET_WM_STATE_ABOVE"))) << hints.toStdString();
+    EXPECT_TRUE(hints.contains(QStringLiteral("4294967295"))) << "on every desktop";
     EXPECT_NE(xdotool({QStringLiteral("getwindowfocus")}).value_or(QString()).trimmed(), *panel)
         << "shown for a new capture, the panel leaves the keyboard where it was";
     EXPECT_FALSE(pasted()) << "the clipboard stays empty until the panel copies";
