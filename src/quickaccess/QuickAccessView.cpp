@@ -228,8 +228,7 @@ QuickAccessView::QuickAccessView(QuickAccessState& state, QString library, Actio
     cancelSave_->setFocusPolicy(Qt::NoFocus);
     cancelSave_->setFont(sized(cancelSave_->font(), 11));
     savingRow->addWidget(spinner, 0, Qt::AlignVCenter);
-    savingRow->addWidget(savingText_);
-    savingRow->addStretch(1);
+    savingRow->addWidget(savingText_, 1);
     savingRow->addWidget(cancelSave_);
     footer_->addWidget(idle);
     footer_->addWidget(saving);
