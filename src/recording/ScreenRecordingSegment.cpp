@@ -164,7 +164,9 @@ RecordingStream::Events ScreenRecordingSegment::streamEvents()
     events.didFailRecording = [post](const QString& sentence) {
         post([sentence](ScreenRecordingSegment& s) { s.streamFailed(sentence); });
     };
-    events.didStopWithError = events.didFailRecording;
+    events.didStopWithError = [post](const QString& sentence) {
+        post([sentence](ScreenRecordingSegment& s) { s.streamStopped(sentence); });
+    };
     events.warning = [post](const QString& sentence) {
         post([sentence](ScreenRecordingSegment& s) {
             if (!s.streamWarnings_.contains(sentence)) s.streamWarnings_.append(sentence);
@@ -185,6 +187,15 @@ void ScreenRecordingSegment::streamFailed(const QString& sentence)
     const auto error = std::make_exception_ptr(PlatformError(sentence));
     started_.resolve(error);
     ended_.resolve(error);
+    reportFailure();
+}
+
+void ScreenRecordingSegment::streamStopped(const QString& sentence)
+{
+    // Grabbing ended (the recorded window closed, the display went away), but the output still completes the
+    // file when the part finishes: the part is kept, with the reason in its warning.
+    started_.resolve(std::make_exception_ptr(PlatformError(sentence)));
+    if (!streamWarnings_.contains(sentence)) streamWarnings_.append(sentence);
     reportFailure();
 }
 

@@ -80,6 +80,7 @@ private:
     // Runs the body on the main thread, if the segment still exists and the report is about its current stream.
     void onStreamEvent(const std::shared_ptr<void>& identity, std::function<void(ScreenRecordingSegment&)> body);
     void streamFailed(const QString& sentence);
+    void streamStopped(const QString& sentence);
     void cameraFailed(const QUuid& id, std::exception_ptr error);
     void reportFailure() const;
     void clearPlatformFields();
@@ -100,7 +101,7 @@ private:
     std::shared_ptr<ScreenRecordingClock> screenClock_;
     std::unique_ptr<RecordingPointerCapture> pointer_;
     std::exception_ptr cameraError_;
-    // What the stream left out, in the order it said so.
+    // What the stream left out and why it stopped on its own, in the order it said so.
     QStringList streamWarnings_;
     bool finishing_ = false;
     bool cancelled_ = false;

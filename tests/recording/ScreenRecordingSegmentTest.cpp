@@ -232,6 +232,28 @@ TEST_F(ScreenRecordingSegmentTest, OnlyAnEndNobodyAskedForIsAFailure)
     EXPECT_EQ(failures, 1);
 }
 
+TEST_F(ScreenRecordingSegmentTest, AStreamThatStopsOnItsOwnKeepsItsPartWithTheReason)
+{
+    const auto part = segment();
+    ASSERT_EQ(outcomeOf(part->start()), QStringLiteral("ok"));
+    streams.made[0]->events.didStopWithError(QStringLiteral("The recorded window was closed."));
+    ASSERT_TRUE(eventually([&] { return failures == 1; }));
+    const auto finished = launch(part->finish());
+    ASSERT_TRUE(eventually([&] { return finished->outcome.has_value(); }));
+    ASSERT_EQ(*finished->outcome, QStringLiteral("ok"));
+    EXPECT_EQ(finished->value->warning, QStringLiteral("The recorded window was closed."));
+    EXPECT_TRUE(QFile::exists(part->url()));
+
+    // Before the output started, the start fails with it.
+    streams.script.reportStart = false;
+    const auto early = segment();
+    const auto starting = launch(early->start());
+    ASSERT_TRUE(eventually([&] { return streams.made.size() == 2 && streams.made[1]->starts == 1; }));
+    streams.made[1]->events.didStopWithError(QStringLiteral("The recorded display was disconnected."));
+    ASSERT_TRUE(eventually([&] { return starting->outcome.has_value(); }));
+    EXPECT_EQ(*starting->outcome, QStringLiteral("The recorded display was disconnected."));
+}
+
 TEST_F(ScreenRecordingSegmentTest, AnOutputFailureEndsTheFinishWithItsSentenceAndKeepsTheFile)
 {
     streams.script.reportFinish = false;
