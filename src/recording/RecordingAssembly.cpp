@@ -45,7 +45,7 @@ std::function<void()> cancelCheck(const CancelFlag& flag)
     };
 }
 
-bool isCancelled(const std::shared_ptr<CancellableTask>& task)
+bool wasCancelled(const std::shared_ptr<CancellableTask>& task)
 {
     return task && task->isCancelled();
 }
@@ -63,7 +63,7 @@ Asset::Track videoTrackForCursor(const Asset& asset)
     return *video;
 }
 
-void writeCursorFile(const RecordingPointerTrack& track, const QString& video)
+void storeCursorTrack(const RecordingPointerTrack& track, const QString& video)
 {
     Files::writeAtomically(RecordingPointerStore::cursorPath(video), RecordingPointerStore::data(track, video));
 }
@@ -114,7 +114,7 @@ void compositeCamera(const RecordingPart& part, const QString& composite, const 
         }
     }
     const Time duration = Asset::probe(composite).duration();
-    writeCursorFile(RecordingPointerTrack{duration.seconds(), sections, track->defaultOptions}, composite);
+    storeCursorTrack(RecordingPointerTrack{duration.seconds(), sections, track->defaultOptions}, composite);
 }
 
 // One cursor file for the joined video from the cursor files of the joined outputs. Blocks.
@@ -133,7 +133,7 @@ void mergeCursorFiles(const QStringList& outputs, const QString& joined)
     }
     if (sections.isEmpty()) return;
     const Time duration = Asset::probe(joined).duration();
-    writeCursorFile(RecordingPointerTrack{duration.seconds(), sections, *defaults}, joined);
+    storeCursorTrack(RecordingPointerTrack{duration.seconds(), sections, *defaults}, joined);
 }
 
 std::optional<QString> joinedWarning(const QStringList& warnings)
@@ -194,12 +194,12 @@ QCoro::Task<> RecordingAssembly::validate(QString path)
 
 QCoro::Task<> RecordingAssembly::join(QStringList parts, QString output, std::shared_ptr<CancellableTask> cancel)
 {
-    if (isCancelled(cancel)) throw CancellationError();
+    if (wasCancelled(cancel)) throw CancellationError();
     const CancelFlag cancelled = cancelFlagOf(cancel);
     QCoro::Task<> joining = inBackground([parts, output, cancelled] { media::Joiner::join(parts, output, cancelCheck(cancelled)); });
     co_await joining;
     // Finished, but nobody wants it any more.
-    if (isCancelled(cancel)) {
+    if (wasCancelled(cancel)) {
         QFile::remove(output);
         throw CancellationError();
     }
@@ -234,7 +234,7 @@ QCoro::Task<RecordingResult> RecordingAssembly::finish(QList<RecordingPart> part
     }
     QStringList outputs;
     for (const RecordingPart& part : parts) {
-        if (isCancelled(cancel)) throw CancellationError();
+        if (wasCancelled(cancel)) throw CancellationError();
         if (!part.camera) {
             outputs.append(part.url);
             continue;
@@ -252,7 +252,7 @@ QCoro::Task<RecordingResult> RecordingAssembly::finish(QList<RecordingPart> part
             outputs.append(composite);
             continue;
         }
-        if (isCancelled(cancel)) throw CancellationError();
+        if (wasCancelled(cancel)) throw CancellationError();
         outputs.append(part.url);
         warnings.append(withoutCameraPrefix() + describe(failure));
     }
@@ -271,7 +271,7 @@ QCoro::Task<RecordingResult> RecordingAssembly::finish(QList<RecordingPart> part
         failure = std::current_exception();
     }
     if (!failure) co_return RecordingResult{{joined}, joinedWarning(warnings)};
-    if (isCancelled(cancel)) throw CancellationError();
+    if (wasCancelled(cancel)) throw CancellationError();
     warnings.append(joinFailedPrefix() + describe(failure));
     co_return RecordingResult{outputs, joinedWarning(warnings)};
 }

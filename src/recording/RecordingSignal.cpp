@@ -50,7 +50,8 @@ QCoro::Task<> RecordingSignal::wait(std::shared_ptr<CancellableTask> caller)
                                [this] { resolve(std::make_exception_ptr(CancellationError())); }, Qt::QueuedConnection);
         }
         co_await resumed;
-        if (!self) throw CancellationError();
+        // The signal went away, or a second waiter took the place of this one.
+        if (!self || !result_) throw CancellationError();
         disconnect(onCancel);
         timer_.stop();
     }

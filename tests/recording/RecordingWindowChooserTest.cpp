@@ -44,7 +44,8 @@ QCoro::Task<> runChoice(RecordingWindowChooser& chooser, QList<ScreenWindow> win
                         std::shared_ptr<CancellableTask> caller = nullptr)
 {
     try {
-        choice->window = co_await chooser.choose(std::move(windows), {}, std::move(caller));
+        QCoro::Task<std::optional<ScreenWindow>> choosing = chooser.choose(std::move(windows), {}, std::move(caller));
+        choice->window = co_await choosing;
     } catch (const CancellationError&) {
         choice->error = QStringLiteral("cancelled");
     } catch (const std::exception& error) {
