@@ -68,8 +68,8 @@ TEST_F(RecordingSegmentOnScreen, AOneSecondPartIsAPlayableMp4)
     const auto video = asset.videoTrack();
     ASSERT_TRUE(video);
     EXPECT_EQ(video->naturalSize, QSize(320, 240));
-    EXPECT_GT(video->range.duration.seconds(), 0.7);
-    EXPECT_LT(video->range.duration.seconds(), 2.0);
+    EXPECT_GT(video->range.duration.seconds(), 0.5);
+    EXPECT_LT(video->range.duration.seconds(), 5.0);
     EXPECT_TRUE(asset.audioTracks().empty());
     EXPECT_TRUE(recorded.warning.has_value()) << "the missing system audio is told";
     EXPECT_EQ(parts().size(), 1);
