@@ -1,6 +1,6 @@
 #include "recording/ScreenRecordingSegment.h"
 
-#include "library/Background.h"
+#include "library/InBackground.h"
 #include "library/CancellationError.h"
 #include "library/Files.h"
 #include "library/UuidText.h"
