@@ -1,6 +1,8 @@
 #include "library/CancellationError.h"
 #include "library/VeskError.h"
+#include "platform/media/Asset.h"
 #include "recording/RecordingAssembly.h"
+#include "recording/RecordingSession.h"
 #include "recording/ScreenRecordingSegment.h"
 #include "recording/capture/RecordingPointerStore.h"
 #include "support/Eventually.h"
@@ -361,6 +363,33 @@ TEST_F(ScreenRecordingSegmentTest, AFailingCameraStartFailsThePartStart)
     EXPECT_TRUE(streams.made.empty()) << "no stream without the camera";
     EXPECT_EQ(outcomeOf(part->cancel()), QStringLiteral("ok"));
     EXPECT_EQ(cameras[0]->cancels, 1);
+}
+
+TEST_F(ScreenRecordingSegmentTest, ASessionRecordsPartsThroughSegmentsAndSavesThemJoined)
+{
+    auto session = std::make_shared<RecordingSession>();
+    RecordingSession::Phase phase = RecordingSession::Phase::idle;
+    std::optional<RecordingSession::Outcome> outcome;
+    const QString directory = folder.path();
+    const bool started = session->start([this] { return segment(); },
+                                        [directory](QList<RecordingPart> parts) { return RecordingAssembly::finish(std::move(parts), directory); },
+                                        [directory](const QList<RecordingPart>& parts) { RecordingAssembly::discardRestartedParts(parts, directory); },
+                                        [&phase](RecordingSession::Phase now) { phase = now; },
+                                        [&outcome](const RecordingSession::Outcome& ended) { outcome = ended; });
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(eventually([&] { return phase == RecordingSession::Phase::recording; }));
+    ASSERT_TRUE(session->pause());
+    ASSERT_TRUE(eventually([&] { return phase == RecordingSession::Phase::paused; }));
+    ASSERT_TRUE(session->resume());
+    ASSERT_TRUE(eventually([&] { return phase == RecordingSession::Phase::recording; }));
+    ASSERT_TRUE(session->stop());
+    ASSERT_TRUE(eventually([&] { return outcome.has_value(); }));
+
+    ASSERT_EQ(outcome->kind, RecordingSession::Outcome::Kind::saved) << describe(outcome->error).toStdString();
+    ASSERT_EQ(outcome->result.files.size(), 1);
+    EXPECT_FALSE(outcome->result.warning);
+    EXPECT_EQ(media::Asset::probe(outcome->result.files.first()).videoTrack()->range.duration, media::Time(2, 1));
+    EXPECT_EQ(partFiles().size(), 2) << "the parts stay for the recorder to remove with its folder";
 }
 
 } // namespace segment_test
