@@ -122,6 +122,17 @@ TEST(RecordingWindowChooser, AClickedRowIsTheChoiceAndTheChooserCloses)
     ASSERT_TRUE(choice->window);
     EXPECT_EQ(choice->window->id, 2u);
     EXPECT_FALSE(chooser.window());
+
+    // The keyboard chooses as well: a focused row takes Space.
+    RecordingWindowChooser keyboard;
+    const auto typed = startChoice(keyboard, {windowOf(1, QSize(400, 300)), windowOf(2, QSize(400, 300))});
+    ASSERT_TRUE(QTest::qWaitForWindowActive(keyboard.window()));
+    QPushButton* first = keyboard.window()->findChild<WindowPicker*>()->rows().at(0);
+    first->setFocus();
+    QTest::keyClick(first, Qt::Key_Space);
+    ASSERT_TRUE(eventually([&] { return typed->done; }));
+    ASSERT_TRUE(typed->window);
+    EXPECT_EQ(typed->window->id, 1u);
 }
 
 TEST(RecordingWindowChooser, EscapeCancelClosingAndTheRecorderEndTheChoiceWithNone)
