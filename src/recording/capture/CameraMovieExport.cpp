@@ -36,10 +36,13 @@ media::Time CameraMovieExport::frameDuration(double nominalFrameRate)
     return media::Time(1, fps);
 }
 
-void CameraMovieExport::exportMovie(const QString& screenURL, const media::Time& screenStart, const QString& cameraURL,
-                                    const media::Time& cameraStart, const CameraOverlayOptions& options,
-                                    const QString& destination, const std::function<void()>& checkCancelled)
+void CameraMovieExport::exportMovie(const Request& request, const std::function<void()>& checkCancelled)
 {
+    constexpr qint32 hostTimescale = 1000000000;
+    const QString& destination = request.destination;
+    const CameraOverlayOptions& options = request.options;
+    const media::Time screenStart(request.screenStart, hostTimescale);
+    const media::Time cameraStart(request.cameraStart, hostTimescale);
     const auto check = [&] {
         if (checkCancelled) checkCancelled();
     };
@@ -47,8 +50,8 @@ void CameraMovieExport::exportMovie(const QString& screenURL, const media::Time&
     if (QFileInfo::exists(destination) || QFileInfo(destination).isSymLink()) {
         throw VeskError(QStringLiteral("A file already exists at the camera export destination."));
     }
-    const media::Asset screen = media::Asset::probe(screenURL);
-    const media::Asset camera = media::Asset::probe(cameraURL);
+    const media::Asset screen = media::Asset::probe(request.screenURL);
+    const media::Asset camera = media::Asset::probe(request.cameraURL);
     const auto screenTrack = screen.videoTrack();
     const auto cameraTrack = camera.videoTrack();
     if (!screenTrack || !cameraTrack) throw VeskError(QStringLiteral("The camera or screen recording has no video."));

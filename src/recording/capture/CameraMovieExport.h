@@ -14,6 +14,17 @@ namespace vesk {
 // of the screen video's length with the screen's sound, the camera drawn in from the moment it started.
 class CameraMovieExport {
 public:
+    struct Request {
+        QString screenURL;
+        // Host-clock times (nanoseconds) of the part's first screen frame and of the clip's first camera frame,
+        // the clip's time zero.
+        qint64 screenStart = 0;
+        QString cameraURL;
+        qint64 cameraStart = 0;
+        CameraOverlayOptions options;
+        // Must not exist yet.
+        QString destination;
+    };
     // Where the camera clip lies on the screen video's timeline.
     struct Alignment {
         // Where the camera starts in the output, and how much of the clip's start is dropped.
@@ -22,13 +33,12 @@ public:
         media::Time overlap;
     };
 
-    // Writes the composite to `destination`, which must not exist. `screenStart` and `cameraStart` are the
-    // host-clock times of the first screen frame and of the clip's first frame (its time zero). Blocks:
-    // run it off the main thread. `checkCancelled` may throw to stop; every failure after writing began
-    // removes the destination. Refusals are VeskError sentences; the media library's errors pass unchanged.
-    static void exportMovie(const QString& screenURL, const media::Time& screenStart, const QString& cameraURL,
-                            const media::Time& cameraStart, const CameraOverlayOptions& options,
-                            const QString& destination, const std::function<void()>& checkCancelled = {});
+    // Blocks: run it off the main thread. `checkCancelled` may throw to stop.
+    using Function = std::function<void(const Request& request, const std::function<void()>& checkCancelled)>;
+
+    // Writes the composite to the request's destination. Every failure after writing began removes the
+    // destination. Refusals are VeskError sentences; the media library's errors pass unchanged.
+    static void exportMovie(const Request& request, const std::function<void()>& checkCancelled = {});
 
     // The camera's place for a screen track of `screenDuration`, a clip of `cameraDuration` and the camera's
     // offset after the screen's first frame; none when they do not overlap.
