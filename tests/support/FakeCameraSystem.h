@@ -4,6 +4,8 @@
 
 #include <QMutex>
 
+#include <atomic>
+
 #include <exception>
 #include <functional>
 #include <memory>
@@ -46,12 +48,12 @@ public:
     std::unique_ptr<CameraCapture> open(const QString& deviceID) override;
 
     // The capture opened last.
-    Capture* capture() const { return last_; }
+    Capture* capture() const { return last_.load(); }
     // The id the last open asked for.
     std::optional<QString> openedID;
 
 private:
-    Capture* last_ = nullptr;
+    std::atomic<Capture*> last_ = nullptr;
 };
 
 } // namespace vesk::test
