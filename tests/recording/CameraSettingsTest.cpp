@@ -241,6 +241,17 @@ TEST_F(CameraSettingsTest, ClosingTheSheetWhileTheCameraStartsLeavesItStoppedAnd
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(eventually([&] { return sheet->model().running(); }));
     EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("cameraPreviewStatus"))->text(), CameraPreviewModel::liveMessage());
+    // The picture fills the area; mirrored by the setting (on by default), so the left half shows the right.
+    QImage picture(64, 36, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    for (int y = 0; y < 36; ++y) {
+        for (int x = 32; x < 64; ++x) picture.setPixelColor(x, y, Qt::green);
+    }
+    cameras->capture()->deliver(picture, media::Time(1, 30));
+    auto* surface = sheet->findChild<QWidget*>(QStringLiteral("cameraPreviewSurface"));
+    const auto shown = [&](int x) { return surface->grab().toImage().pixelColor(x, surface->height() / 2); };
+    ASSERT_TRUE(eventually([&] { return shown(surface->width() / 4) == QColor(Qt::green); }));
+    EXPECT_EQ(shown(surface->width() * 3 / 4), QColor(Qt::red));
     sheet->findChild<QPushButton*>(QStringLiteral("cameraPreviewDone"))->click();
     ASSERT_TRUE(eventually([&] { return !sheet; }));
     EXPECT_FALSE(model->cameraPreviewID());
