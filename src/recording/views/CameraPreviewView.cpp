@@ -113,7 +113,9 @@ CameraPreviewView::CameraPreviewView(AppModel& model, const QString& deviceID, b
         auto closing = [](CameraPreviewView* view) -> QCoro::Task<> {
             QCoro::Task<> stopping = view->model_->close();
             co_await std::move(stopping);
-            view->deleteLater();
+            // From a later turn of the event loop: the stop may have ended inside the call that closed the
+            // sheet, and a deletion asked for outside any event's handling waits for a loop that may not come.
+            QMetaObject::invokeMethod(view, &QObject::deleteLater, Qt::QueuedConnection);
         };
         QCoro::Task<> running = closing(this);
         Q_UNUSED(running);
