@@ -2,6 +2,7 @@
 
 #include "editor/canvas/CanvasRepresentable.h"
 #include "editor/canvas/CanvasScrollView.h"
+#include "editor/canvas/EditorFocus.h"
 #include "editor/canvas/EditorWindowToolbar.h"
 #include "editor/canvas/EditorZoomState.h"
 #include "editor/document/EditorDocument.h"
@@ -109,10 +110,7 @@ bool EditorWindow::editingText() const
 
 void EditorWindow::resignFirstResponder()
 {
-    QWidget* canvas = canvasView_->widget();
-    if (auto* focus = QApplication::focusWidget(); focus && focus->window() == this && focus != canvas) focus->clearFocus();
-    // Typing has ended; the keys go to the canvas again, so tool keys work right after a save or a copy.
-    if (isActiveWindow()) canvas->setFocus(Qt::OtherFocusReason);
+    EditorFocus::resign(this);
 }
 
 bool EditorWindow::eventFilter(QObject* watched, QEvent* event)
