@@ -11,6 +11,8 @@ HoverPlate::HoverPlate(QWidget* parent, qreal opacity)
     : QWidget(parent)
     , opacity_(opacity)
 {
+    // The plate hugs what it holds; in a taller row it sits centred.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 void HoverPlate::paintEvent(QPaintEvent*)

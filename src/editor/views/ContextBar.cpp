@@ -156,7 +156,7 @@ ContextBar::ContextBar(std::shared_ptr<EditorDocument> doc, EditorViewState& sta
 
     arrowControls_->setObjectName(QStringLiteral("arrowControls"));
     QHBoxLayout* arrows = groupRow(arrowControls_);
-    arrows->addWidget(arrowStyle_);
+    arrows->addWidget(arrowStyle_, 0, Qt::AlignVCenter);
     connect(arrowStyle_, &ArrowStylePicker::selectionChanged, this, [this](ArrowStyle style) {
         EditorFocus::resign(this);
         doc_->changeArrowStyle(style);
