@@ -261,25 +261,23 @@ ContextBar::ContextBar(std::shared_ptr<EditorDocument> doc, EditorViewState& sta
     });
     row->addWidget(duplicate_);
 
-    auto* detailsButton = static_cast<QToolButton*>(details_);
-    detailsButton->setObjectName(QStringLiteral("detailsButton"));
-    detailsButton->setText(QStringLiteral("Details"));
-    Symbols::apply(detailsButton, QStringLiteral("slider.horizontal.3"));
-    detailsButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    detailsButton->setAutoRaise(true);
-    detailsButton->setFocusPolicy(Qt::NoFocus);
+    details_->setObjectName(QStringLiteral("detailsButton"));
+    details_->setText(QStringLiteral("Details"));
+    Symbols::apply(details_, QStringLiteral("slider.horizontal.3"));
+    details_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    details_->setAutoRaise(true);
+    details_->setFocusPolicy(Qt::NoFocus);
     connect(details_, &QAbstractButton::clicked, this, [this] {
         state_.setShowDetails(true);
         state_.setShowInspector(true);
     });
     row->addWidget(details_);
 
-    auto* deleteButton = static_cast<QToolButton*>(delete_);
-    deleteButton->setObjectName(QStringLiteral("deleteButton"));
-    Symbols::apply(deleteButton, QStringLiteral("trash"));
-    deleteButton->setAutoRaise(true);
-    deleteButton->setFocusPolicy(Qt::NoFocus);
-    deleteButton->setToolTip(QStringLiteral("Delete selected annotation"));
+    delete_->setObjectName(QStringLiteral("deleteButton"));
+    Symbols::apply(delete_, QStringLiteral("trash"));
+    delete_->setAutoRaise(true);
+    delete_->setFocusPolicy(Qt::NoFocus);
+    delete_->setToolTip(QStringLiteral("Delete selected annotation"));
     connect(delete_, &QAbstractButton::clicked, this, [this] { doc_->deleteSelected(); });
     row->addWidget(delete_);
 

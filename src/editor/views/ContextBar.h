@@ -7,6 +7,7 @@
 class QAbstractButton;
 class QLabel;
 class QSlider;
+class QToolButton;
 
 namespace vesk {
 
@@ -63,7 +64,7 @@ private:
     TextStyleControls* textStyle_;
     QWidget* arrowControls_;
     ArrowStylePicker* arrowStyle_;
-    QAbstractButton* curve_;
+    QToolButton* curve_;
     QWidget* smooth_;
     QAbstractButton* smoothSwitch_;
     SegmentedPicker* shapeStyle_;
@@ -76,9 +77,9 @@ private:
     QSlider* zoomSlider_;
     QLabel* zoomValue_;
     QWidget* space_;
-    QAbstractButton* duplicate_;
-    QAbstractButton* details_;
-    QAbstractButton* delete_;
+    QToolButton* duplicate_;
+    QToolButton* details_;
+    QToolButton* delete_;
     RefreshCoalescer* refresher_;
 };
 

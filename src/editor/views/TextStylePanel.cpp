@@ -126,7 +126,10 @@ TextStylePanel::TextStylePanel(EditorDocument& doc, QWidget* parent)
         stack->addWidget(label, 0, Qt::AlignHCenter);
         tile->setFixedHeight(9 + 32 + 5 + label->sizeHint().height() + 9);
         tile->setMinimumWidth(10);
-        connect(tile, &QToolButton::clicked, this, [this, appearance] { doc_.applyTextAppearance(appearance); refresh(); });
+        connect(tile, &QToolButton::clicked, this, [this, appearance] {
+            doc_.applyTextAppearance(appearance);
+            refresh();
+        });
         plateLayout->addWidget(tile);
         presets->addWidget(plate, index / 4, index % 4);
         tiles_.append(tile);
