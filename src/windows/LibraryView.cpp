@@ -4,12 +4,15 @@
 #include "platform/Desktop.h"
 #include "platform/Platform.h"
 #include "platform/ScreenAccess.h"
+#include "ui/AppInterface.h"
 #include "ui/PlainLabel.h"
 #include "ui/RefreshCoalescer.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/VeskButtonStyle.h"
 #include "windows/CaptureGrid.h"
+#include "windows/CombineView.h"
+#include "windows/SettingsView.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -219,9 +222,15 @@ void LibraryView::present(bool& flag, QSize size, const QString& title)
     // The sheet's own view is built here, afresh for each presentation.
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* content = new QWidget(dialog);
-    content->setObjectName(&flag == &settings_ ? QStringLiteral("settingsView") : QStringLiteral("combineView"));
-    layout->addWidget(content);
+    if (&flag == &settings_) {
+        auto* content = new SettingsView(model_, AppInterface::shared(), shortcutSettings, dialog);
+        connect(content, &SettingsView::dismissRequested, dialog, &QDialog::accept);
+        layout->addWidget(content);
+    } else {
+        auto* content = new CombineView(model_, dialog);
+        connect(content, &CombineView::dismissRequested, dialog, &QDialog::accept);
+        layout->addWidget(content);
+    }
     connect(dialog, &QDialog::finished, this, [this, &flag] {
         flag = false;
         sheet_ = nullptr;

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QDialog;
 class QLabel;
 class QPushButton;
@@ -48,6 +50,8 @@ public:
     bool combine() const { return combine_; }
     void setCombine(bool shown);
     QDialog* sheet() const { return sheet_; }
+    // Set by the shell: builds the shortcut list that the settings sheet shows on its Shortcuts page.
+    std::function<QWidget*()> shortcutSettings;
 
     AppModel& model() const { return model_; }
     ShortcutManager& shortcuts() const { return shortcuts_; }

@@ -168,6 +168,17 @@ void EditorDocument::invalidateHighlightSource()
     setHighlightSourceRevision(m_highlightSourceRevision + 1);
 }
 
+QCoro::Task<> EditorDocument::prepareSmartHighlight(bool retry)
+{
+    if (!m_smartHighlightEnabled || m_processingPixels) co_return;
+    HighlightSource source{m_base, {}};
+    for (const Annotation& mark : m_annotations) {
+        if (mark.tool != EditTool::highlight) source.annotations.append(mark);
+    }
+    QCoro::Task<> analysing = m_smartHighlighter->analyze(std::move(source), retry);
+    co_await std::move(analysing);
+}
+
 QRectF EditorDocument::imageRect() const
 {
     return QRectF(0, 0, m_base.width(), m_base.height());
@@ -196,10 +207,8 @@ CapturePresentation EditorDocument::captureStyle() const
 
 void EditorDocument::applyStyle(const CapturePresentation& presentation, const QString& name)
 {
-    static const QStringList names{QStringLiteral("None"), QStringLiteral("Transparent"), QStringLiteral("Mint"), QStringLiteral("Midnight"),
-                                   QStringLiteral("Sunset"), QStringLiteral("Paper"), customImageName};
     const auto inRange = [](double value) { return std::isfinite(value) && value >= 0 && value <= 500; };
-    if (m_processingPixels || !names.contains(presentation.background) || !inRange(presentation.padding) || !inRange(presentation.radius)
+    if (m_processingPixels || !CapturePresentation::backgrounds().contains(presentation.background) || !inRange(presentation.padding) || !inRange(presentation.radius)
         || (presentation.background == customImageName && !presentation.customImage)) {
         throw VeskError(QStringLiteral("This style cannot be applied to the current image."));
     }
