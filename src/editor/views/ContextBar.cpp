@@ -2,12 +2,12 @@
 
 #include "editor/canvas/EditorFocus.h"
 #include "editor/document/EditorDocument.h"
-#include "editor/tools/SmartHighlightControls.h"
 #include "editor/views/ArrowStylePicker.h"
 #include "editor/views/ColorPalette.h"
 #include "editor/views/ContextBarContent.h"
 #include "editor/views/CropControls.h"
 #include "editor/views/EditorViewState.h"
+#include "editor/views/SmartHighlightControls.h"
 #include "editor/views/TextStyleControls.h"
 #include "library/ImageTools.h"
 #include "ui/HoverPlate.h"
@@ -93,7 +93,7 @@ ContextBar::ContextBar(std::shared_ptr<EditorDocument> doc, EditorViewState& sta
     , crop_(new CropControls(doc_, this))
     , marking_(new QWidget(this))
     , palette_(new ColorPalette(*doc_, marking_))
-    , smartHighlight_(new SmartHighlightControls(*doc_, doc_->smartHighlighter(), marking_))
+    , smartHighlight_(new SmartHighlightControls(*doc_, marking_))
     , highlightKind_(secondaryLabel({}, marking_))
     , widthMenu_(new PullDownButton({}, marking_))
     , textStyle_(new TextStyleControls(*doc_, marking_))
@@ -143,6 +143,7 @@ ContextBar::ContextBar(std::shared_ptr<EditorDocument> doc, EditorViewState& sta
     divider->setForegroundRole(QPalette::Mid);
     divider->setFixedHeight(18);
     marks->addWidget(divider);
+    smartHighlight_->setObjectName(QStringLiteral("smartHighlightControls"));
     marks->addWidget(smartHighlight_);
     highlightKind_->setObjectName(QStringLiteral("highlightKind"));
     marks->addWidget(highlightKind_);
@@ -295,7 +296,7 @@ void ContextBar::refresh()
     if (showSlot(crop_, content.group == Group::crop)) crop_->sync();
 
     showSlot(marking_, content.group == Group::marking);
-    if (showSlot(smartHighlight_, content.smartHighlightControls)) smartHighlight_->resetState();
+    showSlot(smartHighlight_, content.smartHighlightControls);
     showSlot(highlightKind_, !content.highlightKind.isEmpty());
     highlightKind_->setText(content.highlightKind);
     showSlot(widthMenu_, content.widthMenu);
