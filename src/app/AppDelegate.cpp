@@ -28,6 +28,7 @@
 #include "ui/Brand.h"
 #include "ui/VeskWindow.h"
 #include "ui/WindowRegistry.h"
+#include "videoeditor/model/MediaPreviewPlayer.h"
 #include "videoeditor/model/RecordingExportJobs.h"
 #include "videoeditor/model/VideoEditorModel.h"
 #include "videoeditor/views/RecordingEditorWindow.h"
@@ -89,6 +90,16 @@ QWidget* makeLibraryView()
 {
     auto* view = new LibraryView(AppModel::shared(), ShortcutManager::shared());
     view->shortcutSettings = [] { return new ShortcutSettings(ShortcutManager::shared()); };
+    // The rows of the sidebar that open the shell's windows do nothing until the delegate has launched.
+    view->onRecentCaptures = [] {
+        if (auto* delegate = AppDelegate::shared()) delegate->showRecentCaptures();
+    };
+    view->onCloud = [] {
+        if (auto* delegate = AppDelegate::shared()) delegate->showCloud();
+    };
+    view->onBugReport = [] {
+        if (auto* delegate = AppDelegate::shared()) delegate->showBugReport();
+    };
     return view;
 }
 
@@ -329,7 +340,8 @@ void AppDelegate::edit(const CaptureItem& item)
     const auto path = library.filePath(item.filename);
     VeskWindow* window = nullptr;
     if (item.isVideo) {
-        window = new RecordingEditorWindow(item, std::make_shared<VideoEditorModel>(path, nullptr), false);
+        auto model = std::make_shared<VideoEditorModel>(path, std::make_unique<MediaPreviewPlayer>());
+        window = new RecordingEditorWindow(item, std::move(model), false);
         recordingEditors[item.id] = window;
     } else {
         QFile file;

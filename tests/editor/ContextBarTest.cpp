@@ -1,8 +1,12 @@
 #include "EditorFixtures.h"
+#include "EditorWindowFixture.h"
 
 #include "support/FakeClipboard.h"
+#include "editor/canvas/EditorCanvas.h"
+#include "editor/canvas/EditorInlineTextView.h"
 #include "editor/canvas/EditorZoomState.h"
 #include "editor/views/ArrowStylePicker.h"
+#include "editor/views/ColorPalette.h"
 #include "editor/views/ContextBar.h"
 #include "editor/views/ContextBarContent.h"
 #include "editor/views/EditorViewState.h"
@@ -58,6 +62,8 @@ protected:
     EditorViewState state{zoom};
     ContextBar bar{doc, state};
 };
+
+class ContextBarInWindow : public EditorWindowFixture {};
 
 } // namespace
 
@@ -358,4 +364,23 @@ TEST_F(ContextBarView, HighlightSlotFollowsTheActiveTool)
     EXPECT_FALSE(shown("smartHighlightControls"));
     EXPECT_TRUE(shown("highlightKind"));
     EXPECT_EQ(part<QLabel>("highlightKind")->text(), QStringLiteral("Rectangle"));
+}
+
+TEST_F(ContextBarInWindow, ASwatchEndsTheTextBeingTypedThenRecoloursItAndTheCanvasTakesTheKeys)
+{
+    auto* bar = window->findChild<ContextBar*>();
+    ASSERT_NE(bar, nullptr);
+    EditorCanvas* editing = window->canvasView()->canvas();
+    doc->selectTool(EditTool::text);
+    editing->press(editing->viewPoint({100, 100}), Qt::NoModifier, 1);
+    ASSERT_TRUE(editing->textEditor());
+    QTest::keyClicks(editing->textEditor(), QStringLiteral("Hi"));
+    QApplication::processEvents();
+
+    bar->colorPalette()->swatches()[4]->click();
+    EXPECT_FALSE(editing->textEditor()) << "the typing ended first";
+    ASSERT_EQ(doc->annotations().size(), 1);
+    EXPECT_EQ(doc->annotations().first().text, QStringLiteral("Hi"));
+    EXPECT_EQ(doc->annotations().first().ink, EditorViewState::palette()[4].light) << "then the new box took the colour";
+    EXPECT_TRUE(canvas()->hasFocus());
 }

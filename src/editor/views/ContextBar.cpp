@@ -10,6 +10,7 @@
 #include "editor/views/SmartHighlightControls.h"
 #include "editor/views/TextStyleControls.h"
 #include "library/ImageTools.h"
+#include "ui/Divider.h"
 #include "ui/HoverPlate.h"
 #include "ui/MarkupButtonStyle.h"
 #include "ui/PlainLabel.h"
@@ -137,10 +138,7 @@ ContextBar::ContextBar(std::shared_ptr<EditorDocument> doc, EditorViewState& sta
     marking_->setObjectName(QStringLiteral("markingGroup"));
     QHBoxLayout* marks = groupRow(marking_);
     marks->addWidget(palette_);
-    auto* divider = new QFrame(marking_);
-    divider->setFrameShape(QFrame::VLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setForegroundRole(QPalette::Mid);
+    QFrame* divider = Divider::make(Qt::Vertical, marking_);
     divider->setFixedHeight(18);
     marks->addWidget(divider);
     smartHighlight_->setObjectName(QStringLiteral("smartHighlightControls"));

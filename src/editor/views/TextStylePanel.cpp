@@ -4,6 +4,7 @@
 #include "editor/document/AnnotationTextDrawing.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/document/TextAppearanceLook.h"
+#include "ui/Divider.h"
 #include "ui/HoverPlate.h"
 #include "ui/MarkupButtonStyle.h"
 #include "ui/NumberField.h"
@@ -12,7 +13,6 @@
 #include "ui/Theme.h"
 
 #include <QComboBox>
-#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -138,11 +138,7 @@ TextStylePanel::TextStylePanel(EditorDocument& doc, QWidget* parent)
     for (int col = 0; col < 4; ++col) presets->setColumnStretch(col, 1);
     column->addLayout(presets);
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setForegroundRole(QPalette::Mid);
-    column->addWidget(divider);
+    column->addWidget(Divider::make(Qt::Horizontal, this));
 
     auto* fonts = new QHBoxLayout;
     fonts->setSpacing(12);
