@@ -314,6 +314,8 @@ TEST_F(ContextBarView, CopyAreaPutsExactlyTheRegionsRenderedPixelsOnTheClipboard
     settle();
     EXPECT_TRUE(shown("toleranceSlider"));
     EXPECT_FALSE(shown("copyArea")) << "no region yet";
+    part<QSlider>("toleranceSlider")->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(doc->selectionTolerance(), 13) << "the slider writes the tolerance directly";
     Annotation cover = mark(EditTool::rectangle, {100, 50}, {200, 150});
     cover.ink = Ink{0, 0, 1, 1};
     cover.filled = true;
