@@ -12,16 +12,16 @@
 
 namespace vesk {
 
-// Runs blocking work on the shared thread pool and resumes the caller on a later turn of its event loop with
-// the work's result, or rethrows the work's own exception unchanged.
+// Runs blocking work on a thread pool (the shared one unless given) and resumes the caller on a later turn of
+// its event loop with the work's result, or rethrows the work's own exception unchanged.
 template<typename Work, typename T = std::invoke_result_t<Work>>
-QCoro::Task<T> inBackground(Work work)
+QCoro::Task<T> inBackground(Work work, QThreadPool* pool = QThreadPool::globalInstance())
 {
     struct Outcome {
         std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
         std::exception_ptr error;
     };
-    QFuture<Outcome> running = QtConcurrent::run([work = std::move(work)]() mutable {
+    QFuture<Outcome> running = QtConcurrent::run(pool, [work = std::move(work)]() mutable {
         Outcome outcome;
         try {
             if constexpr (std::is_void_v<T>) {
