@@ -19,6 +19,7 @@
 #include "ui/SegmentedPicker.h"
 #include "ui/Switch.h"
 #include "ui/Symbols.h"
+#include "ui/TextLabel.h"
 #include "ui/Theme.h"
 
 #include <QFrame>
@@ -49,8 +50,7 @@ QFont barFont(int pixels, QFont::Weight weight = QFont::Normal)
 
 QLabel* secondaryLabel(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
+    QLabel* label = TextLabel::make(text, 12, QFont::Normal, parent);
     label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }
@@ -90,7 +90,7 @@ ContextBar::ContextBar(std::shared_ptr<EditorDocument> doc, EditorViewState& sta
     : QWidget(parent)
     , doc_(std::move(doc))
     , state_(state)
-    , title_(new QLabel(this))
+    , title_(TextLabel::make({}, 11, QFont::DemiBold, this))
     , crop_(new CropControls(doc_, this))
     , marking_(new QWidget(this))
     , palette_(new ColorPalette(*doc_, marking_))
@@ -111,7 +111,7 @@ ContextBar::ContextBar(std::shared_ptr<EditorDocument> doc, EditorViewState& sta
     , copyArea_(new QPushButton(QStringLiteral("Copy area"), smartSelect_))
     , zoom_(new QWidget(this))
     , zoomSlider_(stepSlider(3, 16, 100, zoom_))
-    , zoomValue_(new QLabel(zoom_))
+    , zoomValue_(TextLabel::make({}, 12, QFont::Normal, zoom_))
     , space_(new QWidget(this))
     , duplicate_(new QToolButton(this))
     , details_(new QToolButton(this))
@@ -126,8 +126,6 @@ ContextBar::ContextBar(std::shared_ptr<EditorDocument> doc, EditorViewState& sta
     row->setSpacing(14);
 
     title_->setObjectName(QStringLiteral("contextTitle"));
-    title_->setTextFormat(Qt::PlainText);
-    title_->setFont(barFont(11, QFont::DemiBold));
     title_->setMinimumWidth(48);
     row->addWidget(title_);
 
@@ -185,7 +183,7 @@ ContextBar::ContextBar(std::shared_ptr<EditorDocument> doc, EditorViewState& sta
 
     smooth_->setObjectName(QStringLiteral("smoothSwitch"));
     QHBoxLayout* smoothRow = groupRow(smooth_, 6);
-    smoothRow->addWidget(new QLabel(QStringLiteral("Smooth"), smooth_));
+    smoothRow->addWidget(TextLabel::make(QStringLiteral("Smooth"), 12, QFont::Normal, smooth_));
     smoothSwitch_->setAccessibleName(QStringLiteral("Smooth"));
     smoothSwitch_->setCheckable(true);
     smoothSwitch_->setFocusPolicy(Qt::NoFocus);
@@ -237,7 +235,6 @@ ContextBar::ContextBar(std::shared_ptr<EditorDocument> doc, EditorViewState& sta
     connect(zoomSlider_, &QSlider::actionTriggered, this, [this] { doc_->setMagnifierZoom(zoomSlider_->sliderPosition() / 2.0); });
     zoomRow->addWidget(zoomSlider_);
     zoomValue_->setObjectName(QStringLiteral("zoomValue"));
-    zoomValue_->setTextFormat(Qt::PlainText);
     zoomRow->addWidget(zoomValue_);
     row->addWidget(zoom_);
 

@@ -10,6 +10,7 @@
 #include "ui/NumberField.h"
 #include "ui/RefreshCoalescer.h"
 #include "ui/Symbols.h"
+#include "ui/TextLabel.h"
 #include "ui/Theme.h"
 
 #include <QComboBox>
@@ -31,28 +32,11 @@ namespace {
 constexpr int previewWidth = 120;
 constexpr int previewHeight = 64;
 
-QFont systemFont(int pixels, QFont::Weight weight = QFont::Normal)
-{
-    QFont font;
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    return font;
-}
-
+// Caption text: small, in the secondary colour.
 QLabel* caption(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(systemFont(10));
+    QLabel* label = TextLabel::make(text, 10, QFont::Normal, parent);
     label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
-}
-
-QLabel* rowTitle(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(systemFont(12));
     return label;
 }
 
@@ -88,9 +72,7 @@ TextStylePanel::TextStylePanel(EditorDocument& doc, QWidget* parent)
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(16);
 
-    auto* title = new QLabel(QStringLiteral("Text style"), this);
-    title->setFont(systemFont(14, QFont::DemiBold));
-    column->addWidget(title);
+    column->addWidget(TextLabel::make(QStringLiteral("Text style"), 14, QFont::DemiBold, this));
 
     auto* presets = new QGridLayout;
     presets->setHorizontalSpacing(8);
@@ -119,9 +101,7 @@ TextStylePanel::TextStylePanel(EditorDocument& doc, QWidget* parent)
         picture->setScaledContents(true);
         picture->setAttribute(Qt::WA_TransparentForMouseEvents);
         stack->addWidget(picture, 0, Qt::AlignHCenter);
-        auto* label = new QLabel(name, tile);
-        label->setTextFormat(Qt::PlainText);
-        label->setFont(systemFont(10, QFont::Medium));
+        QLabel* label = TextLabel::make(name, 10, QFont::Medium, tile);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         stack->addWidget(label, 0, Qt::AlignHCenter);
         tile->setFixedHeight(9 + 32 + 5 + label->sizeHint().height() + 9);
@@ -169,7 +149,7 @@ TextStylePanel::TextStylePanel(EditorDocument& doc, QWidget* parent)
 
     auto* sizeRow = new QHBoxLayout;
     sizeRow->setSpacing(12);
-    sizeRow->addWidget(rowTitle(QStringLiteral("Size"), this));
+    sizeRow->addWidget(TextLabel::make(QStringLiteral("Size"), 12, QFont::Normal, this));
     size_->setObjectName(QStringLiteral("sizeField"));
     size_->setFixedWidth(62);
     size_->setAccessibleName(QStringLiteral("Text size in pixels"));
@@ -191,7 +171,7 @@ TextStylePanel::TextStylePanel(EditorDocument& doc, QWidget* parent)
 
     auto* alignmentRow = new QHBoxLayout;
     alignmentRow->setSpacing(12);
-    alignmentRow->addWidget(rowTitle(QStringLiteral("Alignment"), this));
+    alignmentRow->addWidget(TextLabel::make(QStringLiteral("Alignment"), 12, QFont::Normal, this));
     alignmentRow->addStretch(1);
     auto* group = new HoverPlate(this);
     auto* groupRow = new QHBoxLayout(group);
