@@ -17,6 +17,7 @@
 #include "support/AwaitTask.h"
 #include "support/Eventually.h"
 #include "support/FakeFilePanels.h"
+#include "support/HeldThreadPool.h"
 #include "support/MediaFixture.h"
 
 #include "recording/edit/RecordingProjectStore.h"
@@ -53,8 +54,10 @@ int usage()
                            "    cancel-export | save-for-close\n"
                            "    (T a timecode; N a clip or zoom number from 1; canvas keys enabled, format, background,\n"
                            "    padding, corners, shadow; pointer keys visible, size, smooth, clicks, style; wait lets\n"
-                           "    the preview build and the export under way finish, as the end of the run does;\n"
-                           "    cancel-export waits for the export to stop; seekframe and play print the frame\n"
+                           "    the export under way finish, as the end of the run does; every operation but\n"
+                           "    cancel-export first waits for the preview build under way; an\n"
+                           "    export starts encoding when the next operation begins, so cancel-export (which waits\n"
+                           "    for it to stop) stops it before it wrote anything; seekframe and play print the frame\n"
                            "    indices of fixture videos; play steps a manual clock frame by frame when asked)\n";
     return 2;
 }
@@ -211,8 +214,10 @@ void printState(const VideoEditorModel& model)
         << "thumbnails=" << model.thumbnails().size() << "\n"
         << "zoomsEnabled=" << flag(model.zooms().enabled) << "\n";
     for (const RecordingZoomClip& zoom : model.zooms().clips) {
-        out << "zoom=" << number(zoom.start) << ":" << number(zoom.end) << " scale=" << number(zoom.scale)
-            << " ramp=" << number(zoom.ramp) << " focus=" << zoom.focus.size() << (zoom.automatic ? " automatic" : "")
+        // Rounded to what the zoom panel can show.
+        const auto rounded = [](double value) { return QString::number(value, 'g', 12); };
+        out << "zoom=" << rounded(zoom.start) << ":" << rounded(zoom.end) << " scale=" << rounded(zoom.scale)
+            << " ramp=" << rounded(zoom.ramp) << " focus=" << zoom.focus.size() << (zoom.automatic ? " automatic" : "")
             << (zoom.id == model.selectedZoomID() ? " selected" : "") << "\n";
     }
     if (model.hasEditableCursor()) {
@@ -249,8 +254,15 @@ int runOperations(const QString& path, const QStringList& operations)
         out << model.message() << "\n";
         return 1;
     }
+    // An export starts encoding when the next operation begins, so cancel-export always stops it first.
+    std::optional<test::HeldThreadPool> held;
     for (qsizetype i = 0; i < operations.size(); ++i) {
         const QString op = operations[i];
+        // Like a user's, every operation comes once the preview shows the previous one.
+        if (op != QLatin1String("cancel-export")) {
+            held.reset();
+            test::awaitTask(model.waitForPreview());
+        }
         auto next = [&] {
             if (++i >= operations.size()) throw VeskError(QStringLiteral("%1 needs a value.").arg(op));
             return operations[i];
@@ -287,9 +299,11 @@ int runOperations(const QString& path, const QStringList& operations)
             model.commitZoomTiming();
         } else if (op == QLatin1String("pointer")) model.changePointer(pointerArgument(model.pointerOptions(), next()));
         else if (op == QLatin1String("export-mp4")) {
+            held.emplace();
             panels->saveLocation = QFileInfo(next()).absoluteFilePath();
             model.chooseExport(RecordingExport::Format::mp4());
         } else if (op == QLatin1String("export-gif")) {
+            held.emplace();
             panels->saveLocation = QFileInfo(next()).absoluteFilePath();
             RecordingGIFOptions options;
             options.edge = std::int64_t(numberArgument(next()));
@@ -297,12 +311,14 @@ int runOperations(const QString& path, const QStringList& operations)
             model.chooseExport(RecordingExport::Format::gifWith(options));
         } else if (op == QLatin1String("cancel-export")) {
             model.cancelExport();
+            held.reset();
             settle(model);
         } else if (op == QLatin1String("save-for-close")) {
             out << "saved=" << flag(model.saveForClose()) << "\n";
         } else return usage();
         out << "> " << op << ": " << model.message() << "\n";
     }
+    held.reset();
     settle(model);
     printState(model);
     return 0;
