@@ -315,3 +315,30 @@ TEST_F(VideoEditorExport, ClosingStopsTheRunningExport)
     EXPECT_FALSE(QFile::exists(folder.folder.filePath(QStringLiteral("out.mp4"))));
     EXPECT_TRUE(RecordingExportJobs::shared().jobs.empty());
 }
+
+TEST_F(VideoEditorExport, TypedZoomTimesAreAppliedAndPreviewedBeforeThePanel)
+{
+    const test::EditorFolder folder(test::fourSeconds());
+    const auto model = folder.load();
+    model->seek(1);
+    model->addZoom();
+    awaitTask(model->waitForPreview());
+
+    for (const bool closing : {false, true}) {
+        SCOPED_TRACE(closing);
+        model->setZoomEndText(closing ? QStringLiteral("2.5") : QStringLiteral("3"));
+        model->chooseExport(RecordingExport::Format::mp4());
+        EXPECT_FALSE(model->hasPendingZoomTiming());
+        EXPECT_TRUE(model->preparingCanvas());
+        EXPECT_EQ(panels->saveRequests.size(), closing ? 1 : 0);
+        if (closing) {
+            model->close();
+            QTest::qWait(400); // the build would have ended by now; a late panel would be a fault
+            EXPECT_EQ(panels->saveRequests.size(), 1);
+        } else {
+            EXPECT_TRUE(eventually([&] { return panels->saveRequests.size() == 1; }));
+            EXPECT_FALSE(model->preparingCanvas());
+        }
+    }
+    EXPECT_EQ(model->zooms().clips.front().end, 2.5);
+}
