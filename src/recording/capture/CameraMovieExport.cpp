@@ -85,7 +85,12 @@ void CameraMovieExport::exportMovie(const Request& request, const std::function<
     composition.setDuration(screenRange.duration);
 
     // Camera pictures are read in output order while the screen is decoded, then drawn by the compositor.
-    media::FrameSource cameraFrames(camera);
+    // The camera pictures are decoded no larger than the square they fill.
+    const QSize cameraSize = camera.uprightSize();
+    const double side = options.rect(QSizeF(screen.uprightSize())).width();
+    const double fill = cameraSize.isEmpty() ? 1 : std::min(1.0, side / std::min(cameraSize.width(), cameraSize.height()));
+    media::FrameSource cameraFrames(camera, QSize(int(std::ceil(cameraSize.width() * fill)) + 1,
+                                                  int(std::ceil(cameraSize.height() * fill)) + 1));
     std::mutex lock;
     std::map<media::Time, QImage> cameraPictures;
     const media::Time cameraEnd = alignment->lead + alignment->overlap;
