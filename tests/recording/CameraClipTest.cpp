@@ -2,6 +2,7 @@
 #include "library/CancellationError.h"
 #include "library/VeskError.h"
 #include "platform/camera/CameraError.h"
+#include "platform/camera/SyntheticCameraSystem.h"
 #include "platform/media/Asset.h"
 #include "platform/media/FrameSource.h"
 #include "recording/capture/CameraClipWriter.h"
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTest>
 #include <QTimer>
 
 #include <atomic>
@@ -216,4 +218,22 @@ TEST(CameraRecording, FailuresReachTheOwnerOnTheMainThreadTaggedWithTheId)
                   QStringLiteral("The selected camera is not connected. Choose a camera in Settings → Recording."));
         EXPECT_EQ(failureOf(rig.recording->finish()), QStringLiteral("No camera frames were recorded."));
     }
+}
+
+TEST(CameraRecording, RecordsTheSyntheticCameraIntoAClipOfTheTimeItRan)
+{
+    QTemporaryDir folder;
+    auto cameras = std::make_shared<SyntheticCameraSystem>(SyntheticCameraSystem::Settings{QSize(320, 180), 30});
+    CameraRecording recording(CameraOverlayOptions{}, folder.path(), {}, cameras, CameraClipWriter::Timing{});
+    awaitTask(recording.start(SyntheticCameraSystem::deviceID()));
+    QTest::qWait(400);
+    const qint64 first = awaitTask(recording.finish());
+    const double ran = (CameraClipWriter::hostNow().converted(1'000'000'000).value() - first) / 1e9;
+    const media::Asset clip = media::Asset::probe(recording.url());
+    ASSERT_TRUE(clip.videoTrack());
+    EXPECT_EQ(clip.videoTrack()->naturalSize, QSize(320, 180));
+    EXPECT_TRUE(clip.audioTracks().empty());
+    // The clip lasts from its first picture to the finish, or one picture past its last one, whichever is later.
+    EXPECT_GT(clip.duration().seconds(), 0.35);
+    EXPECT_LE(clip.duration().seconds(), ran + 1.0 / 30 + 0.001);
 }
