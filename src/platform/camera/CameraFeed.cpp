@@ -20,7 +20,6 @@ struct CameraFeed::State {
     FrameHandler frame;
     FailureHandler failed;
     std::shared_ptr<CameraSystem> system;
-    SerialQueue session{QStringLiteral("app.vesk.camera.session")};
     // Touched on the session queue only.
     std::unique_ptr<CameraCapture> capture;
     std::atomic<int> waiting = 0;
@@ -41,6 +40,7 @@ CameraFeed::CameraFeed(SerialQueue& frameQueue, FrameHandler frame, FailureHandl
 
 CameraFeed::CameraFeed(SerialQueue& frameQueue, FrameHandler frame, FailureHandler failed, std::shared_ptr<CameraSystem> system)
     : state_(std::make_shared<State>())
+    , session_(std::make_unique<SerialQueue>(QStringLiteral("app.vesk.camera.session")))
 {
     state_->frameQueue = &frameQueue;
     state_->frame = std::move(frame);
@@ -50,8 +50,9 @@ CameraFeed::CameraFeed(SerialQueue& frameQueue, FrameHandler frame, FailureHandl
 
 CameraFeed::~CameraFeed()
 {
-    const std::shared_ptr<State> state = state_;
-    state->session.runAndWait([state] { state->stopCapture(); });
+    State* state = state_.get();
+    session_->runAndWait([state] { state->stopCapture(); });
+    session_.reset();
 }
 
 QCoro::Task<> CameraFeed::start(QString deviceID)
@@ -77,7 +78,7 @@ QCoro::Task<> CameraFeed::start(QString deviceID)
         capture->start(std::move(deliver), std::move(report));
         state->capture = std::move(capture);
     };
-    QFuture<void> opening = state->session.submit(open);
+    QFuture<void> opening = session_->submit(open);
     co_await opening;
 }
 
@@ -89,7 +90,7 @@ QCoro::Task<> CameraFeed::stop()
         state->stopCapture();
         state->frameQueue->runAndWait([] {});
     };
-    QFuture<void> stopping = state->session.submit(halt);
+    QFuture<void> stopping = session_->submit(halt);
     co_await stopping;
 }
 

@@ -38,6 +38,8 @@ public:
 private:
     struct State;
     std::shared_ptr<State> state_;
+    // Outside the state: work items own the state, and the last owner may be an item on this queue.
+    std::unique_ptr<SerialQueue> session_;
 };
 
 } // namespace vesk

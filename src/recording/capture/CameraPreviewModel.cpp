@@ -60,8 +60,8 @@ CameraFeed& CameraPreviewModel::feed()
 {
     if (feed_) return *feed_;
     frames_ = std::make_unique<SerialQueue>(QStringLiteral("app.vesk.camera.preview"));
-    const QPointer<CameraPreviewModel> self(this);
-    CameraFeed::FrameHandler frame = [this, self](const QImage& picture, const media::Time&) {
+    // Runs on the frame queue, which this model ends before its members go.
+    CameraFeed::FrameHandler frame = [this](const QImage& picture, const media::Time&) {
         QMutexLocker guard(&pictureLock_);
         picture_ = picture;
         if (picturePending_) return;
@@ -78,11 +78,11 @@ CameraFeed& CameraPreviewModel::feed()
             Qt::QueuedConnection);
     };
     const std::weak_ptr<bool> alive = alive_;
-    CameraFeed::FailureHandler failure = [self, alive](std::exception_ptr error) {
+    CameraFeed::FailureHandler failure = [this, alive](std::exception_ptr error) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, alive, error] {
-                if (alive.lock() && self) self->failed(error);
+            [this, alive, error] {
+                if (alive.lock()) failed(error);
             },
             Qt::QueuedConnection);
     };
