@@ -12,13 +12,12 @@
 #include <QRectF>
 #include <QSize>
 #include <QString>
+#include <QWidget>
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
-
-class QWidget;
 
 namespace vesk {
 

@@ -13,7 +13,7 @@
 #include "support/FakeRecognizer.h"
 #include "support/FakeScreenAccess.h"
 #include "support/FakeScrollPoster.h"
-#include "support/FakeScrollingSource.h"
+#include "support/FakeScrollingSources.h"
 #include "support/ScrollingDocument.h"
 #include "ui/PullDownButton.h"
 #include "../QtPrinters.h"
@@ -29,7 +29,6 @@
 
 using namespace vesk;
 using vesk::test::eventually;
-using vesk::test::FakeScrollingSource;
 using vesk::test::scrollingDocument;
 using Reason = ScrollAutomationStatus::Reason;
 
@@ -38,28 +37,6 @@ namespace {
 const QString windowMoved = QStringLiteral(
     "The selected window moved, closed, or is covered. Restore it and retry, or choose Done to save the content "
     "already joined.");
-
-// Gives every capture a fake document source and lets a test reach the one it made.
-class ScrollingSources {
-public:
-    void install(ScrollingCapture& capture, bool holdPrepare = true)
-    {
-        capture.makeSource = [this, holdPrepare](ScrollAxis axis, std::optional<UnifiedCaptureTarget>,
-                                                 QList<QPointer<QWidget>>) {
-            const bool vertical = axis == ScrollAxis::vertical;
-            source = std::make_shared<FakeScrollingSource>(
-                scrollingDocument(vertical ? QSize(400, 3000) : QSize(3000, 400), 31),
-                vertical ? QSize(400, 600) : QSize(600, 400), axis);
-            source->holdPrepare = holdPrepare;
-            return source;
-        };
-        capture.session().closeSelection = [this] {
-            if (source) source->cancelSelection();
-        };
-    }
-
-    std::shared_ptr<FakeScrollingSource> source;
-};
 
 class ScrollingCaptureTest : public ::testing::Test {
 protected:
@@ -76,16 +53,12 @@ protected:
         model->onShowLibrary = [this] { ++libraryShown; };
         controller = std::make_unique<CaptureController>(*model);
         capture = std::make_unique<ScrollingCapture>(ScrollAxis::vertical, *model, *controller, std::chrono::milliseconds(1));
-        sources.install(*capture);
+        sources = std::make_unique<test::FakeScrollingSources>(*capture);
     }
 
     void TearDown() override
     {
-        if (capture->session().phase() != ScrollingSession::Phase::idle) {
-            capture->finish(false);
-            if (sources.source) sources.source->release();
-            EXPECT_TRUE(eventually([&] { return capture->session().phase() == ScrollingSession::Phase::idle; }));
-        }
+        EXPECT_TRUE(sources->end());
         Recorder::shared().starting = false;
         Platform::setScrollPoster(nullptr);
     }
@@ -96,8 +69,8 @@ protected:
     void startActive(ScrollAxis axis = ScrollAxis::vertical, bool automatic = false)
     {
         ASSERT_TRUE(capture->start(axis, automatic));
-        ASSERT_TRUE(eventually([&] { return sources.source && sources.source->waiting; }));
-        sources.source->release();
+        ASSERT_TRUE(eventually([&] { return sources->source && sources->source->waiting; }));
+        sources->source->release();
         ASSERT_TRUE(eventually([&] { return capture->active(); }));
     }
 
@@ -110,7 +83,7 @@ protected:
     std::unique_ptr<AppModel> model;
     std::unique_ptr<CaptureController> controller;
     std::unique_ptr<ScrollingCapture> capture;
-    ScrollingSources sources;
+    std::unique_ptr<test::FakeScrollingSources> sources;
     int libraryShown = 0;
 };
 
@@ -126,10 +99,10 @@ TEST_F(ScrollingCaptureTest, TheControlsFollowTheCaptureThroughItsStatesAndDoneS
     EXPECT_EQ(capture->panel(), nullptr);
 
     // The panel shows as soon as frames can be taken, before the first one is joined.
-    ASSERT_TRUE(eventually([&] { return sources.source && sources.source->waiting; }));
-    sources.source->holdFrames = true;
-    sources.source->release();
-    ASSERT_TRUE(eventually([&] { return capture->active() && sources.source->waiting; }));
+    ASSERT_TRUE(eventually([&] { return sources->source && sources->source->waiting; }));
+    sources->source->holdFrames = true;
+    sources->source->release();
+    ASSERT_TRUE(eventually([&] { return capture->active() && sources->source->waiting; }));
     ScrollingControls* view = controls();
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->isVisible());
@@ -147,8 +120,8 @@ TEST_F(ScrollingCaptureTest, TheControlsFollowTheCaptureThroughItsStatesAndDoneS
     EXPECT_FALSE(view->tryAutoScrollButton()->isHidden());
     EXPECT_TRUE(view->autoScrollButton()->isHidden());
 
-    sources.source->holdFrames = false;
-    sources.source->release();
+    sources->source->holdFrames = false;
+    sources->source->release();
     ASSERT_TRUE(eventually([&] { return view->sizeLabel()->text() == QStringLiteral("400 × 600 px"); }));
 
     poster->canPost = true;
@@ -166,7 +139,7 @@ TEST_F(ScrollingCaptureTest, TheControlsFollowTheCaptureThroughItsStatesAndDoneS
     EXPECT_EQ(view->statusLabel()->text(), QStringLiteral("Automatic scrolling is paused. Scroll manually or resume."));
 
     // A failed frame pauses capture with its sentence until Retry.
-    sources.source->frameFailures = {windowMoved};
+    sources->source->frameFailures = {windowMoved};
     ASSERT_TRUE(eventually([&] { return capture->pauseReason().has_value(); }));
     EXPECT_EQ(view->statusLabel()->text(), windowMoved);
     EXPECT_FALSE(view->retryButton()->isHidden());
@@ -176,7 +149,7 @@ TEST_F(ScrollingCaptureTest, TheControlsFollowTheCaptureThroughItsStatesAndDoneS
     EXPECT_TRUE(view->retryButton()->isHidden());
 
     // Scrolled by hand: each new strip is joined.
-    sources.source->scrollBy(300);
+    sources->source->scrollBy(300);
     ASSERT_TRUE(eventually([&] { return capture->pixelSize() == QSize(400, 900); }));
     ASSERT_TRUE(eventually([&] { return capture->message() == QStringLiteral("Scroll slowly downward, then choose Done."); }));
 
@@ -217,7 +190,7 @@ TEST_F(ScrollingCaptureTest, EscapeCancelsAndReturnFinishesWhileTheRowIsEnabled)
     ASSERT_TRUE(eventually([&] { return capture->pixelSize() == QSize(600, 400); }));
     QStringList messages;
     QObject::connect(capture.get(), &ScrollingCapture::changed, view, [&] { messages.append(capture->message()); });
-    sources.source->scrollBy(150);
+    sources->source->scrollBy(150);
     ASSERT_TRUE(eventually([&] { return capture->pixelSize() == QSize(750, 400); }));
     EXPECT_TRUE(messages.contains(QStringLiteral("Joined. Continue to the right, then choose Done."))) << messages.join('|').toStdString();
     view->activateWindow();
@@ -234,12 +207,12 @@ TEST_F(ScrollingCaptureTest, EscapeCancelsAndReturnFinishesWhileTheRowIsEnabled)
 TEST_F(ScrollingCaptureTest, CancelDuringTheSelectionEndsQuietlyWithItsSentence)
 {
     ASSERT_TRUE(capture->start(ScrollAxis::vertical, false));
-    ASSERT_TRUE(eventually([&] { return sources.source && sources.source->waiting; }));
+    ASSERT_TRUE(eventually([&] { return sources->source && sources->source->waiting; }));
     capture->finish(true); // Done before frames began cancels
     EXPECT_EQ(capture->message(), QStringLiteral("Cancelling…"));
     ASSERT_TRUE(ended());
     EXPECT_EQ(model->status(), QStringLiteral("Scrolling capture cancelled."));
-    EXPECT_EQ(sources.source->cleanups, 1);
+    EXPECT_EQ(sources->source->cleanups, 1);
     EXPECT_TRUE(model->items().isEmpty());
     EXPECT_EQ(capture->panel(), nullptr);
     EXPECT_EQ(libraryShown, 0);
@@ -266,13 +239,13 @@ TEST_F(ScrollingCaptureTest, StartsAreRefusedWhileAnythingElseIsBusy)
     const FrozenDisplay display(1, QRectF(0, 0, 800, 600), 1);
     EXPECT_FALSE(capture->start(ScrollAxis::vertical, false, UnifiedCaptureTarget::display(display)));
     EXPECT_FALSE(model->scrolling());
-    EXPECT_EQ(sources.source, nullptr);
+    EXPECT_EQ(sources->source, nullptr);
 
     // A second start leaves the running capture alone.
     ASSERT_TRUE(capture->start(ScrollAxis::vertical, false, UnifiedCaptureTarget::area(display, QRectF(10, 10, 400, 600))));
-    const auto running = sources.source;
+    const auto running = sources->source;
     refused("capture running");
-    EXPECT_EQ(sources.source, running);
+    EXPECT_EQ(sources->source, running);
     EXPECT_TRUE(model->scrolling());
 }
 
@@ -280,9 +253,9 @@ TEST_F(ScrollingCaptureTest, AFailedCaptureReportsAndShowsTheLibrary)
 {
     model->setIsBusy(true);
     ASSERT_TRUE(capture->start(ScrollAxis::vertical, false));
-    ASSERT_TRUE(eventually([&] { return sources.source && sources.source->waiting; }));
-    sources.source->frameFailures = {windowMoved};
-    sources.source->release();
+    ASSERT_TRUE(eventually([&] { return sources->source && sources->source->waiting; }));
+    sources->source->frameFailures = {windowMoved};
+    sources->source->release();
     ASSERT_TRUE(ended());
     EXPECT_EQ(model->status(), windowMoved);
     EXPECT_FALSE(model->isBusy());
@@ -297,10 +270,10 @@ TEST_F(ScrollingCaptureTest, TheSizeLimitSavesWhatWasJoined)
         if (capture->finishing()) messages.append(capture->message());
     });
     ASSERT_TRUE(capture->start(ScrollAxis::vertical, false));
-    ASSERT_TRUE(eventually([&] { return sources.source && sources.source->waiting; }));
+    ASSERT_TRUE(eventually([&] { return sources->source && sources->source->waiting; }));
     const QImage document = scrollingDocument({400, 3000}, 31);
-    sources.source->queuedFrames = {document.copy(0, 0, 400, 600), QImage(32001, 1, QImage::Format_RGB32)};
-    sources.source->release();
+    sources->source->queuedFrames = {document.copy(0, 0, 400, 600), QImage(32001, 1, QImage::Format_RGB32)};
+    sources->source->release();
     ASSERT_TRUE(ended());
     ASSERT_FALSE(messages.isEmpty());
     EXPECT_EQ(messages.first(), QStringLiteral("Capture limit reached. Saving your screenshot…"));
@@ -343,10 +316,7 @@ TEST(ScrollingCaptureButtonTest, TheRowAndItsMenuStartTheSharedCaptureAsChosen)
     const auto poster = std::make_shared<test::FakeScrollPoster>();
     Platform::setScrollPoster(poster);
     ScrollingCapture& capture = ScrollingCapture::shared();
-    const ScrollingCapture::SourceFactory screenSources = capture.makeSource;
-    const std::function<void()> closeSelector = capture.session().closeSelection;
-    ScrollingSources sources;
-    sources.install(capture);
+    test::FakeScrollingSources sources(capture);
 
     ScrollingCaptureButton button;
     EXPECT_EQ(button.mainButton()->text(), QStringLiteral("Scrolling capture"));
@@ -357,11 +327,6 @@ TEST(ScrollingCaptureButtonTest, TheRowAndItsMenuStartTheSharedCaptureAsChosen)
     EXPECT_EQ(titles, (QStringList{"Vertical scrolling", "Horizontal scrolling", "—", "Automatic vertical scrolling",
                                    "Automatic horizontal scrolling"}));
 
-    const auto endCapture = [&] {
-        capture.finish(false);
-        sources.source->release();
-        EXPECT_TRUE(eventually([&] { return !AppModel::shared().scrolling(); }));
-    };
     button.mainButton()->click();
     EXPECT_TRUE(AppModel::shared().scrolling());
     EXPECT_EQ(capture.axis(), ScrollAxis::vertical);
@@ -370,7 +335,7 @@ TEST(ScrollingCaptureButtonTest, TheRowAndItsMenuStartTheSharedCaptureAsChosen)
     button.options()->pullDownMenu()->actions().at(1)->trigger();
     EXPECT_EQ(sources.source, first);
     EXPECT_EQ(capture.axis(), ScrollAxis::vertical);
-    endCapture();
+    ASSERT_TRUE(sources.end());
 
     // Automatic horizontal scrolling switches on as soon as frames are taken.
     button.options()->pullDownMenu()->actions().at(4)->trigger();
@@ -379,9 +344,7 @@ TEST(ScrollingCaptureButtonTest, TheRowAndItsMenuStartTheSharedCaptureAsChosen)
     sources.source->release();
     ASSERT_TRUE(eventually([&] { return capture.automation() != ScrollAutomationStatus::manual(); }));
     EXPECT_EQ(capture.automation(), ScrollAutomationStatus::running());
-    capture.finish(false);
-    EXPECT_TRUE(eventually([&] { return !AppModel::shared().scrolling(); }));
-    capture.makeSource = screenSources;
-    capture.session().closeSelection = closeSelector;
+    EXPECT_TRUE(sources.end());
+    EXPECT_EQ(sources.axes, (QList<ScrollAxis>{ScrollAxis::vertical, ScrollAxis::horizontal}));
     Platform::setScrollPoster(nullptr);
 }
