@@ -5,7 +5,6 @@
 #include "capture/scrolling/ScreenScrollingSource.h"
 #include "capture/scrolling/ScrollingSession.h"
 #include "capture/scrolling/ScrollingWindow.h"
-#include "library/CaptureItem.h"
 #include "library/VeskError.h"
 #include "platform/Platform.h"
 #include "platform/input/XTestScrollPoster.h"
@@ -13,12 +12,11 @@
 #include "support/BuiltProgram.h"
 #include "support/HelperProcess.h"
 #include "support/ScrollingDocument.h"
+#include "support/WaitUntil.h"
 #include "support/XvfbSession.h"
 #include "support/X11ScreenServices.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QProcess>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -217,21 +215,6 @@ TEST_F(ScrollingCaptureOnX, AnAutomaticCaptureToTheEndJoinsThePageItScrolled)
         << outcome->image.width() << "x" << outcome->image.height();
 }
 
-namespace {
-
-QList<CaptureItem> libraryOf(const XvfbSession& x)
-{
-    QFile index(QDir(x.environment().value(QStringLiteral("XDG_DATA_HOME"))).filePath(QStringLiteral("Vesk/Library/library.json")));
-    if (!index.open(QIODevice::ReadOnly)) return {};
-    try {
-        return CaptureItem::decodeIndex(index.readAll());
-    } catch (const std::exception&) {
-        return {};
-    }
-}
-
-} // namespace
-
 TEST(ScrollingCaptureInVesk, TheShortcutADragAndDoneAddACaptureTallerThanTheRegion)
 {
     XvfbSession x;
@@ -290,8 +273,8 @@ TEST(ScrollingCaptureInVesk, TheShortcutADragAndDoneAddACaptureTallerThanTheRegi
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
 
     std::optional<CaptureItem> added;
-    ASSERT_TRUE(within(20000, [&] {
-        const QList<CaptureItem> items = libraryOf(x);
+    ASSERT_TRUE(vesk::test::waitUntil([&] {
+        const QList<CaptureItem> items = x.library();
         if (!items.isEmpty()) added = items.first();
         return added.has_value();
     })) << "no capture was added";

@@ -1,13 +1,14 @@
 #include "capture/scrolling/ScrollingControls.h"
 
 #include "capture/scrolling/ScrollingCapture.h"
+#include "ui/Divider.h"
 #include "ui/Symbols.h"
+#include "ui/TextLabel.h"
 #include "ui/Theme.h"
 #include "ui/VeskButtonStyle.h"
 
 #include <QEvent>
 #include <QFontDatabase>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,8 +19,9 @@ namespace vesk {
 
 namespace {
 
-QFont scrollingFont(QFont font, int pixels, QFont::Weight weight)
+QFont monospaced(int pixels, QFont::Weight weight)
 {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPixelSize(pixels);
     font.setWeight(weight);
     return font;
@@ -49,10 +51,9 @@ ScrollingControls::ScrollingControls(ScrollingCapture& model, QWidget* parent)
     auto* header = new QHBoxLayout;
     header->setSpacing(10);
     symbol_ = new QLabel(this);
-    title_ = new QLabel(this);
-    title_->setFont(scrollingFont(font(), 13, QFont::DemiBold));
+    title_ = TextLabel::make({}, 13, QFont::DemiBold, this);
     size_ = new QLabel(this);
-    size_->setFont(scrollingFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), 11, QFont::Medium));
+    size_->setFont(monospaced(11, QFont::Medium));
     size_->setForegroundRole(QPalette::PlaceholderText);
     header->addWidget(symbol_);
     header->addWidget(title_);
@@ -62,22 +63,16 @@ ScrollingControls::ScrollingControls(ScrollingCapture& model, QWidget* parent)
     layout->addLayout(header);
 
     // Error sentences can be long: the line wraps and never cuts them short.
-    status_ = new QLabel(this);
+    status_ = TextLabel::make({}, 12, QFont::Normal, this);
     status_->setObjectName(QStringLiteral("scrollingStatus"));
-    status_->setTextFormat(Qt::PlainText);
     status_->setWordWrap(true);
     status_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     status_->setMinimumHeight(44);
-    status_->setFont(scrollingFont(font(), 12, QFont::Normal));
     status_->setForegroundRole(QPalette::PlaceholderText);
     status_->setAccessibleName(QStringLiteral("Scrolling capture status"));
     layout->addWidget(status_);
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setForegroundRole(QPalette::Mid);
-    layout->addWidget(divider);
+    layout->addWidget(Divider::make(Qt::Horizontal, this));
 
     buttons_ = new QWidget(this);
     auto* row = new QHBoxLayout(buttons_);
