@@ -32,7 +32,6 @@ ScrollingCapture::ScrollingCapture(ScrollAxis axis, AppModel& model, CaptureCont
     : model_(model)
     , capture_(capture)
     , session_(interval)
-    , message_(QStringLiteral("Scroll slowly downward. Vesk joins the content as you go."))
     , axis_(axis)
 {
     message_ = direction() + QStringLiteral(". Vesk joins the content as you go.");
