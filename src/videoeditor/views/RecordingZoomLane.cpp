@@ -40,6 +40,8 @@ RecordingZoomLane::RecordingZoomLane(VideoEditorModel& model, std::function<void
     , lane_(new QWidget(this))
 {
     setFixedHeight(laneHeight);
+    button_->setObjectName(QStringLiteral("zooms"));
+    lane_->setObjectName(QStringLiteral("lane"));
     button_->setText(tr("Zooms"));
     Symbols::apply(button_, QStringLiteral("plus.magnifyingglass"), 10);
     button_->setIconSize(QSize(10, 10));

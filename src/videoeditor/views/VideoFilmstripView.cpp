@@ -65,6 +65,10 @@ VideoFilmstripView::VideoFilmstripView(VideoEditorModel& model, const VideoTrimR
     , endLabel_(new QLabel(this))
 {
     setAccessibleName(tr("Recording trim timeline"));
+    seekSurface_->setObjectName(QStringLiteral("seekSurface"));
+    startHandle_->setObjectName(QStringLiteral("startHandle"));
+    endHandle_->setObjectName(QStringLiteral("endHandle"));
+    clipRow_->setObjectName(QStringLiteral("clips"));
     setFixedHeight(stripHeight);
     setMinimumWidth(1);
 

@@ -77,6 +77,7 @@ VideoTrimControls::VideoTrimControls(VideoEditorModel& model, std::function<void
     layout->addWidget(buildEditRow());
     layout->addWidget(buildTimeline());
     zoomLane_ = new RecordingZoomLane(model_, [this] { openZoom_(); }, this);
+    zoomLane_->setObjectName(QStringLiteral("zoomLane"));
     layout->addWidget(zoomLane_);
     layout->addWidget(buildRangeRow());
     QFrame* divider = Divider::make(Qt::Horizontal, this);
@@ -115,10 +116,12 @@ void VideoTrimControls::refreshNow()
 QWidget* VideoTrimControls::buildPlaybackRow()
 {
     auto* row = new QWidget(this);
+    row->setObjectName(QStringLiteral("playbackRow"));
     row->setFont(VideoEditorStyle::font(12));
     QHBoxLayout* layout = rowLayout(row, 12);
 
     play_ = new QToolButton(row);
+    play_->setObjectName(QStringLiteral("play"));
     play_->setAutoRaise(true);
     play_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     connect(play_, &QToolButton::clicked, this, [this] { model_.togglePlayback(); });
@@ -133,6 +136,7 @@ QWidget* VideoTrimControls::buildPlaybackRow()
     layout->addWidget(selectedLength_);
 
     resetMenu_ = new PullDownButton(QString(), row);
+    resetMenu_->setObjectName(QStringLiteral("resetMenu"));
     resetMenu_->setIndicatorShown(false);
     resetMenu_->setAutoRaise(true);
     resetMenu_->setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -160,12 +164,15 @@ QPushButton* VideoTrimControls::editButton(const QString& text, const QString& s
 QWidget* VideoTrimControls::buildEditRow()
 {
     editRow_ = new QWidget(this);
+    editRow_->setObjectName(QStringLiteral("editRow"));
     editRow_->setFont(VideoEditorStyle::font(11));
     QHBoxLayout* layout = rowLayout(editRow_, 8);
 
     undo_ = editButton(QString(), QStringLiteral("arrow.uturn.backward"), tr("Undo recording edit"));
+    undo_->setObjectName(QStringLiteral("undo"));
     connect(undo_, &QPushButton::clicked, this, [this] { model_.undoEdit(); });
     redo_ = editButton(QString(), QStringLiteral("arrow.uturn.forward"), tr("Redo recording edit"));
+    redo_->setObjectName(QStringLiteral("redo"));
     connect(redo_, &QPushButton::clicked, this, [this] { model_.redoEdit(); });
     layout->addWidget(undo_);
     layout->addWidget(redo_);
@@ -177,11 +184,14 @@ QWidget* VideoTrimControls::buildEditRow()
     layout->addSpacing(4);
 
     split_ = editButton(tr("Split"), QStringLiteral("scissors"), tr("Split a clip at the playhead"));
+    split_->setObjectName(QStringLiteral("split"));
     connect(split_, &QPushButton::clicked, this, [this] { model_.split(); });
     cut_ = editButton(tr("Cut selection"), QStringLiteral("minus.rectangle"),
                       tr("Remove the selected time range and join the remaining clips"));
+    cut_->setObjectName(QStringLiteral("cut"));
     connect(cut_, &QPushButton::clicked, this, [this] { model_.cutSelection(); });
     remove_ = editButton(tr("Remove clip"), QStringLiteral("trash"), QString());
+    remove_->setObjectName(QStringLiteral("removeClip"));
     connect(remove_, &QPushButton::clicked, this, [this] { model_.removeSelectedSegment(); });
     layout->addWidget(split_);
     layout->addWidget(cut_);
@@ -190,6 +200,7 @@ QWidget* VideoTrimControls::buildEditRow()
     layout->addStretch(1);
 
     clipPicker_ = new PullDownButton(QString(), editRow_);
+    clipPicker_->setObjectName(QStringLiteral("clipPicker"));
     clipPicker_->setAutoRaise(true);
     clipPicker_->setToolTip(tr("Select a clip, including clips too short to click in the timeline"));
     clipPicker_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -200,6 +211,7 @@ QWidget* VideoTrimControls::buildEditRow()
 QWidget* VideoTrimControls::buildTimeline()
 {
     timeline_ = new QWidget(this);
+    timeline_->setObjectName(QStringLiteral("timeline"));
     auto* layout = new QVBoxLayout(timeline_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -237,17 +249,20 @@ QLineEdit* VideoTrimControls::timeField(const QString& label)
 QWidget* VideoTrimControls::buildRangeRow()
 {
     rangeRow_ = new QWidget(this);
+    rangeRow_->setObjectName(QStringLiteral("rangeRow"));
     rangeRow_->setFont(VideoEditorStyle::font(11));
     QHBoxLayout* layout = rowLayout(rangeRow_, 10);
 
     layout->addWidget(quietLabel(tr("In"), 11, rangeRow_));
     startField_ = timeField(tr("Selection start time"));
+    startField_->setObjectName(QStringLiteral("startField"));
     connect(startField_, &QLineEdit::textEdited, this, [this](const QString& text) { model_.setStartText(text); });
     layout->addWidget(startField_);
     QLabel* out = quietLabel(tr("Out"), 11, rangeRow_);
     out->setContentsMargins(10, 0, 0, 0);
     layout->addWidget(out);
     endField_ = timeField(tr("Selection end time"));
+    endField_->setObjectName(QStringLiteral("endField"));
     connect(endField_, &QLineEdit::textEdited, this, [this](const QString& text) { model_.setEndText(text); });
     layout->addWidget(endField_);
     layout->addStretch(1);
@@ -259,6 +274,7 @@ QWidget* VideoTrimControls::buildRangeRow()
 QWidget* VideoTrimControls::buildStatusRow()
 {
     auto* row = new QWidget(this);
+    row->setObjectName(QStringLiteral("statusRow"));
     row->setFont(VideoEditorStyle::font(11));
     row->setMinimumHeight(22);
     QHBoxLayout* layout = rowLayout(row, 10);
@@ -350,6 +366,7 @@ void VideoTrimControls::refreshTimeline()
     if (range) {
         if (!filmstrip_) {
             filmstrip_ = new VideoFilmstripView(model_, *range, timeline_);
+            filmstrip_->setObjectName(QStringLiteral("filmstrip"));
             timeline_->layout()->addWidget(filmstrip_);
         } else {
             filmstrip_->setRange(*range);
