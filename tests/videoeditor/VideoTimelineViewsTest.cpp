@@ -281,6 +281,16 @@ TEST(RecordingZoomLane, AChipSelectsItsZoomMovesThePlayheadAndOpensThePanel)
     EXPECT_EQ(lane.chips()[1]->text(), QString());
     EXPECT_EQ(lane.laneOpacity(), 0.45); // switched off, still shown and still clickable
 
+    // While the preview is rebuilt for the new zooms, neither the button nor the chips respond.
+    ASSERT_TRUE(model->preparingCanvas());
+    EXPECT_FALSE(lane.isEnabled());
+    QTest::mouseClick(chip, Qt::LeftButton);
+    QTest::mouseClick(lane.zoomsButton(), Qt::LeftButton);
+    EXPECT_EQ(opened, 0);
+    EXPECT_FALSE(model->selectedZoomID());
+    awaitTask(model->waitForPreview());
+    EXPECT_TRUE(lane.isEnabled());
+
     QTest::mouseClick(chip, Qt::LeftButton);
     EXPECT_EQ(model->selectedZoomID(), first.id);
     EXPECT_DOUBLE_EQ(model->position(), 1.35);
@@ -293,7 +303,6 @@ TEST(RecordingZoomLane, AChipSelectsItsZoomMovesThePlayheadAndOpensThePanel)
     EXPECT_EQ(model->selectedZoomID(), first.id);
 
     // Without a zoom in the kept clips there is nothing to show.
-    awaitTask(model->waitForPreview());
     model->seek(0.5);
     model->split();
     model->selectSegment(model->edits()->segments[1].id);

@@ -52,7 +52,8 @@ RecordingZoomLane::RecordingZoomLane(VideoEditorModel& model, std::function<void
     connect(button_, &QToolButton::clicked, this, [this] { open_(); });
 
     for (auto signal : {&VideoEditorModel::rangeChanged, &VideoEditorModel::editsChanged, &VideoEditorModel::zoomsChanged,
-                        &VideoEditorModel::selectedZoomIDChanged}) {
+                        &VideoEditorModel::selectedZoomIDChanged, &VideoEditorModel::exportingChanged,
+                        &VideoEditorModel::preparingCanvasChanged, &VideoEditorModel::projectReadFailedChanged}) {
         connect(&model_, signal, this, &RecordingZoomLane::refresh);
     }
     refresh();
@@ -76,6 +77,8 @@ double RecordingZoomLane::laneOpacity() const
 
 void RecordingZoomLane::refresh()
 {
+    // Disabled, the lane ignores clicks but keeps drawing.
+    setEnabled(!model_.exporting() && !model_.preparingCanvas() && !model_.projectReadFailed());
     QList<RecordingZoomPlan::Segment> segments;
     const std::optional<VideoTrimRange>& range = model_.range();
     if (range && range->duration() > 0) {
