@@ -1,4 +1,6 @@
+#include "platform/Platform.h"
 #include "recording/capture/RecordingPointerStore.h"
+#include "recording/edit/RecordingExport.h"
 #include "recording/edit/RecordingProjectStore.h"
 #include "ui/PlainLabel.h"
 #include "ui/PullDownButton.h"
@@ -10,6 +12,9 @@
 
 #include "VideoEditorFixtures.h"
 #include "support/AwaitTask.h"
+#include "support/Eventually.h"
+#include "support/FakeFilePanels.h"
+#include "videoeditor/model/RecordingExportJobs.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -473,4 +478,40 @@ TEST(VideoTrimControls, StatusRowOffersWhatTheModelCanStillDo)
         EXPECT_TRUE(items[0]->isEnabled());
         EXPECT_FALSE(items[1]->isEnabled());
     }
+}
+
+TEST(VideoTrimControls, WhileExportingOnlyProgressAndCancellingRemain)
+{
+    const test::EditorFolder folder(timelineSeconds(4));
+    const auto model = folder.load();
+    auto panels = std::make_shared<test::FakeFilePanels>();
+    panels->saveLocation = folder.folder.filePath(QStringLiteral("clip.mp4"));
+    Platform::setFilePanels(panels);
+    VideoTrimControls controls(*model, [] {});
+    showTimelineWidget(controls, {900, 420});
+
+    model->chooseExport(RecordingExport::Format::mp4());
+    ASSERT_TRUE(model->exporting());
+    model->updateExportProgress(0.999, *model->exportID());
+    controls.refreshNow();
+    EXPECT_TRUE(controls.exportProgress()->isVisible());
+    EXPECT_EQ(controls.exportProgress()->value(), 999);
+    EXPECT_EQ(controls.percentLabel()->text(), QStringLiteral("99%"));
+    EXPECT_TRUE(controls.cancelExportButton()->isVisible());
+    EXPECT_FALSE(controls.saveStateLabel()->isVisible());
+    EXPECT_FALSE(controls.playButton()->isEnabled());
+    EXPECT_FALSE(controls.resetMenu()->isEnabled());
+    EXPECT_FALSE(controls.editRow()->isEnabled());
+    EXPECT_FALSE(controls.filmstrip()->isEnabled());
+    EXPECT_FALSE(controls.rangeRow()->isEnabled());
+
+    QTest::mouseClick(controls.cancelExportButton(), Qt::LeftButton);
+    controls.refreshNow();
+    EXPECT_EQ(controls.statusLabel()->text(), QStringLiteral("Cancelling export…"));
+    ASSERT_TRUE(test::eventually([&] { return !model->exporting(); }));
+    controls.refreshNow();
+    EXPECT_FALSE(controls.exportProgress()->isVisible());
+    EXPECT_TRUE(controls.editRow()->isEnabled());
+    EXPECT_TRUE(controls.saveStateLabel()->isVisible());
+    RecordingExportJobs::shared().jobs.clear();
 }
