@@ -21,15 +21,6 @@ namespace {
 
 constexpr int laneSpacing = 10;
 
-QString chipColour(const QColor& colour)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(colour.red())
-        .arg(colour.green())
-        .arg(colour.blue())
-        .arg(QString::number(colour.alphaF(), 'f', 3));
-}
-
 } // namespace
 
 RecordingZoomLane::RecordingZoomLane(VideoEditorModel& model, std::function<void()> open, QWidget* parent)
@@ -139,7 +130,7 @@ void RecordingZoomLane::place()
         const QColor text = Theme::withAlpha(Theme::surface(scheme), opacity);
         const QString sheet = QStringLiteral("QToolButton { border: none; border-radius: 4px; padding: 0; background: %1;"
                                              " color: %2; font-size: 9px; font-weight: 600; }")
-                                  .arg(chipColour(fill), chipColour(text));
+                                  .arg(VideoEditorStyle::sheetColour(fill), VideoEditorStyle::sheetColour(text));
         if (chip->styleSheet() != sheet) chip->setStyleSheet(sheet);
     }
 }

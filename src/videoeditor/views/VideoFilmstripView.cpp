@@ -42,15 +42,6 @@ QPainterPath roundedPath(const QRectF& rect, double radius)
     return path;
 }
 
-QString colourText(const QColor& colour)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(colour.red())
-        .arg(colour.green())
-        .arg(colour.blue())
-        .arg(QString::number(colour.alphaF(), 'f', 3));
-}
-
 } // namespace
 
 VideoFilmstripView::VideoFilmstripView(VideoEditorModel& model, const VideoTrimRange& range, QWidget* parent)
@@ -247,6 +238,7 @@ void VideoFilmstripView::rebuildClips()
 
 void VideoFilmstripView::styleClips()
 {
+    using VideoEditorStyle::sheetColour;
     const ColorScheme scheme = Theme::schemeOf(this);
     const QColor text = palette().color(QPalette::WindowText);
     const std::optional<QUuid>& selected = model_.selectedSegment();
@@ -256,7 +248,7 @@ void VideoFilmstripView::styleClips()
         const QColor background = chosen ? Theme::mint() : Theme::withAlpha(text, 0.09);
         const QString sheet = QStringLiteral("QToolButton { border: none; border-right: 2px solid %1; padding: 0;"
                                              " background: %2; color: %3; font-size: 9px; font-weight: 500; }")
-                                  .arg(colourText(Theme::surface(scheme)), colourText(background), colourText(foreground));
+                                  .arg(sheetColour(Theme::surface(scheme)), sheetColour(background), sheetColour(foreground));
         if (button->styleSheet() != sheet) button->setStyleSheet(sheet);
         button->setProperty("vesk.selected", chosen);
     }

@@ -424,8 +424,7 @@ void VideoTrimControls::refreshStatus()
                                                     : model_.message();
     status_->setText(text);
     const bool red = model_.hasError() || problem.has_value();
-    const QPalette inherited = palette();
-    const QColor colour = inherited.color(red ? QPalette::BrightText : QPalette::PlaceholderText);
+    const QColor colour = red ? VideoEditorStyle::red() : palette().color(QPalette::PlaceholderText);
     if (status_->palette().color(QPalette::WindowText) != colour) {
         QPalette shown = status_->palette();
         shown.setColor(QPalette::WindowText, colour);
