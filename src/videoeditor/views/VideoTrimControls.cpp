@@ -202,6 +202,8 @@ QWidget* VideoTrimControls::buildEditRow()
     clipPicker_ = new PullDownButton(QString(), editRow_);
     clipPicker_->setObjectName(QStringLiteral("clipPicker"));
     clipPicker_->setAutoRaise(true);
+    // Qt's menu arrow would sit on the label's last letters.
+    clipPicker_->setIndicatorShown(false);
     clipPicker_->setToolTip(tr("Select a clip, including clips too short to click in the timeline"));
     clipPicker_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     layout->addWidget(clipPicker_);
