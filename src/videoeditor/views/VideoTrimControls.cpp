@@ -303,9 +303,7 @@ QWidget* VideoTrimControls::buildStatusRow()
     retry_ = new QPushButton(tr("Retry preview"), row);
     connect(retry_, &QPushButton::clicked, this, [this] { model_.retryPreview(); });
     saveState_ = quietLabel(QString(), 11, row);
-    for (QWidget* item : {static_cast<QWidget*>(cancelExport_), static_cast<QWidget*>(reopen_),
-                          static_cast<QWidget*>(restore_), static_cast<QWidget*>(retry_),
-                          static_cast<QWidget*>(saveState_)}) {
+    for (QWidget* item : std::initializer_list<QWidget*>{cancelExport_, reopen_, restore_, retry_, saveState_}) {
         layout->addWidget(item);
     }
     return row;
