@@ -3,6 +3,7 @@
 #include "recording/edit/RecordingCanvasBackground.h"
 #include "recording/edit/RecordingCanvasFormat.h"
 #include "recording/edit/RecordingCanvasGeometry.h"
+#include "ui/Divider.h"
 #include "ui/SliderRow.h"
 #include "ui/Switch.h"
 #include "ui/Symbols.h"
@@ -227,10 +228,7 @@ RecordingCanvasControls::RecordingCanvasControls(VideoEditorModel& model, QWidge
     group->addLayout(shadowRow);
     layout->addWidget(settings_);
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    layout->addWidget(divider);
+    layout->addWidget(Divider::make(Qt::Horizontal, this));
 
     auto* footer = new QHBoxLayout;
     auto* readOut = new QVBoxLayout;

@@ -1,5 +1,6 @@
 #include "videoeditor/views/RecordingPointerControls.h"
 
+#include "ui/Divider.h"
 #include "ui/SliderRow.h"
 #include "ui/Switch.h"
 #include "ui/Symbols.h"
@@ -23,14 +24,6 @@ namespace {
 
 // Fine enough to pass for a continuous slider over 0.75...3.
 constexpr double pointerSizeStep = 0.001;
-
-QFrame* pointerDivider(QWidget* parent)
-{
-    auto* divider = new QFrame(parent);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    return divider;
-}
 
 } // namespace
 
@@ -73,7 +66,7 @@ RecordingPointerControls::RecordingPointerControls(VideoEditorModel& model, QWid
     header->addLayout(titles);
     header->addStretch(1);
     layout->addLayout(header);
-    layout->addWidget(pointerDivider(content_));
+    layout->addWidget(Divider::make(Qt::Horizontal, content_));
     layout->addLayout(switchRow(tr("Show cursor"), visible_));
 
     auto* group = new QVBoxLayout(cursorGroup_);
@@ -96,7 +89,7 @@ RecordingPointerControls::RecordingPointerControls(VideoEditorModel& model, QWid
     group->addLayout(switchRow(tr("Smooth movement"), smooth_));
     layout->addWidget(cursorGroup_);
 
-    layout->addWidget(pointerDivider(content_));
+    layout->addWidget(Divider::make(Qt::Horizontal, content_));
     layout->addLayout(switchRow(tr("Highlight clicks"), clicks_));
     layout->addWidget(PanelText::label(tr("Included in exports and Cloud shares. Copying the original MP4 omits cursor effects."),
                                        10, content_, PanelText::Tone::secondary, QFont::Normal, true));

@@ -2,6 +2,7 @@
 
 #include "platform/media/Asset.h"
 #include "platform/media/FrameSource.h"
+#include "ui/Divider.h"
 #include "ui/PullDownButton.h"
 #include "ui/SliderRow.h"
 #include "ui/Switch.h"
@@ -38,14 +39,6 @@ constexpr double defaultScale = 2.0;
 constexpr double defaultRamp = 0.35;
 constexpr double stepWithoutRange = 0.033;
 const QSize stillSize(640, 400);
-
-QFrame* zoomDivider(QWidget* parent)
-{
-    auto* divider = new QFrame(parent);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    return divider;
-}
 
 QPushButton* zoomButton(const QString& title, const QString& symbol, QWidget* parent)
 {
@@ -117,7 +110,7 @@ RecordingZoomControls::RecordingZoomControls(VideoEditorModel& model, QWidget* p
     auto* chooserStack = new QVBoxLayout(chooserBlock_);
     chooserStack->setContentsMargins(0, 0, 0, 0);
     chooserStack->setSpacing(16);
-    chooserStack->addWidget(zoomDivider(chooserBlock_));
+    chooserStack->addWidget(Divider::make(Qt::Horizontal, chooserBlock_));
     zoomChooser_ = new PullDownButton(tr("Choose zoom"), chooserBlock_);
     chooserStack->addLayout(zoomRow(new QLabel(tr("Zoom"), chooserBlock_), zoomChooser_));
     layout->addWidget(chooserBlock_);
@@ -153,7 +146,7 @@ RecordingZoomControls::RecordingZoomControls(VideoEditorModel& model, QWidget* p
     ramp_ = effectSlider(tr("Ease in / out"), 0.1, 1.0, QStringLiteral(" s"), editor_);
     connect(ramp_, &SliderRow::valueEdited, &model_, &VideoEditorModel::changeZoomRamp);
     editorStack->addWidget(ramp_);
-    editorStack->addWidget(zoomDivider(editor_));
+    editorStack->addWidget(Divider::make(Qt::Horizontal, editor_));
 
     focusChooser_ = new PullDownButton({}, editor_);
     focusChooser_->setFont(VideoEditorStyle::monospaced(12));
