@@ -3,6 +3,7 @@
 #include "ui/SliderRow.h"
 #include "ui/Switch.h"
 #include "videoeditor/model/VideoEditorModel.h"
+#include "videoeditor/views/PanelText.h"
 #include "videoeditor/views/RecordingCanvasControls.h"
 #include "videoeditor/views/RecordingPointerControls.h"
 #include "videoeditor/views/RecordingZoomControls.h"
@@ -382,4 +383,14 @@ TEST(RecordingCanvasControlsTest, ReadsOutPercentagesAndTheFramedSize)
     const auto unloaded = folder.open();
     RecordingCanvasControls before(*unloaded);
     EXPECT_TRUE(named<QLabel>(before, u"0 × 0 px"_qs));
+}
+
+TEST(RecordingZoomControlsTest, NumbersFollowTheUsersLocale)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(PanelText::decimal(1.25, QString(QChar(0x00D7))), u"1,25×"_qs);
+    EXPECT_EQ(PanelText::decimal(1, u" s"_qs), u"1,00 s"_qs);
+    EXPECT_EQ(RecordingCanvasControls::percentText(0.085), u"8,5%"_qs);
+    QLocale::setDefault(before);
 }
