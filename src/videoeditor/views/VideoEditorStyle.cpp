@@ -45,6 +45,20 @@ QColor tertiary(const QWidget* widget)
     return Theme::withAlpha(inheritedText(widget), 0.35);
 }
 
+QColor red()
+{
+    return QColor::fromRgbF(1.0f, 0.23f, 0.19f);
+}
+
+QString sheetColour(const QColor& colour)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(colour.red())
+        .arg(colour.green())
+        .arg(colour.blue())
+        .arg(QString::number(colour.alphaF(), 'f', 3));
+}
+
 void secondaryText(QWidget* widget)
 {
     widget->setForegroundRole(QPalette::PlaceholderText);

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QString>
 
 class QWidget;
 
@@ -15,6 +16,11 @@ QFont monospaced(int pixelSize, QFont::Weight weight = QFont::Normal);
 // The quieter text colours, taken from the palette the widget inherits.
 QColor secondary(const QWidget* widget);
 QColor tertiary(const QWidget* widget);
+// The platform's red, for sentences about something that went wrong.
+QColor red();
+
+// A colour as a style sheet writes it, alpha included.
+QString sheetColour(const QColor& colour);
 
 // Shows the widget's text in the secondary colour; follows palette changes.
 void secondaryText(QWidget* widget);
