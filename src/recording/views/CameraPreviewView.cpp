@@ -70,9 +70,8 @@ CameraPreviewView::CameraPreviewView(AppModel& model, const QString& deviceID, b
     titleFont.setPixelSize(17);
     titleFont.setWeight(QFont::DemiBold);
     title->setFont(titleFont);
-    auto* done = new QPushButton(QStringLiteral("Done"));
+    QPushButton* done = VeskButtonStyle::button(QStringLiteral("Done"), VeskButtonStyle::Kind::secondary, this);
     done->setObjectName(QStringLiteral("cameraPreviewDone"));
-    VeskButtonStyle::apply(done, VeskButtonStyle::Kind::secondary);
     done->setAutoDefault(false);
     connect(done, &QPushButton::clicked, this, &QDialog::accept);
     header->addWidget(symbol);
