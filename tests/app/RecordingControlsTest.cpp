@@ -95,11 +95,14 @@ TEST_F(RecordingControlsTest, RestartCountdown)
 TEST_F(RecordingControlsTest, StopWhilePreparingCancelsThePreparation)
 {
     auto& recorder = Recorder::shared();
+    const auto preparation = std::make_shared<CancellableTask>();
     recorder.starting = true;
+    recorder.preparation = preparation;
     controls.stopButton()->click();
-    EXPECT_FALSE(recorder.starting) << "the preparation was cancelled";
+    EXPECT_TRUE(preparation->isCancelled());
     EXPECT_TRUE(recorder.session().isIdle()) << "nothing was stopped";
     recorder.starting = false;
+    recorder.preparation.reset();
 }
 
 TEST_F(RecordingControlsTest, DurationCountsFromTheMonotonicClock)
