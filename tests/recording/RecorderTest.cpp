@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -82,6 +83,7 @@ protected:
         model.setIsBusy(false);
         model.onShowLibrary = [this] { ++libraryShown; };
         model.onQuickAccess = nullptr;
+        for (const CaptureItem& item : model.items()) earlier.insert(item.id);
 
         Recorder::Services services;
         services.segment = [this](const RecorderSetup& setup) -> std::shared_ptr<RecordingSegmentSource> {
@@ -184,7 +186,7 @@ protected:
     {
         QList<CaptureItem> found;
         for (const CaptureItem& item : AppModel::shared().items()) {
-            if (item.title.startsWith(prefix)) found.append(item);
+            if (!earlier.contains(item.id) && item.title.startsWith(prefix)) found.append(item);
         }
         return found;
     }
@@ -207,6 +209,8 @@ protected:
     int videos = 0;
     int microphoneAsks = 0;
     int sleeps = 0;
+    // The library's records from before the test.
+    QSet<QUuid> earlier;
     QList<QRectF> controlsOpened;
     int controlsClosed = 0;
     std::unique_ptr<Recorder> recorder;
