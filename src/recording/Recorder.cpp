@@ -107,6 +107,11 @@ void setUpCommon(RecorderSetup& setup, QSize pixels, Recorder::Audio audio, cons
     setup.cameraOptions = model.cameraOptions();
 }
 
+void throwIfCancelled(const CancellableTask& task)
+{
+    if (task.isCancelled()) throw CancellationError();
+}
+
 QSize pixelsOf(const RecordingGeometry& geometry)
 {
     return QSize(geometry.width, geometry.height);
@@ -220,16 +225,14 @@ QCoro::Task<> Recorder::prepare(std::shared_ptr<CancellableTask> task, Recording
                                 std::optional<UnifiedCaptureTarget> target, Audio audio)
 {
     AppModel& model = AppModel::shared();
-    const auto check = [&task] {
-        if (task->isCancelled()) throw CancellationError();
-    };
+    const CancellableTask& running = *task;
     bool quiet = false;
     try {
-        check();
+        throwIfCancelled(running);
         std::optional<ScreenWindow> chosen;
         if (mode == RecordingMode::window) {
             const QList<ScreenWindow> windows = shareableWindows();
-            check();
+            throwIfCancelled(running);
             if (target) {
                 validateTarget(*target, windows, Platform::displayList().displays());
                 const UnifiedCaptureWindow& wanted = *target->asWindow();
@@ -259,7 +262,7 @@ QCoro::Task<> Recorder::prepare(std::shared_ptr<CancellableTask> task, Recording
         if (!quiet && audio.microphone) {
             QCoro::Task<bool> asking = services.microphoneAccess();
             const bool granted = co_await asking;
-            check();
+            throwIfCancelled(running);
             if (!granted) {
                 throw VeskError(QStringLiteral("Microphone access was denied. Turn off Microphone to record without it."));
             }
@@ -267,11 +270,11 @@ QCoro::Task<> Recorder::prepare(std::shared_ptr<CancellableTask> task, Recording
 
         std::optional<QRectF> area;
         if (!quiet) {
-            check();
+            throwIfCancelled(running);
             hiddenWindows.hide();
             QCoro::Task<> waiting = services.sleep(hideWait, task);
             co_await waiting;
-            check();
+            throwIfCancelled(running);
 
             if (mode == RecordingMode::area) {
                 if (target) {
@@ -287,7 +290,7 @@ QCoro::Task<> Recorder::prepare(std::shared_ptr<CancellableTask> task, Recording
 
         if (!quiet) {
             const QList<ScreenWindow> windows = shareableWindows();
-            check();
+            throwIfCancelled(running);
             const QList<ScreenDisplay> displays = Platform::displayList().displays();
             if (target) validateTarget(*target, windows, displays);
             RecorderSetup setup;
@@ -297,7 +300,7 @@ QCoro::Task<> Recorder::prepare(std::shared_ptr<CancellableTask> task, Recording
                 const QPointF point = area ? area->center() : services.pointer();
                 setup = displaySetup(chooseDisplay(displays, target, point), area, audio, model);
             }
-            check();
+            throwIfCancelled(running);
             setup.directory = makeWorkFolder();
             directory = setup.directory;
             recordingTitle = setup.title;
