@@ -80,6 +80,14 @@ bool paintBackdrop(QImage& canvas, const CapturePresentation& presentation)
 
 } // namespace
 
+const QStringList& CapturePresentation::backgrounds()
+{
+    static const QStringList names{QStringLiteral("None"),   QStringLiteral("Transparent"), QStringLiteral("Mint"),
+                                   QStringLiteral("Midnight"), QStringLiteral("Sunset"),   QStringLiteral("Paper"),
+                                   QStringLiteral("Custom image")};
+    return names;
+}
+
 std::optional<QImage> CapturePresentation::render(const QImage& image, double scale) const
 {
     if (background == QLatin1String("None")) return image;

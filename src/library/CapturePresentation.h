@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -15,6 +16,10 @@ struct CapturePresentation {
     double radius = 0;
     bool shadow = false;
     std::optional<QImage> customImage;
+
+    // The backdrop names in the order they are offered: "None", "Transparent", "Mint", "Midnight",
+    // "Sunset", "Paper", "Custom image".
+    static const QStringList& backgrounds();
 
     // The image framed on its backdrop; the input image itself (shared, not copied) for "None"; nothing
     // when the frame cannot be drawn (non-finite padding, radius or scale, a canvas outside the bitmap

@@ -196,10 +196,8 @@ CapturePresentation EditorDocument::captureStyle() const
 
 void EditorDocument::applyStyle(const CapturePresentation& presentation, const QString& name)
 {
-    static const QStringList names{QStringLiteral("None"), QStringLiteral("Transparent"), QStringLiteral("Mint"), QStringLiteral("Midnight"),
-                                   QStringLiteral("Sunset"), QStringLiteral("Paper"), customImageName};
     const auto inRange = [](double value) { return std::isfinite(value) && value >= 0 && value <= 500; };
-    if (m_processingPixels || !names.contains(presentation.background) || !inRange(presentation.padding) || !inRange(presentation.radius)
+    if (m_processingPixels || !CapturePresentation::backgrounds().contains(presentation.background) || !inRange(presentation.padding) || !inRange(presentation.radius)
         || (presentation.background == customImageName && !presentation.customImage)) {
         throw VeskError(QStringLiteral("This style cannot be applied to the current image."));
     }

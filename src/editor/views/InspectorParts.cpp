@@ -1,0 +1,37 @@
+#include "editor/views/InspectorParts.h"
+
+#include <QFrame>
+#include <QLabel>
+
+namespace vesk::InspectorParts {
+
+QFrame* divider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setForegroundRole(QPalette::Mid);
+    return line;
+}
+
+QLabel* secondaryText(const QString& text, int pixelSize, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    if (pixelSize > 0) {
+        QFont font = label->font();
+        font.setPixelSize(pixelSize);
+        label->setFont(font);
+    }
+    return label;
+}
+
+QLabel* note(const QString& text, int pixelSize, QWidget* parent)
+{
+    QLabel* label = secondaryText(text, pixelSize, parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+} // namespace vesk::InspectorParts
