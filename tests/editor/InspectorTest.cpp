@@ -434,6 +434,7 @@ TEST_F(InspectorColumn, CalloutGroupShowsItsZoomAndPicksASource)
     EXPECT_FALSE(details()->imageGroup()->isVisibleTo(details()));
     EXPECT_EQ(details()->magnificationLabel()->text(), QStringLiteral("2×"));
     EXPECT_EQ(details()->magnificationSlider()->value(), 2);
+    EXPECT_FALSE(details()->magnificationSlider()->valueLabel()->isVisibleTo(details())) << "the row above shows the zoom";
 
     callout.magnification = 9;
     selectFirst({callout});

@@ -65,7 +65,7 @@ EditorInspector::EditorInspector(EditorDocument& doc, EditorViewState& state, QW
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->viewport()->setAutoFillBackground(false);
     pages->setAutoFillBackground(false);
     layout->addWidget(scroll_, 1);

@@ -116,7 +116,6 @@ QWidget* SelectionDetails::calloutContent()
 
     // The slider has no title of its own: the row above names it and shows the callout's zoom.
     zoom_ = new SliderRow(QString(), 1.5, 8, 0.5, QString(), group);
-    zoom_->valueLabel()->hide();
     zoom_->slider()->setAccessibleName(QStringLiteral("Magnification"));
     connect(zoom_, &SliderRow::gestureBegan, this, [this] {
         if (doc_.selectedMagnifier()) doc_.checkpoint();
