@@ -42,6 +42,7 @@ EditorInspector::EditorInspector(EditorDocument& doc, EditorViewState& state, QW
     titleFont.setWeight(QFont::DemiBold);
     title_->setFont(titleFont);
     Symbols::apply(close_, QStringLiteral("xmark"), 10);
+    close_->setIconSize(QSize(10, 10));
     close_->setAutoRaise(true);
     close_->setToolTip(QStringLiteral("Close inspector"));
     close_->setAccessibleName(QStringLiteral("Close inspector"));
