@@ -3,6 +3,7 @@
 #include "app/Fixture.h"
 #include "app/MenuActions.h"
 #include "app/ShortcutManager.h"
+#include "app/ShortcutSettings.h"
 #include "app/StatusMenu.h"
 #include "capture/CaptureController.h"
 #include "capture/allinone/UnifiedCaptureController.h"
@@ -10,6 +11,7 @@
 #include "editor/canvas/EditorCanvas.h"
 #include "editor/canvas/EditorWindow.h"
 #include "editor/document/EditorDocument.h"
+#include "editor/tools/LocalHighlightDetector.h"
 #include "library/AppModel.h"
 #include "library/VeskError.h"
 #include "pins/PinController.h"
@@ -26,6 +28,7 @@
 #include "ui/Brand.h"
 #include "ui/VeskWindow.h"
 #include "ui/WindowRegistry.h"
+#include "videoeditor/model/MediaPreviewPlayer.h"
 #include "videoeditor/model/RecordingExportJobs.h"
 #include "videoeditor/model/VideoEditorModel.h"
 #include "videoeditor/views/RecordingEditorWindow.h"
@@ -85,7 +88,19 @@ QCoro::Task<> quitAfterTransfers(QPointer<AppDelegate> delegate)
 // The file name without its last extension; a name whose only dot leads it keeps it.
 QWidget* makeLibraryView()
 {
-    return new LibraryView(AppModel::shared(), ShortcutManager::shared());
+    auto* view = new LibraryView(AppModel::shared(), ShortcutManager::shared());
+    view->shortcutSettings = [] { return new ShortcutSettings(ShortcutManager::shared()); };
+    // The rows of the sidebar that open the shell's windows do nothing until the delegate has launched.
+    view->onRecentCaptures = [] {
+        if (auto* delegate = AppDelegate::shared()) delegate->showRecentCaptures();
+    };
+    view->onCloud = [] {
+        if (auto* delegate = AppDelegate::shared()) delegate->showCloud();
+    };
+    view->onBugReport = [] {
+        if (auto* delegate = AppDelegate::shared()) delegate->showBugReport();
+    };
+    return view;
 }
 
 QWidget* makeCloudView()
@@ -325,7 +340,8 @@ void AppDelegate::edit(const CaptureItem& item)
     const auto path = library.filePath(item.filename);
     VeskWindow* window = nullptr;
     if (item.isVideo) {
-        window = new RecordingEditorWindow(item, std::make_shared<VideoEditorModel>(path, nullptr), false);
+        auto model = std::make_shared<VideoEditorModel>(path, std::make_unique<MediaPreviewPlayer>());
+        window = new RecordingEditorWindow(item, std::move(model), false);
         recordingEditors[item.id] = window;
     } else {
         QFile file;
@@ -333,9 +349,8 @@ void AppDelegate::edit(const CaptureItem& item)
         QImageReader reader(&file);
         const auto image = reader.read();
         if (image.isNull()) return;
-        // No text detector is given until on-device detection exists; the document then detects nothing.
-        auto document = std::make_shared<EditorDocument>(
-            image, item, library.filePath(item.idText() + QStringLiteral(".vesk")), nullptr);
+        auto document = std::make_shared<EditorDocument>(image, item, library.filePath(item.idText() + QStringLiteral(".vesk")),
+                                                         std::make_shared<LocalHighlightDetector>());
         window = new EditorWindow(document, nullptr, false);
         editors[item.id] = ImageEditor{window, document};
     }

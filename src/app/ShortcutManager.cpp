@@ -26,7 +26,7 @@ std::uint32_t unsignedAt(const Json::Sorted& object, const char* key)
 } // namespace
 
 ShortcutManager::ShortcutManager(UserDefaults& defaults, HotKeyRegistrar& registrar, QObject* parent)
-    : QObject(parent)
+    : ShortcutLabels(parent)
     , defaults_(defaults)
     , registrar_(registrar)
     , message_(QStringLiteral("Click a shortcut, then press your preferred keys. Use Ctrl, Super, or Alt."))

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/CaptureAction.h"
+#include "ui/CaptureAction.h"
 #include "platform/hotkeys/HotKeyRegistrar.h"
 #include "ui/CaptureShortcut.h"
+#include "ui/ShortcutLabels.h"
 
 #include <QByteArray>
-#include <QObject>
 #include <QString>
 
 #include <map>
@@ -18,7 +18,7 @@ class UserDefaults;
 // Keeps the global shortcut of each capture action: stores the assignment in the user defaults, holds
 // every assigned combination as a system-wide hot key, and announces each press with its hot-key id.
 // Main thread only.
-class ShortcutManager : public QObject {
+class ShortcutManager : public ShortcutLabels {
     Q_OBJECT
     Q_PROPERTY(QString message READ message NOTIFY messageChanged)
 
@@ -54,14 +54,13 @@ public:
     bool set(CaptureAction action, const std::optional<CaptureShortcut>& shortcut);
     void restoreDefaults();
     // The combination as one text, or "—" when unassigned.
-    QString label(CaptureAction action) const;
+    QString label(CaptureAction action) const override;
 
     // Suspends every hot key while a key recorder listens, and takes them back afterwards.
     void beginRecording();
     void endRecording();
 
 Q_SIGNALS:
-    void valuesChanged();
     void messageChanged();
     // A hot key was pressed; emitted from the event loop after the press was handled.
     void shortcutPressed(int id);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CaptureAction.h"
+#include "ui/CaptureAction.h"
 
 #include <QWidget>
 

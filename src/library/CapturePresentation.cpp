@@ -83,7 +83,7 @@ bool paintBackdrop(QImage& canvas, const CapturePresentation& presentation)
 const QStringList& CapturePresentation::backgrounds()
 {
     static const QStringList names{QStringLiteral("None"),   QStringLiteral("Transparent"), QStringLiteral("Mint"),
-                                   QStringLiteral("Midnight"), QStringLiteral("Sunset"),   QStringLiteral("Paper"),
+                                   QStringLiteral("Midnight"), QStringLiteral("Sunset"),    QStringLiteral("Paper"),
                                    QStringLiteral("Custom image")};
     return names;
 }

@@ -17,8 +17,8 @@ struct CapturePresentation {
     bool shadow = false;
     std::optional<QImage> customImage;
 
-    // The backdrop names in the order they are offered: "None", "Transparent", "Mint", "Midnight",
-    // "Sunset", "Paper", "Custom image".
+    // The backdrop names in the order pickers list them: "None", "Transparent", "Mint", "Midnight", "Sunset",
+    // "Paper", "Custom image".
     static const QStringList& backgrounds();
 
     // The image framed on its backdrop; the input image itself (shared, not copied) for "None"; nothing

@@ -18,6 +18,8 @@
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <atomic>
+
 namespace vesk {
 namespace {
 
@@ -248,10 +250,10 @@ void CloudModel::share(const CaptureItem& item, const QUrl& file)
 {
     // Only the item's own file directly in the library goes out, whatever the index says its name is.
     const bool ownFile = file.isLocalFile() && LibraryStore::isValidFileName(item.filename) && QFileInfo(file.toLocalFile()).fileName() == item.filename;
-    upload(item.id, item.title, [file, ownFile, video = item.isVideo, title = item.title] {
+    upload(item.id, item.title, [file, ownFile, video = item.isVideo, title = item.title](const std::function<void()>& checkCancelled) {
         const QString path = file.toLocalFile();
         if (!ownFile || !QFileInfo(path).isFile()) throw VeskError(QStringLiteral("Could not read this capture."));
-        if (video) return PreparedCloudUpload::video(file, title);
+        if (video) return PreparedCloudUpload::recording(file, title, checkCancelled);
         QImageReader reader(path);
         const QImage image = reader.read();
         if (image.isNull()) throw VeskError(QStringLiteral("Could not read this capture."));
@@ -261,7 +263,7 @@ void CloudModel::share(const CaptureItem& item, const QUrl& file)
 
 void CloudModel::share(const QImage& image, const CaptureItem& item)
 {
-    upload(item.id, item.title, [image, title = item.title] { return PreparedCloudUpload::image(image, title); });
+    upload(item.id, item.title, [image, title = item.title](const std::function<void()>&) { return PreparedCloudUpload::image(image, title); });
 }
 
 void CloudModel::upload(const QUuid& id, const QString& title, Preparation prepare)
@@ -309,10 +311,16 @@ QCoro::Task<> CloudModel::runUpload(std::shared_ptr<CancellableTask> task, QUuid
     };
     try {
         if (task->isCancelled()) throw CancellationError();
-        // Decoding and encoding stay off the main thread.
-        const QFuture<PreparationOutcome> job = QtConcurrent::run([prepare = std::move(prepare)] {
+        // Decoding, encoding and rendering stay off the main thread, which owns the task: the worker reads
+        // a flag of its own.
+        const auto stop = std::make_shared<std::atomic<bool>>(false);
+        QObject::connect(task.get(), &CancellableTask::cancelRequested, this, [stop] { *stop = true; });
+        const QFuture<PreparationOutcome> job = QtConcurrent::run([prepare = std::move(prepare), stop] {
             try {
-                return PreparationOutcome{prepare(), nullptr};
+                const std::function<void()> checkCancelled = [stop] {
+                    if (*stop) throw CancellationError();
+                };
+                return PreparationOutcome{prepare(checkCancelled), nullptr};
             } catch (...) {
                 return PreparationOutcome{std::nullopt, std::current_exception()};
             }

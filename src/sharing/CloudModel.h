@@ -41,7 +41,7 @@ public:
     // Writes a sentence into the application's status line.
     using Announce = std::function<void(const QString&)>;
     // Makes the file of an upload; runs off the main thread.
-    using Preparation = std::function<PreparedCloudUpload()>;
+    using Preparation = std::function<PreparedCloudUpload(const std::function<void()>& checkCancelled)>;
 
     // Without a client, sharing is unavailable for the life of the model.
     CloudModel(std::unique_ptr<CloudAPI> api, CloudKeychain credentials, CopyLink copyLink, Announce announce, QObject* parent = nullptr);

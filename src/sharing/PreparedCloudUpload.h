@@ -24,6 +24,12 @@ struct PreparedCloudUpload {
     // A copy of a finished MP4 file; throws "media_type" for another kind of file and "file_limit" above
     // 50,000,000 bytes.
     static PreparedCloudUpload video(const QUrl& source, const QString& title);
+    // A library recording as its saved edits show it: a plain copy when framing, timeline, cursor and zooms
+    // change nothing, else a render through the recording export, made in a private work folder
+    // ("Vesk-recording-share-<UUID>", 0700) that never outlives the call. Blocks: run it off the main
+    // thread. `checkCancelled` may throw (CancellationError) to stop; nothing is left behind then.
+    static PreparedCloudUpload recording(const QUrl& source, const QString& title,
+                                         const std::function<void()>& checkCancelled);
 
     // Removes the folder and the file; never fails.
     void cleanup() const;

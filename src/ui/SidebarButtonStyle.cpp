@@ -1,15 +1,34 @@
 #include "ui/SidebarButtonStyle.h"
 
 #include "ui/Theme.h"
-#include "ui/VeskButtonStyle.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleFactory>
 #include <QStyleOptionButton>
 
 namespace vesk {
+
+namespace {
+
+constexpr int sidebarInset = 11;
+constexpr int sidebarSymbolColumn = 18;
+constexpr int sidebarSymbolSize = 14;
+constexpr int sidebarGap = 10;
+const char* const trailingProperty = "vesk.trailing";
+
+QFont trailingFont(const QAbstractButton* button)
+{
+    QFont font = button->font();
+    font.setPixelSize(11);
+    return font;
+}
+
+} // namespace
 
 SidebarButtonStyle::SidebarButtonStyle(QAbstractButton* button)
     : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
@@ -25,6 +44,20 @@ SidebarButtonStyle* SidebarButtonStyle::apply(QAbstractButton* button)
     button->setAttribute(Qt::WA_Hover);
     button->setFixedHeight(35);
     return style;
+}
+
+void SidebarButtonStyle::setTrailingText(QAbstractButton* button, const QString& text)
+{
+    if (trailingText(button) == text) return;
+    button->setProperty(trailingProperty, text);
+    // Buttons keep their size hint until told that their look changed.
+    QEvent changed(QEvent::StyleChange);
+    QCoreApplication::sendEvent(button, &changed);
+}
+
+QString SidebarButtonStyle::trailingText(const QAbstractButton* button)
+{
+    return button->property(trailingProperty).toString();
 }
 
 QColor SidebarButtonStyle::background(bool selected, bool hoveringOrPressed, const QColor& accent, const QColor& hover)
@@ -54,15 +87,48 @@ void SidebarButtonStyle::drawControl(ControlElement element, const QStyleOption*
     painter->fillPath(shape, background(selected, active, Theme::accent(scheme), Theme::hover(scheme)));
     QColor text = widget->palette().color(QPalette::Active, QPalette::WindowText);
     text.setAlphaF(0.85f);
-    VeskButtonStyle::drawLabel(painter, option->rect.adjusted(11, 0, -11, 0), button_,
-                               selected ? Theme::accent(scheme) : text);
+    const QColor colour = selected ? Theme::accent(scheme) : text;
+    QRect rect = option->rect.adjusted(sidebarInset, 0, -sidebarInset, 0);
+    const QString trailing = trailingText(button_);
+    if (!trailing.isEmpty()) {
+        const QFont font = trailingFont(button_);
+        const int width = QFontMetrics(font).horizontalAdvance(trailing);
+        painter->setFont(font);
+        painter->setPen(widget->palette().color(QPalette::Active, QPalette::PlaceholderText));
+        painter->drawText(QRect(rect.right() + 1 - width, rect.top(), width, rect.height()),
+                          Qt::AlignVCenter | Qt::AlignRight, trailing);
+        painter->setFont(widget->font());
+        rect.setRight(rect.right() - width - sidebarGap);
+    }
+    if (!button_->icon().isNull()) {
+        QPixmap icon = button_->icon().pixmap(QSize(sidebarSymbolSize, sidebarSymbolSize),
+                                              painter->device()->devicePixelRatioF());
+        QPainter tint(&icon);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(icon.rect(), colour);
+        tint.end();
+        painter->drawPixmap(QRect(rect.left() + (sidebarSymbolColumn - sidebarSymbolSize) / 2,
+                                  rect.center().y() + 1 - sidebarSymbolSize / 2, sidebarSymbolSize, sidebarSymbolSize),
+                            icon);
+    }
+    rect.setLeft(rect.left() + sidebarSymbolColumn + sidebarGap);
+    painter->setPen(colour);
+    painter->drawText(rect, Qt::AlignVCenter | Qt::AlignLeft,
+                      painter->fontMetrics().elidedText(button_->text(), Qt::ElideRight, rect.width()));
     painter->restore();
 }
 
 QSize SidebarButtonStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                                            const QWidget* widget) const
 {
-    if (type == CT_PushButton && widget == button_) return VeskButtonStyle::labelSize(button_, 11, 35);
+    if (type == CT_PushButton && widget == button_) {
+        const QString trailing = trailingText(button_);
+        const int trailingWidth =
+            trailing.isEmpty() ? 0 : sidebarGap + QFontMetrics(trailingFont(button_)).horizontalAdvance(trailing);
+        return QSize(2 * sidebarInset + sidebarSymbolColumn + sidebarGap
+                         + button_->fontMetrics().horizontalAdvance(button_->text()) + trailingWidth,
+                     35);
+    }
     return QProxyStyle::sizeFromContents(type, option, size, widget);
 }
 

@@ -49,7 +49,7 @@ SliderRow::SliderRow(const QString& title, double minimum, double maximum, doubl
     slider_->setSingleStep(1);
     slider_->setPageStep(1);
     slider_->setAccessibleName(title);
-    valueLabel_->setText(valueText(value_, unit_));
+    valueLabel_->setText(shownText(value_));
 
     connect(slider_, &QSlider::sliderPressed, this, &SliderRow::gestureBegan);
     connect(slider_, &QSlider::sliderReleased, this, &SliderRow::gestureEnded);
@@ -77,16 +77,27 @@ void SliderRow::edit(int position)
     const double value = valueAt(position);
     if (value == value_) return;
     value_ = value;
-    valueLabel_->setText(valueText(value_, unit_));
+    valueLabel_->setText(shownText(value_));
     Q_EMIT valueEdited(value_);
 }
 
 void SliderRow::setValue(double value)
 {
     value_ = value;
-    valueLabel_->setText(valueText(value, unit_));
+    valueLabel_->setText(shownText(value));
     const QSignalBlocker blocker(slider_);
     if (std::isfinite(value)) slider_->setValue(int(std::llround((std::clamp(value, valueAt(0), valueAt(slider_->maximum())) - minimum_) / step_)));
+}
+
+QString SliderRow::shownText(double value) const
+{
+    return format_ ? format_(value) : valueText(value, unit_);
+}
+
+void SliderRow::setValueFormat(std::function<QString(double)> format)
+{
+    format_ = std::move(format);
+    valueLabel_->setText(shownText(value_));
 }
 
 QString SliderRow::valueText(double value, const QString& unit)

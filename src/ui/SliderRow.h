@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QSlider;
 
@@ -27,6 +29,8 @@ public:
 
     // The value without its fraction (toward zero), a blank and the unit.
     static QString valueText(double value, const QString& unit);
+    // Shows values through this text instead (a quality as "90%").
+    void setValueFormat(std::function<QString(double)> format);
 
 Q_SIGNALS:
     void gestureBegan();
@@ -35,11 +39,13 @@ Q_SIGNALS:
 
 private:
     double valueAt(int position) const;
+    QString shownText(double value) const;
     void edit(int position);
 
     double minimum_;
     double step_;
     QString unit_;
+    std::function<QString(double)> format_;
     double value_;
     QSlider* slider_;
     QLabel* valueLabel_;

@@ -59,6 +59,7 @@ constexpr ThemeName themeNames[] = {
     {"icloud.and.arrow.up", nullptr},
     {"internaldrive", "drive-harddisk"},
     {"italic", "format-text-italic"},
+    {"keyboard", "input-keyboard"},
     {"light.max", nullptr},
     {"line.diagonal", nullptr},
     {"lineweight", nullptr},

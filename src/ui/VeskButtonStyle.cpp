@@ -111,6 +111,22 @@ void VeskButtonStyle::drawControl(ControlElement element, const QStyleOption* op
         QProxyStyle::drawControl(element, option, painter, widget);
         return;
     }
+    paint(option, painter, widget);
+}
+
+void VeskButtonStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                                         QPainter* painter, const QWidget* widget) const
+{
+    // A pull-down (a tool button with its menu) takes the same look; its menu opens on press.
+    if (control != CC_ToolButton || widget != button_) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        return;
+    }
+    paint(option, painter, widget);
+}
+
+void VeskButtonStyle::paint(const QStyleOption* option, QPainter* painter, const QWidget* widget) const
+{
     const ColorScheme scheme = Theme::schemeOf(widget);
     const QColor foreground = widget->palette().color(QPalette::Active, QPalette::WindowText);
     const bool pressed = option->state & State_Sunken;
@@ -138,7 +154,7 @@ void VeskButtonStyle::drawControl(ControlElement element, const QStyleOption* op
 QSize VeskButtonStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                                         const QWidget* widget) const
 {
-    if (type == CT_PushButton && widget == button_) return labelSize(button_, 12, 32);
+    if ((type == CT_PushButton || type == CT_ToolButton) && widget == button_) return labelSize(button_, 12, 32);
     return QProxyStyle::sizeFromContents(type, option, size, widget);
 }
 

@@ -26,18 +26,21 @@ public:
 
     Kind kind() const { return kind_; }
 
-    // Paints a label (icon and text, centred) in the given colour; shared with the sidebar rows.
+    // Paints a label (icon and text, centred) in the given colour; shared with the editor's buttons.
     static void drawLabel(QPainter* painter, const QRect& rect, const QAbstractButton* button, const QColor& colour);
     // The room a label takes with the given side insets and height.
     static QSize labelSize(const QAbstractButton* button, int inset, int height);
 
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override;
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                            const QWidget* widget) const override;
 
 private:
     VeskButtonStyle(QAbstractButton* button, Kind kind);
+    void paint(const QStyleOption* option, QPainter* painter, const QWidget* widget) const;
 
     Kind kind_;
 };

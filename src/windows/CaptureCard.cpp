@@ -1,6 +1,7 @@
 #include "windows/CaptureCard.h"
 
 #include "library/AppModel.h"
+#include "library/LaterResult.h"
 #include "library/ReferenceDate.h"
 #include "library/ThumbnailStore.h"
 #include "platform/DateText.h"
@@ -32,8 +33,6 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-
-#include <qcoro/qcorofuture.h>
 
 namespace vesk {
 
@@ -300,7 +299,9 @@ QCoro::Task<> CaptureCard::loadThumbnail(QPointer<CaptureCard> card, CaptureItem
         return picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     });
-    const QImage fitted = co_await fitting;
+    // Never resumed inside the call that asked for the load, so a new key keeps the old preview until then.
+    QCoro::Task<QImage> waiting = laterResult(fitting);
+    const QImage fitted = co_await std::move(waiting);
     if (!card || cancel->load() || card->loading_ != cancel) co_return;
     card->loading_.reset();
     card->preview_->setThumbnail(*image, fitted);

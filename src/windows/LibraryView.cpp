@@ -4,12 +4,19 @@
 #include "platform/Desktop.h"
 #include "platform/Platform.h"
 #include "platform/ScreenAccess.h"
+#include "ui/AppInterface.h"
 #include "ui/PlainLabel.h"
 #include "ui/RefreshCoalescer.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/VeskButtonStyle.h"
 #include "windows/CaptureGrid.h"
+#include "windows/CombineView.h"
+#include "windows/LibraryBanners.h"
+#include "windows/LibraryHeader.h"
+#include "windows/LibrarySidebar.h"
+#include "windows/OnboardingView.h"
+#include "windows/SettingsView.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -36,15 +43,15 @@ QFrame* divider(Qt::Orientation orientation, QWidget* parent)
 
 } // namespace
 
-LibraryView::LibraryView(AppModel& model, ShortcutManager& shortcuts, QWidget* parent)
+LibraryView::LibraryView(AppModel& model, ShortcutLabels& shortcuts, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , shortcuts_(shortcuts)
-    , sidebar_(new QWidget)
-    , header_(new QWidget)
-    , banners_(new QVBoxLayout)
+    , sidebar_(new LibrarySidebar(model))
+    , header_(new LibraryHeader(model, shortcuts))
+    , banners_(new LibraryBanners(model))
     , contentStack_(new QStackedWidget)
-    , emptyState_(new QWidget)
+    , emptyState_(new OnboardingView(model, shortcuts))
     , grid_(new CaptureGrid(model))
     , footerSymbol_(new QLabel)
     , status_(new PlainLabel)
@@ -65,8 +72,18 @@ LibraryView::LibraryView(AppModel& model, ShortcutManager& shortcuts, QWidget* p
     sidebarColumn->setFrameShape(QFrame::NoFrame);
     sidebarColumn->setWidgetResizable(true);
     sidebarColumn->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    sidebar_->setObjectName(QStringLiteral("sidebar"));
     sidebarColumn->setWidget(sidebar_);
+    connect(sidebar_, &LibrarySidebar::settingsRequested, this, [this] { setSettings(true); });
+    connect(sidebar_, &LibrarySidebar::combineRequested, this, [this] { setCombine(true); });
+    connect(sidebar_, &LibrarySidebar::recentCapturesRequested, this, [this] {
+        if (onRecentCaptures) onRecentCaptures();
+    });
+    connect(sidebar_, &LibrarySidebar::cloudRequested, this, [this] {
+        if (onCloud) onCloud();
+    });
+    connect(sidebar_, &LibrarySidebar::bugReportRequested, this, [this] {
+        if (onBugReport) onBugReport();
+    });
     root->addWidget(sidebarColumn);
     root->addWidget(divider(Qt::Vertical, this));
 
@@ -75,13 +92,10 @@ LibraryView::LibraryView(AppModel& model, ShortcutManager& shortcuts, QWidget* p
     auto* column = new QVBoxLayout(main);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    header_->setObjectName(QStringLiteral("header"));
     column->addWidget(header_);
     column->addWidget(divider(Qt::Horizontal, main));
-    banners_->setSpacing(0);
-    column->addLayout(banners_);
+    column->addWidget(banners_);
 
-    emptyState_->setObjectName(QStringLiteral("emptyState"));
     grid_->setObjectName(QStringLiteral("captureScroll"));
     grid_->viewport()->setBackgroundRole(QPalette::Window);
     contentStack_->setObjectName(QStringLiteral("content"));
@@ -219,9 +233,15 @@ void LibraryView::present(bool& flag, QSize size, const QString& title)
     // The sheet's own view is built here, afresh for each presentation.
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* content = new QWidget(dialog);
-    content->setObjectName(&flag == &settings_ ? QStringLiteral("settingsView") : QStringLiteral("combineView"));
-    layout->addWidget(content);
+    if (&flag == &settings_) {
+        auto* content = new SettingsView(model_, AppInterface::shared(), shortcutSettings, dialog);
+        connect(content, &SettingsView::dismissRequested, dialog, &QDialog::accept);
+        layout->addWidget(content);
+    } else {
+        auto* content = new CombineView(model_, dialog);
+        connect(content, &CombineView::dismissRequested, dialog, &QDialog::accept);
+        layout->addWidget(content);
+    }
     connect(dialog, &QDialog::finished, this, [this, &flag] {
         flag = false;
         sheet_ = nullptr;

@@ -3,19 +3,24 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QDialog;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
-class QVBoxLayout;
 
 namespace vesk {
 
 class AppModel;
 class CaptureGrid;
+class LibraryBanners;
+class LibraryHeader;
+class LibrarySidebar;
+class OnboardingView;
 class PlainLabel;
 class RefreshCoalescer;
-class ShortcutManager;
+class ShortcutLabels;
 
 // The content of the main window: the sidebar column on the left; on the right the header, the status
 // banners, the capture area (or the onboarding view of an empty library) and the storage footer with the
@@ -27,7 +32,7 @@ public:
     static constexpr int sidebarWidth = 216;
     static constexpr QSize minimumContentSize{980, 660};
 
-    LibraryView(AppModel& model, ShortcutManager& shortcuts, QWidget* parent = nullptr);
+    LibraryView(AppModel& model, ShortcutLabels& shortcuts, QWidget* parent = nullptr);
     ~LibraryView() override;
 
     // The summary row's title for a category.
@@ -48,14 +53,25 @@ public:
     bool combine() const { return combine_; }
     void setCombine(bool shown);
     QDialog* sheet() const { return sheet_; }
+    // Set by the shell: builds the shortcut list that the settings sheet shows on its Shortcuts page.
+    std::function<QWidget*()> shortcutSettings;
 
     AppModel& model() const { return model_; }
-    ShortcutManager& shortcuts() const { return shortcuts_; }
+    ShortcutLabels& shortcuts() const { return shortcuts_; }
+    LibrarySidebar* sidebar() const { return sidebar_; }
+    LibraryHeader* header() const { return header_; }
+    LibraryBanners* banners() const { return banners_; }
+    OnboardingView* emptyState() const { return emptyState_; }
     CaptureGrid* captureGrid() const { return grid_; }
     // The onboarding view while the library is empty, else the capture area.
     QWidget* content() const;
     PlainLabel* statusLabel() const { return status_; }
     QPushButton* recoveryButton() const { return recovery_; }
+
+    // The windows of the shell that the sidebar opens; a row whose hook is unset does nothing.
+    std::function<void()> onRecentCaptures;
+    std::function<void()> onCloud;
+    std::function<void()> onBugReport;
 
     // Brings the view up to date with the model now instead of on the next turn of the event loop.
     void refreshNow();
@@ -68,16 +84,16 @@ private:
     void present(bool& flag, QSize size, const QString& title);
 
     AppModel& model_;
-    ShortcutManager& shortcuts_;
+    ShortcutLabels& shortcuts_;
     bool settings_ = false;
     bool combine_ = false;
     QDialog* sheet_ = nullptr;
 
-    QWidget* sidebar_;
-    QWidget* header_;
-    QVBoxLayout* banners_;
+    LibrarySidebar* sidebar_;
+    LibraryHeader* header_;
+    LibraryBanners* banners_;
     QStackedWidget* contentStack_;
-    QWidget* emptyState_;
+    OnboardingView* emptyState_;
     CaptureGrid* grid_;
     QLabel* footerSymbol_;
     PlainLabel* status_;

@@ -1,6 +1,11 @@
 // Upload files: made in a private folder that goes on every failure and with cleanup().
+#include "library/CancellationError.h"
+#include "library/VeskError.h"
+#include "platform/media/Asset.h"
+#include "recording/edit/RecordingProjectStore.h"
 #include "sharing/CloudError.h"
 #include "sharing/PreparedCloudUpload.h"
+#include "support/MediaFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +21,13 @@ namespace {
 
 bool noUploadFolders()
 {
-    return QDir::temp().entryList({QStringLiteral("Vesk-upload-*")}, QDir::AllEntries).isEmpty();
+    return QDir::temp().entryList({QStringLiteral("Vesk-upload-*"), QStringLiteral("Vesk-recording-share-*")}, QDir::AllEntries).isEmpty();
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 class PreparedCloudUploadTest : public ::testing::Test {
@@ -85,6 +96,57 @@ TEST_F(PreparedCloudUploadTest, VideosAreFinishedMp4FilesWithinTheLimit)
                              QStringLiteral("Cloud sharing supports files up to 50MB. Export a smaller image or trim this recording first.")));
     EXPECT_EQ(failure([&] { return PreparedCloudUpload::video(video(QStringLiteral("full.mp4"), 50000000), QString()); }),
               std::make_pair(QString(), QString()));
+    EXPECT_TRUE(noUploadFolders());
+}
+
+TEST_F(PreparedCloudUploadTest, RecordingsAreCopiedUnlessTheirSavedEditsChangeThem)
+{
+    test::MediaFixture movie;
+    movie.frames = 60;
+    const QString path = movie.write(folder.filePath(QStringLiteral("Recording.mp4")));
+    const QByteArray original = contents(path);
+    const auto noStop = [] {};
+
+    // Never edited, or edited with only a switched-off zoom track: the library file itself goes out.
+    const auto prepared = [&] { return PreparedCloudUpload::recording(QUrl::fromLocalFile(path), QStringLiteral("Take"), noStop); };
+    PreparedCloudUpload plain = prepared();
+    EXPECT_EQ(contents(plain.url.toLocalFile()), original);
+    plain.cleanup();
+    // Cut to one clip over the whole recording, with a zoom track left empty: still nothing to render.
+    const double duration = media::Asset::probe(path).duration().seconds();
+    RecordingEditProject project;
+    project.edits = RecordingEdits(duration, 30, {RecordingEditSegment{QUuid::createUuid(), 0, duration}});
+    project.zooms = RecordingZoomTrack{true, {}};
+    RecordingProjectStore::save(project, path);
+    plain = prepared();
+    EXPECT_EQ(contents(plain.url.toLocalFile()), original);
+    plain.cleanup();
+
+    // A saved selection shorter than the timeline is rendered.
+    project.selection = RecordingEditSelection{0, 1};
+    RecordingProjectStore::save(project, path);
+    const PreparedCloudUpload rendered = prepared();
+    EXPECT_NE(contents(rendered.url.toLocalFile()), original);
+    EXPECT_NEAR(media::Asset::probe(rendered.url.toLocalFile()).duration().seconds(), 1.0, 0.05);
+    rendered.cleanup();
+    EXPECT_EQ(contents(path), original);
+
+    // Stopping during the render leaves no folder behind.
+    EXPECT_THROW(PreparedCloudUpload::recording(QUrl::fromLocalFile(path), QString(), [] { throw CancellationError(); }),
+                 CancellationError);
+    EXPECT_TRUE(noUploadFolders());
+
+    // Cursor options without a cursor file are refused before anything is made.
+    project.pointer = RecordingPointerOptions{};
+    RecordingProjectStore::save(project, path);
+    try {
+        prepared().cleanup();
+        ADD_FAILURE() << "prepared without its cursor file";
+    } catch (const VeskError& error) {
+        EXPECT_EQ(error.sentence(), QStringLiteral("This recording’s cursor data is invalid or no longer matches the video. "
+                                                  "The original files have been preserved."));
+    }
+    EXPECT_EQ(contents(path), original);
     EXPECT_TRUE(noUploadFolders());
 }
 

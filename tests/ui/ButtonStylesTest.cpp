@@ -1,5 +1,6 @@
 // The push and sidebar button looks, checked on rendered pixels.
 #include "ui/MarkupButtonStyle.h"
+#include "ui/PullDownButton.h"
 #include "ui/SidebarButtonStyle.h"
 #include "ui/Theme.h"
 #include "ui/VeskButtonStyle.h"
@@ -87,6 +88,13 @@ TEST(VeskButtonStyleTest, EnabledAndDisabledLooks)
     QPushButton quiet(QStringLiteral("Later"));
     VeskButtonStyle::apply(&quiet, Kind::quiet);
     expectNear(fillOf(quiet), Qt::white);
+
+    // A pull-down takes the same look and size as a push button.
+    PullDownButton menu(QStringLiteral("Record screen"));
+    VeskButtonStyle::apply(&menu, Kind::primary);
+    menu.setIndicatorShown(false);
+    EXPECT_EQ(menu.sizeHint(), QSize(menu.fontMetrics().horizontalAdvance(menu.text()) + 24, 32));
+    expectNear(fillOf(menu), Theme::mint());
 }
 
 TEST(VeskButtonStyleTest, HoverFadesUnlessMotionIsReduced)
@@ -128,6 +136,13 @@ TEST(SidebarButtonStyleTest, SelectedRowIgnoresHoverAndPress)
     row.setCheckable(true);
     row.setChecked(true);
     EXPECT_EQ(row.sizeHint().height(), 35);
+    // The title follows an 18-point symbol column; a trailing text takes its own room after a gap.
+    const int titleWidth = row.fontMetrics().horizontalAdvance(row.text());
+    EXPECT_EQ(row.sizeHint().width(), 11 + 18 + 10 + titleWidth + 11);
+    SidebarButtonStyle::setTrailingText(&row, QStringLiteral("12"));
+    QFont small = row.font();
+    small.setPixelSize(11);
+    EXPECT_EQ(row.sizeHint().width(), 11 + 18 + 10 + titleWidth + 10 + QFontMetrics(small).horizontalAdvance("12") + 11);
     expectNear(fillOf(row), over(accent, Qt::white, 0.12));
     row.setEnabled(false); // a disabled row is not dimmed
     expectNear(fillOf(row), over(accent, Qt::white, 0.12));

@@ -70,6 +70,31 @@ TEST(WidgetDumpTest, PrintsTheLibraryWindowOverTheSeededCaptures)
     EXPECT_EQ((*status)["enabled"], true);
 }
 
+TEST(WidgetDumpTest, LibrarySearchAndCategoriesLeaveTheSidebarCountsAlone)
+{
+    const QString main = QStringLiteral("library/LibraryView#0/mainColumn/");
+    const QString sidebar = QStringLiteral("library/LibraryView#0/sidebarColumn/qt_scrollarea_viewport/sidebar/");
+    const Dump dump = run({QStringLiteral("library"), QStringLiteral("--seed"), QStringLiteral("2"),
+                           "type:" + main + "header/searchField/search=launch", "click:" + sidebar + "QPushButton#3"});
+    ASSERT_EQ(dump.exitCode, 0) << dump.errors.toStdString();
+    const auto all = dump.find("text", "All captures");
+    ASSERT_TRUE(all);
+    EXPECT_EQ((*all)["trailing"], "2");
+    EXPECT_EQ((*all)["checked"], false);
+    const auto favourites = dump.find("text", "Favorites");
+    ASSERT_TRUE(favourites);
+    EXPECT_EQ((*favourites)["checked"], true);
+    EXPECT_EQ((*favourites)["trailing"], "0");
+    const auto title = dump.find("path", (main + "header/title").toStdString());
+    ASSERT_TRUE(title);
+    EXPECT_EQ((*title)["text"], "Favorites");
+    EXPECT_TRUE(dump.find("path", (main + "header/searchField/clearSearch").toStdString())) << "shown while searching";
+    EXPECT_TRUE(dump.find("text", "No Results for “launch”"));
+    const auto settings = dump.find("text", "Settings");
+    ASSERT_TRUE(settings);
+    EXPECT_EQ((*settings)["trailing"], "Ctrl+,");
+}
+
 TEST(WidgetDumpTest, PrintsTheEditorWindowAfterActions)
 {
     const Dump dump = run({QStringLiteral("editor"), QStringLiteral("--seed"), QStringLiteral("1"),

@@ -40,3 +40,28 @@ TEST(VideoEditTool, DrivesTimesAndTheModelOnRealFiles)
               QStringLiteral("duration=2\nframe=0 time=0.5 size=160x96\nframe=1 time=1.5 size=160x96\n"));
     EXPECT_TRUE(videoEdit({QStringLiteral("frames"), folder.filePath(QStringLiteral("missing.mp4"))}, 1).startsWith(QStringLiteral("Could not open")));
 }
+
+TEST(VideoEditTool, RunsEditingOperationsOnARecording)
+{
+    QTemporaryDir folder;
+    test::MediaFixture fixture;
+    fixture.frames = 120;
+    const QString video = fixture.write(folder.filePath(QStringLiteral("clip.mp4")));
+    auto run = [&](const QString& operations) {
+        return videoEdit(QStringList{QStringLiteral("run"), video} + operations.split(QLatin1Char(' ')));
+    };
+    const QString edited = run(QStringLiteral("seek 2.5 split select 2 remove wait undo wait redo fields 1 1.01"));
+    for (const char* line : {"> split: Split at the playhead. Select a clip below to remove it.\n",
+                             "> remove: Clip removed. Undo restores it.\n", "> undo: Recording edit restored.\n",
+                             "> fields: Enter a start and end within the recording, at least one frame apart.\n",
+                             "hasError=true\n", "range=00:00.000-00:02.500\n", "clip=0:2.5\n", "canRedo=false\n",
+                             "project=version 2, 1 clips\n"})
+        EXPECT_TRUE(edited.contains(QString::fromUtf8(line))) << line << "\n" << edited.toStdString();
+
+    const QString touched = run(QStringLiteral("touch-source start 1 restore canvas enabled=on"));
+    for (const char* line : {"canvasMessage=Couldn’t save the recording edits. This recording changed while it was open. "
+                             "Reopen it before applying these edits.\n",
+                             "range=00:01.000-00:02.500\n", "clip=0:2.5\n", "projectReadFailed=true\n",
+                             "sourceHasChanged=true\n", "hasUnsavedEdits=true\n"})
+        EXPECT_TRUE(touched.contains(QString::fromUtf8(line))) << line << "\n" << touched.toStdString();
+}

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "recording/edit/RecordingProjectStore.h"
+#include "support/AwaitTask.h"
 #include "support/FakePreviewPlayer.h"
 #include "support/MediaFixture.h"
 #include "videoeditor/model/VideoEditorModel.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -17,7 +20,7 @@ struct EditorFolder {
     QString video;
     std::shared_ptr<FakePreviewPlayer::Record> player = std::make_shared<FakePreviewPlayer::Record>();
 
-    // One second at 30 frames per second.
+    // One second at 30 frames per second unless the fixture says otherwise.
     explicit EditorFolder(MediaFixture fixture = {})
         : video(fixture.write(folder.filePath(QStringLiteral("recording.mp4"))))
     {
@@ -28,11 +31,44 @@ struct EditorFolder {
         return std::make_unique<VideoEditorModel>(video, std::make_unique<FakePreviewPlayer>(player));
     }
 
+    // A model whose recording is loaded, and the preview build it started, if any, done.
+    std::unique_ptr<VideoEditorModel> load() const
+    {
+        std::unique_ptr<VideoEditorModel> model = open();
+        awaitTask(model->prepare());
+        if (!model->range()) qFatal("the fixture recording did not load");
+        awaitTask(model->waitForPreview());
+        return model;
+    }
+
+    QString projectPath() const { return RecordingProjectStore::projectPath(video); }
+
+    // A later modification date, as when another program rewrites the recording.
+    void touchVideo() const
+    {
+        QFile file(video);
+        if (!file.open(QIODevice::ReadWrite)
+            || !file.setFileTime(file.fileTime(QFileDevice::FileModificationTime).addSecs(5), QFileDevice::FileModificationTime))
+            qFatal("cannot touch %s", qPrintable(video));
+    }
+
     void writeSideFile(const QString& path, const QByteArray& bytes) const
     {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) qFatal("cannot write %s", qPrintable(path));
     }
 };
+
+} // namespace vesk::test
+
+namespace vesk::test {
+
+// Four seconds at 30 frames per second.
+inline MediaFixture fourSeconds()
+{
+    MediaFixture fixture;
+    fixture.frames = 120;
+    return fixture;
+}
 
 } // namespace vesk::test

@@ -99,7 +99,7 @@ TEST(VideoEditorModel, UnreadableFileReportsAndMayBeRetried)
     const test::EditorFolder folder;
     const QString broken = folder.folder.filePath(QStringLiteral("broken.mp4"));
     folder.writeSideFile(broken, "not a movie");
-    VideoEditorModel model(broken, nullptr);
+    VideoEditorModel model(broken, std::make_unique<test::FakePreviewPlayer>(folder.player));
     awaitTask(model.prepare());
     EXPECT_TRUE(model.hasError());
     EXPECT_FALSE(model.message().isEmpty());
@@ -204,7 +204,9 @@ TEST(VideoEditorModel, SavedEditsAndSelectionAreRestoredOrReplacedWhenTheyNoLong
         EXPECT_EQ(model->projectReadFailed(), !c.fits) << c.name;
         if (c.fits) {
             EXPECT_EQ(model->edits(), c.edits) << c.name;
-            EXPECT_TRUE(model->thumbnails().empty()) << c.name; // an edited timeline's strip comes with its preview
+            // An edited timeline's strip comes with its preview, made of the kept clips.
+            EXPECT_EQ(model->thumbnails().size(), size_t(VideoEditorModel::thumbnailCount)) << c.name;
+            EXPECT_FALSE(model->preparingCanvas()) << c.name;
         } else {
             EXPECT_EQ(model->canvasMessage(), VideoEditorModel::timelineMismatchSentence()) << c.name;
             ASSERT_EQ(model->edits()->segments.size(), 1) << c.name;

@@ -2,6 +2,7 @@
 // the footer, the sheets and the screen-access check.
 #include "windows/LibraryFixture.h"
 
+#include "support/FakeDesktopAppearance.h"
 #include "support/FakeScreenAccess.h"
 #include "ui/Brand.h"
 #include "ui/ContentPlaceholder.h"
@@ -9,6 +10,9 @@
 #include "windows/BrandMark.h"
 #include "windows/CaptureCard.h"
 #include "windows/CaptureGrid.h"
+#include "windows/CombineView.h"
+#include "windows/SettingsContent.h"
+#include "windows/SettingsView.h"
 #include "windows/LibraryView.h"
 
 #include <QDialog>
@@ -147,10 +151,20 @@ TEST_F(LibraryViewTest, TheFooterShowsTheStatusAsWrittenAndTheRecoveryButtonOnly
 
 TEST_F(LibraryViewTest, EachSheetIsBuiltAfreshAndItsFlagFollowsItsClosing)
 {
+    // The settings sheet follows the shared appearance; the desktop's scheme is faked for it.
+    static const auto desktopAppearance = std::make_shared<test::FakeDesktopAppearance>();
+    Platform::setDesktopAppearance(desktopAppearance);
     const auto view = makeView();
+    view->shortcutSettings = [] {
+        auto* list = new QWidget;
+        list->setObjectName(QStringLiteral("shortcutList"));
+        return list;
+    };
     view->setSettings(true);
     QPointer<QDialog> first = view->sheet();
     ASSERT_TRUE(first);
+    ASSERT_TRUE(first->findChild<SettingsView*>());
+    EXPECT_TRUE(first->findChild<SettingsView*>()->content(SettingsPage::shortcuts)->findChild<QWidget*>(QStringLiteral("shortcutList")));
     EXPECT_TRUE(view->settings());
     EXPECT_EQ(first->size(), QSize(760, 620));
     EXPECT_EQ(first->windowModality(), Qt::WindowModal);
@@ -168,6 +182,18 @@ TEST_F(LibraryViewTest, EachSheetIsBuiltAfreshAndItsFlagFollowsItsClosing)
     EXPECT_TRUE(view->combine());
     EXPECT_EQ(view->sheet()->size(), QSize(610, 540));
     view->setCombine(false);
+    EXPECT_FALSE(view->combine());
+
+    // The sheets close themselves: Done and Cancel.
+    view->setSettings(true);
+    view->sheet()->findChild<SettingsView*>()->doneButton()->click();
+    EXPECT_FALSE(view->settings());
+    view->setCombine(true);
+    auto* combine = view->sheet()->findChild<CombineView*>();
+    ASSERT_TRUE(combine);
+    EXPECT_TRUE(combine->selected().isEmpty());
+    EXPECT_TRUE(combine->vertical());
+    combine->cancelButton()->click();
     EXPECT_FALSE(view->combine());
 }
 

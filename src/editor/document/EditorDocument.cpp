@@ -168,6 +168,17 @@ void EditorDocument::invalidateHighlightSource()
     setHighlightSourceRevision(m_highlightSourceRevision + 1);
 }
 
+QCoro::Task<> EditorDocument::prepareSmartHighlight(bool retry)
+{
+    if (!m_smartHighlightEnabled || m_processingPixels) co_return;
+    HighlightSource source{m_base, {}};
+    for (const Annotation& mark : m_annotations) {
+        if (mark.tool != EditTool::highlight) source.annotations.append(mark);
+    }
+    QCoro::Task<> analysing = m_smartHighlighter->analyze(std::move(source), retry);
+    co_await std::move(analysing);
+}
+
 QRectF EditorDocument::imageRect() const
 {
     return QRectF(0, 0, m_base.width(), m_base.height());

@@ -207,6 +207,9 @@ public:
     void finishAnnotationGesture(bool cancel);
     void cancelPixelOperation();
     void invalidateHighlightSource();
+    // Detects the text of the image with every mark but highlights drawn over it, unless snapping is off or
+    // a pixel operation is about to replace the image.
+    QCoro::Task<> prepareSmartHighlight(bool retry);
 
     // Selection.
     std::optional<Annotation> selectedAnnotation() const;

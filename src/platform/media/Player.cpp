@@ -226,6 +226,8 @@ void Player::replaceCurrentItem(std::shared_ptr<PlayerItem> item)
     item_ = std::move(item);
     loaded_.reset();
     current_ = Time::zero();
+    // The new item's pictures are shown even where they stand for the same time as the old one's.
+    shownSource_ = Time::invalid();
     presenter_.stop();
     ++generation_;
     if (!item_) {

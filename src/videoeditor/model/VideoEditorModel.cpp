@@ -6,40 +6,16 @@
 #include "platform/media/Asset.h"
 #include "recording/capture/RecordingPointerStore.h"
 #include "recording/edit/RecordingProjectStore.h"
+#include "videoeditor/model/BackgroundOutcome.h"
 #include "videoeditor/model/VideoFilmstrip.h"
 
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
 namespace vesk {
 
 namespace {
-
-// What a worker of the loading hands back: a value, a cancellation, or the sentence of its failure.
-template<typename T>
-struct LoadOutcome {
-    std::optional<T> value;
-    bool cancelled = false;
-    QString error;
-};
-
-template<typename T, typename Work>
-QFuture<LoadOutcome<T>> loadOffMain(Work work)
-{
-    return QtConcurrent::run([work = std::move(work)] {
-        LoadOutcome<T> outcome;
-        try {
-            outcome.value.emplace(work());
-        } catch (const CancellationError&) {
-            outcome.cancelled = true;
-        } catch (const std::exception& error) {
-            outcome.error = describe(error);
-        }
-        return outcome;
-    });
-}
 
 // What the loaded video tells the editor.
 struct LoadedVideo {
@@ -57,7 +33,7 @@ VideoEditorModel::VideoEditorModel(QString path, std::unique_ptr<PreviewPlayer> 
     : url_(std::move(path))
     , player_(std::move(player))
 {
-    if (player_) player_->open(url_);
+    player_->open(url_);
     try {
         savedData_ = RecordingProjectStore::rawData(url_);
     } catch (const std::exception&) {
@@ -76,6 +52,9 @@ VideoEditorModel::VideoEditorModel(QString path, std::unique_ptr<PreviewPlayer> 
 VideoEditorModel::~VideoEditorModel()
 {
     cancelled_->store(true);
+    if (canvasTask_) canvasTask_->cancel();
+    if (periodicObserver_) player_->removeTimeObserver(*periodicObserver_);
+    if (endObserver_) player_->removeEndObserver(*endObserver_);
 }
 
 void VideoEditorModel::restoreProject()
@@ -135,8 +114,8 @@ QCoro::Task<> VideoEditorModel::prepare()
         // The container states the rate as a 32-bit float; widen that, as every reader of the rate does.
         return LoadedVideo{asset.duration().seconds(), double(float(track->nominalFrameRate)), QSizeF(asset.uprightSize())};
     };
-    QCoro::Task<LoadOutcome<LoadedVideo>> probing = laterResult(loadOffMain<LoadedVideo>(std::move(probe)));
-    const LoadOutcome<LoadedVideo> loaded = co_await std::move(probing);
+    QCoro::Task<BackgroundOutcome<LoadedVideo>> probing = laterResult(runInBackground<LoadedVideo>(std::move(probe)));
+    const BackgroundOutcome<LoadedVideo> loaded = co_await std::move(probing);
     if (!self) co_return;
     std::optional<VideoTrimRange> whole;
     QString failure = loaded.error;
@@ -174,9 +153,9 @@ QCoro::Task<> VideoEditorModel::prepare()
                 if (cancelled->load()) throw CancellationError();
                 return smoothed(sections);
             };
-            QCoro::Task<LoadOutcome<QList<QList<RecordingPointerSample>>>> smoothingTask =
-                laterResult(loadOffMain<QList<QList<RecordingPointerSample>>>(std::move(smoothing)));
-            const LoadOutcome<QList<QList<RecordingPointerSample>>> outcome = co_await std::move(smoothingTask);
+            QCoro::Task<BackgroundOutcome<QList<QList<RecordingPointerSample>>>> smoothingTask =
+                laterResult(runInBackground<QList<QList<RecordingPointerSample>>>(std::move(smoothing)));
+            const BackgroundOutcome<QList<QList<RecordingPointerSample>>> outcome = co_await std::move(smoothingTask);
             if (!self) co_return;
             if (outcome.cancelled || cancelled->load()) {
                 publish(loading_, false, &VideoEditorModel::loadingChanged);
@@ -212,9 +191,15 @@ QCoro::Task<> VideoEditorModel::prepare()
         publish(edits_, std::optional<RecordingEdits>(defaultEdits), &VideoEditorModel::editsChanged);
     }
 
+    syncFields();
+    updatePlaybackBounds();
+    observePlayback();
     const QList<RecordingEditSegment>& segments = edits_->segments;
     const bool untouched = segments.size() == 1 && segments.front().start == 0
                            && segments.front().end == edits_->sourceDuration();
+    // Without anything to draw or cut, the player goes on with the plain recording.
+    if (canvas_.enabled || !untouched || pointerTrack_ || (zooms_.enabled && !zooms_.clips.isEmpty())) rebuildPreview();
+
     // An edited timeline gets its strip from the preview build.
     if (untouched) {
         auto strip = [path, duration, cancelled] {
@@ -223,9 +208,9 @@ QCoro::Task<> VideoEditorModel::prepare()
             };
             return VideoFilmstrip::frames(media::Asset::probe(path), duration, thumbnailCount, check);
         };
-        QCoro::Task<LoadOutcome<std::vector<VideoThumbnail>>> thumbnailing =
-            laterResult(loadOffMain<std::vector<VideoThumbnail>>(std::move(strip)));
-        const LoadOutcome<std::vector<VideoThumbnail>> frames = co_await std::move(thumbnailing);
+        QCoro::Task<BackgroundOutcome<std::vector<VideoThumbnail>>> thumbnailing =
+            laterResult(runInBackground<std::vector<VideoThumbnail>>(std::move(strip)));
+        const BackgroundOutcome<std::vector<VideoThumbnail>> frames = co_await std::move(thumbnailing);
         if (!self) co_return;
         if (!frames.cancelled && !cancelled->load() && !closed_) {
             if (frames.value) {
@@ -235,6 +220,10 @@ QCoro::Task<> VideoEditorModel::prepare()
                 publish(message_, thumbnailsUnavailableSentence(), &VideoEditorModel::messageChanged);
             }
         }
+    } else {
+        QCoro::Task<> building = waitForPreview();
+        co_await std::move(building);
+        if (!self) co_return;
     }
     publish(loading_, false, &VideoEditorModel::loadingChanged);
 }
@@ -270,14 +259,6 @@ QList<QList<RecordingPointerSample>> VideoEditorModel::smoothed(const QList<Reco
         result.append(std::move(out));
     }
     return result;
-}
-
-template<typename T>
-void VideoEditorModel::publish(T& field, T value, void (VideoEditorModel::*changed)())
-{
-    if (field == value) return;
-    field = std::move(value);
-    Q_EMIT(this->*changed)();
 }
 
 QString VideoEditorModel::projectUnreadableSentence()

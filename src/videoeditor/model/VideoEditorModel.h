@@ -10,6 +10,9 @@
 #include "recording/edit/RecordingEdits.h"
 #include "recording/edit/RecordingGIFOptions.h"
 #include "recording/edit/RecordingZoomTrack.h"
+#include "library/CancellableTask.h"
+#include "recording/capture/RecordingPointerPlan.h"
+#include "recording/edit/RecordingZoomPlan.h"
 #include "videoeditor/model/PreviewPlayer.h"
 #include "videoeditor/model/VideoThumbnail.h"
 #include "videoeditor/model/VideoTrimRange.h"
@@ -78,9 +81,11 @@ public:
     };
 
     static constexpr int thumbnailCount = 12;
+    // Undo steps kept; the oldest goes first.
+    static constexpr int historyLimit = 100;
 
     // Restores the saved project and cursor data beside `path`; problems end up in the state, never thrown.
-    // `player` shows the preview; none until the preview player exists.
+    // `player` shows the preview from now on.
     VideoEditorModel(QString path, std::unique_ptr<PreviewPlayer> player);
     ~VideoEditorModel() override;
 
@@ -92,10 +97,59 @@ public:
     // 16 on each side, a walk stops at the first that does not qualify); one list per section.
     static QList<QList<RecordingPointerSample>> smoothed(const QList<RecordingPointerSection>& sections);
 
+    // Edit history (VideoEditorModelHistory.cpp). Undo and redo are refused while exporting or while the
+    // preview is being rebuilt.
+    void undoEdit();
+    void redoEdit();
+    // One clip over the whole recording, as one undo step; an unusable project is first kept as a
+    // ".recovered-<UUID>" copy beside it. Refused while exporting and once the recording or its cursor file
+    // changed on disk.
+    void restoreOriginalTimeline();
+
+    // Trim and clip editing (VideoEditorModelTrim.cpp). Outside a trim gesture every moved bound is one undo
+    // step and is saved at once; a gesture is one step, saved when it ends.
+    void beginTrimGesture();
+    void changeStart(double value);
+    void changeEnd(double value);
+    void endTrimGesture();
+    // Applies the typed bounds; false (with the typed-bounds sentence) when they are refused.
+    bool commitFields();
+    void reset();
+    bool canSplit() const;
+    bool canCut() const;
+    void split();
+    void cutSelection();
+    void removeSelectedSegment();
+    void selectSegment(const QUuid& id);
+    // The typed bounds, as the time fields hold them until committed.
+    void setStartText(const QString& text);
+    void setEndText(const QString& text);
+
+    // Preview and playback (VideoEditorModelPreview.cpp).
+    void retryPreview();
+    void changeCanvas(const RecordingCanvasOptions& options);
+    // Pauses and moves the playhead inside the selection, never on or after its last frame's end.
+    void seek(double time);
+    void togglePlayback();
+    // Resumes once the preview build under way, if any, has ended.
+    QCoro::Task<> waitForPreview();
+    PreviewPlayer* player() const { return player_.get(); }
+
+    // The cursor drawing over the current clips; none without a cursor track. Throws the plan's sentence.
+    std::optional<RecordingPointerPlan> pointerPlan() const;
+    // The zooms over the current clips; none without clips to zoom. Throws the plan's sentence.
+    std::optional<RecordingZoomPlan> zoomPlan() const;
+    // The zoom whose id is selected; none when nothing (or nothing present) is selected.
+    std::optional<RecordingZoomClip> selectedZoom() const;
+
     static QString projectUnreadableSentence();
     static QString timelineMismatchSentence();
     static QString thumbnailsUnavailableSentence();
     static QString noVideoTrackSentence();
+    static QString changedElsewhereSentence();
+    static QString sourceChangedSentence();
+    static QString typedBoundsSentence();
+    static QString trimHintSentence();
 
     const QString& path() const { return url_; }
     const std::optional<VideoTrimRange>& range() const { return range_; }
@@ -168,12 +222,39 @@ Q_SIGNALS:
     void hasErrorChanged();
 
 private:
+    // Stores a published field and announces it, only when the value changes.
     template<typename T>
-    void publish(T& field, T value, void (VideoEditorModel::*changed)());
+    void publish(T& field, T value, void (VideoEditorModel::*changed)())
+    {
+        if (field == value) return;
+        field = std::move(value);
+        Q_EMIT(this->*changed)();
+    }
 
     void restoreProject();
     void restorePointer();
     void pointerFailed(const QString& sentence);
+
+    std::optional<EditState> state() const;
+    void remember(std::optional<EditState> state);
+    void stepHistory(QList<EditState>& from, QList<EditState>& to);
+    void restore(const EditState& state);
+    void publishHistory();
+    void persistProject();
+    void validateSource();
+    void replaceEdits(const RecordingEdits& edits, double position);
+    void applyRange(const VideoTrimRange& range);
+    double snappedDrag(double value, const VideoTrimRange& range) const;
+
+    void syncFields();
+    void syncZoomFields();
+    void updatePlaybackBounds();
+    void observePlayback();
+    void observeEnd();
+    void rebuildPreview();
+    QCoro::Task<> buildPreview(std::shared_ptr<CancellableTask> task, QUuid id, std::optional<RecordingPointerPlan> pointer,
+                               std::optional<RecordingZoomPlan> zooms);
+    void previewFailed(const QUuid& id);
     // Raises CancellationError once the model is going away, so loading stops at its next check.
     void checkLoadCancelled() const;
 
@@ -224,8 +305,11 @@ private:
     RecordingGIFOptions gifOptions_;
     QString message_ = QStringLiteral("Drag the handles to choose the part to keep.");
     bool hasError_ = false;
+    std::optional<int> periodicObserver_;
+    std::optional<int> endObserver_;
     QUuid playbackID_ = QUuid::createUuid();
     QUuid canvasID_ = QUuid::createUuid();
+    std::shared_ptr<CancellableTask> canvasTask_;
     bool closed_ = false;
     // Set when the model goes away: work started by prepare() on other threads stops at its next check.
     std::shared_ptr<std::atomic<bool>> cancelled_ = std::make_shared<std::atomic<bool>>(false);

@@ -20,16 +20,26 @@ std::vector<media::Time> VideoFilmstrip::times(double duration, int count)
 std::vector<VideoThumbnail> VideoFilmstrip::frames(const media::Asset& asset, double duration, int count,
                                                    const std::function<void()>& checkCancelled)
 {
+    return frames(media::Composition::whole(asset), duration, count, checkCancelled);
+}
+
+std::vector<VideoThumbnail> VideoFilmstrip::frames(const media::Composition& composition, double duration, int count,
+                                                   const std::function<void()>& checkCancelled)
+{
     const std::vector<media::Time> wanted = times(duration, count);
     if (wanted.empty()) return {};
     if (checkCancelled) checkCancelled();
-    media::FrameSource source(asset, QSize(edge, edge));
-    const std::vector<media::FrameSource::Frame> decoded = source.frames(wanted, checkCancelled);
+    std::vector<media::Time> sources;
+    sources.reserve(wanted.size());
+    for (const media::Time& time : wanted) sources.push_back(composition.sourceTime(time).value_or(time));
+    media::FrameSource source(composition.asset(), QSize(edge, edge));
+    const std::vector<media::FrameSource::Frame> decoded = source.frames(sources, checkCancelled);
     if (checkCancelled) checkCancelled();
     std::vector<VideoThumbnail> strip;
     strip.reserve(decoded.size());
+    // The decoded frame starts a little before the time asked for; it keeps that offset on the composition.
     for (size_t i = 0; i < decoded.size(); ++i)
-        strip.push_back(VideoThumbnail{qint64(i), decoded[i].time.seconds(), decoded[i].image});
+        strip.push_back(VideoThumbnail{qint64(i), (wanted[i] + (decoded[i].time - sources[i])).seconds(), decoded[i].image});
     return strip;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/media/Asset.h"
+#include "platform/media/Composition.h"
 #include "videoeditor/model/VideoThumbnail.h"
 
 #include <functional>
@@ -19,6 +19,10 @@ public:
     // the main thread. `checkCancelled` is called between frames and may throw to stop the work; read errors
     // end the whole call, never with a partial strip.
     static std::vector<VideoThumbnail> frames(const media::Asset& asset, double duration, int count,
+                                              const std::function<void()>& checkCancelled = {});
+    // The same over a composition's timeline: each frame is the picture the composition shows at its time,
+    // and its time lies on that timeline.
+    static std::vector<VideoThumbnail> frames(const media::Composition& composition, double duration, int count,
                                               const std::function<void()>& checkCancelled = {});
 
     // The source times the strip asks for, on the engine's 1/60,000 s grid.

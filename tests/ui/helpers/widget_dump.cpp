@@ -6,7 +6,8 @@
 // Views: "library" (the library window, with the shell's menu bar, over N captures, 3 by default, or over
 // an existing library folder, which it only reads) and "editor" (the editor window of the first capture).
 // Each line carries the widget's geometry in the window; a capture card's line also names its capture and
-// whether its thumbnail has arrived (the dump waits a while for them). Actions, applied in order, each
+// whether its thumbnail has arrived (the dump waits a while for them), and a sidebar row's line its trailing
+// text (a count, a key). Actions, applied in order, each
 // followed by the event loop settling:
 //   click:<path>          a left click in the middle of the widget
 //   type:<path>=<text>    focuses the widget and types the text
@@ -22,6 +23,7 @@
 #include "library/AppModel.h"
 #include "platform/Platform.h"
 #include "platform/UserDefaults.h"
+#include "ui/SidebarButtonStyle.h"
 #include "ui/VeskWindow.h"
 #include "windows/CaptureCard.h"
 #include "windows/LibraryView.h"
@@ -114,6 +116,9 @@ Line lineFor(QWidget* widget, QWidget* window)
     const QRect frame(widget->mapTo(window, QPoint(0, 0)), widget->size());
     line["geometry"] = widget == window ? Line::array({0, 0, frame.width(), frame.height()})
                                         : Line::array({frame.x(), frame.y(), frame.width(), frame.height()});
+    if (button && !SidebarButtonStyle::trailingText(button).isEmpty()) {
+        line["trailing"] = text(SidebarButtonStyle::trailingText(button));
+    }
     if (const auto* card = qobject_cast<CaptureCard*>(widget)) {
         line["capture"] = {{"title", text(card->item().title)},
                            {"video", card->item().isVideo},

@@ -2,6 +2,8 @@
 // key=value lines; a refusal prints its sentence and exits 1.
 #include "library/VeskError.h"
 #include "platform/media/Asset.h"
+#include "platform/media/SystemClock.h"
+#include "videoeditor/model/MediaPreviewPlayer.h"
 #include "videoeditor/model/VideoEditorModel.h"
 #include "videoeditor/model/VideoFilmstrip.h"
 #include "videoeditor/model/VideoTimecode.h"
@@ -9,7 +11,11 @@
 
 #include "support/AwaitTask.h"
 
+#include "recording/edit/RecordingProjectStore.h"
+
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
 #include <QStringList>
 #include <QTextStream>
 
@@ -27,7 +33,12 @@ int usage()
                            "       vesk-videoedit parse TEXT\n"
                            "       vesk-videoedit range DURATION FRAMERATE START END\n"
                            "       vesk-videoedit frames FILE [COUNT]\n"
-                           "       vesk-videoedit open FILE\n";
+                           "       vesk-videoedit open FILE\n"
+                           "       vesk-videoedit run FILE OP...\n"
+                           "OP: seek T | start T | end T | fields START END | split | cut | select N | remove | reset |\n"
+                           "    restore | undo | redo | canvas KEY=VALUE[,KEY=VALUE...] | touch-source | wait\n"
+                           "    (T a timecode; N a clip number from 1; canvas keys enabled, format, background,\n"
+                           "    padding, corners, shadow; wait lets the preview build under way finish)\n";
     return 2;
 }
 
@@ -58,7 +69,7 @@ int frames(const QString& path, int count)
 
 int open(const QString& path)
 {
-    VideoEditorModel model(path, nullptr);
+    VideoEditorModel model(path, std::make_unique<MediaPreviewPlayer>(std::make_shared<media::SystemClock>()));
     test::awaitTask(model.prepare());
     out << "loaded=" << (model.range() ? "true" : "false") << "\n";
     out << "message=" << model.message() << "\n";
@@ -79,6 +90,132 @@ int open(const QString& path)
             out << "clip=" << number(clip.start) << ":" << number(clip.end) << "\n";
     }
     out << "thumbnails=" << model.thumbnails().size() << "\n";
+    return 0;
+}
+
+QString flag(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+double timeArgument(const QString& text)
+{
+    const std::optional<double> seconds = VideoTimecode::parse(text);
+    if (!seconds) throw VeskError(QStringLiteral("“%1” is not a time.").arg(text));
+    return *seconds;
+}
+
+bool switchArgument(const QString& text)
+{
+    if (text == QLatin1String("on") || text == QLatin1String("true")) return true;
+    if (text == QLatin1String("off") || text == QLatin1String("false")) return false;
+    throw VeskError(QStringLiteral("“%1” is neither on nor off.").arg(text));
+}
+
+// The model's canvas with the listed settings changed.
+RecordingCanvasOptions canvasArgument(RecordingCanvasOptions options, const QString& text)
+{
+    for (const QString& setting : text.split(QLatin1Char(','))) {
+        const QString key = setting.section(QLatin1Char('='), 0, 0);
+        const QString value = setting.section(QLatin1Char('='), 1);
+        if (key == QLatin1String("enabled")) options.enabled = switchArgument(value);
+        else if (key == QLatin1String("shadow")) options.shadow = switchArgument(value);
+        else if (key == QLatin1String("padding")) options.padding = numberArgument(value);
+        else if (key == QLatin1String("corners")) options.corners = numberArgument(value);
+        else if (key == QLatin1String("format") && recordingCanvasFormatFromText(value))
+            options.format = *recordingCanvasFormatFromText(value);
+        else if (key == QLatin1String("background") && recordingCanvasBackgroundFromText(value))
+            options.background = *recordingCanvasBackgroundFromText(value);
+        else throw VeskError(QStringLiteral("“%1” is not a canvas setting.").arg(setting));
+    }
+    return options;
+}
+
+// A later modification date, as when another program rewrites the recording.
+void touch(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite)
+        || !file.setFileTime(file.fileTime(QFileDevice::FileModificationTime).addSecs(5), QFileDevice::FileModificationTime))
+        throw VeskError(QStringLiteral("Could not touch %1.").arg(path));
+}
+
+void printState(const VideoEditorModel& model)
+{
+    out << "message=" << model.message() << "\n"
+        << "hasError=" << flag(model.hasError()) << "\n"
+        << "canvasMessage=" << model.canvasMessage().value_or(QString()) << "\n";
+    if (const auto& range = model.range())
+        out << "range=" << VideoTimecode::string(range->start) << "-" << VideoTimecode::string(range->end) << "\n";
+    out << "position=" << VideoTimecode::string(model.position()) << "\n";
+    if (const auto& edits = model.edits()) {
+        for (const RecordingEditSegment& clip : edits->segments) {
+            out << "clip=" << number(clip.start) << ":" << number(clip.end)
+                << (clip.id == model.selectedSegment() ? " selected" : "") << "\n";
+        }
+    }
+    out << "canUndo=" << flag(model.canUndo()) << "\n"
+        << "canRedo=" << flag(model.canRedo()) << "\n"
+        << "projectReadFailed=" << flag(model.projectReadFailed()) << "\n"
+        << "sourceHasChanged=" << flag(model.sourceHasChanged()) << "\n"
+        << "hasUnsavedEdits=" << flag(model.hasUnsavedEdits()) << "\n"
+        << "canvasPreviewFailed=" << flag(model.canvasPreviewFailed()) << "\n"
+        << "thumbnails=" << model.thumbnails().size() << "\n";
+    try {
+        if (!RecordingProjectStore::rawData(model.path())) {
+            out << "project=none\n";
+        } else {
+            const RecordingEditProject project = RecordingProjectStore::load(model.path());
+            out << "project=version " << project.version << ", "
+                << (project.edits ? project.edits->segments.size() : 0) << " clips\n";
+        }
+    } catch (const std::exception& error) {
+        out << "project=" << describe(error) << "\n";
+    }
+}
+
+// Opens the recording, applies the operations in turn and prints the editor's state; each operation is
+// followed by the status line it left.
+int runOperations(const QString& path, const QStringList& operations)
+{
+    VideoEditorModel model(path, std::make_unique<MediaPreviewPlayer>(std::make_shared<media::SystemClock>()));
+    test::awaitTask(model.prepare());
+    if (!model.range()) {
+        out << model.message() << "\n";
+        return 1;
+    }
+    for (qsizetype i = 0; i < operations.size(); ++i) {
+        const QString op = operations[i];
+        auto next = [&] {
+            if (++i >= operations.size()) throw VeskError(QStringLiteral("%1 needs a value.").arg(op));
+            return operations[i];
+        };
+        if (op == QLatin1String("seek")) model.seek(timeArgument(next()));
+        else if (op == QLatin1String("start")) model.changeStart(timeArgument(next()));
+        else if (op == QLatin1String("end")) model.changeEnd(timeArgument(next()));
+        else if (op == QLatin1String("fields")) {
+            model.setStartText(next());
+            model.setEndText(next());
+            model.commitFields();
+        } else if (op == QLatin1String("split")) model.split();
+        else if (op == QLatin1String("cut")) model.cutSelection();
+        else if (op == QLatin1String("select")) {
+            const int index = int(numberArgument(next())) - 1;
+            if (!model.edits() || index < 0 || index >= model.edits()->segments.size())
+                throw VeskError(QStringLiteral("There is no clip %1.").arg(index + 1));
+            model.selectSegment(model.edits()->segments[index].id);
+        } else if (op == QLatin1String("remove")) model.removeSelectedSegment();
+        else if (op == QLatin1String("reset")) model.reset();
+        else if (op == QLatin1String("restore")) model.restoreOriginalTimeline();
+        else if (op == QLatin1String("undo")) model.undoEdit();
+        else if (op == QLatin1String("redo")) model.redoEdit();
+        else if (op == QLatin1String("canvas")) model.changeCanvas(canvasArgument(model.canvas(), next()));
+        else if (op == QLatin1String("touch-source")) touch(path);
+        else if (op == QLatin1String("wait")) test::awaitTask(model.waitForPreview());
+        else return usage();
+        out << "> " << op << ": " << model.message() << "\n";
+    }
+    printState(model);
     return 0;
 }
 
@@ -106,6 +243,7 @@ int run(const QStringList& arguments)
     if (command == QLatin1String("frames") && (arguments.size() == 2 || arguments.size() == 3))
         return frames(arguments[1], arguments.size() == 3 ? int(numberArgument(arguments[2])) : VideoEditorModel::thumbnailCount);
     if (command == QLatin1String("open") && arguments.size() == 2) return open(arguments[1]);
+    if (command == QLatin1String("run") && arguments.size() >= 2) return runOperations(arguments[1], arguments.mid(2));
     return usage();
 }
 

@@ -1,4 +1,4 @@
-#include "app/CaptureAction.h"
+#include "ui/CaptureAction.h"
 
 #include "library/EnumText.h"
 

@@ -1,0 +1,7 @@
+#include "ui/ShortcutLabels.h"
+
+namespace vesk {
+
+ShortcutLabels::~ShortcutLabels() = default;
+
+} // namespace vesk
