@@ -1,5 +1,6 @@
 #include "capture/WindowPicker.h"
 
+#include "ui/Symbols.h"
 #include "ui/Theme.h"
 
 #include <QLabel>
@@ -12,15 +13,6 @@ namespace vesk {
 
 namespace {
 
-// Points per root pixel of the display holding the window's centre.
-double scaleAt(const ScreenWindow& window, const QList<ScreenDisplay>& displays)
-{
-    for (const ScreenDisplay& display : displays) {
-        if (display.nativeRect.contains(window.frameRect.center())) return display.scale > 0 ? display.scale : 1;
-    }
-    return 1;
-}
-
 QLabel* plainLabel(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -30,12 +22,20 @@ QLabel* plainLabel(const QString& text, QWidget* parent)
 
 } // namespace
 
+double WindowPicker::pixelScale(const ScreenWindow& window, const QList<ScreenDisplay>& displays)
+{
+    for (const ScreenDisplay& display : displays) {
+        if (display.nativeRect.contains(window.frameRect.center())) return display.scale > 0 ? display.scale : 1;
+    }
+    return 1;
+}
+
 QList<ScreenWindow> WindowPicker::offered(const QList<ScreenWindow>& windows, const QList<ScreenDisplay>& displays)
 {
     QList<ScreenWindow> result;
     for (const ScreenWindow& window : windows) {
         if (!window.onScreen || !window.normalLevel() || window.own) continue;
-        const double scale = scaleAt(window, displays);
+        const double scale = pixelScale(window, displays);
         if (window.frameRect.width() / scale <= 100 || window.frameRect.height() / scale <= 60) continue;
         result.append(window);
     }
@@ -52,7 +52,8 @@ QString WindowPicker::rowApplication(const ScreenWindow& window)
     return window.applicationName.isEmpty() ? QStringLiteral("Application") : window.applicationName;
 }
 
-WindowPicker::WindowPicker(QList<ScreenWindow> windows, QString explanation, Action action, QWidget* parent)
+WindowPicker::WindowPicker(QList<ScreenWindow> windows, QString explanation, Action action, QString actionSymbol,
+                           QWidget* parent)
     : QWidget(parent)
     , windows_(std::move(windows))
     , action_(std::move(action))
@@ -104,7 +105,9 @@ WindowPicker::WindowPicker(QList<ScreenWindow> windows, QString explanation, Act
         texts->addWidget(application);
         rowLayout->addLayout(texts);
         rowLayout->addStretch(1);
-        rowLayout->addWidget(new QLabel(QStringLiteral("›"), row));
+        auto* actionMark = new QLabel(QStringLiteral("›"), row);
+        if (!actionSymbol.isEmpty()) Symbols::apply(actionMark, actionSymbol, 18);
+        rowLayout->addWidget(actionMark);
         for (QLabel* label : row->findChildren<QLabel*>()) label->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->setMinimumHeight(rowLayout->sizeHint().height());
         connect(row, &QPushButton::clicked, this, [this, window] { if (action_) action_(window); });

@@ -17,4 +17,16 @@ QString describe(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
+QString describe(const std::exception_ptr& error)
+{
+    if (!error) return {};
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& caught) {
+        return describe(caught);
+    } catch (...) {
+        return {};
+    }
+}
+
 } // namespace vesk

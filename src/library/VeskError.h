@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <stdexcept>
 
 namespace vesk {
@@ -16,5 +17,7 @@ public:
 
 // The user-facing text of any caught exception: the sentence of our own errors, the message of others.
 QString describe(const std::exception& error);
+// The same for a caught error of any kind; empty for none or one that is no std::exception.
+QString describe(const std::exception_ptr& error);
 
 } // namespace vesk

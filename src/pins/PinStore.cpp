@@ -1,6 +1,7 @@
 #include "pins/PinStore.h"
 
 #include "library/Files.h"
+#include "library/Graphemes.h"
 #include "library/ImageTools.h"
 #include "library/UuidText.h"
 #include "library/VeskError.h"
@@ -8,7 +9,6 @@
 
 #include <QFileInfo>
 #include <QImageReader>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cmath>
@@ -29,23 +29,14 @@ QString unreadablePinImage()
     return QStringLiteral("This pin's image is missing or unreadable. The library capture has not been changed.");
 }
 
-// User-perceived characters, not bytes or code units.
-int graphemes(const QString& text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() != -1) ++count;
-    return count;
-}
-
 bool validPin(const PinnedCapture& pin)
 {
     const double frameWidth = std::fabs(pin.frame.width());
     const double frameHeight = std::fabs(pin.frame.height());
-    return graphemes(pin.title) <= 300 && pin.width >= 1 && pin.width <= 32'000 && pin.height >= 1
+    return Graphemes::count(pin.title) <= 300 && pin.width >= 1 && pin.width <= 32'000 && pin.height >= 1
         && pin.height <= 32'000 && qint64(pin.width) * pin.height <= 120'000'000 && PinPlacement::finite(pin.frame)
         && frameWidth > 0 && frameWidth <= 32'000 && frameHeight > 0 && frameHeight <= 32'000
-        && std::isfinite(pin.opacity) && pin.opacity >= 0.15 && pin.opacity <= 1.0 && graphemes(pin.displayID) <= 200;
+        && std::isfinite(pin.opacity) && pin.opacity >= 0.15 && pin.opacity <= 1.0 && Graphemes::count(pin.displayID) <= 200;
 }
 
 } // namespace

@@ -14,18 +14,6 @@ namespace vesk {
 
 namespace {
 
-QString sessionErrorText(const std::exception_ptr& error)
-{
-    if (!error) return {};
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& caught) {
-        return describe(caught);
-    } catch (...) {
-        return {};
-    }
-}
-
 bool isSessionCancellation(const std::exception_ptr& error)
 {
     try {
@@ -300,7 +288,7 @@ QCoro::Task<> RecordingSession::save()
         }
         parts_ = std::exchange(restartFallback_, {});
         failure_ = std::make_exception_ptr(VeskError(
-            QStringLiteral("The new take could not be saved. Your previous take was recovered. ") + sessionErrorText(failure_)));
+            QStringLiteral("The new take could not be saved. Your previous take was recovered. ") + describe(failure_)));
     }
     if (!finalizer_) {
         complete(Outcome::failed(noFrames()));
@@ -325,12 +313,12 @@ QCoro::Task<> RecordingSession::save()
         RecordingResult separate;
         for (const RecordingPart& part : parts_) separate.files.append(part.url);
         separate.warning =
-            QStringLiteral("Could not join the recording. The recorded parts were preserved separately: ") + sessionErrorText(error);
+            QStringLiteral("Could not join the recording. The recorded parts were preserved separately: ") + describe(error);
         complete(Outcome::saved(separate));
         co_return;
     }
     if (failure_) {
-        const QString early = QStringLiteral("The recording stopped early: ") + sessionErrorText(failure_);
+        const QString early = QStringLiteral("The recording stopped early: ") + describe(failure_);
         result.warning = result.warning ? *result.warning + QLatin1Char(' ') + early : early;
     }
     complete(Outcome::saved(result));

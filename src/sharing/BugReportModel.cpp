@@ -1,5 +1,6 @@
 #include "sharing/BugReportModel.h"
 
+#include "library/Graphemes.h"
 #include "library/Json.h"
 #include "library/VeskError.h"
 #include "platform/network/NetworkSession.h"
@@ -11,7 +12,6 @@
 #include <QCoreApplication>
 #include <QNetworkRequest>
 #include <QSysInfo>
-#include <QTextBoundaryFinder>
 
 #include <qcoro/qcoronetworkreply.h>
 
@@ -23,14 +23,6 @@ constexpr qsizetype largestReportAnswer = 8191;
 constexpr int reportTimeout = 30000;
 
 const QString retrySentence = QStringLiteral(" Your report is still here so you can retry.");
-
-qsizetype characterCount(const QString& text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() > 0) ++count;
-    return count;
-}
 
 } // namespace
 
@@ -70,7 +62,7 @@ void BugReportModel::setReceipt(std::optional<QString> receipt)
 
 bool BugReportModel::canSend() const
 {
-    return !sending_ && message_.size() <= longestMessage && email_.size() < 255 && characterCount(message_.trimmed()) >= 10;
+    return !sending_ && message_.size() <= longestMessage && email_.size() < 255 && Graphemes::count(message_.trimmed()) >= 10;
 }
 
 QString BugReportModel::version()

@@ -80,6 +80,7 @@ constexpr ThemeName themeNames[] = {
     {"photo.on.rectangle.angled", nullptr},
     {"photo.on.rectangle", nullptr},
     {"photo", "image-x-generic"},
+    {"pin", nullptr},
     {"play.fill", "media-playback-start"},
     {"plus.circle.fill", nullptr},
     {"plus.magnifyingglass", "zoom-in"},

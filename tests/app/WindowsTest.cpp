@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLabel>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -189,7 +188,7 @@ TEST_F(Windows, AnEditorThatCannotSaveAsksBeforeItCloses)
 
     // The window keeps the document's info line in sight.
     QStringList shownTexts;
-    for (const QLabel* label : window.findChildren<QLabel*>()) shownTexts.append(label->text());
+    for (const PlainLabel* label : window.findChildren<PlainLabel*>()) shownTexts.append(label->text());
     EXPECT_TRUE(shownTexts.contains(QStringLiteral("Apply or cancel the crop before saving or closing.")));
 
     // Once the crop is over, closing saves and needs no answer.

@@ -76,15 +76,16 @@ TEST(EditorCanvasE2E, ToolKeyAndDragDrawARectangleThatIsSaved)
     ASSERT_EQ(marks.size(), 1);
     const vesk::Annotation& rectangle = marks.first();
     EXPECT_EQ(rectangle.tool, vesk::EditTool::rectangle);
-    // 200 × 120 points on screen at the fit scale of about 0.91.
+    // 200 × 120 points on screen at the fit scale of about 0.76.
     EXPECT_GT(rectangle.end.x() - rectangle.start.x(), 215);
     EXPECT_GT(rectangle.end.y() - rectangle.start.y(), 129);
 }
 
 TEST(EditorCanvasE2E, CtrlWheelZoomsIn)
 {
-    // Each notch asks for 10 % more than the zoom shown: the same drag then covers fewer image pixels.
+    // Each notch asks for 10 % more than the zoom shown: the same drag then covers fewer image pixels than
+    // the 264 it covers at the fit scale.
     const QList<vesk::Annotation> marks = drawRectangle(3);
     ASSERT_EQ(marks.size(), 1);
-    EXPECT_LT(marks.first().end.x() - marks.first().start.x(), 201);
+    EXPECT_LT(marks.first().end.x() - marks.first().start.x(), 240);
 }

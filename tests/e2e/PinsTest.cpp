@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRect>
 #include <QThread>
@@ -94,6 +97,37 @@ void xdotool(const XvfbSession& x, const QStringList& arguments)
     x.run(QStringLiteral("xdotool"), arguments);
 }
 
+// The centre of the editor's More button in window coordinates, where the widget dump lays the editor out
+// with the same fonts and style.
+std::optional<QPoint> moreButtonCentre()
+{
+    QProcess dump;
+    dump.start(vesk::test::builtProgram(QStringLiteral("widget_dump")), {QStringLiteral("editor"), QStringLiteral("--seed"), QStringLiteral("1")});
+    if (!dump.waitForFinished(60000) || dump.exitCode() != 0) return std::nullopt;
+    for (const QByteArray& line : dump.readAllStandardOutput().split('\n')) {
+        const QJsonObject widget = QJsonDocument::fromJson(line).object();
+        if (widget.value(QStringLiteral("path")).toString() != QLatin1String("editor/editorView/markupToolbar/more")) continue;
+        const QJsonArray frame = widget.value(QStringLiteral("geometry")).toArray();
+        return QPoint(frame[0].toInt() + frame[2].toInt() / 2, frame[1].toInt() + frame[3].toInt() / 2);
+    }
+    return std::nullopt;
+}
+
+// The shown window of Vesk exactly that wide: a popover has no name to search by.
+std::optional<QRect> windowOfWidth(const XvfbSession& x, int width)
+{
+    std::optional<QRect> found;
+    eventually([&] {
+        const std::optional<QString> ids = x.run(
+            QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--classname"), QStringLiteral(".")});
+        for (const QString& id : ids.value_or(QString()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (const std::optional<QRect> frame = geometry(x, id); frame && frame->width() == width) found = frame;
+        }
+        return found.has_value();
+    });
+    return found;
+}
+
 } // namespace
 
 TEST(Pins, APinFromTheEditorComesBackAfterARestartAndLetsClicksThroughWhenLocked)
@@ -108,9 +142,15 @@ TEST(Pins, APinFromTheEditorComesBackAfterARestartAndLetsClicksThroughWhenLocked
     const std::optional<QRect> editorFrame = geometry(x, *editor);
     ASSERT_TRUE(editorFrame);
 
-    // "Pin above windows" sits at the right end of the editor's status bar.
-    xdotool(x, {QStringLiteral("mousemove"), QString::number(editorFrame->right() - 20),
-                QString::number(editorFrame->bottom() - 10), QStringLiteral("click"), QStringLiteral("1")});
+    // "Pin above windows" is the last row of the toolbar's More popover, 225 wide with 10 of padding.
+    const std::optional<QPoint> more = moreButtonCentre();
+    ASSERT_TRUE(more) << "the widget dump has no More button";
+    xdotool(x, {QStringLiteral("mousemove"), QString::number(editorFrame->x() + more->x()),
+                QString::number(editorFrame->y() + more->y()), QStringLiteral("click"), QStringLiteral("1")});
+    const std::optional<QRect> popover = windowOfWidth(x, 225);
+    ASSERT_TRUE(popover) << "the More popover did not open";
+    xdotool(x, {QStringLiteral("mousemove"), QString::number(popover->x() + 60),
+                QString::number(popover->y() + popover->height() - 10 - 17), QStringLiteral("click"), QStringLiteral("1")});
     ASSERT_TRUE(eventually([&] { return pinLayout(x) && pinLayout(x)->pins.size() == 1; })) << "no pin was saved";
     const vesk::PinnedCapture pinned = pinLayout(x)->pins.first();
     EXPECT_EQ(pinned.width, 1200);

@@ -98,11 +98,45 @@ TEST(WidgetDumpTest, LibrarySearchAndCategoriesLeaveTheSidebarCountsAlone)
 TEST(WidgetDumpTest, PrintsTheEditorWindowAfterActions)
 {
     const Dump dump = run({QStringLiteral("editor"), QStringLiteral("--seed"), QStringLiteral("1"),
-                           QStringLiteral("resize:900x600"), QStringLiteral("click:editor/editorContent/CanvasScrollView#0/qt_scrollarea_viewport/EditorCanvas#0")});
+                           QStringLiteral("resize:900x600"),
+                           QStringLiteral("click:editor/editorView/CanvasScrollView#0/qt_scrollarea_viewport/EditorCanvas#0"),
+                           QStringLiteral("click:editor/editorView/markupToolbar/canvas")});
     ASSERT_EQ(dump.exitCode, 0) << dump.errors.toStdString();
     EXPECT_EQ(dump.lines.front()["class"], "vesk::EditorWindow");
     EXPECT_TRUE(dump.find("text", "Vesk · 640 × 400"));
     EXPECT_TRUE(dump.find("class", "vesk::EditorCanvas"));
+
+    // The markup toolbar: the titles under the symbols, the help of the tools and the selected tool.
+    for (const char* title : {"Select", "Arrow", "Shapes", "Draw", "Text", "Highlight", "Steps", "Cover", "Crop", "Magnify",
+                              "More", "Canvas"}) {
+        EXPECT_TRUE(dump.find("text", title)) << title;
+    }
+    const auto select = dump.find("path", "editor/editorView/markupToolbar/select");
+    ASSERT_TRUE(select);
+    EXPECT_EQ((*select)["toolTip"], "Move · V");
+    EXPECT_EQ((*select)["accessibleName"], "Move");
+    EXPECT_EQ((*select)["symbol"], "cursorarrow");
+    EXPECT_EQ((*select)["checked"], false);
+    const auto arrow = dump.find("path", "editor/editorView/markupToolbar/arrow");
+    ASSERT_TRUE(arrow);
+    EXPECT_EQ((*arrow)["checked"], true) << "a new editor starts with the arrow";
+    const auto canvasButton = dump.find("path", "editor/editorView/markupToolbar/canvas");
+    ASSERT_TRUE(canvasButton);
+    EXPECT_EQ((*canvasButton)["toolTip"], "Background, size and image transforms");
+    EXPECT_EQ((*canvasButton)["checked"], true) << "the click opened the inspector";
+    const auto inspector = dump.find("path", "editor/editorView/inspector");
+    ASSERT_TRUE(inspector);
+    EXPECT_EQ((*inspector)["geometry"][2], 268);
+
+    // The status bar: snapping, the zoom controls and the zoom figure while fitting.
+    EXPECT_TRUE(dump.find("text", "Snap"));
+    EXPECT_TRUE(dump.find("toolTip", "Zoom in"));
+    EXPECT_TRUE(dump.find("toolTip", "Zoom out"));
+    EXPECT_TRUE(dump.find("text", "Fit"));
+    const auto zoom = dump.find("path", "editor/editorView/statusBar/zoomMenu");
+    ASSERT_TRUE(zoom);
+    EXPECT_TRUE(QString::fromStdString((*zoom)["text"].get<std::string>()).startsWith(QStringLiteral("Fit · ")))
+        << (*zoom).dump();
 }
 
 TEST(WidgetDumpTest, RefusesWhatItCannotDo)

@@ -6,13 +6,13 @@
 #include "capture/FrozenCaptureSource.h"
 #include "capture/FrozenDisplayLayout.h"
 #include "library/CancellationError.h"
+#include "library/Graphemes.h"
 #include "library/VeskError.h"
 #include "platform/Platform.h"
 #include "platform/screen/DisplayList.h"
 #include "platform/screen/WindowList.h"
 
 #include <QSet>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cmath>
@@ -30,20 +30,6 @@ constexpr qint64 maxUnifiedPixels = 120'000'000;
 void throwIfUnifiedCancelled(const std::function<bool()>& isCancelled)
 {
     if (isCancelled && isCancelled()) throw CancellationError();
-}
-
-// The first characters of a title, never splitting a character made of several code units.
-QString cutTitle(const QString& title)
-{
-    if (title.size() <= maxUnifiedTitle) return title;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, title);
-    qsizetype end = 0;
-    for (int count = 0; count < maxUnifiedTitle; ++count) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0) break;
-        end = next;
-    }
-    return title.left(end);
 }
 
 int roundedPixels(double points, double scale)
@@ -74,7 +60,7 @@ QList<UnifiedCaptureWindow> UnifiedCaptureSource::windows(const QList<ScreenWind
         if (!window->normalLevel() || !window->pid || window->own || *window->pid == ownProcess) continue;
         const QRectF frame = ScreenDisplay::globalRectOf(window->frameRect, displays);
         if (frame.width() <= 100 || frame.height() <= 60) continue;
-        windows.append({window->id, qint32(*window->pid), frame, cutTitle(window->title), window->applicationName});
+        windows.append({window->id, qint32(*window->pid), frame, Graphemes::prefix(window->title, maxUnifiedTitle), window->applicationName});
     }
     return windows;
 }

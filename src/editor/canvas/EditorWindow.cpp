@@ -1,27 +1,19 @@
 #include "editor/canvas/EditorWindow.h"
 
-#include "editor/canvas/CanvasRepresentable.h"
 #include "editor/canvas/CanvasScrollView.h"
 #include "editor/canvas/EditorWindowToolbar.h"
-#include "editor/canvas/EditorZoomState.h"
 #include "editor/document/EditorDocument.h"
-#include "editor/views/CropControls.h"
-#include "pins/PinController.h"
+#include "editor/views/EditorView.h"
+#include "library/AppModel.h"
 #include "platform/Alerts.h"
 #include "platform/Platform.h"
-#include "ui/Theme.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QStatusBar>
 #include <QTextEdit>
-#include <QToolBar>
-#include <QToolButton>
-#include <QVBoxLayout>
 
 namespace vesk {
 
@@ -40,46 +32,13 @@ QString keyLetter(const QKeyEvent& event)
 EditorWindow::EditorWindow(std::shared_ptr<EditorDocument> document, AppModel* model, bool show)
     : document_(std::move(document))
     , model_(model)
-    , zoomState_(new EditorZoomState(this))
-    , canvasView_(CanvasRepresentable::make(document_, zoomState_))
     , chrome_(new EditorWindowToolbar(document_, this, [this] { resignFirstResponder(); }))
-    , cropControls_(new CropControls(document_))
-    , info_(new QLabel)
+    , view_(new EditorView(document_, model ? model->library() : AppModel::defaultLibraryFolder()))
 {
     setWindowTitle(document_->item().title);
     addToolBar(Qt::TopToolBarArea, chrome_->toolbar());
-
-    // The canvas colour shows around the picture.
-    QPalette palette = canvasView_->palette();
-    palette.setColor(QPalette::Window, Theme::canvas(Theme::schemeOf(this)));
-    canvasView_->setPalette(palette);
-    canvasView_->setAutoFillBackground(true);
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("editorContent"));
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    cropControls_->setContentsMargins(12, 6, 12, 6);
-    layout->addWidget(cropControls_);
-    layout->addWidget(canvasView_, 1);
-    setCentralWidget(content);
-    canvasView_->widget()->setFocus();
-    // The document's outcomes (a refused project, a failed save) stay in sight; long ones wrap.
-    info_->setTextFormat(Qt::PlainText);
-    info_->setWordWrap(true);
-    statusBar()->addWidget(info_, 1);
-    info_->setText(document_->info());
-    connect(document_.get(), &EditorDocument::infoChanged, info_, [this] { info_->setText(document_->info()); });
-    // Pinning sits at the right end of the status bar, apart from the toolbar's editing items.
-    auto* pinButton = new QToolButton;
-    pinButton->setText(QStringLiteral("Pin above windows"));
-    pinButton->setToolTip(QStringLiteral("Pin above windows"));
-    pinButton->setAccessibleName(QStringLiteral("Pin above windows"));
-    connect(pinButton, &QToolButton::clicked, this, &EditorWindow::pin);
-    statusBar()->setSizeGripEnabled(false);
-    statusBar()->addPermanentWidget(pinButton);
-    connect(document_.get(), &EditorDocument::toolChanged, this, &EditorWindow::refreshCropBar);
-    refreshCropBar();
+    setCentralWidget(view_);
+    canvasView()->widget()->setFocus();
     qApp->installEventFilter(this);
 
     centre(QSize(1180, 800));
@@ -91,12 +50,19 @@ QString EditorWindow::subtitle() const
     return chrome_->subtitle();
 }
 
-void EditorWindow::refreshCropBar()
+CanvasScrollView* EditorWindow::canvasView() const
 {
-    const bool cropping = document_->tool() == EditTool::crop;
-    if (cropping == cropControls_->isVisibleTo(this)) return;
-    cropControls_->setVisible(cropping);
-    if (cropping) cropControls_->sync();
+    return view_->canvasView();
+}
+
+EditorZoomState& EditorWindow::zoomState() const
+{
+    return view_->zoomState();
+}
+
+CropControls* EditorWindow::cropControls() const
+{
+    return view_->cropControls();
 }
 
 bool EditorWindow::editingText() const
@@ -109,10 +75,7 @@ bool EditorWindow::editingText() const
 
 void EditorWindow::resignFirstResponder()
 {
-    QWidget* canvas = canvasView_->widget();
-    if (auto* focus = QApplication::focusWidget(); focus && focus->window() == this && focus != canvas) focus->clearFocus();
-    // Typing has ended; the keys go to the canvas again, so tool keys work right after a save or a copy.
-    if (isActiveWindow()) canvas->setFocus(Qt::OtherFocusReason);
+    view_->resignFirstResponder();
 }
 
 bool EditorWindow::eventFilter(QObject* watched, QEvent* event)
@@ -202,15 +165,6 @@ bool EditorWindow::prepareToClose()
     if (answer != 2) return false;
     document_->cancelPixelOperation();
     return true;
-}
-
-void EditorWindow::pin()
-{
-    const std::optional<QImage> image = document_->render(std::nullopt, 1, std::nullopt);
-    if (!image) return;
-    auto& pins = PinController::shared();
-    pins.pin(*image, document_->item().title);
-    document_->setInfo(pins.state.message);
 }
 
 } // namespace vesk

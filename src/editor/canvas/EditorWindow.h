@@ -8,7 +8,6 @@
 #include <optional>
 
 class QKeyEvent;
-class QLabel;
 
 namespace vesk {
 
@@ -16,12 +15,13 @@ class AppModel;
 class CanvasScrollView;
 class CropControls;
 class EditorDocument;
+class EditorView;
 class EditorWindowToolbar;
 class EditorZoomState;
 
-// The image editor window of one capture, titled with the capture's title, with the editing canvas in its
-// zoomable scroll view, the toolbar, and the crop bar while the crop tool is active. The window's own keys
-// (crop keys, Ctrl shortcuts) come before the focused widget's. Closing saves first.
+// The image editor window of one capture, titled with the capture's title: the window toolbar above the
+// editor view, which is the whole content. The window's own keys (crop keys, Ctrl shortcuts) come before the
+// focused widget's. Closing saves first.
 class EditorWindow : public VeskWindow {
     Q_OBJECT
 public:
@@ -30,19 +30,17 @@ public:
 
     EditorDocument& document() const { return *document_; }
     AppModel* model() const { return model_; }
-    CanvasScrollView* canvasView() const { return canvasView_; }
-    EditorZoomState& zoomState() const { return *zoomState_; }
+    EditorView& view() const { return *view_; }
+    CanvasScrollView* canvasView() const;
+    EditorZoomState& zoomState() const;
     EditorWindowToolbar& chrome() const { return *chrome_; }
-    CropControls* cropControls() const { return cropControls_; }
+    CropControls* cropControls() const;
     // "Vesk · <width> × <height>", shown in the toolbar.
     QString subtitle() const;
 
     // Saves the document; when that fails in a visible window the user chooses to keep editing, export
     // a copy, or discard the edit.
     bool prepareToClose() override;
-
-    // Pins the edited image above other windows and reports the outcome in the status line.
-    void pin();
 
     // The window's key table; true when the key was consumed.
     bool performKeyEquivalent(const QKeyEvent& event);
@@ -55,15 +53,11 @@ private:
     bool editingText() const;
     // Ends typing anywhere in the window: the inline text editor commits.
     void resignFirstResponder();
-    void refreshCropBar();
 
     std::shared_ptr<EditorDocument> document_;
     AppModel* model_;
-    EditorZoomState* zoomState_;
-    CanvasScrollView* canvasView_;
     EditorWindowToolbar* chrome_;
-    CropControls* cropControls_;
-    QLabel* info_;
+    EditorView* view_;
     // The last key event the table saw, and whether it was consumed.
     struct SeenKey {
         const QEvent* event;

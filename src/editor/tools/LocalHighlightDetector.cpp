@@ -2,39 +2,24 @@
 
 #include "editor/tools/HighlightDetectionGeometry.h"
 #include "library/CancellationError.h"
-#include "library/LaterResult.h"
+#include "library/SerialWorker.h"
 #include "platform/recognition/TextObservationReader.h"
-
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <exception>
 
 namespace vesk {
 
 namespace {
 
-// The one worker of every detection; its thread never expires, so its engine is started once.
-QThreadPool& recognitionWorker()
+// The one worker of every detection; its thread keeps its recognition engine.
+SerialWorker& recognitionWorker()
 {
-    static QThreadPool* pool = [] {
-        auto* made = new QThreadPool;
-        made->setMaxThreadCount(1);
-        made->setExpiryTimeout(-1);
-        return made;
-    }();
-    return *pool;
+    static SerialWorker* worker = new SerialWorker;
+    return *worker;
 }
 
 void stopWhenDetectionCancelled(const std::atomic<bool>& cancelled)
 {
     if (cancelled) throw CancellationError();
 }
-
-struct DetectionOutcome {
-    HighlightMap map;
-    std::exception_ptr error;
-};
 
 } // namespace
 
@@ -46,17 +31,9 @@ LocalHighlightDetector::LocalHighlightDetector(Reader reader)
 QCoro::Task<HighlightMap> LocalHighlightDetector::detect(HighlightSource source, std::shared_ptr<const std::atomic<bool>> cancelled)
 {
     // The work keeps its own copy of the detector: the caller may let go of this one meanwhile.
-    const auto work = [detector = *this, source = std::move(source), cancelled]() -> DetectionOutcome {
-        try {
-            return {detector.run(source.render(*cancelled), *cancelled), nullptr};
-        } catch (...) {
-            return {{}, std::current_exception()};
-        }
-    };
-    QCoro::Task<DetectionOutcome> detecting = laterResult(QtConcurrent::run(&recognitionWorker(), work));
-    const DetectionOutcome outcome = co_await std::move(detecting);
-    if (outcome.error) std::rethrow_exception(outcome.error);
-    co_return outcome.map;
+    auto work = [detector = *this, source = std::move(source), cancelled] { return detector.run(source.render(*cancelled), *cancelled); };
+    QCoro::Task<HighlightMap> detecting = recognitionWorker().run(std::move(work));
+    co_return co_await std::move(detecting);
 }
 
 HighlightMap LocalHighlightDetector::run(const QImage& image, const std::atomic<bool>& cancelled) const

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/screen/ScreenStream.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+
+namespace vesk {
+
+// A screen stream with a recording output that writes one MP4 file: what one recorded part runs. The events
+// may come on any thread; none of them comes before startCapture().
+class RecordingStream {
+public:
+    struct Events {
+        // The output wrote its first frame: the file is being recorded.
+        std::function<void()> didStartRecording;
+        // The output finished the file.
+        std::function<void()> didFinishRecording;
+        // The output failed with this sentence.
+        std::function<void(const QString&)> didFailRecording;
+        // The stream stopped on its own with this sentence.
+        std::function<void(const QString&)> didStopWithError;
+        // Something is left out of the recording (a sound source that cannot be recorded), with its sentence.
+        std::function<void(const QString&)> warning;
+    };
+
+    // Makes an idle stream recording `configuration` into the file at `path`; throws when it cannot.
+    using Maker = std::function<std::unique_ptr<RecordingStream>(const ScreenStream::Configuration& configuration,
+                                                                 const QString& path, Events events)>;
+
+    virtual ~RecordingStream() = default;
+
+    // Before startCapture(): called on the stream's thread with the host-clock time of every frame.
+    virtual void addFrameObserver(ScreenStream::FrameObserver observer) = 0;
+    // Starts grabbing; throws when the screen cannot be recorded.
+    virtual QCoro::Task<> startCapture() = 0;
+    // Stops grabbing and lets the output finish its file; returns once nothing runs any more.
+    virtual QCoro::Task<> stopCapture() = 0;
+};
+
+} // namespace vesk

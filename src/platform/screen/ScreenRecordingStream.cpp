@@ -1,0 +1,48 @@
+#include "platform/screen/ScreenRecordingStream.h"
+
+#include "platform/screen/ScreenRecordingOutput.h"
+
+#include <QFuture>
+#include <QtConcurrent>
+
+#include <qcoro/qcorofuture.h>
+
+namespace vesk {
+
+ScreenRecordingStream::ScreenRecordingStream(const ScreenStream::Configuration& configuration, const QString& path,
+                                             Events events)
+{
+    output_ = std::make_shared<ScreenRecordingOutput>(
+        path, ScreenRecordingOutput::Handlers{events.didStartRecording, events.didFinishRecording, events.didFailRecording});
+    stream_ = std::make_shared<ScreenStream>(configuration, ScreenStream::Handlers{events.didStopWithError, events.warning});
+    stream_->addRecordingOutput(output_);
+}
+
+ScreenRecordingStream::~ScreenRecordingStream() = default;
+
+std::unique_ptr<RecordingStream> ScreenRecordingStream::make(const ScreenStream::Configuration& configuration,
+                                                             const QString& path, Events events)
+{
+    return std::make_unique<ScreenRecordingStream>(configuration, path, std::move(events));
+}
+
+void ScreenRecordingStream::addFrameObserver(ScreenStream::FrameObserver observer)
+{
+    stream_->addFrameObserver(std::move(observer));
+}
+
+QCoro::Task<> ScreenRecordingStream::startCapture()
+{
+    // On the calling thread: watching clicks needs its event loop.
+    stream_->start();
+    co_return;
+}
+
+QCoro::Task<> ScreenRecordingStream::stopCapture()
+{
+    if (!stopped_) stopped_ = QtConcurrent::run([stream = stream_] { stream->stop(); });
+    QFuture<void> stopped = *stopped_;
+    co_await stopped;
+}
+
+} // namespace vesk

@@ -1,0 +1,279 @@
+#include "recording/RecordingAssembly.h"
+
+#include "library/InBackground.h"
+#include "library/CancellationError.h"
+#include "library/Files.h"
+#include "library/UuidText.h"
+#include "library/VeskError.h"
+#include "platform/media/Asset.h"
+#include "platform/media/Joiner.h"
+#include "recording/capture/RecordingPointerStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <atomic>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vesk {
+
+namespace {
+
+using media::Asset;
+using media::Time;
+using media::TimeRange;
+
+constexpr qint32 hostTimescale = 1'000'000'000;
+
+// A flag that worker threads read, raised when the caller's task is cancelled.
+using CancelFlag = std::shared_ptr<std::atomic<bool>>;
+
+CancelFlag cancelFlagOf(const std::shared_ptr<CancellableTask>& task)
+{
+    auto flag = std::make_shared<std::atomic<bool>>(task && task->isCancelled());
+    if (task) QObject::connect(task.get(), &CancellableTask::cancelRequested, task.get(), [flag] { *flag = true; });
+    return flag;
+}
+
+std::function<void()> cancelCheck(const CancelFlag& flag)
+{
+    return [flag] {
+        if (*flag) throw CancellationError();
+    };
+}
+
+bool wasCancelled(const std::shared_ptr<CancellableTask>& task)
+{
+    return task && task->isCancelled();
+}
+
+QString standardized(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// The first video track, or the cursor-data refusal.
+Asset::Track videoTrackForCursor(const Asset& asset)
+{
+    const std::optional<Asset::Track> video = asset.videoTrack();
+    if (!video) throw VeskError(RecordingPointerTrack::invalidSentence());
+    return *video;
+}
+
+void storeCursorTrack(const RecordingPointerTrack& track, const QString& video)
+{
+    Files::writeAtomically(RecordingPointerStore::cursorPath(video), RecordingPointerStore::data(track, video));
+}
+
+QString newFileIn(const QString& directory, const char* prefix)
+{
+    return QDir(directory).filePath(QLatin1String(prefix) + newUuidText() + QStringLiteral(".mp4"));
+}
+
+// The part's screen video with its camera picture at `composite`, and the part's cursor track carried over onto
+// it with the camera's stretch marked. Blocks.
+void compositeCamera(const RecordingPart& part, const QString& composite, const CameraMovieExport::Function& cameraExport,
+                     const CancelFlag& cancelled)
+{
+    const RecordingPart::Camera& camera = *part.camera;
+    cameraExport(CameraMovieExport::Request{part.url, camera.screenStart, camera.url, camera.start, camera.options, composite},
+                 cancelCheck(cancelled));
+    const std::optional<RecordingPointerTrack> track = RecordingPointerStore::load(part.url);
+    if (!track) return;
+
+    const Asset::Track screen = videoTrackForCursor(Asset::probe(part.url));
+    const Asset::Track clip = videoTrackForCursor(Asset::probe(camera.url));
+    const TimeRange screenRange = screen.range;
+    const TimeRange cameraRange = clip.range;
+
+    // Where the camera track begins, measured from the part's first screen frame.
+    const Time offset = (Time(camera.start, hostTimescale) + cameraRange.start) - Time(camera.screenStart, hostTimescale);
+    if (!offset.isNumeric() || !screenRange.duration.isNumeric() || !cameraRange.start.isNumeric()
+        || !cameraRange.duration.isNumeric() || !(screenRange.duration > Time::zero())
+        || !(cameraRange.duration > Time::zero())) {
+        throw VeskError(RecordingAssembly::timingUnreadableSentence());
+    }
+    const Time overlapStart = media::max(Time::zero(), offset);
+    const Time cameraSkip = media::max(Time::zero(), -offset);
+    const Time overlapLength = media::min(screenRange.duration - overlapStart, cameraRange.duration - cameraSkip);
+    if (!(overlapLength > Time::zero())) throw VeskError(RecordingAssembly::noOverlapSentence());
+
+    QList<RecordingPointerSection> sections = track->sliced(screenRange.start.seconds(), screenRange.end().seconds(), 0);
+    const double shownFrom = overlapStart.seconds();
+    const double shownUntil = (overlapStart + overlapLength).seconds();
+    for (RecordingPointerSection& section : sections) {
+        const double lo = std::max(section.start, shownFrom);
+        const double hi = std::min(section.end, shownUntil);
+        if (lo < hi) {
+            section.camera = camera.options;
+            section.cameraStart = lo;
+            section.cameraEnd = hi;
+        }
+    }
+    const Time duration = Asset::probe(composite).duration();
+    storeCursorTrack(RecordingPointerTrack{duration.seconds(), sections, track->defaultOptions}, composite);
+}
+
+// One cursor file for the joined video from the cursor files of the joined outputs. Blocks.
+void mergeCursorFiles(const QStringList& outputs, const QString& joined)
+{
+    QList<RecordingPointerSection> sections;
+    std::optional<RecordingPointerOptions> defaults;
+    double offset = 0;
+    for (const QString& output : outputs) {
+        const TimeRange range = videoTrackForCursor(Asset::probe(output)).range;
+        if (const std::optional<RecordingPointerTrack> track = RecordingPointerStore::load(output)) {
+            sections.append(track->sliced(range.start.seconds(), range.end().seconds(), offset));
+            defaults = track->defaultOptions;
+        }
+        offset += range.duration.seconds();
+    }
+    if (sections.isEmpty()) return;
+    const Time duration = Asset::probe(joined).duration();
+    storeCursorTrack(RecordingPointerTrack{duration.seconds(), sections, *defaults}, joined);
+}
+
+std::optional<QString> joinedWarning(const QStringList& warnings)
+{
+    if (warnings.isEmpty()) return std::nullopt;
+    return warnings.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+QString RecordingAssembly::noVideoSentence()
+{
+    return QStringLiteral("No video frames were recorded. Please try again.");
+}
+
+QString RecordingAssembly::noPlayableFramesSentence()
+{
+    return QStringLiteral("The recorded video has no playable frames. Please try again.");
+}
+
+QString RecordingAssembly::noPartsSentence()
+{
+    return QStringLiteral("No recorded parts are available.");
+}
+
+QString RecordingAssembly::withoutCameraPrefix()
+{
+    return QStringLiteral("A recorded part was saved without camera: ");
+}
+
+QString RecordingAssembly::joinFailedPrefix()
+{
+    return QStringLiteral("Could not join the recording. Your recorded parts were preserved separately: ");
+}
+
+QString RecordingAssembly::timingUnreadableSentence()
+{
+    return QStringLiteral("The camera and screen timing could not be read.");
+}
+
+QString RecordingAssembly::noOverlapSentence()
+{
+    return QStringLiteral("The camera and screen recordings do not overlap.");
+}
+
+QCoro::Task<> RecordingAssembly::validate(QString path)
+{
+    QCoro::Task<> checking = inBackground([path] {
+        const std::optional<Asset::Track> video = Asset::probe(path).videoTrack();
+        if (!video) throw VeskError(noVideoSentence());
+        const TimeRange range = video->range;
+        if (!range.start.isNumeric() || !range.duration.isNumeric() || !(range.duration > Time::zero())) {
+            throw VeskError(noPlayableFramesSentence());
+        }
+    });
+    co_await checking;
+}
+
+QCoro::Task<> RecordingAssembly::join(QStringList parts, QString output, std::shared_ptr<CancellableTask> cancel)
+{
+    if (wasCancelled(cancel)) throw CancellationError();
+    const CancelFlag cancelled = cancelFlagOf(cancel);
+    QCoro::Task<> joining = inBackground([parts, output, cancelled] { media::Joiner::join(parts, output, cancelCheck(cancelled)); });
+    co_await joining;
+    // Finished, but nobody wants it any more.
+    if (wasCancelled(cancel)) {
+        QFile::remove(output);
+        throw CancellationError();
+    }
+}
+
+void RecordingAssembly::discardRestartedParts(const QList<RecordingPart>& parts, const QString& folder)
+{
+    const QString directory = standardized(folder);
+    for (const RecordingPart& part : parts) {
+        QStringList candidates{part.url, RecordingPointerStore::cursorPath(part.url)};
+        if (part.camera) candidates.append(part.camera->url);
+        for (const QString& candidate : candidates) {
+            if (candidate.isEmpty() || !QFileInfo(candidate).isAbsolute()) continue;
+            const QString path = standardized(candidate);
+            if (QFileInfo(path).path() != directory) continue;
+            struct stat status {};
+            if (::lstat(QFile::encodeName(path).constData(), &status) != 0) continue;
+            // A link goes, never its target; a folder stays.
+            if (S_ISREG(status.st_mode) || S_ISLNK(status.st_mode)) ::unlink(QFile::encodeName(path).constData());
+        }
+    }
+}
+
+QCoro::Task<RecordingResult> RecordingAssembly::finish(QList<RecordingPart> parts, QString directory,
+                                                       std::shared_ptr<CancellableTask> cancel,
+                                                       CameraMovieExport::Function cameraExport)
+{
+    const CancelFlag cancelled = cancelFlagOf(cancel);
+    QStringList warnings;
+    for (const RecordingPart& part : parts) {
+        if (part.warning) warnings.append(*part.warning);
+    }
+    QStringList outputs;
+    for (const RecordingPart& part : parts) {
+        if (wasCancelled(cancel)) throw CancellationError();
+        if (!part.camera) {
+            outputs.append(part.url);
+            continue;
+        }
+        const QString composite = newFileIn(directory, "camera-");
+        std::exception_ptr failure;
+        try {
+            QCoro::Task<> compositing =
+                inBackground([part, composite, cameraExport, cancelled] { compositeCamera(part, composite, cameraExport, cancelled); });
+            co_await compositing;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!failure) {
+            outputs.append(composite);
+            continue;
+        }
+        if (wasCancelled(cancel)) throw CancellationError();
+        outputs.append(part.url);
+        warnings.append(withoutCameraPrefix() + describe(failure));
+    }
+
+    if (outputs.isEmpty()) throw VeskError(noPartsSentence());
+    if (outputs.size() == 1) co_return RecordingResult{outputs, joinedWarning(warnings)};
+
+    const QString joined = newFileIn(directory, "joined-");
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<> joining = join(outputs, joined, cancel);
+        co_await joining;
+        QCoro::Task<> merging = inBackground([outputs, joined] { mergeCursorFiles(outputs, joined); });
+        co_await merging;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) co_return RecordingResult{{joined}, joinedWarning(warnings)};
+    if (wasCancelled(cancel)) throw CancellationError();
+    warnings.append(joinFailedPrefix() + describe(failure));
+    co_return RecordingResult{outputs, joinedWarning(warnings)};
+}
+
+} // namespace vesk

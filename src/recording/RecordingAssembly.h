@@ -1,0 +1,49 @@
+#pragma once
+
+#include "library/CancellableTask.h"
+#include "recording/RecordingPart.h"
+#include "recording/RecordingResult.h"
+#include "recording/capture/CameraMovieExport.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+namespace vesk {
+
+// Turns the recorded parts of a recording into its final files. No state: every call works on its arguments
+// only. The media work runs on the thread pool; the calls resume on the caller's (main) thread. `cancel`, when
+// given, is the caller's task: cancelling it ends the call with CancellationError at its next check.
+class RecordingAssembly {
+public:
+    // Whether a finished part file holds playable video; reads only.
+    static QCoro::Task<> validate(QString path);
+
+    // Joins MP4 files back to back into `output` without re-encoding (the media engine's joiner). The parts are
+    // only read; an output that a failed or cancelled join began is removed, an existing file is never touched.
+    static QCoro::Task<> join(QStringList parts, QString output, std::shared_ptr<CancellableTask> cancel = nullptr);
+
+    // Deletes the videos, cursor files and camera clips of a take that was restarted: only regular files and
+    // links lying directly in `folder`, never a folder, never a link's target. Reports nothing.
+    static void discardRestartedParts(const QList<RecordingPart>& parts, const QString& folder);
+
+    // Composites each part that has a camera clip, joins two or more files and merges their cursor files, all
+    // in `directory`. Throws only VeskError "No recorded parts are available." and CancellationError; every other
+    // failure falls back to files that exist, with its sentence in the warning. Deletes nothing.
+    static QCoro::Task<RecordingResult> finish(QList<RecordingPart> parts, QString directory,
+                                               std::shared_ptr<CancellableTask> cancel = nullptr,
+                                               CameraMovieExport::Function cameraExport = &CameraMovieExport::exportMovie);
+
+    static QString noVideoSentence();
+    static QString noPlayableFramesSentence();
+    static QString noPartsSentence();
+    static QString withoutCameraPrefix();
+    static QString joinFailedPrefix();
+    static QString timingUnreadableSentence();
+    static QString noOverlapSentence();
+};
+
+} // namespace vesk

@@ -1,0 +1,404 @@
+#include "recording/ScreenRecordingSegment.h"
+
+#include "library/InBackground.h"
+#include "library/CancellationError.h"
+#include "library/Files.h"
+#include "library/UuidText.h"
+#include "library/VeskError.h"
+#include "platform/PlatformError.h"
+#include "platform/media/Asset.h"
+#include "platform/screen/ScreenRecordingStream.h"
+#include "recording/RecordingAssembly.h"
+#include "recording/capture/RecordingPointerCapture.h"
+#include "recording/capture/RecordingPointerStore.h"
+#include "recording/capture/ScreenRecordingClock.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+
+#include <cmath>
+
+namespace vesk {
+
+namespace {
+
+qint64 hostNanoseconds(double seconds)
+{
+    return std::llround(seconds * 1e9);
+}
+
+std::exception_ptr segmentCancellation()
+{
+    return std::make_exception_ptr(CancellationError());
+}
+
+} // namespace
+
+ScreenRecordingSegment::Services ScreenRecordingSegment::platformServices()
+{
+    return Services{&ScreenRecordingStream::make, &CameraRecording::make, nullptr, RecordingSignal::defaultTimeout};
+}
+
+std::shared_ptr<ScreenRecordingSegment> ScreenRecordingSegment::make(ScreenStream::Configuration configuration,
+                                                                     const QString& directory,
+                                                                     std::optional<QString> cameraDevice,
+                                                                     CameraOverlayOptions cameraOptions,
+                                                                     std::optional<RecordingPointerTarget> pointerTarget,
+                                                                     bool pointerClicks, Services services)
+{
+    return std::make_shared<ScreenRecordingSegment>(std::move(configuration), directory, std::move(cameraDevice), cameraOptions,
+                                                    std::move(pointerTarget), pointerClicks, std::move(services));
+}
+
+ScreenRecordingSegment::ScreenRecordingSegment(ScreenStream::Configuration configuration, const QString& directory,
+                                               std::optional<QString> cameraDevice, CameraOverlayOptions cameraOptions,
+                                               std::optional<RecordingPointerTarget> pointerTarget, bool pointerClicks,
+                                               Services services)
+    : configuration_(std::move(configuration))
+    , url_(QDir(directory).filePath(QStringLiteral("part-%1.mp4").arg(newUuidText())))
+    , cameraDevice_(std::move(cameraDevice))
+    , cameraOptions_(cameraOptions)
+    , pointerTarget_(std::move(pointerTarget))
+    , pointerClicks_(pointerClicks)
+    , services_(std::move(services))
+    , started_(services_.signalTimeout)
+    , ended_(services_.signalTimeout)
+{
+    if (!services_.stream) services_.stream = &ScreenRecordingStream::make;
+    if (!services_.camera) services_.camera = &CameraRecording::make;
+}
+
+ScreenRecordingSegment::~ScreenRecordingSegment() = default;
+
+QString ScreenRecordingSegment::cursorLimitSentence()
+{
+    return QStringLiteral("Recording stopped at the cursor-data limit. Your video and cursor data have been saved.");
+}
+
+QString ScreenRecordingSegment::cursorLostPrefix()
+{
+    return QStringLiteral("The source video was saved, but its cursor data could not be saved. This part has no cursor: ");
+}
+
+QString ScreenRecordingSegment::cameraTimingSentence()
+{
+    return QStringLiteral("The camera timing is unavailable.");
+}
+
+// Starting
+
+QCoro::Task<> ScreenRecordingSegment::start()
+{
+    const std::shared_ptr<ScreenRecordingSegment> self = shared_from_this();
+    if (cancelled_) throw CancellationError();
+    if (cameraDevice_) {
+        const std::weak_ptr<ScreenRecordingSegment> weak = weak_from_this();
+        CameraRecording::Failed failed = [weak](const QUuid& id, std::exception_ptr error) {
+            if (const auto segment = weak.lock()) segment->cameraFailed(id, std::move(error));
+        };
+        camera_ = services_.camera(cameraOptions_, QFileInfo(url_).absolutePath(), std::move(failed));
+        const std::shared_ptr<CameraRecording> camera = camera_;
+        QCoro::Task<> cameraStarting = camera->start(*cameraDevice_);
+        co_await cameraStarting;
+    }
+    if (cancelled_) throw CancellationError();
+
+    const auto identity = std::make_shared<char>();
+    streamIdentity_ = identity;
+    std::unique_ptr<RecordingStream> stream = services_.stream(configuration_, url_, streamEvents());
+    if (camera_ || pointerTarget_) {
+        auto clock = std::make_shared<ScreenRecordingClock>();
+        stream->addFrameObserver([clock](std::chrono::nanoseconds time) {
+            clock->frameDelivered(std::chrono::duration<double>(time).count());
+        });
+        screenClock_ = clock;
+    }
+    stream_ = std::move(stream);
+
+    if (pointerTarget_) {
+        const QSize output = configuration_.size.isEmpty() ? configuration_.sourceRect.size() : configuration_.size;
+        pointer_ = std::make_unique<RecordingPointerCapture>(*pointerTarget_, QSizeF(output), pointerClicks_,
+                                                             services_.pointerInput);
+        const std::weak_ptr<ScreenRecordingSegment> weak = weak_from_this();
+        pointer_->limitReached = [weak] {
+            if (const auto segment = weak.lock()) segment->reportFailure();
+        };
+        pointer_->start();
+    }
+
+    const std::shared_ptr<RecordingStream> running = stream_;
+    QCoro::Task<> capturing = running->startCapture();
+    co_await capturing;
+    QCoro::Task<> waiting = started_.wait();
+    co_await waiting;
+    if (cancelled_) throw CancellationError();
+}
+
+// Reports of the stream and the camera
+
+RecordingStream::Events ScreenRecordingSegment::streamEvents()
+{
+    const std::weak_ptr<ScreenRecordingSegment> weak = weak_from_this();
+    const std::shared_ptr<void> identity = streamIdentity_;
+    // Each report comes on a thread of the stream and is handled on the main thread.
+    const auto post = [weak, identity](std::function<void(ScreenRecordingSegment&)> body) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [weak, identity, body = std::move(body)] {
+                if (const auto segment = weak.lock()) segment->onStreamEvent(identity, body);
+            },
+            Qt::QueuedConnection);
+    };
+    RecordingStream::Events events;
+    events.didStartRecording = [post] { post([](ScreenRecordingSegment& s) { s.started_.resolve(); }); };
+    events.didFinishRecording = [post] {
+        post([](ScreenRecordingSegment& s) {
+            s.ended_.resolve();
+            // The file ended without being asked to.
+            if (!s.finishing_) s.reportFailure();
+        });
+    };
+    events.didFailRecording = [post](const QString& sentence) {
+        post([sentence](ScreenRecordingSegment& s) { s.streamFailed(sentence); });
+    };
+    events.didStopWithError = [post](const QString& sentence) {
+        post([sentence](ScreenRecordingSegment& s) { s.streamStopped(sentence); });
+    };
+    events.warning = [post](const QString& sentence) {
+        post([sentence](ScreenRecordingSegment& s) {
+            if (!s.streamWarnings_.contains(sentence)) s.streamWarnings_.append(sentence);
+        });
+    };
+    return events;
+}
+
+void ScreenRecordingSegment::onStreamEvent(const std::shared_ptr<void>& identity,
+                                           std::function<void(ScreenRecordingSegment&)> body)
+{
+    if (!stream_ || identity != streamIdentity_) return;
+    body(*this);
+}
+
+void ScreenRecordingSegment::streamFailed(const QString& sentence)
+{
+    const auto error = std::make_exception_ptr(PlatformError(sentence));
+    started_.resolve(error);
+    ended_.resolve(error);
+    reportFailure();
+}
+
+void ScreenRecordingSegment::streamStopped(const QString& sentence)
+{
+    // Grabbing ended (the recorded window closed, the display went away), but the output still completes the
+    // file when the part finishes: the part is kept, with the reason in its warning.
+    started_.resolve(std::make_exception_ptr(PlatformError(sentence)));
+    if (!streamWarnings_.contains(sentence)) streamWarnings_.append(sentence);
+    reportFailure();
+}
+
+void ScreenRecordingSegment::cameraFailed(const QUuid& id, std::exception_ptr error)
+{
+    if (!camera_ || camera_->id() != id || cancelled_) return;
+    cameraError_ = std::move(error);
+    reportFailure();
+}
+
+void ScreenRecordingSegment::reportFailure() const
+{
+    // Read at the moment of the call: the session may have taken it away.
+    const std::function<void()> handler = failureHandler;
+    if (handler) handler();
+}
+
+// Finishing
+
+QCoro::Task<RecordingPart> ScreenRecordingSegment::finish()
+{
+    const std::shared_ptr<ScreenRecordingSegment> self = shared_from_this();
+    if (!finishRun_) {
+        finishing_ = true;
+        finishRun_ = std::make_shared<FinishRun>();
+        runFinish(self, finishRun_);
+    }
+    const std::shared_ptr<FinishRun> run = finishRun_;
+    QCoro::Task<> ended = run->task->ended();
+    co_await ended;
+    if (run->error) std::rethrow_exception(run->error);
+    // A copy: QCoro moves from a non-const lvalue given to co_return, and later callers share this part.
+    const RecordingPart part = *run->part;
+    co_return part;
+}
+
+QCoro::Task<> ScreenRecordingSegment::runFinish(std::shared_ptr<ScreenRecordingSegment> self, std::shared_ptr<FinishRun> run)
+{
+    Q_UNUSED(self); // keeps the segment alive while it finishes
+    try {
+        QCoro::Task<RecordingPart> work = finishing(run->task);
+        run->part = co_await work;
+    } catch (...) {
+        run->error = std::current_exception();
+    }
+    run->task->finish();
+}
+
+QCoro::Task<RecordingPart> ScreenRecordingSegment::finishing(std::shared_ptr<CancellableTask> task)
+{
+    if (!stream_ || cancelled_) throw CancellationError();
+    if (pointer_) pointer_->stop();
+    // The camera finishes while the stream stops.
+    std::optional<QCoro::Task<qint64>> cameraFinishing;
+    const std::shared_ptr<CameraRecording> camera = camera_;
+    if (camera) cameraFinishing.emplace(camera->finish());
+
+    std::exception_ptr error;
+    try {
+        const std::shared_ptr<RecordingStream> stream = stream_;
+        QCoro::Task<> stopping = stream->stopCapture();
+        co_await stopping;
+        QCoro::Task<> waiting = ended_.wait(task);
+        co_await waiting;
+        if (task->isCancelled()) throw CancellationError();
+        QCoro::Task<> validating = RecordingAssembly::validate(url_);
+        co_await validating;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        if (cameraFinishing) {
+            try {
+                co_await *cameraFinishing;
+            } catch (...) {
+            }
+        }
+        std::rethrow_exception(error);
+    }
+
+    RecordingPart part{url_, std::nullopt, std::nullopt};
+    QStringList warnings = streamWarnings_;
+
+    if (pointer_) {
+        std::optional<QString> cursorWarning;
+        std::exception_ptr cursorError;
+        try {
+            QCoro::Task<std::optional<QString>> writing = writeCursorFile(task);
+            cursorWarning = co_await writing;
+        } catch (...) {
+            cursorError = std::current_exception();
+        }
+        if (cursorError) {
+            if (task->isCancelled()) {
+                if (cameraFinishing) {
+                    try {
+                        co_await *cameraFinishing;
+                    } catch (...) {
+                    }
+                }
+                throw CancellationError();
+            }
+            cursorWarning = cursorLostPrefix() + describe(cursorError);
+        }
+        if (cursorWarning) warnings.append(*cursorWarning);
+    }
+
+    if (camera && cameraFinishing) {
+        std::exception_ptr cameraError;
+        try {
+            const qint64 cameraStart = co_await *cameraFinishing;
+            if (cameraError_) std::rethrow_exception(cameraError_);
+            const std::optional<double> screenStart = screenClock_ ? screenClock_->firstFrameTime() : std::nullopt;
+            if (!screenStart) throw VeskError(cameraTimingSentence());
+            part.camera = RecordingPart::Camera{camera->url(), cameraStart, hostNanoseconds(*screenStart), camera->options()};
+        } catch (...) {
+            cameraError = std::current_exception();
+        }
+        if (cameraError) {
+            warnings.append(RecordingAssembly::withoutCameraPrefix() + describe(cameraError));
+            camera->removeTemporaryFile();
+        }
+    }
+
+    if (!warnings.isEmpty()) part.warning = warnings.join(QLatin1Char(' '));
+    clearPlatformFields();
+    co_return part;
+}
+
+// Writes the part's cursor file; the warning of a capture that stopped at its limit, none otherwise.
+QCoro::Task<std::optional<QString>> ScreenRecordingSegment::writeCursorFile(std::shared_ptr<CancellableTask> task)
+{
+    const QString url = url_;
+    QCoro::Task<media::Asset> probing = inBackground([url] { return media::Asset::probe(url); });
+    const media::Asset asset = co_await probing;
+    if (task->isCancelled()) throw CancellationError();
+    const std::optional<media::Asset::Track> video = asset.videoTrack();
+    const std::optional<double> first = screenClock_ ? screenClock_->firstFrameTime() : std::nullopt;
+    if (!video || !first) throw VeskError(RecordingPointerTrack::invalidSentence());
+    if (!asset.duration().isNumeric()) throw VeskError(RecordingPointerTrack::invalidSentence());
+    const RecordingPointerTrack track = pointer_->track(*first, video->range, asset.duration().seconds());
+    QCoro::Task<> writing = inBackground([track, url] {
+        Files::writeAtomically(RecordingPointerStore::cursorPath(url), RecordingPointerStore::data(track, url));
+    });
+    co_await writing;
+    if (pointer_->saturated()) co_return cursorLimitSentence();
+    co_return std::nullopt;
+}
+
+void ScreenRecordingSegment::clearPlatformFields()
+{
+    stream_.reset();
+    streamIdentity_.reset();
+    camera_.reset();
+    screenClock_.reset();
+    pointer_.reset();
+}
+
+// Cancelling
+
+QCoro::Task<> ScreenRecordingSegment::cancel()
+{
+    const std::shared_ptr<ScreenRecordingSegment> self = shared_from_this();
+    if (!cancelRun_) {
+        cancelled_ = true;
+        finishing_ = true;
+        failureHandler = nullptr;
+        if (pointer_) pointer_->stop();
+        started_.resolve(segmentCancellation());
+        ended_.resolve(segmentCancellation());
+        if (finishRun_) finishRun_->task->cancel();
+        cancelRun_ = std::make_shared<CancellableTask>();
+        runCancel(self, cancelRun_);
+    }
+    const std::shared_ptr<CancellableTask> run = cancelRun_;
+    QCoro::Task<> ended = run->ended();
+    co_await ended;
+}
+
+QCoro::Task<> ScreenRecordingSegment::runCancel(std::shared_ptr<ScreenRecordingSegment> self,
+                                                std::shared_ptr<CancellableTask> run)
+{
+    Q_UNUSED(self);
+    if (const std::shared_ptr<RecordingStream> stream = stream_) {
+        try {
+            QCoro::Task<> stopping = stream->stopCapture();
+            co_await stopping;
+        } catch (...) {
+        }
+    }
+    if (const std::shared_ptr<CameraRecording> camera = camera_) {
+        QCoro::Task<> cancelling = camera->cancel();
+        co_await cancelling;
+        camera->removeTemporaryFile();
+    }
+    if (const std::shared_ptr<FinishRun> finishing = finishRun_) {
+        QCoro::Task<> ended = finishing->task->ended();
+        co_await ended;
+    }
+    clearPlatformFields();
+    QFile::remove(url_);
+    QFile::remove(RecordingPointerStore::cursorPath(url_));
+    run->finish();
+}
+
+} // namespace vesk

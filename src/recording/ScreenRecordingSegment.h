@@ -1,0 +1,114 @@
+#pragma once
+
+#include "library/CancellableTask.h"
+#include "platform/screen/RecordingStream.h"
+#include "recording/RecordingSegmentSource.h"
+#include "recording/RecordingSignal.h"
+#include "recording/capture/CameraOverlayOptions.h"
+#include "recording/capture/CameraRecording.h"
+#include "recording/capture/RecordingPointerTarget.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <optional>
+
+namespace vesk {
+
+class PointerInput;
+class RecordingPointerCapture;
+class ScreenRecordingClock;
+
+// Records one part of a recording: the screen stream writing "part-<UUID>.mp4" in the recording's folder, the
+// part's camera clip and its cursor samples. Finishing checks the file and writes the cursor file beside it;
+// cancelling stops everything and deletes the part's files. start() once, then finish() and cancel() any number
+// of times, in any order: each runs once and later callers share its outcome. Main thread only; held by shared
+// pointer, and a running step keeps its segment alive.
+class ScreenRecordingSegment : public RecordingSegmentSource,
+                               public std::enable_shared_from_this<ScreenRecordingSegment> {
+public:
+    // What the segment records with; the platform's unless a test gives its own.
+    struct Services {
+        RecordingStream::Maker stream;
+        CameraRecording::Maker camera;
+        // Null for the platform's pointer.
+        PointerInput* pointerInput = nullptr;
+        std::chrono::milliseconds signalTimeout = RecordingSignal::defaultTimeout;
+    };
+    static Services platformServices();
+
+    // `configuration`: what is recorded and how (its size is the cursor track's output size); `directory`: the
+    // recording's work folder; `cameraDevice`: the camera to record, none for no camera; `pointerTarget`: what
+    // the cursor is tracked against, none for no cursor file.
+    static std::shared_ptr<ScreenRecordingSegment> make(ScreenStream::Configuration configuration, const QString& directory,
+                                                        std::optional<QString> cameraDevice, CameraOverlayOptions cameraOptions,
+                                                        std::optional<RecordingPointerTarget> pointerTarget, bool pointerClicks,
+                                                        Services services = platformServices());
+
+    ScreenRecordingSegment(ScreenStream::Configuration configuration, const QString& directory,
+                           std::optional<QString> cameraDevice, CameraOverlayOptions cameraOptions,
+                           std::optional<RecordingPointerTarget> pointerTarget, bool pointerClicks, Services services);
+    ~ScreenRecordingSegment() override;
+
+    QCoro::Task<> start() override;
+    QCoro::Task<RecordingPart> finish() override;
+    QCoro::Task<> cancel() override;
+
+    // The part's video file.
+    const QString& url() const { return url_; }
+
+    static QString cursorLimitSentence();
+    static QString cursorLostPrefix();
+    static QString cameraTimingSentence();
+
+private:
+    struct FinishRun {
+        std::shared_ptr<CancellableTask> task = std::make_shared<CancellableTask>();
+        std::optional<RecordingPart> part;
+        std::exception_ptr error;
+    };
+
+    QCoro::Task<> runFinish(std::shared_ptr<ScreenRecordingSegment> self, std::shared_ptr<FinishRun> run);
+    QCoro::Task<RecordingPart> finishing(std::shared_ptr<CancellableTask> task);
+    QCoro::Task<std::optional<QString>> writeCursorFile(std::shared_ptr<CancellableTask> task);
+    QCoro::Task<> runCancel(std::shared_ptr<ScreenRecordingSegment> self, std::shared_ptr<CancellableTask> run);
+
+    RecordingStream::Events streamEvents();
+    // Runs the body on the main thread, if the segment still exists and the report is about its current stream.
+    void onStreamEvent(const std::shared_ptr<void>& identity, std::function<void(ScreenRecordingSegment&)> body);
+    void streamFailed(const QString& sentence);
+    void streamStopped(const QString& sentence);
+    void cameraFailed(const QUuid& id, std::exception_ptr error);
+    void reportFailure() const;
+    void clearPlatformFields();
+
+    ScreenStream::Configuration configuration_;
+    QString url_;
+    std::optional<QString> cameraDevice_;
+    CameraOverlayOptions cameraOptions_;
+    std::optional<RecordingPointerTarget> pointerTarget_;
+    bool pointerClicks_ = false;
+    Services services_;
+
+    // Shared with the steps that await it.
+    std::shared_ptr<RecordingStream> stream_;
+    // Names the current stream in its reports.
+    std::shared_ptr<void> streamIdentity_;
+    std::shared_ptr<CameraRecording> camera_;
+    std::shared_ptr<ScreenRecordingClock> screenClock_;
+    std::unique_ptr<RecordingPointerCapture> pointer_;
+    std::exception_ptr cameraError_;
+    // What the stream left out and why it stopped on its own, in the order it said so.
+    QStringList streamWarnings_;
+    bool finishing_ = false;
+    bool cancelled_ = false;
+    RecordingSignal started_;
+    RecordingSignal ended_;
+    std::shared_ptr<FinishRun> finishRun_;
+    std::shared_ptr<CancellableTask> cancelRun_;
+};
+
+} // namespace vesk

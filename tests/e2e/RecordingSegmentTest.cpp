@@ -1,0 +1,88 @@
+// Recorded parts of a private Xvfb screen, made by the recording segment over the real screen stream.
+#include "platform/media/Asset.h"
+#include "recording/ScreenRecordingSegment.h"
+#include "support/AwaitTask.h"
+#include "support/XvfbSession.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace vesk;
+using vesk::test::awaitTask;
+using vesk::test::XvfbSession;
+
+namespace recording_segment_e2e {
+
+class RecordingSegmentOnScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(x->isRunning()) << "Xvfb did not start";
+        // No sound server: the part must still be recorded, without sound.
+        hadPulse_ = qEnvironmentVariableIsSet("PULSE_SERVER");
+        pulse_ = qgetenv("PULSE_SERVER");
+        qputenv("PULSE_SERVER", QFile::encodeName(QStringLiteral("unix:") + folder.filePath(QStringLiteral("no-such-server"))));
+    }
+    void TearDown() override
+    {
+        if (hadPulse_) qputenv("PULSE_SERVER", pulse_);
+        else qunsetenv("PULSE_SERVER");
+    }
+
+    std::shared_ptr<ScreenRecordingSegment> segment() const
+    {
+        ScreenStream::Configuration configuration;
+        configuration.displayName = x->display();
+        configuration.sourceRect = QRect(0, 0, 320, 240);
+        configuration.size = QSize(320, 240);
+        configuration.framesPerSecond = 30;
+        configuration.capturesAudio = true;
+        configuration.streamName = QStringLiteral("Vesk — test");
+        return ScreenRecordingSegment::make(configuration, folder.path(), std::nullopt, {}, std::nullopt, false);
+    }
+
+    QStringList parts() const { return QDir(folder.path()).entryList({QStringLiteral("part-*.mp4")}, QDir::Files); }
+
+    std::unique_ptr<XvfbSession> x = std::make_unique<XvfbSession>(QStringLiteral("640x480x24"));
+    QTemporaryDir folder;
+
+private:
+    bool hadPulse_ = false;
+    QByteArray pulse_;
+};
+
+TEST_F(RecordingSegmentOnScreen, AOneSecondPartIsAPlayableMp4)
+{
+    const auto part = segment();
+    awaitTask(part->start());
+    QTest::qWait(1000);
+    const RecordingPart recorded = awaitTask(part->finish());
+
+    EXPECT_EQ(recorded.url, part->url());
+    const media::Asset asset = media::Asset::probe(recorded.url);
+    const auto video = asset.videoTrack();
+    ASSERT_TRUE(video);
+    EXPECT_EQ(video->naturalSize, QSize(320, 240));
+    EXPECT_GT(video->range.duration.seconds(), 0.5);
+    EXPECT_LT(video->range.duration.seconds(), 5.0);
+    EXPECT_TRUE(asset.audioTracks().empty());
+    EXPECT_TRUE(recorded.warning.has_value()) << "the missing system audio is told";
+    EXPECT_EQ(parts().size(), 1);
+}
+
+TEST_F(RecordingSegmentOnScreen, ACancelledPartLeavesNoFile)
+{
+    const auto part = segment();
+    awaitTask(part->start());
+    QTest::qWait(300);
+    awaitTask(part->cancel());
+    EXPECT_TRUE(parts().isEmpty());
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
+}
+
+} // namespace recording_segment_e2e

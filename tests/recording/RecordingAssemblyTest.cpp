@@ -1,0 +1,283 @@
+#include "library/CancellableTask.h"
+#include "library/CancellationError.h"
+#include "library/Files.h"
+#include "library/VeskError.h"
+#include "platform/media/Asset.h"
+#include "recording/RecordingAssembly.h"
+#include "recording/capture/RecordingPointerStore.h"
+#include "support/AwaitTask.h"
+#include "support/MediaFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace vesk;
+using vesk::test::awaitTask;
+using vesk::test::MediaFixture;
+
+namespace assembly_test {
+
+constexpr qint64 second = 1'000'000'000;
+
+// A cursor track covering the whole video, with the given default options' smoothing.
+RecordingPointerTrack wholeTrack(const QString& video, bool smoothing = true)
+{
+    const double duration = media::Asset::probe(video).duration().seconds();
+    RecordingPointerTrack track;
+    track.duration = duration;
+    track.defaultOptions.smooth = smoothing;
+    RecordingPointerSection section;
+    section.start = 0;
+    section.end = duration;
+    section.samples = {{0, 0.25, 0.25, true}, {duration / 2, 0.5, 0.5, true}};
+    track.sections = {section};
+    return track;
+}
+
+void writeCursor(const QString& video, const RecordingPointerTrack& track)
+{
+    Files::writeAtomically(RecordingPointerStore::cursorPath(video), RecordingPointerStore::data(track, video));
+}
+
+// What a finish ended with: the result, or the text of its error ("cancelled" for a cancellation).
+struct Finished {
+    std::optional<RecordingResult> result;
+    QString error;
+};
+
+Finished finishOf(QList<RecordingPart> parts, const QString& directory, std::shared_ptr<CancellableTask> cancel = nullptr,
+                  CameraMovieExport::Function cameraExport = &CameraMovieExport::exportMovie)
+{
+    try {
+        return {awaitTask(RecordingAssembly::finish(std::move(parts), directory, std::move(cancel), std::move(cameraExport))), {}};
+    } catch (const CancellationError&) {
+        return {std::nullopt, QStringLiteral("cancelled")};
+    } catch (const std::exception& error) {
+        return {std::nullopt, describe(error)};
+    }
+}
+
+// A composite that is the screen video itself.
+void copyingExport(const CameraMovieExport::Request& request, const std::function<void()>&)
+{
+    Files::copyRegularFile(request.screenURL, request.destination);
+}
+
+class RecordingAssemblyTest : public ::testing::Test {
+protected:
+    QString part(const QString& name, int firstIndex = 0, std::vector<MediaFixture::Tone> tones = {}, QSize size = QSize(160, 96)) const
+    {
+        MediaFixture fixture;
+        fixture.firstIndex = firstIndex;
+        fixture.tones = std::move(tones);
+        fixture.size = size;
+        return fixture.write(folder.filePath(name));
+    }
+
+    QStringList entries(const QString& pattern) const { return QDir(folder.path()).entryList({pattern}, QDir::Files); }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(RecordingAssemblyTest, ValidateAcceptsOnlyPlayableVideo)
+{
+    const QString good = part(QStringLiteral("good.mp4"));
+    const QString sound = folder.filePath(QStringLiteral("sound.mp4"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                                            QStringLiteral("-i"), QStringLiteral("sine=duration=1"), QStringLiteral("-c:a"),
+                                            QStringLiteral("aac"), sound});
+    ASSERT_TRUE(ffmpeg.waitForFinished(30000));
+    ASSERT_TRUE(QFile::exists(sound));
+
+    EXPECT_NO_THROW(awaitTask(RecordingAssembly::validate(good)));
+    try {
+        awaitTask(RecordingAssembly::validate(sound));
+        ADD_FAILURE() << "a file without video passed";
+    } catch (const VeskError& error) {
+        EXPECT_EQ(error.sentence(), QStringLiteral("No video frames were recorded. Please try again."));
+    }
+    EXPECT_ANY_THROW(awaitTask(RecordingAssembly::validate(folder.filePath(QStringLiteral("missing.mp4")))));
+}
+
+TEST_F(RecordingAssemblyTest, OnePartIsTheResultAsItIs)
+{
+    EXPECT_EQ(finishOf({}, folder.path()).error, QStringLiteral("No recorded parts are available."));
+
+    const QString only = part(QStringLiteral("part-1.mp4"));
+    const QStringList before = entries(QStringLiteral("*"));
+    const Finished finished = finishOf({RecordingPart{only, std::nullopt, QStringLiteral("Sound was left out.")}}, folder.path());
+    ASSERT_TRUE(finished.result) << finished.error.toStdString();
+    EXPECT_EQ(finished.result->files, QStringList{only});
+    EXPECT_EQ(finished.result->warning, QStringLiteral("Sound was left out."));
+    EXPECT_EQ(entries(QStringLiteral("*")), before) << "nothing is written";
+}
+
+TEST_F(RecordingAssemblyTest, SeveralPartsBecomeOneVideoWithOneMergedCursorFile)
+{
+    // Sound in the first and last part only; a cursor file for the second part only.
+    const QString a = part(QStringLiteral("part-a.mp4"), 0, {{0, 1, 440}});
+    const QString b = part(QStringLiteral("part-b.mp4"), 30);
+    const QString c = part(QStringLiteral("part-c.mp4"), 60, {{0, 1, 660}});
+    const RecordingPointerTrack bTrack = wholeTrack(b, false);
+    writeCursor(b, bTrack);
+
+    const Finished finished = finishOf({RecordingPart{a}, RecordingPart{b}, RecordingPart{c}}, folder.path());
+    ASSERT_TRUE(finished.result) << finished.error.toStdString();
+    ASSERT_EQ(finished.result->files.size(), 1);
+    const QString joined = finished.result->files.first();
+    EXPECT_TRUE(QFileInfo(joined).fileName().startsWith(QStringLiteral("joined-")));
+    EXPECT_FALSE(finished.result->warning);
+    const media::Asset asset = media::Asset::probe(joined);
+    EXPECT_EQ(asset.videoTrack()->range.duration, media::Time(3, 1));
+    EXPECT_EQ(asset.audioTracks().size(), 1u);
+
+    const std::optional<RecordingPointerTrack> merged = RecordingPointerStore::load(joined);
+    ASSERT_TRUE(merged);
+    EXPECT_DOUBLE_EQ(merged->duration, asset.duration().seconds());
+    EXPECT_EQ(merged->defaultOptions, bTrack.defaultOptions);
+    ASSERT_EQ(merged->sections.size(), 1);
+    EXPECT_DOUBLE_EQ(merged->sections[0].start, 1.0) << "placed where the first part ends";
+    EXPECT_DOUBLE_EQ(merged->sections[0].end, 2.0);
+
+    // Without any cursor file the joined video gets none.
+    const Finished plain = finishOf({RecordingPart{a}, RecordingPart{c}}, folder.path());
+    ASSERT_TRUE(plain.result);
+    EXPECT_FALSE(QFile::exists(RecordingPointerStore::cursorPath(plain.result->files.first())));
+}
+
+TEST_F(RecordingAssemblyTest, AJoinThatFailsKeepsThePartsSeparatelyWithTheReason)
+{
+    const QString a = part(QStringLiteral("part-a.mp4"));
+    const QString wide = part(QStringLiteral("part-wide.mp4"), 30, {}, QSize(192, 96));
+    const Finished resized = finishOf({RecordingPart{a, std::nullopt, QStringLiteral("First.")}, RecordingPart{wide}}, folder.path());
+    ASSERT_TRUE(resized.result) << resized.error.toStdString();
+    EXPECT_EQ(resized.result->files, (QStringList{a, wide}));
+    EXPECT_EQ(resized.result->warning, QStringLiteral("First. ") + RecordingAssembly::joinFailedPrefix()
+                                          + QStringLiteral("A recorded part changed size or orientation."));
+    EXPECT_TRUE(entries(QStringLiteral("joined-*")).isEmpty());
+
+    // A cursor file that no longer matches its video gives up the joined video.
+    const QString b = part(QStringLiteral("part-b.mp4"), 30);
+    writeCursor(b, wholeTrack(b));
+    QFile grown(b);
+    ASSERT_TRUE(grown.open(QIODevice::Append));
+    grown.write("x");
+    grown.close();
+    const Finished stale = finishOf({RecordingPart{a}, RecordingPart{b}}, folder.path());
+    ASSERT_TRUE(stale.result) << stale.error.toStdString();
+    EXPECT_EQ(stale.result->files, (QStringList{a, b}));
+    EXPECT_EQ(stale.result->warning, RecordingAssembly::joinFailedPrefix() + RecordingPointerTrack::invalidSentence());
+}
+
+TEST_F(RecordingAssemblyTest, CancellingDuringTheJoinLeavesNoJoinedFile)
+{
+    MediaFixture longer;
+    longer.frames = 300;
+    const QString a = longer.write(folder.filePath(QStringLiteral("part-a.mp4")));
+    longer.firstIndex = 300;
+    const QString b = longer.write(folder.filePath(QStringLiteral("part-b.mp4")));
+    auto cancel = std::make_shared<CancellableTask>();
+    auto finishing = RecordingAssembly::finish({RecordingPart{a}, RecordingPart{b}}, folder.path(), cancel);
+    cancel->cancel(); // the join runs on its worker by now
+    QString outcome;
+    try {
+        awaitTask(std::move(finishing));
+    } catch (const CancellationError&) {
+        outcome = QStringLiteral("cancelled");
+    }
+    EXPECT_EQ(outcome, QStringLiteral("cancelled"));
+    EXPECT_TRUE(entries(QStringLiteral("joined-*")).isEmpty());
+    EXPECT_TRUE(QFile::exists(a) && QFile::exists(b)) << "parts are never deleted";
+
+    auto early = std::make_shared<CancellableTask>();
+    early->cancel();
+    EXPECT_EQ(finishOf({RecordingPart{a}}, folder.path(), early).error, QStringLiteral("cancelled"));
+}
+
+TEST_F(RecordingAssemblyTest, ACameraPartGetsItsCompositeAndACursorFileWithTheCameraMarked)
+{
+    const CameraOverlayOptions options{CameraPosition::topLeft, CameraShape::rounded, 0.3, false};
+    struct Case {
+        const char* name;
+        qint64 cameraLead; // how long the camera ran before the first screen frame; negative: after it
+        CameraMovieExport::Function exporter;
+        std::optional<double> cameraEnd; // none: the part keeps its own video
+        std::optional<QString> warning;
+    };
+    for (const Case& c : {
+             Case{"camera started first", second / 4, &copyingExport, 0.75, std::nullopt},
+             Case{"camera started later", -second / 2, &copyingExport, 1.0, std::nullopt},
+             Case{"no overlap", -2 * second, &copyingExport, std::nullopt,
+                  RecordingAssembly::withoutCameraPrefix() + RecordingAssembly::noOverlapSentence()},
+             Case{"no compositing", 0, &CameraMovieExport::exportMovie, std::nullopt,
+                  RecordingAssembly::withoutCameraPrefix() + CameraMovieExport::unavailableSentence()},
+         }) {
+        QTemporaryDir work;
+        const QString screen = MediaFixture{}.write(work.filePath(QStringLiteral("part-1.mp4")));
+        const QString clip = MediaFixture{}.write(work.filePath(QStringLiteral("Vesk-camera-1.mov")));
+        writeCursor(screen, wholeTrack(screen));
+        const qint64 screenStart = 50 * second;
+        const RecordingPart recorded{screen, RecordingPart::Camera{clip, screenStart - c.cameraLead, screenStart, options}};
+
+        const Finished finished = finishOf({recorded}, work.path(), nullptr, c.exporter);
+        ASSERT_TRUE(finished.result) << c.name << ": " << finished.error.toStdString();
+        EXPECT_EQ(finished.result->warning, c.warning) << c.name;
+        ASSERT_EQ(finished.result->files.size(), 1) << c.name;
+        const QString file = finished.result->files.first();
+        if (!c.cameraEnd) {
+            EXPECT_EQ(file, screen) << c.name;
+            continue;
+        }
+        EXPECT_TRUE(QFileInfo(file).fileName().startsWith(QStringLiteral("camera-"))) << c.name;
+        const std::optional<RecordingPointerTrack> carried = RecordingPointerStore::load(file);
+        ASSERT_TRUE(carried) << c.name;
+        ASSERT_EQ(carried->sections.size(), 1) << c.name;
+        const RecordingPointerSection& section = carried->sections[0];
+        EXPECT_EQ(section.camera, options) << c.name;
+        const double start = c.cameraLead < 0 ? -double(c.cameraLead) / second : 0;
+        EXPECT_NEAR(*section.cameraStart, start, 1e-9) << c.name;
+        EXPECT_NEAR(*section.cameraEnd, *c.cameraEnd, 1e-9) << c.name;
+    }
+}
+
+TEST_F(RecordingAssemblyTest, DiscardingRestartedPartsTouchesOnlyTheirFilesInTheFolder)
+{
+    const QString video = folder.filePath(QStringLiteral("part-1.mp4"));
+    const QString clip = folder.filePath(QStringLiteral("Vesk-camera-1.mov"));
+    QTemporaryDir outside;
+    const QString elsewhere = outside.filePath(QStringLiteral("part-2.mp4"));
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("sub")));
+    const QString nested = folder.filePath(QStringLiteral("sub/part-3.mp4"));
+    const QString target = outside.filePath(QStringLiteral("target.mp4"));
+    const QString link = folder.filePath(QStringLiteral("part-4.mp4"));
+    const QString namedFolder = folder.filePath(QStringLiteral("part-5.mp4"));
+    for (const QString& path : {video, RecordingPointerStore::cursorPath(video), clip, elsewhere, nested, target}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    }
+    ASSERT_TRUE(QFile::link(target, link));
+    ASSERT_TRUE(QDir().mkpath(namedFolder));
+
+    RecordingAssembly::discardRestartedParts(
+        {RecordingPart{video, RecordingPart::Camera{clip, 0, 0, {}}}, RecordingPart{elsewhere}, RecordingPart{nested},
+         RecordingPart{link}, RecordingPart{namedFolder}, RecordingPart{folder.filePath(QStringLiteral("part-6.mp4"))}},
+        folder.path());
+
+    EXPECT_FALSE(QFile::exists(video));
+    EXPECT_FALSE(QFile::exists(RecordingPointerStore::cursorPath(video)));
+    EXPECT_FALSE(QFile::exists(clip));
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(QFile::exists(target)) << "a link goes, not its target";
+    EXPECT_TRUE(QFile::exists(elsewhere));
+    EXPECT_TRUE(QFile::exists(nested));
+    EXPECT_TRUE(QFileInfo(namedFolder).isDir());
+}
+
+} // namespace assembly_test
