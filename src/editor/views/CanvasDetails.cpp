@@ -6,6 +6,7 @@
 #include "editor/views/InspectorParts.h"
 #include "library/CapturePresentation.h"
 #include "styles/CaptureStylesSection.h"
+#include "ui/Divider.h"
 #include "ui/EditorSection.h"
 #include "ui/SliderRow.h"
 #include "ui/Switch.h"
@@ -46,13 +47,13 @@ CanvasDetails::CanvasDetails(EditorDocument& doc, EditorViewState& state, QWidge
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(styles_);
-    layout->addWidget(InspectorParts::divider(this));
+    layout->addWidget(Divider::make(Qt::Horizontal, this));
     layout->addWidget(new EditorSection(QStringLiteral("Background"), backgroundContent(), this));
-    frameDivider_ = InspectorParts::divider(this);
+    frameDivider_ = Divider::make(Qt::Horizontal, this);
     layout->addWidget(frameDivider_);
     frame_ = new EditorSection(QStringLiteral("Frame"), frameContent(), this);
     layout->addWidget(frame_);
-    layout->addWidget(InspectorParts::divider(this));
+    layout->addWidget(Divider::make(Qt::Horizontal, this));
     layout->addWidget(new EditorSection(QStringLiteral("Image size"), sizeContent(), this));
     refresh();
 }

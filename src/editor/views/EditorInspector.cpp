@@ -3,15 +3,15 @@
 #include "editor/document/EditorDocument.h"
 #include "editor/views/CanvasDetails.h"
 #include "editor/views/EditorViewState.h"
-#include "editor/views/InspectorParts.h"
 #include "editor/views/SelectionDetails.h"
+#include "ui/Divider.h"
 #include "ui/PlainLabel.h"
 #include "ui/RefreshCoalescer.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 
-#include <QPainter>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -51,7 +51,7 @@ EditorInspector::EditorInspector(EditorDocument& doc, EditorViewState& state, QW
     header->addStretch(1);
     header->addWidget(close_, 0, Qt::AlignVCenter);
     layout->addLayout(header);
-    layout->addWidget(InspectorParts::divider(this));
+    layout->addWidget(Divider::make(Qt::Horizontal, this));
 
     auto* pages = new QWidget(scroll_);
     auto* pagesLayout = new QVBoxLayout(pages);

@@ -1,18 +1,8 @@
 #include "editor/views/InspectorParts.h"
 
-#include <QFrame>
 #include <QLabel>
 
 namespace vesk::InspectorParts {
-
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setForegroundRole(QPalette::Mid);
-    return line;
-}
 
 QLabel* secondaryText(const QString& text, int pixelSize, QWidget* parent)
 {

@@ -2,14 +2,10 @@
 
 #include <QString>
 
-class QFrame;
 class QLabel;
 class QWidget;
 
 namespace vesk::InspectorParts {
-
-// A hairline across the inspector column.
-QFrame* divider(QWidget* parent);
 
 // A fixed text in the secondary colour, at the given pixel size (0 keeps the font's size).
 QLabel* secondaryText(const QString& text, int pixelSize, QWidget* parent);
