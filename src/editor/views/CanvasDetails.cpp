@@ -178,10 +178,7 @@ void CanvasDetails::chooseBackdrop(const QString& name)
 void CanvasDetails::refresh()
 {
     const QString& background = doc_.background();
-    for (BackdropTile* tile : tiles_) {
-        tile->setChecked(tile->name() == background);
-        tile->update();
-    }
+    for (BackdropTile* tile : tiles_) tile->setChecked(tile->name() == background);
     const bool importing = doc_.importingBackground();
     chooseImage_->setText(importing ? QStringLiteral("Importing…") : QStringLiteral("Choose image…"));
     chooseImage_->setEnabled(!importing);
