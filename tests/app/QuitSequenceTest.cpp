@@ -152,8 +152,14 @@ TEST_F(QuitSequence, ScrollingCaptureIsSavedAndTheQuitStops)
 
 TEST_F(QuitSequence, ExportsAreKeptOrCancelledAsTheUserChooses)
 {
+    // Like an export, the job leaves the registry once it has stopped.
     auto job = std::make_shared<CancellableTask>();
-    RecordingExportJobs::shared().jobs[QUuid::createUuid()] = job;
+    const QUuid id = QUuid::createUuid();
+    RecordingExportJobs::shared().jobs[id] = job;
+    QObject::connect(job.get(), &CancellableTask::cancelRequested, job.get(), [id, ending = job.get()] {
+        RecordingExportJobs::shared().jobs.erase(id);
+        ending->finish();
+    });
 
     alerts->answers = {0};
     EXPECT_EQ(delegate->shouldTerminate(), Reply::cancel);
