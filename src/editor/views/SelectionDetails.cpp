@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QSlider>
 #include <QVBoxLayout>
 
 #include <cmath>
