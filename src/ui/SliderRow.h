@@ -12,8 +12,9 @@ namespace vesk {
 // A labelled slider over a closed range with a step: the title and the value text ("64 px") above the
 // slider. It reports every user edit between `gestureBegan` and `gestureEnded`: a drag is one gesture,
 // and so is each key or wheel step, so an owner that takes an undo step at `gestureBegan` records one step
-// per drag. `setValue` only shows the bound value and never reports. Without a title the row above the
-// slider (title and value text) is left out, for an owner that names and shows the value itself.
+// per drag. A drag still under way when the row is hidden (its panel closed) ends there, once.
+// `setValue` only shows the bound value and never reports. Without a title the row above the slider
+// (title and value text) is left out, for an owner that names and shows the value itself.
 class SliderRow : public QWidget {
     Q_OBJECT
 public:
@@ -36,6 +37,9 @@ Q_SIGNALS:
     void gestureBegan();
     void valueEdited(double value);
     void gestureEnded();
+
+protected:
+    void hideEvent(QHideEvent* event) override;
 
 private:
     double valueAt(int position) const;
