@@ -7,6 +7,7 @@
 #include "sharing/CloudModel.h"
 #include "sharing/CloudShareButton.h"
 #include "ui/AppInterface.h"
+#include "ui/Divider.h"
 #include "ui/PlainLabel.h"
 #include "ui/PullDownButton.h"
 #include "ui/Symbols.h"
@@ -190,11 +191,7 @@ QuickAccessView::QuickAccessView(QuickAccessState& state, QString library, Actio
     connect(copy_, &QPushButton::clicked, this, [this] { send(QuickAccessAction::copy); });
     connect(save_, &QPushButton::clicked, this, [this] { send(QuickAccessAction::save); });
 
-    auto* divider = new QFrame(content_);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setForegroundRole(QPalette::Mid);
-    rows->addWidget(divider);
+    rows->addWidget(Divider::make(Qt::Horizontal, content_));
 
     // Footer: hint or notice with the cloud button, or the running save.
     footer_ = new QStackedWidget(content_);

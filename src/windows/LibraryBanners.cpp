@@ -5,6 +5,7 @@
 #include "recording/Recorder.h"
 #include "ui/PlainLabel.h"
 #include "ui/Symbols.h"
+#include "ui/TextLabel.h"
 #include "ui/Theme.h"
 #include "ui/VeskButtonStyle.h"
 #include "windows/RecordingBanner.h"
@@ -17,21 +18,6 @@
 #include <QVBoxLayout>
 
 namespace vesk {
-
-namespace {
-
-QLabel* bannerText(const QString& text, int pixels, QFont::Weight weight, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    label->setFont(font);
-    return label;
-}
-
-} // namespace
 
 LibraryBanners::LibraryBanners(AppModel& model, QWidget* parent)
     : QWidget(parent)
@@ -73,8 +59,8 @@ QWidget* LibraryBanners::makePermissionBanner()
     row->addWidget(shield_);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
-    texts->addWidget(bannerText(tr("Give Vesk permission to capture your screen"), 13, QFont::Medium, banner));
-    auto* detail = bannerText(tr("Linux requires this once. Editing imported images works immediately."), 11,
+    texts->addWidget(TextLabel::make(tr("Give Vesk permission to capture your screen"), 13, QFont::Medium, banner));
+    auto* detail = TextLabel::make(tr("Linux requires this once. Editing imported images works immediately."), 11,
                               QFont::Normal, banner);
     detail->setForegroundRole(QPalette::PlaceholderText);
     texts->addWidget(detail);
@@ -96,7 +82,7 @@ QWidget* LibraryBanners::makePreparingBanner()
     auto* row = new QHBoxLayout(banner);
     row->setContentsMargins(16, 16, 16, 16);
     row->addWidget(RecordingBanner::busyIndicator(banner));
-    row->addWidget(bannerText(tr("Preparing recording…"), 12, QFont::Normal, banner));
+    row->addWidget(TextLabel::make(tr("Preparing recording…"), 12, QFont::Normal, banner));
     row->addStretch(1);
     auto* cancel = new QPushButton(tr("Cancel"), banner);
     cancel->setObjectName(QStringLiteral("cancelPreparation"));

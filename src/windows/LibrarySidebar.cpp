@@ -5,8 +5,10 @@
 #include "capture/scrolling/ScrollingCaptureButton.h"
 #include "library/AppModel.h"
 #include "ui/Brand.h"
+#include "ui/Divider.h"
 #include "ui/SidebarButtonStyle.h"
 #include "ui/Symbols.h"
+#include "ui/TextLabel.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -16,21 +18,6 @@
 #include <QVBoxLayout>
 
 namespace vesk {
-
-namespace {
-
-QLabel* sidebarText(const QString& text, int pixels, QFont::Weight weight, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    label->setFont(font);
-    return label;
-}
-
-} // namespace
 
 const std::array<QString, 4>& LibrarySidebar::categories()
 {
@@ -75,8 +62,8 @@ LibrarySidebar::LibrarySidebar(AppModel& model, QWidget* parent)
     brandRow->addWidget(logo);
     auto* names = new QVBoxLayout;
     names->setSpacing(1);
-    names->addWidget(sidebarText(QStringLiteral("Vesk"), 19, QFont::DemiBold, brand));
-    auto* tagline = sidebarText(tr("Capture. Edit. Share."), 10, QFont::Normal, brand);
+    names->addWidget(TextLabel::make(QStringLiteral("Vesk"), 19, QFont::DemiBold, brand));
+    auto* tagline = TextLabel::make(tr("Capture. Edit. Share."), 10, QFont::Normal, brand);
     tagline->setForegroundRole(QPalette::PlaceholderText);
     names->addWidget(tagline);
     brandRow->addLayout(names);
@@ -101,10 +88,7 @@ LibrarySidebar::LibrarySidebar(AppModel& model, QWidget* parent)
     sideAction(tr("Recent captures"), QStringLiteral("rectangle.stack"), [this] { Q_EMIT recentCapturesRequested(); });
 
     rows_->addStretch(1);
-    auto* line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setForegroundRole(QPalette::Mid);
+    QFrame* line = Divider::make(Qt::Horizontal, this);
     auto* lineRow = new QHBoxLayout;
     lineRow->setContentsMargins(10, 0, 10, 10);
     lineRow->addWidget(line);
@@ -117,7 +101,7 @@ LibrarySidebar::LibrarySidebar(AppModel& model, QWidget* parent)
     SidebarButtonStyle::setTrailingText(settings, settingsKeys.toString(QKeySequence::NativeText));
     settings->setShortcut(settingsKeys);
 
-    auto* version = sidebarText(QStringLiteral("1.0.0"), 10, QFont::Normal, this);
+    auto* version = TextLabel::make(QStringLiteral("1.0.0"), 10, QFont::Normal, this);
     version->setObjectName(QStringLiteral("version"));
     version->setForegroundRole(QPalette::PlaceholderText);
     version->setContentsMargins(12, 12, 12, 0);
@@ -130,7 +114,7 @@ LibrarySidebar::LibrarySidebar(AppModel& model, QWidget* parent)
 
 void LibrarySidebar::sectionLabel(const QString& title, int extraTop)
 {
-    auto* label = sidebarText(title, 11, QFont::DemiBold, this);
+    auto* label = TextLabel::make(title, 11, QFont::DemiBold, this);
     label->setForegroundRole(QPalette::PlaceholderText);
     label->setContentsMargins(11, extraTop, 11, 5);
     rows_->addWidget(label);

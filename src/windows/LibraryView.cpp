@@ -5,6 +5,7 @@
 #include "platform/Platform.h"
 #include "platform/ScreenAccess.h"
 #include "ui/AppInterface.h"
+#include "ui/Divider.h"
 #include "ui/PlainLabel.h"
 #include "ui/RefreshCoalescer.h"
 #include "ui/Symbols.h"
@@ -29,19 +30,6 @@
 #include <QVBoxLayout>
 
 namespace vesk {
-
-namespace {
-
-QFrame* divider(Qt::Orientation orientation, QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setForegroundRole(QPalette::Mid);
-    return line;
-}
-
-} // namespace
 
 LibraryView::LibraryView(AppModel& model, ShortcutLabels& shortcuts, QWidget* parent)
     : QWidget(parent)
@@ -85,7 +73,7 @@ LibraryView::LibraryView(AppModel& model, ShortcutLabels& shortcuts, QWidget* pa
         if (onBugReport) onBugReport();
     });
     root->addWidget(sidebarColumn);
-    root->addWidget(divider(Qt::Vertical, this));
+    root->addWidget(Divider::make(Qt::Vertical, this));
 
     auto* main = new QWidget;
     main->setObjectName(QStringLiteral("mainColumn"));
@@ -93,7 +81,7 @@ LibraryView::LibraryView(AppModel& model, ShortcutLabels& shortcuts, QWidget* pa
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(header_);
-    column->addWidget(divider(Qt::Horizontal, main));
+    column->addWidget(Divider::make(Qt::Horizontal, main));
     column->addWidget(banners_);
 
     grid_->setObjectName(QStringLiteral("captureScroll"));
@@ -102,7 +90,7 @@ LibraryView::LibraryView(AppModel& model, ShortcutLabels& shortcuts, QWidget* pa
     contentStack_->addWidget(emptyState_);
     contentStack_->addWidget(grid_);
     column->addWidget(contentStack_, 1);
-    column->addWidget(divider(Qt::Horizontal, main));
+    column->addWidget(Divider::make(Qt::Horizontal, main));
 
     auto* footer = new QWidget;
     footer->setObjectName(QStringLiteral("footer"));

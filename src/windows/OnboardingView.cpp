@@ -4,6 +4,7 @@
 #include "library/AppModel.h"
 #include "ui/ShortcutLabels.h"
 #include "ui/Symbols.h"
+#include "ui/TextLabel.h"
 #include "ui/VeskButtonStyle.h"
 #include "windows/BrandMark.h"
 #include "windows/ShortcutChip.h"
@@ -22,13 +23,8 @@ constexpr std::array<CaptureAction, 3> chipActions{CaptureAction::area, CaptureA
 
 QLabel* onboardingText(const QString& text, int pixels, QFont::Weight weight, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
+    QLabel* label = TextLabel::make(text, pixels, weight, parent);
     label->setAlignment(Qt::AlignHCenter);
-    QFont font = label->font();
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    label->setFont(font);
     return label;
 }
 

@@ -3,6 +3,7 @@
 #include "capture/CaptureController.h"
 #include "library/AppModel.h"
 #include "sharing/CloudModel.h"
+#include "ui/Divider.h"
 #include "ui/SidebarButtonStyle.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
@@ -21,19 +22,6 @@
 #include <QVBoxLayout>
 
 namespace vesk {
-
-namespace {
-
-QFrame* settingsDivider(Qt::Orientation orientation, QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setForegroundRole(QPalette::Mid);
-    return line;
-}
-
-} // namespace
 
 SettingsView::SettingsView(AppModel& model, AppInterface& appearance, std::function<QWidget*()> makeShortcutSettings,
                            QWidget* parent)
@@ -83,7 +71,7 @@ SettingsView::SettingsView(AppModel& model, AppInterface& appearance, std::funct
     version->setContentsMargins(10, 10, 10, 10);
     sideLayout->addWidget(version);
     root->addWidget(sidebar);
-    root->addWidget(settingsDivider(Qt::Vertical, this));
+    root->addWidget(Divider::make(Qt::Vertical, this));
 
     auto* column = new QWidget;
     column->setObjectName(QStringLiteral("settingsColumn"));
@@ -120,7 +108,7 @@ SettingsView::SettingsView(AppModel& model, AppInterface& appearance, std::funct
     connect(escape, &QShortcut::activated, done_, &QPushButton::click);
     header->addWidget(done_);
     columnLayout->addLayout(header);
-    columnLayout->addWidget(settingsDivider(Qt::Horizontal, column));
+    columnLayout->addWidget(Divider::make(Qt::Horizontal, column));
 
     SettingsContent::Hooks hooks;
     hooks.makeShortcutSettings = std::move(makeShortcutSettings);

@@ -2,13 +2,13 @@
 // a whole display, text in an area, and a window from the picker, each checked in the library folder.
 #include "library/CaptureItem.h"
 #include "support/HelperProcess.h"
+#include "support/WaitUntil.h"
 #include "support/XvfbSession.h"
 #include "support/BuiltProgram.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QThread>
@@ -31,27 +31,13 @@ protected:
 
     bool xdotool(const QStringList& arguments) const { return x.run(QStringLiteral("xdotool"), arguments).has_value(); }
 
-    QString libraryFolder() const
-    {
-        return QDir(x.environment().value(QStringLiteral("XDG_DATA_HOME"))).filePath(QStringLiteral("Vesk/Library"));
-    }
-    QList<vesk::CaptureItem> library() const
-    {
-        QFile index(QDir(libraryFolder()).filePath(QStringLiteral("library.json")));
-        if (!index.open(QIODevice::ReadOnly)) return {};
-        try {
-            return vesk::CaptureItem::decodeIndex(index.readAll());
-        } catch (const std::exception&) {
-            return {};
-        }
-    }
-    QImage image(const vesk::CaptureItem& item) const { return QImage(QDir(libraryFolder()).filePath(item.filename)); }
+    QImage image(const vesk::CaptureItem& item) const { return QImage(QDir(x.libraryFolder()).filePath(item.filename)); }
 
     // Runs the mode and waits for the capture to end; the record it added.
     std::optional<vesk::CaptureItem> capture(const QString& mode, const std::function<void()>& during = {})
     {
         QStringList before;
-        for (const auto& item : library()) before << item.idText();
+        for (const auto& item : x.library()) before << item.idText();
         harness->send(mode);
         if (during) during();
         // Text recognition is slow on a loaded machine.
@@ -59,7 +45,7 @@ protected:
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < 10000) {
-            for (const auto& item : library()) {
+            for (const auto& item : x.library()) {
                 if (!before.contains(item.idText())) return item;
             }
             QThread::msleep(50);
@@ -130,7 +116,7 @@ TEST_F(Capture, AFrozenAreaIsCutFromTheStillsAndEscapeCancelsIt)
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
     EXPECT_EQ(harness->waitFor(QStringLiteral("STATUS Frozen")), QStringLiteral("STATUS Frozen capture cancelled."));
     EXPECT_FALSE(harness->waitFor(QStringLiteral("IDLE")).isEmpty());
-    EXPECT_EQ(library().size(), 1);
+    EXPECT_EQ(x.library().size(), 1);
 }
 
 TEST_F(Capture, TextInAnAreaGoesToTheClipboardAndItsOwnWindow)
@@ -176,27 +162,11 @@ TEST_F(Capture, ThePickerListsWindowsByTitleAndCapturesTheChosenOne)
     EXPECT_EQ(untitled->title, QStringLiteral("Window capture"));
 }
 
-QString libraryIndex(const XvfbSession& x)
-{
-    return QDir(x.environment().value(QStringLiteral("XDG_DATA_HOME"))).filePath(QStringLiteral("Vesk/Library/library.json"));
-}
-
 // The library's records once it holds at least `count` of them, or what it holds after 20 s.
-QList<vesk::CaptureItem> waitForLibrary(const QString& index, qsizetype count)
+QList<vesk::CaptureItem> waitForLibrary(const XvfbSession& x, qsizetype count)
 {
-    const auto records = [&] {
-        QFile file(index);
-        if (!file.open(QIODevice::ReadOnly)) return QList<vesk::CaptureItem>();
-        try {
-            return vesk::CaptureItem::decodeIndex(file.readAll());
-        } catch (const std::exception&) {
-            return QList<vesk::CaptureItem>();
-        }
-    };
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 20000 && records().size() < count) QThread::msleep(100);
-    return records();
+    vesk::test::waitUntil([&] { return x.library().size() >= count; });
+    return x.library();
 }
 
 // Starts the real Vesk on the session's display.
@@ -222,8 +192,7 @@ TEST(CaptureApp, MenuKeysCaptureAnAreaAndTheDisplay)
     if (::testing::Test::HasFatalFailure()) return;
     const auto window = x.waitForWindow(QStringLiteral("^Vesk$"));
     ASSERT_TRUE(window);
-    const QString index = libraryIndex(x);
-    const auto waitForRecords = [&](qsizetype count) { return waitForLibrary(index, count); };
+    const auto waitForRecords = [&](qsizetype count) { return waitForLibrary(x, count); };
     const auto press = [&](const QString& keys) {
         // Without a window manager the window takes the keyboard by being given the input focus.
         x.run(QStringLiteral("xdotool"), {QStringLiteral("windowraise"), *window});
@@ -253,7 +222,7 @@ TEST(CaptureApp, MenuKeysCaptureAnAreaAndTheDisplay)
     const auto area = std::find_if(items.cbegin(), items.cend(), [](const auto& item) { return item.width == 200; });
     ASSERT_NE(area, items.cend());
     EXPECT_EQ(area->height, 150);
-    const QImage png(QDir(QFileInfo(index).path()).filePath(area->filename));
+    const QImage png(QDir(x.libraryFolder()).filePath(area->filename));
     ASSERT_EQ(png.size(), QSize(200, 150));
     EXPECT_EQ(png.pixelColor(100, 75), QColor(QStringLiteral("#3060d0")));
 
@@ -277,7 +246,7 @@ TEST(CaptureApp, GlobalShortcutCapturesTheDisplayFromAnywhere)
     x.run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), *other});
 
     ASSERT_TRUE(x.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+super+3")}));
-    const auto items = waitForLibrary(libraryIndex(x), 1);
+    const auto items = waitForLibrary(x, 1);
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items[0].title, QStringLiteral("Screenshot"));
     EXPECT_EQ(QSize(items[0].width, items[0].height), QSize(1920, 1080));

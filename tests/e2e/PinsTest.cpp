@@ -2,23 +2,23 @@
 // locked pin letting clicks through to the window below.
 #include "pins/PinSession.h"
 #include "support/BuiltProgram.h"
+#include "support/WaitUntil.h"
 #include "support/XvfbSession.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRect>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <optional>
 
+using vesk::test::waitUntil;
 using vesk::test::XvfbSession;
 
 namespace {
@@ -36,40 +36,16 @@ std::optional<vesk::PinSession> pinLayout(const XvfbSession& x)
     }
 }
 
-bool eventually(const std::function<bool()>& condition, int milliseconds = 15000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < milliseconds) {
-        if (condition()) return true;
-        QThread::msleep(100);
-    }
-    return false;
-}
-
-std::optional<QRect> geometry(const XvfbSession& x, const QString& window)
-{
-    const std::optional<QString> shell =
-        x.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
-    if (!shell) return std::nullopt;
-    QHash<QString, int> values;
-    for (const QString& line : shell->split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QStringList pair = line.split(QLatin1Char('='));
-        if (pair.size() == 2) values.insert(pair[0], pair[1].toInt());
-    }
-    return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")), values.value(QStringLiteral("WIDTH")),
-                 values.value(QStringLiteral("HEIGHT")));
-}
 
 // The shown window with that name and exactly that frame (a pin shares its title with its editor).
 std::optional<QString> windowAt(const XvfbSession& x, const QString& name, const QRect& frame)
 {
     std::optional<QString> found;
-    eventually([&] {
+    waitUntil([&] {
         const std::optional<QString> ids = x.run(
             QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), name});
         for (const QString& id : ids.value_or(QString()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            if (geometry(x, id) == frame) found = id;
+            if (x.windowGeometry(id) == frame) found = id;
         }
         return found.has_value();
     });
@@ -117,11 +93,11 @@ std::optional<QPoint> moreButtonCentre()
 std::optional<QRect> windowOfWidth(const XvfbSession& x, int width)
 {
     std::optional<QRect> found;
-    eventually([&] {
+    waitUntil([&] {
         const std::optional<QString> ids = x.run(
             QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--classname"), QStringLiteral(".")});
         for (const QString& id : ids.value_or(QString()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            if (const std::optional<QRect> frame = geometry(x, id); frame && frame->width() == width) found = frame;
+            if (const std::optional<QRect> frame = x.windowGeometry(id); frame && frame->width() == width) found = frame;
         }
         return found.has_value();
     });
@@ -139,7 +115,7 @@ TEST(Pins, APinFromTheEditorComesBackAfterARestartAndLetsClicksThroughWhenLocked
     start(vesk, x, QStringLiteral("vesk"), {QStringLiteral("--smoke-fixture")});
     const std::optional<QString> editor = x.waitForWindow(title);
     ASSERT_TRUE(editor);
-    const std::optional<QRect> editorFrame = geometry(x, *editor);
+    const std::optional<QRect> editorFrame = x.windowGeometry(*editor);
     ASSERT_TRUE(editorFrame);
 
     // "Pin above windows" is the last row of the toolbar's More popover, 225 wide with 10 of padding.
@@ -151,7 +127,7 @@ TEST(Pins, APinFromTheEditorComesBackAfterARestartAndLetsClicksThroughWhenLocked
     ASSERT_TRUE(popover) << "the More popover did not open";
     xdotool(x, {QStringLiteral("mousemove"), QString::number(popover->x() + 60),
                 QString::number(popover->y() + popover->height() - 10 - 17), QStringLiteral("click"), QStringLiteral("1")});
-    ASSERT_TRUE(eventually([&] { return pinLayout(x) && pinLayout(x)->pins.size() == 1; })) << "no pin was saved";
+    ASSERT_TRUE(waitUntil([&] { return pinLayout(x) && pinLayout(x)->pins.size() == 1; })) << "no pin was saved";
     const vesk::PinnedCapture pinned = pinLayout(x)->pins.first();
     EXPECT_EQ(pinned.width, 1200);
     EXPECT_EQ(pinned.height, 760);
@@ -187,7 +163,7 @@ TEST(Pins, APinFromTheEditorComesBackAfterARestartAndLetsClicksThroughWhenLocked
 
     xdotool(x, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), *restored});
     xdotool(x, {QStringLiteral("key"), QStringLiteral("ctrl+l")});
-    ASSERT_TRUE(eventually([&] { return pinLayout(x) && pinLayout(x)->pins.value(0).locked; })) << "Ctrl+L did not lock";
+    ASSERT_TRUE(waitUntil([&] { return pinLayout(x) && pinLayout(x)->pins.value(0).locked; })) << "Ctrl+L did not lock";
     EXPECT_FALSE(target.waitForReadyRead(1000)) << "the unlocked pin should have taken the first click";
 
     clickCentre();

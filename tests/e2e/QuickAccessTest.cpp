@@ -2,34 +2,23 @@
 // setting off brings the panel up in its corner, Escape hides it, and Ctrl+C in it copies the capture.
 #include "library/CaptureItem.h"
 #include "support/BuiltProgram.h"
+#include "support/WaitUntil.h"
 #include "support/XvfbSession.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QRect>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
+using vesk::test::waitUntil;
 using vesk::test::XvfbSession;
 
 namespace {
-
-bool waitUntil(const std::function<bool()>& condition, int milliseconds = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < milliseconds) {
-        if (condition()) return true;
-        QThread::msleep(100);
-    }
-    return false;
-}
 
 class QuickAccessApp : public testing::Test {
 protected:
@@ -78,35 +67,6 @@ protected:
         return found.first();
     }
 
-    std::optional<QRect> geometry(const QString& window) const
-    {
-        const std::optional<QString> shell = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
-        if (!shell) return std::nullopt;
-        QHash<QString, int> values;
-        for (const QString& line : shell->split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            const QStringList pair = line.split(QLatin1Char('='));
-            if (pair.size() == 2) values.insert(pair[0], pair[1].toInt());
-        }
-        return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")), values.value(QStringLiteral("WIDTH")),
-                     values.value(QStringLiteral("HEIGHT")));
-    }
-
-    QString libraryFolder() const
-    {
-        return QDir(x.environment().value(QStringLiteral("XDG_DATA_HOME"))).filePath(QStringLiteral("Vesk/Library"));
-    }
-
-    QList<vesk::CaptureItem> captures() const
-    {
-        QFile index(QDir(libraryFolder()).filePath(QStringLiteral("library.json")));
-        if (!index.open(QIODevice::ReadOnly)) return {};
-        try {
-            return vesk::CaptureItem::decodeIndex(index.readAll());
-        } catch (const std::exception&) {
-            return {};
-        }
-    }
-
     // The picture another program pastes from the clipboard, if any.
     std::optional<QImage> pasted() const
     {
@@ -125,12 +85,12 @@ protected:
 TEST_F(QuickAccessApp, ADisplayCaptureShowsThePanelInItsCornerAndItsKeysHideAndCopy)
 {
     keysTo(library, QStringLiteral("ctrl+3"));
-    ASSERT_TRUE(waitUntil([&] { return captures().size() == 1; })) << "the display capture did not reach the library";
+    ASSERT_TRUE(waitUntil([&] { return x.library().size() == 1; })) << "the display capture did not reach the library";
     std::optional<QString> panel;
     ASSERT_TRUE(waitUntil([&] { return (panel = visiblePanel()).has_value(); })) << "no recent-captures panel";
     // Bottom-right corner of 1280 × 800, 20 points from both edges.
-    EXPECT_TRUE(waitUntil([&] { return geometry(*panel) == QRect(892, 396, 368, 384); }))
-        << "panel at " << geometry(*panel).value_or(QRect()).x() << "," << geometry(*panel).value_or(QRect()).y();
+    EXPECT_TRUE(waitUntil([&] { return x.windowGeometry(*panel) == QRect(892, 396, 368, 384); }))
+        << "panel at " << x.windowGeometry(*panel).value_or(QRect()).x() << "," << x.windowGeometry(*panel).value_or(QRect()).y();
     const QString hints =
         x.run(QStringLiteral("xprop"), {QStringLiteral("-id"), *panel, QStringLiteral("_NET_WM_STATE"), QStringLiteral("_NET_WM_DESKTOP")})
             .value_or(QString());
@@ -149,8 +109,8 @@ TEST_F(QuickAccessApp, ADisplayCaptureShowsThePanelInItsCornerAndItsKeysHideAndC
     keysTo(*panel, QStringLiteral("ctrl+c"));
     std::optional<QImage> copied;
     ASSERT_TRUE(waitUntil([&] { return (copied = pasted()).has_value(); })) << "Ctrl+C put no picture on the clipboard";
-    const vesk::CaptureItem item = captures().first();
-    const QImage original(QDir(libraryFolder()).filePath(item.filename));
+    const vesk::CaptureItem item = x.library().first();
+    const QImage original(QDir(x.libraryFolder()).filePath(item.filename));
     EXPECT_EQ(copied->size(), QSize(1280, 800));
     // Pixels only: the two decodes may carry different colour-space tags.
     const QImage received = copied->convertToFormat(QImage::Format_RGB32);

@@ -1,15 +1,14 @@
 // The real vesk binary under a private Xvfb: the test canvas, quitting, and a second launch.
 #include "library/CaptureItem.h"
+#include "support/WaitUntil.h"
 #include "support/XvfbSession.h"
 #include "support/BuiltProgram.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -19,32 +18,10 @@ using vesk::test::XvfbSession;
 
 namespace {
 
-QString dataHome(const XvfbSession& x)
-{
-    return x.environment().value(QStringLiteral("XDG_DATA_HOME"));
-}
-
-QList<vesk::CaptureItem> library(const XvfbSession& x)
-{
-    QFile index(QDir(dataHome(x)).filePath(QStringLiteral("Vesk/Library/library.json")));
-    if (!index.open(QIODevice::ReadOnly)) return {};
-    try {
-        return vesk::CaptureItem::decodeIndex(index.readAll());
-    } catch (const std::exception&) {
-        return {};
-    }
-}
-
 // Waits until the library index satisfies the condition.
 bool waitForLibrary(const XvfbSession& x, const std::function<bool(const QList<vesk::CaptureItem>&)>& condition)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 15000) {
-        if (condition(library(x))) return true;
-        QThread::msleep(100);
-    }
-    return false;
+    return vesk::test::waitUntil([&] { return condition(x.library()); }, 15000);
 }
 
 void start(QProcess& vesk, const XvfbSession& x, const QStringList& arguments)
@@ -75,7 +52,7 @@ TEST(Shell, SmokeFixtureOpensTheCanvasAndCtrlQQuits)
     const auto editor = x.waitForWindow(QStringLiteral("^Vesk test canvas$"));
     ASSERT_TRUE(editor.has_value());
     ASSERT_TRUE(waitForLibrary(x, [](const auto& items) { return !items.isEmpty(); }));
-    const auto items = library(x);
+    const auto items = x.library();
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items[0].title, QStringLiteral("Vesk test canvas"));
     EXPECT_EQ(items[0].width, 1200);
@@ -98,7 +75,7 @@ TEST(Shell, AnOptionThatOnlyLooksLikeTheFixtureAddsNothing)
     start(vesk, x, {QStringLiteral("--smoke-fixtures"), QStringLiteral("--smoke")});
     EXPECT_TRUE(x.waitForWindow(QStringLiteral("^Vesk$")).has_value());
     stop(vesk);
-    EXPECT_TRUE(library(x).isEmpty());
+    EXPECT_TRUE(x.library().isEmpty());
 }
 
 TEST(Shell, ASecondLaunchHandsItsFileToTheRunningVesk)

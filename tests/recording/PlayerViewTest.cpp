@@ -4,6 +4,10 @@
 #include "support/Eventually.h"
 #include "support/MediaFixture.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -101,6 +105,41 @@ TEST_F(PlayerViewing, ControlsDriveThePlayerUnlessDisabled)
     EXPECT_EQ(player.rate(), 0);
     const QImage shot = view.grab().toImage();
     EXPECT_EQ(MediaFixture::indexOf(shot.copy(0, 0, 480, 270)), 60) << "a disabled view still shows the picture";
+}
+
+TEST_F(PlayerViewing, FullScreenSharesThePlayerAndControlsHideWhilePlaying)
+{
+    PlayerView view;
+    view.setPlayer(&player);
+    view.resize(480, 270);
+    view.show();
+    auto* controls = view.findChild<QWidget*>(QStringLiteral("playerControls"));
+    ASSERT_NE(controls, nullptr);
+
+    // Playing, the controls go after a moment without pointer movement; a move brings them back.
+    player.play();
+    QMouseEvent move(QEvent::MouseMove, QPointF(10, 10), QPointF(10, 10), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &move);
+    EXPECT_TRUE(controls->isVisible());
+    ASSERT_TRUE(eventually([&] { return !controls->isVisible(); }));
+    QCoreApplication::sendEvent(&view, &move);
+    EXPECT_TRUE(controls->isVisible());
+    player.pause();
+
+    // Full screen is a second view of the same player; Escape closes it and the inline view keeps the player.
+    const QList<QToolButton*> buttons = view.findChildren<QToolButton*>();
+    buttons.last()->click();
+    PlayerView* copy = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* other = qobject_cast<PlayerView*>(window); other && other->isFullScreenCopy()) copy = other;
+    }
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->player(), &player);
+    const QPointer<PlayerView> watched(copy);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(copy, &escape);
+    ASSERT_TRUE(eventually([&] { return watched.isNull(); }));
+    EXPECT_EQ(view.player(), &player);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "support/XvfbSession.h"
 
 #include <QDir>
+#include <QFile>
+#include <QHash>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
@@ -101,6 +103,35 @@ std::optional<QString> XvfbSession::waitForWindow(const QString& namePattern, st
         QThread::msleep(100);
     }
     return std::nullopt;
+}
+
+std::optional<QRect> XvfbSession::windowGeometry(const QString& window) const
+{
+    const std::optional<QString> shell = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
+    if (!shell) return std::nullopt;
+    QHash<QString, int> values;
+    for (const QString& line : shell->split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList pair = line.split(QLatin1Char('='));
+        if (pair.size() == 2) values.insert(pair[0], pair[1].toInt());
+    }
+    return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")), values.value(QStringLiteral("WIDTH")),
+                 values.value(QStringLiteral("HEIGHT")));
+}
+
+QString XvfbSession::libraryFolder() const
+{
+    return QDir(environment().value(QStringLiteral("XDG_DATA_HOME"))).filePath(QStringLiteral("Vesk/Library"));
+}
+
+QList<CaptureItem> XvfbSession::library() const
+{
+    QFile index(QDir(libraryFolder()).filePath(QStringLiteral("library.json")));
+    if (!index.open(QIODevice::ReadOnly)) return {};
+    try {
+        return CaptureItem::decodeIndex(index.readAll());
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 } // namespace vesk::test

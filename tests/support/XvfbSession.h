@@ -1,6 +1,10 @@
 #pragma once
 
+#include "library/CaptureItem.h"
+
+#include <QList>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -31,6 +35,13 @@ public:
     // Polls xdotool until a window whose name matches the pattern exists; returns its id.
     std::optional<QString> waitForWindow(const QString& namePattern,
                                          std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
+    // A window's frame as xdotool reports it.
+    std::optional<QRect> windowGeometry(const QString& window) const;
+
+    // The library of a Vesk started in this session, and its records as the index holds them now (none while
+    // the index is missing or being replaced).
+    QString libraryFolder() const;
+    QList<CaptureItem> library() const;
 
 private:
     QTemporaryDir home_;
