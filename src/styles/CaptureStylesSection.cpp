@@ -149,10 +149,10 @@ void CaptureStylesSection::rebuildList()
             menu->setAttribute(Qt::WA_DeleteOnClose);
             menu->popup(tile->mapToGlobal(position));
         });
-        gridLayout_->addWidget(tile, int(i / 2), int(i % 2), Qt::AlignHCenter | Qt::AlignTop);
+        tile->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        gridLayout_->addWidget(tile, int(i / 2), int(i % 2));
         tiles_.append(tile);
     }
-    for (CaptureStyleTile* tile : tiles_) tile->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     QMenu* all = allStyles_->pullDownMenu();
     all->clear();
