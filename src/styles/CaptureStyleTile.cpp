@@ -27,6 +27,7 @@ CaptureStyleTile::CaptureStyleTile(const SavedCaptureStyle& style, CaptureStyles
     QPalette secondary = name_->palette();
     secondary.setColor(QPalette::WindowText, Theme::withAlpha(secondary.color(QPalette::WindowText), 0.6));
     name_->setPalette(secondary);
+    name_->setForegroundRole(QPalette::WindowText); // not the button text colour of the tile
     name_->setAlignment(Qt::AlignHCenter);
     name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     name_->setAttribute(Qt::WA_TransparentForMouseEvents);
