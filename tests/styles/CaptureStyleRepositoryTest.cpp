@@ -1,10 +1,12 @@
 #include "StyleFixtures.h"
 
 #include "library/CancellationError.h"
+#include "library/ImageTools.h"
 #include "library/Json.h"
 #include "library/VeskError.h"
 #include "styles/CaptureStyleRepository.h"
 #include "support/AwaitTask.h"
+#include "support/PngHeader.h"
 
 #include <QFileInfo>
 
@@ -250,11 +252,16 @@ TEST_F(CaptureStyleRepositoryTest, MissingOrBrokenPicturesAreReported)
     // The preview drawn before the picture went is still in the cache.
     EXPECT_TRUE(awaitTask(repository.thumbnail(photo.id)));
 
-    QFile broken(path);
-    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
-    broken.write("not a picture");
-    broken.close();
-    EXPECT_EQ(failure(repository.presentation(photo.id)), missingPicture);
+    // Refused from the file size or the declared size before any pixel is decoded.
+    QByteArray huge = ImageTools::png(picture(4, 4));
+    huge.append(QByteArray(CaptureStyleRepository::maxImageBytes + 1 - huge.size(), '\0'));
+    for (const QByteArray& bytes : {QByteArray("not a picture"), vesk::test::pngDeclaring(8193, 1), vesk::test::pngDeclaring(1, 0), huge}) {
+        QFile broken(path);
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        broken.write(bytes);
+        broken.close();
+        EXPECT_EQ(failure(repository.presentation(photo.id)), missingPicture) << bytes.size();
+    }
     awaitTask(repository.rename(photo.id, QStringLiteral("Photo 2")));
     EXPECT_EQ(failure(repository.thumbnail(photo.id)), missingPicture);
     EXPECT_EQ(failure(repository.presentation(QUuid::createUuid())), goneStyle);
