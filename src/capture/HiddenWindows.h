@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <utility>
+
 namespace vesk {
 
 // Vesk's own ordinary windows, taken off the screen around a capture (X11 grabs show them) and put back
@@ -11,6 +13,11 @@ namespace vesk {
 class HiddenWindows {
 public:
     HiddenWindows() = default;
+    // Starts with windows another capture path already hid; they come back with the others.
+    explicit HiddenWindows(QList<QPointer<QWidget>> inherited)
+        : windows_(std::move(inherited))
+    {
+    }
     HiddenWindows(const HiddenWindows&) = delete;
     HiddenWindows& operator=(const HiddenWindows&) = delete;
     ~HiddenWindows() { restore(); }

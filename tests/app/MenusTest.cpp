@@ -4,6 +4,8 @@
 #include "app/MenuActions.h"
 #include "app/ShortcutManager.h"
 #include "capture/scrolling/ScrollingCapture.h"
+#include "support/FakeScreenAccess.h"
+#include "support/FakeScrollingSources.h"
 
 #include <QMenu>
 #include <QMenuBar>
@@ -200,11 +202,11 @@ TEST_F(Menus, ShortcutIdsRunTheirActions)
     QSignalSpy runs(&capture, &CaptureController::runRequested);
     QSignalSpy recordings(&recorder, &Recorder::startRequested);
     QSignalSpy pauses(&recorder, &Recorder::pauseOrResumeRequested);
-    QSignalSpy scrolls(&ScrollingCapture::shared(), &ScrollingCapture::startRequested);
+    test::FakeScrollingSources scrolls(ScrollingCapture::shared());
     QSignalSpy allInOne(&UnifiedCaptureController::shared(), &UnifiedCaptureController::startRequested);
 
     for (const std::uint32_t id : {0u, 16u, 99u}) delegate->shortcut(id);
-    EXPECT_EQ(runs.count() + recordings.count() + scrolls.count() + allInOne.count(), 0);
+    EXPECT_EQ(runs.count() + recordings.count() + scrolls.axes.size() + allInOne.count(), 0);
 
     const std::pair<std::uint32_t, CaptureMode> captures[] = {
         {1, CaptureMode::area},    {2, CaptureMode::window},      {3, CaptureMode::display},
@@ -222,12 +224,15 @@ TEST_F(Menus, ShortcutIdsRunTheirActions)
         EXPECT_EQ(recordings.takeLast().at(0).value<RecordingMode>(), mode) << id;
     }
 
+    // Earlier screenshots were refused for want of screen access; scrolling captures are let through.
+    Platform::setScreenAccess(std::make_shared<test::FakeScreenAccess>(true));
     delegate->shortcut(6);
+    EXPECT_TRUE(AppModel::shared().scrolling());
+    ASSERT_TRUE(scrolls.end());
     delegate->shortcut(10);
-    ASSERT_EQ(scrolls.count(), 2);
-    EXPECT_EQ(scrolls.at(0).at(0).value<ScrollAxis>(), ScrollAxis::vertical);
-    EXPECT_EQ(scrolls.at(1).at(0).value<ScrollAxis>(), ScrollAxis::horizontal);
-    EXPECT_FALSE(scrolls.at(0).at(1).toBool());
+    ASSERT_TRUE(scrolls.end());
+    EXPECT_EQ(scrolls.axes, (QList<ScrollAxis>{ScrollAxis::vertical, ScrollAxis::horizontal}));
+    Platform::setScreenAccess(nullptr);
 
     delegate->shortcut(15);
     EXPECT_EQ(allInOne.count(), 1);

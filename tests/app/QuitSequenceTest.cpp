@@ -5,6 +5,8 @@
 #include "editor/canvas/EditorWindow.h"
 #include "editor/document/EditorDocument.h"
 #include "quickaccess/QuickAccessController.h"
+#include "support/FakeScreenAccess.h"
+#include "support/FakeScrollingSources.h"
 #include "ui/VeskWindow.h"
 
 #include <QSignalSpy>
@@ -141,19 +143,40 @@ TEST_F(QuitSequence, PreparingRecordingIsCancelledAndTheQuitGoesOn)
 
 TEST_F(QuitSequence, ScrollingCaptureIsSavedAndTheQuitStops)
 {
-    AppModel::shared().setScrolling(true);
-    QSignalSpy finish(&ScrollingCapture::shared(), &ScrollingCapture::finishRequested);
+    auto& scrolling = ScrollingCapture::shared();
+    test::FakeScrollingSources sources(scrolling);
+    Platform::setScreenAccess(std::make_shared<test::FakeScreenAccess>(true));
+    const bool started = scrolling.start(ScrollAxis::vertical, false);
+    Platform::setScreenAccess(nullptr);
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(test::eventually([&] { return sources.source->waiting; }));
+    sources.source->holdFrames = true;
+    sources.source->release();
+    ASSERT_TRUE(test::eventually([&] { return scrolling.active() && sources.source->waiting; }));
+
     EXPECT_EQ(delegate->shouldTerminate(), Reply::cancel);
-    ASSERT_EQ(finish.count(), 1);
-    EXPECT_TRUE(finish.at(0).at(0).toBool());
-    settle();
+    // Done, not Cancel: the capture is finishing with its frames.
+    EXPECT_TRUE(scrolling.finishing());
+    EXPECT_EQ(scrolling.message(), QStringLiteral("Finishing…"));
     EXPECT_TRUE(alerts->shown.isEmpty());
+
+    // Ends without adding to the shared library: its first frame fails.
+    sources.source->frameFailures = {QStringLiteral("Ended by the test.")};
+    sources.source->release();
+    ASSERT_TRUE(test::eventually([&] { return !AppModel::shared().scrolling(); }));
+    EXPECT_EQ(AppModel::shared().status(), QStringLiteral("Ended by the test."));
 }
 
 TEST_F(QuitSequence, ExportsAreKeptOrCancelledAsTheUserChooses)
 {
+    // Like an export, the job leaves the registry once it has stopped.
     auto job = std::make_shared<CancellableTask>();
-    RecordingExportJobs::shared().jobs[QUuid::createUuid()] = job;
+    const QUuid id = QUuid::createUuid();
+    RecordingExportJobs::shared().jobs[id] = job;
+    QObject::connect(job.get(), &CancellableTask::cancelRequested, job.get(), [id, ending = job.get()] {
+        RecordingExportJobs::shared().jobs.erase(id);
+        ending->finish();
+    });
 
     alerts->answers = {0};
     EXPECT_EQ(delegate->shouldTerminate(), Reply::cancel);

@@ -1,5 +1,6 @@
 // Scrolling capture of another application's window on a private Xvfb: the window list, automatic steps
-// through XTest, the target watch, and a whole automatic capture compared with the page it scrolled.
+// through XTest, the target watch, a whole automatic capture compared with the page it scrolled, and a
+// capture made in the real vesk from its shortcut.
 #include "capture/FrozenDisplayLayout.h"
 #include "capture/scrolling/ScreenScrollingSource.h"
 #include "capture/scrolling/ScrollingSession.h"
@@ -8,12 +9,15 @@
 #include "platform/Platform.h"
 #include "platform/input/XTestScrollPoster.h"
 #include "support/AwaitTask.h"
+#include "support/BuiltProgram.h"
 #include "support/HelperProcess.h"
 #include "support/ScrollingDocument.h"
+#include "support/WaitUntil.h"
 #include "support/XvfbSession.h"
 #include "support/X11ScreenServices.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -209,4 +213,74 @@ TEST_F(ScrollingCaptureOnX, AnAutomaticCaptureToTheEndJoinsThePageItScrolled)
     const QImage page = vesk::test::scrollingDocument({700, 3000}, 52);
     EXPECT_TRUE(vesk::test::samePixels(outcome->image, page.copy(0, 0, int(region.width()), 3000)))
         << outcome->image.width() << "x" << outcome->image.height();
+}
+
+TEST(ScrollingCaptureInVesk, TheShortcutADragAndDoneAddACaptureTallerThanTheRegion)
+{
+    XvfbSession x;
+    ASSERT_TRUE(x.isRunning()) << "Xvfb did not start";
+    HelperProcess fixture(x, QStringLiteral("scroll_fixture"));
+    const std::optional<ScrolledWindow> scrolled = scrolledWindow(fixture);
+    ASSERT_TRUE(scrolled) << fixture.seen();
+
+    QProcess vesk;
+    vesk.setProcessEnvironment(x.environment());
+    vesk.setProcessChannelMode(QProcess::ForwardedChannels);
+    vesk.start(vesk::test::builtProgram(QStringLiteral("vesk")), {});
+    ASSERT_TRUE(vesk.waitForStarted(10000));
+    const auto xdotool = [&](const QStringList& arguments) { return x.run(QStringLiteral("xdotool"), arguments).has_value(); };
+    const auto stopVesk = [&] {
+        vesk.terminate();
+        if (!vesk.waitForFinished(15000)) {
+            vesk.kill();
+            vesk.waitForFinished();
+        }
+    };
+    ASSERT_TRUE(x.waitForWindow(QStringLiteral("^Vesk$")).has_value());
+
+    // The shortcut works once vesk has grabbed it: press until the region selector shows.
+    std::optional<QString> selector;
+    for (int attempt = 0; attempt < 30 && !selector; ++attempt) {
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+super+6")}));
+        selector = x.waitForWindow(QStringLiteral("^Capture area$"), std::chrono::milliseconds(1000));
+    }
+    ASSERT_TRUE(selector) << "the scrolling capture shortcut did not open the region selector";
+
+    const QRect region(scrolled->viewport.topLeft() + QPoint(20, 20), QSize(400, 300));
+    const auto at = [](QPoint point) { return QStringList{QString::number(point.x()), QString::number(point.y())}; };
+    ASSERT_TRUE(xdotool(QStringList{QStringLiteral("mousemove")} + at(region.topLeft())));
+    ASSERT_TRUE(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+    ASSERT_TRUE(xdotool(QStringList{QStringLiteral("mousemove")} + at(region.center())));
+    ASSERT_TRUE(xdotool(QStringList{QStringLiteral("mousemove")} + at(region.topLeft() + QPoint(region.width(), region.height()))));
+    ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+
+    const std::optional<QString> panel = x.waitForWindow(QStringLiteral("Scrolling capture$"));
+    ASSERT_TRUE(panel) << "the scrolling capture panel did not show";
+
+    // Scrolled by hand, one wheel notch at a time, slower than the frames are taken.
+    ASSERT_TRUE(xdotool(QStringList{QStringLiteral("mousemove")} + at(region.center())));
+    for (int notch = 0; notch < 6; ++notch) {
+        ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("5")}));
+        QThread::msleep(600);
+    }
+    int offset = 0;
+    for (int i = 0; i < 50 && offset < 360; ++i) offset = scrollOffset(fixture);
+    EXPECT_EQ(offset, 360);
+    QThread::msleep(600);
+
+    // Return in the panel is Done.
+    ASSERT_TRUE(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), *panel}));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+
+    std::optional<CaptureItem> added;
+    ASSERT_TRUE(vesk::test::waitUntil([&] {
+        const QList<CaptureItem> items = x.library();
+        if (!items.isEmpty()) added = items.first();
+        return added.has_value();
+    })) << "no capture was added";
+    EXPECT_EQ(added->title, QStringLiteral("Scrolling capture"));
+    EXPECT_EQ(added->width, region.width());
+    EXPECT_GT(added->height, region.height());
+    EXPECT_EQ(added->height, region.height() + 360);
+    stopVesk();
 }

@@ -4,6 +4,7 @@
 #include "capture/RecognizedTextView.h"
 #include "editor/canvas/EditorZoomState.h"
 #include "editor/views/ComparisonExportView.h"
+#include "editor/views/ContextBar.h"
 #include "editor/views/CropControls.h"
 #include "editor/tools/ComparisonExportModel.h"
 #include "editor/views/EditorStatusBar.h"
@@ -190,7 +191,7 @@ TEST_F(EditorViewParts, CropDisablesOnlyMoreShareAndCanvasAndClosesTheInspectorF
     settle();
     EXPECT_FALSE(state().showInspector());
     EXPECT_FALSE(view().inspector()->isVisible());
-    EXPECT_TRUE(view().contextBar()->isVisible()) << "the crop bar stands in for the context bar";
+    EXPECT_TRUE(view().cropControls()->isVisible()) << "the context bar shows the crop controls";
     QStringList disabled;
     for (const MarkupFaceButton* button : bar().findChildren<MarkupFaceButton*>()) {
         if (button->parentWidget() == &bar() && !button->isEnabled()) disabled.append(button->title());
@@ -201,7 +202,8 @@ TEST_F(EditorViewParts, CropDisablesOnlyMoreShareAndCanvasAndClosesTheInspectorF
     doc->selectTool(EditTool::arrow);
     settle();
     EXPECT_FALSE(state().showInspector()) << "another tool does not reopen the inspector";
-    EXPECT_FALSE(view().contextBar()->isVisible());
+    EXPECT_FALSE(view().cropControls()->isVisible());
+    EXPECT_TRUE(view().contextBar()->isVisible());
     EXPECT_TRUE(bar().moreButton()->isEnabled());
     EXPECT_TRUE(bar().shareButton()->isEnabled());
 }

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QTemporaryDir>
 
@@ -97,12 +98,20 @@ TEST_F(RecordingExportTest, NeverWritesOverTheRecording)
     ASSERT_TRUE(QFile::link(source, path(QStringLiteral("link.mp4"))));
     ASSERT_TRUE(QFile::link(dir.path(), path(QStringLiteral("sub/up"))));
     ASSERT_EQ(::link(QFile::encodeName(source).constData(), QFile::encodeName(path(QStringLiteral("hard.mp4"))).constData()), 0);
+    // Nor its edit project or cursor file beside it, whether they exist yet or not.
+    QFile project(path(QStringLiteral("recording.veskvideo")));
+    ASSERT_TRUE(project.open(QIODevice::WriteOnly));
+    project.close();
+    ASSERT_TRUE(QFile::link(project.fileName(), path(QStringLiteral("project.gif"))));
     const QStringList before = entries();
     for (const QString& target : {source, path(QStringLiteral("link.mp4")), path(QStringLiteral("sub/../recording.mp4")),
-                                  path(QStringLiteral("sub/up/recording.mp4")), path(QStringLiteral("hard.mp4")), QString()}) {
+                                  path(QStringLiteral("sub/up/recording.mp4")), path(QStringLiteral("hard.mp4")), QString(),
+                                  path(QStringLiteral("project.gif")), path(QStringLiteral("sub/../recording.veskpointer")),
+                                  path(QStringLiteral("sub/up/recording.veskvideo"))}) {
         EXPECT_EQ(errorSentence([&] { exportGif(target, 0, 0.5); }), RecordingExport::sameFileSentence()) << target.toStdString();
     }
     EXPECT_EQ(entries(), before);
+    EXPECT_EQ(QFileInfo(project.fileName()).size(), 0);
     EXPECT_NEAR(media::Asset::probe(source).duration().seconds(), duration, 1e-9);
 }
 

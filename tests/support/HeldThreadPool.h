@@ -4,20 +4,18 @@
 #include <QThreadPool>
 
 #include <memory>
+#include <utility>
 
 namespace vesk::test {
 
-// Holds every thread of the shared pool until released, so work started meanwhile waits its turn: a test
-// can then act before that work runs, without racing it. A hold queued behind busy threads may start after
-// this object is gone: the gate it waits on is shared, and already open by then.
+// Keeps every thread of the shared pool waiting until released, so background work queued meanwhile (an
+// export, say) starts only then: a test can stop such work before it has done anything.
 class HeldThreadPool {
 public:
     HeldThreadPool()
-        : threads_(QThreadPool::globalInstance()->maxThreadCount())
+        : count_(QThreadPool::globalInstance()->maxThreadCount())
     {
-        for (int i = 0; i < threads_; ++i) {
-            QThreadPool::globalInstance()->start([gate = gate_] { gate->acquire(); });
-        }
+        for (int i = 0; i < count_; ++i) QThreadPool::globalInstance()->start([gate = gate_] { gate->acquire(); });
     }
     ~HeldThreadPool() { release(); }
     HeldThreadPool(const HeldThreadPool&) = delete;
@@ -25,13 +23,14 @@ public:
 
     void release()
     {
-        gate_->release(threads_);
-        threads_ = 0;
+        if (std::exchange(released_, true)) return;
+        gate_->release(count_);
     }
 
 private:
-    int threads_;
-    std::shared_ptr<QSemaphore> gate_ = std::make_shared<QSemaphore>();
+    int count_;
+    bool released_ = false;
+    std::shared_ptr<QSemaphore> gate_ = std::make_shared<QSemaphore>(0);
 };
 
 } // namespace vesk::test

@@ -4,6 +4,7 @@
 
 #include "support/Eventually.h"
 #include "support/FakeScreenAccess.h"
+#include "support/FakeScrollingSources.h"
 
 #include "capture/CaptureController.h"
 #include "capture/RegionSelector.h"
@@ -47,10 +48,6 @@ public:
                 [this](CaptureMode mode) { seen.append(QStringLiteral("capture:%1").arg(int(mode))); });
         connect(&UnifiedCaptureController::shared(), &UnifiedCaptureController::startRequested, this,
                 [this] { seen.append(QStringLiteral("allInOne")); });
-        connect(&ScrollingCapture::shared(), &ScrollingCapture::startRequested, this,
-                [this](ScrollAxis axis, bool automatic) {
-                    seen.append(QStringLiteral("scrolling:%1:%2").arg(scrollAxisText(axis)).arg(automatic));
-                });
         connect(&Recorder::shared(), &Recorder::startRequested, this,
                 [this](RecordingMode mode) { seen.append(QStringLiteral("record:%1").arg(int(mode))); });
     }
@@ -101,8 +98,10 @@ protected:
         recorder.starting = false;
         recorder.preparation.reset();
         auto& capture = CaptureController::shared();
+        capture.capturing = false;
         capture.frozenTask.reset();
         capture.selector = nullptr;
+        if (capture.picker) capture.picker->hide();
         UnifiedCaptureController::shared().setPhase(UnifiedCaptureController::Phase::idle);
     }
 
@@ -248,8 +247,9 @@ TEST_F(LibraryChromeTest, HeaderItemsReachTheirControllers)
     ScreenshotButtonGroup* group = header->screenshotGroup();
     ControllerRequests requests;
     QTest::mouseClick(group->mainButton(), Qt::LeftButton);
+    // The scrolling items have a test of their own: the screenshots started here keep them busy.
     for (QAction* item : group->options()->pullDownMenu()->actions()) {
-        if (!item->isSeparator()) item->trigger();
+        if (!item->isSeparator() && !item->text().contains(QStringLiteral("crolling"))) item->trigger();
     }
     for (QAction* item : header->recordMenu()->pullDownMenu()->actions()) item->trigger();
     EXPECT_EQ(requests.seen, (QStringList{
@@ -259,8 +259,6 @@ TEST_F(LibraryChromeTest, HeaderItemsReachTheirControllers)
                                  captureRequest(CaptureMode::frozenArea),
                                  captureRequest(CaptureMode::window),
                                  captureRequest(CaptureMode::display),
-                                 "scrolling:vertical:0",
-                                 "scrolling:horizontal:0",
                                  captureRequest(CaptureMode::repeatArea),
                                  recordRequest(RecordingMode::display),
                                  recordRequest(RecordingMode::window),
@@ -269,6 +267,22 @@ TEST_F(LibraryChromeTest, HeaderItemsReachTheirControllers)
     QStringList recordTitles;
     for (QAction* item : header->recordMenu()->pullDownMenu()->actions()) recordTitles.append(item->text());
     EXPECT_EQ(recordTitles, (QStringList{"Record display", "Record window…", "Record area…"}));
+}
+
+TEST_F(LibraryChromeTest, TheHeaderScrollingItemsStartTheSharedScrollingCapture)
+{
+    const auto view = makeView();
+    test::FakeScrollingSources scrolling(ScrollingCapture::shared());
+    QStringList titles;
+    for (QAction* item : view->header()->screenshotGroup()->options()->pullDownMenu()->actions()) {
+        if (item->isSeparator() || !item->text().contains(QStringLiteral("crolling"))) continue;
+        titles.append(item->text().section(QStringLiteral("     "), 0, 0));
+        item->trigger();
+        EXPECT_TRUE(AppModel::shared().scrolling());
+        ASSERT_TRUE(scrolling.end());
+    }
+    EXPECT_EQ(titles, (QStringList{"Scrolling capture", "Horizontal scrolling"}));
+    EXPECT_EQ(scrolling.axes, (QList<ScrollAxis>{ScrollAxis::vertical, ScrollAxis::horizontal}));
 }
 
 TEST_F(LibraryChromeTest, TheBusyRuleDisablesOnlyTheCaptureControls)

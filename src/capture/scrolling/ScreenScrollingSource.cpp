@@ -52,9 +52,11 @@ QList<QPointer<QWidget>> ownWindowsOver(const QRectF& region)
 
 } // namespace
 
-ScreenScrollingSource::ScreenScrollingSource(ScrollAxis axis, std::optional<UnifiedCaptureTarget> selected)
+ScreenScrollingSource::ScreenScrollingSource(ScrollAxis axis, std::optional<UnifiedCaptureTarget> selected,
+                                             QList<QPointer<QWidget>> inheritedWindows)
     : axis_(axis)
     , selected_(std::move(selected))
+    , hidden_(std::move(inheritedWindows))
 {
 }
 

@@ -18,8 +18,10 @@ namespace vesk {
 class ScreenScrollingSource : public ScrollingFrameSource {
 public:
     // `selected`: the area the all-in-one capture chose, checked again against the current displays and
-    // windows; none lets the user select a region now.
-    ScreenScrollingSource(ScrollAxis axis, std::optional<UnifiedCaptureTarget> selected);
+    // windows; none lets the user select a region now. `inheritedWindows`: Vesk's windows the caller
+    // already hid, shown again with the others at the end.
+    ScreenScrollingSource(ScrollAxis axis, std::optional<UnifiedCaptureTarget> selected,
+                          QList<QPointer<QWidget>> inheritedWindows = {});
 
     QCoro::Task<> prepare() override;
     QCoro::Task<QImage> nextFrame() override;

@@ -230,8 +230,9 @@ public:
     void bendSelectedArrow(double dx, double dy);
     bool duplicateSelected();
 
-    // Style changes of the selected mark and the defaults for new marks.
-    void changeStyle(std::optional<Ink> ink, std::optional<double> width, std::optional<bool> filled);
+    // Style changes of the selected mark and the defaults for new marks. Without `recordUndo` the change
+    // joins the undo step taken before it (a colour dragged in the colour panel is one step).
+    void changeStyle(std::optional<Ink> ink, std::optional<double> width, std::optional<bool> filled, bool recordUndo = true);
     void changeArrowStyle(ArrowStyle style);
     void changePenSmoothing(bool smoothed);
 

@@ -210,7 +210,7 @@ bool EditorDocument::duplicateSelected()
     return true;
 }
 
-void EditorDocument::changeStyle(std::optional<Ink> ink, std::optional<double> width, std::optional<bool> filled)
+void EditorDocument::changeStyle(std::optional<Ink> ink, std::optional<double> width, std::optional<bool> filled, bool recordUndo)
 {
     if (width) {
         if (!std::isfinite(*width)) return;
@@ -223,7 +223,7 @@ void EditorDocument::changeStyle(std::optional<Ink> ink, std::optional<double> w
             const bool changes = (ink && !(*ink == selected->ink)) || (width && *width != selected->width)
                 || (filled && selected->filled != filled);
             if (!changes) return;
-            checkpoint();
+            if (recordUndo) checkpoint();
             Annotation mark = *selected;
             if (ink) mark.ink = *ink;
             if (width) {

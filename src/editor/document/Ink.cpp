@@ -8,8 +8,10 @@ namespace vesk {
 Ink Ink::fromColor(const QColor& color)
 {
     if (!color.isValid()) return Ink{1.0, 0.231373, 0.188235, 1.0};
-    const QColor rgb = color.toRgb();
-    return Ink{rgb.redF(), rgb.greenF(), rgb.blueF(), rgb.alphaF()};
+    // Divided in double precision: an 8-bit colour then gives exactly the Ink of n / 255, as the palette's
+    // colours are written, where QColor's float components would not.
+    const QRgba64 rgb = color.toRgb().rgba64();
+    return Ink{rgb.red() / 65535.0, rgb.green() / 65535.0, rgb.blue() / 65535.0, rgb.alpha() / 65535.0};
 }
 
 QColor Ink::color() const

@@ -3,10 +3,11 @@
 #include "capture/CaptureController.h"
 #include "editor/canvas/CanvasRepresentable.h"
 #include "editor/canvas/CanvasScrollView.h"
+#include "editor/canvas/EditorFocus.h"
 #include "editor/canvas/EditorZoomState.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/views/ComparisonExportView.h"
-#include "editor/views/CropControls.h"
+#include "editor/views/ContextBar.h"
 #include "editor/views/EditorStatusBar.h"
 #include "editor/views/EditorViewState.h"
 #include "editor/views/MarkupToolbar.h"
@@ -71,14 +72,9 @@ EditorView::EditorView(std::shared_ptr<EditorDocument> doc, const QString& libra
     column->addWidget(toolbar_);
     column->addWidget(Divider::make(Qt::Horizontal));
 
-    // The context bar's place. The crop bar stands in for it and shows only while cropping.
-    cropControls_ = new CropControls(doc_);
-    cropControls_->setContentsMargins(12, 6, 12, 6);
-    contextBar_ = cropControls_;
-    contextBar_->setObjectName(QStringLiteral("contextBar"));
+    contextBar_ = new ContextBar(doc_, *state_, this);
     column->addWidget(contextBar_);
-    contextDivider_ = Divider::make(Qt::Horizontal);
-    column->addWidget(contextDivider_);
+    column->addWidget(Divider::make(Qt::Horizontal));
 
     auto* middle = new QHBoxLayout;
     middle->setContentsMargins(0, 0, 0, 0);
@@ -106,9 +102,13 @@ EditorView::EditorView(std::shared_ptr<EditorDocument> doc, const QString& libra
         refreshInspector();
         presentComparison();
     });
-    refreshContextBar();
     refreshInspector();
     processingChanged();
+}
+
+CropControls* EditorView::cropControls() const
+{
+    return contextBar_->cropControls();
 }
 
 ComparisonExportView* EditorView::comparisonSheet() const
@@ -118,12 +118,7 @@ ComparisonExportView* EditorView::comparisonSheet() const
 
 void EditorView::resignFirstResponder()
 {
-    QWidget* canvas = canvasView_->widget();
-    if (QWidget* key = QApplication::activeWindow()) {
-        if (QWidget* focus = key->focusWidget(); focus && focus != canvas) focus->clearFocus();
-    }
-    // Typing has ended; the keys go to the canvas again, so tool keys work right away.
-    if (window()->isActiveWindow()) canvas->setFocus(Qt::OtherFocusReason);
+    EditorFocus::resign(this);
 }
 
 void EditorView::recognizeText()
@@ -137,7 +132,6 @@ void EditorView::toolChanged()
     if (tool == lastTool_) return;
     lastTool_ = tool;
     if (tool == EditTool::crop) state_->setShowInspector(false);
-    refreshContextBar();
 }
 
 void EditorView::selectionChanged()
@@ -159,15 +153,6 @@ void EditorView::processingChanged()
         state_->setToolPopover(std::nullopt);
         state_->setMoreTools(false);
     }
-}
-
-void EditorView::refreshContextBar()
-{
-    const bool cropping = doc_->tool() == EditTool::crop;
-    if (cropping == !contextBar_->isHidden()) return;
-    contextBar_->setVisible(cropping);
-    contextDivider_->setVisible(cropping);
-    if (cropping) cropControls_->sync();
 }
 
 void EditorView::refreshInspector()

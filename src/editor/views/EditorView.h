@@ -12,6 +12,7 @@
 namespace vesk {
 
 class CanvasScrollView;
+class ContextBar;
 class ComparisonExportView;
 class CropControls;
 class EditorDocument;
@@ -37,9 +38,8 @@ public:
     EditorViewState& state() const { return *state_; }
     EditorZoomState& zoomState() const { return *zoomState_; }
     MarkupToolbar* markupToolbar() const { return toolbar_; }
-    // The row under the toolbar. Until the context bar exists this is the crop bar, shown with the crop tool.
-    QWidget* contextBar() const { return contextBar_; }
-    CropControls* cropControls() const { return cropControls_; }
+    ContextBar* contextBar() const { return contextBar_; }
+    CropControls* cropControls() const;
     CanvasScrollView* canvasView() const { return canvasView_; }
     // The column beside the canvas, shown while the view state asks for the inspector.
     QWidget* inspector() const { return inspector_; }
@@ -62,7 +62,6 @@ private:
     void toolChanged();
     void selectionChanged();
     void processingChanged();
-    void refreshContextBar();
     void refreshInspector();
     void presentComparison();
 
@@ -70,9 +69,7 @@ private:
     EditorZoomState* zoomState_;
     EditorViewState* state_;
     MarkupToolbar* toolbar_;
-    CropControls* cropControls_;
-    QWidget* contextBar_;
-    QWidget* contextDivider_;
+    ContextBar* contextBar_;
     CanvasScrollView* canvasView_;
     QWidget* inspectorDivider_;
     QWidget* inspector_;

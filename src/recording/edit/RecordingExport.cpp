@@ -7,8 +7,10 @@
 #include "platform/media/ExportSession.h"
 #include "platform/media/FrameSource.h"
 #include "platform/media/GifWriter.h"
+#include "recording/capture/RecordingPointerStore.h"
 #include "recording/edit/RecordingCanvasComposition.h"
 #include "recording/edit/RecordingEditComposition.h"
+#include "recording/edit/RecordingProjectStore.h"
 #include "recording/edit/RecordingZoomTrack.h"
 
 #include <QDir>
@@ -174,7 +176,12 @@ void RecordingExport::exportRange(const QString& source, const QString& target, 
         if (checkCancelled) checkCancelled();
     };
     cancelPoint();
-    if (source.isEmpty() || target.isEmpty() || sameFile(source, target)) throw VeskError(sameFileSentence());
+    // Neither the recording nor its edit project or cursor file beside it is ever written over.
+    if (source.isEmpty() || target.isEmpty() || sameFile(source, target)
+        || sameFile(RecordingProjectStore::projectPath(source), target)
+        || sameFile(RecordingPointerStore::cursorPath(source), target)) {
+        throw VeskError(sameFileSentence());
+    }
 
     const media::Asset asset = media::Asset::probe(source);
     const media::Composition composition =

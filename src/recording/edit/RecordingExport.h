@@ -29,7 +29,8 @@ public:
     };
 
     // Writes [range.start, range.end) of the exported timeline (edited seconds with `edits`, recording seconds
-    // without) to `target`, replacing a file there. `pointer` and `zooms` must be plans made for the same kept
+    // without) to `target`, replacing a file there; a target that is the recording, its edit project or its
+    // cursor file (through links too) is refused with sameFileSentence(). `pointer` and `zooms` must be plans made for the same kept
     // clips as `edits` (for the whole recording without). Reports progress from 0 to 1 on the calling thread:
     // 0, then MP4 fractions at most every 0.1 s and at most 0.98, or (i + 1) / frames × 0.95 after each GIF
     // frame, then 1 once the target holds the file. Blocks: run it off the main thread. `checkCancelled` runs

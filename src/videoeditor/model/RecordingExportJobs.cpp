@@ -1,5 +1,7 @@
 #include "videoeditor/model/RecordingExportJobs.h"
 
+#include <vector>
+
 namespace vesk {
 
 RecordingExportJobs& RecordingExportJobs::shared()
@@ -10,10 +12,12 @@ RecordingExportJobs& RecordingExportJobs::shared()
 
 QCoro::Task<> RecordingExportJobs::cancelAndWait()
 {
-    const auto running = std::exchange(jobs, {});
-    for (const auto& [id, job] : running) {
-        job->cancel();
-        co_await job->ended();
+    std::vector<std::shared_ptr<CancellableTask>> running;
+    for (const auto& [id, job] : jobs) running.push_back(job);
+    for (const std::shared_ptr<CancellableTask>& job : running) job->cancel();
+    for (const std::shared_ptr<CancellableTask>& job : running) {
+        QCoro::Task<> ended = job->ended();
+        co_await std::move(ended);
     }
 }
 

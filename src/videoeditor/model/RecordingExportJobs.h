@@ -2,23 +2,25 @@
 
 #include "library/CancellableTask.h"
 
-#include <QObject>
 #include <QUuid>
+
+#include <qcoro/qcorotask.h>
 
 #include <map>
 #include <memory>
 
 namespace vesk {
 
-// The running recording exports, so quitting can cancel them and wait.
-class RecordingExportJobs : public QObject {
-    Q_OBJECT
+// The recording exports running in every editor window, so quitting can cancel them and wait. Each export
+// enters itself when it starts and leaves when it has ended, however it ended. Main thread only.
+class RecordingExportJobs {
 public:
     static RecordingExportJobs& shared();
 
     std::map<QUuid, std::shared_ptr<CancellableTask>> jobs;
 
-    // Takes the running exports, cancels each and resumes once each has ended, in turn.
+    // Cancels the exports running now and resumes once each of them has ended (and so left the registry).
+    // Exports started meanwhile are not waited for.
     QCoro::Task<> cancelAndWait();
 };
 

@@ -52,6 +52,7 @@ VideoEditorModel::VideoEditorModel(QString path, std::unique_ptr<PreviewPlayer> 
 VideoEditorModel::~VideoEditorModel()
 {
     cancelled_->store(true);
+    if (exportTask_) exportTask_->cancel();
     if (canvasTask_) canvasTask_->cancel();
     if (periodicObserver_) player_->removeTimeObserver(*periodicObserver_);
     if (endObserver_) player_->removeEndObserver(*endObserver_);

@@ -7,6 +7,7 @@
 #include "recording/capture/RecordingPointerTrack.h"
 #include "recording/edit/RecordingCanvasOptions.h"
 #include "recording/edit/RecordingEditProject.h"
+#include "recording/edit/RecordingExport.h"
 #include "recording/edit/RecordingEdits.h"
 #include "recording/edit/RecordingGIFOptions.h"
 #include "recording/edit/RecordingZoomTrack.h"
@@ -27,6 +28,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -142,6 +144,61 @@ public:
     // The zoom whose id is selected; none when nothing (or nothing present) is selected.
     std::optional<RecordingZoomClip> selectedZoom() const;
 
+    // Zoom and focus editing (VideoEditorModelZoom.cpp). Every change of the track passes applyZooms: it is
+    // validated, remembered as one undo step and saved, except within a zoom gesture, which is one step saved
+    // when it ends. Times of zooms and focus points are seconds of the recording itself.
+    // The selected zoom's selected focus point, else its first one.
+    std::optional<RecordingZoomFocus> selectedFocus() const;
+    bool canAddFocusPoint() const;
+    // The zoom time fields hold text that differs from the selected zoom's times.
+    bool hasPendingZoomTiming() const;
+    bool applyZooms(const RecordingZoomTrack& track);
+    void setZoomsEnabled(bool enabled);
+    void removeAllZooms();
+    void beginZoomGesture();
+    void endZoomGesture();
+    // Suggests zooms from the recorded clicks, keeping the user's own.
+    void generateZooms();
+    // A zoom around the playhead, in the gap between the zooms there.
+    void addZoom();
+    void selectZoom(const QUuid& id, bool seekToStart);
+    void selectZoomFocus(const QUuid& id);
+    void addZoomFocus();
+    void removeZoomFocus();
+    void removeZoom();
+    void changeZoomFocus(double x, double y);
+    void changeZoomScale(double scale);
+    void changeZoomRamp(double ramp);
+    // Changes a copy of the selected zoom, which becomes the user's own, and applies it.
+    void updateSelectedZoom(const std::function<void(RecordingZoomClip&)>& change);
+    // Applies the typed zoom times; false (with its sentence) when they are refused.
+    bool commitZoomTiming();
+    void syncZoomFields();
+    // The typed zoom times, as the fields hold them until committed.
+    void setZoomStartText(const QString& text);
+    void setZoomEndText(const QString& text);
+
+    // Recorded cursor settings (VideoEditorModelPointer.cpp); a size drag is one gesture.
+    bool hasEditableCursor() const { return pointerTrack_.has_value(); }
+    void changePointer(const RecordingPointerOptions& options);
+    void beginPointerGesture();
+    void endPointerGesture();
+
+    // Export (VideoEditorModelExport.cpp). Commits what was typed, checks the GIF limits, asks where to save
+    // and exports the selected range of the edited recording in the background.
+    void chooseExport(const RecordingExport::Format& format);
+    void cancelExport();
+    // Progress of the export `id`, from any source: clamped to 0...1 and never lowered; other ids and values
+    // that are not numbers are ignored.
+    void updateExportProgress(double value, const QUuid& id);
+    const std::optional<QUuid>& exportID() const { return exportID_; }
+
+    // Saving and closing (VideoEditorModelClose.cpp). saveForClose applies what was typed, ends gestures and
+    // saves: true when nothing is left unsaved. close ends gestures and makes the model inert.
+    bool saveForClose();
+    void close();
+    bool closed() const { return closed_; }
+
     static QString projectUnreadableSentence();
     static QString timelineMismatchSentence();
     static QString thumbnailsUnavailableSentence();
@@ -247,7 +304,6 @@ private:
     double snappedDrag(double value, const VideoTrimRange& range) const;
 
     void syncFields();
-    void syncZoomFields();
     void updatePlaybackBounds();
     void observePlayback();
     void observeEnd();
@@ -255,6 +311,11 @@ private:
     QCoro::Task<> buildPreview(std::shared_ptr<CancellableTask> task, QUuid id, std::optional<RecordingPointerPlan> pointer,
                                std::optional<RecordingZoomPlan> zooms);
     void previewFailed(const QUuid& id);
+    // Runs `action` again once the preview build under way has ended, unless the model closed or the build
+    // failed meanwhile.
+    QCoro::Task<> afterPreview(std::function<void()> action);
+    void beginExport(const QString& target, const VideoTrimRange& range, const RecordingExport::Format& format);
+    QCoro::Task<> runExport(std::shared_ptr<CancellableTask> job, QUuid id, std::function<void()> work, QString target);
     // Raises CancellationError once the model is going away, so loading stops at its next check.
     void checkLoadCancelled() const;
 
@@ -310,6 +371,8 @@ private:
     QUuid playbackID_ = QUuid::createUuid();
     QUuid canvasID_ = QUuid::createUuid();
     std::shared_ptr<CancellableTask> canvasTask_;
+    std::shared_ptr<CancellableTask> exportTask_;
+    std::optional<QUuid> exportID_;
     bool closed_ = false;
     // Set when the model goes away: work started by prepare() on other threads stops at its next check.
     std::shared_ptr<std::atomic<bool>> cancelled_ = std::make_shared<std::atomic<bool>>(false);

@@ -49,14 +49,6 @@ void VideoEditorModel::syncFields()
     publish(endText_, VideoTimecode::string(range_->end), &VideoEditorModel::endTextChanged);
 }
 
-void VideoEditorModel::syncZoomFields()
-{
-    const std::optional<RecordingZoomClip> zoom = selectedZoom();
-    if (!zoom) return;
-    publish(zoomStartText_, VideoTimecode::string(zoom->start), &VideoEditorModel::zoomStartTextChanged);
-    publish(zoomEndText_, VideoTimecode::string(zoom->end), &VideoEditorModel::zoomEndTextChanged);
-}
-
 std::optional<RecordingZoomClip> VideoEditorModel::selectedZoom() const
 {
     if (!selectedZoomID_) return std::nullopt;
@@ -212,6 +204,15 @@ QCoro::Task<> VideoEditorModel::waitForPreview()
     }
 }
 
+QCoro::Task<> VideoEditorModel::afterPreview(std::function<void()> action)
+{
+    QPointer<VideoEditorModel> self(this);
+    QCoro::Task<> building = waitForPreview();
+    co_await std::move(building);
+    if (!self || closed_ || canvasPreviewFailed_) co_return;
+    action();
+}
+
 void VideoEditorModel::retryPreview()
 {
     if (closed_ || exporting_) return;
@@ -256,6 +257,11 @@ void VideoEditorModel::observeEnd()
 void VideoEditorModel::togglePlayback()
 {
     if (exporting_ || preparingCanvas_ || !range_) return;
+    // Typed zoom times are applied first; playing waits for the preview they change.
+    if (hasPendingZoomTiming()) {
+        if (commitZoomTiming()) afterPreview([this] { togglePlayback(); });
+        return;
+    }
     if (player_->rate() > 0 || playing_) {
         playbackID_ = QUuid::createUuid();
         player_->pause();

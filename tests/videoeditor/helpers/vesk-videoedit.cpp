@@ -1,8 +1,13 @@
 // Developer tool over the recording editor's model with the real media engine, built with the tests. Prints
 // key=value lines; a refusal prints its sentence and exits 1.
 #include "library/VeskError.h"
+#include "platform/Platform.h"
 #include "platform/media/Asset.h"
+#include "platform/media/ManualClock.h"
+#include "platform/media/Player.h"
+#include "platform/media/PlayerItem.h"
 #include "platform/media/SystemClock.h"
+#include "recording/edit/RecordingEditComposition.h"
 #include "videoeditor/model/MediaPreviewPlayer.h"
 #include "videoeditor/model/VideoEditorModel.h"
 #include "videoeditor/model/VideoFilmstrip.h"
@@ -10,10 +15,15 @@
 #include "videoeditor/model/VideoTrimRange.h"
 
 #include "support/AwaitTask.h"
+#include "support/Eventually.h"
+#include "support/FakeFilePanels.h"
+#include "support/HeldThreadPool.h"
+#include "support/MediaFixture.h"
 
 #include "recording/edit/RecordingProjectStore.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QDateTime>
 #include <QFile>
 #include <QStringList>
@@ -34,11 +44,21 @@ int usage()
                            "       vesk-videoedit range DURATION FRAMERATE START END\n"
                            "       vesk-videoedit frames FILE [COUNT]\n"
                            "       vesk-videoedit open FILE\n"
+                           "       vesk-videoedit seekframe FILE T\n"
+                           "       vesk-videoedit play FILE --from A --to B [--clips a-b,c-d] [--manual-clock]\n"
                            "       vesk-videoedit run FILE OP...\n"
                            "OP: seek T | start T | end T | fields START END | split | cut | select N | remove | reset |\n"
-                           "    restore | undo | redo | canvas KEY=VALUE[,KEY=VALUE...] | touch-source | wait\n"
-                           "    (T a timecode; N a clip number from 1; canvas keys enabled, format, background,\n"
-                           "    padding, corners, shadow; wait lets the preview build under way finish)\n";
+                           "    restore | undo | redo | canvas KEY=VALUE[,KEY=VALUE...] | touch-source | wait |\n"
+                           "    addzoom | gen-zooms | select-zoom N | zoom-scale X | zoom-times START END |\n"
+                           "    pointer KEY=VALUE[,KEY=VALUE...] | export-mp4 TARGET | export-gif TARGET EDGE FPS |\n"
+                           "    cancel-export | save-for-close\n"
+                           "    (T a timecode; N a clip or zoom number from 1; canvas keys enabled, format, background,\n"
+                           "    padding, corners, shadow; pointer keys visible, size, smooth, clicks, style; wait lets\n"
+                           "    the export under way finish, as the end of the run does; every operation but\n"
+                           "    cancel-export first waits for the preview build under way; an\n"
+                           "    export starts encoding when the next operation begins, so cancel-export (which waits\n"
+                           "    for it to stop) stops it before it wrote anything; seekframe and play print the frame\n"
+                           "    indices of fixture videos; play steps a manual clock frame by frame when asked)\n";
     return 2;
 }
 
@@ -140,6 +160,37 @@ void touch(const QString& path)
         throw VeskError(QStringLiteral("Could not touch %1.").arg(path));
 }
 
+// The model's cursor options with the listed settings changed.
+RecordingPointerOptions pointerArgument(RecordingPointerOptions options, const QString& text)
+{
+    for (const QString& setting : text.split(QLatin1Char(','))) {
+        const QString key = setting.section(QLatin1Char('='), 0, 0);
+        const QString value = setting.section(QLatin1Char('='), 1);
+        if (key == QLatin1String("visible")) options.visible = switchArgument(value);
+        else if (key == QLatin1String("smooth")) options.smooth = switchArgument(value);
+        else if (key == QLatin1String("clicks")) options.clicks = switchArgument(value);
+        else if (key == QLatin1String("size")) options.size = numberArgument(value);
+        else if (key == QLatin1String("style") && value == QLatin1String("arrow")) options.style = RecordingPointerOptions::Style::arrow;
+        else if (key == QLatin1String("style") && value == QLatin1String("dot")) options.style = RecordingPointerOptions::Style::dot;
+        else throw VeskError(QStringLiteral("“%1” is not a cursor setting.").arg(setting));
+    }
+    return options;
+}
+
+// Lets the preview build and the export under way end.
+void settle(VideoEditorModel& model)
+{
+    test::awaitTask(model.waitForPreview());
+    while (model.exporting()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+const RecordingZoomClip& zoomArgument(const VideoEditorModel& model, const QString& text)
+{
+    const int index = int(numberArgument(text)) - 1;
+    if (index < 0 || index >= model.zooms().clips.size()) throw VeskError(QStringLiteral("There is no zoom %1.").arg(text));
+    return model.zooms().clips[index];
+}
+
 void printState(const VideoEditorModel& model)
 {
     out << "message=" << model.message() << "\n"
@@ -160,7 +211,23 @@ void printState(const VideoEditorModel& model)
         << "sourceHasChanged=" << flag(model.sourceHasChanged()) << "\n"
         << "hasUnsavedEdits=" << flag(model.hasUnsavedEdits()) << "\n"
         << "canvasPreviewFailed=" << flag(model.canvasPreviewFailed()) << "\n"
-        << "thumbnails=" << model.thumbnails().size() << "\n";
+        << "thumbnails=" << model.thumbnails().size() << "\n"
+        << "zoomsEnabled=" << flag(model.zooms().enabled) << "\n";
+    for (const RecordingZoomClip& zoom : model.zooms().clips) {
+        // Rounded to what the zoom panel can show.
+        const auto rounded = [](double value) { return QString::number(value, 'g', 12); };
+        out << "zoom=" << rounded(zoom.start) << ":" << rounded(zoom.end) << " scale=" << rounded(zoom.scale)
+            << " ramp=" << rounded(zoom.ramp) << " focus=" << zoom.focus.size() << (zoom.automatic ? " automatic" : "")
+            << (zoom.id == model.selectedZoomID() ? " selected" : "") << "\n";
+    }
+    if (model.hasEditableCursor()) {
+        const RecordingPointerOptions& pointer = model.pointerOptions();
+        out << "pointer=visible " << flag(pointer.visible) << ", size " << number(pointer.size) << ", smooth "
+            << flag(pointer.smooth) << ", clicks " << flag(pointer.clicks) << ", style "
+            << (pointer.style == RecordingPointerOptions::Style::arrow ? "arrow" : "dot") << "\n";
+    }
+    out << "exporting=" << flag(model.exporting()) << "\n"
+        << "progress=" << number(model.progress()) << "\n";
     try {
         if (!RecordingProjectStore::rawData(model.path())) {
             out << "project=none\n";
@@ -178,14 +245,24 @@ void printState(const VideoEditorModel& model)
 // followed by the status line it left.
 int runOperations(const QString& path, const QStringList& operations)
 {
+    // Save panels answer with the target an export operation names.
+    const auto panels = std::make_shared<test::FakeFilePanels>();
+    Platform::setFilePanels(panels);
     VideoEditorModel model(path, std::make_unique<MediaPreviewPlayer>(std::make_shared<media::SystemClock>()));
     test::awaitTask(model.prepare());
     if (!model.range()) {
         out << model.message() << "\n";
         return 1;
     }
+    // An export starts encoding when the next operation begins, so cancel-export always stops it first.
+    std::optional<test::HeldThreadPool> held;
     for (qsizetype i = 0; i < operations.size(); ++i) {
         const QString op = operations[i];
+        // Like a user's, every operation comes once the preview shows the previous one.
+        if (op != QLatin1String("cancel-export")) {
+            held.reset();
+            test::awaitTask(model.waitForPreview());
+        }
         auto next = [&] {
             if (++i >= operations.size()) throw VeskError(QStringLiteral("%1 needs a value.").arg(op));
             return operations[i];
@@ -211,11 +288,134 @@ int runOperations(const QString& path, const QStringList& operations)
         else if (op == QLatin1String("redo")) model.redoEdit();
         else if (op == QLatin1String("canvas")) model.changeCanvas(canvasArgument(model.canvas(), next()));
         else if (op == QLatin1String("touch-source")) touch(path);
-        else if (op == QLatin1String("wait")) test::awaitTask(model.waitForPreview());
-        else return usage();
+        else if (op == QLatin1String("wait")) settle(model);
+        else if (op == QLatin1String("addzoom")) model.addZoom();
+        else if (op == QLatin1String("gen-zooms")) model.generateZooms();
+        else if (op == QLatin1String("select-zoom")) model.selectZoom(zoomArgument(model, next()).id, true);
+        else if (op == QLatin1String("zoom-scale")) model.changeZoomScale(numberArgument(next()));
+        else if (op == QLatin1String("zoom-times")) {
+            model.setZoomStartText(next());
+            model.setZoomEndText(next());
+            model.commitZoomTiming();
+        } else if (op == QLatin1String("pointer")) model.changePointer(pointerArgument(model.pointerOptions(), next()));
+        else if (op == QLatin1String("export-mp4")) {
+            held.emplace();
+            panels->saveLocation = QFileInfo(next()).absoluteFilePath();
+            model.chooseExport(RecordingExport::Format::mp4());
+        } else if (op == QLatin1String("export-gif")) {
+            held.emplace();
+            panels->saveLocation = QFileInfo(next()).absoluteFilePath();
+            RecordingGIFOptions options;
+            options.edge = std::int64_t(numberArgument(next()));
+            options.fps = std::int64_t(numberArgument(next()));
+            model.chooseExport(RecordingExport::Format::gifWith(options));
+        } else if (op == QLatin1String("cancel-export")) {
+            model.cancelExport();
+            held.reset();
+            settle(model);
+        } else if (op == QLatin1String("save-for-close")) {
+            out << "saved=" << flag(model.saveForClose()) << "\n";
+        } else return usage();
         out << "> " << op << ": " << model.message() << "\n";
     }
+    held.reset();
+    settle(model);
     printState(model);
+    return 0;
+}
+
+// The fixture index of the picture the player shows; -1 for a blank one.
+int shownIndex(const media::Player& player)
+{
+    return player.currentFrame().isNull() ? -1 : test::MediaFixture::indexOf(player.currentFrame());
+}
+
+// Seeks exactly and waits for the seek to complete.
+void seekPlayer(media::Player& player, double seconds)
+{
+    std::optional<bool> finished;
+    player.seek(media::Time::fromSeconds(seconds, 60000), [&finished](bool done) { finished = done; });
+    if (!test::eventually([&] { return finished.has_value(); }) || !*finished)
+        throw VeskError(QStringLiteral("The seek to %1 s did not finish.").arg(seconds));
+}
+
+int seekFrame(const QString& path, double seconds)
+{
+    media::Player player(std::make_shared<media::ManualClock>());
+    player.replaceCurrentItem(std::make_shared<media::PlayerItem>(path));
+    seekPlayer(player, seconds);
+    out << "frame=" << shownIndex(player) << "\n"
+        << "time=" << number(player.currentTime().seconds()) << "\n";
+    return 0;
+}
+
+// Kept clips "a-b,c-d" of the recording, in source seconds.
+RecordingEdits clipsArgument(const media::Asset& asset, double frameRate, const QString& text)
+{
+    QList<RecordingEditSegment> clips;
+    for (const QString& clip : text.split(QLatin1Char(','))) {
+        if (clip.count(QLatin1Char('-')) != 1) throw VeskError(QStringLiteral("“%1” is not a clip.").arg(clip));
+        clips.append({QUuid::createUuid(), numberArgument(clip.section(QLatin1Char('-'), 0, 0)),
+                      numberArgument(clip.section(QLatin1Char('-'), 1))});
+    }
+    const RecordingEdits edits(asset.duration().seconds(), frameRate, clips);
+    edits.validate();
+    return edits;
+}
+
+// Plays [from, to) of the recording, or of its kept clips, and prints every picture shown from the seek on.
+int play(const QString& path, const QStringList& options)
+{
+    std::optional<double> from;
+    std::optional<double> to;
+    QString clips;
+    bool manual = false;
+    for (qsizetype i = 0; i < options.size(); ++i) {
+        const QString& option = options[i];
+        if (option == QLatin1String("--manual-clock")) {
+            manual = true;
+            continue;
+        }
+        if (i + 1 >= options.size()) throw VeskError(QStringLiteral("%1 needs a value.").arg(option));
+        const QString value = options[++i];
+        if (option == QLatin1String("--from")) from = numberArgument(value);
+        else if (option == QLatin1String("--to")) to = numberArgument(value);
+        else if (option == QLatin1String("--clips")) clips = value;
+        else throw VeskError(QStringLiteral("“%1” is not an option of play.").arg(option));
+    }
+    if (!from || !to) throw VeskError(QStringLiteral("play needs --from and --to."));
+
+    const media::Asset asset = media::Asset::probe(path);
+    const std::optional<media::Asset::Track> track = asset.videoTrack();
+    if (!track) throw VeskError(VideoEditorModel::noVideoTrackSentence());
+    const double frameRate = double(float(track->nominalFrameRate));
+    auto clock = std::make_shared<media::ManualClock>();
+    media::Player player(manual ? std::shared_ptr<media::PlaybackClock>(clock)
+                                : std::shared_ptr<media::PlaybackClock>(std::make_shared<media::SystemClock>()));
+    auto item = clips.isEmpty() ? std::make_shared<media::PlayerItem>(path)
+                                : std::make_shared<media::PlayerItem>(
+                                      RecordingEditComposition::make(asset, clipsArgument(asset, frameRate, clips)));
+    item->setForwardPlaybackEndTime(media::Time::fromSeconds(*to, 60000));
+    player.replaceCurrentItem(item);
+    int ends = 0;
+    QObject::connect(&player, &media::Player::playedToEnd, [&ends] { ++ends; });
+    seekPlayer(player, *from);
+    std::vector<int> shown{shownIndex(player)};
+    QObject::connect(&player, &media::Player::frameChanged, [&] { shown.push_back(shownIndex(player)); });
+    player.play();
+    const media::Time step = media::Time::fromSeconds(1 / frameRate, 60000);
+    while (player.rate() > 0) {
+        const size_t before = shown.size();
+        if (manual) clock->advance(step);
+        if (!test::eventually([&] { return shown.size() > before || player.rate() == 0; }))
+            throw VeskError(QStringLiteral("Playback stalled."));
+    }
+    // Nothing more happens once the end was reached.
+    if (manual) clock->advance(media::Time(1, 1));
+    QCoreApplication::processEvents();
+    for (const int index : shown) out << "frame=" << index << "\n";
+    out << "ends=" << ends << "\n"
+        << "time=" << number(player.currentTime().seconds()) << "\n";
     return 0;
 }
 
@@ -243,6 +443,8 @@ int run(const QStringList& arguments)
     if (command == QLatin1String("frames") && (arguments.size() == 2 || arguments.size() == 3))
         return frames(arguments[1], arguments.size() == 3 ? int(numberArgument(arguments[2])) : VideoEditorModel::thumbnailCount);
     if (command == QLatin1String("open") && arguments.size() == 2) return open(arguments[1]);
+    if (command == QLatin1String("seekframe") && arguments.size() == 3) return seekFrame(arguments[1], numberArgument(arguments[2]));
+    if (command == QLatin1String("play") && arguments.size() >= 2) return play(arguments[1], arguments.mid(2));
     if (command == QLatin1String("run") && arguments.size() >= 2) return runOperations(arguments[1], arguments.mid(2));
     return usage();
 }
