@@ -25,6 +25,9 @@ int MessageBoxAlerts::run(const Alert& alert)
         else if (index == count - 1) role = QMessageBox::DestructiveRole;
         buttons.append(box.addButton(alert.buttons.at(index), role));
     }
+    for (const int index : alert.disabledButtons) {
+        if (index >= 0 && index < buttons.size()) buttons.at(index)->setEnabled(false);
+    }
     if (buttons.isEmpty()) buttons.append(box.addButton(QMessageBox::Ok));
     box.setDefaultButton(buttons.first());
     box.setEscapeButton(buttons.first());
