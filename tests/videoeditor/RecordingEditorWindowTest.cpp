@@ -7,7 +7,9 @@
 #include "ui/Popover.h"
 #include "ui/PullDownButton.h"
 #include "videoeditor/model/VideoEditorModel.h"
+#include "videoeditor/views/RecordingCanvasControls.h"
 #include "videoeditor/views/RecordingEditorWindow.h"
+#include "videoeditor/views/RecordingZoomControls.h"
 #include "videoeditor/views/VideoEditorView.h"
 #include "videoeditor/views/VideoTrimControls.h"
 
@@ -158,7 +160,8 @@ TEST(VideoEditorView, LoadingAndExportingDisableTheHeaderAndAFailedPreviewOnlyTh
     EXPECT_FALSE(view.exportButton()->isEnabled());
     EXPECT_TRUE(view.panelButton(Panel::canvas)->isEnabled());
     view.panelButton(Panel::canvas)->click();
-    EXPECT_TRUE(view.showing(Panel::canvas));
+    ASSERT_TRUE(view.showing(Panel::canvas));
+    EXPECT_TRUE(view.popover(Panel::canvas)->findChild<RecordingCanvasControls*>());
     view.disappear();
     EXPECT_TRUE(model->closed());
 }
@@ -173,7 +176,7 @@ TEST(VideoEditorView, PanelButtonsToggleTheirOwnPanelAndTheZoomChipsOnlyOpen)
     QTest::mouseClick(zoom, Qt::LeftButton);
     ASSERT_TRUE(view.showing(Panel::zoom));
     EXPECT_TRUE(view.popover(Panel::zoom)->isVisible());
-    EXPECT_TRUE(view.popover(Panel::zoom)->findChild<QWidget*>(QStringLiteral("zoomPanel")));
+    EXPECT_TRUE(view.popover(Panel::zoom)->findChild<RecordingZoomControls*>());
     EXPECT_FALSE(view.showing(Panel::canvas));
     view.openZoom();
     EXPECT_TRUE(view.showing(Panel::zoom)) << "the zoom chips never close the panel";

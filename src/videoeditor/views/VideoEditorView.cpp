@@ -10,6 +10,9 @@
 #include "ui/Theme.h"
 #include "ui/VeskButtonStyle.h"
 #include "videoeditor/model/VideoEditorModel.h"
+#include "videoeditor/views/RecordingCanvasControls.h"
+#include "videoeditor/views/RecordingPointerControls.h"
+#include "videoeditor/views/RecordingZoomControls.h"
 #include "videoeditor/views/VideoEditorStyle.h"
 #include "videoeditor/views/VideoTrimControls.h"
 
@@ -210,14 +213,12 @@ QWidget* VideoEditorView::buildPreview()
 
 QWidget* VideoEditorView::panelContent(Panel panel, QWidget* parent)
 {
-    // Stand-ins until the editing panels are placed here.
-    static const char* const names[] = {"zoomPanel", "pointerPanel", "canvasPanel"};
-    static const char* const titles[] = {"Zoom and focus", "Recorded cursor", "Recording canvas"};
-    auto* content = new QLabel(QString::fromLatin1(titles[index(panel)]), parent);
-    content->setObjectName(QLatin1String(names[index(panel)]));
-    content->setMinimumSize(310, 120);
-    content->setAlignment(Qt::AlignCenter);
-    return content;
+    switch (panel) {
+    case Panel::zoom: return new RecordingZoomControls(*model_, parent);
+    case Panel::pointer: return new RecordingPointerControls(*model_, parent);
+    case Panel::canvas: return new RecordingCanvasControls(*model_, parent);
+    }
+    return nullptr;
 }
 
 void VideoEditorView::setShowing(Panel panel, bool shown)

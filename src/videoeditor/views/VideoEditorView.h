@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/CaptureItem.h"
+#include "ui/Popover.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -16,7 +17,6 @@ namespace vesk {
 
 class PlainLabel;
 class PlayerView;
-class Popover;
 class PullDownButton;
 class RefreshCoalescer;
 class VideoEditorModel;
