@@ -135,6 +135,8 @@ QWidget* VideoEditorView::buildHeader()
     Symbols::apply(gifMenu_, QStringLiteral("photo.on.rectangle"), 14);
     gifMenu_->setToolTip(tr("Export the selection as a looping GIF, up to 30 seconds"));
     gifMenu_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    gifMenu_->setIndicatorShown(false);
+    VeskButtonStyle::apply(gifMenu_, VeskButtonStyle::Kind::secondary);
     buildGifMenu();
     row->addWidget(gifMenu_);
 
