@@ -173,7 +173,7 @@ TEST_F(RecordingEditorApp, SplitsUndoesKeepsTheEditsAndExportsTheSelection)
     // The fields take input once the recording has loaded; the start moves the playhead there.
     ASSERT_TRUE(waitUntil([&] {
         typeTime(*editor, "startField", QStringLiteral("00:02.500"));
-        return selectionIs(2.5, recordingSeconds);
+        return waitUntil([&] { return selectionIs(2.5, recordingSeconds); }, 1000);
     })) << "the typed start was never applied";
 
     click(*editor, "trimControls/editRow/split");
@@ -184,10 +184,10 @@ TEST_F(RecordingEditorApp, SplitsUndoesKeepsTheEditsAndExportsTheSelection)
     keys(*editor, {QStringLiteral("ctrl+z")});
     ASSERT_TRUE(waitUntil([&] { return segments() == 1; })) << "Ctrl+Z did not undo the split";
 
-    // Split refuses while the preview of the undone edit is rebuilt; its button is disabled meanwhile.
+    // Split waits for the preview of the undone edit; a split at the same playhead twice cuts once.
     ASSERT_TRUE(waitUntil([&] {
         click(*editor, "trimControls/editRow/split");
-        return segments() == 2;
+        return waitUntil([&] { return segments() == 2; }, 1000);
     })) << "the second split did not happen";
 
     keys(*editor, {QStringLiteral("ctrl+w")});
@@ -204,7 +204,7 @@ TEST_F(RecordingEditorApp, SplitsUndoesKeepsTheEditsAndExportsTheSelection)
     ASSERT_TRUE(editor) << "the recording did not open again";
     ASSERT_TRUE(waitUntil([&] {
         typeTime(*editor, "startField", QStringLiteral("00:01.000"));
-        return selectionIs(1, recordingSeconds);
+        return waitUntil([&] { return selectionIs(1, recordingSeconds); }, 1000);
     }));
     typeTime(*editor, "endField", QStringLiteral("00:03.000"));
     ASSERT_TRUE(waitUntil([&] { return selectionIs(1, 3); }));

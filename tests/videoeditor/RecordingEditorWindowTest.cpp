@@ -272,6 +272,20 @@ TEST(RecordingEditorWindow, KeyTableLeavesTypingToTheFieldsAndSavesTypedBounds)
     press(view, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(model.range()->end, 3);
     EXPECT_EQ(RecordingProjectStore::load(folder.video).selection->end, 3);
+
+    // While an export runs the keys are not the history's.
+    auto panels = std::make_shared<test::FakeFilePanels>();
+    panels->saveLocation = folder.folder.filePath(QStringLiteral("clip.mp4"));
+    Platform::setFilePanels(panels);
+    model.chooseExport(RecordingExport::Format::mp4());
+    ASSERT_TRUE(model.exporting());
+    const RecordingEdits before = *model.edits();
+    const VideoTrimRange range = *model.range();
+    press(view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(model.edits(), before);
+    EXPECT_EQ(model.range(), range);
+    model.cancelExport();
+    EXPECT_TRUE(test::eventually([&] { return !model.exporting(); }));
 }
 
 TEST(RecordingEditorWindow, ClosingSavesOrLetsTheUserChoose)
@@ -346,6 +360,20 @@ TEST(RecordingEditorWindow, RefusedTypedBoundsStillOfferACopyAndAHiddenWindowRef
     EXPECT_EQ(editor.model->message(), VideoEditorModel::typedBoundsSentence());
     EXPECT_TRUE(editor.window.isVisible());
     EXPECT_FALSE(editor.model->closed());
+
+    // One export at a time: while one runs, no copy is offered.
+    editor.model->setEndText(QStringLiteral("00:04.000"));
+    panels->saveLocation = folder.folder.filePath(QStringLiteral("clip.mp4"));
+    editor.model->chooseExport(RecordingExport::Format::mp4());
+    ASSERT_TRUE(editor.model->exporting());
+    editor.model->setEndText(QStringLiteral("00:09.000"));
+    alerts->shown.clear();
+    alerts->answers = {0};
+    EXPECT_FALSE(editor.window.close());
+    ASSERT_EQ(alerts->shown.size(), 1);
+    EXPECT_EQ(alerts->shown.first().disabledButtons, QList<int>{1});
+    editor.model->cancelExport();
+    ASSERT_TRUE(test::eventually([&] { return !editor.model->exporting(); }));
 
     editor.window.hide();
     alerts->shown.clear();

@@ -80,9 +80,13 @@ VideoEditorView::VideoEditorView(CaptureItem item, std::shared_ptr<VideoEditorMo
 
 VideoEditorView::~VideoEditorView()
 {
+    // Open panels go while this view is whole: closing one would otherwise reach a half-destroyed view.
     for (PanelSlot& slot : panels_) {
-        if (slot.popover) delete slot.popover.data();
+        if (!slot.popover) continue;
+        slot.popover->disconnect(this);
+        delete slot.popover.data();
     }
+    player_->detach();
 }
 
 QString VideoEditorView::subtitle(int width, int height)
