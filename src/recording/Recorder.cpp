@@ -516,8 +516,9 @@ void Recorder::update(Phase phase)
     }
     if (kind == Kind::recording && !earlier && openControls) {
         openControls(recorded_);
-        // The controls are in the list once shown: leave them out from the next frames on, not in 300 ms.
-        refreshFilter();
+        // The controls are in the window list once the display server has mapped them, after this turn of
+        // the event loop: leave them out from then on, not at the next regular refresh.
+        QTimer::singleShot(0, this, &Recorder::refreshFilter);
     }
 }
 
