@@ -4,9 +4,11 @@
 #include "library/CaptureItem.h"
 #include "platform/media/Asset.h"
 #include "platform/media/FrameSource.h"
+#include "recording/capture/CameraOverlayOptions.h"
 #include "support/BuiltProgram.h"
 #include "support/HelperProcess.h"
 #include "support/PulseAudioSession.h"
+#include "support/WaitUntil.h"
 #include "support/XvfbSession.h"
 
 #include <QDir>
@@ -24,6 +26,7 @@ namespace recorder_app_test {
 using namespace vesk;
 using vesk::test::HelperProcess;
 using vesk::test::PulseAudioSession;
+using vesk::test::waitUntil;
 using vesk::test::XvfbSession;
 
 const QColor screenColour(QStringLiteral("#2080c0"));
@@ -53,7 +56,9 @@ protected:
         file.write(QJsonDocument(settings).toJson());
         file.close();
 
-        vesk.setProcessEnvironment(sound.environment(x.environment()));
+        QProcessEnvironment environment = sound.environment(x.environment());
+        for (const auto& [name, value] : extraEnvironment) environment.insert(name, value);
+        vesk.setProcessEnvironment(environment);
         vesk.setProcessChannelMode(QProcess::ForwardedChannels);
         vesk.start(vesk::test::builtProgram(QStringLiteral("vesk")), {});
         ASSERT_TRUE(vesk.waitForStarted(10000));
@@ -84,28 +89,8 @@ protected:
     // The library's records once there are `count`, or what it holds after 30 s.
     QList<CaptureItem> library(qsizetype count) const
     {
-        const QString index = QDir(libraryFolder()).filePath(QStringLiteral("library.json"));
-        QElapsedTimer clock;
-        clock.start();
-        QList<CaptureItem> items;
-        while (clock.elapsed() < 30000) {
-            QFile file(index);
-            if (file.open(QIODevice::ReadOnly)) {
-                try {
-                    items = CaptureItem::decodeIndex(file.readAll());
-                } catch (const std::exception&) {
-                    items.clear();
-                }
-            }
-            if (items.size() >= count) break;
-            QThread::msleep(100);
-        }
-        return items;
-    }
-
-    QString libraryFolder() const
-    {
-        return QDir(x.environment().value(QStringLiteral("XDG_DATA_HOME"))).filePath(QStringLiteral("Vesk/Library"));
+        waitUntil([&] { return x.library().size() >= count; }, 30000);
+        return x.library();
     }
 
     QStringList workFolders() const
@@ -134,24 +119,13 @@ protected:
         }
     }
 
-    static bool waitFor(const std::function<bool()>& condition)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 20000) {
-            if (condition()) return true;
-            QThread::msleep(20);
-        }
-        return false;
-    }
-
     // The recorded video's length, and whether it shows the screen's colour throughout.
     void expectVideo(const CaptureItem& item, double seconds, double tolerance)
     {
         EXPECT_TRUE(item.isVideo);
         EXPECT_EQ(item.title, QStringLiteral("Screen recording"));
         EXPECT_EQ(QSize(item.width, item.height), QSize(1280, 720));
-        const media::Asset asset = media::Asset::probe(QDir(libraryFolder()).filePath(item.filename));
+        const media::Asset asset = media::Asset::probe(QDir(x.libraryFolder()).filePath(item.filename));
         const double duration = asset.duration().seconds();
         EXPECT_NEAR(duration, seconds, tolerance);
         media::FrameSource frames(asset);
@@ -167,9 +141,10 @@ protected:
         }
     }
 
-    // Where the screen's colour is, and settings besides the shortcuts; set before SetUp.
+    // Where the screen's colour is, settings besides the shortcuts, and Vesk's environment; set before SetUp.
     QString backdrop = QStringLiteral("0,0,1280,720");
     QJsonObject extraSettings;
+    std::vector<std::pair<QString, QString>> extraEnvironment;
 
     XvfbSession x{QStringLiteral("1280x720x24")};
     PulseAudioSession sound;
@@ -200,13 +175,13 @@ TEST_F(RecorderApp, APauseLeavesItsTimeOutOfTheVideo)
     const double paused = clock.elapsed() / 1000.0;
     press("ctrl+shift+super+p");
     // Paused once the first part's file is complete; a press before that would be ignored.
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         const QStringList parts = workFiles(QStringLiteral("part-*.mp4"));
         return parts.size() == 1 && playable(parts[0]) && workFiles(QStringLiteral(".vesk-write-*")).isEmpty();
     })) << "the recording did not pause";
     QThread::msleep(1000);
     press("ctrl+shift+super+p");
-    ASSERT_TRUE(waitFor([&] { return !workFiles(QStringLiteral(".vesk-write-*")).isEmpty(); }))
+    ASSERT_TRUE(waitUntil([&] { return !workFiles(QStringLiteral(".vesk-write-*")).isEmpty(); }))
         << "the recording did not resume";
     const double resumed = clock.elapsed() / 1000.0;
     QThread::msleep(1000);
@@ -249,7 +224,7 @@ TEST_F(RecorderAppCleanDesktop, TheVideoShowsTheBackgroundForTheRootAndVesksOwnW
 
     const QList<CaptureItem> items = library(1);
     ASSERT_EQ(items.size(), 1);
-    const media::Asset asset = media::Asset::probe(QDir(libraryFolder()).filePath(items[0].filename));
+    const media::Asset asset = media::Asset::probe(QDir(x.libraryFolder()).filePath(items[0].filename));
     media::FrameSource frames(asset);
     const QColor ocean = QColor::fromRgbF(0.17f, 0.31f, 0.43f);
     const auto expectColour = [](const QColor& seen, const QColor& wanted, const char* where) {
@@ -267,6 +242,40 @@ TEST_F(RecorderAppCleanDesktop, TheVideoShowsTheBackgroundForTheRootAndVesksOwnW
                                      controls->bottomRight() - QPoint(12, 12)}) {
             expectColour(frame.image.pixelColor(inside), ocean, "the recording controls");
         }
+    }
+}
+
+// With the camera overlay on, a take carries the camera's picture in its corner; the synthetic camera stands in
+// for a webcam.
+class RecorderAppCamera : public RecorderApp {
+protected:
+    RecorderAppCamera()
+    {
+        extraSettings.insert(QStringLiteral("cameraEnabled"), true);
+        extraEnvironment.emplace_back(QStringLiteral("VESK_SYNTHETIC_CAMERA"), QStringLiteral("1"));
+    }
+};
+
+TEST_F(RecorderAppCamera, TheTakeCarriesTheCameraInItsCorner)
+{
+    QElapsedTimer clock;
+    startRecording(clock);
+    if (HasFatalFailure()) return;
+    QThread::msleep(2000);
+    press("ctrl+shift+super+r");
+
+    const QList<CaptureItem> items = library(1);
+    ASSERT_EQ(items.size(), 1);
+    const media::Asset asset = media::Asset::probe(QDir(x.libraryFolder()).filePath(items[0].filename));
+    media::FrameSource frames(asset);
+    const QRectF camera = CameraOverlayOptions().topLeftRect(QSizeF(1280, 720));
+    for (const media::FrameSource::Frame& frame : frames.frames({media::Time::fromSeconds(asset.duration().seconds() / 2, 600)})) {
+        const QColor inside = frame.image.pixelColor(camera.center().toPoint());
+        const QColor away = frame.image.pixelColor(frame.image.width() / 4, frame.image.height() / 3);
+        EXPECT_NEAR(away.blue(), screenColour.blue(), 12) << "the screen around the camera";
+        const int difference = std::abs(inside.red() - screenColour.red()) + std::abs(inside.green() - screenColour.green())
+                             + std::abs(inside.blue() - screenColour.blue());
+        EXPECT_GT(difference, 60) << "the camera's square shows the screen: " << inside.name().toStdString();
     }
 }
 
