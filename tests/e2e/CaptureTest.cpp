@@ -4,7 +4,6 @@
 #include "support/HelperProcess.h"
 #include "support/WaitUntil.h"
 #include "support/XvfbSession.h"
-#include "support/BuiltProgram.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -169,15 +168,6 @@ QList<vesk::CaptureItem> waitForLibrary(const XvfbSession& x, qsizetype count)
     return x.library();
 }
 
-// Starts the real Vesk on the session's display.
-void startVesk(const XvfbSession& x, QProcess& vesk)
-{
-    vesk.setProcessEnvironment(x.environment());
-    vesk.setProcessChannelMode(QProcess::ForwardedChannels);
-    vesk.start(vesk::test::builtProgram(QStringLiteral("vesk")), {});
-    ASSERT_TRUE(vesk.waitForStarted(10000));
-}
-
 } // namespace
 
 // The real Vesk: its Capture menu's key equivalents take an area and a whole display into the library.
@@ -188,8 +178,7 @@ TEST(CaptureApp, MenuKeysCaptureAnAreaAndTheDisplay)
     HelperProcess colours(x, QStringLiteral("screen_fixture"), {QStringLiteral("block;normal;#3060d0;200,500,400,300")});
     ASSERT_EQ(colours.waitFor(QStringLiteral("ready")), QStringLiteral("ready"));
     QProcess vesk;
-    startVesk(x, vesk);
-    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(x.startVesk(vesk));
     const auto window = x.waitForWindow(QStringLiteral("^Vesk$"));
     ASSERT_TRUE(window);
     const auto waitForRecords = [&](qsizetype count) { return waitForLibrary(x, count); };
@@ -238,8 +227,7 @@ TEST(CaptureApp, GlobalShortcutCapturesTheDisplayFromAnywhere)
     HelperProcess colours(x, QStringLiteral("screen_fixture"), {QStringLiteral("other;normal;#d03060;0,0,600,400")});
     ASSERT_EQ(colours.waitFor(QStringLiteral("ready")), QStringLiteral("ready"));
     QProcess vesk;
-    startVesk(x, vesk);
-    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(x.startVesk(vesk));
     ASSERT_TRUE(x.waitForWindow(QStringLiteral("^Vesk$")));
     const auto other = x.waitForWindow(QStringLiteral("^other$"));
     ASSERT_TRUE(other);

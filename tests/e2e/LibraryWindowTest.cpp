@@ -75,10 +75,7 @@ TEST(LibraryWindow, ListsTheCapturesAndADoubleClickOpensTheEditorOfTheCapture)
     EXPECT_EQ(cards[2]["capture"]["title"], "Error dialog");
 
     QProcess vesk;
-    vesk.setProcessEnvironment(x.environment());
-    vesk.setProcessChannelMode(QProcess::ForwardedChannels);
-    vesk.start(vesk::test::builtProgram(QStringLiteral("vesk")), {});
-    ASSERT_TRUE(vesk.waitForStarted(10000));
+    ASSERT_TRUE(x.startVesk(vesk));
     const auto window = x.waitForWindow(QStringLiteral("^Vesk$"));
     ASSERT_TRUE(window.has_value());
 

@@ -33,10 +33,7 @@ protected:
         settings.write(R"({"openEditor":false,"autoCopy":false})");
         settings.close();
 
-        vesk.setProcessEnvironment(x.environment());
-        vesk.setProcessChannelMode(QProcess::ForwardedChannels);
-        vesk.start(vesk::test::builtProgram(QStringLiteral("vesk")), {});
-        ASSERT_TRUE(vesk.waitForStarted(10000));
+        ASSERT_TRUE(x.startVesk(vesk));
         const auto window = x.waitForWindow(QStringLiteral("^Vesk$"));
         ASSERT_TRUE(window);
         library = *window;

@@ -5,7 +5,6 @@
 #include "platform/media/Asset.h"
 #include "platform/media/FrameSource.h"
 #include "recording/capture/CameraOverlayOptions.h"
-#include "support/BuiltProgram.h"
 #include "support/HelperProcess.h"
 #include "support/PulseAudioSession.h"
 #include "support/WaitUntil.h"
@@ -58,10 +57,7 @@ protected:
 
         QProcessEnvironment environment = sound.environment(x.environment());
         for (const auto& [name, value] : extraEnvironment) environment.insert(name, value);
-        vesk.setProcessEnvironment(environment);
-        vesk.setProcessChannelMode(QProcess::ForwardedChannels);
-        vesk.start(vesk::test::builtProgram(QStringLiteral("vesk")), {});
-        ASSERT_TRUE(vesk.waitForStarted(10000));
+        ASSERT_TRUE(x.startVesk(vesk, {}, environment));
         ASSERT_TRUE(x.waitForWindow(QStringLiteral("^Vesk$")));
     }
 

@@ -73,10 +73,7 @@ protected:
         editorLayout = layoutOf({QStringLiteral("recording"), QStringLiteral("--seed"), QString::number(recordingSeconds)});
         ASSERT_FALSE(editorLayout.empty()) << "the widget dump has no recording editor";
 
-        vesk.setProcessEnvironment(x.environment());
-        vesk.setProcessChannelMode(QProcess::ForwardedChannels);
-        vesk.start(vesk::test::builtProgram(QStringLiteral("vesk")), {});
-        ASSERT_TRUE(vesk.waitForStarted(10000));
+        ASSERT_TRUE(x.startVesk(vesk));
         const auto window = x.waitForWindow(QStringLiteral("^Vesk$"));
         ASSERT_TRUE(window);
         libraryWindow = *window;

@@ -9,7 +9,6 @@
 #include "platform/Platform.h"
 #include "platform/input/XTestScrollPoster.h"
 #include "support/AwaitTask.h"
-#include "support/BuiltProgram.h"
 #include "support/HelperProcess.h"
 #include "support/ScrollingDocument.h"
 #include "support/WaitUntil.h"
@@ -224,10 +223,7 @@ TEST(ScrollingCaptureInVesk, TheShortcutADragAndDoneAddACaptureTallerThanTheRegi
     ASSERT_TRUE(scrolled) << fixture.seen();
 
     QProcess vesk;
-    vesk.setProcessEnvironment(x.environment());
-    vesk.setProcessChannelMode(QProcess::ForwardedChannels);
-    vesk.start(vesk::test::builtProgram(QStringLiteral("vesk")), {});
-    ASSERT_TRUE(vesk.waitForStarted(10000));
+    ASSERT_TRUE(x.startVesk(vesk));
     const auto xdotool = [&](const QStringList& arguments) { return x.run(QStringLiteral("xdotool"), arguments).has_value(); };
     const auto stopVesk = [&] {
         vesk.terminate();

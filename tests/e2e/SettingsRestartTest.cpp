@@ -1,6 +1,5 @@
 // The settings survive a restart of the real vesk binary: read at start, all written back when it quits.
 #include "support/XvfbSession.h"
-#include "support/BuiltProgram.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,10 +16,7 @@ namespace {
 void runUntilShown(const XvfbSession& x)
 {
     QProcess vesk;
-    vesk.setProcessEnvironment(x.environment());
-    vesk.setProcessChannelMode(QProcess::ForwardedChannels);
-    vesk.start(vesk::test::builtProgram(QStringLiteral("vesk")), {});
-    ASSERT_TRUE(vesk.waitForStarted(10000));
+    ASSERT_TRUE(x.startVesk(vesk));
     ASSERT_TRUE(x.waitForWindow(QStringLiteral("^Vesk$")).has_value());
     vesk.terminate();
     ASSERT_TRUE(vesk.waitForFinished(15000));

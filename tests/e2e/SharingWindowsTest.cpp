@@ -1,5 +1,4 @@
 // The real vesk under a private Xvfb: the bug-report window from the Help menu.
-#include "support/BuiltProgram.h"
 #include "support/XvfbSession.h"
 
 #include <QProcess>
@@ -13,10 +12,7 @@ TEST(SharingWindows, HelpReportABugOpensTheReportForm)
     XvfbSession x;
     ASSERT_TRUE(x.isRunning());
     QProcess vesk;
-    vesk.setProcessEnvironment(x.environment());
-    vesk.setProcessChannelMode(QProcess::ForwardedChannels);
-    vesk.start(vesk::test::builtProgram(QStringLiteral("vesk")), {});
-    ASSERT_TRUE(vesk.waitForStarted(10000));
+    ASSERT_TRUE(x.startVesk(vesk));
     const auto library = x.waitForWindow(QStringLiteral("^Vesk$"));
     ASSERT_TRUE(library.has_value());
 

@@ -26,10 +26,7 @@ bool waitForLibrary(const XvfbSession& x, const std::function<bool(const QList<v
 
 void start(QProcess& vesk, const XvfbSession& x, const QStringList& arguments)
 {
-    vesk.setProcessEnvironment(x.environment());
-    vesk.setProcessChannelMode(QProcess::ForwardedChannels);
-    vesk.start(vesk::test::builtProgram(QStringLiteral("vesk")), arguments);
-    ASSERT_TRUE(vesk.waitForStarted(10000));
+    ASSERT_TRUE(x.startVesk(vesk, arguments));
 }
 
 void stop(QProcess& vesk)

@@ -1,6 +1,5 @@
 // The real vesk binary under a private Xvfb.
 #include "support/XvfbSession.h"
-#include "support/BuiltProgram.h"
 
 #include <QProcess>
 
@@ -14,10 +13,7 @@ TEST(Startup, ShowsItsWindowAndExitsCleanlyOnSigterm)
     ASSERT_TRUE(x.isRunning()) << "Xvfb did not start";
 
     QProcess vesk;
-    vesk.setProcessEnvironment(x.environment());
-    vesk.setProcessChannelMode(QProcess::ForwardedChannels);
-    vesk.start(vesk::test::builtProgram(QStringLiteral("vesk")), {});
-    ASSERT_TRUE(vesk.waitForStarted(10000));
+    ASSERT_TRUE(x.startVesk(vesk));
 
     const auto window = x.waitForWindow(QStringLiteral("^Vesk$"));
     EXPECT_TRUE(window.has_value()) << "no window titled Vesk appeared";

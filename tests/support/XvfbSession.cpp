@@ -1,9 +1,11 @@
 #include "support/XvfbSession.h"
 
+#include "support/BuiltProgram.h"
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
 
@@ -103,6 +105,14 @@ std::optional<QString> XvfbSession::waitForWindow(const QString& namePattern, st
         QThread::msleep(100);
     }
     return std::nullopt;
+}
+
+bool XvfbSession::startVesk(QProcess& vesk, const QStringList& arguments, std::optional<QProcessEnvironment> environment) const
+{
+    vesk.setProcessEnvironment(environment.value_or(this->environment()));
+    vesk.setProcessChannelMode(QProcess::ForwardedChannels);
+    vesk.start(builtProgram(QStringLiteral("vesk")), arguments);
+    return vesk.waitForStarted(10000);
 }
 
 std::optional<QRect> XvfbSession::windowGeometry(const QString& window) const

@@ -3,6 +3,7 @@
 #include "library/CaptureItem.h"
 
 #include <QList>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
 #include <QString>
@@ -35,6 +36,10 @@ public:
     // Polls xdotool until a window whose name matches the pattern exists; returns its id.
     std::optional<QString> waitForWindow(const QString& namePattern,
                                          std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
+    // Starts the real Vesk on this display, with the session's environment unless another is given, its output
+    // passed through; false when it did not start.
+    bool startVesk(QProcess& vesk, const QStringList& arguments = {}, std::optional<QProcessEnvironment> environment = {}) const;
+
     // A window's frame as xdotool reports it.
     std::optional<QRect> windowGeometry(const QString& window) const;
 
