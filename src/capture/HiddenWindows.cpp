@@ -38,4 +38,9 @@ void HiddenWindows::restore()
     }
 }
 
+QList<QPointer<QWidget>> HiddenWindows::release()
+{
+    return std::exchange(windows_, {});
+}
+
 } // namespace vesk
