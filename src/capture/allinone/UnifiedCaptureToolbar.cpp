@@ -78,7 +78,7 @@ UnifiedCaptureToolbar::UnifiedCaptureToolbar(UnifiedCaptureModel& model, std::fu
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         button->setFixedHeight(32);
         button->setCheckable(true);
-        MarkupButtonStyle::apply(button);
+        kindStyles_.append(MarkupButtonStyle::apply(button));
         connect(button, &QToolButton::clicked, this, [this, kind] {
             if (model_) model_->chooseKind(kind);
             refresh();  // a click on the chosen kind unchecks the button; put it back
@@ -197,7 +197,7 @@ void UnifiedCaptureToolbar::refresh()
     for (qsizetype index = 0; index < kindButtons_.size(); ++index) {
         const bool selected = allUnifiedCaptureKinds[index] == kind;
         kindButtons_[index]->setChecked(selected);
-        MarkupButtonStyle::of(kindButtons_[index])->setSelected(selected);
+        kindStyles_[index]->setSelected(selected);
     }
 
     const UnifiedCaptureScope scope = model_->scope();

@@ -16,6 +16,7 @@ class QToolButton;
 
 namespace vesk {
 
+class MarkupButtonStyle;
 class PullDownButton;
 
 // The all-in-one overlay's control strip: what to make, what to pick, the countdown, the audio of a
@@ -41,6 +42,8 @@ private:
     std::function<void()> confirm_;
     QWidget* kindRow_ = nullptr;
     QList<QToolButton*> kindButtons_;
+    // Kept here: a style sheet of the overlay wraps the buttons' own styles.
+    QList<MarkupButtonStyle*> kindStyles_;
     PullDownButton* scopeMenu_ = nullptr;
     PullDownButton* countdown_ = nullptr;
     QCheckBox* audio_ = nullptr;
