@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/FrozenDisplay.h"
+#include "capture/allinone/UnifiedCaptureModel.h"
 #include "capture/allinone/UnifiedCaptureOptions.h"
 #include "capture/allinone/UnifiedCaptureRequest.h"
 #include "capture/allinone/UnifiedCaptureScene.h"
@@ -24,7 +25,6 @@ namespace vesk {
 class CancellableTask;
 class SelectionPanel;
 class SelectionView;
-class UnifiedCaptureModel;
 
 // The all-in-one overlay: one panel per frozen display showing its still, with the selection view and the
 // toolbar, all working on one overlay model. It hands back the confirmed request, or none when the user
