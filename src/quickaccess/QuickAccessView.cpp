@@ -69,8 +69,7 @@ QPushButton* headerButton(const QString& symbol, const QString& tip, const QStri
 
 QPushButton* actionButton(const QString& text, VeskButtonStyle::Kind kind, QWidget* parent)
 {
-    auto* button = new QPushButton(text, parent);
-    VeskButtonStyle::apply(button, kind);
+    QPushButton* button = VeskButtonStyle::button(text, kind, parent);
     button->setFocusPolicy(Qt::NoFocus);
     return button;
 }

@@ -112,12 +112,6 @@ QToolButton* symbolButton(const QString& symbol, const QString& toolTip, QWidget
     return button;
 }
 
-QPushButton* cloudButton(const QString& title, VeskButtonStyle::Kind kind, QWidget* parent)
-{
-    auto* button = new QPushButton(title, parent);
-    VeskButtonStyle::apply(button, kind);
-    return button;
-}
 
 } // namespace
 
@@ -140,10 +134,10 @@ CloudView::CloudView(CloudModel& cloud, QWidget* parent)
     header->addWidget(brand);
     header->addWidget(cloudHeading(QStringLiteral("Vesk Cloud"), this, 22, QFont::Bold));
     header->addStretch(1);
-    refresh_ = cloudButton(QStringLiteral("Refresh"), VeskButtonStyle::Kind::secondary, this);
+    refresh_ = VeskButtonStyle::button(QStringLiteral("Refresh"), VeskButtonStyle::Kind::secondary, this);
     connect(refresh_, &QPushButton::clicked, this, [this] { cloud_.refresh(false); });
     header->addWidget(refresh_);
-    disconnect_ = cloudButton(QStringLiteral("Disconnect"), VeskButtonStyle::Kind::secondary, this);
+    disconnect_ = VeskButtonStyle::button(QStringLiteral("Disconnect"), VeskButtonStyle::Kind::secondary, this);
     connect(disconnect_, &QPushButton::clicked, this, [this] { cloud_.disconnect(); });
     header->addWidget(disconnect_);
     root->addLayout(header);
@@ -169,7 +163,7 @@ CloudView::CloudView(CloudModel& cloud, QWidget* parent)
     credential_->setAccessibleName(QStringLiteral("Vesk Cloud access key"));
     credential_->setMinimumHeight(30);
     keyRow->addWidget(credential_, 1);
-    connect_ = cloudButton(QStringLiteral("Connect"), VeskButtonStyle::Kind::primary, connectForm_);
+    connect_ = VeskButtonStyle::button(QStringLiteral("Connect"), VeskButtonStyle::Kind::primary, connectForm_);
     keyRow->addWidget(connect_);
     connectColumn->addLayout(keyRow);
     const auto connectWithKey = [this] {
@@ -224,7 +218,7 @@ CloudView::CloudView(CloudModel& cloud, QWidget* parent)
     captureColumn_ = new QVBoxLayout(listContent);
     captureColumn_->setContentsMargins(12, 6, 12, 6);
     captureColumn_->setSpacing(0);
-    loadMore_ = cloudButton(QStringLiteral("Load more"), VeskButtonStyle::Kind::secondary, listContent);
+    loadMore_ = VeskButtonStyle::button(QStringLiteral("Load more"), VeskButtonStyle::Kind::secondary, listContent);
     connect(loadMore_, &QPushButton::clicked, this, [this] { cloud_.refresh(true); });
     captureColumn_->addWidget(loadMore_, 0, Qt::AlignLeft);
     captureColumn_->addStretch(1);
@@ -343,7 +337,7 @@ QWidget* CloudView::uploadRow(const QUuid& item, const CloudUploadState& state)
     column->addWidget(fractionBar(state.fraction, row));
     column->addWidget(cloudCaption(state.message, row));
     line->addLayout(column, 1);
-    QPushButton* cancel = cloudButton(QStringLiteral("Cancel"), VeskButtonStyle::Kind::secondary, row);
+    QPushButton* cancel = VeskButtonStyle::button(QStringLiteral("Cancel"), VeskButtonStyle::Kind::secondary, row);
     connect(cancel, &QPushButton::clicked, this, [this, item] {
         const auto task = cloud_.tasks.find(item);
         if (task != cloud_.tasks.end()) task->second->cancel();
@@ -413,7 +407,7 @@ QWidget* CloudView::captureRow(const CloudCapture& capture, const CaptureListing
     line->addLayout(text, 1);
 
     if (downloading) {
-        QPushButton* cancel = cloudButton(QStringLiteral("Cancel"), VeskButtonStyle::Kind::quiet, row);
+        QPushButton* cancel = VeskButtonStyle::button(QStringLiteral("Cancel"), VeskButtonStyle::Kind::quiet, row);
         connect(cancel, &QPushButton::clicked, this, [this] {
             if (cloud_.downloadTask) cloud_.downloadTask->cancel();
         });
@@ -426,7 +420,7 @@ QWidget* CloudView::captureRow(const CloudCapture& capture, const CaptureListing
         line->addWidget(save);
     }
     if (listing.canShare) {
-        QPushButton* copy = cloudButton(QStringLiteral("Copy link"), VeskButtonStyle::Kind::quiet, row);
+        QPushButton* copy = VeskButtonStyle::button(QStringLiteral("Copy link"), VeskButtonStyle::Kind::quiet, row);
         connect(copy, &QPushButton::clicked, this, [this, link = capture.shareURL] { cloud_.copy(link); });
         line->addWidget(copy);
         QToolButton* open = symbolButton(QStringLiteral("arrow.up.right.square"), QStringLiteral("Open shared capture"), row);

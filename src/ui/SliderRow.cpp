@@ -63,6 +63,13 @@ SliderRow::SliderRow(const QString& title, double minimum, double maximum, doubl
     });
 }
 
+void SliderRow::hideEvent(QHideEvent* event)
+{
+    // The release never comes once the panel is gone; a slider left down would swallow the next press.
+    if (slider_->isSliderDown()) slider_->setSliderDown(false);
+    QWidget::hideEvent(event);
+}
+
 double SliderRow::valueAt(int position) const
 {
     return minimum_ + position * step_;

@@ -12,7 +12,8 @@ namespace vesk {
 // A labelled slider over a closed range with a step: the title and the value text ("64 px") above the
 // slider. It reports every user edit between `gestureBegan` and `gestureEnded`: a drag is one gesture,
 // and so is each key or wheel step, so an owner that takes an undo step at `gestureBegan` records one step
-// per drag. `setValue` only shows the bound value and never reports.
+// per drag. A drag still under way when the row is hidden (its panel closed) ends there, once.
+// `setValue` only shows the bound value and never reports.
 class SliderRow : public QWidget {
     Q_OBJECT
 public:
@@ -35,6 +36,9 @@ Q_SIGNALS:
     void gestureBegan();
     void valueEdited(double value);
     void gestureEnded();
+
+protected:
+    void hideEvent(QHideEvent* event) override;
 
 private:
     double valueAt(int position) const;

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QStyleOptionButton>
 
 namespace vesk {
@@ -41,6 +42,13 @@ VeskButtonStyle::VeskButtonStyle(QAbstractButton* button, Kind kind)
     : HoverFadeStyle(button)
     , kind_(kind)
 {
+}
+
+QPushButton* VeskButtonStyle::button(const QString& text, Kind kind, QWidget* parent)
+{
+    auto* made = new QPushButton(text, parent);
+    apply(made, kind);
+    return made;
 }
 
 VeskButtonStyle* VeskButtonStyle::apply(QAbstractButton* button, Kind kind)

@@ -4,6 +4,8 @@
 
 #include "ui/HoverFadeStyle.h"
 
+class QPushButton;
+
 namespace vesk {
 
 // The push button of Vesk's windows in one of three looks: a filled primary button, a framed secondary
@@ -16,6 +18,8 @@ public:
 
     // Gives the button this look; the style lives as long as the button.
     static VeskButtonStyle* apply(QAbstractButton* button, Kind kind);
+    // A new push button with this look.
+    static QPushButton* button(const QString& text, Kind kind, QWidget* parent);
 
     // The fill of a button of this kind.
     static QColor background(Kind kind, bool pressed, bool hovering, ColorScheme scheme, const QColor& foreground);

@@ -120,6 +120,30 @@ TEST(SliderRowTest, OneGesturePerDragAndPerKeyStep)
     EXPECT_EQ(began.count(), 1) << "a step past the end of the range is no edit";
 }
 
+TEST(SliderRowTest, HidingTheRowEndsADragOnce)
+{
+    Window window;
+    auto* row = window.add(new SliderRow(QStringLiteral("Size"), 0, 10, 1, QStringLiteral("px")));
+    QSignalSpy began(row, &SliderRow::gestureBegan);
+    QSignalSpy ended(row, &SliderRow::gestureEnded);
+    window.show();
+    QSlider* slider = row->slider();
+    const int y = slider->height() / 2;
+    QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(2, y));
+    QTest::mouseMove(slider, QPoint(slider->width() / 2, y));
+    window.widget.hide();
+    EXPECT_EQ(ended.count(), 1);
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(slider->width() / 2, y));
+    EXPECT_EQ(ended.count(), 1) << "a late release ends nothing more";
+
+    // The next drag on the shown row is a gesture of its own.
+    window.show();
+    QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(2, y));
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(2, y));
+    EXPECT_EQ(began.count(), 2);
+    EXPECT_EQ(ended.count(), 2);
+}
+
 TEST(SliderRowTest, ValueTextDropsTheFraction)
 {
     EXPECT_EQ(SliderRow::valueText(64.9, QStringLiteral("px")), QStringLiteral("64 px"));

@@ -146,7 +146,7 @@ TEST(WidgetDumpTest, RefusesWhatItCannotDo)
         QString sentence;
     };
     const Case cases[] = {
-        {{QStringLiteral("settings")}, QStringLiteral("Unknown view \"settings\": name library or editor.")},
+        {{QStringLiteral("settings")}, QStringLiteral("Unknown view \"settings\": name library, editor or timeline.")},
         {{QStringLiteral("library"), QStringLiteral("click:library/Nothing#0")},
          QStringLiteral("No widget at \"library/Nothing#0\".")},
         {{QStringLiteral("library"), QStringLiteral("key:library=")}, QStringLiteral("Unknown keys \"\".")},
@@ -158,4 +158,34 @@ TEST(WidgetDumpTest, RefusesWhatItCannotDo)
         EXPECT_EQ(dump.errors.trimmed().split(QLatin1Char('\n')).last().toStdString(), c.sentence.toStdString());
         EXPECT_TRUE(dump.lines.empty());
     }
+}
+
+TEST(WidgetDumpTest, PrintsTheTrimControlsOfARecordingAndTypedTimes)
+{
+    const Dump dump = run({QStringLiteral("timeline")});
+    ASSERT_EQ(dump.exitCode, 0) << dump.errors.toStdString();
+    ASSERT_FALSE(dump.lines.empty());
+    EXPECT_EQ(dump.lines.front()["path"], "timeline");
+    for (const char* text : {"Play selection", "8.00 s selected", "1 clip · 8.00 s", "Edits save automatically",
+                             "00:00.000", "00:08.000", "Split", "Cut selection", "Remove clip"}) {
+        EXPECT_TRUE(dump.find("text", text)) << text;
+    }
+    const auto end = dump.find("accessibleName", "Trim end");
+    ASSERT_TRUE(end);
+    EXPECT_EQ((*end)["value"], "00:08.000");
+    EXPECT_EQ((*end)["enabled"], true);
+    const auto undo = dump.find("accessibleName", "Undo recording edit");
+    ASSERT_TRUE(undo);
+    EXPECT_EQ((*undo)["symbol"], "arrow.uturn.backward");
+    EXPECT_EQ((*undo)["enabled"], false);
+    EXPECT_FALSE(dump.find("path", "timeline/zoomLane")) << "no zooms, no lane";
+
+    const Dump typed = run({QStringLiteral("timeline"), QStringLiteral("key:timeline/rangeRow/startField=Ctrl+A"),
+                            QStringLiteral("type:timeline/rangeRow/startField=2"),
+                            QStringLiteral("key:timeline/rangeRow/startField=Return")});
+    ASSERT_EQ(typed.exitCode, 0) << typed.errors.toStdString();
+    EXPECT_TRUE(typed.find("text", "6.00 s selected"));
+    const auto start = typed.find("accessibleName", "Trim start");
+    ASSERT_TRUE(start);
+    EXPECT_EQ((*start)["value"], "00:02.000");
 }

@@ -27,12 +27,6 @@ QFont monospaced(int pixels, QFont::Weight weight)
     return font;
 }
 
-QPushButton* controlButton(const QString& text, VeskButtonStyle::Kind kind, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    VeskButtonStyle::apply(button, kind);
-    return button;
-}
 
 } // namespace
 
@@ -78,14 +72,14 @@ ScrollingControls::ScrollingControls(ScrollingCapture& model, QWidget* parent)
     auto* row = new QHBoxLayout(buttons_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    tryAutoScroll_ = controlButton(QStringLiteral("Try auto-scroll"), VeskButtonStyle::Kind::secondary, buttons_);
-    retry_ = controlButton(QStringLiteral("Retry capture"), VeskButtonStyle::Kind::secondary, buttons_);
-    pause_ = controlButton(QStringLiteral("Pause"), VeskButtonStyle::Kind::secondary, buttons_);
+    tryAutoScroll_ = VeskButtonStyle::button(QStringLiteral("Try auto-scroll"), VeskButtonStyle::Kind::secondary, buttons_);
+    retry_ = VeskButtonStyle::button(QStringLiteral("Retry capture"), VeskButtonStyle::Kind::secondary, buttons_);
+    pause_ = VeskButtonStyle::button(QStringLiteral("Pause"), VeskButtonStyle::Kind::secondary, buttons_);
     Symbols::apply(pause_, QStringLiteral("pause.fill"));
-    autoScroll_ = controlButton(QStringLiteral("Auto-scroll"), VeskButtonStyle::Kind::secondary, buttons_);
+    autoScroll_ = VeskButtonStyle::button(QStringLiteral("Auto-scroll"), VeskButtonStyle::Kind::secondary, buttons_);
     Symbols::apply(autoScroll_, QStringLiteral("play.fill"));
-    cancel_ = controlButton(QStringLiteral("Cancel"), VeskButtonStyle::Kind::quiet, buttons_);
-    done_ = controlButton(QStringLiteral("Done"), VeskButtonStyle::Kind::primary, buttons_);
+    cancel_ = VeskButtonStyle::button(QStringLiteral("Cancel"), VeskButtonStyle::Kind::quiet, buttons_);
+    done_ = VeskButtonStyle::button(QStringLiteral("Done"), VeskButtonStyle::Kind::primary, buttons_);
     for (QPushButton* button : {tryAutoScroll_, retry_, pause_, autoScroll_}) row->addWidget(button);
     row->addSpacing(8);
     row->addStretch(1);

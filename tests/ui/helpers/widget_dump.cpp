@@ -4,10 +4,12 @@
 //   widget_dump <view> [--seed N | --library FOLDER] [action]...
 //
 // Views: "library" (the library window, with the shell's menu bar, over N captures, 3 by default, or over
-// an existing library folder, which it only reads) and "editor" (the editor window of the first capture).
+// an existing library folder, which it only reads), "editor" (the editor window of the first capture) and
+// "timeline" (the recording editor's trim controls over a generated recording of N seconds, 8 by default,
+// with a preview player that only records what it is asked).
 // Each line carries the widget's geometry in the window; a capture card's line also names its capture and
-// whether its thumbnail has arrived (the dump waits a while for them), and a sidebar row's line its trailing
-// text (a count, a key). Actions, applied in order, each
+// whether its thumbnail has arrived (the dump waits a while for them), a sidebar row's line its trailing
+// text (a count, a key), and a timeline part's line the value it announces (a time). Actions, applied in order, each
 // followed by the event loop settling:
 //   click:<path>          a left click in the middle of the widget
 //   type:<path>=<text>    focuses the widget and types the text
@@ -25,8 +27,15 @@
 #include "platform/UserDefaults.h"
 #include "ui/SidebarButtonStyle.h"
 #include "ui/VeskWindow.h"
+#include "videoeditor/model/VideoEditorModel.h"
+#include "videoeditor/views/TimelineGestureArea.h"
+#include "videoeditor/views/VideoTrimControls.h"
 #include "windows/CaptureCard.h"
 #include "windows/LibraryView.h"
+
+#include "support/AwaitTask.h"
+#include "support/FakePreviewPlayer.h"
+#include "support/MediaFixture.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -124,6 +133,7 @@ Line lineFor(QWidget* widget, QWidget* window)
                            {"video", card->item().isVideo},
                            {"thumbnail", !card->thumbnail().isNull()}};
     }
+    if (const auto* part = qobject_cast<TimelineGestureArea*>(widget)) line["value"] = text(part->accessibleValue());
     if (const auto* view = qobject_cast<QAbstractItemView*>(widget); view && view->model()) {
         Line items = Line::array();
         for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
@@ -210,13 +220,15 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Vesk"));
 
     QStringList arguments = QApplication::arguments().mid(1);
-    if (arguments.isEmpty()) return fail(QStringLiteral("Name a view: library or editor."));
+    if (arguments.isEmpty()) return fail(QStringLiteral("Name a view: library, editor or timeline."));
     const QString view = arguments.takeFirst();
     int seed = 3;
+    bool seeded = false;
     QString libraryFolder;
     if (arguments.size() >= 2 && arguments.first() == QLatin1String("--seed")) {
         arguments.removeFirst();
         seed = arguments.takeFirst().toInt();
+        seeded = true;
     } else if (arguments.size() >= 2 && arguments.first() == QLatin1String("--library")) {
         arguments.removeFirst();
         libraryFolder = arguments.takeFirst();
@@ -237,6 +249,7 @@ int main(int argc, char** argv)
     }
     settle();
 
+    std::unique_ptr<VideoEditorModel> recording; // outlives the window that shows it
     std::unique_ptr<QWidget> window;
     AppDelegate delegate; // never launched: it only lends the menu bar to the library window
     MenuActions menus(delegate);
@@ -271,8 +284,22 @@ int main(int argc, char** argv)
         auto* editor = new EditorWindow(document, &model, true);
         editor->setObjectName(QStringLiteral("editor"));
         window.reset(editor);
+    } else if (view == QLatin1String("timeline")) {
+        test::MediaFixture fixture;
+        fixture.frames = int(fixture.frameRate) * (seeded ? std::max(seed, 1) : 8);
+        const QString video = fixture.write(root.filePath(QStringLiteral("recording.mp4")));
+        recording = std::make_unique<VideoEditorModel>(
+            video, std::make_unique<test::FakePreviewPlayer>(std::make_shared<test::FakePreviewPlayer::Record>()));
+        test::awaitTask(recording->prepare());
+        test::awaitTask(recording->waitForPreview());
+        auto* controls = new VideoTrimControls(*recording, [] {});
+        controls->setObjectName(QStringLiteral("timeline"));
+        controls->resize(1000, 420);
+        controls->show();
+        controls->refreshNow();
+        window.reset(controls);
     } else {
-        return fail(QStringLiteral("Unknown view \"%1\": name library or editor.").arg(view));
+        return fail(QStringLiteral("Unknown view \"%1\": name library, editor or timeline.").arg(view));
     }
     settle();
 
