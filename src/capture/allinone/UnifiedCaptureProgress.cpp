@@ -1,7 +1,9 @@
 #include "capture/allinone/UnifiedCaptureProgress.h"
 
 #include "capture/allinone/UnifiedCaptureController.h"
+#include "ui/AppInterface.h"
 #include "ui/Theme.h"
+#include "ui/VeskButtonStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,12 +49,13 @@ UnifiedCaptureProgress::UnifiedCaptureProgress(UnifiedCaptureController& model)
     row->addLayout(column);
     row->addStretch(1);
 
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+    QPushButton* cancel = VeskButtonStyle::button(QStringLiteral("Cancel"), VeskButtonStyle::Kind::secondary, this);
     cancel->setShortcut(QKeySequence(Qt::Key_Escape));
     connect(cancel, &QPushButton::clicked, &model, &UnifiedCaptureController::cancel);
     row->addWidget(cancel, 0, Qt::AlignVCenter);
 
     connect(&model, &UnifiedCaptureController::statusChanged, this, [this, &model] { status_->setText(model.status()); });
+    AppInterface::shared().apply(this);
 }
 
 QString UnifiedCaptureProgress::statusText() const

@@ -16,6 +16,7 @@
 #include "support/FakeScreenAccess.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -164,6 +165,14 @@ TEST_F(UnifiedCaptureControllerTest, ACountdownShowsEachSecondThenTheScreenshotI
     confirm(UnifiedCaptureKind::screenshot, UnifiedCaptureTarget::display(FrozenDisplayLayout::current().first()));
     EXPECT_EQ(sleeps, QList<std::chrono::milliseconds>({220ms, 150ms}));
     EXPECT_EQ(model->items().size(), 2);
+
+    // A window without a title; display and window captures leave the last area as it was.
+    model->lastRegion.reset();
+    confirm(UnifiedCaptureKind::screenshot,
+            UnifiedCaptureTarget::window({4, 40, QRectF(50, 50, 300, 200), QString(), QStringLiteral("Notes")}));
+    ASSERT_EQ(model->items().size(), 3);
+    EXPECT_EQ(model->items().first().title, QStringLiteral("Window capture"));
+    EXPECT_FALSE(model->lastRegion);
 }
 
 TEST_F(UnifiedCaptureControllerTest, HandOffsTakeTheWindowsOrFailAndBringThemBack)
@@ -217,13 +226,22 @@ TEST_F(UnifiedCaptureControllerTest, CancellingAtAnyStepRestoresEverything)
     EXPECT_EQ(unified->phase(), UnifiedCaptureController::Phase::idle);
     EXPECT_FALSE(unified->progress());
 
-    // Leaving the overlay without a choice.
-    model->setStatus(QString());
-    unified->toggle();
-    ASSERT_TRUE(selecting());
-    unified->selector->finish(std::optional<UnifiedCaptureRequest>());
-    ASSERT_TRUE(ended());
-    EXPECT_EQ(model->status(), QStringLiteral("All-in-one capture cancelled."));
+    // The progress card's Cancel, and leaving the overlay without a choice.
+    const std::function<void()> cancels[] = {
+        [&] { unified->progress()->findChild<QPushButton*>()->click(); },
+        [&] {
+            ASSERT_TRUE(selecting());
+            unified->selector->finish(std::optional<UnifiedCaptureRequest>());
+        },
+    };
+    for (const auto& cancel : cancels) {
+        model->setStatus(QString());
+        unified->toggle();
+        cancel();
+        ASSERT_TRUE(ended());
+        EXPECT_EQ(model->status(), QStringLiteral("All-in-one capture cancelled."));
+        EXPECT_TRUE(ownWindow.isVisible());
+    }
 
     // The quit path waits for the clean-up.
     unified->toggle();
