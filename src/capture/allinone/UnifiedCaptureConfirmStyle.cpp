@@ -3,23 +3,31 @@
 #include "ui/Brand.h"
 #include "ui/Theme.h"
 
-#include <QAbstractButton>
-#include <QPainter>
-#include <QPainterPath>
-#include <QStyleOptionButton>
+#include <QPushButton>
 
 namespace vesk {
 
-UnifiedCaptureConfirmStyle::UnifiedCaptureConfirmStyle(QAbstractButton* button)
-    : QProxyStyle(QStringLiteral("fusion"))
+namespace {
+
+QString css(const QColor& colour)
 {
-    setParent(button);
-    button->setStyle(this);
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(colour.red())
+        .arg(colour.green())
+        .arg(colour.blue())
+        .arg(colour.alphaF());
 }
 
-UnifiedCaptureConfirmStyle* UnifiedCaptureConfirmStyle::apply(QAbstractButton* button)
+} // namespace
+
+void UnifiedCaptureConfirmStyle::apply(QPushButton* button)
 {
-    return new UnifiedCaptureConfirmStyle(button);
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; background-color: %2; border: none; border-radius: 8px; padding: 0; }"
+                       "QPushButton:pressed { background-color: %3; }"
+                       "QPushButton:disabled { color: %4; background-color: %5; }")
+            .arg(css(foreground(true)), css(background(true, false)), css(background(true, true)), css(foreground(false)),
+                 css(background(false, false))));
 }
 
 QColor UnifiedCaptureConfirmStyle::foreground(bool enabled)
@@ -31,24 +39,6 @@ QColor UnifiedCaptureConfirmStyle::background(bool enabled, bool pressed)
 {
     if (!enabled) return Theme::withAlpha(Qt::white, 0.07);
     return pressed ? Theme::withAlpha(Brand::mint(), 0.75) : Brand::mint();
-}
-
-void UnifiedCaptureConfirmStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                                             const QWidget* widget) const
-{
-    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
-    if (element != CE_PushButton || !button) return QProxyStyle::drawControl(element, option, painter, widget);
-    const bool enabled = option->state & State_Enabled;
-    const bool pressed = option->state & State_Sunken;
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    QPainterPath plate;
-    plate.addRoundedRect(QRectF(option->rect), 8, 8);
-    painter->fillPath(plate, background(enabled, pressed));
-    painter->setPen(foreground(enabled));
-    painter->setFont(widget ? widget->font() : painter->font());
-    painter->drawText(option->rect, Qt::AlignCenter, button->text);
-    painter->restore();
 }
 
 } // namespace vesk

@@ -147,12 +147,16 @@ QCoro::Task<> UnifiedCaptureController::run(std::shared_ptr<CancellableTask> tas
         throwIfCancelled(*task);
         co_await sleep(220ms, task.get());
         throwIfCancelled(*task);
+        // A grab of the display shows every mapped window: the card leaves, and what it covered repaints,
+        // before the displays are frozen.
+        closeProgress();
+        co_await sleep(120ms, task.get());
+        throwIfCancelled(*task);
         const std::function<bool()> isCancelled = [task] { return task->isCancelled(); };
         QCoro::Task<UnifiedCaptureScene> preparing = prepare(isCancelled);
         const UnifiedCaptureScene scene = co_await preparing;
         throwIfCancelled(*task);
 
-        closeProgress();
         setPhase(Phase::selecting);
         auto* created = new UnifiedCaptureSelector(model_.showCaptureMagnifier());
         created->setParent(this);

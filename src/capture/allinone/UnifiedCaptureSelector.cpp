@@ -191,7 +191,7 @@ bool UnifiedCaptureSelector::keyPressed(QKeyEvent* event)
 {
     if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
     if (!model_) return false;
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    if (event->key() == Qt::Key_Return) {
         if (model_->request()) confirm();
         return true;
     }

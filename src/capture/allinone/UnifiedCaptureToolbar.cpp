@@ -44,6 +44,14 @@ QString scopeSymbol(UnifiedCaptureScope scope)
     return {};
 }
 
+// The symbol in the toolbar's light ink: plain tool buttons draw their icon untinted.
+void lightSymbol(QToolButton* button, const QString& name)
+{
+    Symbols::apply(button, name);
+    button->setIcon(QIcon(Symbols::pixmap(name, 14, Theme::palette(ColorScheme::dark).color(QPalette::ButtonText),
+                                          button->devicePixelRatioF())));
+}
+
 QFont sized(QFont font, int pointSize, QFont::Weight weight = QFont::Normal)
 {
     font.setPointSize(pointSize);
@@ -58,7 +66,6 @@ UnifiedCaptureToolbar::UnifiedCaptureToolbar(UnifiedCaptureModel& model, std::fu
     , model_(&model)
     , confirm_(std::move(confirm))
 {
-    setPalette(Theme::palette(ColorScheme::dark));
     Theme::setScheme(this, ColorScheme::dark);
 
     auto* root = new QVBoxLayout(this);
@@ -109,7 +116,7 @@ UnifiedCaptureToolbar::UnifiedCaptureToolbar(UnifiedCaptureModel& model, std::fu
     countdown_ = new PullDownButton(QString());
     countdown_->setFont(small);
     countdown_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    Symbols::apply(countdown_, QStringLiteral("timer"), 14);
+    lightSymbol(countdown_, QStringLiteral("timer"));
     countdown_->setToolTip(QStringLiteral("Countdown before capture starts"));
     for (const int seconds : countdownChoices) {
         QAction* item = countdown_->pullDownMenu()->addAction(delayItem(seconds));
@@ -165,6 +172,11 @@ UnifiedCaptureToolbar::UnifiedCaptureToolbar(UnifiedCaptureModel& model, std::fu
         if (confirmButton_->isEnabled()) confirmButton_->click();
     });
 
+    // Explicitly on every control: inside the overlay, whose style sheet stops palettes from propagating.
+    const QPalette dark = Theme::palette(ColorScheme::dark);
+    setPalette(dark);
+    for (QWidget* child : findChildren<QWidget*>()) child->setPalette(dark);
+
     for (const auto signal : {&UnifiedCaptureModel::kindChanged, &UnifiedCaptureModel::scopeChanged,
                               &UnifiedCaptureModel::targetChanged, &UnifiedCaptureModel::optionsChanged}) {
         connect(&model, signal, this, &UnifiedCaptureToolbar::refresh);
@@ -202,7 +214,7 @@ void UnifiedCaptureToolbar::refresh()
 
     const UnifiedCaptureScope scope = model_->scope();
     scopeMenu_->setText(unifiedCaptureScopeTitle(scope));
-    Symbols::apply(scopeMenu_, scopeSymbol(scope), 14);
+    lightSymbol(scopeMenu_, scopeSymbol(scope));
     for (QAction* item : scopeMenu_->pullDownMenu()->actions()) {
         item->setEnabled(kind != UnifiedCaptureKind::scrolling
                          || static_cast<UnifiedCaptureScope>(item->data().toInt()) == UnifiedCaptureScope::area);

@@ -52,7 +52,7 @@ protected:
             sleeps.append(duration);
             statusAtSleep.append(unified->status());
             progressAtSleep.append(unified->progress() != nullptr);
-            co_return;
+            co_await QCoro::sleepFor(0ms);  // a wait gives the event loop a turn
         };
         unified->prepare = [this](std::function<bool()>) -> QCoro::Task<UnifiedCaptureScene> {
             co_await QCoro::sleepFor(1ms);  // a real freeze suspends
@@ -149,10 +149,11 @@ TEST_F(UnifiedCaptureControllerTest, ACountdownShowsEachSecondThenTheScreenshotI
 {
     confirm(UnifiedCaptureKind::screenshot, area(), 3);
     EXPECT_FALSE(ownVisibleWhilePreparing);
-    EXPECT_EQ(sleeps, QList<std::chrono::milliseconds>({220ms, 1000ms, 1000ms, 1000ms, 150ms}));
-    EXPECT_EQ(statusAtSleep.mid(1), QStringList({"Screenshot in 3…", "Screenshot in 2…", "Screenshot in 1…",
+    EXPECT_EQ(sleeps, QList<std::chrono::milliseconds>({220ms, 120ms, 1000ms, 1000ms, 1000ms, 150ms}));
+    EXPECT_EQ(statusAtSleep.mid(2), QStringList({"Screenshot in 3…", "Screenshot in 2…", "Screenshot in 1…",
                                                  "Screenshot in 1…"}));
-    EXPECT_EQ(progressAtSleep, QList<bool>({true, true, true, true, false}));
+    // The card is gone while the displays are frozen, and shows the countdown.
+    EXPECT_EQ(progressAtSleep, QList<bool>({true, false, true, true, true, false}));
     ASSERT_EQ(model->items().size(), 1);
     EXPECT_EQ(model->items().first().title, QStringLiteral("Screenshot"));
     EXPECT_EQ(model->lastRegion, QRectF(10, 20, 200, 100));
@@ -163,7 +164,7 @@ TEST_F(UnifiedCaptureControllerTest, ACountdownShowsEachSecondThenTheScreenshotI
     // Without a delay no countdown shows.
     sleeps.clear();
     confirm(UnifiedCaptureKind::screenshot, UnifiedCaptureTarget::display(FrozenDisplayLayout::current().first()));
-    EXPECT_EQ(sleeps, QList<std::chrono::milliseconds>({220ms, 150ms}));
+    EXPECT_EQ(sleeps, QList<std::chrono::milliseconds>({220ms, 120ms, 150ms}));
     EXPECT_EQ(model->items().size(), 2);
 
     // A window without a title; display and window captures leave the last area as it was.

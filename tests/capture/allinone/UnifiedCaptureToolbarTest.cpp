@@ -1,3 +1,4 @@
+#include "capture/SelectionView.h"
 #include "capture/allinone/UnifiedCaptureConfirmStyle.h"
 #include "capture/allinone/UnifiedCaptureModel.h"
 #include "capture/allinone/UnifiedCaptureToolbar.h"
@@ -7,6 +8,7 @@
 #include "ui/PullDownButton.h"
 #include "ui/Theme.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMenu>
@@ -134,4 +136,27 @@ TEST_F(UnifiedCaptureToolbarTest, ConfirmWaitsForAValidRequestAndCopiesFollowThe
     EXPECT_EQ(UnifiedCaptureConfirmStyle::background(true, true), Theme::withAlpha(Brand::mint(), 0.75));
     QTest::mouseClick(confirm, Qt::LeftButton);
     EXPECT_EQ(confirms, 1);
+}
+
+// The overlay's heads-up area styles its own controls; the toolbar inside it keeps its dark look.
+TEST_F(UnifiedCaptureToolbarTest, InsideTheOverlayItKeepsItsLook)
+{
+    SelectionView view;
+    view.resize(1280, 720);
+    auto* hosted = new UnifiedCaptureToolbar(model, [] {});
+    view.installAccessory(hosted, 80, 690);
+    view.show();
+    model.select(QRectF(10, 10, 300, 200), toolbarDisplay);
+    QApplication::processEvents();
+
+    const auto centre = [](QWidget* widget) {
+        const QImage image = widget->grab().toImage();
+        return image.pixelColor(image.width() / 2, image.height() / 4);
+    };
+    auto* confirm = named<QPushButton>(*hosted, QStringLiteral("Capture screenshot"));
+    ASSERT_TRUE(confirm && confirm->isEnabled());
+    EXPECT_EQ(centre(confirm).rgb(), Brand::mint().rgb());
+    const auto pullDowns = hosted->findChildren<PullDownButton*>();
+    EXPECT_LT(centre(pullDowns[0]).lightness(), 100);
+    EXPECT_GT(hosted->palette().color(QPalette::WindowText).lightness(), 200);
 }
