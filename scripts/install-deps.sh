@@ -18,8 +18,8 @@ packages=(
   libtesseract-dev tesseract-ocr-eng libzxing-dev
   # credentials (gnome-keyring: a private Secret Service for the keyring tests), async, formats, images, fonts
   libsecret-1-dev gnome-keyring libglib2.0-bin qcoro-qt6-dev nlohmann-json3-dev libheif-dev libimagequant-dev
-  # locale-aware dates
-  libicu-dev
+  # locale-aware dates; a German locale for the tests of locale-independent number reading
+  libicu-dev locales
   fonts-inter fonts-dejavu-core
 )
 
@@ -31,19 +31,22 @@ missing=()
 for p in "${packages[@]}"; do
   installed "$p" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+german() { locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; }
+[ ${#missing[@]} -eq 0 ] && german && exit 0
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 
-# A package the lists do not know yet needs fresh lists first.
-for p in "${missing[@]}"; do
-  if ! apt-cache show "$p" >/dev/null 2>&1; then
-    $sudo apt-get update -qq
-    break
-  fi
-done
-
-echo "Installing: ${missing[*]}"
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  # A package the lists do not know yet needs fresh lists first.
+  for p in "${missing[@]}"; do
+    if ! apt-cache show "$p" >/dev/null 2>&1; then
+      $sudo apt-get update -qq
+      break
+    fi
+  done
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+german || $sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8

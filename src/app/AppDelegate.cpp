@@ -2,6 +2,7 @@
 
 #include "app/Fixture.h"
 #include "app/MenuActions.h"
+#include "app/RecordingPanel.h"
 #include "app/ShortcutManager.h"
 #include "app/ShortcutSettings.h"
 #include "app/StatusMenu.h"
@@ -38,11 +39,13 @@
 #include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImageReader>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -119,7 +122,12 @@ AppDelegate::AppDelegate() = default;
 
 AppDelegate::~AppDelegate()
 {
-    if (sharedDelegate == this) sharedDelegate = nullptr;
+    if (sharedDelegate != this) return;
+    sharedDelegate = nullptr;
+    auto& recorder = Recorder::shared();
+    recorder.openControls = nullptr;
+    recorder.closeControls = nullptr;
+    if (recordingWindow) recordingWindow->deleteLater();
 }
 
 AppDelegate* AppDelegate::shared()
@@ -150,6 +158,20 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
     };
     CloudModel::shared().onShowCloud = [self] {
         if (self) self->showCloud();
+    };
+    auto& recorder = Recorder::shared();
+    recorder.openControls = [self](QRectF recorded) {
+        if (!self) return;
+        // The recorder counts from the first screen's corner, Qt from the desktop's.
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        if (!screens.isEmpty()) recorded.translate(screens.first()->geometry().topLeft());
+        self->recordingWindow = RecordingPanel::open(AppModel::shared(), recorded);
+    };
+    recorder.closeControls = [self] {
+        if (!self || !self->recordingWindow) return;
+        self->recordingWindow->close();
+        self->recordingWindow->deleteLater();
+        self->recordingWindow = nullptr;
     };
 
     showLibrary();

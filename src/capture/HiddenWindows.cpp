@@ -21,9 +21,16 @@ void HiddenWindows::hide(Level level)
 {
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (!window->isVisible() || (level == Level::normal && !normalLevel(window))) continue;
-        windows_.append(window);
-        window->hide();
+        if (!windows_.contains(window)) windows_.append(window);
     }
+    for (const QPointer<QWidget>& window : windows_) {
+        if (window) window->hide();
+    }
+}
+
+void HiddenWindows::adopt(QWidget* window)
+{
+    if (window && !windows_.contains(window)) windows_.append(window);
 }
 
 void HiddenWindows::restore()

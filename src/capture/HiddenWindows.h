@@ -25,8 +25,11 @@ public:
     enum class Level { normal, every };
 
     // Hides every visible top-level window at the normal level: not a panel, tool, pop-up or a window
-    // kept above the others; with `every`, those too. Remembers them in stacking order.
+    // kept above the others; with `every`, those too. Remembers them in stacking order, after the windows
+    // already remembered, and hides those too.
     void hide(Level level = Level::normal);
+    // Remembers a window someone else already took off the screen, so it comes back with the others.
+    void adopt(QWidget* window);
     // Shows the hidden windows again (not activated) and forgets them.
     void restore();
     // Hands the hidden windows to another capture path, which shows them when it ends.

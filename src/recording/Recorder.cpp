@@ -1,8 +1,152 @@
 #include "recording/Recorder.h"
 
+#include "capture/CaptureController.h"
+#include "capture/FrozenDisplayLayout.h"
+#include "capture/WindowPicker.h"
+#include "capture/allinone/UnifiedCaptureSource.h"
 #include "library/AppModel.h"
+#include "library/CancellationError.h"
+#include "library/Graphemes.h"
+#include "library/InBackground.h"
+#include "library/UuidText.h"
+#include "library/VeskError.h"
+#include "platform/Alerts.h"
+#include "platform/Platform.h"
+#include "platform/PlatformError.h"
+#include "platform/media/MicrophoneAccess.h"
+#include "platform/screen/DisplayList.h"
+#include "platform/screen/WindowList.h"
+#include "recording/RecordingAssembly.h"
+#include "recording/RecordingGeometry.h"
+#include "recording/RecordingRestartPrompt.h"
+#include "recording/ScreenRecordingSegment.h"
+#include "recording/views/RecordingWindowChooser.h"
+#include "ui/VeskWindow.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
+
+#include <cerrno>
+
+#include <sys/stat.h>
 
 namespace vesk {
+
+using namespace std::chrono_literals;
+using Phase = RecordingSession::Phase;
+
+namespace {
+
+// Vesk's windows leave the screen this long before the area selection or the recording starts.
+constexpr auto hideWait = 250ms;
+constexpr qsizetype titleLimit = 120;
+
+const QString areaPrompt = QStringLiteral("Drag to choose the recording area · Esc to cancel");
+
+// The shareable content: the windows on screen, bottom to top, without desktop windows.
+QList<ScreenWindow> shareableWindows()
+{
+    QList<ScreenWindow> kept;
+    for (const ScreenWindow& window : Platform::windowList().windows()) {
+        if (window.onScreen && window.kind != WindowKind::desktop) kept.append(window);
+    }
+    return kept;
+}
+
+void validateTarget(const UnifiedCaptureTarget& target, const QList<ScreenWindow>& windows,
+                    const QList<ScreenDisplay>& displays)
+{
+    target.validate(FrozenDisplayLayout::current(), UnifiedCaptureSource::windows(windows, displays));
+}
+
+bool kindMatches(RecordingMode mode, const UnifiedCaptureTarget& target)
+{
+    switch (mode) {
+    case RecordingMode::area: return target.asArea() != nullptr;
+    case RecordingMode::display: return target.asDisplay() != nullptr;
+    case RecordingMode::window: return target.asWindow() != nullptr;
+    }
+    return false;
+}
+
+// The display of a recording: the target's own display when one was given, else the display holding `point`.
+const ScreenDisplay& chooseDisplay(const QList<ScreenDisplay>& displays, const std::optional<UnifiedCaptureTarget>& target,
+                                   QPointF point)
+{
+    const FrozenDisplay* wanted = nullptr;
+    if (target) wanted = target->asArea() ? &target->asArea()->display : target->asDisplay();
+    for (const ScreenDisplay& display : displays) {
+        if (wanted ? display.id == wanted->id && exactlyEqual(display.frame, wanted->frame) : display.frame.contains(point)) {
+            return display;
+        }
+    }
+    throw VeskError(QStringLiteral("No display is available for that recording area."));
+}
+
+void setUpCommon(RecorderSetup& setup, QSize pixels, Recorder::Audio audio, const AppModel& model)
+{
+    ScreenStream::Configuration& configuration = setup.configuration;
+    configuration.size = pixels;
+    configuration.streamName = QStringLiteral("Vesk — ") + setup.title;
+    configuration.framesPerSecond = Recorder::frameRate(model.recordingFPS());
+    const bool editable = model.editableRecordingCursor();
+    configuration.showsCursor = !editable;
+    configuration.showMouseClicks = !editable && model.showRecordingClicks();
+    configuration.capturesAudio = audio.system;
+    configuration.captureMicrophone = audio.microphone;
+    configuration.queueDepth = 5;
+    if (!editable) setup.pointerTarget.reset();
+    setup.pointerClicks = model.showRecordingClicks();
+    if (model.cameraEnabled()) setup.cameraDevice = model.cameraDeviceID();
+    setup.cameraOptions = model.cameraOptions();
+}
+
+void throwIfCancelled(const CancellableTask& task)
+{
+    if (task.isCancelled()) throw CancellationError();
+}
+
+QSize pixelsOf(const RecordingGeometry& geometry)
+{
+    return QSize(geometry.width, geometry.height);
+}
+
+} // namespace
+
+Recorder::Services Recorder::platformServices()
+{
+    Services services;
+    services.segment = [](const RecorderSetup& setup) -> std::shared_ptr<RecordingSegmentSource> {
+        return ScreenRecordingSegment::make(setup.configuration, setup.directory, setup.cameraDevice, setup.cameraOptions,
+                                           setup.pointerTarget, setup.pointerClicks);
+    };
+    services.finish = [](QList<RecordingPart> parts, QString directory) {
+        return RecordingAssembly::finish(std::move(parts), std::move(directory));
+    };
+    services.microphoneAccess = [] { return inBackground([] { return MicrophoneAccess::granted(); }); };
+    services.selectRegion = [](QString prompt, std::function<bool()> isCancelled) {
+        return CaptureController::shared().selectRegion(std::move(prompt), std::move(isCancelled));
+    };
+    services.sleep = [](std::chrono::milliseconds duration, std::shared_ptr<CancellableTask> task) -> QCoro::Task<> {
+        if (!task->isCancelled()) co_await qCoro(task.get(), &CancellableTask::cancelRequested, duration);
+    };
+    services.pointer = [] {
+        // Qt's desktop coordinates counted from the first screen's corner.
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        const QPointF origin = screens.isEmpty() ? QPointF() : QPointF(screens.first()->geometry().topLeft());
+        return QPointF(QCursor::pos()) - origin;
+    };
+    services.uptime = [] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
+    return services;
+}
 
 Recorder& Recorder::shared()
 {
@@ -10,37 +154,425 @@ Recorder& Recorder::shared()
     return *instance;
 }
 
+Recorder::Recorder(Services services)
+    : services(std::move(services))
+{
+}
+
 bool Recorder::isIdle() const
 {
     return !isPreparing() && session_->isIdle();
 }
 
-bool Recorder::start(RecordingMode mode)
+QString Recorder::cancelledSentence()
+{
+    return QStringLiteral("Recording cancelled.");
+}
+
+int Recorder::frameRate(int setting)
+{
+    return setting == 15 || setting == 30 || setting == 60 ? setting : 30;
+}
+
+QString Recorder::makeWorkFolder()
+{
+    const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("Vesk-recording-") + uuidText(QUuid::createUuid()));
+    // Private, and never a folder or link someone else put there first.
+    if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0) {
+        throw PlatformError::fromErrno(errno, QStringLiteral("create the recording folder %1").arg(path));
+    }
+    return path;
+}
+
+// Start and preparation
+
+bool Recorder::start(RecordingMode mode, std::optional<UnifiedCaptureTarget> target,
+                     std::optional<UnifiedCaptureOptions> options, const QList<QWidget*>& inheritedWindows)
 {
     Q_EMIT startRequested(mode);
-    return false;
+    AppModel& model = AppModel::shared();
+    if (model.cameraPreviewID()) {
+        model.setStatus(QStringLiteral("Close the camera preview before starting a recording."));
+        return false;
+    }
+    auto& capture = CaptureController::shared();
+    if (starting || preparation || session_->phase() != Phase::idle || !session_->isIdle() || model.scrolling()
+        || capture.isCapturing()) {
+        return false;
+    }
+    if (!capture.permission()) return false;
+    if (target && !kindMatches(mode, *target)) return false;
+
+    starting = true;
+    model.setPreparingRecording(true);
+    hiddenWindows.restore();
+    for (QWidget* window : inheritedWindows) hiddenWindows.adopt(window);
+    const Audio audio = options ? Audio{options->systemAudio, options->microphone}
+                                : Audio{model.systemAudio(), model.microphone()};
+    model.setStatus(QStringLiteral("Preparing your recording…"));
+
+    auto task = std::make_shared<CancellableTask>();
+    preparation = task;
+    // On a later turn, so the caller hears `true` before any step of the preparation has run.
+    const QPointer<Recorder> self(this);
+    QMetaObject::invokeMethod(
+        this, [self, task, mode, target, audio] { if (self) self->prepare(task, mode, target, audio); },
+        Qt::QueuedConnection);
+    return true;
+}
+
+QCoro::Task<> Recorder::prepare(std::shared_ptr<CancellableTask> task, RecordingMode mode,
+                                std::optional<UnifiedCaptureTarget> target, Audio audio)
+{
+    AppModel& model = AppModel::shared();
+    const CancellableTask& running = *task;
+    bool quiet = false;
+    try {
+        throwIfCancelled(running);
+        std::optional<ScreenWindow> chosen;
+        if (mode == RecordingMode::window) {
+            const QList<ScreenWindow> windows = shareableWindows();
+            throwIfCancelled(running);
+            if (target) {
+                validateTarget(*target, windows, Platform::displayList().displays());
+                const UnifiedCaptureWindow& wanted = *target->asWindow();
+                for (const ScreenWindow& window : windows) {
+                    if (window.id == wanted.id && window.pid && *window.pid == wanted.processID) {
+                        chosen = window;
+                        break;
+                    }
+                }
+            } else {
+                auto* chooser = new RecordingWindowChooser(this);
+                windowChooser = chooser;
+                QCoro::Task<std::optional<ScreenWindow>> choosing =
+                    chooser->choose(windows, Platform::displayList().displays(), task);
+                std::exception_ptr refused;
+                try {
+                    chosen = co_await choosing;
+                } catch (...) {
+                    refused = std::current_exception();
+                }
+                chooser->deleteLater();
+                if (refused) std::rethrow_exception(refused);
+            }
+            quiet = !chosen;
+        }
+
+        if (!quiet && audio.microphone) {
+            QCoro::Task<bool> asking = services.microphoneAccess();
+            const bool granted = co_await asking;
+            throwIfCancelled(running);
+            if (!granted) {
+                throw VeskError(QStringLiteral("Microphone access was denied. Turn off Microphone to record without it."));
+            }
+        }
+
+        std::optional<QRectF> area;
+        if (!quiet) {
+            throwIfCancelled(running);
+            hiddenWindows.hide();
+            QCoro::Task<> waiting = services.sleep(hideWait, task);
+            co_await waiting;
+            throwIfCancelled(running);
+
+            if (mode == RecordingMode::area) {
+                if (target) {
+                    area = target->asArea()->rect;
+                } else {
+                    const std::function<bool()> isCancelled = [task] { return task->isCancelled(); };
+                    QCoro::Task<std::optional<QRectF>> selecting = services.selectRegion(areaPrompt, isCancelled);
+                    area = co_await selecting;
+                    quiet = !area;
+                }
+            }
+        }
+
+        if (!quiet) {
+            const QList<ScreenWindow> windows = shareableWindows();
+            throwIfCancelled(running);
+            const QList<ScreenDisplay> displays = Platform::displayList().displays();
+            if (target) validateTarget(*target, windows, displays);
+            RecorderSetup setup;
+            if (mode == RecordingMode::window) {
+                setup = windowSetup(windows, displays, *chosen, audio, model);
+            } else {
+                const QPointF point = area ? area->center() : services.pointer();
+                setup = displaySetup(chooseDisplay(displays, target, point), area, audio, model);
+            }
+            throwIfCancelled(running);
+            setup.directory = makeWorkFolder();
+            directory = setup.directory;
+            recordingTitle = setup.title;
+            dimensions = setup.configuration.size;
+            startSession(setup);
+
+            // The first part opens; a cancellation now ends the recording through the session.
+            QCoro::Task<> opening = session_->waitForOperation();
+            co_await opening;
+        }
+    } catch (...) {
+        fail(std::current_exception(), task->isCancelled());
+    }
+    if (quiet) endQuietly();
+    starting = false;
+    model.setPreparingRecording(false);
+    if (preparation == task) preparation.reset();
+    windowChooser = nullptr;
+    task->finish();
+}
+
+void Recorder::startSession(const RecorderSetup& setup)
+{
+    AppModel& model = AppModel::shared();
+    model.setRecordingSource(recordingTitle
+                             + (model.cameraEnabled() ? QStringLiteral(" · Camera on") : QString()));
+    model.setRecordingElapsed(RecordingElapsed{});
+    model.setRecordingTake(1);
+    model.setRecordingRestartCountdown(std::nullopt);
+
+    recorded_ = setup.recorded;
+    const QString folder = setup.directory;
+    const auto makeSegment = services.segment;
+    const auto finish = services.finish;
+    const QPointer<Recorder> self(this);
+    const bool started = session_->start(
+        [makeSegment, setup] { return makeSegment(setup); },
+        [finish, folder](QList<RecordingPart> parts) { return finish(std::move(parts), folder); },
+        [folder](const QList<RecordingPart>& parts) { RecordingAssembly::discardRestartedParts(parts, folder); },
+        [self](Phase phase) {
+            if (self) self->update(phase);
+        },
+        [self](const RecordingSession::Outcome& outcome) {
+            if (self) self->completed(outcome);
+        });
+    if (!started) throw VeskError(QStringLiteral("A recording is already in progress."));
+}
+
+void Recorder::endQuietly()
+{
+    reset(true);
+    AppModel::shared().setStatus(cancelledSentence());
+}
+
+void Recorder::fail(const std::exception_ptr& error, bool cancelled)
+{
+    AppModel& model = AppModel::shared();
+    try {
+        std::rethrow_exception(error);
+    } catch (const CancellationError&) {
+        cancelled = true;
+    } catch (...) {
+    }
+    if (cancelled) {
+        model.setStatus(cancelledSentence());
+    } else {
+        model.setStatus(describe(error));
+        model.setIsBusy(false);
+    }
+    reset(true);
+    showLibrary();
+}
+
+void Recorder::showLibrary()
+{
+    AppModel& model = AppModel::shared();
+    if (model.onShowLibrary) model.onShowLibrary();
 }
 
 void Recorder::cancelPreparation()
 {
-    if (!isPreparing() || AppModel::shared().recording()) return;
+    if (!(starting || preparation) || AppModel::shared().recording()) return;
     if (preparation) preparation->cancel();
-    preparation.reset();
-    starting = false;
+    if (windowChooser) windowChooser->finish(std::nullopt);
+    auto& capture = CaptureController::shared();
+    if (capture.selector) capture.selector->finish(std::nullopt);
     session_->cancel();
+}
+
+// Capture set-up
+
+RecorderSetup Recorder::windowSetup(const QList<ScreenWindow>& windows, const QList<ScreenDisplay>& displays,
+                                    const ScreenWindow& chosen, Audio audio, const AppModel& model)
+{
+    const ScreenWindow* found = nullptr;
+    for (const ScreenWindow& window : windows) {
+        if (window.id == chosen.id && window.pid == chosen.pid) {
+            found = &window;
+            break;
+        }
+    }
+    if (!found) throw VeskError(QStringLiteral("That window is no longer available. Choose another window."));
+
+    RecorderSetup setup;
+    setup.configuration.window = found->id;
+    setup.pointerTarget = RecordingPointerTarget::windowOf(found->id, found->pid.value_or(-1));
+    const double scale = WindowPicker::pixelScale(*found, displays);
+    const RecordingGeometry geometry(QSizeF(found->clientRect.size()) / scale, scale);
+    QString name = found->title;
+    if (name.isEmpty()) name = found->applicationName;
+    if (name.isEmpty()) name = QStringLiteral("Window");
+    setup.title = QStringLiteral("Window recording — ") + Graphemes::prefix(name, titleLimit);
+    setup.recorded = ScreenDisplay::globalRectOf(found->frameRect, displays);
+    setUpCommon(setup, pixelsOf(geometry), audio, model);
+    return setup;
+}
+
+RecorderSetup Recorder::displaySetup(const ScreenDisplay& display, const std::optional<QRectF>& area, Audio audio,
+                                     const AppModel& model)
+{
+    RecorderSetup setup;
+    QSizeF points = display.frame.size();
+    if (area) {
+        RecordingGeometry::region(*area, display.frame);
+        setup.configuration.sourceRect = display.nativeRectOf(*area);
+        points = area->size();
+        setup.recorded = *area;
+    } else {
+        setup.configuration.sourceRect = display.nativeRect;
+        setup.recorded = display.frame;
+    }
+    setup.pointerTarget = RecordingPointerTarget::area(QRectF(setup.configuration.sourceRect));
+    const RecordingGeometry geometry(points, display.scale);
+    setup.title = area ? QStringLiteral("Area recording") : QStringLiteral("Screen recording");
+    setUpCommon(setup, pixelsOf(geometry), audio, model);
+    return setup;
+}
+
+// Phases, completion and reset
+
+void Recorder::update(Phase phase)
+{
+    AppModel& model = AppModel::shared();
+    using Kind = Phase::Kind;
+    const Kind kind = phase.kind;
+    const bool earlier = model.recording();
+    const bool recording = kind != Kind::idle && kind != Kind::starting;
+    model.setRecording(recording);
+    model.setPreparingRecording(kind == Kind::starting);
+    model.setRecordingPaused(kind == Kind::paused);
+    model.setRecordingTransition(kind == Kind::restarting || kind == Kind::pausing || kind == Kind::resuming);
+    model.setRecordingRestartCountdown(kind == Kind::restarting ? std::optional<int>(phase.countdown) : std::nullopt);
+    model.setFinalizingRecording(kind == Kind::finishing);
+
+    if (model.recordingTake() != session_->take()) {
+        model.setRecordingElapsed(RecordingElapsed{});
+        model.setRecordingTake(session_->take());
+    }
+    RecordingElapsed elapsed = model.recordingElapsed();
+    const double now = services.uptime();
+    if (kind == Kind::recording) {
+        if (!elapsed.started) elapsed.started = now;
+    } else if (elapsed.started) {
+        elapsed.accumulated += std::max(0.0, now - *elapsed.started);
+        elapsed.started.reset();
+    }
+    model.setRecordingElapsed(elapsed);
+
+    switch (kind) {
+    case Kind::restarting:
+        model.setStatus(phase.countdown >= 1
+                            ? QStringLiteral("Restarting in %1… · Capture is stopped").arg(phase.countdown)
+                            : QStringLiteral("Preparing the next take…"));
+        break;
+    case Kind::idle: break;
+    case Kind::starting: model.setStatus(QStringLiteral("Starting your recording…")); break;
+    case Kind::recording:
+        model.setStatus(QStringLiteral("Recording. Pause or stop from the Vesk controls or menu bar."));
+        break;
+    case Kind::pausing: model.setStatus(QStringLiteral("Pausing screen and audio…")); break;
+    case Kind::paused:
+        model.setStatus(QStringLiteral("Recording paused. Resume when you're ready, or stop and save."));
+        break;
+    case Kind::resuming: model.setStatus(QStringLiteral("Resuming your recording…")); break;
+    case Kind::finishing: model.setStatus(QStringLiteral("Saving your recording…")); break;
+    }
+    if (kind == Kind::recording && !earlier && openControls) openControls(recorded_);
+}
+
+void Recorder::completed(const RecordingSession::Outcome& outcome)
+{
+    AppModel& model = AppModel::shared();
+    using Kind = RecordingSession::Outcome::Kind;
+    switch (outcome.kind) {
+    case Kind::saved: {
+        const QStringList& files = outcome.result.files;
+        for (qsizetype index = 0; index < files.size(); ++index) {
+            const QString title = files.size() == 1 ? recordingTitle
+                                                    : recordingTitle + QStringLiteral(" — Part %1").arg(index + 1);
+            try {
+                model.addVideo(files.at(index), dimensions.width(), dimensions.height(), title);
+            } catch (const std::exception& error) {
+                model.setStatus(QStringLiteral("Could not add every recorded part to the library. Your recording files "
+                                               "are retained in %1. %2")
+                                    .arg(directory.value_or(QStringLiteral("the temporary recording folder")),
+                                         describe(error)));
+                model.setIsBusy(false);
+                reset(false);
+                showLibrary();
+                return;
+            }
+        }
+        const bool quickAccess = model.showRecordingQuickAccess();
+        if (outcome.result.warning) {
+            model.setStatus(*outcome.result.warning);
+            reset(true);
+            showLibrary();
+        } else {
+            reset(true);
+            if (!quickAccess) showLibrary();
+        }
+        return;
+    }
+    case Kind::failed:
+        model.setStatus(describe(outcome.error));
+        model.setIsBusy(false);
+        reset(true);
+        showLibrary();
+        return;
+    case Kind::cancelled:
+        model.setStatus(cancelledSentence());
+        reset(true);
+        showLibrary();
+        return;
+    }
+}
+
+void Recorder::reset(bool removeWork)
+{
+    hiddenWindows.restore();
+    if (removeWork && directory) QDir(*directory).removeRecursively();
+    directory.reset();
+    starting = false;
+    AppModel& model = AppModel::shared();
+    model.setRecording(false);
+    model.setPreparingRecording(false);
+    model.setFinalizingRecording(false);
+    model.setRecordingPaused(false);
+    model.setRecordingTransition(false);
+    model.setRecordingRestartCountdown(std::nullopt);
+    if (closeControls) closeControls();
 }
 
 void Recorder::pauseOrResume()
 {
-    // Recording or paused with no step running: exactly when a restart could be taken.
-    if (!session_->canRestart()) return;
-    Q_EMIT pauseOrResumeRequested();
+    if (session_->phase() == Phase::recording) session_->pause();
+    else if (session_->phase() == Phase::paused) session_->resume();
 }
 
 void Recorder::requestRestart()
 {
-    if (!session_->canRestart()) return;
-    Q_EMIT restartRequested();
+    if (!session_->canRestart() || confirmingRestart) return;
+    confirmingRestart = true;
+    const QUuid id = session_->id();
+    const int take = session_->take();
+    const bool paused = session_->phase() == Phase::paused;
+    const Alert alert = RecordingRestartPrompt::make(take, paused);
+    // The alert runs its own event loop: the recording goes on meanwhile, and the session refuses a restart
+    // of a recording or take that has changed.
+    const int answer = Platform::alerts().run(alert);
+    if (answer == 1) session_->restart(id, take);
+    confirmingRestart = false;
 }
 
 } // namespace vesk

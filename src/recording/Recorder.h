@@ -1,27 +1,88 @@
 #pragma once
 
+#include "capture/HiddenWindows.h"
+#include "capture/allinone/UnifiedCaptureOptions.h"
+#include "capture/allinone/UnifiedCaptureTarget.h"
 #include "library/CancellableTask.h"
+#include "platform/screen/ScreenDisplay.h"
+#include "platform/screen/ScreenWindow.h"
 #include "recording/RecordingMode.h"
+#include "recording/RecorderSetup.h"
 #include "recording/RecordingSession.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QRectF>
+#include <QSize>
 
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace vesk {
 
-// The screen recorder. For now it holds the preparation state and the session that the menus, shortcuts
-// and quit checks read, and announces each requested start, pause and restart; recording comes with
-// screen recording.
+class AppModel;
+class RecordingWindowChooser;
+
+// The screen recorder: accepts or refuses a start request, prepares what is recorded (the window, the area or
+// the display, the microphone, Vesk's own windows out of the way), sets up the parts' capture and work folder,
+// runs its one recording session and mirrors every phase into the application model, then adds the finished
+// videos to the library and puts everything back. Main thread only.
 class Recorder : public QObject {
     Q_OBJECT
 public:
+    // What the recorder works with; the platform's unless a test gives its own.
+    struct Services {
+        std::function<std::shared_ptr<RecordingSegmentSource>(const RecorderSetup&)> segment;
+        // Turns the parts into the final files, in the work folder.
+        std::function<QCoro::Task<RecordingResult>(QList<RecordingPart>, QString)> finish;
+        std::function<QCoro::Task<bool>()> microphoneAccess;
+        // The area selector; none when the user or `isCancelled` ends it.
+        std::function<QCoro::Task<std::optional<QRectF>>(QString prompt, std::function<bool()> isCancelled)> selectRegion;
+        // A wait that ends early when the task is cancelled.
+        std::function<QCoro::Task<>(std::chrono::milliseconds, std::shared_ptr<CancellableTask>)> sleep;
+        // The pointer in global top-left points.
+        std::function<QPointF()> pointer;
+        // Seconds on the monotonic clock.
+        std::function<double()> uptime;
+    };
+    static Services platformServices();
+
+    // What the system audio and microphone choices of one recording are.
+    struct Audio {
+        bool system = false;
+        bool microphone = false;
+    };
+
     static Recorder& shared();
 
-    // Set while a start is under way.
+    explicit Recorder(Services services = platformServices());
+
+    Services services;
+
+    // Pixel size of the current recording's picture.
+    QSize dimensions;
+    // A start request was accepted and its preparation has not ended.
     bool starting = false;
-    // The preparation of a recording, if any.
+    // Vesk's windows off the screen for the recording: the caller's, then those the preparation hid.
+    HiddenWindows hiddenWindows;
+    // The running preparation.
     std::shared_ptr<CancellableTask> preparation;
+    // The chooser of a window recording while the user picks a window.
+    QPointer<RecordingWindowChooser> windowChooser;
+    QString recordingTitle = QStringLiteral("Screen recording");
+    // The recording's work folder.
+    std::optional<QString> directory;
+    // The restart question is on screen.
+    bool confirmingRestart = false;
+
+    // The shell's floating controls: opened once a recording first records, beside `recorded` (global points)
+    // where it can, and closed by the reset. Unset when there is no shell.
+    std::function<void(QRectF recorded)> openControls;
+    std::function<void()> closeControls;
 
     RecordingSession& session() { return *session_; }
     const RecordingSession& session() const { return *session_; }
@@ -30,20 +91,52 @@ public:
     // Not starting, not preparing, and the session is idle with no step running.
     bool isIdle() const;
 
-    // Whether the start was accepted; none is yet.
-    bool start(RecordingMode mode);
-    // Cancels a recording that is still being prepared.
+    // Whether the request was accepted and its preparation started; the preparation reports its own failures
+    // in the status line. `target` and `options` come from an all-in-one capture, with the windows it hid.
+    bool start(RecordingMode mode, std::optional<UnifiedCaptureTarget> target = std::nullopt,
+               std::optional<UnifiedCaptureOptions> options = std::nullopt,
+               const QList<QWidget*>& inheritedWindows = {});
+    // Cancels a recording that is still being prepared; does nothing otherwise.
     void cancelPreparation();
     void pauseOrResume();
+    // Asks before recording the take again.
     void requestRestart();
 
+    // Mirrors a phase of the session into the application model.
+    void update(RecordingSession::Phase phase);
+    // Adds what a recording saved to the library, or reports how it ended; then resets.
+    void completed(const RecordingSession::Outcome& outcome);
+    // Undoes what a recording changed outside the session; the work folder stays when `removeWork` is false.
+    void reset(bool removeWork);
+
+    // The capture of a window, found again in the window list (bottom to top). Throws VeskError.
+    static RecorderSetup windowSetup(const QList<ScreenWindow>& windows, const QList<ScreenDisplay>& displays,
+                                     const ScreenWindow& chosen, Audio audio, const AppModel& model);
+    // The capture of a display or of an area on it (global points). Throws VeskError.
+    static RecorderSetup displaySetup(const ScreenDisplay& display, const std::optional<QRectF>& area, Audio audio,
+                                      const AppModel& model);
+    // 15, 30 or 60 as set, else 30.
+    static int frameRate(int setting);
+    // A new private "Vesk-recording-<UUID>" folder in the temporary folder; throws PlatformError.
+    static QString makeWorkFolder();
+
+    static QString cancelledSentence();
+
 Q_SIGNALS:
+    // Every request, before its refusal tests.
     void startRequested(vesk::RecordingMode mode);
-    void pauseOrResumeRequested();
-    void restartRequested();
 
 private:
+    QCoro::Task<> prepare(std::shared_ptr<CancellableTask> task, RecordingMode mode,
+                          std::optional<UnifiedCaptureTarget> target, Audio audio);
+    void startSession(const RecorderSetup& setup);
+    void endQuietly();
+    void fail(const std::exception_ptr& error, bool cancelled);
+    void showLibrary();
+
     std::shared_ptr<RecordingSession> session_ = std::make_shared<RecordingSession>();
+    // Where the current recording is, for placing the controls.
+    QRectF recorded_;
 };
 
 } // namespace vesk

@@ -201,7 +201,6 @@ TEST_F(Menus, ShortcutIdsRunTheirActions)
     auto& recorder = Recorder::shared();
     QSignalSpy runs(&capture, &CaptureController::runRequested);
     QSignalSpy recordings(&recorder, &Recorder::startRequested);
-    QSignalSpy pauses(&recorder, &Recorder::pauseOrResumeRequested);
     test::FakeScrollingSources scrolls(ScrollingCapture::shared());
     QSignalSpy allInOne(&UnifiedCaptureController::shared(), &UnifiedCaptureController::startRequested);
 
@@ -239,13 +238,14 @@ TEST_F(Menus, ShortcutIdsRunTheirActions)
 
     // Pausing acts only while recording or paused with no step running.
     delegate->shortcut(11);
+    EXPECT_TRUE(recorder.session().isIdle());
     record(RecordingSession::Phase::pausing);
     delegate->shortcut(11);
-    EXPECT_EQ(pauses.count(), 0);
+    EXPECT_EQ(recorder.session().phase(), RecordingSession::Phase::pausing);
     reset();
     record(RecordingSession::Phase::recording);
     delegate->shortcut(11);
-    EXPECT_EQ(pauses.count(), 1);
+    EXPECT_EQ(recorder.session().phase(), RecordingSession::Phase::pausing);
 }
 
 TEST_F(Menus, RecordToggleCancelsSetupStartsOrStops)
@@ -253,12 +253,18 @@ TEST_F(Menus, RecordToggleCancelsSetupStartsOrStops)
     auto& recorder = Recorder::shared();
     QSignalSpy starts(&recorder, &Recorder::startRequested);
 
+    const auto preparation = std::make_shared<CancellableTask>();
     recorder.starting = true;
+    recorder.preparation = preparation;
     delegate->toggleRecord();
-    EXPECT_FALSE(recorder.isPreparing());
+    EXPECT_TRUE(preparation->isCancelled());
     EXPECT_EQ(starts.count(), 0);
+    reset();
 
+    // Refused at once, by the open camera preview: only the request itself is of interest here.
+    AppModel::shared().setCameraPreviewID(QUuid::createUuid());
     delegate->toggleRecord();
+    AppModel::shared().setCameraPreviewID(std::nullopt);
     EXPECT_EQ(starts.count(), 1);
 
     AppModel::shared().setRecording(true);

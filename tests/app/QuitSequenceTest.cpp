@@ -138,7 +138,6 @@ TEST_F(QuitSequence, PreparingRecordingIsCancelledAndTheQuitGoesOn)
 
     EXPECT_EQ(delegate->shouldTerminate(), Reply::now);
     EXPECT_TRUE(preparation->isCancelled());
-    EXPECT_FALSE(recorder.isPreparing());
 }
 
 TEST_F(QuitSequence, ScrollingCaptureIsSavedAndTheQuitStops)

@@ -1,5 +1,6 @@
 // The recording panel's texts and buttons for each recording state, and its running time.
 #include "app/RecordingControls.h"
+#include "app/RecordingPanel.h"
 #include "library/AppModel.h"
 #include "platform/UserDefaults.h"
 #include "recording/Recorder.h"
@@ -95,11 +96,14 @@ TEST_F(RecordingControlsTest, RestartCountdown)
 TEST_F(RecordingControlsTest, StopWhilePreparingCancelsThePreparation)
 {
     auto& recorder = Recorder::shared();
+    const auto preparation = std::make_shared<CancellableTask>();
     recorder.starting = true;
+    recorder.preparation = preparation;
     controls.stopButton()->click();
-    EXPECT_FALSE(recorder.starting) << "the preparation was cancelled";
+    EXPECT_TRUE(preparation->isCancelled());
     EXPECT_TRUE(recorder.session().isIdle()) << "nothing was stopped";
     recorder.starting = false;
+    recorder.preparation.reset();
 }
 
 TEST_F(RecordingControlsTest, DurationCountsFromTheMonotonicClock)
@@ -114,4 +118,34 @@ TEST_F(RecordingControlsTest, DurationCountsFromTheMonotonicClock)
     now = 50; // the clock went backwards: the running part counts as 0
     label.refresh();
     EXPECT_EQ(label.text(), "0:30");
+}
+
+TEST_F(RecordingControlsTest, ThePanelStandsBesideWhatIsRecorded)
+{
+    const QSize size = RecordingPanel::contentSize;
+    const QRect left(0, 0, 1920, 1080);
+    const QRect right(1920, 0, 1280, 720);
+    struct Case {
+        const char* name;
+        QRectF recorded;
+        QList<QRect> screens;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"another screen", QRectF(0, 0, 1920, 1080), {left, right}, QRect(2320, 297, 480, 126)},
+        {"below the area", QRectF(200, 100, 600, 400), {left}, QRect(260, 524, 480, 126)},
+        {"above the area", QRectF(200, 700, 600, 300), {left}, QRect(260, 550, 480, 126)},
+        {"the corner of a recorded display", QRectF(0, 0, 1920, 1080), {left}, QRect(1416, 930, 480, 126)},
+    };
+    for (const Case& c : cases) {
+        const QRect placed = RecordingPanel::placement(size, c.recorded, c.screens);
+        EXPECT_EQ(placed, c.expected) << c.name;
+    }
+
+    RecordingPanel panel(model);
+    EXPECT_EQ(panel.windowTitle(), QStringLiteral("Vesk · Recording"));
+    EXPECT_EQ(panel.size(), size);
+    EXPECT_TRUE(panel.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(panel.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(panel.findChild<RecordingControls*>());
 }

@@ -40,7 +40,10 @@ QCoro::Task<> ScreenRecordingStream::startCapture()
 
 QCoro::Task<> ScreenRecordingStream::stopCapture()
 {
-    if (!stopped_) stopped_ = QtConcurrent::run([stream = stream_] { stream->stop(); });
+    if (!stopped_) {
+        stream_->stopWatchingPresses();
+        stopped_ = QtConcurrent::run([stream = stream_] { stream->stop(); });
+    }
     QFuture<void> stopped = *stopped_;
     co_await stopped;
 }

@@ -176,6 +176,11 @@ void ScreenStream::stop()
     if (output_) output_->end();
 }
 
+void ScreenStream::stopWatchingPresses()
+{
+    pressWatch_.reset();
+}
+
 void ScreenStream::drawClicks(QImage& picture, QPoint origin, double hostSeconds)
 {
     std::vector<PointerPress> shown;

@@ -73,6 +73,9 @@ public:
     void start();
     // Stops grabbing and sound, then finishes the recording output. Returns once nothing runs any more.
     void stop();
+    // Stops watching for clicks; call it on the thread that called start() before stop() runs on another,
+    // since the watch belongs to that thread's event loop.
+    void stopWatchingPresses();
 
     // Deadlines of the frame rate that passed without a frame, because a grab ran late.
     qint64 missedTicks() const { return missed_; }

@@ -1,0 +1,153 @@
+// The time from "stop" to the video in the library, for a 60 s recording of a 1920 × 1080 display with moving
+// windows and system sound, made by the real recorder on a private Xvfb and PulseAudio daemon; next to it, the
+// video's size divided by the sequential write speed of the disk that holds the work folder and the library.
+// The program runs itself a second time, on the private display, to do the recording.
+#include "library/AppModel.h"
+#include "platform/screen/XcbConnection.h"
+#include "recording/Recorder.h"
+#include "support/BuiltProgram.h"
+#include "support/PulseAudioSession.h"
+#include "support/XvfbSession.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int recordSeconds = 60;
+
+bool runUntil(const std::function<bool()>& condition, int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > milliseconds) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// Bytes per second of writing `megabytes` to a new file in `folder` and syncing it.
+double writeSpeed(const QString& folder, int megabytes)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("speed.bin"));
+    const std::vector<char> block(1 << 20, 'x');
+    QElapsedTimer clock;
+    clock.start();
+    const int file = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (file < 0) return 0;
+    for (int written = 0; written < megabytes; ++written) {
+        if (::write(file, block.data(), block.size()) != ssize_t(block.size())) break;
+    }
+    ::fsync(file);
+    ::close(file);
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    QFile::remove(path);
+    return megabytes * double(1 << 20) / seconds;
+}
+
+// Moves every top-level window of the display along its own path 30 times a second while `moving`.
+void moveWindows(const QString& display, const std::atomic<bool>& moving)
+{
+    vesk::XcbConnection c(display);
+    vesk::XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c.get(), xcb_query_tree(c.get(), c.root()), nullptr));
+    std::vector<xcb_window_t> windows(xcb_query_tree_children(tree.get()),
+                                      xcb_query_tree_children(tree.get()) + xcb_query_tree_children_length(tree.get()));
+    for (int step = 0; moving; ++step) {
+        for (size_t i = 0; i < windows.size(); ++i) {
+            const double t = step / 30.0 + double(i);
+            const uint32_t place[2] = {uint32_t(700 + 600 * std::sin(t * (1 + 0.3 * double(i)))),
+                                       uint32_t(400 + 350 * std::cos(t * (0.7 + 0.2 * double(i))))};
+            xcb_configure_window(c.get(), windows[i], XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
+        }
+        xcb_flush(c.get());
+        QThread::usleep(33333);
+    }
+}
+
+int record(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    auto& model = vesk::AppModel::shared();
+    auto& recorder = vesk::Recorder::shared();
+    if (!recorder.start(vesk::RecordingMode::display)) {
+        std::fprintf(stderr, "the recording was refused: %s\n", qPrintable(model.status()));
+        return 1;
+    }
+    if (!runUntil([&] { return model.recording() && !recorder.isPreparing(); }, 30000)) {
+        std::fprintf(stderr, "the recording did not start: %s\n", qPrintable(model.status()));
+        return 1;
+    }
+    std::atomic<bool> moving = true;
+    std::thread mover([&] { moveWindows(qEnvironmentVariable("DISPLAY"), moving); });
+    runUntil([] { return false; }, recordSeconds * 1000);
+    moving = false;
+    mover.join();
+
+    QElapsedTimer clock;
+    clock.start();
+    recorder.session().stop();
+    if (!runUntil([&] { return !model.recording() && recorder.isIdle(); }, 600000) || model.items().isEmpty()) {
+        std::fprintf(stderr, "the recording was not saved: %s\n", qPrintable(model.status()));
+        return 1;
+    }
+    const double stopToLibrary = clock.nsecsElapsed() / 1e9;
+    const qint64 bytes = QFileInfo(QDir(model.library()).filePath(model.items().first().filename)).size();
+    const double speed = writeSpeed(QDir::tempPath(), 1024);
+    std::printf("%d s of 1920 x 1080 at 30 fps with system sound, %.1f MB\n", recordSeconds, bytes / 1e6);
+    std::printf("stop to library record      %6.2f s   (%s)\n", stopToLibrary, qPrintable(model.status()));
+    std::printf("size / sequential write     %6.2f s   (%.0f MB/s, 1 GB written and synced)\n", bytes / speed, speed / 1e6);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], "--record") == 0) return record(argc, argv);
+
+    QCoreApplication app(argc, argv);
+    vesk::test::XvfbSession x(QStringLiteral("1920x1080x24"));
+    vesk::test::PulseAudioSession sound;
+    if (!x.isRunning() || !sound.isRunning()) {
+        std::fprintf(stderr, "Xvfb or PulseAudio did not start\n");
+        return 1;
+    }
+    sound.playTone();
+    QProcess pattern;
+    pattern.setProcessEnvironment(x.environment());
+    pattern.start(vesk::test::builtProgram(QStringLiteral("screen_fixture")),
+                  {QStringLiteral("A;normal;#d83020;0,0,640,400"), QStringLiteral("B;normal;#2050d0;0,0,500,500"),
+                   QStringLiteral("C;normal;#30b050;0,0,800,300")});
+    if (!pattern.waitForReadyRead(20000)) {
+        std::fprintf(stderr, "the test pattern did not start (build the e2e tests first)\n");
+        return 1;
+    }
+
+    QProcess recording;
+    QProcessEnvironment environment = sound.environment(x.environment());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    recording.setProcessEnvironment(environment);
+    recording.setProcessChannelMode(QProcess::ForwardedChannels);
+    recording.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--record")});
+    recording.waitForFinished(-1);
+    pattern.closeWriteChannel();
+    pattern.waitForFinished(5000);
+    return recording.exitCode();
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/screen/ScreenStream.h"
+#include "recording/capture/CameraOverlayOptions.h"
+#include "recording/capture/RecordingPointerTarget.h"
+
+#include <QRectF>
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+namespace vesk {
+
+// What every part of one recording is made with, fixed when the recording is set up.
+struct RecorderSetup {
+    // What is recorded and how; one for all parts.
+    ScreenStream::Configuration configuration;
+    // The work folder.
+    QString directory;
+    // The camera to record; none without the camera.
+    std::optional<QString> cameraDevice;
+    CameraOverlayOptions cameraOptions;
+    // What the cursor file follows; none when the cursor is drawn into the picture.
+    std::optional<RecordingPointerTarget> pointerTarget;
+    bool pointerClicks = false;
+    QString title;
+    // The recorded place in global points.
+    QRectF recorded;
+};
+
+} // namespace vesk

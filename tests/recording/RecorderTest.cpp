@@ -1,0 +1,667 @@
+// The recorder with fake parts, displays, windows and services on the offscreen platform: its start refusals,
+// every way a preparation ends, the capture set-up, the phases it mirrors and how a recording's outcome reaches
+// the library.
+#include "capture/CaptureController.h"
+#include "library/AppModel.h"
+#include "library/Files.h"
+#include "platform/Platform.h"
+#include "recording/Recorder.h"
+#include "recording/RecordingRestartPrompt.h"
+#include "recording/views/RecordingWindowChooser.h"
+#include "support/Eventually.h"
+#include "support/FakeAlerts.h"
+#include "support/FakeDisplayList.h"
+#include "support/FakeRecordingSource.h"
+#include "support/FakeScreen.h"
+#include "support/FakeScreenAccess.h"
+#include "ui/VeskWindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace vesk::test {
+
+namespace {
+
+using Phase = RecordingSession::Phase;
+
+// A wait the test ends by hand.
+struct Gate {
+    std::shared_ptr<CancellableTask> task;
+    bool held() const { return task && !task->isFinished(); }
+    void open()
+    {
+        if (task) task->finish();
+    }
+};
+
+QStringList workFolders()
+{
+    return QDir(QDir::tempPath()).entryList({QStringLiteral("Vesk-recording-*")}, QDir::Dirs);
+}
+
+ScreenWindow window(quint32 id, QString title, std::optional<qint64> pid = 4242)
+{
+    ScreenWindow window;
+    window.id = id;
+    window.title = std::move(title);
+    window.pid = pid;
+    window.applicationName = QStringLiteral("Editor");
+    window.frameRect = QRect(100, 100, 640, 480);
+    window.clientRect = QRect(100, 120, 640, 460);
+    window.onScreen = true;
+    return window;
+}
+
+} // namespace
+
+class RecorderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Platform::setAlerts(alerts);
+        Platform::setScreenAccess(access);
+        displays->setMonitors({ScreenMonitor{1, QStringLiteral("display"), QRect(0, 0, 1920, 1080), true}});
+        Platform::setDisplayList(displays);
+        Platform::setWindowList(windows);
+        windows->list = {window(7, QStringLiteral("Notes"))};
+
+        auto& model = AppModel::shared();
+        model.setCameraPreviewID(std::nullopt);
+        model.setSystemAudio(true);
+        model.setMicrophone(false);
+        model.setRecordingFPS(30);
+        model.setEditableRecordingCursor(false);
+        model.setShowRecordingQuickAccess(true);
+        model.setIsBusy(false);
+        model.onShowLibrary = [this] { ++libraryShown; };
+        model.onQuickAccess = nullptr;
+        for (const CaptureItem& item : model.items()) earlier.insert(item.id);
+
+        Recorder::Services services;
+        services.segment = [this](const RecorderSetup& setup) -> std::shared_ptr<RecordingSegmentSource> {
+            setups.append(setup);
+            return sources.factory()();
+        };
+        services.finish = [this](QList<RecordingPart> parts, QString directory) -> QCoro::Task<RecordingResult> {
+            finished.append(directory);
+            return finishWith(parts.size());
+        };
+        services.microphoneAccess = [this]() -> QCoro::Task<bool> {
+            ++microphoneAsks;
+            return answer(microphoneGate, microphoneGranted);
+        };
+        services.selectRegion = [this](QString prompt, std::function<bool()>) -> QCoro::Task<std::optional<QRectF>> {
+            prompts.append(prompt);
+            return choose(regionGate, region);
+        };
+        services.sleep = [this](std::chrono::milliseconds, std::shared_ptr<CancellableTask>) -> QCoro::Task<> {
+            ++sleeps;
+            return wait(sleepGate);
+        };
+        services.pointer = [] { return QPointF(300, 200); };
+        services.uptime = [this] { return now; };
+        recorder = std::make_unique<Recorder>(services);
+        recorder->openControls = [this](QRectF recorded) { controlsOpened.append(recorded); };
+        recorder->closeControls = [this] { ++controlsClosed; };
+    }
+
+    void TearDown() override
+    {
+        recorder->session().cancel();
+        for (const auto& source : sources.made) source->release();
+        for (Gate* gate : {&microphoneGate, &regionGate, &sleepGate}) gate->open();
+        EXPECT_TRUE(eventually([&] { return recorder->isIdle(); }));
+        recorder.reset();
+        CaptureController::shared().capturing = false;
+        auto& model = AppModel::shared();
+        model.setScrolling(false);
+        model.onShowLibrary = nullptr;
+        for (const QString& folder : workFolders()) QDir(QDir(QDir::tempPath()).filePath(folder)).removeRecursively();
+        Platform::setDisplayList(nullptr);
+        Platform::setWindowList(nullptr);
+        Platform::setScreenAccess(nullptr);
+        Platform::setAlerts(nullptr);
+    }
+
+    QCoro::Task<bool> answer(Gate& gate, bool granted)
+    {
+        if (gate.task) co_await gate.task->ended();
+        co_return granted;
+    }
+    QCoro::Task<std::optional<QRectF>> choose(Gate& gate, std::optional<QRectF> chosen)
+    {
+        if (gate.task) co_await gate.task->ended();
+        co_return gate.task ? region : chosen;
+    }
+    QCoro::Task<> wait(Gate& gate)
+    {
+        if (gate.task) co_await gate.task->ended();
+    }
+    QCoro::Task<RecordingResult> finishWith(qsizetype parts)
+    {
+        RecordingResult result;
+        for (qsizetype index = 0; index < parts; ++index) result.files.append(videoFile());
+        co_return result;
+    }
+
+    // A stand-in video in the current work folder.
+    QString videoFile()
+    {
+        const QString path = QDir(recorder->directory.value_or(QDir::tempPath()))
+                                 .filePath(QStringLiteral("joined-%1.mp4").arg(++videos));
+        Files::writeAtomically(path, QByteArray(1000, 'v'));
+        return path;
+    }
+
+    bool start(RecordingMode mode, std::optional<UnifiedCaptureTarget> target = std::nullopt)
+    {
+        return recorder->start(mode, std::move(target));
+    }
+
+    // The preparation has ended, however it ended.
+    void expectPreparationEnded()
+    {
+        EXPECT_TRUE(eventually([&] { return !recorder->isPreparing(); }));
+        EXPECT_FALSE(recorder->windowChooser);
+        EXPECT_FALSE(AppModel::shared().preparingRecording());
+    }
+
+    void expectAllReset()
+    {
+        EXPECT_TRUE(eventually([&] { return recorder->isIdle(); }));
+        EXPECT_TRUE(workFolders().isEmpty()) << workFolders().join(' ').toStdString();
+        EXPECT_FALSE(recorder->directory);
+        EXPECT_FALSE(AppModel::shared().recording());
+    }
+
+    QList<CaptureItem> libraryTitled(const QString& prefix) const
+    {
+        QList<CaptureItem> found;
+        for (const CaptureItem& item : AppModel::shared().items()) {
+            if (!earlier.contains(item.id) && item.title.startsWith(prefix)) found.append(item);
+        }
+        return found;
+    }
+
+    std::shared_ptr<FakeAlerts> alerts = std::make_shared<FakeAlerts>();
+    std::shared_ptr<FakeScreenAccess> access = std::make_shared<FakeScreenAccess>(true);
+    std::shared_ptr<FakeDisplayList> displays = std::make_shared<FakeDisplayList>();
+    std::shared_ptr<FakeWindowList> windows = std::make_shared<FakeWindowList>();
+    FakeRecordingSources sources;
+    QList<RecorderSetup> setups;
+    QStringList finished;
+    QStringList prompts;
+    Gate microphoneGate;
+    Gate regionGate;
+    Gate sleepGate;
+    bool microphoneGranted = true;
+    std::optional<QRectF> region = QRectF(100, 100, 400, 300);
+    double now = 1000;
+    int libraryShown = 0;
+    int videos = 0;
+    int microphoneAsks = 0;
+    int sleeps = 0;
+    // The library's records from before the test.
+    QSet<QUuid> earlier;
+    QList<QRectF> controlsOpened;
+    int controlsClosed = 0;
+    std::unique_ptr<Recorder> recorder;
+};
+
+TEST_F(RecorderTest, EveryPhaseSetsItsFlagsAndStatusLine)
+{
+    struct Row {
+        Phase phase;
+        bool recording, preparing, paused, transition;
+        std::optional<int> countdown;
+        bool finalizing;
+        const char* status;
+    };
+    const Row rows[] = {
+        {Phase::restarting(3), true, false, false, true, 3, false, "Restarting in 3… · Capture is stopped"},
+        {Phase::restarting(1), true, false, false, true, 1, false, "Restarting in 1… · Capture is stopped"},
+        {Phase::restarting(0), true, false, false, true, 0, false, "Preparing the next take…"},
+        {Phase::starting, false, true, false, false, std::nullopt, false, "Starting your recording…"},
+        {Phase::recording, true, false, false, false, std::nullopt, false,
+         "Recording. Pause or stop from the Vesk controls or menu bar."},
+        {Phase::pausing, true, false, false, true, std::nullopt, false, "Pausing screen and audio…"},
+        {Phase::paused, true, false, true, false, std::nullopt, false,
+         "Recording paused. Resume when you're ready, or stop and save."},
+        {Phase::resuming, true, false, false, true, std::nullopt, false, "Resuming your recording…"},
+        {Phase::finishing, true, false, false, false, std::nullopt, true, "Saving your recording…"},
+        {Phase::idle, false, false, false, false, std::nullopt, false, "Saving your recording…"},
+    };
+    auto& model = AppModel::shared();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.status);
+        recorder->update(row.phase);
+        EXPECT_EQ(model.recording(), row.recording);
+        EXPECT_EQ(model.preparingRecording(), row.preparing);
+        EXPECT_EQ(model.recordingPaused(), row.paused);
+        EXPECT_EQ(model.recordingTransition(), row.transition);
+        EXPECT_EQ(model.recordingRestartCountdown(), row.countdown);
+        EXPECT_EQ(model.finalizingRecording(), row.finalizing);
+        EXPECT_EQ(model.status(), QString::fromUtf8(row.status));
+    }
+}
+
+TEST_F(RecorderTest, TheClockRunsOnlyWhileRecordingAndTheControlsOpenOnce)
+{
+    auto& model = AppModel::shared();
+    model.setRecording(false);
+    model.setRecordingTake(1);
+    model.setRecordingElapsed({});
+    recorder->update(Phase::recording);
+    EXPECT_EQ(model.recordingElapsed(), (RecordingElapsed{1000.0, 0}));
+    now += 10;
+    recorder->update(Phase::pausing);
+    EXPECT_EQ(model.recordingElapsed(), (RecordingElapsed{std::nullopt, 10}));
+    now += 5;
+    recorder->update(Phase::paused);
+    recorder->update(Phase::resuming);
+    EXPECT_EQ(model.recordingElapsed(), (RecordingElapsed{std::nullopt, 10}));
+    recorder->update(Phase::recording);
+    EXPECT_EQ(model.recordingElapsed(), (RecordingElapsed{1015.0, 10}));
+    EXPECT_EQ(controlsOpened.size(), 1) << "a resume opens no second panel";
+
+    // A take other than the model's starts the clock again.
+    model.setRecordingTake(2);
+    recorder->update(Phase::recording);
+    EXPECT_EQ(model.recordingTake(), 1);
+    EXPECT_EQ(model.recordingElapsed(), (RecordingElapsed{1015.0, 0}));
+    recorder->reset(true);
+    EXPECT_EQ(controlsClosed, 1);
+}
+
+TEST_F(RecorderTest, SavedFilesEnterTheLibraryUnderTheirTitles)
+{
+    auto& model = AppModel::shared();
+    struct Case {
+        const char* title;
+        int files;
+        std::optional<QString> warning;
+        bool quickAccess;
+        QStringList expected;
+        int libraryShown;
+    };
+    const Case cases[] = {
+        {"One file", 1, std::nullopt, true, {"One file"}, 0},
+        {"Three files", 3, std::nullopt, false, {"Three files — Part 1", "Three files — Part 2", "Three files — Part 3"}, 4},
+        {"Warned", 1, QStringLiteral("Camera overlay skipped."), true, {"Warned"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        model.setShowRecordingQuickAccess(c.quickAccess);
+        libraryShown = 0;
+        recorder->recordingTitle = QString::fromUtf8(c.title);
+        recorder->directory = Recorder::makeWorkFolder();
+        recorder->dimensions = QSize(1280, 720);
+        RecordingResult result;
+        for (int file = 0; file < c.files; ++file) result.files.append(videoFile());
+        result.warning = c.warning;
+        recorder->completed(RecordingSession::Outcome::saved(result));
+
+        QStringList titles;
+        for (const CaptureItem& item : libraryTitled(QString::fromUtf8(c.title))) {
+            titles.prepend(item.title);
+            EXPECT_TRUE(item.isVideo);
+            EXPECT_EQ(QSize(item.width, item.height), QSize(1280, 720));
+        }
+        EXPECT_EQ(titles, c.expected);
+        EXPECT_EQ(libraryShown, c.libraryShown);
+        if (c.warning) EXPECT_EQ(model.status(), *c.warning);
+        EXPECT_TRUE(workFolders().isEmpty());
+    }
+}
+
+TEST_F(RecorderTest, AFailingAddKeepsTheWorkFolderAndStopsTheLoop)
+{
+    auto& model = AppModel::shared();
+    recorder->recordingTitle = QStringLiteral("Kept take");
+    const QString folder = Recorder::makeWorkFolder();
+    recorder->directory = folder;
+    const QString first = videoFile();
+    const QString missing = QDir(folder).filePath(QStringLiteral("gone.mp4"));
+    const QString third = videoFile();
+    model.setIsBusy(true);
+    recorder->completed(RecordingSession::Outcome::saved(RecordingResult{{first, missing, third}, std::nullopt}));
+
+    const auto added = libraryTitled(QStringLiteral("Kept take"));
+    ASSERT_EQ(added.size(), 1);
+    EXPECT_EQ(added[0].title, QStringLiteral("Kept take — Part 1"));
+    EXPECT_TRUE(model.status().startsWith(
+        QStringLiteral("Could not add every recorded part to the library. Your recording files are retained in ") + folder
+        + QStringLiteral(". ")))
+        << model.status().toStdString();
+    EXPECT_FALSE(model.isBusy());
+    EXPECT_TRUE(QFile::exists(third));
+    EXPECT_FALSE(recorder->directory);
+    EXPECT_EQ(libraryShown, 1);
+    QDir(folder).removeRecursively();
+}
+
+TEST_F(RecorderTest, FailedAndCancelledRecordingsSayWhyAndRemoveTheirWork)
+{
+    auto& model = AppModel::shared();
+    recorder->directory = Recorder::makeWorkFolder();
+    model.setIsBusy(true);
+    recorder->completed(RecordingSession::Outcome::failed(std::make_exception_ptr(VeskError(QStringLiteral("Disk full.")))));
+    EXPECT_EQ(model.status(), QStringLiteral("Disk full."));
+    EXPECT_FALSE(model.isBusy());
+    EXPECT_TRUE(workFolders().isEmpty());
+
+    recorder->directory = Recorder::makeWorkFolder();
+    recorder->completed(RecordingSession::Outcome::cancelled());
+    EXPECT_EQ(model.status(), Recorder::cancelledSentence());
+    EXPECT_TRUE(workFolders().isEmpty());
+    EXPECT_EQ(libraryShown, 2);
+}
+
+TEST_F(RecorderTest, StartRefusals)
+{
+    auto& model = AppModel::shared();
+    // The camera preview is named even when another refusal applies too.
+    model.setCameraPreviewID(QUuid::createUuid());
+    recorder->starting = true;
+    EXPECT_FALSE(start(RecordingMode::display));
+    EXPECT_EQ(model.status(), QStringLiteral("Close the camera preview before starting a recording."));
+    model.setCameraPreviewID(std::nullopt);
+    model.setStatus(QStringLiteral("unchanged"));
+
+    const std::function<void(bool)> busy[] = {
+        [&](bool on) { recorder->starting = on; },
+        [&](bool on) { recorder->preparation = on ? std::make_shared<CancellableTask>() : nullptr; },
+        [&](bool on) { model.setScrolling(on); },
+        [&](bool on) { CaptureController::shared().capturing = on; },
+        [&](bool on) { access->granted = !on; },
+    };
+    for (const auto& set : busy) {
+        set(true);
+        EXPECT_FALSE(start(RecordingMode::display));
+        set(false);
+    }
+    EXPECT_TRUE(setups.isEmpty());
+
+    // A target of another kind than the mode, after screen access was checked.
+    model.setStatus(QStringLiteral("unchanged"));
+    const FrozenDisplay display(1, QRectF(0, 0, 1920, 1080), 1);
+    EXPECT_FALSE(start(RecordingMode::display, UnifiedCaptureTarget::area(display, QRectF(10, 10, 200, 100))));
+    EXPECT_EQ(model.status(), QStringLiteral("unchanged"));
+    EXPECT_FALSE(recorder->isPreparing());
+
+    // A running session refuses too.
+    ASSERT_TRUE(start(RecordingMode::display));
+    ASSERT_TRUE(eventually([&] { return recorder->session().phase() == Phase::recording; }));
+    EXPECT_FALSE(start(RecordingMode::area));
+}
+
+TEST_F(RecorderTest, ADisplayRecordingRunsFromRequestToLibrary)
+{
+    auto& model = AppModel::shared();
+    auto* own = new QWidget;
+    own->show();
+    ASSERT_TRUE(start(RecordingMode::display));
+    EXPECT_EQ(model.status(), QStringLiteral("Preparing your recording…"));
+    EXPECT_TRUE(model.preparingRecording());
+    ASSERT_TRUE(eventually([&] { return model.recording() && !recorder->isPreparing(); }));
+    EXPECT_FALSE(own->isVisible()) << "Vesk's own windows leave the screen";
+    EXPECT_EQ(model.recordingSource(), QStringLiteral("Screen recording"));
+    ASSERT_EQ(setups.size(), 1);
+    const RecorderSetup& setup = setups[0];
+    EXPECT_EQ(setup.configuration.sourceRect, QRect(0, 0, 1920, 1080));
+    EXPECT_EQ(setup.configuration.size, QSize(1920, 1080));
+    EXPECT_EQ(setup.configuration.streamName, QStringLiteral("Vesk — Screen recording"));
+    EXPECT_TRUE(setup.configuration.capturesAudio);
+    EXPECT_FALSE(setup.configuration.captureMicrophone);
+    EXPECT_FALSE(setup.pointerTarget) << "the cursor is drawn in";
+    EXPECT_FALSE(setup.cameraDevice);
+    EXPECT_EQ(controlsOpened, QList<QRectF>{QRectF(0, 0, 1920, 1080)});
+    const QString folder = *recorder->directory;
+    EXPECT_EQ(setup.directory, folder);
+
+    ASSERT_TRUE(recorder->session().stop());
+    ASSERT_TRUE(eventually([&] { return recorder->isIdle() && !model.recording(); }));
+    EXPECT_EQ(finished, QStringList{folder});
+    const auto added = libraryTitled(QStringLiteral("Screen recording"));
+    ASSERT_FALSE(added.isEmpty());
+    EXPECT_EQ(added.first().title, QStringLiteral("Screen recording"));
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_TRUE(own->isVisible()) << "and come back";
+    EXPECT_EQ(controlsClosed, 1);
+    delete own;
+}
+
+TEST_F(RecorderTest, AnAreaRecordingAsksForTheAreaAndTheMicrophone)
+{
+    auto& model = AppModel::shared();
+    model.setMicrophone(true);
+    model.setEditableRecordingCursor(true);
+    model.setCameraEnabled(true);
+    model.setCameraDeviceID(QString());
+    microphoneGate.task = std::make_shared<CancellableTask>();
+    ASSERT_TRUE(start(RecordingMode::area));
+    ASSERT_TRUE(eventually([&] { return microphoneAsks == 1; }));
+    EXPECT_TRUE(prompts.isEmpty()) << "the microphone comes first";
+    microphoneGate.open();
+    ASSERT_TRUE(eventually([&] { return model.recording(); }));
+    EXPECT_EQ(prompts, QStringList{QStringLiteral("Drag to choose the recording area · Esc to cancel")});
+    ASSERT_EQ(setups.size(), 1);
+    EXPECT_EQ(setups[0].title, QStringLiteral("Area recording"));
+    EXPECT_EQ(setups[0].configuration.sourceRect, QRect(100, 100, 400, 300));
+    EXPECT_TRUE(setups[0].configuration.captureMicrophone);
+    EXPECT_FALSE(setups[0].configuration.showsCursor);
+    ASSERT_TRUE(setups[0].pointerTarget);
+    EXPECT_EQ(setups[0].pointerTarget->rectangle, QRectF(100, 100, 400, 300));
+    EXPECT_EQ(setups[0].cameraDevice, QString()) << "an empty camera id is still a camera";
+    EXPECT_EQ(model.recordingSource(), QStringLiteral("Area recording · Camera on"));
+    model.setCameraEnabled(false);
+    model.setEditableRecordingCursor(false);
+}
+
+TEST_F(RecorderTest, CancellingEndsEveryStageOfThePreparation)
+{
+    auto& model = AppModel::shared();
+    struct Stage {
+        const char* name;
+        RecordingMode mode;
+        std::function<void()> hold;
+        std::function<bool()> holding;
+        std::function<void()> release;
+        bool libraryShown;
+    };
+    const Stage stages[] = {
+        {"window chooser", RecordingMode::window, [] {}, [&] { return recorder->windowChooser && recorder->windowChooser->window(); },
+         [] {}, false},
+        {"microphone", RecordingMode::display,
+         [&] {
+             model.setMicrophone(true);
+             microphoneGate.task = std::make_shared<CancellableTask>();
+         },
+         [&] { return microphoneAsks > 0; }, [&] { microphoneGate.open(); }, true},
+        {"wait", RecordingMode::display, [&] { sleepGate.task = std::make_shared<CancellableTask>(); },
+         [&] { return sleeps > 0; }, [&] { sleepGate.open(); }, true},
+        {"area selection", RecordingMode::area,
+         [&] {
+             regionGate.task = std::make_shared<CancellableTask>();
+             region.reset();
+         },
+         [&] { return !prompts.isEmpty(); }, [&] { regionGate.open(); }, false},
+        {"first part", RecordingMode::display,
+         [&] { sources.scripts = {FakeRecordingSource::Script{FakeRecordingSource::Step::hang}}; },
+         [&] { return recorder->session().phase() == Phase::starting; }, [] {}, true},
+    };
+    auto* own = new QWidget;
+    for (const Stage& stage : stages) {
+        SCOPED_TRACE(stage.name);
+        own->show();
+        libraryShown = 0;
+        stage.hold();
+        ASSERT_TRUE(start(stage.mode));
+        ASSERT_TRUE(eventually(stage.holding));
+        recorder->cancelPreparation();
+        stage.release();
+        expectPreparationEnded();
+        expectAllReset();
+        EXPECT_EQ(model.status(), Recorder::cancelledSentence());
+        EXPECT_EQ(libraryShown > 0, stage.libraryShown) << model.status().toStdString() << libraryShown;
+        EXPECT_TRUE(own->isVisible());
+        model.setMicrophone(false);
+        microphoneAsks = 0;
+        sleeps = 0;
+        prompts.clear();
+        microphoneGate = {};
+        sleepGate = {};
+        regionGate = {};
+        region = QRectF(100, 100, 400, 300);
+        sources.scripts.clear();
+    }
+    delete own;
+}
+
+TEST_F(RecorderTest, PreparationFailuresAreReportedAndUndone)
+{
+    auto& model = AppModel::shared();
+    struct Case {
+        const char* name;
+        RecordingMode mode;
+        std::function<void()> arrange;
+        QString status;
+    };
+    const Case cases[] = {
+        {"microphone denied", RecordingMode::display,
+         [&] {
+             model.setMicrophone(true);
+             microphoneGranted = false;
+         },
+         QStringLiteral("Microphone access was denied. Turn off Microphone to record without it.")},
+        {"no display under the pointer", RecordingMode::display,
+         [&] { displays->setMonitors({ScreenMonitor{1, QStringLiteral("display"), QRect(0, 0, 200, 100), true}}); },
+         QStringLiteral("No display is available for that recording area.")},
+        {"area across the display's edge", RecordingMode::area, [&] { region = QRectF(1700, 100, 400, 300); },
+         QStringLiteral("Keep the entire recording area on one display.")},
+        {"no window to record", RecordingMode::window, [&] { windows->list.clear(); },
+         RecordingWindowChooser::noWindowsSentence()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        libraryShown = 0;
+        model.setIsBusy(true);
+        c.arrange();
+        ASSERT_TRUE(start(c.mode));
+        expectPreparationEnded();
+        expectAllReset();
+        EXPECT_EQ(model.status(), c.status);
+        EXPECT_FALSE(model.isBusy());
+        EXPECT_EQ(libraryShown, 1);
+        model.setMicrophone(false);
+        microphoneGranted = true;
+        region = QRectF(100, 100, 400, 300);
+        displays->setMonitors({ScreenMonitor{1, QStringLiteral("display"), QRect(0, 0, 1920, 1080), true}});
+        windows->list = {window(7, QStringLiteral("Notes"))};
+    }
+}
+
+TEST_F(RecorderTest, AWindowTargetMustStillBeThere)
+{
+    UnifiedCaptureWindow gone;
+    gone.id = 99;
+    gone.processID = 4242;
+    // The same id, but another process's: not the window that was chosen.
+    windows->list.append(window(99, QStringLiteral("Other"), 4243));
+    ASSERT_TRUE(start(RecordingMode::window, UnifiedCaptureTarget::window(gone)));
+    expectPreparationEnded();
+    expectAllReset();
+    EXPECT_EQ(AppModel::shared().status(), QStringLiteral("That window is no longer available. Choose another window."));
+    EXPECT_TRUE(setups.isEmpty());
+}
+
+TEST_F(RecorderTest, TheFrameRateIsOneTheStreamOffers)
+{
+    const std::pair<int, int> rates[] = {{24, 30}, {60, 60}, {0, 30}, {-5, 30}, {15, 15}, {30, 30}};
+    auto& model = AppModel::shared();
+    const ScreenDisplay display{1, QStringLiteral("display"), QRectF(0, 0, 1920, 1080), 1, QRect(0, 0, 1920, 1080)};
+    for (const auto& [setting, expected] : rates) {
+        model.setRecordingFPS(setting);
+        EXPECT_EQ(Recorder::displaySetup(display, std::nullopt, {}, model).configuration.framesPerSecond, expected)
+            << setting;
+    }
+    model.setRecordingFPS(30);
+}
+
+TEST_F(RecorderTest, WindowTitlesAreCutAtOneHundredTwentyCharacters)
+{
+    auto& model = AppModel::shared();
+    model.setEditableRecordingCursor(true);
+    // Each character is two code points: a letter and a combining accent.
+    QString long300;
+    for (int index = 0; index < 300; ++index) long300 += QStringLiteral("e\u0301");
+    const QList<ScreenDisplay> screens = Platform::displayList().displays();
+    ScreenWindow titled = window(7, long300);
+    RecorderSetup setup = Recorder::windowSetup({titled}, screens, titled, {}, model);
+    EXPECT_EQ(setup.title, QStringLiteral("Window recording — ") + long300.left(240));
+    EXPECT_EQ(setup.configuration.window, 7u);
+    EXPECT_EQ(setup.configuration.size, QSize(640, 460));
+
+    ScreenWindow bare = window(8, QString(), std::nullopt);
+    bare.applicationName.clear();
+    setup = Recorder::windowSetup({bare}, screens, bare, {}, model);
+    EXPECT_EQ(setup.title, QStringLiteral("Window recording — Window"));
+    ASSERT_TRUE(setup.pointerTarget);
+    EXPECT_EQ(setup.pointerTarget->pid, -1);
+
+    // The same id owned by another process is not the chosen window.
+    ScreenWindow moved = window(7, QStringLiteral("Notes"), 1);
+    EXPECT_THROW(Recorder::windowSetup({moved}, screens, titled, {}, model), VeskError);
+    model.setEditableRecordingCursor(false);
+}
+
+TEST_F(RecorderTest, EachRecordingGetsItsOwnPrivateWorkFolder)
+{
+    const QString first = Recorder::makeWorkFolder();
+    const QString second = Recorder::makeWorkFolder();
+    EXPECT_NE(first, second);
+    for (const QString& folder : {first, second}) {
+        EXPECT_EQ(QFileInfo(folder).dir().absolutePath(), QDir(QDir::tempPath()).absolutePath());
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0700u);
+    }
+    EXPECT_EQ(workFolders().size(), 2);
+}
+
+TEST_F(RecorderTest, RestartAsksFirstAndOnlyTheSecondButtonRestarts)
+{
+    const Alert prompt = RecordingRestartPrompt::make(2, true);
+    EXPECT_EQ(prompt.message, QStringLiteral("Restart this recording?"));
+    EXPECT_EQ(prompt.informativeText,
+              QStringLiteral("Take 2 will be replaced once the new capture starts, using the same screen area, audio and "
+                             "camera settings. A three-second countdown gives you time to get ready. Stop during the "
+                             "countdown to save the previous take. Cancel to keep this take paused."));
+    EXPECT_EQ(prompt.buttons, (QStringList{"Cancel", "Restart take"}));
+    EXPECT_TRUE(RecordingRestartPrompt::make(1, false).informativeText.endsWith(
+        QStringLiteral("Cancel to keep recording this take.")));
+
+    ASSERT_TRUE(start(RecordingMode::display));
+    ASSERT_TRUE(eventually([&] { return recorder->session().phase() == Phase::recording; }));
+    alerts->answers = {0, 1};
+    recorder->requestRestart();
+    EXPECT_EQ(recorder->session().phase(), Phase::recording);
+    recorder->requestRestart();
+    EXPECT_EQ(recorder->session().phase().kind, Phase::Kind::restarting);
+    EXPECT_EQ(alerts->shown.size(), 2);
+    EXPECT_FALSE(recorder->confirmingRestart);
+
+    // Pausing does nothing while the restart runs.
+    recorder->pauseOrResume();
+    EXPECT_EQ(recorder->session().phase().kind, Phase::Kind::restarting);
+}
+
+} // namespace vesk::test
