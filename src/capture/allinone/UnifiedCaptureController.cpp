@@ -64,8 +64,12 @@ UnifiedCaptureController::UnifiedCaptureController(AppModel& model, CaptureContr
         return UnifiedCaptureSource::image(std::move(request), capture_.settings(), model_.library(),
                                            std::move(isCancelled));
     };
-    record = [](const UnifiedCaptureRequest& request, QList<QPointer<QWidget>>) {
-        return Recorder::shared().start(recordingMode(request.target));
+    record = [](const UnifiedCaptureRequest& request, QList<QPointer<QWidget>> windows) {
+        QList<QWidget*> inherited;
+        for (const QPointer<QWidget>& window : windows) {
+            if (window) inherited.append(window);
+        }
+        return Recorder::shared().start(recordingMode(request.target), request.target, request.options, inherited);
     };
     scroll = [](const UnifiedCaptureRequest& request, QList<QPointer<QWidget>> windows) {
         return ScrollingCapture::shared().start(request.options.axis, request.options.automaticScrolling,
