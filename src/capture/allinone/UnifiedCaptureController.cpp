@@ -28,8 +28,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString preparing = QStringLiteral("Preparing capture…");
-const QString cancelled = QStringLiteral("All-in-one capture cancelled.");
+const QString preparingStatus = QStringLiteral("Preparing capture…");
+const QString cancelledStatus = QStringLiteral("All-in-one capture cancelled.");
 
 void throwIfCancelled(const CancellableTask& task)
 {
@@ -48,7 +48,7 @@ RecordingMode recordingMode(const UnifiedCaptureTarget& target)
 UnifiedCaptureController::UnifiedCaptureController(AppModel& model, CaptureController& capture)
     : model_(model)
     , capture_(capture)
-    , status_(preparing)
+    , status_(preparingStatus)
 {
     sleep = [](std::chrono::milliseconds duration, CancellableTask* cancel) -> QCoro::Task<> {
         if (cancel) {
@@ -114,7 +114,7 @@ void UnifiedCaptureController::toggle()
     if (task || othersBusy() || !capture_.permission()) return;
 
     setPhase(Phase::preparing);
-    setStatus(preparing);
+    setStatus(preparingStatus);
     UnifiedCaptureOptions options;
     options.delay = std::clamp(model_.captureDelay(), 0, CaptureController::maximumDelay);
     options.systemAudio = model_.systemAudio();
@@ -157,8 +157,8 @@ QCoro::Task<> UnifiedCaptureController::run(std::shared_ptr<CancellableTask> tas
         co_await sleep(120ms, task.get());
         throwIfCancelled(*task);
         const std::function<bool()> isCancelled = [task] { return task->isCancelled(); };
-        QCoro::Task<UnifiedCaptureScene> preparing = prepare(isCancelled);
-        const UnifiedCaptureScene scene = co_await preparing;
+        QCoro::Task<UnifiedCaptureScene> freezing = prepare(isCancelled);
+        const UnifiedCaptureScene scene = co_await freezing;
         throwIfCancelled(*task);
 
         setPhase(Phase::selecting);
@@ -179,7 +179,7 @@ QCoro::Task<> UnifiedCaptureController::run(std::shared_ptr<CancellableTask> tas
         throwIfCancelled(*task);
 
         if (!request) {
-            model_.setStatus(cancelled);
+            model_.setStatus(cancelledStatus);
         } else {
             request->validate();
             QCoro::Task<> performing = perform(*request, task, hidden);
@@ -187,7 +187,7 @@ QCoro::Task<> UnifiedCaptureController::run(std::shared_ptr<CancellableTask> tas
         }
     } catch (const std::exception& error) {
         if (task->isCancelled() || dynamic_cast<const CancellationError*>(&error)) {
-            model_.setStatus(cancelled);
+            model_.setStatus(cancelledStatus);
         } else {
             model_.setStatus(describe(error));
             model_.setIsBusy(false);
