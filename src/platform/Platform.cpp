@@ -8,6 +8,8 @@
 #include "platform/SystemFilePanels.h"
 #include "platform/SystemTrash.h"
 #include "platform/X11ScreenAccess.h"
+#include "platform/camera/SyntheticCameraSystem.h"
+#include "platform/camera/V4l2CameraSystem.h"
 #include "platform/credentials/SecretServiceStore.h"
 #include "platform/hotkeys/X11HotKeyRegistrar.h"
 #include "platform/input/X11PointerInput.h"
@@ -44,6 +46,8 @@ struct Services {
     std::shared_ptr<ScrollPoster> scrollPoster;
     std::shared_ptr<HotKeyRegistrar> hotKeys;
     std::shared_ptr<PointerInput> pointerInput;
+    std::shared_ptr<CameraSystem> cameras;
+    QMutex camerasLock;
 };
 
 Services& services()
@@ -105,6 +109,26 @@ HotKeyRegistrar& Platform::hotKeys()
 void Platform::setHotKeys(std::shared_ptr<HotKeyRegistrar> hotKeys)
 {
     services().hotKeys = std::move(hotKeys);
+}
+
+std::shared_ptr<CameraSystem> Platform::cameras()
+{
+    QMutexLocker locker(&services().camerasLock);
+    if (!services().cameras) {
+        // The made-up camera is only ever chosen by the environment, never in a user's default path.
+        if (const auto synthetic = SyntheticCameraSystem::fromEnvironment()) {
+            services().cameras = std::make_shared<SyntheticCameraSystem>(*synthetic);
+        } else {
+            services().cameras = std::make_shared<V4l2CameraSystem>();
+        }
+    }
+    return services().cameras;
+}
+
+void Platform::setCameras(std::shared_ptr<CameraSystem> cameras)
+{
+    QMutexLocker locker(&services().camerasLock);
+    services().cameras = std::move(cameras);
 }
 
 Trash& Platform::trash()

@@ -5,6 +5,7 @@
 namespace vesk {
 
 class Alerts;
+class CameraSystem;
 class Clipboard;
 class ColorPanel;
 class CredentialStore;
@@ -76,6 +77,10 @@ public:
 
     static PointerInput& pointerInput();
     static void setPointerInput(std::shared_ptr<PointerInput> input);
+
+    // Shared ownership: a camera feed keeps its system while it opens a camera on its own thread.
+    static std::shared_ptr<CameraSystem> cameras();
+    static void setCameras(std::shared_ptr<CameraSystem> cameras);
 
     static ScrollPoster& scrollPoster();
     static void setScrollPoster(std::shared_ptr<ScrollPoster> poster);

@@ -96,10 +96,10 @@ void compositeCamera(const RecordingPart& part, const QString& composite, const 
         || !(cameraRange.duration > Time::zero())) {
         throw VeskError(RecordingAssembly::timingUnreadableSentence());
     }
-    const Time overlapStart = media::max(Time::zero(), offset);
-    const Time cameraSkip = media::max(Time::zero(), -offset);
-    const Time overlapLength = media::min(screenRange.duration - overlapStart, cameraRange.duration - cameraSkip);
-    if (!(overlapLength > Time::zero())) throw VeskError(RecordingAssembly::noOverlapSentence());
+    const std::optional<CameraMovieExport::Alignment> alignment = CameraMovieExport::align(screenRange.duration, cameraRange.duration, offset);
+    if (!alignment) throw VeskError(RecordingAssembly::noOverlapSentence());
+    const Time overlapStart = alignment->lead;
+    const Time overlapLength = alignment->overlap;
 
     QList<RecordingPointerSection> sections = track->sliced(screenRange.start.seconds(), screenRange.end().seconds(), 0);
     const double shownFrom = overlapStart.seconds();

@@ -37,6 +37,10 @@ SliderRow::SliderRow(const QString& title, double minimum, double maximum, doubl
     valueLabel_->setTextFormat(Qt::PlainText);
     valueLabel_->setForegroundRole(QPalette::PlaceholderText);
     row->addWidget(valueLabel_);
+    if (title.isEmpty()) {
+        titleLabel->hide();
+        valueLabel_->hide();
+    }
     layout->addLayout(row);
     layout->addWidget(slider_);
 

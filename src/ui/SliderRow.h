@@ -13,7 +13,8 @@ namespace vesk {
 // slider. It reports every user edit between `gestureBegan` and `gestureEnded`: a drag is one gesture,
 // and so is each key or wheel step, so an owner that takes an undo step at `gestureBegan` records one step
 // per drag. A drag still under way when the row is hidden (its panel closed) ends there, once.
-// `setValue` only shows the bound value and never reports.
+// `setValue` only shows the bound value and never reports. Without a title the row above the slider
+// (title and value text) is left out, for an owner that names and shows the value itself.
 class SliderRow : public QWidget {
     Q_OBJECT
 public:

@@ -216,8 +216,7 @@ TEST_F(RecordingAssemblyTest, ACameraPartGetsItsCompositeAndACursorFileWithTheCa
              Case{"camera started later", -second / 2, &copyingExport, 1.0, std::nullopt},
              Case{"no overlap", -2 * second, &copyingExport, std::nullopt,
                   RecordingAssembly::withoutCameraPrefix() + RecordingAssembly::noOverlapSentence()},
-             Case{"no compositing", 0, &CameraMovieExport::exportMovie, std::nullopt,
-                  RecordingAssembly::withoutCameraPrefix() + CameraMovieExport::unavailableSentence()},
+             Case{"composited by the export", 0, &CameraMovieExport::exportMovie, 1.0, std::nullopt},
          }) {
         QTemporaryDir work;
         const QString screen = MediaFixture{}.write(work.filePath(QStringLiteral("part-1.mp4")));

@@ -7,6 +7,7 @@
 
 #include <QPainterPathStroker>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vesk {
@@ -195,6 +196,16 @@ QPointF Annotation::sourcePoint() const
 {
     if (magnifierSource) return *magnifierSource;
     return box().center();
+}
+
+double Annotation::effectiveOpacity() const
+{
+    return opacity && std::isfinite(*opacity) ? std::clamp(*opacity, 0.0, 1.0) : 1.0;
+}
+
+double Annotation::effectiveMagnification() const
+{
+    return magnification && std::isfinite(*magnification) ? std::clamp(*magnification, 1.5, 8.0) : 2.0;
 }
 
 QList<QRectF> Annotation::effectiveHighlightRects() const

@@ -63,6 +63,10 @@ struct Annotation {
     Annotation translated(double dx, double dy) const;
     // The point a callout magnifies: its source, or the centre of its box.
     QPointF sourcePoint() const;
+    // The opacity an embedded image is drawn with: the stored one within 0...1, 1 when absent or not finite.
+    double effectiveOpacity() const;
+    // The zoom a callout magnifies with: the stored one within 1.5...8, 2 when absent or not finite.
+    double effectiveMagnification() const;
     // The rectangles a highlighter covers, in image pixels.
     QList<QRectF> effectiveHighlightRects() const;
 

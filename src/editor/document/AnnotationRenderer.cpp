@@ -85,8 +85,7 @@ void drawImageMark(QPainter& painter, const Annotation& annotation, const Annota
     if (!finite(rect) || !(rect.width() > 0) || !(rect.height() > 0) || !annotation.overlay || !overlayImage) return;
     const QImage picture = overlayImage(*annotation.overlay);
     if (picture.isNull()) return;
-    const double opacity = annotation.opacity && std::isfinite(*annotation.opacity) ? std::clamp(*annotation.opacity, 0.0, 1.0) : 1.0;
-    painter.setOpacity(painter.opacity() * opacity);
+    painter.setOpacity(painter.opacity() * annotation.effectiveOpacity());
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.drawImage(rect, picture);
 }

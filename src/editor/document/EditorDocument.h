@@ -291,7 +291,8 @@ public:
     ComparisonSnapshot comparisonSnapshot() const;
 
     // Whole-image transforms of the flattened image; the marks become pixels, one undo step restores them.
-    void resize(int width);
+    // A 64-bit width, so a typed 4294967297 is refused rather than narrowed to 1.
+    void resize(qint64 width);
     void rotate();
     void flip(bool horizontal);
 

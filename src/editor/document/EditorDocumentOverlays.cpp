@@ -96,8 +96,7 @@ void EditorDocument::setOverlayOpacity(double opacity, bool recordUndo)
     const qsizetype index = indexOf(overlay->id);
     if (index < 0) return;
     const double value = std::clamp(opacity, 0.0, 1.0);
-    const double current = overlay->opacity && std::isfinite(*overlay->opacity) ? std::clamp(*overlay->opacity, 0.0, 1.0) : 1.0;
-    if (value == current) return;
+    if (value == overlay->effectiveOpacity()) return;
     if (recordUndo) checkpoint();
     Annotation changed = m_annotations[index];
     changed.opacity = value;

@@ -120,9 +120,7 @@ void EditorDocument::setMagnifierZoom(double zoom, bool recordUndo)
     const qsizetype index = indexOf(callout->id);
     if (index < 0) return;
     const double clamped = std::clamp(zoom, 1.5, 8.0);
-    const std::optional<double>& stored = m_annotations[index].magnification;
-    const double current = stored && std::isfinite(*stored) ? std::clamp(*stored, 1.5, 8.0) : 2.0;
-    if (clamped == current) return;
+    if (clamped == m_annotations[index].effectiveMagnification()) return;
     if (recordUndo) checkpoint();
     Annotation changed = m_annotations[index];
     changed.magnification = clamped;

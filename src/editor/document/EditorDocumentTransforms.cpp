@@ -22,7 +22,7 @@ void EditorDocument::commitTransform(const QImage& image, bool clearSelection)
     setRevision(m_revision + 1);
 }
 
-void EditorDocument::resize(int width)
+void EditorDocument::resize(qint64 width)
 {
     if (width < 1 || width > 32000) {
         setInfo(QStringLiteral("Choose a width between 1 and 32,000 pixels."));

@@ -51,9 +51,7 @@ void MagnifiedCallout::draw(const Annotation& annotation, QPainter& painter, int
     if (!finite(lens) || !finite(source)) return;
     if (lens.width() < 1 || lens.height() < 1 || lens.width() > 32000 || lens.height() > 32000) return;
 
-    const double zoom = annotation.magnification && std::isfinite(*annotation.magnification)
-                            ? std::clamp(*annotation.magnification, 1.5, 8.0)
-                            : 2.0;
+    const double zoom = annotation.effectiveMagnification();
     const double lineWidth = std::isfinite(annotation.width) ? std::clamp(annotation.width, 1.0, 12.0) : 3.0;
     const QRectF sampled(source.x() - lens.width() / (2 * zoom), source.y() - lens.height() / (2 * zoom),
                          lens.width() / zoom, lens.height() / zoom);

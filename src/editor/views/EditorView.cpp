@@ -8,6 +8,7 @@
 #include "editor/document/EditorDocument.h"
 #include "editor/views/ComparisonExportView.h"
 #include "editor/views/ContextBar.h"
+#include "editor/views/EditorInspector.h"
 #include "editor/views/EditorStatusBar.h"
 #include "editor/views/EditorViewState.h"
 #include "editor/views/MarkupToolbar.h"
@@ -83,10 +84,8 @@ EditorView::EditorView(std::shared_ptr<EditorDocument> doc, const QString& libra
     middle->addWidget(canvasView_, 1);
     inspectorDivider_ = Divider::make(Qt::Vertical);
     middle->addWidget(inspectorDivider_);
-    // The inspector's place: an empty column until the inspector exists.
-    inspector_ = new QWidget;
+    inspector_ = new EditorInspector(*doc_, *state_);
     inspector_->setObjectName(QStringLiteral("inspector"));
-    inspector_->setFixedWidth(inspectorWidth);
     middle->addWidget(inspector_);
     column->addLayout(middle, 1);
 
@@ -147,7 +146,7 @@ void EditorView::processingChanged()
     const bool busy = doc_->processingPixels();
     toolbar_->setEnabled(!busy);
     contextBar_->setEnabled(!busy);
-    inspector_->setEnabled(!busy);
+    // The inspector disables itself.
     if (busy) {
         // Popovers are windows of their own and would stay usable.
         state_->setToolPopover(std::nullopt);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/document/EditTool.h"
+#include "editor/views/EditorInspector.h"
 
 #include <QPointer>
 #include <QUuid>
@@ -29,7 +30,7 @@ class MarkupToolbar;
 class EditorView : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int inspectorWidth = 268;
+    static constexpr int inspectorWidth = EditorInspector::columnWidth;
 
     // `library` is the folder of the capture's library.
     EditorView(std::shared_ptr<EditorDocument> doc, const QString& library, QWidget* parent = nullptr);
@@ -42,7 +43,7 @@ public:
     CropControls* cropControls() const;
     CanvasScrollView* canvasView() const { return canvasView_; }
     // The column beside the canvas, shown while the view state asks for the inspector.
-    QWidget* inspector() const { return inspector_; }
+    EditorInspector* inspector() const { return inspector_; }
     EditorStatusBar* statusBar() const { return statusBar_; }
     // The open before/after GIF sheet, if any.
     ComparisonExportView* comparisonSheet() const;
@@ -72,7 +73,7 @@ private:
     ContextBar* contextBar_;
     CanvasScrollView* canvasView_;
     QWidget* inspectorDivider_;
-    QWidget* inspector_;
+    EditorInspector* inspector_;
     EditorStatusBar* statusBar_;
     QPointer<ComparisonExportView> comparisonSheet_;
     EditTool lastTool_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/views/TextStylePanel.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -10,7 +12,6 @@ namespace vesk {
 class EditorDocument;
 class Popover;
 class RefreshCoalescer;
-class TextStylePanel;
 
 // The context bar's "Style" button for text: it opens the text style panel in a popover under itself and
 // closes it again. The panel is made when the popover opens and discarded when it closes.

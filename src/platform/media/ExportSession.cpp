@@ -102,11 +102,13 @@ void ExportSession::run(const Composition& composition, const QString& target, c
         QImage picture;
         std::exception_ptr error;
     };
-    const auto decode = [&frames, &composition](const Time& t) {
-        return QtConcurrent::run([&frames, &composition, t]() -> Decoded {
+    const auto decode = [&frames, &composition, &settings](const Time& t) {
+        return QtConcurrent::run([&frames, &composition, &settings, t]() -> Decoded {
             try {
                 const auto source = composition.sourceTime(t);
-                return {frames.frame(source ? *source : Time::zero()).image, nullptr};
+                QImage picture = frames.frame(source ? *source : Time::zero()).image;
+                if (settings.prepare) settings.prepare(t);
+                return {std::move(picture), nullptr};
             } catch (...) {
                 return {{}, std::current_exception()};
             }

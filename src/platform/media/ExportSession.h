@@ -25,6 +25,9 @@ public:
         // Draws an output picture from the upright source picture at a composition time. Called on other
         // threads, for several pictures at once.
         std::function<QImage(const QImage& picture, const Time& time)> compositor;
+        // Runs once for each output picture, in time order on the thread that decodes the source, before the
+        // compositor draws it: where the compositor reads pictures of other files at the same times.
+        std::function<void(const Time& time)> prepare;
         // Fractions of the pictures written so far, from 0 to 1.
         std::function<void(double)> progress;
         // Runs before every picture and sound packet; may throw to stop the export.

@@ -1,33 +1,51 @@
 #pragma once
 
+#include "platform/media/Time.h"
 #include "recording/capture/CameraOverlayOptions.h"
 
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace vesk {
 
-// Writes a part's screen video with its camera clip composited over it, as a new movie at a destination that
-// does not exist yet. Camera compositing is not available in this build yet: every export is refused.
+// Burns a part's camera clip into its screen video as a picture-in-picture: a new MP4 ("camera-<UUID>.mp4")
+// of the screen video's length with the screen's sound, the camera drawn in from the moment it started.
 class CameraMovieExport {
 public:
     struct Request {
         QString screenURL;
-        // Host-clock times (nanoseconds) of the part's first screen frame and of the clip's first camera frame.
+        // Host-clock times (nanoseconds) of the part's first screen frame and of the clip's first camera frame,
+        // the clip's time zero.
         qint64 screenStart = 0;
         QString cameraURL;
         qint64 cameraStart = 0;
         CameraOverlayOptions options;
+        // Must not exist yet.
         QString destination;
+    };
+    // Where the camera clip lies on the screen video's timeline.
+    struct Alignment {
+        // Where the camera starts in the output, and how much of the clip's start is dropped.
+        media::Time lead;
+        media::Time skip;
+        media::Time overlap;
     };
 
     // Blocks: run it off the main thread. `checkCancelled` may throw to stop.
     using Function = std::function<void(const Request& request, const std::function<void()>& checkCancelled)>;
 
+    // Writes the composite to the request's destination. Every failure after writing began removes the
+    // destination. Refusals are VeskError sentences; the media library's errors pass unchanged.
     static void exportMovie(const Request& request, const std::function<void()>& checkCancelled = {});
 
-    static QString unavailableSentence();
+    // The camera's place for a screen track of `screenDuration`, a clip of `cameraDuration` and the camera's
+    // offset after the screen's first frame; none when they do not overlap.
+    static std::optional<Alignment> align(const media::Time& screenDuration, const media::Time& cameraDuration,
+                                          const media::Time& offset);
+    // One output frame: the nominal rate rounded, within 15...60, 30 when there is no usable rate.
+    static media::Time frameDuration(double nominalFrameRate);
 };
 
 } // namespace vesk

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "recording/capture/CameraClipWriter.h"
 #include "recording/capture/CameraOverlayOptions.h"
 
+#include <QFuture>
 #include <QString>
 #include <QUuid>
 
@@ -10,21 +12,27 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace vesk {
 
-// The camera clip of one recorded part: "Vesk-camera-<UUID>.mov" in the recording's folder. Camera capture is
-// not available in this build yet: every start reports that no camera is connected, so a recording with the
-// camera overlay turned on fails with that sentence instead of recording without it. Lives on the main thread.
+class CameraFeed;
+class CameraSystem;
+
+// The camera clip of one recorded part: one camera feed writing into one clip writer, "Vesk-camera-<UUID>.mov"
+// in the recording's work folder. Lives on the main thread; every failure of the camera or of the encoder
+// reaches `failed` there, tagged with this recording's id, for as long as the recording exists.
 class CameraRecording {
 public:
-    // Tells the owner, on the main thread, that the camera or its clip failed during the part.
     using Failed = std::function<void(const QUuid& id, std::exception_ptr error)>;
     using Maker = std::function<std::shared_ptr<CameraRecording>(const CameraOverlayOptions& options,
                                                                  const QString& directory, Failed failed)>;
 
     CameraRecording(CameraOverlayOptions options, const QString& directory, Failed failed);
-    virtual ~CameraRecording() = default;
+    // With another camera system and the clip writer's timing, for tests.
+    CameraRecording(CameraOverlayOptions options, const QString& directory, Failed failed,
+                    std::shared_ptr<CameraSystem> cameras, CameraClipWriter::Timing timing);
+    virtual ~CameraRecording();
 
     static std::shared_ptr<CameraRecording> make(const CameraOverlayOptions& options, const QString& directory,
                                                  Failed failed);
@@ -33,16 +41,15 @@ public:
     const QString& url() const { return url_; }
     const CameraOverlayOptions& options() const { return options_; }
 
-    // Starts the camera with that unique id and returns once the clip holds its first frame.
+    // Starts the camera (empty id: the default one) and returns once the clip holds its first picture.
     virtual QCoro::Task<> start(QString deviceID);
-    // Stops the camera, finishes the clip and returns the host-clock time (nanoseconds) of its first frame.
+    // Stops the camera, then writes out the clip; returns the host-clock time (nanoseconds) of its first
+    // picture, the clip's time zero. Later calls share the first call's result.
     virtual QCoro::Task<qint64> finish();
-    // Stops the camera and abandons the clip; never fails.
+    // Stops the camera, lets a running finish end, and deletes the clip. Never fails.
     virtual QCoro::Task<> cancel();
     // Deletes the clip file; errors are ignored.
     void removeTemporaryFile();
-
-    static QString notConnectedSentence();
 
 protected:
     void reportFailure(std::exception_ptr error) const;
@@ -52,6 +59,13 @@ private:
     QString url_;
     CameraOverlayOptions options_;
     Failed failed_;
+    std::shared_ptr<CameraSystem> cameras_;
+    CameraClipWriter::Timing timing_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Made by the start.
+    std::unique_ptr<CameraClipWriter> writer_;
+    std::unique_ptr<CameraFeed> feed_;
+    std::optional<QFuture<qint64>> finished_;
 };
 
 } // namespace vesk

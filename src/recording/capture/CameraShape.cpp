@@ -13,6 +13,11 @@ QString toText(CameraShape value)
     return enumText(cameraShapeNames, value);
 }
 
+double cornerRadius(CameraShape shape, double side)
+{
+    return side * (shape == CameraShape::circle ? 0.5 : 0.18);
+}
+
 std::optional<CameraShape> cameraShapeFromText(const QString& text)
 {
     return enumFromText<CameraShape>(cameraShapeNames, text);

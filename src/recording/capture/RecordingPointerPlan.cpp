@@ -192,7 +192,7 @@ QImage RecordingPointerPlan::render(QImage frame, double time) const
         && source < *section.cameraEnd) {
         const double grow = std::max(0.002 * std::min(width, height), 1.0);
         const QRectF square = section.camera->topLeftRect(QSizeF(width, height)).adjusted(-grow, -grow, grow, grow);
-        const double radius = square.width() * (section.camera->shape == CameraShape::circle ? 0.5 : 0.18);
+        const double radius = cornerRadius(section.camera->shape, square.width());
         painter.setPen(Qt::NoPen);
         painter.setBrush(QBrush(original));
         painter.drawRoundedRect(square, radius, radius);

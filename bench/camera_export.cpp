@@ -1,0 +1,105 @@
+// Costs of the camera during and after a recording:
+//   clip: writing 720p camera pictures at 30 fps into the part's camera clip (CameraClipWriter), in CPU
+//         milliseconds per picture and as a share of one core at 30 fps, which must stay well below one
+//         core next to the screen encoder;
+//   composite: the picture-in-picture of a 1920 × 1080, 30 fps part with sound (CameraMovieExport), in
+//         output frames per second and as a multiple of real time.
+//   bench_camera_export [seconds of the part, 20 by default]
+#include "platform/media/VideoWriter.h"
+#include "recording/capture/CameraClipWriter.h"
+#include "recording/capture/CameraMovieExport.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <qcoro/qcorotask.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include <sys/resource.h>
+
+using namespace vesk;
+using media::Time;
+
+namespace {
+
+double cpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
+
+QImage scene(QSize size, int index, QColor base)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(base);
+    QPainter painter(&picture);
+    painter.fillRect(QRect((index * 13) % size.width(), size.height() / 3, size.width() / 8, size.height() / 4), Qt::white);
+    painter.drawText(QRect(20, 20, 400, 60), QStringLiteral("frame %1").arg(index));
+    return picture;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    const double seconds = argc > 1 ? std::max(1.0, QString::fromLocal8Bit(argv[1]).toDouble()) : 20;
+    const int frames = int(seconds * 30);
+    QTemporaryDir folder;
+
+    // The camera clip, written as the recorder does, picture by picture on the writer's queue.
+    const QString clip = folder.filePath(QStringLiteral("Vesk-camera-bench.mov"));
+    const qint64 origin = 1'000'000'000'000;
+    std::vector<QImage> camera;
+    for (int i = 0; i < 30; ++i) camera.push_back(scene(QSize(1280, 720), i, QColor(40, 120, 200)));
+    {
+        CameraClipWriter writer(clip, {});
+        double cpu = 0;
+        QElapsedTimer wall;
+        wall.start();
+        for (int i = 0; i < frames; ++i) {
+            const Time time(origin + qint64(i) * 1'000'000'000 / 30, 1'000'000'000);
+            writer.queue().runAndWait([&] {
+                const double before = cpuMs();
+                writer.append(camera[size_t(i % 30)], time);
+                cpu += cpuMs() - before;
+            });
+        }
+        const double perFrame = double(wall.elapsed()) / frames;
+        QCoro::Task<Time> finishing = writer.finish();
+        while (!finishing.isReady()) app.processEvents();
+        std::printf("clip: %d pictures 1280x720, %.2f ms wall and %.2f ms CPU per picture, %.0f%% of a core at 30 fps\n",
+                    frames, perFrame, cpu / frames, cpu / frames * 30 / 10);
+    }
+
+    // The part's screen video with sound.
+    const QString screen = folder.filePath(QStringLiteral("part.mp4"));
+    {
+        media::VideoWriter::Settings settings;
+        settings.size = QSize(1920, 1080);
+        settings.audioTracks = 1;
+        settings.preset = QStringLiteral("ultrafast");
+        media::VideoWriter writer(screen, settings);
+        std::vector<float> tone(size_t(48000 * seconds) * 2);
+        for (size_t i = 0; i < tone.size() / 2; ++i) tone[2 * i] = tone[2 * i + 1] = float(0.2 * std::sin(i * 0.03));
+        writer.addAudio(0, Time::zero(), tone);
+        for (int i = 0; i < frames; ++i) writer.addFrame(scene(QSize(1920, 1080), i, QColor(230, 230, 225)), Time(i, 30));
+        writer.finish(Time::fromSeconds(seconds, 30));
+    }
+
+    const QString composite = folder.filePath(QStringLiteral("camera-bench.mp4"));
+    const double cpuBefore = cpuMs();
+    QElapsedTimer wall;
+    wall.start();
+    CameraMovieExport::exportMovie({screen, origin + 250'000'000, clip, origin, CameraOverlayOptions{}, composite});
+    const double elapsed = wall.elapsed() / 1000.0;
+    std::printf("composite: %.0f s part at 1920x1080 in %.1f s wall, %.1f s CPU: %.0f frames per second, %.1fx real time\n",
+                seconds, elapsed, (cpuMs() - cpuBefore) / 1000, frames / elapsed, seconds / elapsed);
+    return 0;
+}
