@@ -49,6 +49,13 @@ public:
         index_.erase(found);
     }
 
+    void clear()
+    {
+        order_.clear();
+        index_.clear();
+        totalCost_ = 0;
+    }
+
     qsizetype count() const { return index_.size(); }
     qint64 totalCost() const { return totalCost_; }
 

@@ -5,6 +5,7 @@
 #include "editor/views/EditorViewState.h"
 #include "editor/views/InspectorParts.h"
 #include "library/CapturePresentation.h"
+#include "styles/CaptureStyles.h"
 #include "styles/CaptureStylesSection.h"
 #include "ui/Divider.h"
 #include "ui/EditorSection.h"
@@ -41,7 +42,7 @@ CanvasDetails::CanvasDetails(EditorDocument& doc, EditorViewState& state, QWidge
     : QWidget(parent)
     , doc_(doc)
     , state_(state)
-    , styles_(new CaptureStylesSection(doc, this))
+    , styles_(new CaptureStylesSection(doc, CaptureStyles::shared(), this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

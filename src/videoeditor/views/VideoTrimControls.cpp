@@ -10,6 +10,7 @@
 #include "videoeditor/model/VideoEditorModel.h"
 #include "videoeditor/model/VideoTimecode.h"
 #include "videoeditor/views/RecordingZoomLane.h"
+#include "videoeditor/views/PanelText.h"
 #include "videoeditor/views/VideoEditorStyle.h"
 #include "videoeditor/views/VideoFilmstripView.h"
 
@@ -38,15 +39,6 @@ QHBoxLayout* rowLayout(QWidget* row, int spacing)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
     return layout;
-}
-
-QLabel* quietLabel(const QString& text, int pixelSize, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(VideoEditorStyle::font(pixelSize));
-    VideoEditorStyle::secondaryText(label);
-    return label;
 }
 
 void setShown(QWidget* widget, bool shown)
@@ -102,11 +94,6 @@ VideoTrimControls::VideoTrimControls(VideoEditorModel& model, std::function<void
 
 VideoTrimControls::~VideoTrimControls() = default;
 
-QString VideoTrimControls::seconds(double value)
-{
-    return QLocale().toString(value, 'f', 2);
-}
-
 void VideoTrimControls::refreshNow()
 {
     coalescer_->flush();
@@ -127,12 +114,12 @@ QWidget* VideoTrimControls::buildPlaybackRow()
     connect(play_, &QToolButton::clicked, this, [this] { model_.togglePlayback(); });
     layout->addWidget(play_);
 
-    playhead_ = quietLabel(QString(), 11, row);
+    playhead_ = PanelText::label(QString(), 11, row, PanelText::Tone::secondary);
     playhead_->setFont(VideoEditorStyle::monospaced(11, QFont::Medium));
     layout->addWidget(playhead_);
     layout->addStretch(1);
 
-    selectedLength_ = quietLabel(QString(), 11, row);
+    selectedLength_ = PanelText::label(QString(), 11, row, PanelText::Tone::secondary);
     layout->addWidget(selectedLength_);
 
     resetMenu_ = new PullDownButton(QString(), row);
@@ -226,7 +213,7 @@ QWidget* VideoTrimControls::buildTimeline()
     spinner_->setRange(0, 0);
     spinner_->setTextVisible(false);
     spinner_->setFixedSize(16, 16);
-    placeholderLabel_ = quietLabel(QString(), 12, placeholder_);
+    placeholderLabel_ = PanelText::label(QString(), 12, placeholder_, PanelText::Tone::secondary);
     content->addStretch(1);
     content->addWidget(spinner_);
     content->addWidget(placeholderLabel_);
@@ -255,12 +242,12 @@ QWidget* VideoTrimControls::buildRangeRow()
     rangeRow_->setFont(VideoEditorStyle::font(11));
     QHBoxLayout* layout = rowLayout(rangeRow_, 10);
 
-    layout->addWidget(quietLabel(tr("In"), 11, rangeRow_));
+    layout->addWidget(PanelText::label(tr("In"), 11, rangeRow_, PanelText::Tone::secondary));
     startField_ = timeField(tr("Selection start time"));
     startField_->setObjectName(QStringLiteral("startField"));
     connect(startField_, &QLineEdit::textEdited, this, [this](const QString& text) { model_.setStartText(text); });
     layout->addWidget(startField_);
-    QLabel* out = quietLabel(tr("Out"), 11, rangeRow_);
+    QLabel* out = PanelText::label(tr("Out"), 11, rangeRow_, PanelText::Tone::secondary);
     out->setContentsMargins(10, 0, 0, 0);
     layout->addWidget(out);
     endField_ = timeField(tr("Selection end time"));
@@ -268,7 +255,7 @@ QWidget* VideoTrimControls::buildRangeRow()
     connect(endField_, &QLineEdit::textEdited, this, [this](const QString& text) { model_.setEndText(text); });
     layout->addWidget(endField_);
     layout->addStretch(1);
-    gifSummary_ = quietLabel(QString(), 11, rangeRow_);
+    gifSummary_ = PanelText::label(QString(), 11, rangeRow_, PanelText::Tone::secondary);
     layout->addWidget(gifSummary_);
     return rangeRow_;
 }
@@ -285,7 +272,7 @@ QWidget* VideoTrimControls::buildStatusRow()
     progress_->setRange(0, 1000);
     progress_->setTextVisible(false);
     progress_->setFixedWidth(110);
-    percent_ = quietLabel(QString(), 11, row);
+    percent_ = PanelText::label(QString(), 11, row, PanelText::Tone::secondary);
     percent_->setFont(VideoEditorStyle::monospaced(11));
     status_ = new PlainLabel(QString(), row);
     status_->setMaximumLineCount(2);
@@ -297,12 +284,12 @@ QWidget* VideoTrimControls::buildStatusRow()
 
     cancelExport_ = new QPushButton(tr("Cancel export"), row);
     connect(cancelExport_, &QPushButton::clicked, this, [this] { model_.cancelExport(); });
-    reopen_ = quietLabel(tr("Close and reopen this recording"), 11, row);
+    reopen_ = PanelText::label(tr("Close and reopen this recording"), 11, row, PanelText::Tone::secondary);
     restore_ = new QPushButton(tr("Restore original timeline"), row);
     connect(restore_, &QPushButton::clicked, this, [this] { model_.restoreOriginalTimeline(); });
     retry_ = new QPushButton(tr("Retry preview"), row);
     connect(retry_, &QPushButton::clicked, this, [this] { model_.retryPreview(); });
-    saveState_ = quietLabel(QString(), 11, row);
+    saveState_ = PanelText::label(QString(), 11, row, PanelText::Tone::secondary);
     for (QWidget* item : std::initializer_list<QWidget*>{cancelExport_, reopen_, restore_, retry_, saveState_}) {
         layout->addWidget(item);
     }
@@ -331,7 +318,7 @@ void VideoTrimControls::refresh()
     play_->setEnabled(range && !exporting && !preparing);
     setLabelText(playhead_, VideoTimecode::string(model_.position()));
     setShown(selectedLength_, range.has_value());
-    if (range) setLabelText(selectedLength_, tr("%1 s selected").arg(seconds(range->end - range->start)));
+    if (range) setLabelText(selectedLength_, tr("%1 s selected").arg(PanelText::decimal(range->end - range->start, QString())));
     resetMenu_->setEnabled(range && !exporting && !preparing);
     // Restoring is refused for good once the recording or its cursor file is unusable as it stands.
     restoreAction_->setEnabled(!model_.sourceHasChanged() && !model_.pointerReadFailed());
@@ -393,8 +380,8 @@ void VideoTrimControls::refreshClipPicker()
     for (const RecordingEditSegment& clip : edits->segments) total += clip.length();
     const qsizetype count = edits->segments.size();
     const QString number = QString::number(count);
-    clipPicker_->setText(count == 1 ? tr("%1 clip · %2 s").arg(number, seconds(total))
-                                    : tr("%1 clips · %2 s").arg(number, seconds(total)));
+    clipPicker_->setText(count == 1 ? tr("%1 clip · %2 s").arg(number, PanelText::decimal(total, QString()))
+                                    : tr("%1 clips · %2 s").arg(number, PanelText::decimal(total, QString())));
     QMenu* menu = clipPicker_->pullDownMenu();
     menu->clear();
     for (qsizetype i = 0; i < count; ++i) {

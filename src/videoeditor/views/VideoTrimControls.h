@@ -67,9 +67,6 @@ public:
     QPushButton* retryButton() const { return retry_; }
     QLabel* saveStateLabel() const { return saveState_; }
 
-    // The selected length or a clip total as shown: the user's locale, two fraction digits.
-    static QString seconds(double value);
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
