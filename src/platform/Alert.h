@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,8 @@ struct Alert {
     QString informativeText;
     QStringList buttons;
     QImage icon;
+    // Indexes into `buttons` of choices shown but not offered now.
+    QList<int> disabledButtons;
 };
 
 } // namespace vesk

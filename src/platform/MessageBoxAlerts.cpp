@@ -1,6 +1,7 @@
 #include "platform/MessageBoxAlerts.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
@@ -10,9 +11,14 @@ namespace vesk {
 int MessageBoxAlerts::run(const Alert& alert)
 {
     QMessageBox box(QApplication::activeWindow());
+    // Both texts may quote file names or outside messages: never markup. The box gives its format to the
+    // message only, so the informative line is set apart.
     box.setTextFormat(Qt::PlainText);
     box.setText(alert.message);
     box.setInformativeText(alert.informativeText);
+    if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        informative->setTextFormat(Qt::PlainText);
+    }
     if (!alert.icon.isNull()) box.setIconPixmap(QPixmap::fromImage(alert.icon));
 
     // Message boxes order buttons by role, so the roles carry the order: the first, safe choice is the
@@ -24,6 +30,9 @@ int MessageBoxAlerts::run(const Alert& alert)
         if (index == 0) role = QMessageBox::AcceptRole;
         else if (index == count - 1) role = QMessageBox::DestructiveRole;
         buttons.append(box.addButton(alert.buttons.at(index), role));
+    }
+    for (const int index : alert.disabledButtons) {
+        if (index >= 0 && index < buttons.size()) buttons.at(index)->setEnabled(false);
     }
     if (buttons.isEmpty()) buttons.append(box.addButton(QMessageBox::Ok));
     box.setDefaultButton(buttons.first());

@@ -5,11 +5,17 @@
 #include "editor/canvas/EditorWindow.h"
 #include "editor/document/EditorDocument.h"
 #include "quickaccess/QuickAccessController.h"
+#include "recording/edit/RecordingProjectStore.h"
+#include "support/FakePreviewPlayer.h"
+#include "support/MediaFixture.h"
+#include "videoeditor/model/VideoEditorModel.h"
+#include "videoeditor/views/RecordingEditorWindow.h"
 #include "support/FakeScreenAccess.h"
 #include "support/FakeScrollingSources.h"
 #include "ui/VeskWindow.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 using namespace vesk;
 using Reply = AppDelegate::TerminateReply;
@@ -238,6 +244,30 @@ TEST_F(QuitSequence, AWindowOfTheWrongKindInTheEditorMapsStopsTheQuit)
     delegate->editors.clear();
     delegate->recordingEditors[QUuid::createUuid()] = &plain;
     EXPECT_EQ(delegate->shouldTerminate(), Reply::cancel);
+}
+
+TEST_F(QuitSequence, ARecordingEditorThatCannotSaveAsksAndStopsTheQuit)
+{
+    QTemporaryDir folder;
+    const QString video = test::MediaFixture().write(folder.filePath(QStringLiteral("recording.mp4")));
+    auto model = std::make_shared<VideoEditorModel>(video, std::make_unique<test::FakePreviewPlayer>(
+                                                               std::make_shared<test::FakePreviewPlayer::Record>()));
+    RecordingEditorWindow editor(CaptureItem{}, model, true);
+    ASSERT_TRUE(test::eventually([&] { return model->range().has_value(); }));
+    delegate->recordingEditors[QUuid::createUuid()] = &editor;
+
+    // An end typed past the recording cannot be saved.
+    model->setEndText(QStringLiteral("00:09.000"));
+    alerts->answers = {0};
+    EXPECT_EQ(delegate->shouldTerminate(), Reply::cancel);
+    EXPECT_EQ(messages(*alerts), QStringList{QStringLiteral("Your recording edits could not be saved")});
+    EXPECT_TRUE(editor.isVisible());
+
+    model->setEndText(QStringLiteral("00:00.500"));
+    EXPECT_EQ(delegate->shouldTerminate(), Reply::now);
+    EXPECT_EQ(alerts->shown.size(), 1);
+    EXPECT_EQ(RecordingProjectStore::load(video).selection->end, 0.5) << "the quit saved the typed end";
+    delegate->recordingEditors.clear();
 }
 
 TEST_F(QuitSequence, AnUnsavedPinLayoutLetsTheUserChoose)

@@ -4,6 +4,10 @@
 #include "editor/canvas/EditorWindow.h"
 #include "editor/document/EditorDocument.h"
 #include "support/HeicFixture.h"
+#include "support/MediaFixture.h"
+#include "videoeditor/model/VideoEditorModel.h"
+#include "videoeditor/views/RecordingEditorWindow.h"
+#include "videoeditor/views/VideoEditorView.h"
 #include "ui/PlainLabel.h"
 #include "ui/PlainText.h"
 #include "ui/VeskWindow.h"
@@ -112,6 +116,36 @@ TEST_F(Windows, EditingOpensOneWindowPerCaptureAndForgetsItWhenClosed)
     ASSERT_EQ(delegate->editors.size(), 1u);
     EXPECT_NE(delegate->editors.at(item.id).window, window);
     delete delegate->editors.at(item.id).window.data();
+}
+
+TEST_F(Windows, ARecordingOpensInOneRecordingEditorWhoseModelEndsWithTheWindow)
+{
+    CaptureItem item;
+    item.id = QUuid::createUuid();
+    item.title = QStringLiteral("Walkthrough");
+    item.filename = item.idText() + QStringLiteral(".mp4");
+    item.width = 160;
+    item.height = 96;
+    item.isVideo = true;
+    const QString video = test::MediaFixture().write(QDir(AppModel::shared().library()).filePath(item.filename));
+
+    delegate->edit(item);
+    delegate->edit(item);
+    ASSERT_EQ(delegate->recordingEditors.size(), 1u);
+    EXPECT_TRUE(delegate->editors.empty());
+    const QPointer<VeskWindow> window = delegate->recordingEditors.at(item.id);
+    auto* editor = qobject_cast<RecordingEditorWindow*>(window.data());
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("Vesk · Recording"));
+    EXPECT_EQ(editor->view().item(), item);
+    EXPECT_EQ(editor->model().path(), video);
+    ASSERT_TRUE(test::eventually([&] { return editor->model().range().has_value(); })) << "the shown editor loads its recording";
+
+    window->close();
+    EXPECT_TRUE(editor->model().closed());
+    settle();
+    EXPECT_TRUE(delegate->recordingEditors.empty());
+    EXPECT_TRUE(delegate->editorObservers.empty());
 }
 
 TEST_F(Windows, ACaptureWhoseImageIsGoneOpensNothing)

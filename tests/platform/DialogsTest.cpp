@@ -1,4 +1,5 @@
-// The real save panel's options area and the colour panel, driven on the offscreen platform.
+// The real save panel's options area, the colour panel and the alerts, driven on the offscreen platform.
+#include "platform/MessageBoxAlerts.h"
 #include "platform/SystemColorPanel.h"
 #include "platform/SystemFilePanels.h"
 
@@ -6,6 +7,9 @@
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -26,6 +30,37 @@ Dialog* openDialog()
 }
 
 } // namespace
+
+TEST(MessageBoxAlertsTest, ShowsOutsideTextAsWrittenAndOffersOnlyTheEnabledChoices)
+{
+    QStringList shownTexts;
+    QList<bool> enabled;
+    QTimer::singleShot(0, [&] {
+        QMessageBox* box = openDialog<QMessageBox>();
+        ASSERT_NE(box, nullptr);
+        for (const QLabel* label : box->findChildren<QLabel*>()) {
+            if (label->textFormat() == Qt::PlainText && !label->text().isEmpty()) shownTexts.append(label->text());
+        }
+        const QList<QAbstractButton*> buttons = box->buttons();
+        for (const QString& title : {QStringLiteral("Keep editing"), QStringLiteral("Export a copy…"), QStringLiteral("Discard")}) {
+            for (QAbstractButton* button : buttons) {
+                if (button->text() == title) enabled.append(button->isEnabled());
+            }
+        }
+        for (QAbstractButton* button : buttons) {
+            if (button->text() == QStringLiteral("Discard")) button->click();
+        }
+    });
+    MessageBoxAlerts alerts;
+    const int answer = alerts.run(Alert{QStringLiteral("Saved <i>clip</i>"), QStringLiteral("Could not write <img src=\"x.png\">."),
+                                        {QStringLiteral("Keep editing"), QStringLiteral("Export a copy…"), QStringLiteral("Discard")},
+                                        {},
+                                        {1}});
+    EXPECT_EQ(answer, 2);
+    EXPECT_TRUE(shownTexts.contains(QStringLiteral("Saved <i>clip</i>")));
+    EXPECT_TRUE(shownTexts.contains(QStringLiteral("Could not write <img src=\"x.png\">.")));
+    EXPECT_EQ(enabled, (QList<bool>{true, false, true}));
+}
 
 TEST(SystemFilePanelsTest, TheOptionsAreaShowsInTheSavePanelAndOutlivesIt)
 {

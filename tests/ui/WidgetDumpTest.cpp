@@ -146,7 +146,7 @@ TEST(WidgetDumpTest, RefusesWhatItCannotDo)
         QString sentence;
     };
     const Case cases[] = {
-        {{QStringLiteral("settings")}, QStringLiteral("Unknown view \"settings\": name library, editor or timeline.")},
+        {{QStringLiteral("settings")}, QStringLiteral("Unknown view \"settings\": name library, editor, timeline or recording.")},
         {{QStringLiteral("library"), QStringLiteral("click:library/Nothing#0")},
          QStringLiteral("No widget at \"library/Nothing#0\".")},
         {{QStringLiteral("library"), QStringLiteral("key:library=")}, QStringLiteral("Unknown keys \"\".")},

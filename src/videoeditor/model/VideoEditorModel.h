@@ -187,6 +187,8 @@ public:
     // Export (VideoEditorModelExport.cpp). Commits what was typed, checks the GIF limits, asks where to save
     // and exports the selected range of the edited recording in the background.
     void chooseExport(const RecordingExport::Format& format);
+    // The GIF size and frame rate as the user picked them; exports nothing.
+    void setGifOptions(const RecordingGIFOptions& options);
     void cancelExport();
     // Progress of the export `id`, from any source: clamped to 0...1 and never lowered; other ids and values
     // that are not numbers are ignored.

@@ -56,6 +56,11 @@ void VideoEditorModel::chooseExport(const RecordingExport::Format& format)
     beginExport(*target, range, format);
 }
 
+void VideoEditorModel::setGifOptions(const RecordingGIFOptions& options)
+{
+    publish(gifOptions_, options, &VideoEditorModel::gifOptionsChanged);
+}
+
 void VideoEditorModel::beginExport(const QString& target, const VideoTrimRange& range, const RecordingExport::Format& format)
 {
     if (exporting_ || closed_ || preparingCanvas_ || canvasPreviewFailed_ || projectReadFailed_) return;

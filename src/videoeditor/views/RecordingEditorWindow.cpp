@@ -1,19 +1,82 @@
 #include "videoeditor/views/RecordingEditorWindow.h"
 
+#include "platform/Alerts.h"
+#include "platform/Platform.h"
 #include "videoeditor/model/VideoEditorModel.h"
+#include "videoeditor/views/VideoEditorView.h"
 
-#include <QWidget>
+#include <QAbstractSpinBox>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 
 namespace vesk {
 
 RecordingEditorWindow::RecordingEditorWindow(CaptureItem item, std::shared_ptr<VideoEditorModel> model, bool show)
     : item_(std::move(item))
     , model_(std::move(model))
+    , view_(new VideoEditorView(item_, model_, this))
 {
     setWindowTitle(QStringLiteral("Vesk · Recording"));
-    setCentralWidget(new QWidget(this));
+    setCentralWidget(view_);
+    view_->setFocus();
     centre(QSize(1000, 780));
     if (show) bringToFront();
+}
+
+bool RecordingEditorWindow::performKeyEquivalent(const QKeyEvent& event)
+{
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    if (!(modifiers & Qt::ControlModifier)) return false;
+    // A field being typed in keeps its own undo.
+    const QWidget* focus = focusWidget();
+    if (focus && (qobject_cast<const QLineEdit*>(focus) || qobject_cast<const QAbstractSpinBox*>(focus))) {
+        return false;
+    }
+    if (model_->exporting() || model_->preparingCanvas()) return false;
+    const Qt::KeyboardModifiers others = modifiers & ~(Qt::ControlModifier | Qt::ShiftModifier);
+    if (event.key() == Qt::Key_Z && others == Qt::NoModifier) {
+        if (modifiers & Qt::ShiftModifier) model_->redoEdit();
+        else model_->undoEdit();
+        return true;
+    }
+    if (event.key() == Qt::Key_S && modifiers == Qt::ControlModifier) {
+        model_->saveForClose();
+        return true;
+    }
+    return false;
+}
+
+void RecordingEditorWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (performKeyEquivalent(*event)) return;
+    VeskWindow::keyPressEvent(event);
+}
+
+bool RecordingEditorWindow::prepareToClose()
+{
+    // A field being typed in ends its editing; what it holds is saved with the rest.
+    if (QWidget* focus = focusWidget()) focus->clearFocus();
+    if (model_->saveForClose()) return true;
+    if (!isVisible()) return false;
+    // A minimised editor comes back, so the user sees which recording asks.
+    bringToFront();
+    Alert alert{QStringLiteral("Your recording edits could not be saved"),
+                model_->canvasMessage().value_or(model_->message()),
+                {QStringLiteral("Keep editing"), QStringLiteral("Export a copy…"), QStringLiteral("Discard these edits")},
+                {},
+                {}};
+    // A copy needs a usable project and preview, and one export at a time.
+    if (model_->projectReadFailed() || model_->canvasPreviewFailed() || model_->exporting()) alert.disabledButtons = {1};
+    const int answer = Platform::alerts().run(alert);
+    if (answer == 1 && !alert.disabledButtons.contains(1)) model_->chooseExport(RecordingExport::Format::mp4());
+    return answer == 2;
+}
+
+void RecordingEditorWindow::closeEvent(QCloseEvent* event)
+{
+    VeskWindow::closeEvent(event);
+    if (event->isAccepted()) view_->disappear();
 }
 
 } // namespace vesk

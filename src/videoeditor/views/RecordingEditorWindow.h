@@ -5,12 +5,16 @@
 
 #include <memory>
 
+class QKeyEvent;
+
 namespace vesk {
 
 class VideoEditorModel;
+class VideoEditorView;
 
-// The recording editor window, titled "Vesk · Recording". For now it hosts an empty editor; the player and
-// the edit controls come with the video editor.
+// The window of one recording being edited, titled "Vesk · Recording", hosting its editor view. Ctrl+Z,
+// Ctrl+Shift+Z and Ctrl+S reach the edit history and the project unless a field is being typed in or the
+// editor is busy. Closing saves first; edits that cannot be saved make the user choose what happens to them.
 class RecordingEditorWindow : public VeskWindow {
     Q_OBJECT
 public:
@@ -18,10 +22,23 @@ public:
 
     const CaptureItem& item() const { return item_; }
     VideoEditorModel& model() { return *model_; }
+    VideoEditorView& view() const { return *view_; }
+
+    // Saves what is pending; when that fails in a shown window the user keeps editing, exports a copy
+    // (the window stays open) or discards the unsaved edits.
+    bool prepareToClose() override;
+
+    // The window's key table; true when the key was taken.
+    bool performKeyEquivalent(const QKeyEvent& event);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     CaptureItem item_;
     std::shared_ptr<VideoEditorModel> model_;
+    VideoEditorView* view_;
 };
 
 } // namespace vesk

@@ -6,7 +6,8 @@
 // Views: "library" (the library window, with the shell's menu bar, over N captures, 3 by default, or over
 // an existing library folder, which it only reads), "editor" (the editor window of the first capture) and
 // "timeline" (the recording editor's trim controls over a generated recording of N seconds, 8 by default,
-// with a preview player that only records what it is asked).
+// with a preview player that only records what it is asked) and "recording" (the recording editor window over
+// such a recording, loaded, with the shell's menu bar, at the size the shell opens it).
 // Each line carries the widget's geometry in the window; a capture card's line also names its capture and
 // whether its thumbnail has arrived (the dump waits a while for them), a sidebar row's line its trailing
 // text (a count, a key), and a timeline part's line the value it announces (a time). Actions, applied in order, each
@@ -28,7 +29,9 @@
 #include "ui/SidebarButtonStyle.h"
 #include "ui/VeskWindow.h"
 #include "videoeditor/model/VideoEditorModel.h"
+#include "videoeditor/views/RecordingEditorWindow.h"
 #include "videoeditor/views/TimelineGestureArea.h"
+#include "videoeditor/views/VideoEditorView.h"
 #include "videoeditor/views/VideoTrimControls.h"
 #include "windows/CaptureCard.h"
 #include "windows/LibraryView.h"
@@ -220,7 +223,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Vesk"));
 
     QStringList arguments = QApplication::arguments().mid(1);
-    if (arguments.isEmpty()) return fail(QStringLiteral("Name a view: library, editor or timeline."));
+    if (arguments.isEmpty()) return fail(QStringLiteral("Name a view: library, editor, timeline or recording."));
     const QString view = arguments.takeFirst();
     int seed = 3;
     bool seeded = false;
@@ -298,8 +301,32 @@ int main(int argc, char** argv)
         controls->show();
         controls->refreshNow();
         window.reset(controls);
+    } else if (view == QLatin1String("recording")) {
+        test::MediaFixture fixture;
+        fixture.frames = int(fixture.frameRate) * (seeded ? std::max(seed, 1) : 8);
+        CaptureItem item;
+        item.id = QUuid::createUuid();
+        item.title = QStringLiteral("Recording");
+        item.filename = QStringLiteral("recording.mp4");
+        item.width = fixture.size.width();
+        item.height = fixture.size.height();
+        item.isVideo = true;
+        const QString video = fixture.write(root.filePath(item.filename));
+        auto editorModel = std::make_shared<VideoEditorModel>(
+            video, std::make_unique<test::FakePreviewPlayer>(std::make_shared<test::FakePreviewPlayer::Record>()));
+        auto* editor = new RecordingEditorWindow(item, editorModel, false);
+        editor->setObjectName(QStringLiteral("recording"));
+        editor->setMenuBar(menus.buildMenuBar(editor));
+        editor->centre(QSize(1000, 780));
+        editor->show();
+        QElapsedTimer waited;
+        waited.start();
+        while (!editorModel->range() && waited.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        test::awaitTask(editorModel->waitForPreview());
+        editor->view().refreshNow();
+        window.reset(editor);
     } else {
-        return fail(QStringLiteral("Unknown view \"%1\": name library, editor or timeline.").arg(view));
+        return fail(QStringLiteral("Unknown view \"%1\": name library, editor, timeline or recording.").arg(view));
     }
     settle();
 
