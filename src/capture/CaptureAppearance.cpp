@@ -31,6 +31,7 @@ CaptureFilter CaptureAppearance::filter(const QList<ScreenWindow>& windows, cons
         const bool menuBar = window.kind == WindowKind::dock && isTopPanel(window, display);
         const bool background = window.kind == WindowKind::desktop
                                 || (window.kind == WindowKind::dock && !(settings.showMenuBar && menuBar));
+        if (excluded) filter.excluded.insert(window.id);
         if (!excluded && !background) filter.included.insert(window.id);
         if (menuBar) filter.menuBar.insert(window.id);
     }

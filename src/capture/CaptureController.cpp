@@ -148,15 +148,20 @@ bool CaptureController::permission()
     return granted;
 }
 
-CaptureSettings CaptureController::settings() const
+CaptureSettings CaptureController::settingsOf(const AppModel& model)
 {
     CaptureSettings settings;
-    settings.cleanDesktop = model_.cleanDesktop();
-    settings.showMenuBar = model_.showMenuBar();
-    settings.hideNotificationBanners = model_.hideNotificationBanners();
-    settings.captureBackground = model_.captureBackground();
-    settings.includeCursor = model_.includeCursor();
+    settings.cleanDesktop = model.cleanDesktop();
+    settings.showMenuBar = model.showMenuBar();
+    settings.hideNotificationBanners = model.hideNotificationBanners();
+    settings.captureBackground = model.captureBackground();
+    settings.includeCursor = model.includeCursor();
     return settings;
+}
+
+CaptureSettings CaptureController::settings() const
+{
+    return settingsOf(model_);
 }
 
 void CaptureController::showLibrary()

@@ -38,6 +38,8 @@ public:
 
     explicit CaptureController(AppModel& model);
     static CaptureController& shared();
+    // The capture settings as the model holds them now.
+    static CaptureSettings settingsOf(const AppModel& model);
 
     // The area selector on screen, if any; other capture paths finish it to cancel their selection.
     QPointer<RegionSelector> selector;

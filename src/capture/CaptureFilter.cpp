@@ -1,7 +1,5 @@
 #include "capture/CaptureFilter.h"
 
-#include <QPainter>
-
 namespace vesk {
 
 namespace {
@@ -32,25 +30,30 @@ QRegion CaptureFilter::menuBarRegion() const
     return visibleRegion(windows, menuBar);
 }
 
+QRegion CaptureFilter::leftOut(const QRect& area) const
+{
+    if (cleanDesktop) return QRegion(area) - keptRegion();
+    QRegion out = visibleRegion(windows, excluded);
+    if (!includeMenuBar) out += menuBarRegion();
+    return out & area;
+}
+
+ScreenMask CaptureFilter::mask(const QRect& area, const QColor& background) const
+{
+    ScreenMask mask;
+    mask.region = leftOut(area);
+    mask.background = background;
+    if (wallpaper) {
+        mask.picture = *wallpaper;
+        mask.pictureOrigin = display.nativeRect.topLeft();
+    }
+    return mask;
+}
+
 void CaptureFilter::apply(QImage& image, QPoint origin, const QColor& background) const
 {
-    const QRegion area(QRect(origin, image.size()));
-    QRegion outside;
-    if (cleanDesktop) {
-        outside = area - keptRegion();
-    } else if (!includeMenuBar) {
-        outside = area & menuBarRegion();
-    }
-    if (outside.isEmpty()) return;
-    QPainter painter(&image);
-    painter.translate(-origin);
-    painter.setClipRegion(outside);
-    if (wallpaper) {
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRectF(display.nativeRect), *wallpaper);
-    } else {
-        painter.fillRect(QRect(origin, image.size()), background);
-    }
+    const QRect area(origin, image.size());
+    mask(area, background).apply(image, origin);
 }
 
 } // namespace vesk

@@ -1,6 +1,7 @@
 #include "recording/Recorder.h"
 
 #include "capture/CaptureController.h"
+#include "capture/CaptureWallpaper.h"
 #include "capture/FrozenDisplayLayout.h"
 #include "capture/WindowPicker.h"
 #include "capture/allinone/UnifiedCaptureSource.h"
@@ -157,6 +158,19 @@ Recorder& Recorder::shared()
 Recorder::Recorder(Services services)
     : services(std::move(services))
 {
+    // Windows open, close and move while a display records; the grabber thread only reads the mask.
+    filterRefresh_.setInterval(RecordingFilter::refreshMilliseconds);
+    connect(&filterRefresh_, &QTimer::timeout, this, &Recorder::refreshFilter);
+}
+
+void Recorder::refreshFilter()
+{
+    if (!filter_) return;
+    try {
+        filter_->refresh(Platform::windowList().windows());
+    } catch (const PlatformError&) {
+        // The last list stays in force; the stream reports a display that has gone.
+    }
 }
 
 bool Recorder::isIdle() const
@@ -298,7 +312,12 @@ QCoro::Task<> Recorder::prepare(std::shared_ptr<CancellableTask> task, Recording
                 setup = windowSetup(windows, displays, *chosen, audio, model);
             } else {
                 const QPointF point = area ? area->center() : services.pointer();
-                setup = displaySetup(chooseDisplay(displays, target, point), area, audio, model);
+                const ScreenDisplay& display = chooseDisplay(displays, target, point);
+                QCoro::Task<std::optional<CaptureWallpaper>> preparing =
+                    CaptureWallpaper::prepare(display, CaptureController::settingsOf(model), model.library());
+                const std::optional<CaptureWallpaper> wallpaper = co_await preparing;
+                throwIfCancelled(running);
+                setup = displaySetup(display, area, windows, wallpaper ? &*wallpaper : nullptr, audio, model);
             }
             throwIfCancelled(running);
             setup.directory = makeWorkFolder();
@@ -332,6 +351,8 @@ void Recorder::startSession(const RecorderSetup& setup)
     model.setRecordingRestartCountdown(std::nullopt);
 
     recorded_ = setup.recorded;
+    filter_ = setup.filter;
+    if (filter_) filterRefresh_.start();
     const QString folder = setup.directory;
     const auto makeSegment = services.segment;
     const auto finish = services.finish;
@@ -418,8 +439,9 @@ RecorderSetup Recorder::windowSetup(const QList<ScreenWindow>& windows, const QL
     return setup;
 }
 
-RecorderSetup Recorder::displaySetup(const ScreenDisplay& display, const std::optional<QRectF>& area, Audio audio,
-                                     const AppModel& model)
+RecorderSetup Recorder::displaySetup(const ScreenDisplay& display, const std::optional<QRectF>& area,
+                                     const QList<ScreenWindow>& windows, const CaptureWallpaper* wallpaper,
+                                     Audio audio, const AppModel& model)
 {
     RecorderSetup setup;
     QSizeF points = display.frame.size();
@@ -433,6 +455,11 @@ RecorderSetup Recorder::displaySetup(const ScreenDisplay& display, const std::op
         setup.recorded = display.frame;
     }
     setup.pointerTarget = RecordingPointerTarget::area(QRectF(setup.configuration.sourceRect));
+    setup.filter = std::make_shared<RecordingFilter>(windows, display, setup.configuration.sourceRect, wallpaper,
+                                                     CaptureController::settingsOf(model));
+    setup.configuration.filter = [filter = setup.filter](QImage& picture, QPoint origin) {
+        filter->apply(picture, origin);
+    };
     const RecordingGeometry geometry(points, display.scale);
     setup.title = area ? QStringLiteral("Area recording") : QStringLiteral("Screen recording");
     setUpCommon(setup, pixelsOf(geometry), audio, model);
@@ -487,7 +514,12 @@ void Recorder::update(Phase phase)
     case Kind::resuming: model.setStatus(QStringLiteral("Resuming your recording…")); break;
     case Kind::finishing: model.setStatus(QStringLiteral("Saving your recording…")); break;
     }
-    if (kind == Kind::recording && !earlier && openControls) openControls(recorded_);
+    if (kind == Kind::recording && !earlier && openControls) {
+        openControls(recorded_);
+        // The controls are in the window list once the display server has mapped them, after this turn of
+        // the event loop: leave them out from then on, not at the next regular refresh.
+        QTimer::singleShot(0, this, &Recorder::refreshFilter);
+    }
 }
 
 void Recorder::completed(const RecordingSession::Outcome& outcome)
@@ -540,6 +572,8 @@ void Recorder::completed(const RecordingSession::Outcome& outcome)
 
 void Recorder::reset(bool removeWork)
 {
+    filterRefresh_.stop();
+    filter_.reset();
     hiddenWindows.restore();
     if (removeWork && directory) QDir(*directory).removeRecursively();
     directory.reset();

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QRectF>
 #include <QSize>
+#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
@@ -25,6 +26,7 @@
 namespace vesk {
 
 class AppModel;
+class CaptureWallpaper;
 class RecordingWindowChooser;
 
 // The screen recorder: accepts or refuses a start request, prepares what is recorded (the window, the area or
@@ -112,9 +114,11 @@ public:
     // The capture of a window, found again in the window list (bottom to top). Throws VeskError.
     static RecorderSetup windowSetup(const QList<ScreenWindow>& windows, const QList<ScreenDisplay>& displays,
                                      const ScreenWindow& chosen, Audio audio, const AppModel& model);
-    // The capture of a display or of an area on it (global points). Throws VeskError.
-    static RecorderSetup displaySetup(const ScreenDisplay& display, const std::optional<QRectF>& area, Audio audio,
-                                      const AppModel& model);
+    // The capture of a display or of an area on it (global points), through the content filter of the
+    // capture settings over `windows` (bottom to top). Throws VeskError.
+    static RecorderSetup displaySetup(const ScreenDisplay& display, const std::optional<QRectF>& area,
+                                      const QList<ScreenWindow>& windows, const CaptureWallpaper* wallpaper,
+                                      Audio audio, const AppModel& model);
     // 15, 30 or 60 as set, else 30.
     static int frameRate(int setting);
     // A new private "Vesk-recording-<UUID>" folder in the temporary folder; throws PlatformError.
@@ -133,10 +137,14 @@ private:
     void endQuietly();
     void fail(const std::exception_ptr& error, bool cancelled);
     void showLibrary();
+    void refreshFilter();
 
     std::shared_ptr<RecordingSession> session_ = std::make_shared<RecordingSession>();
     // Where the current recording is, for placing the controls.
     QRectF recorded_;
+    // The content filter of the current display or area recording, and what keeps its window list current.
+    std::shared_ptr<RecordingFilter> filter_;
+    QTimer filterRefresh_;
 };
 
 } // namespace vesk

@@ -2,12 +2,14 @@
 
 #include "platform/screen/ScreenStream.h"
 #include "recording/capture/CameraOverlayOptions.h"
+#include "recording/RecordingFilter.h"
 #include "recording/capture/RecordingPointerTarget.h"
 
 #include <QRectF>
 #include <QSize>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace vesk {
@@ -16,6 +18,9 @@ namespace vesk {
 struct RecorderSetup {
     // What is recorded and how; one for all parts.
     ScreenStream::Configuration configuration;
+    // What a display or area recording leaves out, painted over every frame by the configuration's filter;
+    // none for a window recording.
+    std::shared_ptr<RecordingFilter> filter;
     // The work folder.
     QString directory;
     // The camera to record; none without the camera.

@@ -42,11 +42,12 @@ TEST(CaptureAppearance, CleanDesktopKeepsOnlyOtherProgramsWindows)
         bool hideBanners;
         bool menuBar;
         QSet<quint32> included;
+        QSet<quint32> excluded;
     } cases[] = {
-        {false, false, true, {2, 3, 5}},
-        {false, true, true, {2, 3, 5}},  // banners stay in screenshots
-        {true, true, true, {2, 3}},
-        {true, false, false, {2, 5}},
+        {false, false, true, {2, 3, 5}, {6}},
+        {false, true, true, {2, 3, 5}, {6}},  // banners stay in screenshots
+        {true, true, true, {2, 3}, {5, 6}},
+        {true, false, false, {2, 5}, {6}},
     };
     for (const auto& c : cases) {
         CaptureSettings settings;
@@ -56,6 +57,7 @@ TEST(CaptureAppearance, CleanDesktopKeepsOnlyOtherProgramsWindows)
         const CaptureFilter filter = CaptureAppearance::filter(desktop, display(), c.recording, nullptr, settings);
         EXPECT_TRUE(filter.cleanDesktop);
         EXPECT_EQ(filter.included, c.included) << c.recording << c.hideBanners << c.menuBar;
+        EXPECT_EQ(filter.excluded, c.excluded) << c.recording << c.hideBanners << c.menuBar;
         EXPECT_EQ(filter.includeMenuBar, c.menuBar);
         EXPECT_FALSE(filter.wallpaper.has_value());
     }
@@ -155,4 +157,55 @@ TEST(CaptureFilter, TheMenuBarOffLeavesTheTopPanelOutWithoutTheCleanDesktop)
         EXPECT_EQ(image.pixelColor(100, 50), QColor(Qt::red));
         EXPECT_EQ(image.pixelColor(100, 95), QColor(Qt::red)) << "other panels stay";
     }
+}
+
+TEST(CaptureFilter, ExcludedWindowsBecomeTheBackgroundWithoutTheCleanDesktop)
+{
+    // Vesk's dialog 6 at (100, 20, 30, 30), partly under another program's window at (120, 20, 30, 30), and the
+    // banner 5 at (150, 10, 40, 20) which a recording with banners hidden leaves out.
+    QList<ScreenWindow> windows = desktop;
+    windows.append(window(8, WindowKind::normal, QRect(120, 20, 30, 30)));
+    CaptureSettings settings;
+    settings.hideNotificationBanners = true;
+    const struct {
+        bool recording;
+        QColor banner;
+    } cases[] = {{false, Qt::red}, {true, Qt::black}};
+    for (const auto& c : cases) {
+        const CaptureFilter filter = CaptureAppearance::filter(windows, display(), c.recording, nullptr, settings);
+        QImage image(200, 100, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        filter.apply(image, QPoint(0, 0), Qt::black);
+        EXPECT_EQ(image.pixelColor(110, 30), QColor(Qt::black)) << "own window";
+        EXPECT_EQ(image.pixelColor(125, 30), QColor(Qt::red)) << "the window above it";
+        EXPECT_EQ(image.pixelColor(170, 15), c.banner) << c.recording;
+        EXPECT_EQ(image.pixelColor(30, 30), QColor(Qt::red));
+        EXPECT_EQ(filter.leftOut(QRect(0, 0, 200, 100)).boundingRect().top(), c.recording ? 10 : 20);
+        EXPECT_TRUE(filter.leftOut(QRect(0, 60, 200, 40)).isEmpty()) << "nothing left out below";
+    }
+}
+
+TEST(ScreenMask, PaintsTheColourOrThePictureOverItsRegionOnly)
+{
+    ScreenMask mask;
+    mask.region = QRegion(QRect(10, 10, 20, 20)) + QRect(50, 0, 10, 10);
+    mask.background = Qt::blue;
+    QImage image(40, 40, QImage::Format_RGB32);  // root (20, 0) to (60, 40)
+    image.fill(Qt::red);
+    mask.apply(image, QPoint(20, 0));
+    EXPECT_EQ(image.pixelColor(5, 15), QColor(Qt::blue));   // root (25, 15)
+    EXPECT_EQ(image.pixelColor(15, 15), QColor(Qt::red));   // root (35, 15)
+    EXPECT_EQ(image.pixelColor(35, 5), QColor(Qt::blue));   // root (55, 5)
+
+    // The picture is laid over the screen from its own corner; its pixels are copied, not scaled.
+    QImage picture(100, 100, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    picture.setPixelColor(25 - 5, 15 - 5, Qt::green);
+    mask.picture = picture;
+    mask.pictureOrigin = QPoint(5, 5);
+    image.fill(Qt::red);
+    mask.apply(image, QPoint(20, 0));
+    EXPECT_EQ(image.pixelColor(5, 15), QColor(Qt::green));
+    EXPECT_EQ(image.pixelColor(6, 15), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(15, 15), QColor(Qt::red));
 }

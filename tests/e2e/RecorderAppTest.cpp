@@ -35,14 +35,14 @@ protected:
         ASSERT_TRUE(x.isRunning()) << "Xvfb did not start";
         ASSERT_TRUE(sound.isRunning()) << "PulseAudio did not start";
         colours = std::make_unique<HelperProcess>(x, QStringLiteral("screen_fixture"),
-                                                  QStringList{QStringLiteral("backdrop;normal;#2080c0;0,0,1280,720")});
+                                                  QStringList{QStringLiteral("backdrop;normal;#2080c0;") + backdrop});
         ASSERT_EQ(colours->waitFor(QStringLiteral("ready")), QStringLiteral("ready"));
 
         // The default shortcuts, and one more to pause and resume: Ctrl+Shift+Super+P.
         ShortcutManager::Map shortcuts = ShortcutManager::defaults();
         shortcuts[CaptureAction::pauseRecording] = CaptureShortcut{
             35, CaptureShortcut::control | CaptureShortcut::shift | CaptureShortcut::command, QStringLiteral("P")};
-        QJsonObject settings;
+        QJsonObject settings = extraSettings;
         settings.insert(QStringLiteral("captureShortcuts"),
                         QJsonObject{{QStringLiteral("$data"), QString::fromLatin1(ShortcutManager::encode(shortcuts).toBase64())}});
         settings.insert(QStringLiteral("allInOneShortcutIntroduced"), true);
@@ -167,6 +167,10 @@ protected:
         }
     }
 
+    // Where the screen's colour is, and settings besides the shortcuts; set before SetUp.
+    QString backdrop = QStringLiteral("0,0,1280,720");
+    QJsonObject extraSettings;
+
     XvfbSession x{QStringLiteral("1280x720x24")};
     PulseAudioSession sound;
     std::unique_ptr<HelperProcess> colours;
@@ -215,6 +219,55 @@ TEST_F(RecorderApp, APauseLeavesItsTimeOutOfTheVideo)
     EXPECT_GT(resumed - paused, 1.0);
     expectVideo(items[0], paused + (stopped - resumed), 0.35);
     EXPECT_TRUE(workFolders().isEmpty()) << workFolders().join(' ').toStdString();
+}
+
+// With the clean desktop in Ocean, the root shows the background colour in the video, another program's window
+// stays, and the recording controls, which Vesk keeps on screen, are left out wherever they are.
+class RecorderAppCleanDesktop : public RecorderApp {
+protected:
+    RecorderAppCleanDesktop()
+    {
+        backdrop = QStringLiteral("0,0,640,720");
+        extraSettings.insert(QStringLiteral("cleanDesktop"), true);
+        extraSettings.insert(QStringLiteral("captureBackground"), QStringLiteral("Ocean"));
+    }
+};
+
+TEST_F(RecorderAppCleanDesktop, TheVideoShowsTheBackgroundForTheRootAndVesksOwnWindows)
+{
+    QElapsedTimer clock;
+    startRecording(clock);
+    if (HasFatalFailure()) return;
+    const std::optional<QString> panel = x.waitForWindow(QStringLiteral("^Vesk · Recording$"));
+    ASSERT_TRUE(panel);
+    // On screen, in the recorded display.
+    const std::optional<QRect> controls = x.windowGeometry(*panel);
+    ASSERT_TRUE(controls);
+    ASSERT_TRUE(QRect(0, 0, 1280, 720).contains(*controls)) << controls->x() << "," << controls->y();
+    QThread::msleep(1500);
+    press("ctrl+shift+super+r");
+
+    const QList<CaptureItem> items = library(1);
+    ASSERT_EQ(items.size(), 1);
+    const media::Asset asset = media::Asset::probe(QDir(libraryFolder()).filePath(items[0].filename));
+    media::FrameSource frames(asset);
+    const QColor ocean = QColor::fromRgbF(0.17f, 0.31f, 0.43f);
+    const auto expectColour = [](const QColor& seen, const QColor& wanted, const char* where) {
+        EXPECT_NEAR(seen.red(), wanted.red(), 12) << where;
+        EXPECT_NEAR(seen.green(), wanted.green(), 12) << where;
+        EXPECT_NEAR(seen.blue(), wanted.blue(), 12) << where;
+    };
+    // Late in the take, with the controls up for more than a second.
+    const double late = asset.duration().seconds() - 0.2;
+    for (const media::FrameSource::Frame& frame : frames.frames({media::Time::fromSeconds(late, 600)})) {
+        ASSERT_EQ(frame.image.size(), QSize(1280, 720));
+        expectColour(frame.image.pixelColor(200, 200), screenColour, "the other program's window");
+        expectColour(frame.image.pixelColor(1000, 200), ocean, "the root");
+        for (const QPoint& inside : {controls->center(), controls->topLeft() + QPoint(12, 12),
+                                     controls->bottomRight() - QPoint(12, 12)}) {
+            expectColour(frame.image.pixelColor(inside), ocean, "the recording controls");
+        }
+    }
 }
 
 } // namespace recorder_app_test

@@ -590,10 +590,47 @@ TEST_F(RecorderTest, TheFrameRateIsOneTheStreamOffers)
     const ScreenDisplay display{1, QStringLiteral("display"), QRectF(0, 0, 1920, 1080), 1, QRect(0, 0, 1920, 1080)};
     for (const auto& [setting, expected] : rates) {
         model.setRecordingFPS(setting);
-        EXPECT_EQ(Recorder::displaySetup(display, std::nullopt, {}, model).configuration.framesPerSecond, expected)
+        EXPECT_EQ(Recorder::displaySetup(display, std::nullopt, {}, nullptr, {}, model).configuration.framesPerSecond, expected)
             << setting;
     }
     model.setRecordingFPS(30);
+}
+
+TEST_F(RecorderTest, DisplayRecordingsPaintTheCaptureSettingsOverEachFrame)
+{
+    auto& model = AppModel::shared();
+    model.setCleanDesktop(true);
+    model.setCaptureBackground(QStringLiteral("Ocean"));
+    const ScreenDisplay display{1, QStringLiteral("display"), QRectF(0, 0, 1920, 1080), 1, QRect(0, 0, 1920, 1080)};
+    ScreenWindow own = window(8, QStringLiteral("Vesk · Recording"));
+    own.own = true;
+    own.frameRect = QRect(600, 500, 100, 100);
+    // An area from (500, 400): the other program's window at (100, 100, 640, 480) reaches into it.
+    RecorderSetup setup = Recorder::displaySetup(display, QRectF(500, 400, 300, 300), {window(7, QStringLiteral("Notes"))},
+                                                 nullptr, {}, model);
+    model.setCleanDesktop(false);
+    model.setCaptureBackground(QStringLiteral("Midnight"));
+    ASSERT_TRUE(setup.filter && setup.configuration.filter);
+
+    const QRgb ocean = QColor::fromRgbF(0.17f, 0.31f, 0.43f).rgb();
+    QImage frame(300, 300, QImage::Format_RGB32);
+    frame.fill(Qt::red);
+    setup.configuration.filter(frame, QPoint(500, 400));
+    EXPECT_EQ(frame.pixel(50, 50), QColor(Qt::red).rgb()) << "the other window stays";
+    EXPECT_EQ(frame.pixel(150, 150), QColor(Qt::red).rgb());
+    EXPECT_EQ(frame.pixel(280, 250), ocean) << "the desktop becomes the background";
+
+    // The controls open over the window: the next list leaves them out too.
+    setup.filter->refresh({window(7, QStringLiteral("Notes")), own});
+    frame.fill(Qt::red);
+    setup.configuration.filter(frame, QPoint(500, 400));
+    EXPECT_EQ(frame.pixel(50, 50), QColor(Qt::red).rgb());
+    EXPECT_EQ(frame.pixel(150, 150), ocean) << "own window over the other one";
+    EXPECT_EQ(frame.pixel(280, 250), ocean);
+
+    // A window recording is not filtered.
+    EXPECT_FALSE(Recorder::windowSetup({window(7, QStringLiteral("Notes"))}, {display}, window(7, QStringLiteral("Notes")),
+                                       {}, model).configuration.filter);
 }
 
 TEST_F(RecorderTest, WindowTitlesAreCutAtOneHundredTwentyCharacters)

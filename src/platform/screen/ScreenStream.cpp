@@ -240,6 +240,7 @@ void ScreenStream::run(std::shared_ptr<Grabber> grabber)
                 }
                 origin = c.sourceRect.topLeft();
                 picture = grabber->reader.readRoot(c.sourceRect);
+                if (c.filter) c.filter(picture, origin);
             }
         } catch (const PlatformError& error) {
             if (grabber->lost()) {

@@ -39,6 +39,10 @@ public:
         QSize size;
         int framesPerSecond = 30;
         bool showsCursor = true;
+        // Paints over what a recording of the root leaves out of each grab, whose corner is at the given root
+        // pixel, before the pointer goes in; called on the grabber thread, so it must be quick. None keeps
+        // the grab as it is.
+        std::function<void(QImage& picture, QPoint origin)> filter;
         // Rings drawn where the mouse goes down. Watching presses needs a Qt event loop on the thread that
         // calls start().
         bool showMouseClicks = false;
