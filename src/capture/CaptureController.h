@@ -72,6 +72,8 @@ public:
     // The waits of the capture paths (220 ms, the capture delay, the settle after a selector closes); a
     // cancellable wait ends early when its task is cancelled. Tests replace it.
     std::function<QCoro::Task<>(std::chrono::milliseconds, CancellableTask*)> sleep;
+    // How stills look, from the capture settings.
+    CaptureSettings settings() const;
 
 Q_SIGNALS:
     // Every request, before its refusal tests.
@@ -87,7 +89,6 @@ private:
     void runFrozenCapture();
     void pick(const std::optional<ScreenWindow>& window);
     bool othersIdle() const;
-    CaptureSettings settings() const;
     void showLibrary();
     void fail(const std::exception& error);
 

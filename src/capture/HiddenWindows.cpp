@@ -45,4 +45,9 @@ void HiddenWindows::restore()
     }
 }
 
+QList<QPointer<QWidget>> HiddenWindows::release()
+{
+    return std::exchange(windows_, {});
+}
+
 } // namespace vesk

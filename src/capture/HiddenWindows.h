@@ -32,6 +32,8 @@ public:
     void adopt(QWidget* window);
     // Shows the hidden windows again (not activated) and forgets them.
     void restore();
+    // Hands the hidden windows to another capture path, which shows them when it ends.
+    QList<QPointer<QWidget>> release();
 
     const QList<QPointer<QWidget>>& windows() const { return windows_; }
 

@@ -45,6 +45,7 @@ constexpr ThemeName themeNames[] = {
     {"crop", nullptr},
     {"cursorarrow.motionlines", nullptr},
     {"cursorarrow", nullptr},
+    {"display", "video-display"},
     {"doc.on.clipboard", "edit-paste"},
     {"doc.on.doc", "edit-copy"},
     {"ellipsis.circle", nullptr},

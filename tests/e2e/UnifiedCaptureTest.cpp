@@ -1,10 +1,18 @@
-// All-in-one capture against a private Xvfb: the windows it offers and the stills it takes.
+// All-in-one capture against a private Xvfb: the windows it offers and the stills it takes, the overlay of
+// the controller, and the real vesk from its shortcut to recognised text on the clipboard.
 #include "capture/allinone/UnifiedCaptureSource.h"
 #include "platform/Platform.h"
 #include "support/AwaitTask.h"
+#include "support/BuiltProgram.h"
 #include "support/HelperProcess.h"
+#include "support/WaitUntil.h"
 #include "support/XvfbSession.h"
 #include "support/X11ScreenServices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -66,4 +74,109 @@ TEST_F(UnifiedCapture, OffersOnlyWindowsLargeEnoughAndTakesTheirStills)
     ASSERT_EQ(area.size(), QSize(40, 40));
     EXPECT_EQ(area.pixelColor(30, 30), QColor(QStringLiteral("#2040c0")));
     EXPECT_NE(area.pixelColor(5, 5), QColor(QStringLiteral("#2040c0")));
+}
+
+namespace {
+
+const QString overlayTitle = QStringLiteral("^Vesk · All-in-one capture$");
+
+// Drags a 200 × 100 area over the word the text window shows in its middle, then asks for text and confirms.
+void extractTextAt(const XvfbSession& x)
+{
+    const auto xdotool = [&](const QStringList& arguments) { return x.run(QStringLiteral("xdotool"), arguments).has_value(); };
+    for (const QStringList& step : {QStringList{QStringLiteral("mousemove"), QStringLiteral("400"), QStringLiteral("350")},
+                                    QStringList{QStringLiteral("mousedown"), QStringLiteral("1")},
+                                    QStringList{QStringLiteral("mousemove"), QStringLiteral("500"), QStringLiteral("400")},
+                                    QStringList{QStringLiteral("mousemove"), QStringLiteral("600"), QStringLiteral("450")},
+                                    QStringList{QStringLiteral("mouseup"), QStringLiteral("1")},
+                                    QStringList{QStringLiteral("key"), QStringLiteral("t")},
+                                    QStringList{QStringLiteral("key"), QStringLiteral("Return")}}) {
+        ASSERT_TRUE(xdotool(step));
+    }
+}
+
+} // namespace
+
+// The controller against the real display: Escape leaves the overlay with its sentence, and a text capture
+// puts the words on the clipboard.
+TEST(UnifiedCaptureHarness, EscapeCancelsAndAnAreaOfTextReachesTheClipboard)
+{
+    XvfbSession x{QStringLiteral("1280x720x24")};
+    ASSERT_TRUE(x.isRunning());
+    HelperProcess words(x, QStringLiteral("text_window"),
+                        {QStringLiteral("Words"), QStringLiteral("Vesk"), QStringLiteral("300,300,400,200")});
+    ASSERT_EQ(words.waitFor(QStringLiteral("ready")), QStringLiteral("ready"));
+    HelperProcess harness(x, QStringLiteral("capture_harness"));
+    ASSERT_TRUE(x.waitForWindow(QStringLiteral("^Vesk harness$")).has_value());
+
+    harness.send(QStringLiteral("allInOne"));
+    ASSERT_EQ(harness.waitFor(QStringLiteral("SELECTOR")), QStringLiteral("SELECTOR")) << harness.seen();
+    ASSERT_TRUE(x.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")}));
+    EXPECT_EQ(harness.waitFor(QStringLiteral("STATUS All")), QStringLiteral("STATUS All-in-one capture cancelled."))
+        << harness.seen();
+    ASSERT_FALSE(harness.waitFor(QStringLiteral("IDLE")).isEmpty()) << harness.seen();
+
+    harness.send(QStringLiteral("allInOne"));
+    ASSERT_EQ(harness.waitFor(QStringLiteral("SELECTOR")), QStringLiteral("SELECTOR")) << harness.seen();
+    extractTextAt(x);
+    // Text recognition is slow on a loaded machine.
+    ASSERT_FALSE(harness.waitFor(QStringLiteral("IDLE"), 90000).isEmpty()) << harness.seen();
+    EXPECT_NE(harness.seen().find("CLIPBOARD Vesk\n"), std::string::npos) << harness.seen();
+    EXPECT_NE(harness.seen().find("STATUS Recognized text copied to clipboard."), std::string::npos) << harness.seen();
+    const QList<CaptureItem> items = x.library();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].title, QStringLiteral("Text capture"));
+    EXPECT_EQ(QSize(items[0].width, items[0].height), QSize(200, 100));
+}
+
+// The real vesk: its shortcut opens the overlay over every display, Escape closes it and brings the library
+// back, and a text capture leaves the words on the clipboard for other programs.
+TEST(UnifiedCaptureApp, TheShortcutOpensTheOverlayAndTextReachesTheClipboard)
+{
+    XvfbSession x{QStringLiteral("1280x720x24")};
+    ASSERT_TRUE(x.isRunning());
+    HelperProcess words(x, QStringLiteral("text_window"),
+                        {QStringLiteral("Words"), QStringLiteral("Vesk"), QStringLiteral("300,300,400,200")});
+    ASSERT_EQ(words.waitFor(QStringLiteral("ready")), QStringLiteral("ready"));
+    QProcess vesk;
+    vesk.setProcessEnvironment(x.environment());
+    vesk.setProcessChannelMode(QProcess::ForwardedChannels);
+    vesk.start(vesk::test::builtProgram(QStringLiteral("vesk")), {});
+    ASSERT_TRUE(vesk.waitForStarted(10000));
+    const auto library = x.waitForWindow(QStringLiteral("^Vesk$"));
+    ASSERT_TRUE(library);
+    const auto visible = [&](const QString& pattern) {
+        const auto found = x.run(QStringLiteral("xdotool"),
+                                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern});
+        return !found.value_or(QString()).trimmed().isEmpty();
+    };
+    const auto shortcut = [&] {
+        ASSERT_TRUE(x.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+super+1")}));
+        ASSERT_TRUE(vesk::test::waitUntil([&] { return visible(overlayTitle); }));
+        // The panel takes the keyboard once it is mapped.
+        QThread::msleep(300);
+    };
+
+    shortcut();
+    if (::testing::Test::HasFatalFailure()) return;
+    EXPECT_FALSE(visible(QStringLiteral("^Vesk$")));
+    ASSERT_TRUE(x.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")}));
+    EXPECT_TRUE(vesk::test::waitUntil([&] { return !visible(overlayTitle) && visible(QStringLiteral("^Vesk$")); }));
+    EXPECT_TRUE(x.library().isEmpty());
+
+    shortcut();
+    if (::testing::Test::HasFatalFailure()) return;
+    extractTextAt(x);
+    const QString pasted = QDir(x.environment().value(QStringLiteral("TMPDIR"), QDir::tempPath())).filePath(QStringLiteral("allinone.png"));
+    QString answer;
+    EXPECT_TRUE(vesk::test::waitUntil(
+        [&] {
+            answer = x.run(vesk::test::builtProgram(QStringLiteral("clipboard_reader")), {pasted}).value_or(QString()).trimmed();
+            return answer.startsWith(QStringLiteral("TEXT"));
+        },
+        90000));
+    EXPECT_EQ(answer, QStringLiteral("TEXT Vesk"));
+
+    vesk.terminate();
+    ASSERT_TRUE(vesk.waitForFinished(15000));
 }

@@ -1,39 +1,93 @@
 #pragma once
 
+#include "capture/allinone/UnifiedCaptureOptions.h"
+#include "capture/allinone/UnifiedCaptureRequest.h"
+#include "capture/allinone/UnifiedCaptureScene.h"
 #include "library/CancellableTask.h"
 
+#include <QImage>
+#include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
 #include <memory>
 
 namespace vesk {
 
-// The all-in-one capture. For now it holds its phase and running task and announces each requested start;
-// the overlay comes with the all-in-one capture itself.
+class AppModel;
+class CaptureController;
+class HiddenWindows;
+class UnifiedCaptureProgress;
+class UnifiedCaptureSelector;
+
+// The all-in-one capture, from the key press to the hand-off: refuses while another capture path is busy,
+// takes Vesk's windows away, freezes every display, lets the user choose in the overlay, counts down, and
+// then takes a screenshot or recognises text itself, or hands the request to the recorder or to scrolling
+// capture together with the hidden windows. Every way out brings the windows back and returns to idle.
+// Main thread only.
 class UnifiedCaptureController : public QObject {
     Q_OBJECT
 public:
     enum class Phase { idle, preparing, selecting, capturing };
 
+    UnifiedCaptureController(AppModel& model, CaptureController& capture);
+    ~UnifiedCaptureController() override;
     static UnifiedCaptureController& shared();
 
     Phase phase() const { return phase_; }
     void setPhase(Phase phase);
+    // The progress card's line.
+    const QString& status() const { return status_; }
 
     // The running capture, if any.
     std::shared_ptr<CancellableTask> task;
+    // The overlay while the user chooses.
+    QPointer<UnifiedCaptureSelector> selector;
+    // The progress card while it shows.
+    UnifiedCaptureProgress* progress() const { return progress_; }
 
-    // Cancels the running capture, or asks for a new one when idle.
+    // Starts a capture when nothing captures, or cancels the running one. Refusals are silent.
     void toggle();
+    // Cancels the running capture and closes its overlay, without waiting (the progress card's Cancel).
+    void cancel();
     // Cancels the running capture and resumes once it has ended; at once when none runs.
     QCoro::Task<> cancelAndWait();
 
+    // The waits (the pause after hiding, the countdown seconds, the settle before a grab); a wait ends
+    // early when its task is cancelled. Tests replace these and the steps below.
+    std::function<QCoro::Task<>(std::chrono::milliseconds, CancellableTask*)> sleep;
+    // Every display frozen and the windows listed; the still of a screenshot or text request.
+    std::function<QCoro::Task<UnifiedCaptureScene>(std::function<bool()> isCancelled)> prepare;
+    std::function<QCoro::Task<QImage>(UnifiedCaptureRequest request, std::function<bool()> isCancelled)> image;
+    // The hand-offs of a recording and a scrolling capture: true when the receiver took the request and
+    // the windows, which it shows again when it ends.
+    std::function<bool(const UnifiedCaptureRequest&, QList<QPointer<QWidget>> windows)> record;
+    std::function<bool(const UnifiedCaptureRequest&, QList<QPointer<QWidget>> windows)> scroll;
+
 Q_SIGNALS:
     void phaseChanged();
+    void statusChanged();
+    // Every start request, before its refusal tests.
     void startRequested();
 
 private:
+    bool othersBusy() const;
+    void setStatus(const QString& status);
+    QCoro::Task<> run(std::shared_ptr<CancellableTask> task, UnifiedCaptureOptions options);
+    QCoro::Task<> perform(UnifiedCaptureRequest request, std::shared_ptr<CancellableTask> task, HiddenWindows& hidden);
+    void showProgress();
+    void closeProgress();
+
+    AppModel& model_;
+    CaptureController& capture_;
     Phase phase_ = Phase::idle;
+    QString status_;
+    UnifiedCaptureProgress* progress_ = nullptr;
 };
 
 } // namespace vesk

@@ -1,7 +1,8 @@
 // Runs the screenshot controller of Vesk against the real X display, with the library in the XDG folders
 // of the environment. Commands on standard input, one per line: a capture mode (area, display, window,
-// text, repeatArea, frozenArea) or "pick <title>" to click the picker row of that title. It reports:
-//   SELECTOR             an area selector is up and holds the keyboard
+// text, repeatArea, frozenArea), "allInOne" to toggle the all-in-one capture, or "pick <title>" to click the
+// picker row of that title. It reports:
+//   SELECTOR             an area selector or the all-in-one overlay is up and holds the keyboard
 //   ROW <title>          each row of a window picker that was shown, then PICKER
 //   STATUS <text>        every new status line
 //   CLIPBOARD <text>     text put on the clipboard
@@ -10,6 +11,8 @@
 #include "capture/RegionSelector.h"
 #include "capture/SelectionPanel.h"
 #include "capture/WindowPicker.h"
+#include "capture/allinone/UnifiedCaptureController.h"
+#include "capture/allinone/UnifiedCaptureSelector.h"
 #include "library/AppModel.h"
 #include "platform/ImageInput.h"
 #include "platform/Platform.h"
@@ -55,6 +58,7 @@ int main(int argc, char** argv)
     Platform::installDefaults();
     AppModel& model = AppModel::shared();
     CaptureController& controller = CaptureController::shared();
+    UnifiedCaptureController& unified = UnifiedCaptureController::shared();
 
     // One ordinary window of our own, which every capture must leave out.
     QMainWindow own;
@@ -74,8 +78,11 @@ int main(int argc, char** argv)
     QPointer<QWidget> pickerSaid;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (controller.selector && !selectorSaid) {
-            for (const auto& panel : controller.selector->panels()) {
+        QList<QPointer<SelectionPanel>> panels;
+        if (controller.selector) panels = controller.selector->panels();
+        else if (unified.selector) panels = unified.selector->panels();
+        if (!selectorSaid) {
+            for (const auto& panel : std::as_const(panels)) {
                 if (panel && panel->holdsKeyboard()) {
                     selectorSaid = true;
                     say(QStringLiteral("SELECTOR"));
@@ -115,6 +122,10 @@ int main(int argc, char** argv)
                         break;
                     }
                 }
+            } else if (line == QLatin1String("allInOne")) {
+                selectorSaid = false;
+                asked = true;
+                unified.toggle();
             } else if (const auto mode = modeNamed(line)) {
                 selectorSaid = false;
                 asked = *mode != CaptureMode::window;

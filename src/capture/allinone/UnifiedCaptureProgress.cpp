@@ -1,0 +1,75 @@
+#include "capture/allinone/UnifiedCaptureProgress.h"
+
+#include "capture/allinone/UnifiedCaptureController.h"
+#include "ui/AppInterface.h"
+#include "ui/Theme.h"
+#include "ui/VeskButtonStyle.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vesk {
+
+UnifiedCaptureProgress::UnifiedCaptureProgress(UnifiedCaptureController& model)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setWindowTitle(QStringLiteral("Vesk · Preparing capture"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFixedSize(360, 96);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(22, 22, 22, 22);
+    row->setSpacing(14);
+
+    auto* spinner = new QProgressBar;
+    spinner->setRange(0, 0);  // indeterminate
+    spinner->setTextVisible(false);
+    spinner->setFixedSize(16, 16);
+    row->addWidget(spinner, 0, Qt::AlignVCenter);
+
+    auto* column = new QVBoxLayout;
+    column->setSpacing(4);
+    auto* title = new QLabel(QStringLiteral("Vesk capture"));
+    QFont titleFont = title->font();
+    titleFont.setPointSize(13);
+    titleFont.setWeight(QFont::DemiBold);
+    title->setFont(titleFont);
+    column->addWidget(title);
+    status_ = new QLabel(model.status());
+    QFont statusFont = status_->font();
+    statusFont.setPointSize(12);
+    status_->setFont(statusFont);
+    status_->setForegroundRole(QPalette::PlaceholderText);
+    column->addWidget(status_);
+    row->addLayout(column);
+    row->addStretch(1);
+
+    QPushButton* cancel = VeskButtonStyle::button(QStringLiteral("Cancel"), VeskButtonStyle::Kind::secondary, this);
+    cancel->setShortcut(QKeySequence(Qt::Key_Escape));
+    connect(cancel, &QPushButton::clicked, &model, &UnifiedCaptureController::cancel);
+    row->addWidget(cancel, 0, Qt::AlignVCenter);
+
+    connect(&model, &UnifiedCaptureController::statusChanged, this, [this, &model] { status_->setText(model.status()); });
+    AppInterface::shared().apply(this);
+}
+
+QString UnifiedCaptureProgress::statusText() const
+{
+    return status_->text();
+}
+
+void UnifiedCaptureProgress::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath card;
+    card.addRoundedRect(QRectF(rect()), 18, 18);
+    painter.fillPath(card, Theme::withAlpha(palette().color(QPalette::Window), 0.94));
+}
+
+} // namespace vesk

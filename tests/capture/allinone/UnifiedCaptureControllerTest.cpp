@@ -1,0 +1,287 @@
+#include "capture/allinone/UnifiedCaptureController.h"
+
+#include "capture/CaptureController.h"
+#include "capture/FrozenDisplayLayout.h"
+#include "capture/allinone/UnifiedCaptureModel.h"
+#include "capture/allinone/UnifiedCaptureProgress.h"
+#include "capture/allinone/UnifiedCaptureSelector.h"
+#include "library/AppModel.h"
+#include "platform/Platform.h"
+#include "platform/UserDefaults.h"
+#include "support/AwaitTask.h"
+#include "support/FakeClipboard.h"
+#include "support/FakeDesktopAppearance.h"
+#include "support/FakeDisplayList.h"
+#include "support/FakeRecognizer.h"
+#include "support/FakeScreenAccess.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <qcoro/qcorotimer.h>
+
+#include <gtest/gtest.h>
+
+namespace vesk {
+namespace {
+
+using namespace std::chrono_literals;
+
+class UnifiedCaptureControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        displays = std::make_shared<test::FakeDisplayList>();
+        displays->setMonitors(test::FakeDisplayList::fromQtScreens());
+        Platform::setDisplayList(displays);
+        Platform::setScreenAccess(access);
+        Platform::setClipboard(clipboard);
+        Platform::setRecognizer(recognizer);
+        static const auto appearance = std::make_shared<test::FakeDesktopAppearance>();
+        Platform::setDesktopAppearance(appearance);
+
+        defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("defaults.json")));
+        model = std::make_unique<AppModel>(folder.filePath(QStringLiteral("Library")), *defaults);
+        model->recognizeCapture = [](QImage) -> QCoro::Task<QString> { co_return QString(); };
+        capture = std::make_unique<CaptureController>(*model);
+        unified = std::make_unique<UnifiedCaptureController>(*model, *capture);
+        unified->sleep = [this](std::chrono::milliseconds duration, CancellableTask*) -> QCoro::Task<> {
+            sleeps.append(duration);
+            statusAtSleep.append(unified->status());
+            progressAtSleep.append(unified->progress() != nullptr);
+            co_await QCoro::sleepFor(0ms);  // a wait gives the event loop a turn
+        };
+        unified->prepare = [this](std::function<bool()>) -> QCoro::Task<UnifiedCaptureScene> {
+            co_await QCoro::sleepFor(1ms);  // a real freeze suspends
+            QList<FrozenSnapshot::Screen> screens;
+            for (const FrozenDisplay& display : FrozenDisplayLayout::current()) {
+                QImage still(display.pixelWidth, display.pixelHeight, QImage::Format_RGB32);
+                still.fill(Qt::gray);
+                screens.append({display, still});
+            }
+            ownVisibleWhilePreparing = ownWindow.isVisible();
+            co_return UnifiedCaptureScene{FrozenSnapshot(screens), {}};
+        };
+        unified->image = [](UnifiedCaptureRequest, std::function<bool()>) -> QCoro::Task<QImage> {
+            QImage still(120, 80, QImage::Format_RGB32);
+            still.fill(Qt::blue);
+            co_return still;
+        };
+        const auto handOff = [this](const UnifiedCaptureRequest& request, QList<QPointer<QWidget>> windows) {
+            handedOff.append(request);
+            handedWindows = windows;
+            phaseAtHandOff = unified->phase();
+            return accepts;
+        };
+        unified->record = handOff;
+        unified->scroll = handOff;
+        ownWindow.setWindowTitle(QStringLiteral("Vesk"));
+        ownWindow.show();
+    }
+
+    void TearDown() override
+    {
+        if (unified && unified->task) test::awaitTask(unified->cancelAndWait());
+    }
+
+    bool waitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 5000); }
+    bool selecting()
+    {
+        return waitFor([&] { return unified->selector && unified->selector->model(); });
+    }
+    bool ended() { return waitFor([&] { return !unified->task; }); }
+
+    UnifiedCaptureTarget area() const
+    {
+        return UnifiedCaptureTarget::area(FrozenDisplayLayout::current().first(), QRectF(10, 20, 200, 100));
+    }
+    // Starts a run and confirms this request in its overlay.
+    void confirm(UnifiedCaptureKind kind, const UnifiedCaptureTarget& target, int delay = 0)
+    {
+        unified->toggle();
+        ASSERT_TRUE(selecting());
+        UnifiedCaptureOptions options = unified->selector->model()->options();
+        options.delay = delay;
+        unified->selector->finish(UnifiedCaptureRequest{kind, target, options});
+        ASSERT_TRUE(ended());
+    }
+
+    QTemporaryDir folder;
+    std::shared_ptr<test::FakeDisplayList> displays;
+    std::shared_ptr<test::FakeScreenAccess> access = std::make_shared<test::FakeScreenAccess>(true);
+    std::shared_ptr<test::FakeClipboard> clipboard = std::make_shared<test::FakeClipboard>();
+    std::shared_ptr<test::FakeRecognizer> recognizer = std::make_shared<test::FakeRecognizer>();
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<CaptureController> capture;
+    std::unique_ptr<UnifiedCaptureController> unified;
+    QWidget ownWindow;
+    QList<std::chrono::milliseconds> sleeps;
+    QStringList statusAtSleep;
+    QList<bool> progressAtSleep;
+    bool ownVisibleWhilePreparing = true;
+    QList<UnifiedCaptureRequest> handedOff;
+    QList<QPointer<QWidget>> handedWindows;
+    UnifiedCaptureController::Phase phaseAtHandOff = UnifiedCaptureController::Phase::capturing;
+    bool accepts = true;
+};
+
+} // namespace
+
+TEST_F(UnifiedCaptureControllerTest, TheCaptureDelayIsClampedIntoTheRun)
+{
+    const std::pair<int, int> cases[] = {{25, 10}, {-2, 0}, {3, 3}};
+    for (const auto& [setting, delay] : cases) {
+        model->setCaptureDelay(setting);
+        unified->toggle();
+        ASSERT_TRUE(selecting());
+        EXPECT_EQ(unified->selector->model()->options().delay, delay) << setting;
+        unified->toggle();
+        ASSERT_TRUE(ended());
+        EXPECT_EQ(model->status(), QStringLiteral("All-in-one capture cancelled."));
+    }
+}
+
+TEST_F(UnifiedCaptureControllerTest, ACountdownShowsEachSecondThenTheScreenshotIsAdded)
+{
+    confirm(UnifiedCaptureKind::screenshot, area(), 3);
+    EXPECT_FALSE(ownVisibleWhilePreparing);
+    EXPECT_EQ(sleeps, QList<std::chrono::milliseconds>({220ms, 120ms, 1000ms, 1000ms, 1000ms, 150ms}));
+    EXPECT_EQ(statusAtSleep.mid(2), QStringList({"Screenshot in 3…", "Screenshot in 2…", "Screenshot in 1…",
+                                                 "Screenshot in 1…"}));
+    // The card is gone while the displays are frozen, and shows the countdown.
+    EXPECT_EQ(progressAtSleep, QList<bool>({true, false, true, true, true, false}));
+    ASSERT_EQ(model->items().size(), 1);
+    EXPECT_EQ(model->items().first().title, QStringLiteral("Screenshot"));
+    EXPECT_EQ(model->lastRegion, QRectF(10, 20, 200, 100));
+    EXPECT_TRUE(ownWindow.isVisible());
+    EXPECT_EQ(unified->phase(), UnifiedCaptureController::Phase::idle);
+    EXPECT_FALSE(unified->progress());
+
+    // Without a delay no countdown shows.
+    sleeps.clear();
+    confirm(UnifiedCaptureKind::screenshot, UnifiedCaptureTarget::display(FrozenDisplayLayout::current().first()));
+    EXPECT_EQ(sleeps, QList<std::chrono::milliseconds>({220ms, 120ms, 150ms}));
+    EXPECT_EQ(model->items().size(), 2);
+
+    // A window without a title; display and window captures leave the last area as it was.
+    model->lastRegion.reset();
+    confirm(UnifiedCaptureKind::screenshot,
+            UnifiedCaptureTarget::window({4, 40, QRectF(50, 50, 300, 200), QString(), QStringLiteral("Notes")}));
+    ASSERT_EQ(model->items().size(), 3);
+    EXPECT_EQ(model->items().first().title, QStringLiteral("Window capture"));
+    EXPECT_FALSE(model->lastRegion);
+}
+
+TEST_F(UnifiedCaptureControllerTest, HandOffsTakeTheWindowsOrFailAndBringThemBack)
+{
+    accepts = false;
+    confirm(UnifiedCaptureKind::scrolling, area());
+    ASSERT_EQ(handedOff.size(), 1);
+    EXPECT_EQ(phaseAtHandOff, UnifiedCaptureController::Phase::idle);
+    EXPECT_EQ(model->status(), QStringLiteral("Another capture is busy. Try all-in-one capture again."));
+    EXPECT_FALSE(model->isBusy());
+    EXPECT_TRUE(ownWindow.isVisible());
+
+    accepts = true;
+    confirm(UnifiedCaptureKind::recording, area());
+    ASSERT_EQ(handedOff.size(), 2);
+    EXPECT_EQ(handedOff[1].kind, UnifiedCaptureKind::recording);
+    EXPECT_EQ(handedWindows, QList<QPointer<QWidget>>{&ownWindow});
+    // The receiver shows the windows again when it ends.
+    EXPECT_FALSE(ownWindow.isVisible());
+    EXPECT_TRUE(model->items().isEmpty());
+}
+
+TEST_F(UnifiedCaptureControllerTest, TextIsCopiedOrItsAbsenceSaid)
+{
+    confirm(UnifiedCaptureKind::text, area());
+    ASSERT_EQ(model->items().size(), 1);
+    EXPECT_EQ(model->items().first().title, QStringLiteral("Text capture"));
+    EXPECT_EQ(model->status(), QStringLiteral("No text or QR code found in that capture."));
+    EXPECT_FALSE(clipboard->storedText);
+
+    recognizer->content.lines = {QStringLiteral("Hello all-in-one")};
+    confirm(UnifiedCaptureKind::text, area());
+    EXPECT_EQ(model->status(), QStringLiteral("Recognized text copied to clipboard."));
+    EXPECT_EQ(clipboard->storedText, QStringLiteral("Hello all-in-one"));
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->windowTitle() == QStringLiteral("Recognized text")) window->close();
+    }
+}
+
+TEST_F(UnifiedCaptureControllerTest, CancellingAtAnyStepRestoresEverything)
+{
+    // While preparing: the second toggle cancels.
+    unified->toggle();
+    EXPECT_EQ(unified->phase(), UnifiedCaptureController::Phase::preparing);
+    ASSERT_TRUE(unified->progress());
+    EXPECT_EQ(unified->progress()->statusText(), QStringLiteral("Preparing capture…"));
+    unified->toggle();
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(model->status(), QStringLiteral("All-in-one capture cancelled."));
+    EXPECT_TRUE(ownWindow.isVisible());
+    EXPECT_EQ(unified->phase(), UnifiedCaptureController::Phase::idle);
+    EXPECT_FALSE(unified->progress());
+
+    // The progress card's Cancel, and leaving the overlay without a choice.
+    const std::function<void()> cancels[] = {
+        [&] { unified->progress()->findChild<QPushButton*>()->click(); },
+        [&] {
+            ASSERT_TRUE(selecting());
+            unified->selector->finish(std::optional<UnifiedCaptureRequest>());
+        },
+    };
+    for (const auto& cancel : cancels) {
+        model->setStatus(QString());
+        unified->toggle();
+        cancel();
+        ASSERT_TRUE(ended());
+        EXPECT_EQ(model->status(), QStringLiteral("All-in-one capture cancelled."));
+        EXPECT_TRUE(ownWindow.isVisible());
+    }
+
+    // The quit path waits for the clean-up.
+    unified->toggle();
+    ASSERT_TRUE(selecting());
+    test::awaitTask(unified->cancelAndWait());
+    EXPECT_FALSE(unified->task);
+    EXPECT_EQ(unified->phase(), UnifiedCaptureController::Phase::idle);
+    EXPECT_TRUE(ownWindow.isVisible());
+    EXPECT_TRUE(model->items().isEmpty());
+}
+
+TEST_F(UnifiedCaptureControllerTest, RefusesSilentlyWhileAnotherPathIsBusy)
+{
+    const QString status = model->status();
+    capture->capturing = true;
+    unified->toggle();
+    capture->capturing = false;
+    model->setScrolling(true);
+    unified->toggle();
+    model->setScrolling(false);
+    EXPECT_EQ(model->status(), status);
+    access->granted = false;
+    unified->toggle();
+    EXPECT_FALSE(unified->task);
+    EXPECT_EQ(unified->phase(), UnifiedCaptureController::Phase::idle);
+    EXPECT_TRUE(ownWindow.isVisible());
+    access->granted = true;
+    // A layout that changed since the freeze fails the run with the overlay's sentence.
+    unified->prepare = [](std::function<bool()>) -> QCoro::Task<UnifiedCaptureScene> {
+        const FrozenDisplay elsewhere(99, QRectF(0, 0, 640, 480), 1);
+        QImage still(640, 480, QImage::Format_RGB32);
+        still.fill(Qt::gray);
+        co_return UnifiedCaptureScene{FrozenSnapshot({{elsewhere, still}}), {}};
+    };
+    model->setIsBusy(true);
+    unified->toggle();
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(model->status(), QStringLiteral("Your displays changed. Open all-in-one capture again."));
+    EXPECT_FALSE(model->isBusy());
+}
+
+} // namespace vesk
