@@ -1,7 +1,6 @@
 // The editor canvas of the real vesk under a private Xvfb: a tool key and a mouse drag draw a mark, and
 // the edit is saved into the capture's editor project when Vesk quits.
 #include "editor/document/EditorProject.h"
-#include "support/BuiltProgram.h"
 #include "support/XvfbSession.h"
 
 #include <QDir>
@@ -32,10 +31,7 @@ QList<vesk::Annotation> drawRectangle(int zoomNotches)
     XvfbSession x;
     EXPECT_TRUE(x.isRunning());
     QProcess vesk;
-    vesk.setProcessEnvironment(x.environment());
-    vesk.setProcessChannelMode(QProcess::ForwardedChannels);
-    vesk.start(vesk::test::builtProgram(QStringLiteral("vesk")), {QStringLiteral("--smoke-fixture")});
-    if (!vesk.waitForStarted(10000)) return {};
+    if (!x.startVesk(vesk, {QStringLiteral("--smoke-fixture")})) return {};
     const auto editor = x.waitForWindow(QStringLiteral("^Vesk test canvas$"));
     EXPECT_TRUE(editor.has_value());
     if (!editor) return {};

@@ -26,10 +26,7 @@ class SmokeEditor {
 public:
     SmokeEditor()
     {
-        vesk_.setProcessEnvironment(x_.environment());
-        vesk_.setProcessChannelMode(QProcess::ForwardedChannels);
-        vesk_.start(vesk::test::builtProgram(QStringLiteral("vesk")), {QStringLiteral("--smoke-fixture")});
-        if (!vesk_.waitForStarted(10000)) return;
+        if (!x_.startVesk(vesk_, {QStringLiteral("--smoke-fixture")})) return;
         window_ = x_.waitForWindow(QStringLiteral("^Vesk test canvas$"));
         if (window_) xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), *window_});
     }

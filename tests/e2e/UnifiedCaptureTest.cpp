@@ -139,10 +139,7 @@ TEST(UnifiedCaptureApp, TheShortcutOpensTheOverlayAndTextReachesTheClipboard)
                         {QStringLiteral("Words"), QStringLiteral("Vesk"), QStringLiteral("300,300,400,200")});
     ASSERT_EQ(words.waitFor(QStringLiteral("ready")), QStringLiteral("ready"));
     QProcess vesk;
-    vesk.setProcessEnvironment(x.environment());
-    vesk.setProcessChannelMode(QProcess::ForwardedChannels);
-    vesk.start(vesk::test::builtProgram(QStringLiteral("vesk")), {});
-    ASSERT_TRUE(vesk.waitForStarted(10000));
+    ASSERT_TRUE(x.startVesk(vesk));
     const auto library = x.waitForWindow(QStringLiteral("^Vesk$"));
     ASSERT_TRUE(library);
     const auto visible = [&](const QString& pattern) {
