@@ -2,8 +2,8 @@
 // windows and system sound, made by the real recorder on a private Xvfb and PulseAudio daemon; next to it, the
 // video's size divided by the sequential write speed of the disk that holds the work folder and the library.
 // The program runs itself a second time, on the private display, to do the recording.
+#include "MovingWindows.h"
 #include "library/AppModel.h"
-#include "platform/screen/XcbConnection.h"
 #include "recording/Recorder.h"
 #include "support/BuiltProgram.h"
 #include "support/PulseAudioSession.h"
@@ -17,10 +17,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <xcb/xcb.h>
 
 #include <atomic>
-#include <cmath>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -62,25 +60,6 @@ double writeSpeed(const QString& folder, int megabytes)
     return megabytes * double(1 << 20) / seconds;
 }
 
-// Moves every top-level window of the display along its own path 30 times a second while `moving`.
-void moveWindows(const QString& display, const std::atomic<bool>& moving)
-{
-    vesk::XcbConnection c(display);
-    vesk::XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c.get(), xcb_query_tree(c.get(), c.root()), nullptr));
-    std::vector<xcb_window_t> windows(xcb_query_tree_children(tree.get()),
-                                      xcb_query_tree_children(tree.get()) + xcb_query_tree_children_length(tree.get()));
-    for (int step = 0; moving; ++step) {
-        for (size_t i = 0; i < windows.size(); ++i) {
-            const double t = step / 30.0 + double(i);
-            const uint32_t place[2] = {uint32_t(700 + 600 * std::sin(t * (1 + 0.3 * double(i)))),
-                                       uint32_t(400 + 350 * std::cos(t * (0.7 + 0.2 * double(i))))};
-            xcb_configure_window(c.get(), windows[i], XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
-        }
-        xcb_flush(c.get());
-        QThread::usleep(33333);
-    }
-}
-
 int record(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -95,7 +74,7 @@ int record(int argc, char** argv)
         return 1;
     }
     std::atomic<bool> moving = true;
-    std::thread mover([&] { moveWindows(qEnvironmentVariable("DISPLAY"), moving); });
+    std::thread mover([&] { vesk::bench::moveWindows(qEnvironmentVariable("DISPLAY"), moving, 30); });
     runUntil([] { return false; }, recordSeconds * 1000);
     moving = false;
     mover.join();

@@ -1,7 +1,7 @@
 // Recording 1920 × 1080 at 60 fps for 10 s on two cores (taskset), next to the ffmpeg command line on the
 // same display in the same run: frames kept of those due, CPU cores used and peak memory of each whole
 // process. Windows of a test pattern move across the private Xvfb all the while.
-#include "platform/screen/XcbConnection.h"
+#include "MovingWindows.h"
 #include "support/BuiltProgram.h"
 #include "support/XvfbSession.h"
 
@@ -13,10 +13,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <xcb/xcb.h>
 
 #include <atomic>
-#include <cmath>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -121,22 +119,7 @@ int main(int argc, char** argv)
     }
     // Move every top-level window along its own path 60 times a second, on cores the recorders do not use.
     std::atomic<bool> moving = true;
-    std::thread mover([&] {
-        vesk::XcbConnection c(x.display());
-        vesk::XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c.get(), xcb_query_tree(c.get(), c.root()), nullptr));
-        std::vector<xcb_window_t> windows(xcb_query_tree_children(tree.get()),
-                                          xcb_query_tree_children(tree.get()) + xcb_query_tree_children_length(tree.get()));
-        for (int step = 0; moving; ++step) {
-            for (size_t i = 0; i < windows.size(); ++i) {
-                const double t = step / 60.0 + double(i);
-                const uint32_t place[2] = {uint32_t(700 + 600 * std::sin(t * (1 + 0.3 * double(i)))),
-                                           uint32_t(400 + 350 * std::cos(t * (0.7 + 0.2 * double(i))))};
-                xcb_configure_window(c.get(), windows[i], XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
-            }
-            xcb_flush(c.get());
-            QThread::usleep(16667);
-        }
-    });
+    std::thread mover([&] { vesk::bench::moveWindows(x.display(), moving, 60); });
 
     QTemporaryDir out;
     const QString ours = out.filePath(QStringLiteral("vesk.mp4"));
