@@ -97,7 +97,7 @@ CropControls::CropControls(std::shared_ptr<EditorDocument> doc, QWidget* parent)
     connect(reset_, &QPushButton::clicked, this, &CropControls::resetCrop);
     connect(cancel_, &QPushButton::clicked, this, &CropControls::cancelCrop);
     connect(apply_, &QPushButton::clicked, this, &CropControls::applyCrop);
-    connect(qApp, &QApplication::focusChanged, this, &CropControls::focusChanged);
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, &CropControls::focusChanged);
     connect(doc_.get(), &EditorDocument::cropSelectionChanged, this, [this] {
         apply_->setEnabled(doc_->cropSelection().has_value());
         if (!focusedField()) sync();
@@ -115,6 +115,12 @@ std::optional<bool> CropControls::focusedField() const
     if (focus == width_) return true;
     if (focus == height_) return false;
     return std::nullopt;
+}
+
+// Taking the focus away while the widget is taken apart reports a focus change to a half-destroyed bar.
+CropControls::~CropControls()
+{
+    disconnect(focusWatch_);
 }
 
 void CropControls::sync()

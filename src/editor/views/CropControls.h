@@ -21,6 +21,7 @@ class CropControls : public QWidget {
     Q_OBJECT
 public:
     explicit CropControls(std::shared_ptr<EditorDocument> doc, QWidget* parent = nullptr);
+    ~CropControls() override;
 
     QComboBox* aspectMenu() const { return aspect_; }
     QLineEdit* widthField() const { return width_; }
@@ -45,6 +46,7 @@ private:
     void clearFieldFocus();
 
     std::shared_ptr<EditorDocument> doc_;
+    QMetaObject::Connection focusWatch_;
     QComboBox* aspect_;
     QLineEdit* width_;
     QLineEdit* height_;

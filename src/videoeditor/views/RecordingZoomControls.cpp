@@ -18,6 +18,7 @@
 #include "videoeditor/views/VideoEditorStyle.h"
 
 #include <QFrame>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -393,14 +394,19 @@ void RecordingZoomControls::loadPreview()
             media::FrameSource source(media::Asset::probe(path), stillSize);
             return source.frame(media::Time::fromSeconds(time, 60'000), check).image;
         };
-        runInBackground<QImage>(std::move(still)).then(this, [this, cancelled](const BackgroundOutcome<QImage>& outcome) {
-            // A newer focus point, or the panel going away, dropped this load.
+        // The watcher is the panel's child: a panel that goes away hears nothing of the load.
+        auto* watcher = new QFutureWatcher<BackgroundOutcome<QImage>>(this);
+        connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, cancelled] {
+            const BackgroundOutcome<QImage> outcome = watcher->result();
+            watcher->deleteLater();
+            // A newer focus point, or the panel hiding, dropped this load.
             if (cancelled->load() || outcome.cancelled) return;
             previewCancelled_.reset();
             if (outcome.value) preview_ = *outcome.value;
             else previewFailed_ = true;
             refresh();
         });
+        watcher->setFuture(runInBackground<QImage>(std::move(still)));
     }
 }
 

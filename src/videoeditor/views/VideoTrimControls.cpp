@@ -88,11 +88,15 @@ VideoTrimControls::VideoTrimControls(VideoEditorModel& model, std::function<void
                           &VideoEditorModel::endTextChanged,     &VideoEditorModel::gifOptionsChanged,
                           &VideoEditorModel::messageChanged,     &VideoEditorModel::hasErrorChanged};
     for (auto signal : watched) coalescer_->watch(&model_, signal);
-    connect(qApp, &QApplication::focusChanged, this, [this] { focusMoved(); });
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this] { focusMoved(); });
     refresh();
 }
 
-VideoTrimControls::~VideoTrimControls() = default;
+// Taking the focus away while the widget is taken apart reports a focus change to half-destroyed controls.
+VideoTrimControls::~VideoTrimControls()
+{
+    disconnect(focusWatch_);
+}
 
 void VideoTrimControls::refreshNow()
 {

@@ -90,6 +90,7 @@ private:
     bool editingTime_ = false;
     std::optional<RecordingEdits> pickerEdits_;
     RefreshCoalescer* coalescer_;
+    QMetaObject::Connection focusWatch_;
 
     QToolButton* play_ = nullptr;
     QLabel* playhead_ = nullptr;
