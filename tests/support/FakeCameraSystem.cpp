@@ -22,6 +22,17 @@ private:
 
 } // namespace
 
+FakeCameraSystem::Capture::Capture(std::shared_ptr<std::atomic<Capture*>> latest)
+    : latest_(std::move(latest))
+{
+}
+
+FakeCameraSystem::Capture::~Capture()
+{
+    Capture* self = this;
+    latest_->compare_exchange_strong(self, nullptr);
+}
+
 void FakeCameraSystem::Capture::start(FrameHandler frame, FailureHandler failed)
 {
     QMutexLocker guard(&lock_);
@@ -71,8 +82,8 @@ std::unique_ptr<CameraCapture> FakeCameraSystem::open(const QString& deviceID)
     }
     if (!found) throw CameraError(CameraError::Kind::notConnected);
     if (startError) return std::make_unique<StartFailingCapture>(startError);
-    auto capture = std::make_unique<Capture>();
-    last_ = capture.get();
+    auto capture = std::make_unique<Capture>(last_);
+    *last_ = capture.get();
     return capture;
 }
 

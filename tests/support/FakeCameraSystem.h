@@ -20,6 +20,10 @@ class FakeCameraSystem : public CameraSystem {
 public:
     class Capture : public CameraCapture {
     public:
+        // `latest` names the capture opened last; a capture that goes away clears it when it is the one named.
+        explicit Capture(std::shared_ptr<std::atomic<Capture*>> latest);
+        ~Capture() override;
+
         void start(FrameHandler frame, FailureHandler failed) override;
         void stop() override;
 
@@ -31,6 +35,7 @@ public:
         int stops() const;
 
     private:
+        std::shared_ptr<std::atomic<Capture*>> latest_;
         mutable QMutex lock_;
         FrameHandler frame_;
         FailureHandler failed_;
@@ -47,13 +52,13 @@ public:
     std::vector<CameraDeviceChoice> available() override { return devices; }
     std::unique_ptr<CameraCapture> open(const QString& deviceID) override;
 
-    // The capture opened last.
-    Capture* capture() const { return last_.load(); }
+    // The capture opened last, while its owner keeps it.
+    Capture* capture() const { return last_->load(); }
     // The id the last open asked for.
     std::optional<QString> openedID;
 
 private:
-    std::atomic<Capture*> last_ = nullptr;
+    std::shared_ptr<std::atomic<Capture*>> last_ = std::make_shared<std::atomic<Capture*>>(nullptr);
 };
 
 } // namespace vesk::test
