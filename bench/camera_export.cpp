@@ -5,6 +5,7 @@
 //   composite: the picture-in-picture of a 1920 × 1080, 30 fps part with sound (CameraMovieExport), in
 //         output frames per second and as a multiple of real time.
 //   bench_camera_export [seconds of the part, 20 by default]
+#include "Measure.h"
 #include "platform/media/VideoWriter.h"
 #include "recording/capture/CameraClipWriter.h"
 #include "recording/capture/CameraMovieExport.h"
@@ -23,16 +24,10 @@
 #include <sys/resource.h>
 
 using namespace vesk;
+using namespace vesk::bench;
 using media::Time;
 
 namespace {
-
-double cpuMs()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
-}
 
 QImage scene(QSize size, int index, QColor base)
 {

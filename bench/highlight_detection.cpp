@@ -1,6 +1,7 @@
 // Text detection for snapping highlights on screenshots of interface text, 1920 × 1080 and 3840 × 2160:
 // the time to the map and the CPU it takes, against the Tesseract command line reading the same image
 // (word boxes as TSV) when `tesseract` is installed (bench/highlight_detection.sh installs it).
+#include "Measure.h"
 #include "editor/tools/LocalHighlightDetector.h"
 
 #include <QElapsedTimer>
@@ -15,15 +16,9 @@
 #include <sys/resource.h>
 
 using namespace vesk;
+using namespace vesk::bench;
 
 namespace {
-
-double cpuMs(int who)
-{
-    rusage usage{};
-    getrusage(who, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-}
 
 // A window-like screenshot: a sidebar of short labels and a document of paragraphs, at the display's scale.
 QImage screenshot(QSize size, int scale)

@@ -6,6 +6,7 @@
 // a scroll through every card (thumbnails loading behind it) and a scroll back over cards whose thumbnails
 // are cached, counting frames over 16 ms. A frame is one scroll step of a fast fling plus the repaint of
 // the window and whatever the event loop delivers meanwhile.
+#include "PrivateHome.h"
 #include "app/ShortcutManager.h"
 #include "library/AppModel.h"
 #include "library/CaptureItem.h"
@@ -166,14 +167,8 @@ int measure(int argc, char** argv, bool scrolling, bool warm)
 QStringList runChild(const QString& self, int records, const QString& mode)
 {
     QTemporaryDir root;
-    for (const auto* name : {"data", "config", "cache", "runtime"}) QDir(root.path()).mkpath(QString::fromLatin1(name));
+    const QProcessEnvironment environment = vesk::bench::privateHome(root);
     writeLibrary(root.filePath(QStringLiteral("data/Vesk/Library")), records);
-    auto environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), root.filePath(QStringLiteral("cache")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("runtime")));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     QProcess child;
     child.setProcessEnvironment(environment);
     child.start(self, {mode});

@@ -3,6 +3,7 @@
 //         pictures never presented because they were not decoded before the next one was due;
 //   seek: 100 exact seeks to random times, from the call to the completion; median and worst.
 //   taskset -c 0,1 bench_preview_player    (two cores)
+#include "Measure.h"
 #include "platform/media/Player.h"
 #include "platform/media/SystemClock.h"
 #include "platform/media/VideoWriter.h"
@@ -22,6 +23,7 @@
 #include <sys/resource.h>
 
 using namespace vesk;
+using namespace vesk::bench;
 using media::Time;
 
 namespace {
@@ -29,13 +31,6 @@ namespace {
 constexpr QSize hd(1920, 1080);
 constexpr int fps = 60;
 constexpr int seconds = 5;
-
-double cpuMs()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-}
 
 // Screen-like pictures: panels of text on a gradient and a block that moves every frame.
 QImage picture(int index)

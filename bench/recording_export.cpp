@@ -6,6 +6,7 @@
 //        the file size and the mean colour error of the frames against the decoded source.
 //   bench_recording_export [seconds of the recording, 60 by default]
 // Figures: wall time and CPU time (all threads; children for ffmpeg), and our/ffmpeg ratios.
+#include "Measure.h"
 #include "platform/media/Asset.h"
 #include "platform/media/FrameSource.h"
 #include "platform/media/VideoWriter.h"
@@ -30,41 +31,12 @@
 #include <sys/resource.h>
 
 using namespace vesk;
+using namespace vesk::bench;
 using media::Time;
 
 namespace {
 
 constexpr QSize recordingSize(1920, 1080);
-
-double cpuMs(int who)
-{
-    rusage usage{};
-    getrusage(who, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-}
-
-struct Cost {
-    double wall = 0;
-    double cpu = 0;
-};
-
-Cost measure(int who, const std::function<void()>& work)
-{
-    QElapsedTimer timer;
-    const double cpu = cpuMs(who);
-    timer.start();
-    work();
-    return {double(timer.nsecsElapsed()) / 1e6, cpuMs(who) - cpu};
-}
-
-bool ffmpeg(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")} + arguments);
-    process.waitForFinished(-1);
-    if (process.exitCode() != 0) std::fprintf(stderr, "ffmpeg failed: %s\n", process.readAllStandardError().constData());
-    return process.exitCode() == 0;
-}
 
 // A screen-like picture: a window with text over a gradient and a block that moves every frame.
 QImage screen(int frame)

@@ -1,5 +1,6 @@
 // Start-up to the library window shown, with an empty library and with 10,000 records of 1 KB of
 // recognised text each. Each case runs in a child process of its own so its peak memory is its own.
+#include "PrivateHome.h"
 #include "app/AppDelegate.h"
 #include "library/CaptureItem.h"
 #include "platform/Platform.h"
@@ -65,14 +66,8 @@ std::pair<double, double> run(const QString& self, int records)
     double peak = 0;
     for (int attempt = 0; attempt < runs; ++attempt) {
         QTemporaryDir root;
-        for (const auto* name : {"data", "config", "cache", "runtime"}) QDir(root.path()).mkpath(QString::fromLatin1(name));
+        const QProcessEnvironment environment = vesk::bench::privateHome(root);
         writeLibrary(root.filePath(QStringLiteral("data")), records);
-        auto environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), root.filePath(QStringLiteral("cache")));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("runtime")));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         QProcess child;
         child.setProcessEnvironment(environment);
         child.start(self, {QStringLiteral("--child")});
