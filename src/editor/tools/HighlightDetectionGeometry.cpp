@@ -1,10 +1,8 @@
 #include "editor/tools/HighlightDetectionGeometry.h"
 
 #include "editor/tools/HighlightMap.h"
-#include "library/ImageTools.h"
 
 #include <QHash>
-#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -119,15 +117,9 @@ QRectF refined(const QRectF& rect, const QImage& image)
                          .intersected(QRectF(0, 0, image.width(), image.height()));
     if (!HighlightMap::valid(r)) return rect;
     if (qint64(r.width()) * qint64(r.height()) > largestRefinedArea) return rect;
-    const QRect area = r.toRect();
-    std::optional<QImage> crop = ImageTools::context(area.width(), area.height());
-    if (!crop) return rect;
-    {
-        QPainter painter(&*crop);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(QPoint(0, 0), image, area);
-    }
-    const QImage pixels = crop->convertToFormat(QImage::Format_ARGB32);
+    // The crop as straight (not premultiplied) 8-bit ARGB: one conversion, none when the image already is.
+    const QImage pixels = image.copy(r.toRect()).convertToFormat(QImage::Format_ARGB32);
+    if (pixels.isNull()) return rect;
     const int w = pixels.width();
     const int h = pixels.height();
     const std::optional<QRgb> background = borderBackground(pixels);

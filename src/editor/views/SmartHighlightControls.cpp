@@ -79,10 +79,8 @@ SmartHighlightControls::SmartHighlightControls(EditorDocument& doc, QWidget* par
     });
     row->addWidget(retry_);
 
+    // Every published change of the document (snapping, the source revision, pixel work) comes with `changed`.
     coalescer_->watch(&doc, &EditorDocument::changed);
-    coalescer_->watch(&doc, &EditorDocument::smartHighlightEnabledChanged);
-    coalescer_->watch(&doc, &EditorDocument::highlightSourceRevisionChanged);
-    coalescer_->watch(&doc, &EditorDocument::processingPixelsChanged);
     coalescer_->watch(&doc.smartHighlighter(), &SmartHighlightModel::stateChanged);
     coalescer_->watch(&doc.smartHighlighter(), &SmartHighlightModel::mapChanged);
     refresh();
