@@ -10,6 +10,7 @@
 #include "ui/AppInterface.h"
 #include "ui/AppearancePicker.h"
 #include "ui/FormSection.h"
+#include "ui/PlainText.h"
 #include "ui/SliderRow.h"
 #include "ui/Switch.h"
 #include "ui/VeskButtonStyle.h"
@@ -311,7 +312,7 @@ void SettingsContent::buildCapture()
     addNote(freeze, QStringLiteral("Choose Freeze & capture area from the screenshot menu to save the exact pixels shown "
                                    "while you select. Each display is frozen before selection; the capture delay runs "
                                    "before freezing."));
-    auto* freezeButton = new QPushButton(QStringLiteral("Freeze & capture area"));
+    auto* freezeButton = new QPushButton(PlainText::label(QStringLiteral("Freeze & capture area")));
     freezeButton->setObjectName(QStringLiteral("freezeCapture"));
     freezeButton->setAutoDefault(false);
     VeskButtonStyle::apply(freezeButton, VeskButtonStyle::Kind::secondary);
