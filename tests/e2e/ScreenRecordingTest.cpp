@@ -43,6 +43,14 @@ public:
         process_.setProcessEnvironment(env);
         process_.start(vesk::test::builtProgram(QStringLiteral("vesk-capture-probe")), arguments);
     }
+    // For a probe started with --announce: waits until its first picture is written.
+    bool waitUntilRecording()
+    {
+        while (!process_.canReadLine()) {
+            if (!process_.waitForReadyRead(30000)) return false;
+        }
+        return process_.readLine() == "recording\n";
+    }
     ProbeRun finish()
     {
         if (!process_.waitForFinished(60000)) process_.kill();
@@ -261,7 +269,8 @@ TEST_F(ScreenRecording, AWindowIsFollowedAndClosingItEndsTheStreamWithItsSentenc
 TEST_F(ScreenRecording, ALostDisplayEndsTheStreamWithItsSentenceAndKeepsTheFile)
 {
     ProbeProcess recording(x->environment(), {QStringLiteral("--display"), QStringLiteral("--seconds"), QStringLiteral("30"),
-                                              QStringLiteral("--out"), file("lost.mp4")});
+                                              QStringLiteral("--announce"), QStringLiteral("--out"), file("lost.mp4")});
+    ASSERT_TRUE(recording.waitUntilRecording());
     QThread::msleep(1000);
     x.reset();
     const ProbeRun run = recording.finish();

@@ -1,6 +1,7 @@
 // Developer tool over the screen stream: records a display, an area or a window with optional sound into
 // an MP4 file, then prints what it kept. Warnings and the sentence of a stream that stopped on its own go
-// to standard error; a recording that could not be made exits 1.
+// to standard error; a recording that could not be made exits 1. With --announce it first prints "recording"
+// once the first picture is written, so a caller can act on a recording that is really under way.
 #include "platform/PlatformError.h"
 #include "platform/screen/ScreenRecordingOutput.h"
 #include "platform/screen/ScreenStream.h"
@@ -23,7 +24,7 @@ using namespace vesk;
 int usage()
 {
     QTextStream(stderr) << "usage: vesk-capture-probe (--display | --area X,Y,W,H | --window ID) [--seconds S] [--fps N]\n"
-                           "                          [--system-audio] [--mic] [--cursor] [--clicks] --out FILE\n";
+                           "                          [--system-audio] [--mic] [--cursor] [--clicks] [--announce] --out FILE\n";
     return 2;
 }
 
@@ -40,6 +41,7 @@ int main(int argc, char** argv)
     QString out;
     bool display = false;
     bool area = false;
+    bool announce = false;
     while (!args.isEmpty()) {
         const QString option = args.takeFirst();
         const auto value = [&args]() { return args.isEmpty() ? QString() : args.takeFirst(); };
@@ -66,6 +68,8 @@ int main(int argc, char** argv)
             configuration.showsCursor = true;
         } else if (option == QLatin1String("--clicks")) {
             configuration.showMouseClicks = true;
+        } else if (option == QLatin1String("--announce")) {
+            announce = true;
         } else if (option == QLatin1String("--out")) {
             out = value();
         } else {
@@ -118,6 +122,15 @@ int main(int argc, char** argv)
     } catch (const std::exception& error) {
         err << error.what() << "\n";
         return 1;
+    }
+    QTimer firstPicture;
+    if (announce) {
+        QObject::connect(&firstPicture, &QTimer::timeout, &app, [&] {
+            if (output->framesWritten() == 0) return;
+            firstPicture.stop();
+            QTextStream(stdout) << "recording\n" << Qt::flush;
+        });
+        firstPicture.start(10);
     }
     // The event loop runs for the clicks the stream watches.
     QTimer::singleShot(int(seconds * 1000), &app, &QCoreApplication::quit);
