@@ -47,8 +47,8 @@ QRegion CaptureFilter::leftOut(const QRect& area, bool composed) const
         if (!cleanDesktop) return {};
         // Nothing is drawn over a kept window: all of it shows.
         QRegion kept;
-        for (const ScreenWindow& window : windows) {
-            if (included.contains(window.id)) kept += window.frameRect;
+        for (const ScreenWindow& shown : windows) {
+            if (included.contains(shown.id)) kept += shown.frameRect;
         }
         return QRegion(area) - kept;
     }

@@ -6,8 +6,8 @@
 #include "platform/screen/FramePacer.h"
 #include "platform/screen/ScreenRecordingOutput.h"
 #include "platform/screen/XcbConnection.h"
-#include "platform/screen/XcbScreenPicture.h"
 #include "platform/screen/XcbScreenCursor.h"
+#include "platform/screen/XcbScreenPicture.h"
 #include "platform/screen/XcbWindowGeometry.h"
 
 #include <QPainter>

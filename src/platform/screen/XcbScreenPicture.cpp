@@ -174,7 +174,8 @@ QSet<xcb_window_t> XcbScreenPicture::topLevelsOf(const QSet<quint32>& clients, c
 
 QImage XcbScreenPicture::read(const QRect& rect, const ScreenComposition& composition)
 {
-    if (!composes_) return reader_.readRoot(rect);
+    // Keeping every window, the picture is what the screen shows: one read.
+    if (!composes_ || (composition.leftOut.isEmpty() && !composition.only)) return reader_.readRoot(rect);
     if (rect.isEmpty()) return QImage();
     xcb_connection_t* c = x_.get();
     QSize screenSize;
