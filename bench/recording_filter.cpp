@@ -36,7 +36,7 @@ QList<ScreenWindow> desktopWindows()
 
 void applyFilter(benchmark::State& state, const CaptureSettings& settings, const CaptureWallpaper* wallpaper)
 {
-    const RecordingFilter filter(desktopWindows(), screen, screen.nativeRect, wallpaper, settings);
+    const RecordingFilter filter(desktopWindows(), screen, screen.nativeRect, wallpaper, settings, false);
     QImage frame(1920, 1080, QImage::Format_RGB32);
     frame.fill(Qt::darkCyan);
     for (auto _ : state) {
@@ -76,7 +76,7 @@ void refresh(benchmark::State& state)
 {
     CaptureSettings settings;
     settings.cleanDesktop = true;
-    RecordingFilter filter(desktopWindows(), screen, screen.nativeRect, nullptr, settings);
+    RecordingFilter filter(desktopWindows(), screen, screen.nativeRect, nullptr, settings, false);
     const QList<ScreenWindow> windows = desktopWindows();
     for (auto _ : state) filter.refresh(windows);
 }

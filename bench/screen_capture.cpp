@@ -1,13 +1,17 @@
-// Screen stills and the frame stream on a private Xvfb: time per still with MIT-SHM and with plain
-// GetImage, next to ffmpeg's x11grab and xwd on the same display (whole runs of those programs, when they
-// are installed), and the sustained frame-stream rate at 1920 × 1080.
+// Screen stills and the frame stream on a private Xvfb: time per still of the screen as shown and composed
+// from six windows (with MIT-SHM and with plain GetImage), next to ffmpeg's x11grab and xwd on the same
+// display (whole runs of those programs, when they are installed), and the sustained frame-stream rate at
+// 1920 × 1080.
 #include "platform/screen/XcbConnection.h"
+#include "platform/screen/XcbImageReader.h"
 #include "platform/screen/XcbScreenGrabber.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <atomic>
@@ -75,6 +79,24 @@ void print(const char* what, int width, int height, Figure figure)
     }
 }
 
+// Six overlapping plain windows, as on an ordinary desktop.
+std::vector<xcb_window_t> showWindows(XcbConnection& x, QSize screen)
+{
+    std::vector<xcb_window_t> windows;
+    for (int i = 0; i < 6; ++i) {
+        const xcb_window_t window = xcb_generate_id(x.get());
+        const uint32_t values[] = {0x203040u + 0x201008u * uint32_t(i), 1};
+        xcb_create_window(x.get(), XCB_COPY_FROM_PARENT, window, x.root(), int16_t(screen.width() / 16 * (i + 1)),
+                          int16_t(screen.height() / 16 * (i + 1)), uint16_t(screen.width() / 2), uint16_t(screen.height() / 2),
+                          0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT,
+                          values);
+        xcb_map_window(x.get(), window);
+        windows.push_back(window);
+    }
+    std::free(xcb_get_input_focus_reply(x.get(), xcb_get_input_focus(x.get()), nullptr));
+    return windows;
+}
+
 void stills(int width, int height)
 {
     const QString size = QStringLiteral("%1x%2").arg(width).arg(height);
@@ -82,11 +104,20 @@ void stills(int width, int height)
     if (x.display().isEmpty()) return;
     auto connection = std::make_shared<XcbConnection>(x.display());
     const QRect root(0, 0, width, height);
+    const std::vector<xcb_window_t> windows = showWindows(*connection, QSize(width, height));
+    {
+        XcbImageReader screen(*connection, true);
+        screen.readRoot(root);
+        print("still, screen as shown", width, height, timeRuns(30, [&] { return !screen.readRoot(root).isNull(); }));
+    }
+    // Composed from the six windows' own pixmaps over the root background, the topmost left out.
+    ScreenComposition composition;
+    composition.leftOut.insert(windows.back());
     for (bool shm : {true, false}) {
         XcbScreenGrabber grabber(connection, shm);
-        grabber.grab(root);  // first grab sets up the segment
-        print(shm ? "still, MIT-SHM" : "still, GetImage", width, height,
-              timeRuns(30, [&] { return !grabber.grab(root).isNull(); }));
+        grabber.grab(root, composition);  // first grab sets up the segment
+        print(shm ? "still, composed, MIT-SHM" : "still, composed, GetImage", width, height,
+              timeRuns(30, [&] { return !grabber.grab(root, composition).isNull(); }));
     }
     if (!QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty()) {
         print("ffmpeg x11grab (process)", width, height, timeRuns(10, [&] {

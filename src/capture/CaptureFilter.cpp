@@ -30,18 +30,38 @@ QRegion CaptureFilter::menuBarRegion() const
     return visibleRegion(windows, menuBar);
 }
 
-QRegion CaptureFilter::leftOut(const QRect& area) const
+ScreenComposition CaptureFilter::composition() const
 {
+    ScreenComposition composition;
+    composition.leftOut = excluded;
+    if (!includeMenuBar) composition.leftOut += menuBar;
+    if (cleanDesktop) composition.only = included;
+    if (window) composition.only = QSet<quint32>{*window};
+    return composition;
+}
+
+QRegion CaptureFilter::leftOut(const QRect& area, bool composed) const
+{
+    if (window) return {};
+    if (composed) {
+        if (!cleanDesktop) return {};
+        // Nothing is drawn over a kept window: all of it shows.
+        QRegion kept;
+        for (const ScreenWindow& shown : windows) {
+            if (included.contains(shown.id)) kept += shown.frameRect;
+        }
+        return QRegion(area) - kept;
+    }
     if (cleanDesktop) return QRegion(area) - keptRegion();
     QRegion out = visibleRegion(windows, excluded);
     if (!includeMenuBar) out += menuBarRegion();
     return out & area;
 }
 
-ScreenMask CaptureFilter::mask(const QRect& area, const QColor& background) const
+ScreenMask CaptureFilter::mask(const QRect& area, const QColor& background, bool composed) const
 {
     ScreenMask mask;
-    mask.region = leftOut(area);
+    mask.region = leftOut(area, composed);
     mask.background = background;
     if (wallpaper) {
         mask.picture = *wallpaper;
@@ -50,10 +70,10 @@ ScreenMask CaptureFilter::mask(const QRect& area, const QColor& background) cons
     return mask;
 }
 
-void CaptureFilter::apply(QImage& image, QPoint origin, const QColor& background) const
+void CaptureFilter::apply(QImage& image, QPoint origin, const QColor& background, bool composed) const
 {
     const QRect area(origin, image.size());
-    mask(area, background).apply(image, origin);
+    mask(area, background, composed).apply(image, origin);
 }
 
 } // namespace vesk

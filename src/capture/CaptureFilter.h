@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/screen/ScreenComposition.h"
 #include "platform/screen/ScreenDisplay.h"
 #include "platform/screen/ScreenMask.h"
 #include "platform/screen/ScreenWindow.h"
@@ -12,13 +13,13 @@
 
 namespace vesk {
 
-// What a display capture may show. X11 cannot leave windows out of a grab, so a clean-desktop filter is
-// applied to the grabbed pixels: everything no included window covers becomes the background. Where an
-// excluded window lay over an included one, that part shows the background too, since the pixels of the
-// window below were never drawn. Without the clean desktop the grab is kept as it is, but for the excluded
-// windows still on screen (Vesk's own, banners a recording leaves out) and the top panel when the menu bar
-// is left out, which become the background the same way. Stills hide Vesk's windows around the grab;
-// a recording cannot, and its controls stay on screen.
+// What a display capture may show. Where the grabber composes, the picture is built from the windows the
+// filter keeps (its composition), so a window left out shows what lies under it, and only a clean desktop
+// has anything painted over: wherever no included window lies. Where it does not, the grab is the screen as
+// it shows, and the filter is applied to its pixels: for a clean desktop everything no included window
+// covers becomes the background (where an excluded window lay over an included one too, since those pixels
+// were never drawn); else the excluded windows still on screen (Vesk's own, banners a recording leaves out)
+// and the top panel when the menu bar is left out become the background the same way.
 struct CaptureFilter {
     ScreenDisplay display;
     bool cleanDesktop = false;
@@ -28,21 +29,28 @@ struct CaptureFilter {
     std::optional<QImage> wallpaper;  // the custom clean-desktop picture as drawn over the whole display
     bool includeMenuBar = true;
     QSet<quint32> menuBar;        // ids of the top panels, which play the menu bar
+    // A still of one window's frame: where the grabber composes, the window alone, covered or not; else the
+    // screen as it shows there. Nothing is painted over it.
+    std::optional<quint32> window;
 
     // The root pixels the included windows show, as seen through the windows stacked above them.
     QRegion keptRegion() const;
     // The root pixels the menu bar shows, as seen through the windows stacked above it.
     QRegion menuBarRegion() const;
 
-    // The root pixels of `area` the filter leaves out: all a clean desktop does not keep, else the excluded
-    // windows and the menu bar when it is not included.
-    QRegion leftOut(const QRect& area) const;
+    // The windows a composed picture is built from.
+    ScreenComposition composition() const;
+
+    // The root pixels of `area` still to be painted over a grab, `composed` or not: all a clean desktop
+    // does not keep, else the excluded windows and the menu bar when it is not included (nothing of
+    // those in a composed picture).
+    QRegion leftOut(const QRect& area, bool composed) const;
     // What is painted over a grab of `area`: the wallpaper where there is one, else the background.
-    ScreenMask mask(const QRect& area, const QColor& background) const;
+    ScreenMask mask(const QRect& area, const QColor& background, bool composed) const;
 
     // Paints the background over what the filter leaves out of `image`, whose corner is at `origin` in
     // root pixels.
-    void apply(QImage& image, QPoint origin, const QColor& background) const;
+    void apply(QImage& image, QPoint origin, const QColor& background, bool composed) const;
 };
 
 } // namespace vesk

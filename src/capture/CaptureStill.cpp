@@ -3,6 +3,7 @@
 #include "platform/Platform.h"
 #include "platform/screen/ScreenCursor.h"
 #include "platform/screen/ScreenGrabber.h"
+#include "platform/screen/WindowList.h"
 
 namespace vesk {
 
@@ -12,8 +13,9 @@ QImage CaptureStill::capture(const CaptureFilter& filter, const CaptureConfigura
     const QRect source = configuration.sourceRect
                              ? display.nativeRectOf(configuration.sourceRect->translated(display.frame.topLeft()))
                              : display.nativeRect;
-    QImage image = Platform::screenGrabber().grab(source);
-    filter.apply(image, source.topLeft(), configuration.backgroundColor.value_or(Qt::black));
+    ScreenGrabber& grabber = Platform::screenGrabber();
+    QImage image = grabber.grab(source, filter.composition());
+    filter.apply(image, source.topLeft(), configuration.backgroundColor.value_or(Qt::black), grabber.composes());
     // The pointer goes over the cleaned picture, as it would over the real desktop.
     if (configuration.showsCursor) {
         if (const auto pointer = Platform::screenCursor().current()) pointer->paint(image, source.topLeft());
@@ -22,6 +24,15 @@ QImage CaptureStill::capture(const CaptureFilter& filter, const CaptureConfigura
         image = image.scaled(*configuration.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     return image;
+}
+
+QImage CaptureStill::screen(const QRect& nativeRect)
+{
+    ScreenComposition composition;
+    for (const ScreenWindow& window : Platform::windowList().windows()) {
+        if (window.own) composition.leftOut.insert(window.id);
+    }
+    return Platform::screenGrabber().grab(nativeRect, composition);
 }
 
 } // namespace vesk

@@ -1,6 +1,7 @@
 #include "platform/Platform.h"
 
 #include "platform/MessageBoxAlerts.h"
+#include "platform/PlatformError.h"
 #include "platform/PortalDesktopAppearance.h"
 #include "platform/SystemClipboard.h"
 #include "platform/SystemColorPanel.h"
@@ -81,7 +82,12 @@ void Platform::installDefaults()
     serviceOrDefault<DesktopAppearance, PortalDesktopAppearance>(services().desktopAppearance);
     serviceOrDefault<DisplayList, XcbDisplayList>(services().displayList);
     serviceOrDefault<WindowList, XcbWindowList>(services().windowList);
-    serviceOrDefault<ScreenGrabber, XcbScreenGrabber>(services().screenGrabber);
+    try {
+        // From now on every window keeps its own picture, so one covered before a capture is whole in it.
+        serviceOrDefault<ScreenGrabber, XcbScreenGrabber>(services().screenGrabber).composes();
+    } catch (const PlatformError&) {
+        // No X display: screen access says so when a capture starts.
+    }
     serviceOrDefault<ScreenCursor, XcbScreenCursor>(services().screenCursor);
     serviceOrDefault<ScrollPoster, XTestScrollPoster>(services().scrollPoster);
     serviceOrDefault<HotKeyRegistrar, X11HotKeyRegistrar>(services().hotKeys);

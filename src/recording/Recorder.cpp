@@ -16,6 +16,7 @@
 #include "platform/PlatformError.h"
 #include "platform/media/MicrophoneAccess.h"
 #include "platform/screen/DisplayList.h"
+#include "platform/screen/ScreenGrabber.h"
 #include "platform/screen/WindowList.h"
 #include "recording/RecordingAssembly.h"
 #include "recording/RecordingGeometry.h"
@@ -456,10 +457,12 @@ RecorderSetup Recorder::displaySetup(const ScreenDisplay& display, const std::op
     }
     setup.pointerTarget = RecordingPointerTarget::area(QRectF(setup.configuration.sourceRect));
     setup.filter = std::make_shared<RecordingFilter>(windows, display, setup.configuration.sourceRect, wallpaper,
-                                                     CaptureController::settingsOf(model));
+                                                     CaptureController::settingsOf(model),
+                                                     Platform::screenGrabber().composes());
     setup.configuration.filter = [filter = setup.filter](QImage& picture, QPoint origin) {
         filter->apply(picture, origin);
     };
+    setup.configuration.composition = [filter = setup.filter] { return filter->composition(); };
     const RecordingGeometry geometry(points, display.scale);
     setup.title = area ? QStringLiteral("Area recording") : QStringLiteral("Screen recording");
     setUpCommon(setup, pixelsOf(geometry), audio, model);

@@ -6,10 +6,11 @@
 namespace vesk {
 
 RecordingFilter::RecordingFilter(const QList<ScreenWindow>& windows, ScreenDisplay display, QRect area,
-                                 const CaptureWallpaper* wallpaper, CaptureSettings settings)
+                                 const CaptureWallpaper* wallpaper, CaptureSettings settings, bool composed)
     : display_(std::move(display))
     , area_(area)
     , settings_(std::move(settings))
+    , composed_(composed)
 {
     CaptureConfiguration configuration;
     CaptureAppearance::configure(configuration, settings_);
@@ -22,9 +23,11 @@ void RecordingFilter::refresh(const QList<ScreenWindow>& windows)
 {
     CaptureFilter filter = CaptureAppearance::filter(windows, display_, true, nullptr, settings_);
     filter.wallpaper = wallpaper_;
-    auto mask = std::make_shared<const ScreenMask>(filter.mask(area_, background_));
+    auto mask = std::make_shared<const ScreenMask>(filter.mask(area_, background_, composed_));
+    auto composition = std::make_shared<const ScreenComposition>(filter.composition());
     std::lock_guard guard(lock_);
     mask_ = std::move(mask);
+    composition_ = std::move(composition);
 }
 
 void RecordingFilter::apply(QImage& picture, QPoint origin) const
@@ -35,6 +38,12 @@ void RecordingFilter::apply(QImage& picture, QPoint origin) const
         mask = mask_;
     }
     mask->apply(picture, origin);
+}
+
+std::shared_ptr<const ScreenComposition> RecordingFilter::composition() const
+{
+    std::lock_guard guard(lock_);
+    return composition_;
 }
 
 ScreenMask RecordingFilter::mask() const

@@ -120,7 +120,7 @@ TEST(CaptureFilter, BackgroundFillsWhatNoIncludedWindowShows)
     filter.included = {2};
     QImage image(100, 100, QImage::Format_RGB32);  // root pixels (0, 0) to (100, 100)
     image.fill(Qt::red);
-    filter.apply(image, QPoint(0, 0), Qt::blue);
+    filter.apply(image, QPoint(0, 0), Qt::blue, false);
     EXPECT_EQ(image.pixelColor(20, 20), QColor(Qt::red));
     EXPECT_EQ(image.pixelColor(5, 5), QColor(Qt::blue));
     EXPECT_EQ(image.pixelColor(45, 45), QColor(Qt::blue));
@@ -129,14 +129,42 @@ TEST(CaptureFilter, BackgroundFillsWhatNoIncludedWindowShows)
     // An image of part of the display, offset in root pixels.
     QImage part(20, 20, QImage::Format_RGB32);
     part.fill(Qt::red);
-    filter.apply(part, QPoint(50, 0), Qt::blue);
+    filter.apply(part, QPoint(50, 0), Qt::blue, false);
     EXPECT_EQ(part.pixelColor(5, 15), QColor(Qt::red));   // root (55, 15)
     EXPECT_EQ(part.pixelColor(15, 15), QColor(Qt::blue)); // root (65, 15)
 
     filter.cleanDesktop = false;
     part.fill(Qt::red);
-    filter.apply(part, QPoint(50, 0), Qt::blue);
+    filter.apply(part, QPoint(50, 0), Qt::blue, false);
     EXPECT_EQ(part.pixelColor(15, 15), QColor(Qt::red));
+}
+
+TEST(CaptureFilter, AComposedPictureIsBuiltFromTheKeptWindowsWhole)
+{
+    CaptureFilter filter;
+    filter.display = display();
+    filter.cleanDesktop = true;
+    filter.windows = {window(2, WindowKind::normal, QRect(10, 10, 50, 50)),
+                      window(9, WindowKind::notification, QRect(40, 40, 40, 40)),
+                      window(3, WindowKind::dock, QRect(0, 0, 200, 8))};
+    filter.included = {2};
+    filter.excluded = {9};
+    filter.menuBar = {3};
+    EXPECT_EQ(filter.composition().only, QSet<quint32>{2});
+    // The window under the left-out one is drawn whole; only the desktop around it is painted over.
+    const QRegion painted = filter.leftOut(QRect(0, 0, 100, 100), true);
+    EXPECT_FALSE(painted.contains(QPoint(45, 45)));
+    EXPECT_TRUE(painted.contains(QPoint(70, 70)));
+    EXPECT_TRUE(painted.contains(QPoint(5, 5)));
+
+    // Without the clean desktop nothing is painted: left-out windows are simply not drawn.
+    filter.cleanDesktop = false;
+    for (const bool menuBar : {true, false}) {
+        filter.includeMenuBar = menuBar;
+        EXPECT_TRUE(filter.leftOut(QRect(0, 0, 200, 100), true).isEmpty());
+        EXPECT_FALSE(filter.composition().only.has_value());
+        EXPECT_EQ(filter.composition().leftOut, menuBar ? QSet<quint32>{9} : QSet<quint32>({9, 3}));
+    }
 }
 
 TEST(CaptureFilter, TheMenuBarOffLeavesTheTopPanelOutWithoutTheCleanDesktop)
@@ -150,7 +178,7 @@ TEST(CaptureFilter, TheMenuBarOffLeavesTheTopPanelOutWithoutTheCleanDesktop)
         EXPECT_EQ(filter.menuBar, QSet<quint32>{3});
         QImage image(200, 100, QImage::Format_RGB32);
         image.fill(Qt::red);
-        filter.apply(image, QPoint(0, 0), Qt::black);
+        filter.apply(image, QPoint(0, 0), Qt::black, false);
         const QColor panel = showMenuBar ? QColor(Qt::red) : QColor(Qt::black);
         EXPECT_EQ(image.pixelColor(5, 4), panel) << showMenuBar;
         EXPECT_EQ(image.pixelColor(185, 4), QColor(Qt::red)) << "a window above the panel stays";
@@ -175,13 +203,13 @@ TEST(CaptureFilter, ExcludedWindowsBecomeTheBackgroundWithoutTheCleanDesktop)
         const CaptureFilter filter = CaptureAppearance::filter(windows, display(), c.recording, nullptr, settings);
         QImage image(200, 100, QImage::Format_RGB32);
         image.fill(Qt::red);
-        filter.apply(image, QPoint(0, 0), Qt::black);
+        filter.apply(image, QPoint(0, 0), Qt::black, false);
         EXPECT_EQ(image.pixelColor(110, 30), QColor(Qt::black)) << "own window";
         EXPECT_EQ(image.pixelColor(125, 30), QColor(Qt::red)) << "the window above it";
         EXPECT_EQ(image.pixelColor(170, 15), c.banner) << c.recording;
         EXPECT_EQ(image.pixelColor(30, 30), QColor(Qt::red));
-        EXPECT_EQ(filter.leftOut(QRect(0, 0, 200, 100)).boundingRect().top(), c.recording ? 10 : 20);
-        EXPECT_TRUE(filter.leftOut(QRect(0, 60, 200, 40)).isEmpty()) << "nothing left out below";
+        EXPECT_EQ(filter.leftOut(QRect(0, 0, 200, 100), false).boundingRect().top(), c.recording ? 10 : 20);
+        EXPECT_TRUE(filter.leftOut(QRect(0, 60, 200, 40), false).isEmpty()) << "nothing left out below";
     }
 }
 

@@ -100,13 +100,13 @@ TEST_F(ScreenLayer, ListsTheDisplayAndGrabsItWithAndWithoutSharedMemory)
 
     for (bool shm : {true, false}) {
         XcbScreenGrabber grabber(screen->connection, shm);
-        const QImage still = grabber.grab(displays[0].nativeRect);
+        const QImage still = grabber.grab(displays[0].nativeRect, {});
         ASSERT_EQ(still.size(), QSize(1280, 720)) << shm;
         EXPECT_EQ(still.pixelColor(300, 200), red) << shm;
         EXPECT_NE(still.pixelColor(50, 50), red) << shm;
         EXPECT_EQ(qAlpha(still.pixel(0, 0)), 255);
         // Outside the root window: black, the rest in place.
-        const QImage corner = grabber.grab(QRect(-10, 70, 20, 20));
+        const QImage corner = grabber.grab(QRect(-10, 70, 20, 20), {});
         EXPECT_EQ(corner.pixelColor(0, 0), QColor(Qt::black));
     }
 }
@@ -132,7 +132,7 @@ TEST_F(ScreenLayer, ListsWindowsWithTheirTypesAndGrabsOneUnobscured)
     EXPECT_FALSE(dock->normalLevel());
 
     // The cover sits over the red window's corner; the window still is all red and the client's size.
-    EXPECT_EQ(Platform::screenGrabber().grab(QRect(450, 350, 1, 1)).pixelColor(0, 0), green);
+    EXPECT_EQ(Platform::screenGrabber().grab(QRect(450, 350, 1, 1), {}).pixelColor(0, 0), green);
     const QImage still = Platform::screenGrabber().grabWindow(redWindow->id);
     ASSERT_EQ(still.size(), QSize(400, 300));
     EXPECT_EQ(still.pixelColor(399, 299), red);

@@ -3,7 +3,6 @@
 #include "platform/media/Asset.h"
 #include "platform/media/FrameSource.h"
 #include "platform/screen/ScreenStream.h"
-#include "platform/screen/XcbConnection.h"
 #include "support/BuiltProgram.h"
 #include "support/PulseAudioSession.h"
 #include "support/XvfbSession.h"
@@ -15,8 +14,6 @@
 #include <QThread>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-
-#include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
 
@@ -122,15 +119,6 @@ bool near(QColor a, QColor b, int levels)
            && std::abs(a.blue() - b.blue()) <= levels;
 }
 
-void paintRoot(const XvfbSession& x, QColor colour)
-{
-    XcbConnection connection(x.display());
-    const uint32_t pixel = colour.rgb() & 0xffffff;
-    xcb_change_window_attributes(connection.get(), connection.root(), XCB_CW_BACK_PIXEL, &pixel);
-    xcb_clear_area(connection.get(), 0, connection.root(), 0, 0, 0, 0);
-    std::free(xcb_get_input_focus_reply(connection.get(), xcb_get_input_focus(connection.get()), nullptr));
-}
-
 class ScreenRecording : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(x->isRunning()) << "Xvfb did not start"; }
@@ -143,7 +131,7 @@ protected:
 TEST_F(ScreenRecording, DisplayIsH264AtTheScreenSizeWithEveryFrameAndItsColour)
 {
     const QColor teal(20, 130, 160);
-    paintRoot(*x, teal);
+    x->paintRoot(teal);
     const ProbeRun run = probe(x->environment(), {QStringLiteral("--display"), QStringLiteral("--seconds"), QStringLiteral("2"),
                                              QStringLiteral("--fps"), QStringLiteral("30"), QStringLiteral("--out"), file("display.mp4")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
@@ -211,7 +199,7 @@ TEST_F(ScreenRecording, WithoutASoundServerTheVideoIsRecordedWithoutSound)
 
 TEST_F(ScreenRecording, AClickIsDrawnAsARingWhenClicksAreShown)
 {
-    paintRoot(*x, Qt::black);
+    x->paintRoot(Qt::black);
     ProbeProcess recording(x->environment(), {QStringLiteral("--display"), QStringLiteral("--clicks"), QStringLiteral("--seconds"),
                                               QStringLiteral("2.5"), QStringLiteral("--out"), file("clicks.mp4")});
     QThread::msleep(1000);
@@ -237,12 +225,14 @@ TEST_F(ScreenRecording, AClickIsDrawnAsARingWhenClicksAreShown)
 
 TEST_F(ScreenRecording, AWindowIsFollowedAndClosingItEndsTheStreamWithItsSentence)
 {
-    paintRoot(*x, Qt::black);
+    x->paintRoot(Qt::black);
     const QColor orange(230, 120, 20);
     QProcess fixture;
     fixture.setProcessEnvironment(x->environment());
+    // A green window above the place the recorded one moves to.
     vesk::test::startBuiltProgram(fixture, QStringLiteral("screen_fixture"),
-                                  {QStringLiteral("Recorded;normal;%1;40,40,200,120").arg(orange.name())});
+                                  {QStringLiteral("Recorded;normal;%1;40,40,200,120").arg(orange.name()),
+                                   QStringLiteral("Cover;normal;#20c040;560,400,80,80")});
     ASSERT_TRUE(fixture.waitForReadyRead(20000));
     const auto id = x->waitForWindow(QStringLiteral("^Recorded$"));
     ASSERT_TRUE(id);
@@ -250,7 +240,8 @@ TEST_F(ScreenRecording, AWindowIsFollowedAndClosingItEndsTheStreamWithItsSentenc
     ProbeProcess recording(x->environment(), {QStringLiteral("--window"), *id, QStringLiteral("--seconds"), QStringLiteral("30"),
                                               QStringLiteral("--out"), file("window.mp4")});
     QThread::msleep(800);
-    ASSERT_TRUE(x->run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), *id, QStringLiteral("380"), QStringLiteral("300")}));
+    // Under the cover and partly beyond the screen's edge (640 x 480).
+    ASSERT_TRUE(x->run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), *id, QStringLiteral("500"), QStringLiteral("400")}));
     QThread::msleep(800);
     fixture.closeWriteChannel();
     ASSERT_TRUE(fixture.waitForFinished(10000));
@@ -261,9 +252,12 @@ TEST_F(ScreenRecording, AWindowIsFollowedAndClosingItEndsTheStreamWithItsSentenc
     const media::Asset asset = media::Asset::probe(file("window.mp4"));
     EXPECT_EQ(asset.uprightSize(), QSize(200, 120));
     EXPECT_LT(asset.duration().seconds(), 10); // ended with the window, not after 30 s
-    // After the move the window's own pixels are still what is recorded, not the black it left behind.
-    const QColor late = colourAt(file("window.mp4"), asset.duration().seconds() - 0.2, QPoint(100, 60));
-    EXPECT_TRUE(near(late, orange, 6)) << late.name().toStdString();
+    // After the move the window's own pixels are still what is recorded, not the black it left behind, nor the
+    // window over it, nor black beyond the screen's edge.
+    for (const QPoint point : {QPoint(30, 30), QPoint(100, 60), QPoint(180, 100)}) {
+        const QColor late = colourAt(file("window.mp4"), asset.duration().seconds() - 0.2, point);
+        EXPECT_TRUE(near(late, orange, 6)) << late.name().toStdString() << " at " << point.x() << "," << point.y();
+    }
 }
 
 TEST_F(ScreenRecording, ALostDisplayEndsTheStreamWithItsSentenceAndKeepsTheFile)

@@ -71,6 +71,7 @@ protected:
         displays->setMonitors({ScreenMonitor{1, QStringLiteral("display"), QRect(0, 0, 1920, 1080), true}});
         Platform::setDisplayList(displays);
         Platform::setWindowList(windows);
+        Platform::setScreenGrabber(grabber);
         windows->list = {window(7, QStringLiteral("Notes"))};
 
         auto& model = AppModel::shared();
@@ -127,6 +128,7 @@ protected:
         for (const QString& folder : workFolders()) QDir(QDir(QDir::tempPath()).filePath(folder)).removeRecursively();
         Platform::setDisplayList(nullptr);
         Platform::setWindowList(nullptr);
+        Platform::setScreenGrabber(nullptr);
         Platform::setScreenAccess(nullptr);
         Platform::setAlerts(nullptr);
     }
@@ -195,6 +197,7 @@ protected:
     std::shared_ptr<FakeScreenAccess> access = std::make_shared<FakeScreenAccess>(true);
     std::shared_ptr<FakeDisplayList> displays = std::make_shared<FakeDisplayList>();
     std::shared_ptr<FakeWindowList> windows = std::make_shared<FakeWindowList>();
+    std::shared_ptr<FakeScreenGrabber> grabber = std::make_shared<FakeScreenGrabber>();
     FakeRecordingSources sources;
     QList<RecorderSetup> setups;
     QStringList finished;
@@ -627,6 +630,18 @@ TEST_F(RecorderTest, DisplayRecordingsPaintTheCaptureSettingsOverEachFrame)
     EXPECT_EQ(frame.pixel(50, 50), QColor(Qt::red).rgb());
     EXPECT_EQ(frame.pixel(150, 150), ocean) << "own window over the other one";
     EXPECT_EQ(frame.pixel(280, 250), ocean);
+    ASSERT_TRUE(setup.configuration.composition);
+    EXPECT_EQ(setup.configuration.composition()->only, QSet<quint32>{7});
+
+    // Frames built from the windows' own pictures: the controls are not drawn, so nothing is painted over them.
+    grabber->composed = true;
+    setup = Recorder::displaySetup(display, QRectF(500, 400, 300, 300), {window(7, QStringLiteral("Notes")), own}, nullptr,
+                                   {}, model);
+    frame.fill(Qt::red);
+    setup.configuration.filter(frame, QPoint(500, 400));
+    EXPECT_EQ(frame.pixel(150, 150), QColor(Qt::red).rgb());
+    EXPECT_EQ(setup.configuration.composition()->leftOut, QSet<quint32>{8});
+    EXPECT_FALSE(setup.configuration.composition()->only.has_value());
 
     // A window recording is not filtered.
     EXPECT_FALSE(Recorder::windowSetup({window(7, QStringLiteral("Notes"))}, {display}, window(7, QStringLiteral("Notes")),

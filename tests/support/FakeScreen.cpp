@@ -4,10 +4,11 @@
 
 namespace vesk::test {
 
-QImage FakeScreenGrabber::grab(const QRect& nativeRect)
+QImage FakeScreenGrabber::grab(const QRect& nativeRect, const ScreenComposition& composition)
 {
     if (onGrab) onGrab();
     grabs.append(nativeRect);
+    compositions.append(composition);
     QImage image(nativeRect.size(), QImage::Format_RGB32);
     image.fill(colour);
     return image;

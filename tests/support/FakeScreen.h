@@ -21,12 +21,15 @@ public:
 // Paints every grab in one colour, recording what was asked; `onGrab` runs before each grab.
 class FakeScreenGrabber : public ScreenGrabber {
 public:
-    QImage grab(const QRect& nativeRect) override;
+    bool composes() override { return composed; }
+    QImage grab(const QRect& nativeRect, const ScreenComposition& composition) override;
     QImage grabWindow(quint32 window) override;
     std::unique_ptr<FrameStream> stream(const QRect& nativeRect, double framesPerSecond, bool cursor) override;
 
     QColor colour = Qt::darkGray;
+    bool composed = false;
     QList<QRect> grabs;
+    QList<ScreenComposition> compositions;
     std::function<void()> onGrab;
 };
 

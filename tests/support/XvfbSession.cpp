@@ -1,5 +1,6 @@
 #include "support/XvfbSession.h"
 
+#include "platform/screen/XcbConnection.h"
 #include "support/BuiltProgram.h"
 
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <QHash>
 #include <QProcess>
 #include <QThread>
+
+#include <xcb/xcb.h>
 
 #include <csignal>
 #include <fcntl.h>
@@ -127,6 +130,15 @@ std::optional<QRect> XvfbSession::windowGeometry(const QString& window) const
     }
     return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")), values.value(QStringLiteral("WIDTH")),
                  values.value(QStringLiteral("HEIGHT")));
+}
+
+void XvfbSession::paintRoot(QColor colour) const
+{
+    XcbConnection connection(display_);
+    const uint32_t pixel = colour.rgb() & 0xffffff;
+    xcb_change_window_attributes(connection.get(), connection.root(), XCB_CW_BACK_PIXEL, &pixel);
+    xcb_clear_area(connection.get(), 0, connection.root(), 0, 0, 0, 0);
+    std::free(xcb_get_input_focus_reply(connection.get(), xcb_get_input_focus(connection.get()), nullptr));
 }
 
 QString XvfbSession::libraryFolder() const

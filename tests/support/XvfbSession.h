@@ -2,6 +2,7 @@
 
 #include "library/CaptureItem.h"
 
+#include <QColor>
 #include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -39,6 +40,9 @@ public:
     // Starts the real Vesk on this display, with the session's environment unless another is given, its output
     // passed through; false when it did not start.
     bool startVesk(QProcess& vesk, const QStringList& arguments = {}, std::optional<QProcessEnvironment> environment = {}) const;
+
+    // Fills the root window with one colour: the desktop where no window is.
+    void paintRoot(QColor colour) const;
 
     // A window's frame as xdotool reports it.
     std::optional<QRect> windowGeometry(const QString& window) const;

@@ -100,14 +100,13 @@ QCoro::Task<QImage> UnifiedCaptureSource::image(UnifiedCaptureRequest request, C
             return candidate.id == wanted->id && candidate.pid && *candidate.pid == wanted->processID;
         });
         if (window == stacked.cend()) throw VeskError(QStringLiteral("That window closed. Choose another window."));
-        // Without a compositor X11 keeps no picture of a covered window: its frame is taken as the screen
-        // shows it, so whatever lies over it comes out too.
         if (displays.isEmpty()) throw VeskError(QStringLiteral("That window closed. Choose another window."));
         auto holder = std::find_if(displays.cbegin(), displays.cend(), [&](const ScreenDisplay& display) {
             return display.nativeRect.contains(window->frameRect.center());
         });
         if (holder == displays.cend()) holder = displays.cbegin();
         filter.display = *holder;
+        filter.window = window->id;
         const QRectF frame = ScreenDisplay::globalRectOf(window->frameRect, displays);
         configuration.sourceRect = frame.translated(-holder->frame.topLeft());
         size = QSize(roundedPixels(frame.width(), holder->scale), roundedPixels(frame.height(), holder->scale));

@@ -1,6 +1,7 @@
 #include "capture/scrolling/ScreenScrollingSource.h"
 
 #include "capture/CaptureController.h"
+#include "capture/CaptureStill.h"
 #include "capture/FrozenDisplayLayout.h"
 #include "capture/allinone/UnifiedCaptureSource.h"
 #include "capture/scrolling/ScrollingGeometry.h"
@@ -10,7 +11,6 @@
 #include "platform/PlatformError.h"
 #include "platform/input/ScrollPoster.h"
 #include "platform/screen/DisplayList.h"
-#include "platform/screen/ScreenGrabber.h"
 #include "platform/screen/WindowList.h"
 
 #include <QApplication>
@@ -117,7 +117,7 @@ QCoro::Task<QImage> ScreenScrollingSource::nextFrame()
     if (!inTheWay.isEmpty()) co_await QCoro::sleepFor(40ms); // the windows below repaint
     QImage frame;
     try {
-        frame = Platform::screenGrabber().grab(*nativeRect_);
+        frame = CaptureStill::screen(*nativeRect_);
     } catch (...) {
         for (const QPointer<QWidget>& window : inTheWay) {
             if (window) window->show();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/screen/FrameStream.h"
+#include "platform/screen/ScreenComposition.h"
 #include "platform/screen/ScreenWindow.h"
 
 #include <QImage>
@@ -15,11 +16,17 @@ class ScreenGrabber {
 public:
     virtual ~ScreenGrabber() = default;
 
-    // The rectangle of the root window in pixels; parts outside the screen are black. Throws PlatformError.
-    virtual QImage grab(const QRect& nativeRect) = 0;
+    // Whether grabs are built from the windows' own pictures, so that the windows a composition leaves out
+    // leave no hole; else a grab is the screen as it shows, and the caller paints over what it leaves out.
+    // Throws PlatformError when the display server cannot be asked.
+    virtual bool composes() = 0;
 
-    // The window's client area without decorations, unobscured. Throws PlatformError (also when the
-    // window has closed).
+    // The rectangle of the root window in pixels, of the windows the composition keeps where the grabber
+    // composes; parts outside the screen are black. Throws PlatformError.
+    virtual QImage grab(const QRect& nativeRect, const ScreenComposition& composition) = 0;
+
+    // The window's client area without decorations, unobscured and whole even where it is covered or off
+    // the screen (where the grabber composes). Throws PlatformError (also when the window has closed).
     virtual QImage grabWindow(quint32 window) = 0;
 
     // A stream of the rectangle at the given rate, with the pointer drawn in when asked.

@@ -6,8 +6,8 @@
 #include "platform/screen/FramePacer.h"
 #include "platform/screen/ScreenRecordingOutput.h"
 #include "platform/screen/XcbConnection.h"
-#include "platform/screen/XcbImageReader.h"
 #include "platform/screen/XcbScreenCursor.h"
+#include "platform/screen/XcbScreenPicture.h"
 #include "platform/screen/XcbWindowGeometry.h"
 
 #include <QPainter>
@@ -41,14 +41,6 @@ QImage letterboxed(const QImage& picture, QSize size)
     return out;
 }
 
-bool compositorRunsOn(XcbConnection& x)
-{
-    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(x.screenNumber());
-    XcbReply<xcb_get_selection_owner_reply_t> owner(
-        xcb_get_selection_owner_reply(x.get(), xcb_get_selection_owner(x.get(), x.atom(name.constData())), nullptr));
-    return owner && owner->owner != XCB_WINDOW_NONE;
-}
-
 // Whether some monitor still shows the middle of the rectangle.
 bool displayPresent(XcbConnection& x, const QRect& rect)
 {
@@ -69,15 +61,13 @@ bool displayPresent(XcbConnection& x, const QRect& rect)
 
 struct ScreenStream::Grabber {
     std::shared_ptr<XcbConnection> connection;
-    XcbImageReader reader;
+    XcbScreenPicture picture;
     XcbScreenCursor pointer;
-    bool composited;
 
     explicit Grabber(std::shared_ptr<XcbConnection> x)
         : connection(x)
-        , reader(*x, true)
+        , picture(x, true)
         , pointer(x)
-        , composited(compositorRunsOn(*x))
     {
     }
     bool lost() const { return xcb_connection_has_error(connection->get()) != 0; }
@@ -230,16 +220,15 @@ void ScreenStream::run(std::shared_ptr<Grabber> grabber)
                 }
                 origin = geometry->clientRect.topLeft();
                 // A redirected window keeps its pixels covered or not; otherwise its place on the screen is read.
-                picture = grabber->composited
-                              ? grabber->reader.read(c.window, QRect(geometry->clientOffset, geometry->clientRect.size()))
-                              : grabber->reader.readRoot(geometry->clientRect);
+                auto own = grabber->picture.window(c.window, *geometry);
+                picture = own ? *std::move(own) : grabber->picture.reader().readRoot(geometry->clientRect);
             } else {
                 if (pacer.tick() % c.framesPerSecond == 0 && !displayPresent(x, c.sourceRect)) {
                     ended = grabber->lost() ? connectionLostSentence() : displayGoneSentence();
                     break;
                 }
                 origin = c.sourceRect.topLeft();
-                picture = grabber->reader.readRoot(c.sourceRect);
+                picture = grabber->picture.read(c.sourceRect, c.composition ? *c.composition() : ScreenComposition());
                 if (c.filter) c.filter(picture, origin);
             }
         } catch (const PlatformError& error) {

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "platform/input/PointerPress.h"
+#include "platform/screen/ScreenComposition.h"
 
 #include <atomic>
 #include <deque>
@@ -43,6 +44,9 @@ public:
         // pixel, before the pointer goes in; called on the grabber thread, so it must be quick. None keeps
         // the grab as it is.
         std::function<void(QImage& picture, QPoint origin)> filter;
+        // The windows a recording of the root is built from, where the server keeps their own pictures;
+        // called on the grabber thread for each frame. None keeps every window.
+        std::function<std::shared_ptr<const ScreenComposition>()> composition;
         // Rings drawn where the mouse goes down. Watching presses needs a Qt event loop on the thread that
         // calls start().
         bool showMouseClicks = false;

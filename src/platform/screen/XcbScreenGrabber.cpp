@@ -3,7 +3,7 @@
 #include "platform/PlatformError.h"
 #include "platform/screen/XcbConnection.h"
 #include "platform/screen/XcbFrameStream.h"
-#include "platform/screen/XcbImageReader.h"
+#include "platform/screen/XcbScreenPicture.h"
 #include "platform/screen/XcbWindowGeometry.h"
 
 #include <QThread>
@@ -24,16 +24,25 @@ XcbConnection& XcbScreenGrabber::connection()
     return *connection_;
 }
 
-XcbImageReader& XcbScreenGrabber::reader()
+XcbScreenPicture& XcbScreenGrabber::picture()
 {
-    if (!reader_) reader_ = std::make_unique<XcbImageReader>(connection(), useShm_);
-    return *reader_;
+    if (!picture_) {
+        connection();
+        picture_ = std::make_unique<XcbScreenPicture>(connection_, useShm_);
+    }
+    return *picture_;
 }
 
-QImage XcbScreenGrabber::grab(const QRect& nativeRect)
+bool XcbScreenGrabber::composes()
 {
     QMutexLocker guard(&lock_);
-    return reader().readRoot(nativeRect);
+    return picture().composes();
+}
+
+QImage XcbScreenGrabber::grab(const QRect& nativeRect, const ScreenComposition& composition)
+{
+    QMutexLocker guard(&lock_);
+    return picture().read(nativeRect, composition);
 }
 
 QImage XcbScreenGrabber::grabWindow(quint32 window)
@@ -44,11 +53,8 @@ QImage XcbScreenGrabber::grabWindow(quint32 window)
     auto geometry = XcbWindowGeometry::of(x, window);
     if (!geometry) throw closed();
 
-    if (x.compositorRuns()) {
-        // A redirected window keeps all of its pixels in its own pixmap, covered or not.
-        return reader().read(window, QRect(geometry->clientOffset, geometry->clientRect.size()));
-    }
-    // Without a compositor, covered parts of a window have no pixels: bring it up and let it repaint.
+    if (auto own = picture().window(window, *geometry)) return *std::move(own);
+    // Without Composite, covered parts of a window have no pixels: bring it up and let it repaint.
     const xcb_window_t topLevel = XcbWindowGeometry::topLevelOf(x, window);
     const uint32_t above = XCB_STACK_MODE_ABOVE;
     xcb_configure_window(x.get(), topLevel, XCB_CONFIG_WINDOW_STACK_MODE, &above);
@@ -56,7 +62,7 @@ QImage XcbScreenGrabber::grabWindow(quint32 window)
     QThread::msleep(raiseSettle.count());
     geometry = XcbWindowGeometry::of(x, window);
     if (!geometry) throw closed();
-    return reader().readRoot(geometry->clientRect);
+    return picture().reader().readRoot(geometry->clientRect);
 }
 
 std::unique_ptr<FrameStream> XcbScreenGrabber::stream(const QRect& nativeRect, double framesPerSecond, bool cursor)

@@ -10,15 +10,17 @@
 namespace vesk {
 
 class XcbConnection;
-class XcbImageReader;
+class XcbScreenPicture;
 
-// Root and window grabs through MIT-SHM where the server offers it, plain GetImage otherwise.
+// Root and window grabs built from the windows' own pictures where the server has Composite, read through
+// MIT-SHM where it offers it, plain GetImage otherwise.
 class XcbScreenGrabber : public ScreenGrabber {
 public:
     explicit XcbScreenGrabber(std::shared_ptr<XcbConnection> connection = {}, bool useShm = true);
     ~XcbScreenGrabber() override;
 
-    QImage grab(const QRect& nativeRect) override;
+    bool composes() override;
+    QImage grab(const QRect& nativeRect, const ScreenComposition& composition) override;
     QImage grabWindow(quint32 window) override;
     std::unique_ptr<FrameStream> stream(const QRect& nativeRect, double framesPerSecond, bool cursor) override;
 
@@ -27,12 +29,12 @@ public:
 
 private:
     XcbConnection& connection();
-    XcbImageReader& reader();
+    XcbScreenPicture& picture();
 
     std::shared_ptr<XcbConnection> connection_;
     bool useShm_;
     QMutex lock_;
-    std::unique_ptr<XcbImageReader> reader_;
+    std::unique_ptr<XcbScreenPicture> picture_;
 };
 
 } // namespace vesk

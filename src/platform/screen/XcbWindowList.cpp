@@ -2,6 +2,7 @@
 
 #include "platform/PlatformError.h"
 #include "platform/screen/XcbConnection.h"
+#include "platform/screen/XcbScreenPicture.h"
 #include "platform/screen/XcbWindowGeometry.h"
 
 #include <QFile>
@@ -68,7 +69,8 @@ QString titleOf(XcbConnection& x, xcb_window_t window)
     return QString::fromLatin1(x.property(window, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 4096));
 }
 
-ScreenWindow describe(XcbConnection& x, xcb_window_t window, const QSet<xcb_window_t>& own, qint64 ownPid)
+// None for the window that only holds the root background for the screen pictures.
+std::optional<ScreenWindow> describe(XcbConnection& x, xcb_window_t window, const QSet<xcb_window_t>& own, qint64 ownPid)
 {
     ScreenWindow result;
     result.id = window;
@@ -85,6 +87,7 @@ ScreenWindow describe(XcbConnection& x, xcb_window_t window, const QSet<xcb_wind
     const QByteArray pid = x.property(window, x.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 4);
     if (pid.size() == 4) result.pid = *reinterpret_cast<const quint32*>(pid.constData());
     const QList<QByteArray> wmClass = x.property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 1024).split('\0');
+    if (wmClass[0] == XcbScreenPicture::backgroundClass) return std::nullopt;
     if (wmClass.size() >= 2 && !wmClass[1].isEmpty()) {
         result.applicationName = QString::fromLocal8Bit(wmClass[1]);
     } else if (result.pid) {
@@ -136,7 +139,9 @@ QList<ScreenWindow> XcbWindowList::windows()
     }
     const QSet<xcb_window_t> own = ownWindowIds();
     QList<ScreenWindow> windows;
-    for (xcb_window_t window : order) windows.append(describe(x, window, own, ::getpid()));
+    for (xcb_window_t window : order) {
+        if (auto described = describe(x, window, own, ::getpid())) windows.append(*std::move(described));
+    }
     return windows;
 }
 
