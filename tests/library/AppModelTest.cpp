@@ -336,9 +336,10 @@ TEST_F(AppModelOperations, RemovingARecordingTakesItsEditAndCursorFiles)
     const QString edits = recording.idText() + QStringLiteral(".veskvideo");
     Files::writeAtomically(inLibrary(edits), "{}");
     // Copies the recording editor kept of an unusable project go too; another recording's copy stays.
-    const QString recovered = edits + QStringLiteral(".recovered-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString recovered = edits + QStringLiteral(".recovered-") + uuid;
     Files::writeAtomically(inLibrary(recovered), "{\"version\":9}");
-    const QString others = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".veskvideo.recovered-1");
+    const QString others = uuid + QStringLiteral(".veskvideo.recovered-1");
     Files::writeAtomically(inLibrary(others), "{}");
     model->remove(recording);
     EXPECT_TRUE(model->items().isEmpty());

@@ -84,7 +84,9 @@ public:
     void release()
     {
         std::lock_guard lock(mutex_);
-        if (released_.valid() && released_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) release_.set_value();
+        if (released_.valid() && released_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            release_.set_value();
+        }
     }
 
     std::vector<qint64> drawn()
@@ -229,7 +231,8 @@ TEST_F(MediaPlayer, ACompositorDrawsEveryFrameOfItsOwnTimeline)
 {
     const Asset asset = Asset::probe(path);
     auto compositor = std::make_shared<ThreadedCompositor>(QSize(32, 32));
-    auto item = std::make_shared<PlayerItem>(Composition::whole(asset), PlayerItem::VideoComposition{QSize(32, 32), Time(1, 60), compositor});
+    auto item = std::make_shared<PlayerItem>(Composition::whole(asset),
+                                             PlayerItem::VideoComposition{QSize(32, 32), Time(1, 60), compositor});
     item->setForwardPlaybackEndTime(Time(1, 10));
     player.replaceCurrentItem(item);
     ASSERT_TRUE(eventually([&] { return !shown.empty(); }));

@@ -149,7 +149,8 @@ struct Player::Engine {
                 std::unique_lock lock(mutex);
                 wake.wait(lock, [&] {
                     return stopping || job.generation != done
-                        || (job.mode == Mode::Play && exhausted != job.generation && frames.size() + drawing < kFramesAhead);
+                        || (job.mode == Mode::Play && exhausted != job.generation
+                            && frames.size() + drawing < kFramesAhead);
                 });
                 if (stopping) break;
                 taken = job;

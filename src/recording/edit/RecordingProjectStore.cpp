@@ -30,12 +30,11 @@ QString RecordingProjectStore::recoveryPath(const QString& recordingPath)
     return projectPath(recordingPath) + recoveredInfix + newUuidText();
 }
 
-QString RecordingProjectStore::setAside(const QString& recordingPath)
+void RecordingProjectStore::setAside(const QString& recordingPath)
 {
     const QString target = recoveryPath(recordingPath);
     Files::renameWithoutReplacing(projectPath(recordingPath), target);
     Files::syncDirectory(QFileInfo(target).absolutePath());
-    return target;
 }
 
 QStringList RecordingProjectStore::recoveredCopies(const QString& recordingPath)

@@ -22,9 +22,9 @@ public:
     // Keeping an unusable project: a new name beside it, the project's own name followed by ".recovered-" and
     // a new UUID.
     static QString recoveryPath(const QString& recordingPath);
-    // Moves whatever is at the project's path, however unreadable, to a new recovery name, every byte kept;
-    // returns that path. Throws the system's error when it cannot be moved.
-    static QString setAside(const QString& recordingPath);
+    // Moves whatever is at the project's path, however unreadable, to a new recovery name, every byte kept.
+    // Throws the system's error when it cannot be moved.
+    static void setAside(const QString& recordingPath);
     // The recovered projects of this recording that are regular files, as full paths.
     static QStringList recoveredCopies(const QString& recordingPath);
 

@@ -147,7 +147,10 @@ void VideoEditorModel::restoreOriginalTimeline()
                 // project can take its place.
                 RecordingProjectStore::setAside(url_);
             }
-            if (bytes) Files::copyRegularFile(RecordingProjectStore::projectPath(url_), RecordingProjectStore::recoveryPath(url_));
+            if (bytes) {
+                const QString project = RecordingProjectStore::projectPath(url_);
+                Files::copyRegularFile(project, RecordingProjectStore::recoveryPath(url_));
+            }
             savedData_ = bytes;
             const FileIdentity identity = RecordingProjectStore::identity(url_);
             sourceBytes_ = identity.bytes;

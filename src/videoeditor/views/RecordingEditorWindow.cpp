@@ -20,7 +20,8 @@ RecordingEditorWindow::RecordingEditorWindow(CaptureItem item, std::shared_ptr<V
     setWindowTitle(QStringLiteral("Vesk · Recording"));
     setCentralWidget(view_);
     view_->setFocus();
-    view_->setKeyEquivalents([this](const QKeyEvent& event, const QWidget* focus) { return performKeyEquivalent(event, focus); });
+    view_->setKeyEquivalents(
+        [this](const QKeyEvent& event, const QWidget* focus) { return performKeyEquivalent(event, focus); });
     centre(QSize(1000, 780));
     if (show) bringToFront();
 }
