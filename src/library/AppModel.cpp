@@ -15,6 +15,7 @@
 #include "platform/ScreenAccess.h"
 #include "platform/UserDefaults.h"
 #include "recording/capture/RecordingPointerStore.h"
+#include "recording/edit/RecordingProjectStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -441,6 +442,10 @@ void AppModel::remove(const CaptureItem& item)
     if (record.isVideo) {
         changes.append(LibraryStore::Change::remove(withSuffix(record.filename, QStringLiteral("veskvideo"))));
         changes.append(LibraryStore::Change::remove(withSuffix(record.filename, QStringLiteral("veskpointer"))));
+        // Copies of an unusable edit project that the recording editor kept go with the recording.
+        for (const QString& copy : RecordingProjectStore::recoveredCopies(Files::join(library_, record.filename))) {
+            changes.append(LibraryStore::Change::remove(QFileInfo(copy).fileName()));
+        }
     }
     QList<CaptureItem> next;
     for (const CaptureItem& other : items_) {

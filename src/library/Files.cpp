@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -280,6 +281,13 @@ void Files::createPrivateDirectories(const QString& path)
 void Files::rename(const QString& from, const QString& to)
 {
     if (::rename(encoded(from).constData(), encoded(to).constData()) != 0) {
+        throw PlatformError::fromErrno(errno, QStringLiteral("move %1 to %2").arg(from, to));
+    }
+}
+
+void Files::renameWithoutReplacing(const QString& from, const QString& to)
+{
+    if (::renameat2(AT_FDCWD, encoded(from).constData(), AT_FDCWD, encoded(to).constData(), RENAME_NOREPLACE) != 0) {
         throw PlatformError::fromErrno(errno, QStringLiteral("move %1 to %2").arg(from, to));
     }
 }

@@ -49,6 +49,8 @@ public:
     static void createPrivateDirectories(const QString& path);
 
     static void rename(const QString& from, const QString& to);
+    // Renames whatever is at `from` (a file of any kind, a link itself, a folder), failing when `to` exists.
+    static void renameWithoutReplacing(const QString& from, const QString& to);
     static void removeFile(const QString& path);
     static void removeRecursively(const QString& path);
     static void syncFile(const QString& path);

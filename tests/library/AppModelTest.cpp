@@ -335,11 +335,20 @@ TEST_F(AppModelOperations, RemovingARecordingTakesItsEditAndCursorFiles)
     const auto recording = model->items().first();
     const QString edits = recording.idText() + QStringLiteral(".veskvideo");
     Files::writeAtomically(inLibrary(edits), "{}");
+    // Copies the recording editor kept of an unusable project go too; another recording's copy stays.
+    const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString recovered = edits + QStringLiteral(".recovered-") + uuid;
+    Files::writeAtomically(inLibrary(recovered), "{\"version\":9}");
+    const QString others = uuid + QStringLiteral(".veskvideo.recovered-1");
+    Files::writeAtomically(inLibrary(others), "{}");
     model->remove(recording);
     EXPECT_TRUE(model->items().isEmpty());
     for (const QString& suffix : {QStringLiteral(".mp4"), QStringLiteral(".veskvideo"), QStringLiteral(".veskpointer")}) {
         EXPECT_FALSE(inLibraryExists(recording.idText() + suffix)) << suffix.toStdString();
     }
+    EXPECT_FALSE(inLibraryExists(recovered));
+    EXPECT_TRUE(inLibraryExists(others));
+    EXPECT_EQ(model->status(), QStringLiteral("Moved capture and its editable files to Trash."));
 }
 
 TEST_F(AppModelOperations, ARefusedRemovalKeepsTheCaptureAndClearsBusy)

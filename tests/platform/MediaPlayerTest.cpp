@@ -1,5 +1,6 @@
 #include "platform/media/ManualClock.h"
 #include "platform/media/Player.h"
+#include "platform/media/VideoCompositor.h"
 #include "support/Eventually.h"
 #include "support/MediaFixture.h"
 
@@ -7,16 +8,111 @@
 
 #include <gtest/gtest.h>
 
+#include <QThreadPool>
+
 #include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <random>
+#include <stdexcept>
 
 namespace vesk::media {
 namespace {
 
 using test::eventually;
 using test::MediaFixture;
+
+// Draws on a thread of its own, one request at a time, and finishes as cancelled whatever a cancel-all came
+// for; records the composition times it drew and cancelled, in 60ths of a second. The next request can be
+// held until released.
+class ThreadedCompositor : public VideoCompositor {
+public:
+    explicit ThreadedCompositor(QSize size)
+        : size_(size)
+    {
+        pool_.setMaxThreadCount(1);
+    }
+    ~ThreadedCompositor() override
+    {
+        release();
+        cancelAllPendingRequests();
+        waitForDone();
+    }
+
+    void startRequest(Request request) override
+    {
+        const quint64 submitted = generation_.load();
+        pool_.start([this, submitted, request = std::move(request)] {
+            QImage picture = request.source();
+            std::optional<std::shared_future<void>> hold;
+            {
+                std::lock_guard lock(mutex_);
+                if (holding_) {
+                    holding_ = false;
+                    hold = released_;
+                    started_.set_value();
+                }
+            }
+            if (hold) hold->wait();
+            const bool cancelled = generation_.load() != submitted;
+            {
+                std::lock_guard lock(mutex_);
+                (cancelled ? cancelled_ : drawn_).push_back(std::lround(request.time * 60));
+            }
+            if (cancelled) {
+                request.finish({}, std::make_exception_ptr(std::runtime_error("cancelled")));
+            } else {
+                request.finish(size_.isEmpty() ? picture : picture.scaled(size_), nullptr);
+            }
+        });
+    }
+    void cancelAllPendingRequests() override { ++generation_; }
+    void waitForDone() override { pool_.waitForDone(); }
+
+    // The next request waits, once its picture is decoded, until release(); the future is ready when it waits.
+    std::future<void> holdNext()
+    {
+        std::lock_guard lock(mutex_);
+        holding_ = true;
+        started_ = std::promise<void>();
+        release_ = std::promise<void>();
+        released_ = release_.get_future().share();
+        return started_.get_future();
+    }
+    void release()
+    {
+        std::lock_guard lock(mutex_);
+        if (released_.valid() && released_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            release_.set_value();
+        }
+    }
+
+    std::vector<qint64> drawn()
+    {
+        std::lock_guard lock(mutex_);
+        return drawn_;
+    }
+    std::vector<qint64> cancelled()
+    {
+        std::lock_guard lock(mutex_);
+        return cancelled_;
+    }
+
+private:
+    QSize size_;
+    std::atomic<quint64> generation_{0};
+    std::mutex mutex_;
+    bool holding_ = false;
+    std::promise<void> started_;
+    std::promise<void> release_;
+    std::shared_future<void> released_;
+    std::vector<qint64> drawn_;
+    std::vector<qint64> cancelled_;
+    QThreadPool pool_;
+};
 
 // A five-second 30 fps clip and a player stepped by hand, recording every picture it shows.
 class MediaPlayer : public ::testing::Test {
@@ -135,19 +231,9 @@ TEST_F(MediaPlayer, ClipsOfACompositionPlayBackToBack)
 TEST_F(MediaPlayer, ACompositorDrawsEveryFrameOfItsOwnTimeline)
 {
     const Asset asset = Asset::probe(path);
-    // The player's thread composes ahead until the fixture ends, after this body has returned: the times it
-    // records are shared with the compositor instead of living on this stack.
-    struct Composed {
-        std::mutex mutex;
-        std::vector<Time> times;
-    };
-    const auto composed = std::make_shared<Composed>();
-    PlayerItem::VideoComposition video{QSize(32, 32), Time(1, 60), [composed](const QImage& source, const Time& time) {
-                                           std::lock_guard lock(composed->mutex);
-                                           composed->times.push_back(time);
-                                           return source.scaled(32, 32);
-                                       }};
-    auto item = std::make_shared<PlayerItem>(Composition::whole(asset), video);
+    auto compositor = std::make_shared<ThreadedCompositor>(QSize(32, 32));
+    auto item = std::make_shared<PlayerItem>(Composition::whole(asset),
+                                             PlayerItem::VideoComposition{QSize(32, 32), Time(1, 60), compositor});
     item->setForwardPlaybackEndTime(Time(1, 10));
     player.replaceCurrentItem(item);
     ASSERT_TRUE(eventually([&] { return !shown.empty(); }));
@@ -157,12 +243,39 @@ TEST_F(MediaPlayer, ACompositorDrawsEveryFrameOfItsOwnTimeline)
         ASSERT_TRUE(eventually([&] { return shown.size() == size_t(step + 2) || player.rate() == 0; }));
     }
     EXPECT_EQ(player.currentFrame().size(), QSize(32, 32));
-    std::lock_guard lock(composed->mutex);
-    std::vector<Time>& times = composed->times;
+    std::vector<qint64> composed = compositor->drawn();
     // The first picture is drawn for the item's opening seek and again when playing starts.
-    times.erase(std::unique(times.begin(), times.end()), times.end());
-    ASSERT_GE(times.size(), 6u);
-    for (size_t k = 0; k < 6; ++k) EXPECT_EQ(times[k], Time(qint64(k), 60));
+    composed.erase(std::unique(composed.begin(), composed.end()), composed.end());
+    ASSERT_GE(composed.size(), 6u);
+    for (size_t k = 0; k < 6; ++k) EXPECT_EQ(composed[k], qint64(k));
+}
+
+TEST_F(MediaPlayer, ASeekCancelsThePictureBeingDrawnAndItIsNeverShown)
+{
+    const Asset asset = Asset::probe(path);
+    auto compositor = std::make_shared<ThreadedCompositor>(QSize());
+    std::future<void> started = compositor->holdNext();
+    player.replaceCurrentItem(
+        std::make_shared<PlayerItem>(Composition::whole(asset), PlayerItem::VideoComposition{{}, Time(1, 30), compositor}));
+    // The opening picture is being drawn when the user seeks.
+    const bool held = started.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    std::optional<bool> finished;
+    player.seek(Time(2, 1), [&finished](bool done) { finished = done; });
+    compositor->release();
+    ASSERT_TRUE(held);
+    ASSERT_TRUE(eventually([&] { return finished.has_value(); }));
+    EXPECT_TRUE(*finished);
+    EXPECT_EQ(shown, std::vector<int>{60});
+    EXPECT_EQ(compositor->cancelled(), std::vector<qint64>{0});
+    EXPECT_EQ(compositor->drawn(), std::vector<qint64>{120});
+
+    // Playing on draws the following pictures in order while the next ones are decoded.
+    player.play();
+    for (int step = 1; step <= 3; ++step) {
+        clock->advance(Time(1, 30));
+        ASSERT_TRUE(eventually([&] { return shown.size() == size_t(step + 1); }));
+    }
+    EXPECT_EQ(shown, (std::vector<int>{60, 61, 62, 63}));
 }
 
 TEST_F(MediaPlayer, ANewerSeekOrItemCompletesTheOlderSeekWithFalse)

@@ -96,6 +96,22 @@ TEST(RecordingPointerPlan, RingsGrowAndFadeOverFourTenthsOfASecond)
     // At 0.4 s the ring is gone; before the click there is none.
     EXPECT_EQ(plan.render(blueFrame(), 1.4), blueFrame());
     EXPECT_EQ(plan.render(blueFrame(), 0.99), blueFrame());
+
+    // A frame time minus 0.4 s can round to a click that lies a hair more than 0.4 s back: the ring is spent,
+    // not drawn with a negative alpha.
+    const double frame = 43 / 30.0;
+    const auto late = restingPointer(0.5, 0.5, {{frame - 0.4, 0.5, 0.5, 0}});
+    ASSERT_GT((frame - late.sections[0].clicks[0].time) / 0.4, 1.0);
+    const RecordingPointerPlan spent(late, drawing(RecordingPointerOptions::Style::dot, false, true), wholeTen());
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        warnings.append(text);
+    });
+    const QImage drawn = spent.render(blueFrame(), frame);
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(drawn, blueFrame());
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(RecordingPointerPlan, RingsStopAtACutUnlessTheClipsTouch)

@@ -7,6 +7,7 @@
 #include "ui/Popover.h"
 #include "ui/PullDownButton.h"
 #include "videoeditor/model/VideoEditorModel.h"
+#include "videoeditor/model/VideoTimecode.h"
 #include "videoeditor/views/RecordingCanvasControls.h"
 #include "videoeditor/views/RecordingEditorWindow.h"
 #include "videoeditor/views/RecordingZoomControls.h"
@@ -286,6 +287,60 @@ TEST(RecordingEditorWindow, KeyTableLeavesTypingToTheFieldsAndSavesTypedBounds)
     EXPECT_EQ(model.range(), range);
     model.cancelExport();
     EXPECT_TRUE(test::eventually([&] { return !model.exporting(); }));
+}
+
+TEST(RecordingEditorWindow, KeyTableReachesTheEditorFromItsPanels)
+{
+    test::MediaFixture fixture;
+    fixture.frames = 300; // the cursor fixture is ten seconds long
+    const test::EditorFolder folder(fixture);
+    folder.writeSideFile(RecordingPointerStore::cursorPath(folder.video),
+                         RecordingPointerStore::data(test::shortPointerTrack(), folder.video));
+    OpenEditor editor(folder);
+    VideoEditorModel& model = *editor.model;
+    model.seek(0.5);
+    model.addZoom(); // the zoom panel then holds time fields
+    awaitTask(model.waitForPreview());
+    model.seek(5);
+    model.split();
+    ASSERT_EQ(segmentCount(model), 2u);
+    struct Case {
+        Panel panel;
+        double typedEnd;
+    };
+    for (const Case& c : {Case{Panel::zoom, 9}, Case{Panel::pointer, 8}, Case{Panel::canvas, 7}}) {
+        SCOPED_TRACE(int(c.panel));
+        editor.view().setShowing(c.panel, true);
+        Popover* popover = editor.view().popover(c.panel);
+        ASSERT_TRUE(popover);
+        // A button of the panel has the keyboard: the keys are the window's.
+        auto* button = popover->findChild<QAbstractButton*>();
+        ASSERT_TRUE(button);
+        button->setFocus();
+        const RecordingEdits edits = *model.edits();
+        const VideoTrimRange range = *model.range();
+        press(button, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(model.canRedo()) << "Ctrl+Z undoes";
+        awaitTask(model.waitForPreview());
+        press(button, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_FALSE(model.canRedo()) << "Ctrl+Shift+Z redoes";
+        EXPECT_EQ(*model.edits(), edits);
+        EXPECT_EQ(*model.range(), range);
+        awaitTask(model.waitForPreview());
+        model.setEndText(VideoTimecode::string(c.typedEnd));
+        press(button, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(model.range()->end, c.typedEnd) << "Ctrl+S saves what was typed";
+        editor.view().setShowing(c.panel, false);
+    }
+
+    // Typing in a time field of the zoom panel, Ctrl+S is left to the field.
+    editor.view().setShowing(Panel::zoom, true);
+    auto* zoomStart = editor.view().popover(Panel::zoom)->findChild<QLineEdit*>();
+    ASSERT_TRUE(zoomStart);
+    zoomStart->setFocus();
+    model.setEndText(QStringLiteral("00:06.000"));
+    press(zoomStart, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(model.range()->end, 7);
 }
 
 TEST(RecordingEditorWindow, ClosingSavesOrLetsTheUserChoose)

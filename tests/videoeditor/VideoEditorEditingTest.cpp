@@ -7,8 +7,12 @@
 #include "support/PointerTrackFixture.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace vesk;
 using vesk::test::awaitTask;
@@ -294,22 +298,52 @@ TEST(VideoEditorEditing, UnusableProjectIsKeptAsOneRecoveredCopyAndReplaced)
     EXPECT_TRUE(model->canUndo());
 }
 
-TEST(VideoEditorEditing, ProjectTooLargeToPreserveIsLeftAlone)
+TEST(VideoEditorEditing, UnreadableProjectIsMovedAsideWholeAndReplaced)
 {
-    const test::EditorFolder folder(test::fourSeconds());
-    const QByteArray huge(RecordingProjectStore::maximumBytes + 1, ' ');
-    folder.writeSideFile(folder.projectPath(), huge);
-    const auto model = folder.load();
-    ASSERT_TRUE(model->projectReadFailed());
-    model->restoreOriginalTimeline();
-    EXPECT_EQ(model->canvasMessage(), QStringLiteral("Couldn’t preserve the saved project. It has not been replaced. "
-                                                     "The saved recording project is too large."));
-    EXPECT_TRUE(model->projectReadFailed());
-    EXPECT_FALSE(model->canUndo());
-    EXPECT_TRUE(recoveredCopies(folder).isEmpty());
-    QFile file(folder.projectPath());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), huge);
+    enum class Kind { tooLarge, pipe, link, folder };
+    const struct {
+        const char* name;
+        Kind kind;
+    } cases[] = {{"too large", Kind::tooLarge}, {"a pipe", Kind::pipe}, {"a link", Kind::link}, {"a folder", Kind::folder}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::EditorFolder folder(test::fourSeconds());
+        const QString project = folder.projectPath();
+        const QByteArray huge(RecordingProjectStore::maximumBytes + 1, ' ');
+        const QString elsewhere = folder.folder.filePath(QStringLiteral("elsewhere.json"));
+        switch (c.kind) {
+        case Kind::tooLarge: folder.writeSideFile(project, huge); break;
+        case Kind::pipe: ASSERT_EQ(::mkfifo(QFile::encodeName(project).constData(), 0600), 0); break;
+        case Kind::link:
+            RecordingProjectStore::save(RecordingEditProject{}, folder.video);
+            ASSERT_TRUE(QFile::rename(project, elsewhere));
+            ASSERT_TRUE(QFile::link(elsewhere, project));
+            break;
+        case Kind::folder: ASSERT_TRUE(QDir().mkdir(project)); break;
+        }
+        const auto model = folder.load();
+        ASSERT_TRUE(model->projectReadFailed());
+
+        model->restoreOriginalTimeline();
+        EXPECT_EQ(model->message(), QStringLiteral("Original timeline restored."));
+        EXPECT_FALSE(model->projectReadFailed());
+        EXPECT_FALSE(model->canvasMessage());
+        // The new project took the old one's place; the old one is kept as it was under the recovery name.
+        EXPECT_EQ(RecordingProjectStore::load(folder.video).edits->segments.size(), 1);
+        const QStringList aside = QDir(folder.folder.path()).entryList({QStringLiteral("recording.veskvideo.recovered-*")},
+                                                                        QDir::AllEntries | QDir::System);
+        ASSERT_EQ(aside.size(), 1);
+        const QFileInfo kept(folder.folder.filePath(aside.front()));
+        switch (c.kind) {
+        case Kind::tooLarge: EXPECT_EQ(kept.size(), huge.size()); break;
+        case Kind::pipe: EXPECT_FALSE(kept.isFile() || kept.isDir()); break;
+        case Kind::link: EXPECT_EQ(kept.symLinkTarget(), elsewhere); break;
+        case Kind::folder: EXPECT_TRUE(kept.isDir()); break;
+        }
+        // Editing and saving go on.
+        model->changeStart(1);
+        EXPECT_EQ(RecordingProjectStore::load(folder.video).selection->start, 1);
+    }
 }
 
 TEST(VideoEditorEditing, SavedVersionFollowsWhatTheProjectHolds)

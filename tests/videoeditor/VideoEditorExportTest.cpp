@@ -145,6 +145,52 @@ TEST_F(VideoEditorExport, NeverWritesOverTheRecordingOrItsSideFiles)
     EXPECT_NEAR(media::Asset::probe(folder.video).duration().seconds(), 10, 1e-9);
 }
 
+TEST_F(VideoEditorExport, UnusableCursorDataExportsWithoutTheCursorAndSaysSo)
+{
+    enum class Damage { unreadable, wrongLength, projectToo };
+    const struct {
+        const char* name;
+        Damage damage;
+    } cases[] = {{"an unreadable cursor file", Damage::unreadable},
+                 {"a cursor track longer than the recording", Damage::wrongLength},
+                 {"an unreadable project as well", Damage::projectToo}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::EditorFolder folder(test::fourSeconds());
+        const QString cursor = RecordingPointerStore::cursorPath(folder.video);
+        if (c.damage == Damage::wrongLength) {
+            folder.writeSideFile(cursor, RecordingPointerStore::data(test::shortPointerTrack(), folder.video));
+        } else {
+            folder.writeSideFile(cursor, QByteArray("bplist00 damaged"));
+        }
+        if (c.damage == Damage::projectToo) folder.writeSideFile(folder.projectPath(), QByteArray("{"));
+        const auto model = folder.load();
+        ASSERT_TRUE(model->projectReadFailed());
+        EXPECT_FALSE(model->canvasPreviewFailed()) << "the preview goes without the cursor";
+        EXPECT_FALSE(model->pointerPlan());
+        if (c.damage == Damage::projectToo) {
+            EXPECT_FALSE(model->exportable());
+            const qsizetype asked = panels->saveRequests.size();
+            model->chooseExport(RecordingExport::Format::mp4());
+            EXPECT_EQ(panels->saveRequests.size(), asked);
+            continue;
+        }
+        ASSERT_TRUE(model->exportable());
+
+        // Nothing can be saved, so the typed bounds are exported as they stand.
+        model->setStartText(QStringLiteral("1"));
+        model->setEndText(QStringLiteral("2"));
+        const QString target = folder.folder.filePath(QStringLiteral("clip.mp4"));
+        panels->saveLocation = target;
+        model->chooseExport(RecordingExport::Format::mp4());
+        waitForExport(*model);
+        EXPECT_EQ(model->message(), QStringLiteral("Saved clip.mp4 without the recorded cursor, whose data is unusable."));
+        EXPECT_FALSE(model->hasError());
+        EXPECT_NEAR(media::Asset::probe(target).duration().seconds(), 1, 0.04);
+        EXPECT_FALSE(RecordingProjectStore::rawData(folder.video)) << "exporting saves no project";
+    }
+}
+
 TEST_F(VideoEditorExport, GifLimitsAreCheckedBeforeTheSavePanel)
 {
     // 31 seconds of full HD at one frame per second.
@@ -326,7 +372,7 @@ TEST_F(VideoEditorExport, TypedZoomTimesAreAppliedAndPreviewedBeforeThePanel)
 
     for (const bool closing : {false, true}) {
         SCOPED_TRACE(closing);
-        model->setZoomEndText(closing ? QStringLiteral("2.5") : QStringLiteral("3"));
+        model->setZoomEndText(closing ? QStringLiteral("2.5") : QStringLiteral("2.8"));
         model->chooseExport(RecordingExport::Format::mp4());
         EXPECT_FALSE(model->hasPendingZoomTiming());
         EXPECT_TRUE(model->preparingCanvas());

@@ -201,6 +201,35 @@ TEST(VideoEditorZoom, TypedTimesRetimeTheZoomOrAreRefused)
     EXPECT_EQ(RecordingProjectStore::load(folder.video).zooms, model->zooms());
 }
 
+TEST(VideoEditorZoom, FieldsLeftAsShownKeepTheirTimesExactly)
+{
+    // Suggested zooms start and end between frames; their fields show milliseconds.
+    const test::EditorFolder folder(tenSeconds());
+    RecordingZoomClip suggested = zoomClip(1.0161, 2.0043);
+    suggested.automatic = true;
+    const auto model = withZooms(folder, {suggested});
+    model->selectZoom(suggested.id, false);
+    const std::optional<QByteArray> saved = RecordingProjectStore::rawData(folder.video);
+
+    // Closing the zoom panel commits the fields as they stand: nothing moves, the zoom stays automatic.
+    EXPECT_TRUE(model->commitZoomTiming());
+    EXPECT_EQ(model->zooms().clips.front(), suggested);
+    EXPECT_EQ(RecordingProjectStore::rawData(folder.video), saved);
+
+    // An end typed less than a frame after the start left as shown is refused.
+    model->setZoomEndText(QStringLiteral("00:01.020"));
+    EXPECT_FALSE(model->commitZoomTiming());
+    EXPECT_EQ(model->zooms().clips.front(), suggested);
+
+    // Only the typed end moves (onto a frame); the start keeps its exact time.
+    model->setZoomEndText(QStringLiteral("00:03.010"));
+    ASSERT_TRUE(model->commitZoomTiming());
+    const RecordingZoomClip retimed = model->zooms().clips.front();
+    EXPECT_EQ(retimed.start, suggested.start);
+    EXPECT_EQ(retimed.end, 3);
+    EXPECT_FALSE(retimed.automatic);
+}
+
 TEST(VideoEditorZoom, FocusPointsAreAddedOnFramesSelectedAndKeptAtLeastOne)
 {
     const test::EditorFolder folder(tenSeconds());

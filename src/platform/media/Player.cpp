@@ -57,13 +57,23 @@ struct Player::Engine {
         thread.join();
     }
 
+    static std::shared_ptr<VideoCompositor> compositorOf(const std::shared_ptr<PlayerItem>& item)
+    {
+        if (!item || !item->videoComposition()) return nullptr;
+        return item->videoComposition()->compositor;
+    }
+
     void post(Job next)
     {
+        std::shared_ptr<VideoCompositor> drawing;
         {
             std::lock_guard lock(mutex);
+            drawing = compositorOf(job.item);
             job = std::move(next);
             frames.clear();
         }
+        // What the previous job asked to be drawn is no longer wanted, also a picture being drawn.
+        if (drawing) drawing->cancelAllPendingRequests();
         wake.notify_all();
     }
 
@@ -90,13 +100,11 @@ struct Player::Engine {
         Time frameDuration;
         bool failed = false;
 
-        Decoded pictureAt(const Time& time, const std::function<void()>& checkCancelled)
+        // The source picture that the composition shows at `time`.
+        FrameSource::Frame sourceAt(const Time& time, const std::function<void()>& checkCancelled)
         {
             const Time sourceTime = composition->sourceTime(time).value_or(Time::zero());
-            FrameSource::Frame frame = source->frame(sourceTime, checkCancelled);
-            const auto& video = item->videoComposition();
-            if (video && video->compose) return {time, video->compose(frame.image, time), time};
-            return {time, std::move(frame.image), frame.time};
+            return source->frame(sourceTime, checkCancelled);
         }
 
         qint64 indexAt(const Time& time) const
@@ -108,6 +116,8 @@ struct Player::Engine {
 
     void open(Open& current, const std::shared_ptr<PlayerItem>& item)
     {
+        // The previous item's compositor finishes what it holds before it can no longer reach this engine.
+        drain(current.item);
         current = Open{item};
         if (!item) return;
         try {
@@ -139,9 +149,10 @@ struct Player::Engine {
                 std::unique_lock lock(mutex);
                 wake.wait(lock, [&] {
                     return stopping || job.generation != done
-                        || (job.mode == Mode::Play && exhausted != job.generation && frames.size() < kFramesAhead);
+                        || (job.mode == Mode::Play && exhausted != job.generation
+                            && frames.size() + drawing < kFramesAhead);
                 });
-                if (stopping) return;
+                if (stopping) break;
                 taken = job;
             }
             const quint64 generation = taken.generation;
@@ -156,11 +167,13 @@ struct Player::Engine {
                     done = exhausted = generation;
                 } else if (taken.mode == Mode::Seek) {
                     const Time time = min(max(taken.time, Time::zero()), current.composition->duration());
-                    Decoded picture = current.pictureAt(time, checkCancelled);
+                    FrameSource::Frame frame = current.sourceAt(time, checkCancelled);
                     done = generation;
-                    QMetaObject::invokeMethod(
-                        owner, [owner = owner, generation, picture] { owner->onSeeked(generation, picture); },
-                        Qt::QueuedConnection);
+                    if (const auto compositor = compositorOf(current.item)) {
+                        compose(*compositor, taken, time, std::move(frame.image));
+                    } else {
+                        seeked(generation, {time, std::move(frame.image), frame.time});
+                    }
                 } else if (taken.mode == Mode::Play) {
                     if (done != generation) next = current.indexAt(taken.time);
                     done = generation;
@@ -169,10 +182,14 @@ struct Player::Engine {
                         exhausted = generation;
                         continue;
                     }
-                    Decoded picture = current.pictureAt(time, checkCancelled);
+                    FrameSource::Frame frame = current.sourceAt(time, checkCancelled);
                     ++next;
-                    std::lock_guard lock(mutex);
-                    if (job.generation == generation) frames.push_back(std::move(picture));
+                    if (const auto compositor = compositorOf(current.item)) {
+                        compose(*compositor, taken, time, std::move(frame.image));
+                    } else {
+                        std::lock_guard lock(mutex);
+                        if (job.generation == generation) frames.push_back({time, std::move(frame.image), frame.time});
+                    }
                 } else {
                     done = generation;
                 }
@@ -182,6 +199,58 @@ struct Player::Engine {
                 if (taken.mode == Mode::Seek) post(&Player::onSeekFailed, generation);
                 done = exhausted = generation;
             }
+        }
+        drain(current.item);
+    }
+
+    // Hands the source picture to the item's compositor; the drawn picture joins the frames ahead, or
+    // completes the seek, unless a newer job came meanwhile. The decoder goes on while it draws.
+    void compose(VideoCompositor& compositor, const Job& taken, const Time& time, QImage source)
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (job.generation != taken.generation) return;
+            if (taken.mode == Mode::Play) ++drawing;
+        }
+        const quint64 generation = taken.generation;
+        const Mode mode = taken.mode;
+        compositor.startRequest({time.seconds(), [source = std::move(source)] { return source; },
+                                 [this, generation, mode, time](QImage frame, std::exception_ptr error) {
+                                     drawn(generation, mode, time, std::move(frame), error != nullptr);
+                                 }});
+    }
+
+    // On the compositor's thread.
+    void drawn(quint64 generation, Mode mode, const Time& time, QImage frame, bool failed)
+    {
+        std::unique_lock lock(mutex);
+        const bool wanted = job.generation == generation;
+        if (mode == Mode::Play) {
+            --drawing;
+            if (wanted && !failed) frames.push_back({time, std::move(frame), time});
+            lock.unlock();
+            wake.notify_all();
+            return;
+        }
+        lock.unlock();
+        if (!wanted) return;
+        if (failed) post(&Player::onSeekFailed, generation);
+        else seeked(generation, {time, std::move(frame), time});
+    }
+
+    void seeked(quint64 generation, Decoded picture)
+    {
+        QMetaObject::invokeMethod(
+            owner, [owner = owner, generation, picture = std::move(picture)] { owner->onSeeked(generation, picture); },
+            Qt::QueuedConnection);
+    }
+
+    // Waits until the item's compositor holds no request of this engine's.
+    void drain(const std::shared_ptr<PlayerItem>& item)
+    {
+        if (const auto compositor = compositorOf(item)) {
+            compositor->cancelAllPendingRequests();
+            compositor->waitForDone();
         }
     }
 
@@ -197,6 +266,8 @@ struct Player::Engine {
     bool stopping = false;
     Job job;
     std::deque<Decoded> frames;
+    // Pictures of playing handed to the compositor and not yet back.
+    size_t drawing = 0;
     std::thread thread;
 };
 

@@ -17,12 +17,13 @@
 
 namespace vesk::media {
 
-// Plays one PlayerItem at a time: a worker thread reads and decodes ahead, the main thread presents each
-// picture when the clock reaches its time. Seeks are exact (the picture covering the time, and the current
-// time exactly the one asked); a newer seek or a new item completes an older seek with false. Playback
-// stops at the item's forward end time and reports playedToEnd once. Without a clock of its own the player
-// plays the item's sound tracks mixed and follows what is heard, or the system clock when no sound server
-// answers. Main thread only.
+// Plays one PlayerItem at a time: a worker thread reads and decodes ahead, the item's compositor (if any)
+// draws each picture while the next one is decoded, and the main thread presents each picture when the clock
+// reaches its time. A seek, a pause or a new item cancels every picture still being drawn for the old job.
+// Seeks are exact (the picture covering the time, and the current time exactly the one asked); a newer seek
+// or a new item completes an older seek with false. Playback stops at the item's forward end time and reports
+// playedToEnd once. Without a clock of its own the player plays the item's sound tracks mixed and follows
+// what is heard, or the system clock when no sound server answers. Main thread only.
 class Player : public QObject {
     Q_OBJECT
 public:

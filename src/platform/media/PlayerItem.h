@@ -1,11 +1,11 @@
 #pragma once
 
 #include "platform/media/Composition.h"
+#include "platform/media/VideoCompositor.h"
 
-#include <QImage>
 #include <QString>
 
-#include <functional>
+#include <memory>
 #include <optional>
 
 namespace vesk::media {
@@ -14,12 +14,12 @@ namespace vesk::media {
 // passed through a compositor. The file is read on the player's worker thread, never on the caller's.
 class PlayerItem {
 public:
-    // Pictures at every `frameDuration` of the composition's timeline, made by `compose` from the source
-    // picture at that time. `compose` runs on the player's worker thread.
+    // Pictures at every `frameDuration` of the composition's timeline, drawn by `compositor` from the source
+    // picture at that time while the player decodes the next ones.
     struct VideoComposition {
         QSize renderSize;
         Time frameDuration;
-        std::function<QImage(const QImage& source, const Time& time)> compose;
+        std::shared_ptr<VideoCompositor> compositor;
     };
 
     explicit PlayerItem(const QString& path);

@@ -165,7 +165,8 @@ QImage RecordingPointerPlan::render(QImage frame, double time) const
         auto click = std::lower_bound(section.clicks.begin(), section.clicks.end(), from,
                                       [](const RecordingPointerClick& c, double t) { return c.time < t; });
         for (; click != section.clicks.end() && click->time <= source; ++click) {
-            const double progress = (source - click->time) / ringSeconds;
+            // The window starts at source - 0.4, which rounding can put one ulp past a click 0.4 s back.
+            const double progress = std::clamp((source - click->time) / ringSeconds, 0.0, 1.0);
             const double outer = k * (10 + 18 * progress);
             const double inner = std::max(outer - 2 * k, 0.1);
             const QColor colour = QColor::fromRgbF(click->button == 0 ? 0.16f : 0.6f, 0.8f, 0.65f, float(0.7 * (1 - progress)));

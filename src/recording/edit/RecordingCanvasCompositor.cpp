@@ -15,7 +15,7 @@ RecordingCanvasCompositor::RecordingCanvasCompositor(std::shared_ptr<const Recor
 RecordingCanvasCompositor::~RecordingCanvasCompositor()
 {
     cancelAllPendingRequests();
-    queue_.waitForDone();
+    waitForDone();
 }
 
 QString RecordingCanvasCompositor::failedSentence()
@@ -49,6 +49,11 @@ void RecordingCanvasCompositor::startRequest(Request request)
 void RecordingCanvasCompositor::cancelAllPendingRequests()
 {
     ++generation_;
+}
+
+void RecordingCanvasCompositor::waitForDone()
+{
+    queue_.waitForDone();
 }
 
 } // namespace vesk

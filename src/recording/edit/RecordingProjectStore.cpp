@@ -1,11 +1,17 @@
 #include "recording/edit/RecordingProjectStore.h"
 
 #include "library/Files.h"
+#include "library/UuidText.h"
 #include "library/VeskError.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace vesk {
 
 namespace {
+
+const QString recoveredInfix = QStringLiteral(".recovered-");
 
 QString projectTooLargeSentence()
 {
@@ -17,6 +23,31 @@ QString projectTooLargeSentence()
 QString RecordingProjectStore::projectPath(const QString& recordingPath)
 {
     return Files::replacingExtension(recordingPath, QStringLiteral("veskvideo"));
+}
+
+QString RecordingProjectStore::recoveryPath(const QString& recordingPath)
+{
+    return projectPath(recordingPath) + recoveredInfix + newUuidText();
+}
+
+void RecordingProjectStore::setAside(const QString& recordingPath)
+{
+    const QString target = recoveryPath(recordingPath);
+    Files::renameWithoutReplacing(projectPath(recordingPath), target);
+    Files::syncDirectory(QFileInfo(target).absolutePath());
+}
+
+QStringList RecordingProjectStore::recoveredCopies(const QString& recordingPath)
+{
+    const QFileInfo project(projectPath(recordingPath));
+    const QDir folder = project.absoluteDir();
+    const QString prefix = project.fileName() + recoveredInfix;
+    QStringList copies;
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+        const QString path = folder.filePath(name);
+        if (name.startsWith(prefix) && Files::kind(path) == Files::Kind::Regular) copies.append(path);
+    }
+    return copies;
 }
 
 FileIdentity RecordingProjectStore::identity(const QString& path)

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -17,6 +18,15 @@ public:
     static constexpr qint64 maximumBytes = 131'072;
 
     static QString projectPath(const QString& recordingPath);
+
+    // Keeping an unusable project: a new name beside it, the project's own name followed by ".recovered-" and
+    // a new UUID.
+    static QString recoveryPath(const QString& recordingPath);
+    // Moves whatever is at the project's path, however unreadable, to a new recovery name, every byte kept.
+    // Throws the system's error when it cannot be moved.
+    static void setAside(const QString& recordingPath);
+    // The recovered projects of this recording that are regular files, as full paths.
+    static QStringList recoveredCopies(const QString& recordingPath);
 
     // Size and modification date of the regular file the path leads to after symbolic links, as the edit
     // project and the cursor file are stamped with. Anything but a regular file throws "The original recording

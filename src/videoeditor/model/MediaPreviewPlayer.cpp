@@ -1,5 +1,7 @@
 #include "videoeditor/model/MediaPreviewPlayer.h"
 
+#include "recording/edit/RecordingCanvasCompositor.h"
+
 namespace vesk {
 
 namespace {
@@ -29,10 +31,9 @@ void MediaPreviewPlayer::replaceCurrentItem(media::Composition playable, std::op
 {
     std::optional<media::PlayerItem::VideoComposition> video;
     if (canvas) {
-        const std::shared_ptr<const RecordingCanvasInstruction> instruction = canvas->instruction();
-        video = media::PlayerItem::VideoComposition{
-            canvas->renderSize(), canvas->frameDuration(),
-            [instruction](const QImage& source, const media::Time& time) { return instruction->render(source, time.seconds()); }};
+        // One compositor per item: the player cancels what it no longer wants when it seeks, pauses or moves on.
+        video = media::PlayerItem::VideoComposition{canvas->renderSize(), canvas->frameDuration(),
+                                                    std::make_shared<RecordingCanvasCompositor>(canvas->instruction())};
     }
     player_.replaceCurrentItem(std::make_shared<media::PlayerItem>(std::move(playable), std::move(video)));
 }

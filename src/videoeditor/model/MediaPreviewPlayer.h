@@ -9,7 +9,7 @@
 namespace vesk {
 
 // The editor's preview on the platform player: the item it plays, exact seeks, observers and the end of the
-// item, with the canvas drawing run by the player's worker.
+// item, with every frame drawn by the item's canvas compositor.
 class MediaPreviewPlayer : public PreviewPlayer {
 public:
     // Follows `clock` silently when given; plays the sound otherwise.

@@ -67,6 +67,7 @@ void VideoEditorModel::restoreProject()
         savedProject_ = std::move(project);
     } catch (const std::exception&) {
         projectReadFailed_ = true;
+        savedProjectFailed_ = true;
         canvasMessage_ = projectUnreadableSentence();
     }
 }
@@ -182,6 +183,7 @@ QCoro::Task<> VideoEditorModel::prepare()
                                                 : VideoTrimRange(saved.editedDuration(), saved.frameRate());
             publish(range_, std::optional<VideoTrimRange>(selected), &VideoEditorModel::rangeChanged);
         } catch (const std::exception&) {
+            savedProjectFailed_ = true;
             publish(projectReadFailed_, true, &VideoEditorModel::projectReadFailedChanged);
             publish(edits_, std::optional<RecordingEdits>(defaultEdits), &VideoEditorModel::editsChanged);
             publish(range_, whole, &VideoEditorModel::rangeChanged);

@@ -137,7 +137,8 @@ public:
     QCoro::Task<> waitForPreview();
     PreviewPlayer* player() const { return player_.get(); }
 
-    // The cursor drawing over the current clips; none without a cursor track. Throws the plan's sentence.
+    // The cursor drawing over the current clips; none without a cursor track or when its data is unusable.
+    // Throws the plan's sentence.
     std::optional<RecordingPointerPlan> pointerPlan() const;
     // The zooms over the current clips; none without clips to zoom. Throws the plan's sentence.
     std::optional<RecordingZoomPlan> zoomPlan() const;
@@ -187,6 +188,9 @@ public:
     // Export (VideoEditorModelExport.cpp). Commits what was typed, checks the GIF limits, asks where to save
     // and exports the selected range of the edited recording in the background.
     void chooseExport(const RecordingExport::Format& format);
+    // Whether the selection can be exported now: no preview being built or failed, and a usable project. When
+    // only the cursor data is unusable the recording still exports, without the recorded cursor.
+    bool exportable() const;
     // The GIF size and frame rate as the user picked them; exports nothing.
     void setGifOptions(const RecordingGIFOptions& options);
     void cancelExport();
@@ -303,6 +307,9 @@ private:
     void validateSource();
     void replaceEdits(const RecordingEdits& edits, double position);
     void applyRange(const VideoTrimRange& range);
+    // The selection the time fields hold, within the recording; none, with the typed-bounds sentence, when
+    // they hold no such selection.
+    std::optional<VideoTrimRange> typedRange();
     double snappedDrag(double value, const VideoTrimRange& range) const;
 
     void syncFields();
@@ -317,7 +324,8 @@ private:
     // failed meanwhile.
     QCoro::Task<> afterPreview(std::function<void()> action);
     void beginExport(const QString& target, const VideoTrimRange& range, const RecordingExport::Format& format);
-    QCoro::Task<> runExport(std::shared_ptr<CancellableTask> job, QUuid id, std::function<void()> work, QString target);
+    QCoro::Task<> runExport(std::shared_ptr<CancellableTask> job, QUuid id, std::function<void()> work, QString target,
+                            bool withoutCursor);
     // Raises CancellationError once the model is going away, so loading stops at its next check.
     void checkLoadCancelled() const;
 
@@ -346,6 +354,9 @@ private:
     std::optional<RecordingPointerTrack> pointerTrack_;
     std::optional<FileIdentity> pointerIdentity_;
     bool pointerReadFailed_ = false;
+    // The saved project itself is unusable (unreadable, or its timeline does not fit the recording), beyond
+    // any trouble with the cursor data.
+    bool savedProjectFailed_ = false;
     std::optional<QList<QList<RecordingPointerSample>>> smoothedPointer_;
     std::optional<RecordingEditProject> savedProject_;
     std::optional<QByteArray> savedData_;

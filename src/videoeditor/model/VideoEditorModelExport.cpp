@@ -26,9 +26,13 @@ void VideoEditorModel::chooseExport(const RecordingExport::Format& format)
         if (commitZoomTiming()) afterPreview([this, format] { chooseExport(format); });
         return;
     }
-    if (preparingCanvas_ || canvasPreviewFailed_ || projectReadFailed_) return;
-    if (!commitFields() || !range_) return;
-    const VideoTrimRange range = *range_;
+    if (!exportable() || !range_) return;
+    std::optional<VideoTrimRange> chosen;
+    // With unusable cursor data nothing is saved: the typed bounds are exported as they stand.
+    if (projectReadFailed_) chosen = typedRange();
+    else if (commitFields()) chosen = range_;
+    if (!chosen) return;
+    const VideoTrimRange range = *chosen;
     if (format.gif) {
         QSizeF output = dimensions_;
         try {
@@ -56,6 +60,12 @@ void VideoEditorModel::chooseExport(const RecordingExport::Format& format)
     beginExport(*target, range, format);
 }
 
+bool VideoEditorModel::exportable() const
+{
+    const bool onlyCursorUnusable = pointerReadFailed_ && !savedProjectFailed_ && !sourceHasChanged_;
+    return !preparingCanvas_ && !canvasPreviewFailed_ && (!projectReadFailed_ || onlyCursorUnusable);
+}
+
 void VideoEditorModel::setGifOptions(const RecordingGIFOptions& options)
 {
     publish(gifOptions_, options, &VideoEditorModel::gifOptionsChanged);
@@ -63,7 +73,7 @@ void VideoEditorModel::setGifOptions(const RecordingGIFOptions& options)
 
 void VideoEditorModel::beginExport(const QString& target, const VideoTrimRange& range, const RecordingExport::Format& format)
 {
-    if (exporting_ || closed_ || preparingCanvas_ || canvasPreviewFailed_ || projectReadFailed_) return;
+    if (exporting_ || closed_ || !exportable()) return;
     try {
         validateSource();
     } catch (const std::exception& error) {
@@ -119,11 +129,11 @@ void VideoEditorModel::beginExport(const QString& target, const VideoTrimRange& 
     };
     exportTask_ = job;
     RecordingExportJobs::shared().jobs[id] = job;
-    runExport(job, id, std::move(work), target);
+    runExport(job, id, std::move(work), target, pointerReadFailed_);
 }
 
 QCoro::Task<> VideoEditorModel::runExport(std::shared_ptr<CancellableTask> job, QUuid id, std::function<void()> work,
-                                          QString target)
+                                          QString target, bool withoutCursor)
 {
     // The registry forgets the export however it ends, also once the model is gone.
     struct Ending {
@@ -144,7 +154,11 @@ QCoro::Task<> VideoEditorModel::runExport(std::shared_ptr<CancellableTask> job, 
     const BackgroundOutcome<bool> outcome = co_await std::move(encoding);
     if (!self || exportID_ != id) co_return;
     if (outcome.value) {
-        publish(message_, QStringLiteral("Saved %1.").arg(QFileInfo(target).fileName()), &VideoEditorModel::messageChanged);
+        const QString name = QFileInfo(target).fileName();
+        publish(message_,
+                withoutCursor ? QStringLiteral("Saved %1 without the recorded cursor, whose data is unusable.").arg(name)
+                              : QStringLiteral("Saved %1.").arg(name),
+                &VideoEditorModel::messageChanged);
     } else {
         const bool failed = !outcome.cancelled && !job->isCancelled();
         publish(hasError_, failed, &VideoEditorModel::hasErrorChanged);

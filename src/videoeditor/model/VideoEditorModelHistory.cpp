@@ -2,7 +2,6 @@
 #include "videoeditor/model/VideoEditorModel.h"
 
 #include "library/Files.h"
-#include "library/UuidText.h"
 #include "library/VeskError.h"
 #include "recording/capture/RecordingPointerStore.h"
 #include "recording/edit/RecordingProjectStore.h"
@@ -140,10 +139,17 @@ void VideoEditorModel::restoreOriginalTimeline()
     if (projectReadFailed_) {
         // The unusable project is kept beside the new one before anything replaces it.
         try {
-            const std::optional<QByteArray> bytes = RecordingProjectStore::rawData(url_);
+            std::optional<QByteArray> bytes;
+            try {
+                bytes = RecordingProjectStore::rawData(url_);
+            } catch (const std::exception&) {
+                // What cannot even be read (too large, not a regular file) is moved aside whole, so that a new
+                // project can take its place.
+                RecordingProjectStore::setAside(url_);
+            }
             if (bytes) {
                 const QString project = RecordingProjectStore::projectPath(url_);
-                Files::copyRegularFile(project, project + QStringLiteral(".recovered-") + newUuidText());
+                Files::copyRegularFile(project, RecordingProjectStore::recoveryPath(url_));
             }
             savedData_ = bytes;
             const FileIdentity identity = RecordingProjectStore::identity(url_);
@@ -156,6 +162,7 @@ void VideoEditorModel::restoreOriginalTimeline()
                     &VideoEditorModel::canvasMessageChanged);
             return;
         }
+        savedProjectFailed_ = false;
         publish(projectReadFailed_, false, &VideoEditorModel::projectReadFailedChanged);
         publish(canvasMessage_, std::optional<QString>(), &VideoEditorModel::canvasMessageChanged);
     }

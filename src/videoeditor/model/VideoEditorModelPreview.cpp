@@ -60,7 +60,7 @@ std::optional<RecordingZoomClip> VideoEditorModel::selectedZoom() const
 
 std::optional<RecordingPointerPlan> VideoEditorModel::pointerPlan() const
 {
-    if (!pointerTrack_ || !edits_) return std::nullopt;
+    if (!pointerTrack_ || pointerReadFailed_ || !edits_) return std::nullopt;
     return RecordingPointerPlan(*pointerTrack_, pointerOptions_, *edits_, smoothedPointer_);
 }
 

@@ -78,12 +78,9 @@ void VideoEditorModel::endTrimGesture()
 bool VideoEditorModel::commitFields()
 {
     if (exporting_ || projectReadFailed_ || !range_) return false;
-    VideoTrimRange typed = *range_;
-    if (!typed.setTextRange(startText_, endText_)) {
-        publish(message_, typedBoundsSentence(), &VideoEditorModel::messageChanged);
-        publish(hasError_, true, &VideoEditorModel::hasErrorChanged);
-        return false;
-    }
+    const std::optional<VideoTrimRange> read = typedRange();
+    if (!read) return false;
+    const VideoTrimRange typed = *read;
     if (typed != *range_) remember(state());
     applyRange(typed);
     seek(typed.start);
@@ -91,6 +88,17 @@ bool VideoEditorModel::commitFields()
     publish(hasError_, false, &VideoEditorModel::hasErrorChanged);
     publish(message_, trimHintSentence(), &VideoEditorModel::messageChanged);
     return true;
+}
+
+std::optional<VideoTrimRange> VideoEditorModel::typedRange()
+{
+    VideoTrimRange typed = *range_;
+    if (!typed.setTextRange(startText_, endText_)) {
+        publish(message_, typedBoundsSentence(), &VideoEditorModel::messageChanged);
+        publish(hasError_, true, &VideoEditorModel::hasErrorChanged);
+        return std::nullopt;
+    }
+    return typed;
 }
 
 void VideoEditorModel::reset()

@@ -352,7 +352,17 @@ bool VideoEditorModel::commitZoomTiming()
     } catch (const std::exception&) {
         return false;
     }
-    if (!whole->setTextRange(zoomStartText_, zoomEndText_)) {
+    // A field left as shown keeps its time exactly: a suggested zoom need not start on a frame, and its
+    // millisecond text read back would move it and mark it manual.
+    const bool startTyped = zoomStartText_ != VideoTimecode::string(zoom->start);
+    const bool endTyped = zoomEndText_ != VideoTimecode::string(zoom->end);
+    if (!startTyped && !endTyped) return true;
+    const bool parsed = whole->setTextRange(zoomStartText_, zoomEndText_);
+    if (parsed) {
+        if (!startTyped) whole->start = zoom->start;
+        if (!endTyped) whole->end = zoom->end;
+    }
+    if (!parsed || whole->end - whole->start < std::min(1 / whole->frameRate(), whole->duration()) - 0.000001) {
         publish(message_, QStringLiteral("Enter zoom times within the original recording, at least one frame apart."),
                 &VideoEditorModel::messageChanged);
         publish(hasError_, true, &VideoEditorModel::hasErrorChanged);

@@ -20,16 +20,17 @@ RecordingEditorWindow::RecordingEditorWindow(CaptureItem item, std::shared_ptr<V
     setWindowTitle(QStringLiteral("Vesk · Recording"));
     setCentralWidget(view_);
     view_->setFocus();
+    view_->setKeyEquivalents(
+        [this](const QKeyEvent& event, const QWidget* focus) { return performKeyEquivalent(event, focus); });
     centre(QSize(1000, 780));
     if (show) bringToFront();
 }
 
-bool RecordingEditorWindow::performKeyEquivalent(const QKeyEvent& event)
+bool RecordingEditorWindow::performKeyEquivalent(const QKeyEvent& event, const QWidget* focus)
 {
     const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
     if (!(modifiers & Qt::ControlModifier)) return false;
     // A field being typed in keeps its own undo.
-    const QWidget* focus = focusWidget();
     if (focus && (qobject_cast<const QLineEdit*>(focus) || qobject_cast<const QAbstractSpinBox*>(focus))) {
         return false;
     }
@@ -49,7 +50,7 @@ bool RecordingEditorWindow::performKeyEquivalent(const QKeyEvent& event)
 
 void RecordingEditorWindow::keyPressEvent(QKeyEvent* event)
 {
-    if (performKeyEquivalent(*event)) return;
+    if (performKeyEquivalent(*event, focusWidget())) return;
     VeskWindow::keyPressEvent(event);
 }
 
@@ -67,7 +68,7 @@ bool RecordingEditorWindow::prepareToClose()
                 {},
                 {}};
     // A copy needs a usable project and preview, and one export at a time.
-    if (model_->projectReadFailed() || model_->canvasPreviewFailed() || model_->exporting()) alert.disabledButtons = {1};
+    if (!model_->exportable() || model_->exporting()) alert.disabledButtons = {1};
     const int answer = Platform::alerts().run(alert);
     if (answer == 1 && !alert.disabledButtons.contains(1)) model_->chooseExport(RecordingExport::Format::mp4());
     return answer == 2;

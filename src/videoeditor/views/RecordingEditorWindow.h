@@ -13,8 +13,9 @@ class VideoEditorModel;
 class VideoEditorView;
 
 // The window of one recording being edited, titled "Vesk · Recording", hosting its editor view. Ctrl+Z,
-// Ctrl+Shift+Z and Ctrl+S reach the edit history and the project unless a field is being typed in or the
-// editor is busy. Closing saves first; edits that cannot be saved make the user choose what happens to them.
+// Ctrl+Shift+Z and Ctrl+S reach the edit history and the project, also from its Zoom, Cursor and Canvas
+// panels, unless a field is being typed in or the editor is busy. Closing saves first; edits that cannot be
+// saved make the user choose what happens to them.
 class RecordingEditorWindow : public VeskWindow {
     Q_OBJECT
 public:
@@ -28,8 +29,9 @@ public:
     // (the window stays open) or discards the unsaved edits.
     bool prepareToClose() override;
 
-    // The window's key table; true when the key was taken.
-    bool performKeyEquivalent(const QKeyEvent& event);
+    // The window's key table; true when the key was taken. `focus` is the widget the key was typed in: the
+    // window's own focus widget, or one in an open panel.
+    bool performKeyEquivalent(const QKeyEvent& event, const QWidget* focus);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -19,6 +19,7 @@
 #include <QActionGroup>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainterPath>
@@ -242,6 +243,7 @@ void VideoEditorView::setShowing(Panel panel, bool shown)
     auto* content = new QVBoxLayout(popover);
     content->setContentsMargins(0, 0, 0, 0);
     content->addWidget(panelContent(panel, popover));
+    popover->installEventFilter(this);
     connect(popover, &Popover::closed, this, [this, panel, popover] {
         PanelSlot& closing = panels_[index(panel)];
         if (closing.popover == popover) closing.popover = nullptr;
@@ -276,7 +278,7 @@ void VideoEditorView::refresh()
     header_->setEnabled(model.range() && !model.exporting());
     preview_->setEnabled(!model.exporting());
     panels_[index(Panel::pointer)].button->setVisible(model.hasEditableCursor());
-    const bool exportable = !model.preparingCanvas() && !model.canvasPreviewFailed() && !model.projectReadFailed();
+    const bool exportable = model.exportable();
     gifMenu_->setEnabled(exportable);
     export_->setEnabled(exportable);
     for (QAction* choice : gifSizes_->actions()) choice->setChecked(choice->data().toLongLong() == model.gifOptions().edge);
@@ -306,6 +308,11 @@ void VideoEditorView::changeEvent(QEvent* event)
 bool VideoEditorView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == player_ && event->type() == QEvent::Resize) roundPlayer();
+    // Keys that the panel's controls left untaken reach it last.
+    if (event->type() == QEvent::KeyPress && keyEquivalents_ && qobject_cast<Popover*>(watched)) {
+        auto* panel = static_cast<Popover*>(watched);
+        if (keyEquivalents_(*static_cast<QKeyEvent*>(event), panel->focusWidget())) return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 

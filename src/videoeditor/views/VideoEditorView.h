@@ -7,9 +7,11 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class QActionGroup;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 
@@ -45,6 +47,11 @@ public:
 
     // The window closed: the player lets go and the model turns inert.
     void disappear();
+
+    // The window's key table, for keys typed in an open panel that nothing in it took (a panel is a window
+    // of its own, so they would not reach the editor window). `focus` is the panel's focused widget.
+    using KeyEquivalents = std::function<bool(const QKeyEvent& event, const QWidget* focus)>;
+    void setKeyEquivalents(KeyEquivalents handler) { keyEquivalents_ = std::move(handler); }
 
     // Shows the model's state now instead of on the next turn of the event loop.
     void refreshNow();
@@ -91,6 +98,7 @@ private:
     CaptureItem item_;
     std::shared_ptr<VideoEditorModel> model_;
     std::array<PanelSlot, 3> panels_;
+    KeyEquivalents keyEquivalents_;
     bool appeared_ = false;
     RefreshCoalescer* coalescer_;
 
