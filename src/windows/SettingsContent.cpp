@@ -169,8 +169,10 @@ QWidget* SettingsContent::addToggle(FormSection* section, const QString& label, 
     auto* toggle = new Switch;
     toggle->setObjectName(name);
     toggle->setAccessibleName(label);
-    connect(toggle, &Switch::clicked, this, [this, set](bool on) { (model_.*set)(on); });
-    shows_.append([this, toggle, get] { toggle->setChecked((model_.*get)()); });
+    // The model is captured itself: GCC's dynamic-type check (the sanitizers' build) passes the wrong object
+    // to a member-function pointer called on a member reached through a lambda's captured `this`.
+    connect(toggle, &Switch::clicked, this, [&model = model_, set](bool on) { (model.*set)(on); });
+    shows_.append([&model = model_, toggle, get] { toggle->setChecked((model.*get)()); });
     return section->addRow(label, toggle);
 }
 
@@ -212,8 +214,9 @@ SliderRow* SettingsContent::addSlider(FormSection* section, const QString& label
 {
     auto* slider = new SliderRow(label, minimum, maximum, step, QStringLiteral("px"));
     slider->setObjectName(name);
-    connect(slider, &SliderRow::valueEdited, this, [this, set](double value) { (model_.*set)(value); });
-    shows_.append([this, slider, get] { slider->setValue((model_.*get)()); });
+    // The model is captured itself, as in addToggle.
+    connect(slider, &SliderRow::valueEdited, this, [&model = model_, set](double value) { (model.*set)(value); });
+    shows_.append([&model = model_, slider, get] { slider->setValue((model.*get)()); });
     section->addRow(slider);
     return slider;
 }
