@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
@@ -125,6 +126,31 @@ SettingsView::SettingsView(AppModel& model, AppInterface& appearance, std::funct
     root->addWidget(column, 1);
 
     setPage(SettingsPage::general);
+    styleScrollBars();
+}
+
+void SettingsView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) styleScrollBars();
+}
+
+void SettingsView::styleScrollBars()
+{
+    // Fusion draws the thumb lighter than its track, which on these pages reads as a thumb at the other
+    // end: a clear track and a thumb in the text colour read the right way round in either look.
+    const QColor thumb = palette().color(QPalette::WindowText);
+    const QString sheet =
+        QStringLiteral("QScrollBar:vertical { background: transparent; width: 12px; margin: 2px; }"
+                       "QScrollBar::handle:vertical { background: rgba(%1, %2, %3, 0.35); border-radius: 4px; min-height: 28px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+            .arg(thumb.red())
+            .arg(thumb.green())
+            .arg(thumb.blue());
+    for (auto* scroll : pages_->findChildren<QScrollArea*>()) {
+        if (scroll->verticalScrollBar()->styleSheet() != sheet) scroll->verticalScrollBar()->setStyleSheet(sheet);
+    }
 }
 
 void SettingsView::setPage(SettingsPage page)

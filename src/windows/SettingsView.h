@@ -51,8 +51,10 @@ Q_SIGNALS:
 
 protected:
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void styleScrollBars();
     void freezeAndCapture();
 
     AppModel& model_;

@@ -24,6 +24,7 @@
 #include "support/WidgetPath.h"
 #include "ui/AppInterface.h"
 #include "ui/PlainLabel.h"
+#include "ui/Popover.h"
 #include "ui/VeskWindow.h"
 #include "videoeditor/model/VideoEditorModel.h"
 #include "videoeditor/views/RecordingEditorWindow.h"
@@ -403,7 +404,9 @@ protected:
                               RecordingEditorWindow* window = recordingEditor();
                               window->view().setShowing(panel, true);
                               settle();
-                              return std::pair<QWidget*, QList<QMenu*>>(window, {});
+                              // The panel floats over the editor in a window of its own.
+                              QWidget* popover = window->findChild<Popover*>();
+                              return std::pair<QWidget*, QList<QMenu*>>(popover, {});
                           }});
         }
         table.append({QStringLiteral("cloud"), [this] {
@@ -514,6 +517,7 @@ TEST_F(ReadableWindows, EveryTextIsWholeReadableAndFreeOfMnemonicsInBothLooks)
                 window->grab().save(QDir(shots).filePath(QStringLiteral("%1-%2.png").arg(row.name, toText(appearance))));
             }
             if (auto* dialog = qobject_cast<QDialog*>(window)) dialog->reject();
+            if (auto* popover = qobject_cast<Popover*>(window)) popover->close();
             settle();
         }
     }

@@ -2,6 +2,7 @@
 #include "platform/Platform.h"
 #include "support/FakeDesktopAppearance.h"
 #include "ui/MarkupButtonStyle.h"
+#include "ui/PlainText.h"
 #include "ui/PullDownButton.h"
 #include "ui/SidebarButtonStyle.h"
 #include "ui/Theme.h"
@@ -86,11 +87,12 @@ TEST(VeskButtonStyleTest, Fills)
 
 TEST(VeskButtonStyleTest, EnabledAndDisabledLooks)
 {
-    QPushButton primary(QStringLiteral("Stop & save"));
+    QPushButton primary(PlainText::label(QStringLiteral("Stop & save")));
     VeskButtonStyle::apply(&primary, Kind::primary);
     EXPECT_EQ(primary.sizeHint().height(), 32);
     EXPECT_EQ(primary.font().pixelSize(), 12);
-    EXPECT_EQ(primary.sizeHint().width(), primary.fontMetrics().horizontalAdvance(primary.text()) + 24);
+    // The label as shown: "Stop & save", its "&" a character.
+    EXPECT_EQ(primary.sizeHint().width(), primary.fontMetrics().size(Qt::TextHideMnemonic, primary.text()).width() + 24);
     expectNear(fillOf(primary), Theme::mint());
     primary.setEnabled(false);
     expectNear(fillOf(primary), over(Theme::mint(), Qt::white, 0.4));
@@ -103,7 +105,7 @@ TEST(VeskButtonStyleTest, EnabledAndDisabledLooks)
     PullDownButton menu(QStringLiteral("Record screen"));
     VeskButtonStyle::apply(&menu, Kind::primary);
     menu.setIndicatorShown(false);
-    EXPECT_EQ(menu.sizeHint(), QSize(menu.fontMetrics().horizontalAdvance(menu.text()) + 24, 32));
+    EXPECT_EQ(menu.sizeHint(), QSize(menu.fontMetrics().size(Qt::TextHideMnemonic, menu.text()).width() + 24, 32));
     expectNear(fillOf(menu), Theme::mint());
 }
 
