@@ -107,7 +107,8 @@ bool SingleInstance::listen()
     QLocalServer::removeServer(socketPath_);
     if (!server_->listen(socketPath_)) {
         listenFailure_ = QStringLiteral("Vesk could not open its instance socket %1 (%2), so launching Vesk again starts "
-                                        "a second Vesk that cannot save into this library.")
+                                        "a second Vesk. While two run, the first to save keeps saving into this library; "
+                                        "the other then refuses to save and keeps its new captures in Recovery files.")
                              .arg(socketPath_, server_->errorString());
         return false;
     }

@@ -293,6 +293,17 @@ void AppModel::reportFailure(const std::exception& error)
     setIsBusy(false);
 }
 
+QString AppModel::keepRefusedCapture(const QList<LibraryStore::Change>& changes)
+{
+    try {
+        const QString folder = store_.keepRefusedChanges(changes);
+        setRecoveryFolder(store_.recoveryFolder());
+        return QStringLiteral("The new capture was kept in Recovery files at %1.").arg(folder);
+    } catch (const std::exception& failure) {
+        return QStringLiteral("The new capture could not be kept in Recovery files either. %1").arg(describe(failure));
+    }
+}
+
 CaptureItem AppModel::add(const QImage& image, const QString& title, bool edit,
                           const std::optional<CapturePresentation>& presentation)
 {
@@ -329,7 +340,15 @@ CaptureItem AppModel::add(const QImage& image, const QString& title, bool edit,
 
     QList<CaptureItem> next{item};
     next.append(items_);
-    const auto warning = commit(next, changes, false);
+    std::optional<QString> warning;
+    try {
+        warning = commit(next, changes, false);
+    } catch (const std::exception& error) {
+        // A failed save that kept its staged files says where; a refused one kept nothing, so the capture is
+        // kept here instead of being lost.
+        if (store_.retainsStagedFile(item.filename)) throw;
+        throw VeskError(describe(error) + QLatin1Char(' ') + keepRefusedCapture(changes));
+    }
 
     if (autoCopy_) ImageTools::copy(stored);
     const QString sentence = warning.value_or(
@@ -472,6 +491,7 @@ void AppModel::importImages()
 
 void AppModel::addImageFiles(const QList<QUrl>& urls)
 {
+    bool refused = false;
     for (const QUrl& url : urls) {
         if (!url.isLocalFile()) continue;
         // The path's own bytes: a name that is not UTF-8 must open the file it names, not a look-alike.
@@ -479,7 +499,8 @@ void AppModel::addImageFiles(const QList<QUrl>& urls)
         const QString name = QFile::decodeName(path.mid(path.lastIndexOf('/') + 1));
         const auto image = ImageInput::readNative(path);
         if (!image) {
-            setStatus(QStringLiteral("Could not open \"%1\" as an image.").arg(name));
+            setStatus(QStringLiteral("Could not open \"%1\" as an image: %2.").arg(name, ImageInput::unreadableReason(path)));
+            refused = true;
             continue;
         }
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
@@ -487,8 +508,10 @@ void AppModel::addImageFiles(const QList<QUrl>& urls)
             add(*image, dot > 0 ? name.left(dot) : name, true, std::nullopt);
         } catch (const std::exception& error) {
             reportFailure(error);
+            refused = true;
         }
     }
+    if (refused && onShowLibrary) onShowLibrary();
 }
 
 void AppModel::pasteImage()

@@ -125,7 +125,8 @@ public:
     // Library commands; each reports its outcome in status.
     void importImages();
     // Adds each local image file among the URLs, in order, opening each for editing; a file that does not
-    // read as an image is named in the status line. File URLs may carry names that are not UTF-8 as
+    // read as an image is named in the status line with the reason, and the library is then shown so the
+    // sentence is seen even when an editor is in front. File URLs may carry names that are not UTF-8 as
     // percent-encoded bytes.
     void addImageFiles(const QList<QUrl>& urls);
     void pasteImage();
@@ -255,6 +256,8 @@ private:
     // The only way items change: after the store committed the new list.
     std::optional<QString> commit(const QList<CaptureItem>& items, const QList<LibraryStore::Change>& changes, bool trash);
     void reportFailure(const std::exception& error);
+    // The sentence to add to a refused save of a new capture, whose files are then kept in "Recovery".
+    QString keepRefusedCapture(const QList<LibraryStore::Change>& changes);
     QCoro::Task<> recognitionStep(QUuid id, QImage image, QString sentence);
     QCoro::Task<> runExport(QImage image, CaptureItem item);
     QCoro::Task<> importBackground(QString source);

@@ -212,12 +212,12 @@ void Files::copyRegularFileAt(const QString& source, int directory, const QStrin
     }
 }
 
-void Files::writeAtomically(const QString& path, const QByteArray& bytes)
+void Files::writeAtomically(const QString& path, const QByteArray& bytes, unsigned mode)
 {
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
     const QString temporary = join(folder, temporaryPrefix(info) + newUuidText() + QStringLiteral(".tmp"));
-    FileDescriptor fd(::open(encoded(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    FileDescriptor fd(::open(encoded(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode)));
     if (fd.get() < 0) {
         throw PlatformError::fromErrno(errno, QStringLiteral("write %1").arg(path));
     }

@@ -39,8 +39,9 @@ public:
     static void copyRegularFileAt(const QString& source, int directory, const QString& target);
 
     // Replaces the file with these bytes all at once: a temporary file in the same folder is written,
-    // flushed to disk and renamed over the target, and the folder is flushed. New files are 0600.
-    static void writeAtomically(const QString& path, const QByteArray& bytes);
+    // flushed to disk and renamed over the target, and the folder is flushed. New files are 0600 unless
+    // another mode is given (the umask applies to it).
+    static void writeAtomically(const QString& path, const QByteArray& bytes, unsigned mode = 0600);
     // Deletes the temporary files that writes of this path left behind when the process died mid-write.
     // Only for a sole writer: a write in progress elsewhere would lose its temporary file.
     static void removeAtomicWriteLeftovers(const QString& path);

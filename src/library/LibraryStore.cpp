@@ -417,6 +417,38 @@ QString LibraryStore::keepRecoveryCopy(const QString& name) const
     return copy;
 }
 
+QString LibraryStore::keepRefusedChanges(const QList<Change>& changes) const
+{
+    const QString recovery = path(recoveryName);
+    Files::createPrivateDirectories(recovery);
+    if (Files::kind(recovery) != Files::Kind::Directory) {
+        throw VeskError(QStringLiteral("The recovery location %1 is not a regular folder.").arg(recovery));
+    }
+    const QString folder = Files::join(recovery, newUuidText());
+    Files::createPrivateDirectories(folder);
+    for (const Change& change : changes) {
+        if (change.kind != Change::Kind::data) continue;
+        if (!isValidFileName(change.name)) throw VeskError(QStringLiteral("This capture has an invalid library filename."));
+        Files::writeAtomically(Files::join(folder, change.name), change.bytes);
+    }
+    Files::syncDirectory(recovery);
+    return folder;
+}
+
+bool LibraryStore::retainsStagedFile(const QString& name) const
+{
+    const QString staged = Files::join(proposedName, name);
+    try {
+        if (Files::kind(Files::join(pendingPath(), staged)) == Files::Kind::Regular) return true;
+        const QDir recovery(path(recoveryName));
+        for (const QString& folder : recovery.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            if (Files::kind(Files::join(recovery.filePath(folder), staged)) == Files::Kind::Regular) return true;
+        }
+    } catch (const std::exception&) {
+    }
+    return false;
+}
+
 QString LibraryStore::retainPending(const QString& name) const
 {
     const QString recovery = recoveryDirectory(pendingPath());

@@ -70,6 +70,11 @@ public:
     // Keeps a copy of the library file `name` in a new folder of "Recovery" (before a change replaces a
     // file that could not be read) and returns the copy's path. The file itself is left as it is.
     QString keepRecoveryCopy(const QString& name) const;
+    // Keeps the bytes of a refused save's data changes (a new capture that must not be lost) in a new folder
+    // of "Recovery" and returns that folder; the library itself is left as it is.
+    QString keepRefusedChanges(const QList<Change>& changes) const;
+    // Whether a failed save left its staged file `name` behind, in ".pending-save" or in a folder of "Recovery".
+    bool retainsStagedFile(const QString& name) const;
     // The sentence the last recovery wants the user to see.
     std::optional<QString> recoveryNotice() const;
     QString directory() const;

@@ -8,6 +8,8 @@
 #include <libheif/heif.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -19,6 +21,8 @@ namespace {
 
 // Enough for a 120-megapixel picture with 16-bit channels on its way to 8-bit.
 constexpr int allocationLimitMiB = 1024;
+// A HEIF file states its picture's size in the boxes at its start.
+constexpr qint64 heifHeaderBytes = 1 << 20;
 
 bool isHeif(const QByteArray& head)
 {
@@ -47,9 +51,17 @@ std::optional<QImage> finish(QImage image, int maxPixelSize)
     return image;
 }
 
+// Drawings, not pictures: rendering one runs whatever it describes (a figure that uses itself, nested
+// uses that multiply), so they are not read as images.
+bool isDrawing(const QByteArray& format)
+{
+    return format == "svg" || format == "svgz";
+}
+
 std::optional<QImage> readWithQt(QIODevice& device, int maxPixelSize)
 {
     QImageReader reader(&device);
+    if (isDrawing(reader.format())) return std::nullopt;
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
     if (stored.isValid()) {
@@ -160,6 +172,31 @@ std::optional<QImage> ImageInput::readNative(const QByteArray& path, int maxPixe
     QFile file;
     if (!openRegularFile(file, path)) return std::nullopt;
     return decodeDevice(file, maxPixelSize);
+}
+
+QString ImageInput::unreadableReason(const QByteArray& path)
+{
+    QFile file;
+    if (!openRegularFile(file, path)) {
+        struct stat status {};
+        if (::stat(path.constData(), &status) == 0) return QStringLiteral("it is not a regular file");
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        return reason.left(1).toLower() + reason.mid(1);
+    }
+    // Only the header is read: its size tells a picture too large to decode.
+    std::optional<QSize> size;
+    if (isHeif(file.peek(64))) {
+        size = headerSize(file.read(heifHeaderBytes));
+    } else {
+        QImageReader reader(&file);
+        if (!reader.format().isEmpty() && !isDrawing(reader.format())) size = reader.size();
+    }
+    if (!size) return QStringLiteral("it is not a supported image");
+    const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+    if (size->isValid() && limit > 0 && qint64(size->width()) * size->height() * 4 > limit) {
+        return QStringLiteral("it is too large (%1 × %2)").arg(size->width()).arg(size->height());
+    }
+    return QStringLiteral("it is damaged or not a supported image");
 }
 
 std::optional<QImage> ImageInput::decode(const QByteArray& bytes, int maxPixelSize)

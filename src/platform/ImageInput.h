@@ -9,10 +9,11 @@
 
 namespace vesk {
 
-// Reads pictures for the whole system: PNG, JPEG, GIF, TIFF and the other formats of Qt's readers, and
-// HEIC/HEIF through libheif. The result is the first image of the file, with its stored orientation
-// applied, in premultiplied ARGB32 converted to sRGB. When maxPixelSize is above 0, a picture whose longer
-// side exceeds it is scaled down to that side (aspect kept); smaller pictures keep their size.
+// Reads pictures for the whole system: PNG, JPEG, GIF, TIFF and the other formats of Qt's readers but
+// drawings (SVG), and HEIC/HEIF through libheif. The result is the first image of the file, with its
+// stored orientation applied, in premultiplied ARGB32 converted to sRGB. When maxPixelSize is above 0, a
+// picture whose longer side exceeds it is scaled down to that side (aspect kept); smaller pictures keep
+// their size.
 // Nothing when the data cannot be read as a picture.
 class ImageInput {
 public:
@@ -22,6 +23,9 @@ public:
     static bool openRegularFile(QFile& file, const QByteArray& path);
     // The same for a path given as the bytes the file system knows it by (not always valid UTF-8).
     static std::optional<QImage> readNative(const QByteArray& path, int maxPixelSize = 0);
+    // Why the file gives no picture, as a clause for "Could not open "<name>" as an image: <clause>.": it is
+    // not a regular file, it is too large (W × H), it is not a supported image, or the system's error.
+    static QString unreadableReason(const QByteArray& path);
     static std::optional<QImage> decode(const QByteArray& bytes, int maxPixelSize = 0);
     // The upright pixel size the picture's header declares, read without decoding pixels: none when the
     // data is no picture any reader knows, an invalid size when a reader knows it but finds no size.

@@ -14,7 +14,11 @@ PlatformError::PlatformError(const QString& sentence, std::error_code code)
 PlatformError PlatformError::fromErrno(int errnum, const QString& operation)
 {
     const int err = errnum > 0 ? errnum : EIO;
-    return PlatformError(QStringLiteral("Could not %1: %2.").arg(operation, QString::fromLocal8Bit(std::strerror(err))),
+    // A full disk is said in the user's words; the system's text names a "device".
+    const QString reason = err == ENOSPC ? QStringLiteral("the disk is full")
+                           : err == EDQUOT ? QStringLiteral("your disk quota is used up")
+                                           : QString::fromLocal8Bit(std::strerror(err));
+    return PlatformError(QStringLiteral("Could not %1: %2.").arg(operation, reason),
                          std::error_code(err, std::generic_category()));
 }
 

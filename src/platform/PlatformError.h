@@ -13,7 +13,8 @@ class PlatformError : public std::runtime_error {
 public:
     explicit PlatformError(const QString& sentence, std::error_code code = {});
 
-    // "Could not <operation>: <strerror(errnum)>." with EIO standing in for an unknown code.
+    // "Could not <operation>: <strerror(errnum)>." with EIO standing in for an unknown code; a full disk
+    // or quota is said as such.
     static PlatformError fromErrno(int errnum, const QString& operation);
 
     std::error_code code() const { return code_; }

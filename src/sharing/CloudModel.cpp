@@ -7,10 +7,12 @@
 #include "library/LibraryStore.h"
 #include "library/VeskError.h"
 #include "platform/Clipboard.h"
+#include "platform/ImageInput.h"
 #include "platform/Platform.h"
 #include "platform/network/NetworkSession.h"
 #include "sharing/CloudConfiguration.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QFuture>
 #include <QImageReader>
@@ -254,7 +256,9 @@ void CloudModel::share(const CaptureItem& item, const QUrl& file)
         const QString path = file.toLocalFile();
         if (!ownFile || !QFileInfo(path).isFile()) throw VeskError(QStringLiteral("Could not read this capture."));
         if (video) return PreparedCloudUpload::recording(file, title, checkCancelled);
-        QImageReader reader(path);
+        QFile opened;
+        if (!ImageInput::openRegularFile(opened, QFile::encodeName(path))) throw VeskError(QStringLiteral("Could not read this capture."));
+        QImageReader reader(&opened);
         const QImage image = reader.read();
         if (image.isNull()) throw VeskError(QStringLiteral("Could not read this capture."));
         return PreparedCloudUpload::image(image, title);

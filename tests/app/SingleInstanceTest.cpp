@@ -98,5 +98,6 @@ TEST(SingleInstance, ASocketThatCannotBeMadeIsSaid)
     EXPECT_TRUE(running.listenFailure().startsWith(QStringLiteral("Vesk could not open its instance socket %1 (").arg(socket)))
         << running.listenFailure().toStdString();
     EXPECT_TRUE(running.listenFailure().endsWith(
-        QStringLiteral("so launching Vesk again starts a second Vesk that cannot save into this library.")));
+        QStringLiteral("so launching Vesk again starts a second Vesk. While two run, the first to save keeps saving into "
+                       "this library; the other then refuses to save and keeps its new captures in Recovery files.")));
 }

@@ -21,7 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <sys/mount.h>
 
 using namespace vesk;
 using namespace vesk::testing;
@@ -219,4 +222,32 @@ TEST_F(ImageExportPanel, CancelWritesNothingAndAWriteReplacesTheWholeFile)
     EXPECT_EQ(present(solidImage(10, 10), QStringLiteral("Screenshot"), {}), target);
     EXPECT_EQ(Files::readAll(target), ImageExporter::encode(solidImage(10, 10), {}));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file is left";
+}
+
+// Onto a full disk (a small file system of its own, mounted where the test may), the export says so in the
+// system's terms and the file that was there stays whole.
+TEST_F(ImageExportPanel, AFullDiskIsSaidAndTheEarlierFileKept)
+{
+    const QString disk = folder.filePath(QStringLiteral("small disk"));
+    ASSERT_TRUE(QDir().mkpath(disk));
+    if (::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=64k") != 0) {
+        GTEST_SKIP() << "no small file system can be mounted here: " << std::strerror(errno);
+    }
+    struct Unmount {
+        QByteArray at;
+        ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+    } const unmount{QFile::encodeName(disk)};
+
+    const QString target = Files::join(disk, QStringLiteral("out.png"));
+    Files::writeAtomically(target, "the earlier export");
+    QByteArray noise(256 * 1024, '\0');
+    for (qsizetype i = 0; i < noise.size(); ++i) noise[i] = char((i * 2654435761u) >> 13);
+    try {
+        ImageExporter::writeFile(target, noise);
+        ADD_FAILURE() << "the write went through";
+    } catch (const std::exception& error) {
+        EXPECT_EQ(QString::fromUtf8(error.what()), QStringLiteral("Could not write %1: the disk is full.").arg(target));
+    }
+    EXPECT_EQ(Files::readAll(target), QByteArray("the earlier export"));
+    EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.png")});
 }

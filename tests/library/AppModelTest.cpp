@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -217,6 +218,90 @@ TEST_F(AppModelOperations, AddRefusesABackdropThatCannotBeRenderedAndStoresNothi
     }
     EXPECT_EQ(model->items(), before);
     EXPECT_EQ(storedIndex(), before);
+}
+
+// A capture whose save is refused before it began is kept in a folder of "Recovery" that the sentence names;
+// one that failed after staging is already kept there by the store and not copied twice.
+TEST_F(AppModelOperations, ACaptureThatCannotBeSavedIsKeptInRecovery)
+{
+    const QString index = QStringLiteral("library.json");
+    const QString recovery = inLibrary(QStringLiteral("Recovery"));
+    const struct {
+        const char* what;
+        std::function<void()> arrange;
+        QString sentence;
+        bool keptByThisAdd;
+    } cases[] = {
+        {"the index rewritten by another process",
+         [&] { Files::writeAtomically(inLibrary(index), Files::readAll(inLibrary(index)) + "\n"); },
+         QStringLiteral("The library changed outside Vesk. Reopen Vesk before saving so existing captures are not overwritten."), true},
+        {"a journal that blocks the library",
+         [&] {
+             model.reset();
+             Files::createPrivateDirectories(inLibrary(QStringLiteral(".pending-save")));
+             Files::writeAtomically(inLibrary(QStringLiteral(".pending-save/journal.json")), "not json");
+             model = makeModel();
+         },
+         QStringLiteral("The library could not be loaded. Its files have been left untouched. Repair the library and reopen "
+                        "Vesk before saving."), true},
+        {"a save that failed after staging",
+         [&] {
+             model->store().checkpoint = [](const LibraryStore::Step& step) {
+                 if (step.kind == LibraryStore::Step::Kind::publish) throw VeskError(QStringLiteral("The disk is full."));
+             };
+         },
+         QStringLiteral("Could not save this capture. Existing library files were preserved. Recovery files: "), false},
+        {"no Recovery folder to keep it in",
+         [&] {
+             Files::writeAtomically(recovery, "in the way");
+             Files::writeAtomically(inLibrary(index), Files::readAll(inLibrary(index)) + "\n");
+         },
+         QStringLiteral("The library changed outside Vesk. Reopen Vesk before saving so existing captures are not overwritten. "
+                        "The new capture could not be kept in Recovery files either. Could not create the folder %1: Not a "
+                        "directory.").arg(recovery), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        root.remove();
+        ASSERT_TRUE(QDir().mkpath(root.path()));
+        model = makeModel();
+        addPlain();
+        c.arrange();
+        const auto before = model->items();
+        const QByteArray indexBytes = Files::readAll(inLibrary(index));
+        QString sentence;
+        try {
+            model->add(filled(40, 30, Qt::red), QStringLiteral("Window"), false,
+                       CapturePresentation{QStringLiteral("Mint"), 10, 4, false, std::nullopt});
+            ADD_FAILURE() << "the add went through";
+        } catch (const VeskError& error) {
+            sentence = error.sentence();
+        }
+        EXPECT_TRUE(sentence.startsWith(c.sentence)) << sentence.toStdString();
+        EXPECT_EQ(model->items(), before);
+        EXPECT_EQ(Files::readAll(inLibrary(index)), indexBytes);
+
+        // Exactly one copy of the new picture is kept, unless there is nowhere to keep it.
+        QStringList pictures;
+        QDirIterator walk(recovery, {QStringLiteral("*.png")}, QDir::Files, QDirIterator::Subdirectories);
+        while (walk.hasNext()) pictures.append(walk.next());
+        ASSERT_EQ(pictures.size(), c.sentence.contains(QStringLiteral("could not be kept")) ? 0 : 1);
+        if (pictures.isEmpty()) continue;
+        EXPECT_EQ(QImage(pictures.first()).size(), QSize(60, 50));
+        // The library's Recovery files button appears (".pending-save" while a journal waits there).
+        EXPECT_TRUE(model->recoveryFolder().has_value());
+
+        const QString kept = QStringLiteral(" The new capture was kept in Recovery files at ");
+        const qsizetype at = sentence.indexOf(kept);
+        EXPECT_EQ(at >= 0, c.keptByThisAdd);
+        if (at < 0) continue;
+        EXPECT_EQ(sentence.left(at), c.sentence);
+        // The sentence names the folder holding the picture and its editable project.
+        const QString folder = QFileInfo(pictures.first()).absolutePath();
+        EXPECT_EQ(sentence.mid(at + kept.size()), folder + QLatin1Char('.'));
+        const QString stem = QFileInfo(pictures.first()).completeBaseName();
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), (QStringList{stem + QStringLiteral(".png"), stem + QStringLiteral(".vesk")}));
+    }
 }
 
 TEST_F(AppModelOperations, RecognitionStoresTheTextOnTheCurrentRecord)
@@ -534,17 +619,50 @@ TEST_F(AppModelOperations, OpenedFilesThatCannotBeReadAreNamedAndTheRestAdded)
     const QByteArray png = Files::readAll(file("good.png"));
     Files::writeAtomically(file("truncated.png"), png.left(png.size() / 2));
     Files::writeAtomically(file("text.png"), "plain text");
-    Files::writeAtomically(file("huge.png"), test::pngDeclaring(30000, 30000));
+    // The header of a 30000 × 30000 picture, ended by an empty first data chunk.
+    Files::writeAtomically(file("huge.png"), test::pngDeclaring(30000, 30000) + QByteArray("\0\0\0\0IDAT\x35\xaf\x06\x1e", 12));
     Files::writeAtomically(file("project.vesk"), "{}");
     QDir().mkdir(file("folder.png"));
     ASSERT_EQ(::symlink("nowhere.png", QFile::encodeName(file("dangling.png")).constData()), 0);
     ASSERT_EQ(::mkfifo(QFile::encodeName(file("pipe.png")).constData(), 0600), 0);
-    for (const char* name : {"truncated.png", "text.png", "huge.png", "project.vesk", "folder.png", "dangling.png", "pipe.png"}) {
-        SCOPED_TRACE(name);
-        model->addImageFiles({QUrl::fromLocalFile(file(name))});
-        EXPECT_EQ(model->status(), QStringLiteral("Could not open \"%1\" as an image.").arg(QString::fromUtf8(name)));
-        EXPECT_TRUE(model->items().isEmpty());
+    // A GIF whose screen and picture claim 65535 × 65535 pixels.
+    Files::writeAtomically(file("wide.gif"), QByteArray("GIF89a\xff\xff\xff\xff\x80\x00\x00\xff\x00\x00\x00\x00\x00"
+                                                        ",\x00\x00\x00\x00\xff\xff\xff\xff\x00\x02\x02\x44\x01\x00;", 35));
+    {
+        QFile sparse(file("sparse.png"));
+        ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(sparse.resize(qint64(2) << 30));
     }
+    // A picture that uses itself.
+    Files::writeAtomically(file("nested.svg"), R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )"
+                                               R"(width="64" height="64"><g id="a"><rect width="1" height="1"/>)"
+                                               R"(<use xlink:href="#a"/></g></svg>)");
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {
+        {"truncated.png", "it is damaged or not a supported image"},
+        {"text.png", "it is not a supported image"},
+        {"huge.png", "it is too large (30000 × 30000)"},
+        {"wide.gif", "it is too large (65535 × 65535)"},
+        {"sparse.png", "it is not a supported image"},
+        {"nested.svg", "it is not a supported image"},
+        {"project.vesk", "it is not a supported image"},
+        {"folder.png", "it is not a regular file"},
+        {"dangling.png", "no such file or directory"},
+        {"pipe.png", "it is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int shown = libraryShown;
+        model->addImageFiles({QUrl::fromLocalFile(file(c.name))});
+        EXPECT_EQ(model->status(), QStringLiteral("Could not open \"%1\" as an image: %2.").arg(QString::fromUtf8(c.name), QString::fromUtf8(c.reason)))
+            << model->status().toStdString();
+        EXPECT_TRUE(model->items().isEmpty());
+        // Handed off while an editor is in front, the refusal brings the library and its status line forward.
+        EXPECT_EQ(libraryShown, shown + 1);
+    }
+    EXPECT_EQ(QFileInfo(file("sparse.png")).size(), qint64(2) << 30);
 
     // A name that is not UTF-8 opens the file it names.
     const QByteArray odd = QFile::encodeName(root.path()) + "/odd\xff.png";

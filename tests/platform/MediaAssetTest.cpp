@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 namespace vesk::media {
@@ -89,6 +91,44 @@ TEST_F(MediaAsset, SoundOnlyFilesHaveNoVideoTrackAndUnreadableFilesThrow)
     garbage.close();
     EXPECT_THROW(Asset::probe(garbage.fileName()), PlatformError);
     EXPECT_THROW(Asset::probe(path("missing.mp4")), PlatformError);
+}
+
+// Only a regular file is read, opened without blocking: a pipe named as a recording must not hang its reader
+// (and with it the quit). A video larger than any Vesk records or exports is refused from its header.
+TEST_F(MediaAsset, OnlyRegularFilesOfARecordableSizeAreOpened)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe.mp4")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.mp4")));
+    MediaFixture large;
+    large.size = QSize(8200, 4400);
+    large.frames = 1;
+    large.write(path("large.mp4"));
+    const struct {
+        const char* name;
+        QString sentence;
+    } cases[] = {
+        {"pipe.mp4", QStringLiteral("Could not open the video %1: it is not a regular file.").arg(path("pipe.mp4"))},
+        {"folder.mp4", QStringLiteral("Could not open the video %1: it is not a regular file.").arg(path("folder.mp4"))},
+        {"large.mp4", QStringLiteral("This video is too large to open: 8200 × 4400 pixels. Vesk opens videos of up to 35 "
+                                     "megapixels (8192 × 4352), the largest it records and exports.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            Asset::probe(path(c.name));
+            ADD_FAILURE() << "opened";
+        } catch (const PlatformError& error) {
+            EXPECT_EQ(QString::fromUtf8(error.what()), c.sentence);
+        }
+    }
+    struct stat pipe {};
+    ASSERT_EQ(::lstat(QFile::encodeName(path("pipe.mp4")).constData(), &pipe), 0);
+    EXPECT_TRUE(S_ISFIFO(pipe.st_mode)) << "the pipe was left as it was";
+
+    // A link to a regular recording is read like the recording.
+    MediaFixture fixture;
+    ASSERT_TRUE(QFile::link(fixture.write(path("clip.mp4")), path("link.mp4")));
+    EXPECT_EQ(Asset::probe(path("link.mp4")).uprightSize(), fixture.size);
 }
 
 TEST_F(MediaAsset, FramesAtExactTimesInAnyOrder)

@@ -46,6 +46,16 @@ TEST(VideoEditTool, DrivesTimesAndTheModelOnRealFiles)
     EXPECT_EQ(videoEdit({QStringLiteral("frames"), video, QStringLiteral("2")}),
               QStringLiteral("duration=2\nframe=0 time=0.5 size=160x96\nframe=1 time=1.5 size=160x96\n"));
     EXPECT_TRUE(videoEdit({QStringLiteral("frames"), folder.filePath(QStringLiteral("missing.mp4"))}, 1).startsWith(QStringLiteral("Could not open")));
+
+    // A video larger than any Vesk records is refused before a picture of it is decoded, and nothing is written.
+    test::MediaFixture large;
+    large.size = QSize(8200, 4400);
+    large.frames = 1;
+    const QString oversized = large.write(folder.filePath(QStringLiteral("large.mp4")));
+    const QString out = folder.filePath(QStringLiteral("out.mp4"));
+    EXPECT_TRUE(videoEdit({QStringLiteral("run"), oversized, QStringLiteral("export-mp4"), out}, 1)
+                    .startsWith(QStringLiteral("This video is too large to open: 8200 × 4400 pixels.")));
+    EXPECT_FALSE(QFile::exists(out));
 }
 
 TEST(VideoEditTool, RunsEditingOperationsOnARecording)
@@ -140,11 +150,20 @@ TEST(VideoEditTool, ExportsAndCancelsWithoutTouchingTheRecording)
     fixture.frames = 31;
     const QString video = fixture.write(folder.filePath(QStringLiteral("clip.mp4")));
     const QString gif = folder.filePath(QStringLiteral("clip.gif"));
-    auto run = [&](const QString& operations) {
-        return videoEdit(QStringList{QStringLiteral("run"), video} + operations.split(QLatin1Char(' ')));
+    auto run = [&](const QString& operations, int expectedExit = 0) {
+        return videoEdit(QStringList{QStringLiteral("run"), video} + operations.split(QLatin1Char(' ')), expectedExit);
     };
 
-    const QString exported = run(QStringLiteral("fields 0 30 export-gif %1 960 20 export-gif %1 960 10").arg(gif));
+    // A size or rate outside the GIF menus is refused with the editor's sentence and fails the run.
+    for (const QString& options : {QStringLiteral("1000 10"), QStringLiteral("960 12"), QStringLiteral("0 0")}) {
+        const QString refused = run(QStringLiteral("fields 0 5 export-gif %1 %2").arg(gif, options), 1);
+        EXPECT_TRUE(refused.contains(QStringLiteral("> export-gif: Select up to 30 seconds and choose a GIF size and frame rate.\n")))
+            << options.toStdString() << "\n" << refused.toStdString();
+        EXPECT_FALSE(QFile::exists(gif));
+    }
+
+    // The first export is over the budget and refused, so the run fails though the second is written.
+    const QString exported = run(QStringLiteral("fields 0 30 export-gif %1 960 20 export-gif %1 960 10").arg(gif), 1);
     for (const char* line : {"> export-gif: For this GIF, shorten the selection or choose a smaller size or frame rate.\n",
                              "> export-gif: Exporting selected range…\n", "message=Saved clip.gif.\n", "hasError=false\n",
                              "progress=1\n"})

@@ -2,17 +2,16 @@
 
 #include "editor/tools/ExportOptionsView.h"
 #include "editor/tools/ExportSelection.h"
+#include "library/Files.h"
 #include "library/ImageTools.h"
 #include "library/ProposedFileName.h"
 #include "library/VeskError.h"
 #include "platform/FilePanels.h"
 #include "platform/Platform.h"
-#include "platform/PlatformError.h"
 
 #include <QBuffer>
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -45,10 +44,9 @@ struct ExportOutcome {
 
 void ImageExporter::writeFile(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        throw PlatformError(QStringLiteral("Could not write %1: %2.").arg(path, file.errorString()));
-    }
+    // Written beside the target and renamed over it, so a failed write (a full disk) leaves any earlier file
+    // whole and says why from the system's own error. An export is an ordinary file of the user's.
+    Files::writeAtomically(path, bytes, 0666);
 }
 
 double ImageExporter::effectiveQuality(double jpegQuality)

@@ -9,6 +9,12 @@ extern "C" {
 
 #include <QFile>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
 namespace vesk::media::av {
 
 Frame frame()
@@ -46,23 +52,70 @@ namespace {
 // Recordings hold H.264 pictures and AAC sound; no other decoder ever sees a file's bytes.
 constexpr const char* decoders = "h264,aac";
 
+// The pixels of the largest H.264 frame (level 6.2, 8192 × 4352): more than any display Vesk records and
+// any size it exports. A larger picture is refused from its header, before a decoder allocates it.
+constexpr qint64 largestVideoPixels = 8192LL * 4352;
+const QByteArray largestVideoPixelsText = QByteArray::number(largestVideoPixels);
+
+void refuseOversizedPictures(const AVFormatContext* context)
+{
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVCodecParameters* codec = context->streams[i]->codecpar;
+        if (codec->codec_type != AVMEDIA_TYPE_VIDEO) continue;
+        if (qint64(codec->width) * qint64(codec->height) > largestVideoPixels) {
+            throw PlatformError(QStringLiteral("This video is too large to open: %1 × %2 pixels. Vesk opens videos of up to "
+                                               "35 megapixels (8192 × 4352), the largest it records and exports.")
+                                    .arg(codec->width)
+                                    .arg(codec->height),
+                                std::error_code(EFBIG, std::generic_category()));
+        }
+    }
+}
+
+// Closes a descriptor on every path out of the opening.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
 } // namespace
 
 Input openInput(const QString& path)
 {
     av_log_set_level(AV_LOG_QUIET);
+    // Opened without blocking and checked on the descriptor: a pipe or device named as a video is refused
+    // at once instead of hanging the reader (and with it the quit that waits for the reader). FFmpeg then
+    // reads the very file checked, through the descriptor's name.
+    Descriptor file{::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    if (file.fd < 0) throw PlatformError::fromErrno(errno, QStringLiteral("open the video %1").arg(path));
+    struct stat status {};
+    if (::fstat(file.fd, &status) != 0) throw PlatformError::fromErrno(errno, QStringLiteral("open the video %1").arg(path));
+    if (!S_ISREG(status.st_mode)) {
+        throw PlatformError(QStringLiteral("Could not open the video %1: it is not a regular file.").arg(path),
+                            std::error_code(EINVAL, std::generic_category()));
+    }
     AVFormatContext* context = nullptr;
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     av_dict_set(&options, "format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2", 0);
     av_dict_set(&options, "enable_drefs", "0", 0);
     av_dict_set(&options, "codec_whitelist", decoders, 0);
-    const QByteArray url = "file:" + QFile::encodeName(path);
+    const QByteArray url = "file:/proc/self/fd/" + QByteArray::number(file.fd);
     const int opened = avformat_open_input(&context, url.constData(), nullptr, &options);
     av_dict_free(&options);
     check(opened, QStringLiteral("open the video %1").arg(path));
     Input input(context);
-    check(avformat_find_stream_info(context, nullptr), QStringLiteral("read the video %1").arg(path));
+    refuseOversizedPictures(context);
+    // The stream facts may decode a first picture: its decoder gets the same bound.
+    std::vector<AVDictionary*> streamOptions(context->nb_streams, nullptr);
+    for (AVDictionary*& stream : streamOptions) av_dict_set(&stream, "max_pixels", largestVideoPixelsText.constData(), 0);
+    const int read = avformat_find_stream_info(context, streamOptions.data());
+    for (AVDictionary*& stream : streamOptions) av_dict_free(&stream);
+    check(read, QStringLiteral("read the video %1").arg(path));
+    refuseOversizedPictures(context);
     return input;
 }
 
@@ -77,6 +130,7 @@ Codec openDecoder(const AVStream* stream, int threads)
     context->thread_count = threads;
     AVDictionary* options = nullptr;
     av_dict_set(&options, "codec_whitelist", decoders, 0);
+    av_dict_set(&options, "max_pixels", largestVideoPixelsText.constData(), 0);
     const int opened = avcodec_open2(context.get(), codec, &options);
     av_dict_free(&options);
     check(opened, QStringLiteral("decode this video"));

@@ -45,11 +45,12 @@ Packet packet();
 int check(int result, const QString& operation);
 [[noreturn]] void fail(int result, const QString& operation);
 
-// Opens a local MP4 or QuickTime file for reading: file protocol only, no external data references, only
-// the H.264 and AAC decoders, and stream facts read from the whole index.
+// Opens a local MP4 or QuickTime file for reading: a regular file only, opened without blocking; file
+// protocol only, no external data references, only the H.264 and AAC decoders, and stream facts read from
+// the whole index. A video whose pictures exceed the largest H.264 frame is refused from its header.
 Input openInput(const QString& path);
 
-// A decoder for the stream (H.264 or AAC only), running on a few threads.
+// A decoder for the stream (H.264 or AAC only), running on a few threads, refusing oversized pictures.
 Codec openDecoder(const AVStream* stream, int threads);
 
 Time toTime(int64_t value, AVRational base);

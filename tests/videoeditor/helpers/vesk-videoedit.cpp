@@ -256,6 +256,8 @@ int runOperations(const QString& path, const QStringList& operations)
     }
     // An export starts encoding when the next operation begins, so cancel-export always stops it first.
     std::optional<test::HeldThreadPool> held;
+    // An export the editor refused (a GIF size or rate outside its menus, for one) fails the run.
+    bool exportRefused = false;
     for (qsizetype i = 0; i < operations.size(); ++i) {
         const QString op = operations[i];
         // Like a user's, every operation comes once the preview shows the previous one.
@@ -317,11 +319,15 @@ int runOperations(const QString& path, const QStringList& operations)
             out << "saved=" << flag(model.saveForClose()) << "\n";
         } else return usage();
         out << "> " << op << ": " << model.message() << "\n";
+        if (op.startsWith(QLatin1String("export-")) && !model.exporting() && model.hasError()) {
+            QTextStream(stderr) << op << " refused: " << model.message() << "\n";
+            exportRefused = true;
+        }
     }
     held.reset();
     settle(model);
     printState(model);
-    return 0;
+    return exportRefused ? 1 : 0;
 }
 
 // The fixture index of the picture the player shows; -1 for a blank one.
