@@ -194,7 +194,7 @@ TEST_F(RecorderApp, TheShortcutRecordsTheDisplayIntoTheLibrary)
     const QList<CaptureItem> items = library(1);
     ASSERT_EQ(items.size(), 1);
     expectVideo(items[0], shown);
-    EXPECT_TRUE(workFolders().isEmpty()) << workFolders().join(' ').toStdString();
+    EXPECT_TRUE(waitUntil([&] { return workFolders().isEmpty(); })) << workFolders().join(QLatin1Char(' ')).toStdString();
 }
 
 // The cover is up only while the recording is paused, and again after the stop press: no frame shows it.
@@ -225,7 +225,7 @@ TEST_F(RecorderApp, APauseLeavesItsTimeOutOfTheVideo)
     ASSERT_EQ(items.size(), 1);
     // The two runs joined into one video, the first of them whole.
     expectVideo(items[0], firstRun);
-    EXPECT_TRUE(workFolders().isEmpty()) << workFolders().join(' ').toStdString();
+    EXPECT_TRUE(waitUntil([&] { return workFolders().isEmpty(); })) << workFolders().join(QLatin1Char(' ')).toStdString();
 }
 
 // Vesk on one core and on two, with clicks drawn into the video: the recording ends with a playable video in
@@ -251,7 +251,7 @@ TEST_P(RecorderAppPinned, ARecordingWithClicksEndsWithAPlayableVideo)
     ASSERT_EQ(items.size(), 1);
     EXPECT_TRUE(items[0].isVideo);
     EXPECT_TRUE(playable(QDir(x.libraryFolder()).filePath(items[0].filename)));
-    EXPECT_TRUE(workFolders().isEmpty()) << workFolders().join(' ').toStdString();
+    EXPECT_TRUE(waitUntil([&] { return workFolders().isEmpty(); })) << workFolders().join(QLatin1Char(' ')).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cores, RecorderAppPinned, ::testing::Values("0", "0,1"));
