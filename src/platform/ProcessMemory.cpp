@@ -9,6 +9,9 @@ void ProcessMemory::configure()
 #ifdef __GLIBC__
     // A fixed threshold also turns off glibc's raising of it.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    // Every thread of the encoders and the sound server would otherwise get an arena of its own, each
+    // keeping what it once held; measured over five recordings, two arenas keep the idle memory flat.
+    mallopt(M_ARENA_MAX, 2);
 #endif
 }
 

@@ -7,7 +7,8 @@ namespace vesk {
 // pictures land in the heap arenas of the threads that made them, and what they leave is kept by the process.
 class ProcessMemory {
 public:
-    // At start-up: large blocks always get memory of their own, which goes back to the system when freed.
+    // At start-up: large blocks always get memory of their own, which goes back to the system when freed, and
+    // the threads share a few arenas.
     static void configure();
     // Gives the free memory of every heap arena back to the system; after a large job such as a recording.
     static void giveBack();
