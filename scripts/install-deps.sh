@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   # build and tests
   build-essential pkg-config cmake ninja-build ccache libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool pulseaudio pulseaudio-utils ffmpeg dbus-daemon openssl
+  xvfb xdotool pulseaudio pulseaudio-utils ffmpeg dbus-daemon openssl stress-ng
   # Qt
   qt6-base-dev qt6-image-formats-plugins libqt6svg6
   # X11

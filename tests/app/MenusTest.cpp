@@ -22,7 +22,7 @@ class Menus : public test::ShellTest {};
 QStringList rowsOf(const QMenu& menu)
 {
     QStringList rows;
-    for (const auto* action : menu.actions()) rows.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    for (const auto* action : menu.actions()) rows.append(action->isSeparator() ? QStringLiteral("-") : action->text().replace(QStringLiteral("&&"), QStringLiteral("&")));
     return rows;
 }
 

@@ -73,7 +73,7 @@ TEST_F(PinControllerTest, APinGoesOnTheDisplayUnderThePointerWithItsTitleCut)
     EXPECT_EQ(pin.frame, PinPlacement::fit({1920, 1080}, displays[1].visible));
     EXPECT_EQ(pin.title.size(), 300);
     EXPECT_EQ(controller.state.message,
-              "Pin saved on this computer. Use Lock to click through; Vesk’s tray menu always lets you unlock it.");
+              "Pin saved on this computer. Use Lock to click through; the Pins menu in Vesk’s main menu always lets you unlock it.");
     EXPECT_FALSE(controller.state.error);
     EXPECT_EQ(controller.state.images.value(*id).size(), QSize(600, 338)) << "the pin's size at its display's scale";
 

@@ -77,7 +77,7 @@ QString probe(const PrivateSecretService& service, const QStringList& arguments)
 {
     QProcess process;
     process.setProcessEnvironment(service.environment());
-    process.start(builtProgram(QStringLiteral("cloud_keychain_probe")), arguments);
+    startBuiltProgram(process, QStringLiteral("cloud_keychain_probe"), arguments);
     if (!process.waitForFinished(30000)) return QStringLiteral("timed out");
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
