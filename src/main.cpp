@@ -3,6 +3,7 @@
 #include "library/AppModel.h"
 #include "platform/ImageInput.h"
 #include "platform/Platform.h"
+#include "platform/ProcessMemory.h"
 #include "platform/TerminationSignals.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 
 int main(int argc, char* argv[])
 {
+    vesk::ProcessMemory::configure();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vesk"));
     QApplication::setOrganizationName(QStringLiteral("Vesk"));

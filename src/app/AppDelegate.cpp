@@ -18,6 +18,7 @@
 #include "pins/PinController.h"
 #include "platform/Alerts.h"
 #include "platform/ImageInput.h"
+#include "platform/input/InputEventClock.h"
 #include "platform/Platform.h"
 #include "quickaccess/QuickAccessController.h"
 #include "recording/Recorder.h"
@@ -144,6 +145,8 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
     auto& shortcuts = ShortcutManager::shared();
     connect(&shortcuts, &ShortcutManager::shortcutPressed, this, [this](int id) { shortcut(std::uint32_t(id)); });
     shortcuts.install();
+    // After the hot keys, so it sees each event before they act on it.
+    InputEventClock::install();
 
     auto& model = AppModel::shared();
     const QPointer<AppDelegate> self(this);
@@ -169,8 +172,7 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
     };
     recorder.closeControls = [self] {
         if (!self || !self->recordingWindow) return;
-        self->recordingWindow->close();
-        self->recordingWindow->deleteLater();
+        self->recordingWindow->dismiss();
         self->recordingWindow = nullptr;
     };
 

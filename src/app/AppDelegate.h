@@ -23,6 +23,7 @@ namespace vesk {
 class EditorDocument;
 class MenuActions;
 class QuickAccessController;
+class RecordingPanel;
 class VeskWindow;
 
 // The hub of the application: launch, menus, status item, windows and editors, quitting, shortcut
@@ -46,7 +47,7 @@ public:
 
     QPointer<VeskWindow> mainWindow;
     // The floating recording controls, filled and cleared by the recorder.
-    QPointer<QWidget> recordingWindow;
+    QPointer<RecordingPanel> recordingWindow;
     QSystemTrayIcon* statusItem = nullptr;
     QPointer<VeskWindow> cloudWindow;
     QPointer<VeskWindow> bugReportWindow;

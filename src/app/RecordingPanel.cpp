@@ -5,6 +5,7 @@
 #include "platform/screen/FloatingWindow.h"
 #include "ui/AppInterface.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -40,6 +41,17 @@ RecordingPanel* RecordingPanel::open(AppModel& model, const QRectF& recorded)
     FloatingWindow::showOnAllDesktops(panel->windowHandle());
     panel->raise();
     return panel;
+}
+
+void RecordingPanel::dismiss()
+{
+    hide();
+    deleteLater();
+}
+
+void RecordingPanel::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
 }
 
 QRect RecordingPanel::placement(QSize size, const QRectF& recorded, const QList<QRect>& screens)

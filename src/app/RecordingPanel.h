@@ -10,7 +10,9 @@ namespace vesk {
 class AppModel;
 
 // The floating "Vesk · Recording" panel around the recording controls: kept above other windows, never
-// taking the keyboard, without a close button. X11 grabs show it, so it stands beside what is recorded.
+// taking the keyboard, without a close button. X11 grabs show it, so it stands beside what is recorded. A
+// window manager's close (its button, Alt+F4) is refused: the recording it controls goes on, so the panel
+// stays; the recorder takes it away with dismiss() when the recording ends.
 class RecordingPanel : public QWidget {
     Q_OBJECT
 public:
@@ -25,6 +27,12 @@ public:
     // the recorded place, else in the bottom right corner of the screen holding it. `screens` are the
     // screens' available areas, the first one the primary.
     static QRect placement(QSize size, const QRectF& recorded, const QList<QRect>& screens);
+
+    // Hides the panel and deletes it later.
+    void dismiss();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 };
 
 } // namespace vesk

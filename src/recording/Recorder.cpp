@@ -14,6 +14,7 @@
 #include "platform/Alerts.h"
 #include "platform/Platform.h"
 #include "platform/PlatformError.h"
+#include "platform/ProcessMemory.h"
 #include "platform/media/MicrophoneAccess.h"
 #include "platform/screen/DisplayList.h"
 #include "platform/screen/ScreenGrabber.h"
@@ -589,6 +590,8 @@ void Recorder::reset(bool removeWork)
     model.setRecordingTransition(false);
     model.setRecordingRestartCountdown(std::nullopt);
     if (closeControls) closeControls();
+    // The recording's pictures, encoders and threads are gone: their memory goes back to the system.
+    ProcessMemory::giveBack();
 }
 
 void Recorder::pauseOrResume()

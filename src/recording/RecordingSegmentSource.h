@@ -4,6 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 
 namespace vesk {
@@ -21,6 +22,9 @@ public:
 
     // Returns once the part is being recorded.
     virtual QCoro::Task<> start() = 0;
+    // The part ends at this steady-clock time: nothing recorded after it is kept, however late `finish()`
+    // comes. Called on the main thread at the request, before `finish()`.
+    virtual void endAt(std::chrono::nanoseconds hostTime) { Q_UNUSED(hostTime); }
     // Ends the part and hands it back.
     virtual QCoro::Task<RecordingPart> finish() = 0;
     // Stops the part and deletes its files; never fails.

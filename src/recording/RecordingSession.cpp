@@ -101,9 +101,10 @@ bool RecordingSession::start(Factory factory, Finalizer finalize, Discard discar
     return true;
 }
 
-bool RecordingSession::pause()
+bool RecordingSession::pause(std::chrono::nanoseconds at)
 {
     if (phase_ != Phase::recording || task_) return false;
+    if (source_) source_->endAt(at);
     transition(Phase::pausing, Operation::pause);
     return true;
 }
@@ -115,10 +116,12 @@ bool RecordingSession::resume()
     return true;
 }
 
-bool RecordingSession::stop()
+bool RecordingSession::stop(std::chrono::nanoseconds at)
 {
     if (isIdle() || phase_ == Phase::finishing || stopOrDiscard()) return false;
     stopRequested_ = true;
+    // Only a part that records now is cut; one still opening or closing ends as it does.
+    if (phase_ == Phase::recording && !task_ && source_) source_->endAt(at);
     if (delayTask_) delayTask_->cancel();
     // A replacement part being opened would otherwise start recording a take nobody keeps.
     if (openingReplacement_ && source_) {
@@ -209,7 +212,10 @@ QCoro::Task<> RecordingSession::open(bool announceRecording)
         source->failureHandler = [session = weak_from_this(), weakSource = std::weak_ptr(source)] {
             const auto self = session.lock();
             const auto reporter = weakSource.lock();
-            if (self && reporter && self->source_ == reporter) self->stop();
+            if (self && reporter && self->source_ == reporter) {
+                self->stop(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                    std::chrono::steady_clock::now().time_since_epoch()));
+            }
         };
         QCoro::Task<> starting = source->start();
         co_await starting;

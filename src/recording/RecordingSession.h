@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/CancellableTask.h"
+#include "platform/input/InputEventClock.h"
 #include "recording/RecordingPart.h"
 #include "recording/RecordingResult.h"
 #include "recording/RecordingSegmentSource.h"
@@ -12,6 +13,7 @@
 
 #include <exception>
 #include <functional>
+#include <chrono>
 #include <memory>
 
 namespace vesk {
@@ -78,10 +80,11 @@ public:
 
     // Takes the five functions of one recording; false, changing nothing, unless idle.
     bool start(Factory factory, Finalizer finalize, Discard discard, PhaseObserver onChange, OutcomeObserver onFinish);
-    bool pause();
+    // A part being recorded ends at `at`, the steady-clock time of the request, however late its finishing runs.
+    bool pause(std::chrono::nanoseconds at = InputEventClock::requestTime());
     bool resume();
-    // Asks to stop and save; true when the request was taken.
-    bool stop();
+    // Asks to stop and save; true when the request was taken. A part being recorded ends at `at`.
+    bool stop(std::chrono::nanoseconds at = InputEventClock::requestTime());
     // Asks to throw the recording away.
     void cancel();
     // Closes the running part, counts down 3, 2, 1 and records a new take in place of the current one. The

@@ -215,6 +215,11 @@ void ScreenRecordingSegment::reportFailure() const
 
 // Finishing
 
+void ScreenRecordingSegment::endAt(std::chrono::nanoseconds hostTime)
+{
+    if (stream_ && !finishing_) stream_->endAt(hostTime);
+}
+
 QCoro::Task<RecordingPart> ScreenRecordingSegment::finish()
 {
     const std::shared_ptr<ScreenRecordingSegment> self = shared_from_this();

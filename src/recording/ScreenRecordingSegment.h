@@ -54,6 +54,7 @@ public:
     ~ScreenRecordingSegment() override;
 
     QCoro::Task<> start() override;
+    void endAt(std::chrono::nanoseconds hostTime) override;
     QCoro::Task<RecordingPart> finish() override;
     QCoro::Task<> cancel() override;
 

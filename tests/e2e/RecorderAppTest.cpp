@@ -1,10 +1,12 @@
 // The real Vesk records the display from its global shortcuts on a private Xvfb with a private PulseAudio
-// daemon: the take lands in the library as one video of the screen, and a pause leaves its time out.
+// daemon: the take lands in the library as one video of the screen, a stop and a pause take effect at their
+// press, and a recording on one or two cores with clicks drawn in ends with a playable video.
 #include "app/ShortcutManager.h"
 #include "library/CaptureItem.h"
 #include "platform/media/Asset.h"
 #include "platform/media/FrameSource.h"
 #include "recording/capture/CameraOverlayOptions.h"
+#include "support/BuiltProgram.h"
 #include "support/HelperProcess.h"
 #include "support/PulseAudioSession.h"
 #include "support/WaitUntil.h"
@@ -23,12 +25,15 @@
 namespace recorder_app_test {
 
 using namespace vesk;
+using vesk::test::builtProgram;
 using vesk::test::HelperProcess;
 using vesk::test::PulseAudioSession;
 using vesk::test::waitUntil;
 using vesk::test::XvfbSession;
 
 const QColor screenColour(QStringLiteral("#2080c0"));
+// Under the screen's colour until a test raises it.
+const QColor coverColour(QStringLiteral("#e02020"));
 
 class RecorderApp : public ::testing::Test {
 protected:
@@ -36,8 +41,10 @@ protected:
     {
         ASSERT_TRUE(x.isRunning()) << "Xvfb did not start";
         ASSERT_TRUE(sound.isRunning()) << "PulseAudio did not start";
-        colours = std::make_unique<HelperProcess>(x, QStringLiteral("screen_fixture"),
-                                                  QStringList{QStringLiteral("backdrop;normal;#2080c0;") + backdrop});
+        // Windows stack in the order they are shown: the cover lies under the screen's colour.
+        QStringList windows{QStringLiteral("backdrop;normal;#2080c0;") + backdrop};
+        if (withCover) windows.prepend(QStringLiteral("cover;normal;#e02020;0,0,1280,720"));
+        colours = std::make_unique<HelperProcess>(x, QStringLiteral("screen_fixture"), windows);
         ASSERT_EQ(colours->waitFor(QStringLiteral("ready")), QStringLiteral("ready"));
 
         // The default shortcuts, and one more to pause and resume: Ctrl+Shift+Super+P.
@@ -57,7 +64,14 @@ protected:
 
         QProcessEnvironment environment = sound.environment(x.environment());
         for (const auto& [name, value] : extraEnvironment) environment.insert(name, value);
-        ASSERT_TRUE(x.startVesk(vesk, {}, environment));
+        if (cores.isEmpty()) {
+            ASSERT_TRUE(x.startVesk(vesk, {}, environment));
+        } else {
+            vesk.setProcessEnvironment(environment);
+            vesk.setProcessChannelMode(QProcess::ForwardedChannels);
+            vesk.start(QStringLiteral("taskset"), {QStringLiteral("-c"), cores, builtProgram(QStringLiteral("vesk"))});
+            ASSERT_TRUE(vesk.waitForStarted(10000));
+        }
         ASSERT_TRUE(x.waitForWindow(QStringLiteral("^Vesk$")));
     }
 
@@ -73,6 +87,14 @@ protected:
     }
 
     void press(const char* keys) { ASSERT_TRUE(x.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QLatin1String(keys)})); }
+
+    // Puts the cover's colour on the whole screen, or the screen's colour back.
+    void showCover(bool shown)
+    {
+        const std::optional<QString> window = x.waitForWindow(shown ? QStringLiteral("^cover$") : QStringLiteral("^backdrop$"));
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(x.run(QStringLiteral("xdotool"), {QStringLiteral("windowraise"), *window}));
+    }
 
     // Starts a display recording and returns once it records.
     void startRecording(QElapsedTimer& clock)
@@ -115,32 +137,42 @@ protected:
         }
     }
 
-    // The recorded video's length, and whether it shows the screen's colour throughout.
-    void expectVideo(const CaptureItem& item, double seconds, double tolerance)
+    static bool near(const QColor& seen, const QColor& wanted)
+    {
+        return std::abs(seen.red() - wanted.red()) <= 12 && std::abs(seen.green() - wanted.green()) <= 12
+            && std::abs(seen.blue() - wanted.blue()) <= 12;
+    }
+
+    // The recorded video, which must be at least `shown` seconds long (the time the screen's colour was up
+    // while recording) and show that colour in every frame: nothing from after a stop or from a pause.
+    void expectVideo(const CaptureItem& item, double shown)
     {
         EXPECT_TRUE(item.isVideo);
         EXPECT_EQ(item.title, QStringLiteral("Screen recording"));
         EXPECT_EQ(QSize(item.width, item.height), QSize(1280, 720));
         const media::Asset asset = media::Asset::probe(QDir(x.libraryFolder()).filePath(item.filename));
         const double duration = asset.duration().seconds();
-        EXPECT_NEAR(duration, seconds, tolerance);
+        EXPECT_GE(duration, shown);
         media::FrameSource frames(asset);
-        const std::vector<media::Time> times{media::Time::fromSeconds(0.1, 600),
-                                             media::Time::fromSeconds(duration / 2, 600),
-                                             media::Time::fromSeconds(std::max(0.1, duration - 0.2), 600)};
+        std::vector<media::Time> times;
+        for (int step = 0; step * 0.02 < duration; ++step) times.push_back(media::Time(step, 50));
+        int checked = 0;
         for (const media::FrameSource::Frame& frame : frames.frames(times)) {
+            ++checked;
             // Away from the pointer in the middle and the recording controls in a corner.
             const QColor seen = frame.image.pixelColor(frame.image.width() / 4, frame.image.height() / 3);
-            EXPECT_NEAR(seen.red(), screenColour.red(), 12);
-            EXPECT_NEAR(seen.green(), screenColour.green(), 12);
-            EXPECT_NEAR(seen.blue(), screenColour.blue(), 12);
+            EXPECT_TRUE(near(seen, screenColour)) << "at " << frame.time.seconds() << " s: " << seen.name().toStdString();
         }
+        EXPECT_GT(checked, 0);
     }
 
     // Where the screen's colour is, settings besides the shortcuts, and Vesk's environment; set before SetUp.
     QString backdrop = QStringLiteral("0,0,1280,720");
     QJsonObject extraSettings;
     std::vector<std::pair<QString, QString>> extraEnvironment;
+    bool withCover = true;
+    // The cores Vesk runs on (taskset's list); empty for all.
+    QString cores;
 
     XvfbSession x{QStringLiteral("1280x720x24")};
     PulseAudioSession sound;
@@ -148,49 +180,81 @@ protected:
     QProcess vesk;
 };
 
+// The cover goes up right after the stop press: the video ends at the press, so no frame shows it.
 TEST_F(RecorderApp, TheShortcutRecordsTheDisplayIntoTheLibrary)
 {
     QElapsedTimer clock;
     startRecording(clock);
     if (HasFatalFailure()) return;
-    QThread::msleep(2000 - std::min<qint64>(clock.elapsed(), 2000));
+    QThread::msleep(2000);
+    const double shown = clock.elapsed() / 1000.0;
     press("ctrl+shift+super+r");
+    showCover(true);
 
     const QList<CaptureItem> items = library(1);
     ASSERT_EQ(items.size(), 1);
-    expectVideo(items[0], 2.0, 0.3);
-    EXPECT_TRUE(workFolders().isEmpty()) << workFolders().join(' ').toStdString();
+    expectVideo(items[0], shown);
+    EXPECT_TRUE(waitUntil([&] { return workFolders().isEmpty(); })) << workFolders().join(QLatin1Char(' ')).toStdString();
 }
 
+// The cover is up only while the recording is paused, and again after the stop press: no frame shows it.
 TEST_F(RecorderApp, APauseLeavesItsTimeOutOfTheVideo)
 {
     QElapsedTimer clock;
     startRecording(clock);
     if (HasFatalFailure()) return;
     QThread::msleep(1000);
-    const double paused = clock.elapsed() / 1000.0;
+    const double firstRun = clock.elapsed() / 1000.0;
     press("ctrl+shift+super+p");
+    showCover(true);
     // Paused once the first part's file is complete; a press before that would be ignored.
     ASSERT_TRUE(waitUntil([&] {
         const QStringList parts = workFiles(QStringLiteral("part-*.mp4"));
         return parts.size() == 1 && playable(parts[0]) && workFiles(QStringLiteral(".vesk-write-*")).isEmpty();
     })) << "the recording did not pause";
-    QThread::msleep(1000);
+    QThread::msleep(500);
+    showCover(false);
     press("ctrl+shift+super+p");
     ASSERT_TRUE(waitUntil([&] { return !workFiles(QStringLiteral(".vesk-write-*")).isEmpty(); }))
         << "the recording did not resume";
-    const double resumed = clock.elapsed() / 1000.0;
     QThread::msleep(1000);
-    const double stopped = clock.elapsed() / 1000.0;
+    press("ctrl+shift+super+r");
+    showCover(true);
+
+    const QList<CaptureItem> items = library(1);
+    ASSERT_EQ(items.size(), 1);
+    // The two runs joined into one video, the first of them whole.
+    expectVideo(items[0], firstRun);
+    EXPECT_TRUE(waitUntil([&] { return workFolders().isEmpty(); })) << workFolders().join(QLatin1Char(' ')).toStdString();
+}
+
+// Vesk on one core and on two, with clicks drawn into the video: the recording ends with a playable video in
+// the library.
+class RecorderAppPinned : public RecorderApp, public ::testing::WithParamInterface<const char*> {
+protected:
+    RecorderAppPinned() { cores = QLatin1String(GetParam()); }
+};
+
+TEST_P(RecorderAppPinned, ARecordingWithClicksEndsWithAPlayableVideo)
+{
+    QElapsedTimer clock;
+    startRecording(clock);
+    if (HasFatalFailure()) return;
+    for (int click = 0; click < 8; ++click) {
+        ASSERT_TRUE(x.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(200 + 40 * click),
+                                                      QStringLiteral("300"), QStringLiteral("click"), QStringLiteral("1")}));
+        QThread::msleep(150);
+    }
     press("ctrl+shift+super+r");
 
     const QList<CaptureItem> items = library(1);
     ASSERT_EQ(items.size(), 1);
-    // The two runs joined into one video, without the time in between.
-    EXPECT_GT(resumed - paused, 1.0);
-    expectVideo(items[0], paused + (stopped - resumed), 0.35);
-    EXPECT_TRUE(workFolders().isEmpty()) << workFolders().join(' ').toStdString();
+    EXPECT_TRUE(items[0].isVideo);
+    EXPECT_TRUE(playable(QDir(x.libraryFolder()).filePath(items[0].filename)));
+    EXPECT_TRUE(waitUntil([&] { return workFolders().isEmpty(); })) << workFolders().join(QLatin1Char(' ')).toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Cores, RecorderAppPinned, ::testing::Values("0", "0,1"));
 
 // With the clean desktop in Ocean, the root shows the background colour in the video, another program's window
 // stays, and the recording controls, which Vesk keeps on screen, are left out wherever they are.
@@ -199,6 +263,7 @@ protected:
     RecorderAppCleanDesktop()
     {
         backdrop = QStringLiteral("0,0,640,720");
+        withCover = false;
         extraSettings.insert(QStringLiteral("cleanDesktop"), true);
         extraSettings.insert(QStringLiteral("captureBackground"), QStringLiteral("Ocean"));
     }

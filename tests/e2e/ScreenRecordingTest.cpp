@@ -2,6 +2,8 @@
 // sound is recorded), checked with the media engine and the ffmpeg tools.
 #include "platform/media/Asset.h"
 #include "platform/media/FrameSource.h"
+#include "platform/media/PulseAudioOutput.h"
+#include "platform/media/PulseAudioSource.h"
 #include "platform/screen/ScreenStream.h"
 #include "support/BuiltProgram.h"
 #include "support/PulseAudioSession.h"
@@ -17,8 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <iostream>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 using namespace vesk;
 using vesk::test::PulseAudioSession;
@@ -274,3 +279,56 @@ TEST_F(ScreenRecording, ALostDisplayEndsTheStreamWithItsSentenceAndKeepsTheFile)
 }
 
 } // namespace screen_recording_test
+
+// Vesk's own player sounds a 1 kHz tone and another program a 440 Hz tone while system audio is recorded on a
+// private sound server: the recording holds the other program's tone and not Vesk's own.
+TEST(OwnSound, VesksOwnPlaybackIsLeftOutOfTheRecordedSystemAudio)
+{
+    PulseAudioSession pulse;
+    ASSERT_TRUE(pulse.isRunning());
+    const QByteArray before = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", pulse.environment().value(QStringLiteral("PULSE_SERVER")).toUtf8());
+    ASSERT_TRUE(pulse.playTone(440));
+    const std::unique_ptr<media::PulseAudioOutput> player = media::PulseAudioOutput::connect();
+    ASSERT_TRUE(player);
+    double phase = 0;
+    ASSERT_TRUE(player->start([&phase](float* samples, size_t frames) {
+        for (size_t i = 0; i < frames; ++i) {
+            samples[2 * i] = samples[2 * i + 1] = float(0.5 * std::sin(phase));
+            phase += 2 * M_PI * 1000 / media::PulseAudioSource::sampleRate;
+        }
+    }));
+    std::mutex lock;
+    std::vector<float> left;
+    media::PulseAudioSource source(
+        media::PulseAudioSource::Device::SystemAudio, QStringLiteral("test"),
+        [&](std::chrono::nanoseconds, std::span<const float> samples) {
+            std::lock_guard guard(lock);
+            for (size_t i = 0; i + 1 < samples.size(); i += 2) left.push_back(samples[i]);
+        },
+        {});
+    source.start();
+    QThread::msleep(1500);
+    source.stop();
+    player->stop();
+    if (before.isNull()) qunsetenv("PULSE_SERVER");
+    else qputenv("PULSE_SERVER", before);
+
+    // The tone's strength in the recording after its first 0.3 s: the root mean square of a sine of that frequency.
+    const auto strength = [&](double frequency) {
+        const size_t from = media::PulseAudioSource::sampleRate * 3 / 10;
+        double re = 0, im = 0;
+        for (size_t i = from; i < left.size(); ++i) {
+            const double angle = 2 * M_PI * frequency * double(i) / media::PulseAudioSource::sampleRate;
+            re += left[i] * std::cos(angle);
+            im += left[i] * std::sin(angle);
+        }
+        return std::sqrt(re * re + im * im) * std::sqrt(2.0) / double(left.size() - from);
+    };
+    ASSERT_GT(left.size(), size_t(media::PulseAudioSource::sampleRate));
+    // A busy machine leaves gaps in either tone, so the other program's counts as heard well below its full
+    // strength of 0.35; Vesk's own, played as strong, stays far below it.
+    const double heard = strength(440);
+    EXPECT_GT(heard, 0.02) << "the other program's tone";
+    EXPECT_LT(strength(1000), heard / 10) << "Vesk's own tone";
+}

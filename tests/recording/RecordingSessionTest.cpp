@@ -228,6 +228,31 @@ TEST_F(RecordingSessionTest, OnceStopOrCancelIsTakenLaterRequestsAreRefused)
     EXPECT_EQ(log.count("idle"), 1);
 }
 
+// A pause or a stop ends the recording part at the time of the request, before any operation runs; a stop
+// while a part is still opening cuts nothing.
+TEST_F(RecordingSessionTest, PauseAndStopEndThePartAtTheirRequestTime)
+{
+    using std::chrono::nanoseconds;
+    ASSERT_TRUE(start());
+    settle();
+    ASSERT_TRUE(session->pause(nanoseconds(1000)));
+    EXPECT_EQ(sources.made.at(0)->endedAt, nanoseconds(1000));
+    settle();
+    ASSERT_TRUE(session->resume());
+    settle();
+    ASSERT_TRUE(session->stop(nanoseconds(2000)));
+    EXPECT_EQ(sources.made.at(1)->endedAt, nanoseconds(2000));
+    settle();
+    EXPECT_EQ(log.last(), "saved part-1.mp4 part-2.mp4");
+
+    reset();
+    sources.scripts = {Script{Step::hang}};
+    ASSERT_TRUE(start());
+    settle();
+    ASSERT_TRUE(session->stop(nanoseconds(3000)));
+    EXPECT_EQ(sources.made.at(0)->endedAt, std::nullopt);
+}
+
 TEST_F(RecordingSessionTest, ALateReportFromAnEarlierSourceChangesNothing)
 {
     ASSERT_TRUE(start());

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -29,6 +30,7 @@ public:
     FakeRecordingSource(QString url, Script script);
 
     QCoro::Task<> start() override;
+    void endAt(std::chrono::nanoseconds hostTime) override { endedAt = hostTime; }
     QCoro::Task<RecordingPart> finish() override;
     QCoro::Task<> cancel() override;
 
@@ -40,6 +42,8 @@ public:
 
     const QString url;
     int cancels = 0;
+    // Where the session asked the part to end, when it did.
+    std::optional<std::chrono::nanoseconds> endedAt;
 
 private:
     QCoro::Task<> step(Step step);

@@ -36,6 +36,8 @@ public:
         if (script_.reportStart && !script_.startEarly) made->events.didStartRecording();
     }
 
+    void endAt(std::chrono::nanoseconds hostTime) override { made_->endedAt = hostTime; }
+
     QCoro::Task<> stopCapture() override
     {
         const auto made = made_;

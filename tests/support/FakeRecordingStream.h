@@ -37,6 +37,8 @@ public:
         std::vector<ScreenStream::FrameObserver> observers;
         int starts = 0;
         int stops = 0;
+        // Where the part was asked to end, when it was.
+        std::optional<std::chrono::nanoseconds> endedAt;
     };
 
     Script script;

@@ -1,6 +1,9 @@
 #include "platform/media/PulseAudioOutput.h"
 
 #include "platform/media/AudioMix.h"
+#include "platform/media/PulseAudioSource.h"
+
+#include <algorithm>
 
 #include <pulse/pulseaudio.h>
 
@@ -37,6 +40,8 @@ struct PulseAudioOutput::State {
         const size_t frames = bytes / (sizeof(float) * AudioMix::kChannels);
         state->scratch.assign(frames * AudioMix::kChannels, 0.0f);
         if (state->fill) state->fill(state->scratch.data(), frames);
+        // Played on in silence while system audio is recorded, so the player's clock runs as before.
+        if (PulseAudioSource::recordingSystemAudio()) std::fill(state->scratch.begin(), state->scratch.end(), 0.0f);
         pa_stream_write(stream, state->scratch.data(), frames * sizeof(float) * AudioMix::kChannels, nullptr, 0, PA_SEEK_RELATIVE);
     }
 };

@@ -4,6 +4,8 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <atomic>
+
 #include <QByteArray>
 
 namespace vesk::media {
@@ -18,6 +20,12 @@ QString deviceWords(PulseAudioSource::Device device)
 
 } // namespace
 
+namespace {
+
+std::atomic<int> systemAudioRecordings = 0;
+
+} // namespace
+
 struct PulseAudioSource::State {
     Device device;
     QByteArray name;
@@ -29,6 +37,8 @@ struct PulseAudioSource::State {
     QByteArray sourceName;
     bool recording = false;
     bool stopping = false;
+    // Counted in systemAudioRecordings from the start until the close.
+    bool counted = false;
 
     QString refusal(const QString& reason) const
     {
@@ -80,6 +90,10 @@ struct PulseAudioSource::State {
 
     void close()
     {
+        if (counted) {
+            --systemAudioRecordings;
+            counted = false;
+        }
         if (!loop) return;
         pa_threaded_mainloop_lock(loop);
         stopping = true;
@@ -122,6 +136,10 @@ void PulseAudioSource::start()
     State& s = *state_;
     if (s.loop) return;
     s.stopping = false;
+    if (s.device == Device::SystemAudio) {
+        ++systemAudioRecordings;
+        s.counted = true;
+    }
     s.loop = pa_threaded_mainloop_new();
     if (!s.loop) throw PlatformError(s.refusal(QStringLiteral("the sound system could not be started")));
     pa_threaded_mainloop_lock(s.loop);
@@ -172,6 +190,11 @@ void PulseAudioSource::start()
     }
     s.recording = true;
     pa_threaded_mainloop_unlock(s.loop);
+}
+
+bool PulseAudioSource::recordingSystemAudio()
+{
+    return systemAudioRecordings > 0;
 }
 
 void PulseAudioSource::stop()

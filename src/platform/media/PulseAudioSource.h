@@ -36,6 +36,10 @@ public:
     // Returns once no handler runs any more.
     void stop();
 
+    // Whether a system-audio recording of this process runs now. Vesk's own playback plays silence meanwhile:
+    // the application's own sounds are never recorded.
+    static bool recordingSystemAudio();
+
 private:
     struct State;
     std::unique_ptr<State> state_;

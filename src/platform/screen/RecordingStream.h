@@ -6,6 +6,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -38,6 +39,9 @@ public:
     virtual void addFrameObserver(ScreenStream::FrameObserver observer) = 0;
     // Starts grabbing; throws when the screen cannot be recorded.
     virtual QCoro::Task<> startCapture() = 0;
+    // The recording ends at this steady-clock time: frames grabbed after it and sound after it are left out,
+    // however late stopCapture() comes. Takes effect at once, on any thread.
+    virtual void endAt(std::chrono::nanoseconds hostTime) = 0;
     // Stops grabbing and lets the output finish its file; returns once nothing runs any more.
     virtual QCoro::Task<> stopCapture() = 0;
 };

@@ -47,7 +47,7 @@ void ScreenRecordingOutput::appendFrame(QImage frame, std::chrono::nanoseconds h
 {
     {
         std::lock_guard guard(lock_);
-        if (ending_ || failed_) return;
+        if (ending_ || failed_ || hostTime > end_) return;
         if (frames_.size() >= queueDepth_) {
             ++dropped_;
             return;
@@ -62,7 +62,7 @@ void ScreenRecordingOutput::appendAudio(int track, std::chrono::nanoseconds host
 {
     {
         std::lock_guard guard(lock_);
-        if (ending_ || failed_) return;
+        if (ending_ || failed_ || hostTime >= end_) return;
         if (track >= 0 && size_t(track) < audioUntil_.size()) {
             const qint64 frames = qint64(interleaved.size()) / media::PulseAudioSource::channels;
             audioUntil_[size_t(track)] = hostTime + std::chrono::nanoseconds(frames * 1'000'000'000 / outputSampleRate);
@@ -73,12 +73,23 @@ void ScreenRecordingOutput::appendAudio(int track, std::chrono::nanoseconds host
     audioArrived_.notify_all();
 }
 
+void ScreenRecordingOutput::endAt(std::chrono::nanoseconds hostTime)
+{
+    std::lock_guard guard(lock_);
+    end_ = std::min(end_, hostTime);
+}
+
+std::chrono::nanoseconds ScreenRecordingOutput::movieEnd() const
+{
+    return end_ > lastFrame_ && end_ != std::chrono::nanoseconds::max() ? end_ : lastFrame_ + frameInterval_;
+}
+
 void ScreenRecordingOutput::end()
 {
     {
         std::unique_lock guard(lock_);
         const auto covered = [this] {
-            const auto end = lastFrame_ + frameInterval_;
+            const auto end = movieEnd();
             return std::all_of(audioUntil_.begin(), audioUntil_.end(), [end](auto until) { return until >= end; });
         };
         if (thread_.joinable() && !ending_ && !failed_ && lastFrame_.count() >= 0) {
@@ -139,7 +150,6 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond, int audioTracks
                                                                              : QStringLiteral("veryfast");
         settings.fastStart = false;
         media::VideoWriter writer(path_, settings);
-        std::chrono::nanoseconds last{-1};
         for (;;) {
             std::deque<VideoFrame> frames;
             std::deque<AudioChunk> audio;
@@ -156,7 +166,6 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond, int audioTracks
                 const bool starting = first_.count() < 0;
                 if (starting) first_ = frame.time;
                 writer.addFrame(frame.image, media::Time((frame.time - first_).count(), 1'000'000'000));
-                last = frame.time;
                 {
                     std::lock_guard guard(lock_);
                     ++written_;
@@ -170,8 +179,12 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond, int audioTracks
             }
         }
         if (first_.count() < 0) throw std::runtime_error("The recording ended before the screen delivered a frame.");
-        const std::chrono::nanoseconds frame(1'000'000'000 / std::max(1, framesPerSecond));
-        writer.finish(media::Time((last - first_ + frame).count(), 1'000'000'000));
+        std::chrono::nanoseconds end;
+        {
+            std::lock_guard guard(lock_);
+            end = movieEnd();
+        }
+        writer.finish(media::Time((end - first_).count(), 1'000'000'000));
     } catch (const std::exception& error) {
         {
             std::lock_guard guard(lock_);

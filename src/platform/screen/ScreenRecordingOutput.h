@@ -47,7 +47,9 @@ public:
     void appendFrame(QImage frame, std::chrono::nanoseconds hostTime);
     // Stereo samples at 48 kHz of one track, the first of them recorded at `hostTime`.
     void appendAudio(int track, std::chrono::nanoseconds hostTime, std::span<const float> interleaved);
-    // Ends the movie one frame after its last picture and waits for the file. Sound reaches the server's
+    // The movie ends at this host time, or earlier when given earlier: later frames and sound are left out.
+    void endAt(std::chrono::nanoseconds hostTime);
+    // Ends the movie at the time given to endAt(), else one frame after its last picture, and waits for the file. Sound reaches the server's
     // clients with some delay: the ending waits up to `audioWait` for sound that covers the last picture.
     void end();
 
@@ -68,6 +70,8 @@ private:
     };
 
     void run(QSize size, int framesPerSecond, int audioTracks);
+    // Where the movie ends, under the lock: the requested end once a frame precedes it.
+    std::chrono::nanoseconds movieEnd() const;
     void writeAudio(media::VideoWriter& writer, AudioChunk& chunk);
 
     QString path_;
@@ -80,6 +84,7 @@ private:
     size_t queueDepth_ = 5;
     std::chrono::nanoseconds frameInterval_{0};
     std::chrono::nanoseconds lastFrame_{-1};
+    std::chrono::nanoseconds end_ = std::chrono::nanoseconds::max();
     std::vector<std::chrono::nanoseconds> audioUntil_; // host time up to which each track has arrived
     bool ending_ = false;
     bool failed_ = false;

@@ -3,7 +3,6 @@
 #include "platform/screen/ScreenRecordingOutput.h"
 
 #include <QFuture>
-#include <QtConcurrent>
 
 #include <qcoro/qcorofuture.h>
 
@@ -38,11 +37,18 @@ QCoro::Task<> ScreenRecordingStream::startCapture()
     co_return;
 }
 
+void ScreenRecordingStream::endAt(std::chrono::nanoseconds hostTime)
+{
+    stream_->endAt(hostTime);
+}
+
 QCoro::Task<> ScreenRecordingStream::stopCapture()
 {
     if (!stopped_) {
         stream_->stopWatchingPresses();
-        stopped_ = QtConcurrent::run([stream = stream_] { stream->stop(); });
+        // Nothing after this moment is recorded, however long the stop thread takes to get going.
+        stream_->endAt(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()));
+        stopped_ = stopper_.submit([stream = stream_] { stream->stop(); });
     }
     QFuture<void> stopped = *stopped_;
     co_await stopped;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/SerialQueue.h"
 #include "platform/screen/RecordingStream.h"
 
 #include <QFuture>
@@ -12,7 +13,8 @@ namespace vesk {
 class ScreenRecordingOutput;
 
 // The X11 screen stream writing its pictures and sound through a ScreenRecordingOutput. Stopping waits for the
-// file on a worker thread, so the main thread stays free.
+// file on a thread of its own, so the main thread stays free; not on a job of Qt's global pool, which the
+// stream's threads may need while they are joined.
 class ScreenRecordingStream : public RecordingStream {
 public:
     ScreenRecordingStream(const ScreenStream::Configuration& configuration, const QString& path, Events events);
@@ -23,6 +25,7 @@ public:
 
     void addFrameObserver(ScreenStream::FrameObserver observer) override;
     QCoro::Task<> startCapture() override;
+    void endAt(std::chrono::nanoseconds hostTime) override;
     QCoro::Task<> stopCapture() override;
 
 private:
@@ -31,6 +34,7 @@ private:
     std::shared_ptr<ScreenRecordingOutput> output_;
     // The one stop: later callers wait for the same.
     std::optional<QFuture<void>> stopped_;
+    SerialQueue stopper_{QStringLiteral("vesk-recording-stop")};
 };
 
 } // namespace vesk

@@ -153,6 +153,8 @@ void ScreenStream::start()
         output_->begin(configuration_.size, configuration_.framesPerSecond, int(audio_.size()), configuration_.queueDepth);
     }
     stopping_ = false;
+    grabbingEnded_ = false;
+    drawing_ = std::thread([this] { draw(); });
     thread_ = std::thread([this, grabber] { run(grabber); });
 }
 
@@ -160,15 +162,64 @@ void ScreenStream::stop()
 {
     stopping_ = true;
     if (thread_.joinable()) thread_.join();
+    {
+        std::lock_guard guard(grabsLock_);
+        grabbingEnded_ = true;
+    }
+    grabsReady_.notify_one();
+    // The grabs taken before the end are still drawn and written.
+    if (drawing_.joinable()) drawing_.join();
     pressWatch_.reset();
     for (auto& source : audio_) source->stop();
     audio_.clear();
     if (output_) output_->end();
 }
 
+void ScreenStream::endAt(std::chrono::nanoseconds hostTime)
+{
+    qint64 end = end_;
+    while (hostTime.count() < end && !end_.compare_exchange_weak(end, hostTime.count())) {
+    }
+    if (output_) output_->endAt(hostTime);
+}
+
 void ScreenStream::stopWatchingPresses()
 {
     pressWatch_.reset();
+}
+
+void ScreenStream::deliver(Grabbed grabbed)
+{
+    {
+        std::lock_guard guard(grabsLock_);
+        if (grabs_.size() >= size_t(std::max(1, configuration_.queueDepth))) {
+            ++undrawn_;
+            return;
+        }
+        grabs_.push_back(std::move(grabbed));
+    }
+    grabsReady_.notify_one();
+}
+
+void ScreenStream::draw()
+{
+    const Configuration& c = configuration_;
+    for (;;) {
+        Grabbed grabbed;
+        {
+            std::unique_lock guard(grabsLock_);
+            grabsReady_.wait(guard, [this] { return grabbingEnded_ || !grabs_.empty(); });
+            if (grabs_.empty()) return;
+            grabbed = std::move(grabs_.front());
+            grabs_.pop_front();
+        }
+        if (grabbed.cursor) grabbed.cursor->paint(grabbed.picture, grabbed.origin);
+        if (c.showMouseClicks) drawClicks(grabbed.picture, grabbed.origin, std::chrono::duration<double>(grabbed.time).count());
+        QImage picture = letterboxed(grabbed.picture, c.size);
+        grabbed.picture = QImage();
+        for (const FrameObserver& observer : observers_) observer(grabbed.time);
+        if (output_) output_->appendFrame(std::move(picture), grabbed.time);
+    }
 }
 
 void ScreenStream::drawClicks(QImage& picture, QPoint origin, double hostSeconds)
@@ -202,7 +253,7 @@ void ScreenStream::run(std::shared_ptr<Grabber> grabber)
     XcbConnection& x = *grabber->connection;
     FramePacer pacer(c.framesPerSecond, FramePacer::Clock::now());
     QString ended;
-    while (!stopping_) {
+    while (!stopping_ && hostNow().count() <= end_) {
         // A broken connection answers nothing; a shared-memory read would keep showing the last picture.
         if (grabber->lost()) {
             ended = connectionLostSentence();
@@ -246,15 +297,13 @@ void ScreenStream::run(std::shared_ptr<Grabber> grabber)
             ended = connectionLostSentence();
             break;
         }
+        // A grab that completed after the end may show what came after it.
+        if (hostNow().count() > end_) break;
         if (!picture.isNull()) {
-            if (c.showsCursor) {
-                if (const auto cursor = grabber->pointer.current()) cursor->paint(picture, origin);
-            }
-            if (c.showMouseClicks) drawClicks(picture, origin, std::chrono::duration<double>(time).count());
-            picture = letterboxed(picture, c.size);
+            std::optional<CursorImage> cursor;
+            if (c.showsCursor) cursor = grabber->pointer.current();
             ++grabbed_;
-            for (const FrameObserver& observer : observers_) observer(time);
-            if (output_) output_->appendFrame(std::move(picture), time);
+            deliver(Grabbed{std::move(picture), origin, std::move(cursor), time});
         }
         missed_ += pacer.advance(FramePacer::Clock::now());
         pacer.sleep();

@@ -6,13 +6,17 @@
 #include <QString>
 
 #include "platform/input/PointerPress.h"
+#include "platform/screen/CursorImage.h"
 #include "platform/screen/ScreenComposition.h"
 
 #include <atomic>
 #include <deque>
 #include <mutex>
 #include <chrono>
+#include <condition_variable>
+#include <optional>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -25,9 +29,10 @@ class PulseAudioSource;
 class ScreenRecordingOutput;
 
 // A running capture of a display, an area or one window: a grabber thread on its own X connection grabs
-// at absolute deadlines of the frame rate, draws the pointer in when asked, fits the picture into the
-// configured size and hands it, stamped on the monotonic host clock, to the frame observers and the
-// recording output. System audio and the microphone come from PulseAudio as the output's sound tracks.
+// at absolute deadlines of the frame rate and does nothing else, so a busy machine costs it no deadline; a
+// second thread draws the pointer and the clicks in when asked, fits the picture into the configured size
+// and hands it, stamped on the monotonic host clock, to the frame observers and the recording output.
+// System audio and the microphone come from PulseAudio as the output's sound tracks.
 class ScreenStream {
 public:
     struct Configuration {
@@ -64,7 +69,7 @@ public:
         std::function<void(const QString&)> warning;
     };
 
-    // Called on the grabber thread with each frame's host-clock time.
+    // Called on the stream's drawing thread with each frame's host-clock time.
     using FrameObserver = std::function<void(std::chrono::nanoseconds hostTime)>;
 
     ScreenStream(Configuration configuration, Handlers handlers);
@@ -79,14 +84,21 @@ public:
     // Connects to the display and the sound server and starts grabbing. Throws PlatformError when the
     // display cannot be recorded; a sound source that fails only gives a warning and no track.
     void start();
+    // The recording ends at this steady-clock time: a frame whose grab completed after it, and sound after
+    // it, are left out. Takes effect at once, from any thread; the earliest time given holds.
+    void endAt(std::chrono::nanoseconds hostTime);
     // Stops grabbing and sound, then finishes the recording output. Returns once nothing runs any more.
+    // It joins threads that paint (and so may wait on Qt's global thread pool): never call it from a job
+    // of that pool.
     void stop();
     // Stops watching for clicks; call it on the thread that called start() before stop() runs on another,
     // since the watch belongs to that thread's event loop.
     void stopWatchingPresses();
 
-    // Deadlines of the frame rate that passed without a frame, because a grab ran late.
+    // Deadlines of the frame rate that passed without a frame, because a grab ran late, and grabs dropped
+    // because drawing fell behind.
     qint64 missedTicks() const { return missed_; }
+    qint64 framesUndrawn() const { return undrawn_; }
     qint64 framesGrabbed() const { return grabbed_; }
 
     static QString windowClosedSentence();
@@ -98,7 +110,18 @@ public:
 
 private:
     struct Grabber;
+    // A grab on its way from the grabber thread to the drawing thread.
+    struct Grabbed {
+        QImage picture;
+        QPoint origin;
+        std::optional<CursorImage> cursor;
+        std::chrono::nanoseconds time;
+    };
     void run(std::shared_ptr<Grabber> grabber);
+    // Hands a grab to the drawing thread; a grab that finds `queueDepth` grabs waiting is dropped.
+    void deliver(Grabbed grabbed);
+    // The drawing thread: until the grabber has ended and every grab is drawn.
+    void draw();
     void drawClicks(QImage& picture, QPoint origin, double hostSeconds);
 
     Configuration configuration_;
@@ -107,9 +130,16 @@ private:
     std::shared_ptr<ScreenRecordingOutput> output_;
     std::vector<std::unique_ptr<media::PulseAudioSource>> audio_;
     std::atomic<bool> stopping_ = false;
+    std::atomic<qint64> end_ = std::numeric_limits<qint64>::max();
     std::atomic<qint64> missed_ = 0;
     std::atomic<qint64> grabbed_ = 0;
     std::thread thread_;
+    std::mutex grabsLock_;
+    std::condition_variable grabsReady_;
+    std::deque<Grabbed> grabs_;
+    bool grabbingEnded_ = false;
+    std::atomic<qint64> undrawn_ = 0;
+    std::thread drawing_;
     std::shared_ptr<void> pressWatch_;
     std::mutex pressesLock_;
     std::deque<PointerPress> presses_;

@@ -34,6 +34,10 @@ QImage CameraOverlayRenderer::compose(const QImage& screen, const QImage& camera
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF local(QPointF(square.x() - std::floor(square.x()), square.y() - std::floor(square.y())), square.size());
+        // The shape first, then the picture only where the shape is: a composition over the shape alone would
+        // leave the picture in the corners outside it.
+        painter.fillPath(cameraShapePath(local, options.shape), Qt::white);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
         const double scale = std::max(local.width() / camera.width(), local.height() / camera.height());
         const QSizeF drawn(camera.width() * scale, camera.height() * scale);
         QRectF target(QPointF(0, 0), drawn);
@@ -43,9 +47,6 @@ QImage CameraOverlayRenderer::compose(const QImage& screen, const QImage& camera
             painter.scale(-1, 1);
         }
         painter.drawImage(target, camera);
-        painter.resetTransform();
-        painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        painter.fillPath(cameraShapePath(local, options.shape), Qt::white);
     }
 
     QImage result = screen.convertToFormat(QImage::Format_RGB32);

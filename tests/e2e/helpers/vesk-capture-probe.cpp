@@ -140,7 +140,7 @@ int main(int argc, char** argv)
         err << failure << "\n";
         return 1;
     }
-    QTextStream(stdout) << "frames " << output->framesWritten() << " dropped " << output->framesDropped() << " missed "
+    QTextStream(stdout) << "frames " << output->framesWritten() << " dropped " << output->framesDropped() + stream.framesUndrawn() << " missed "
                         << stream.missedTicks() << "\n";
     return 0;
 }
