@@ -1,9 +1,11 @@
 // Scrolling captures in the real vesk of documents that other programs show (a Tk text, an xterm), scrolled
 // with the wheel and automatically: the saved capture, read back by text recognition, holds every numbered
 // line from the first one shown to the end of the document, each once and in order. A pin over the region
-// keeps its opacity and its saved layout through a capture.
+// keeps its opacity and its saved layout through a capture, and the capture runs under it.
 #include "app/ShortcutManager.h"
 #include "library/CaptureItem.h"
+#include "library/UuidText.h"
+#include "pins/PinSession.h"
 #include "platform/recognition/OnDeviceRecognizer.h"
 #include "platform/screen/XcbScreenGrabber.h"
 #include "support/WaitUntil.h"
@@ -353,3 +355,60 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"WideTkTextByWheel", Program::wideTkText, Scrolling::wheel},
                       Case{"WideTkTextAutomatically", Program::wideTkText, Scrolling::automatic}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(ScrollingDocumentUnderAPin, ThePinKeepsItsOpacityAndItsSavedLayoutWhileTheCaptureScrollsTheDocumentBelow)
+{
+    XvfbSession x(QStringLiteral("1280x800x24"));
+    ASSERT_TRUE(x.isRunning()) << "Xvfb did not start";
+    Document document(x, Program::tkText);
+    const std::optional<QRect> region = document.region();
+    ASSERT_TRUE(region) << "the document did not show";
+
+    // A pin over the middle of the region, where automatic steps scroll, saved before Vesk starts.
+    const QString pins = QDir(x.environment().value(QStringLiteral("XDG_DATA_HOME"))).filePath(QStringLiteral("Vesk/Pins"));
+    ASSERT_TRUE(QDir().mkpath(pins));
+    vesk::PinnedCapture pin;
+    pin.id = QUuid::createUuid();
+    pin.title = QStringLiteral("Pinned note");
+    pin.width = 200;
+    pin.height = 120;
+    const QRect pinned(region->center() - QPoint(100, 60), QSize(200, 120));
+    pin.frame = QRectF(pinned.x(), 800 - pinned.y() - pinned.height(), pinned.width(), pinned.height());
+    vesk::PinSession layout;
+    layout.pins = {pin};
+    QImage note(pin.width, pin.height, QImage::Format_RGB32);
+    note.fill(QColor(QStringLiteral("#e0a030")));
+    ASSERT_TRUE(note.save(QDir(pins).filePath(vesk::uuidText(pin.id) + QStringLiteral(".png"))));
+    QFile index(QDir(pins).filePath(QStringLiteral("pins.json")));
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+    index.write(layout.toJson());
+    index.close();
+
+    Vesk vesk(x);
+    ASSERT_TRUE(vesk.started());
+    const std::optional<QString> pinWindow = x.waitForWindow(QStringLiteral("^Pinned note$"));
+    ASSERT_TRUE(pinWindow) << "the pin did not show";
+    QThread::msleep(2000); // a layout fitted to the display at start is saved by now
+    const auto saved = [&] {
+        QFile file(index.fileName());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = saved();
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_DOUBLE_EQ(vesk::PinSession::fromJson(before).pins.value(0).opacity, 1.0);
+
+    const std::optional<QString> panel = vesk.selectRegion(*region, false);
+    ASSERT_TRUE(panel) << "the scrolling capture panel did not show";
+    QThread::msleep(500);
+    vesk.autoScroll(*panel);
+    ASSERT_TRUE(settles(x, *region, std::chrono::milliseconds(4000), std::chrono::seconds(120)));
+    const std::optional<vesk::CaptureItem> added = vesk.done(*panel);
+    ASSERT_TRUE(added) << "no capture was added";
+
+    // The pin never took a step: the whole document scrolled below it, and it is back, unchanged.
+    const QImage capture(QDir(x.libraryFolder()).filePath(added->filename));
+    EXPECT_EQ(recognisedNumbers(capture, false), range(document.numbering()));
+    EXPECT_TRUE(waitUntil([&] { return x.windowGeometry(*pinWindow) == pinned; })) << "the pin did not come back";
+    QThread::msleep(2000);
+    EXPECT_EQ(saved(), before);
+}
