@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: deps configure build run test test-sanitize bench ci-time clean
+.PHONY: deps configure build run test test-stress test-sanitize bench ci-time clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -22,12 +22,17 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure --timeout 600 -j $(JOBS)
 
-# Unit and widget tests once more, built apart with the address and undefined-behaviour sanitizers.
+# The whole suite as CI sees it on a busy 2-core machine: tests and a CPU load pinned to the same two cores.
+test-stress: build
+	bash scripts/test-stress.sh $(BUILD)
+
+# Unit and widget tests once more, built apart with the address and undefined-behaviour sanitizers; a local
+# used after its function returned is caught too.
 SANITIZE_BUILD ?= build-sanitize
 test-sanitize: deps
 	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVESK_SANITIZE=ON
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
-	cd $(SANITIZE_BUILD) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+	cd $(SANITIZE_BUILD) && ASAN_OPTIONS=detect_leaks=0:detect_stack_use_after_return=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --output-on-failure --timeout 1200 -L 'unit|widget' -j $(JOBS)
 
 bench: build

@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "pins/PinController.h"
+#include "ui/PlainText.h"
 
 #include <QAction>
 #include <QMenu>
@@ -49,7 +50,7 @@ MenuActions::MenuActions(AppDelegate& delegate)
 
 QAction* MenuActions::make(MenuAction id, const QString& title, const QKeySequence& keys)
 {
-    auto* action = new QAction(title, this);
+    auto* action = new QAction(PlainText::label(title), this);
     action->setShortcut(keys);
     action->setShortcutContext(Qt::ApplicationShortcut);
     connect(action, &QAction::triggered, this, [this, id] { delegate_.perform(id); });

@@ -2,6 +2,7 @@
 
 #include "library/AppModel.h"
 #include "recording/Recorder.h"
+#include "ui/PlainText.h"
 #include "ui/RecordingDurationLabel.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
@@ -26,16 +27,12 @@ QFont sized(QFont font, int pixels, QFont::Weight weight = QFont::Normal)
 
 QColor secondary(const QWidget* widget)
 {
-    QColor colour = widget->palette().color(QPalette::Active, QPalette::WindowText);
-    colour.setAlphaF(0.55f);
-    return colour;
+    return widget->palette().color(QPalette::Active, QPalette::PlaceholderText);
 }
 
 void setSecondary(QLabel* label)
 {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, secondary(label));
-    label->setPalette(palette);
+    label->setForegroundRole(QPalette::PlaceholderText);
 }
 
 const QColor red = QColor::fromRgbF(1.0f, 0.23f, 0.19f);
@@ -48,9 +45,6 @@ RecordingControls::RecordingControls(AppModel& model, QWidget* parent)
 {
     setFixedWidth(480);
     setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, Theme::surface(Theme::schemeOf(this)));
-    setPalette(background);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 18, 18, 18);
@@ -107,7 +101,7 @@ RecordingControls::RecordingControls(AppModel& model, QWidget* parent)
     VeskButtonStyle::apply(restart_, VeskButtonStyle::Kind::secondary);
     pause_ = new QPushButton(this);
     VeskButtonStyle::apply(pause_, VeskButtonStyle::Kind::secondary);
-    stop_ = new QPushButton(QStringLiteral("Stop & save"), this);
+    stop_ = new QPushButton(PlainText::label(QStringLiteral("Stop & save")), this);
     VeskButtonStyle::apply(stop_, VeskButtonStyle::Kind::primary);
     for (QPushButton* button : {restart_, pause_, stop_}) controls->addWidget(button);
     layout->addLayout(controls);

@@ -21,11 +21,6 @@ ShortcutSettings::ShortcutSettings(ShortcutManager& shortcuts, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(18);
-    const QColor secondary = [this] {
-        QColor colour = palette().color(QPalette::WindowText);
-        colour.setAlphaF(0.55f);
-        return colour;
-    }();
 
     for (const CaptureAction action : allCaptureActions()) {
         auto* row = new QHBoxLayout;
@@ -34,10 +29,10 @@ ShortcutSettings::ShortcutSettings(ShortcutManager& shortcuts, QWidget* parent)
         QFont font = name->font();
         font.setPixelSize(12);
         name->setFont(font);
-        name->setWordWrap(true);
-        row->addWidget(name);
+        // One line: the name takes the room the recorder leaves, never a narrow column that wraps.
+        name->setMinimumWidth(name->sizeHint().width());
+        row->addWidget(name, 1);
         row->addSpacing(12 - row->spacing());
-        row->addStretch();
 
         auto* recorder = new ShortcutButton(this);
         connect(recorder, &ShortcutButton::listeningStarted, &shortcuts_, &ShortcutManager::beginRecording);
@@ -50,7 +45,7 @@ ShortcutSettings::ShortcutSettings(ShortcutManager& shortcuts, QWidget* parent)
         auto* remove = new QToolButton(this);
         remove->setAutoRaise(true);
         remove->setFixedSize(20, 28);
-        remove->setIcon(Symbols::pixmap(QStringLiteral("xmark.circle"), 14, secondary, devicePixelRatioF()));
+        remove->setIcon(Symbols::icon(QStringLiteral("xmark.circle")));
         remove->setIconSize(QSize(14, 14));
         remove->setAccessibleName(QStringLiteral("Remove shortcut for ") + title(action));
         remove->setToolTip(QStringLiteral("Remove shortcut"));
@@ -77,9 +72,7 @@ ShortcutSettings::ShortcutSettings(ShortcutManager& shortcuts, QWidget* parent)
     QFont caption = message_->font();
     caption.setPixelSize(10);
     message_->setFont(caption);
-    QPalette captionPalette = message_->palette();
-    captionPalette.setColor(QPalette::WindowText, secondary);
-    message_->setPalette(captionPalette);
+    message_->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(message_);
 
     restore_ = new QPushButton(QStringLiteral("Restore defaults"), this);

@@ -7,6 +7,7 @@
 #include "library/AppModel.h"
 #include "pins/PinController.h"
 #include "recording/Recorder.h"
+#include "ui/PlainText.h"
 
 #include <QMenu>
 
@@ -27,7 +28,7 @@ void rebuild(QMenu* menu, AppDelegate& delegate)
     for (auto* submenu : menu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) submenu->deleteLater();
     menu->clear();
     const auto add = [&](const QString& text, MenuAction id) {
-        auto* row = menu->addAction(text);
+        auto* row = menu->addAction(PlainText::label(text));
         row->setEnabled(delegate.validate(id));
         QObject::connect(row, &QAction::triggered, &delegate, [&delegate, id] { delegate.perform(id); });
     };

@@ -186,10 +186,9 @@ QCoro::Task<> CaptureController::screenshot(CaptureMode mode)
     };
     try {
         const QList<ScreenDisplay> displays = Platform::displayList().displays();
-        const QList<ScreenWindow> windows = Platform::windowList().windows();
         if (mode == CaptureMode::window) {
             capturing = false;
-            showWindows(windows, displays);
+            showWindows(Platform::windowList().windows(), displays);
             co_return;
         }
 
@@ -227,7 +226,8 @@ QCoro::Task<> CaptureController::screenshot(CaptureMode mode)
         const CaptureSettings captureSettings = settings();
         wallpaper = co_await CaptureWallpaper::prepare(display, captureSettings, model_.library());
 
-        const CaptureFilter filter = CaptureAppearance::filter(windows, display, false,
+        // The windows as the grab finds them: Vesk's, hidden above, are off the screen and leave nothing out.
+        const CaptureFilter filter = CaptureAppearance::filter(Platform::windowList().windows(), display, false,
                                                                wallpaper ? &*wallpaper : nullptr, captureSettings);
         CaptureConfiguration configuration;
         CaptureAppearance::configure(configuration, captureSettings);

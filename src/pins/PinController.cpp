@@ -78,7 +78,7 @@ QString pinsFolder()
 } // namespace
 
 const QString PinController::lockedMessage =
-    QStringLiteral("Clicks pass through this pin. Unlock it from Vesk → Pinned screenshots → Unlock all pins.");
+    QStringLiteral("Clicks pass through this pin. Unlock it from Pins → Unlock all pins in Vesk’s main menu.");
 
 PinController::PinController(std::optional<QString> directory, bool showWindows, Displays displays)
     : pointer(&pointerInPinSpace)
@@ -186,7 +186,7 @@ std::optional<QUuid> PinController::pin(const QImage& image, const QString& titl
     dirty_ = false; // the store has just written the whole layout
     state.error.reset();
     state.message =
-        QStringLiteral("Pin saved on this computer. Use Lock to click through; Vesk’s tray menu always lets you unlock it.");
+        QStringLiteral("Pin saved on this computer. Use Lock to click through; the Pins menu in Vesk’s main menu always lets you unlock it.");
     refreshPreviews();
     synchronize();
     if (PinPanel* panel = panels_.value(pin.id); panel && showWindows_) {
@@ -511,7 +511,7 @@ bool PinController::close(const QUuid& id)
 
 QAction* PinController::addCommand(QMenu* menu, const QString& title, const QString& command, const QString& id)
 {
-    QAction* action = menu->addAction(title);
+    QAction* action = menu->addAction(PlainText::label(title));
     action->setData(QStringList{command, id});
     action->setEnabled(validate(action->data()));
     connect(action, &QAction::triggered, this, [this, action] { menuAction(action->data()); });
@@ -529,7 +529,7 @@ void PinController::populate(QMenu* menu)
     menu->addSeparator();
     for (const PinnedCapture& pin : std::as_const(state.session.pins)) {
         const QString id = uuidText(pin.id);
-        QMenu* submenu = menu->addMenu(pin.title.left(60) + (pin.locked ? QStringLiteral(" · Locked") : QString()));
+        QMenu* submenu = menu->addMenu(PlainText::label(pin.title.left(60)) + (pin.locked ? QStringLiteral(" · Locked") : QString()));
         // The item is cut short; the whole title shows when the pointer rests on it.
         submenu->menuAction()->setToolTip(PlainText::toolTip(pin.title));
         menu->setToolTipsVisible(true);

@@ -108,6 +108,9 @@ PinnedView::PinnedView(PinController& controller, const QUuid& id, QWidget* pare
     mono.setPixelSize(10);
     percent_->setFont(mono);
     percent_->setFixedWidth(29);
+    // The percent is the pin's opacity, not its size.
+    percent_->setToolTip(QStringLiteral("Opacity"));
+    opacitySymbol_->setToolTip(QStringLiteral("Opacity"));
     row->addWidget(percent_);
     const auto resizeBy = [this](double factor) {
         return [this, factor](PinController& pins) { pins.resize(id_, factor); };
@@ -117,7 +120,7 @@ PinnedView::PinnedView(PinController& controller, const QUuid& id, QWidget* pare
     row->addWidget(addButton(QStringLiteral("plus"), QStringLiteral("Larger · ") + keyLabel(Qt::CTRL | Qt::Key_Plus),
                              resizeBy(1.1)));
     row->addWidget(addButton(QStringLiteral("lock"),
-                             QStringLiteral("Lock position & click through · %1. Unlock from Vesk’s menu bar.")
+                             QStringLiteral("Lock position & click through · %1. Unlock from the Pins menu in Vesk’s main menu.")
                                  .arg(keyLabel(Qt::CTRL | Qt::Key_L)),
                              [this](PinController& pins) {
                                  pins.setLocked(id_, true);
@@ -219,7 +222,7 @@ void PinnedView::refresh()
     badge_->setToolTip(PlainText::toolTip(error + QStringLiteral(" Click to retry saving the layout.")));
     badge_->setAccessibleName(error + QStringLiteral(" Click to retry saving the layout."));
     more_->setToolTip(PlainText::toolTip(state.error ? error : QStringLiteral("Pin options")));
-    setToolTip(pin->locked ? QStringLiteral("Click-through pin. Unlock from Vesk’s menu bar.")
+    setToolTip(pin->locked ? QStringLiteral("Click-through pin. Unlock from the Pins menu in Vesk’s main menu.")
                            : QStringLiteral("Drag to move. Arrow keys nudge; Shift moves 10 points. Scroll to adjust opacity."));
     place();
 }
@@ -227,6 +230,20 @@ void PinnedView::refresh()
 void PinnedView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    place();
+}
+
+void PinnedView::enterEvent(QEnterEvent* event)
+{
+    QWidget::enterEvent(event);
+    pointerInside_ = true;
+    place();
+}
+
+void PinnedView::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    pointerInside_ = false;
     place();
 }
 
@@ -238,7 +255,8 @@ void PinnedView::place()
     image_->setGeometry(rect());
     placeholder_->setGeometry(rect());
     chip_->setVisible(parts_.chip);
-    bar_->setVisible(parts_.bar);
+    // The bar stays while its menu is open, though the pointer went into the menu.
+    bar_->setVisible(parts_.bar && (pointerInside_ || more_->isDown()));
     badge_->setVisible(parts_.badge);
     for (QWidget* sizing : {static_cast<QWidget*>(opacitySymbol_), static_cast<QWidget*>(slider_),
                             static_cast<QWidget*>(percent_), static_cast<QWidget*>(button(QStringLiteral("minus"))),

@@ -53,6 +53,9 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The bar shows while the pointer is over the pin, so it never hides part of the picture otherwise.
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     QToolButton* addButton(const QString& symbol, const QString& tip, const std::function<void(PinController&)>& action);
@@ -73,6 +76,7 @@ private:
     QToolButton* more_;
     QList<QToolButton*> buttons_;
     Parts parts_;
+    bool pointerInside_ = false;
 };
 
 } // namespace vesk

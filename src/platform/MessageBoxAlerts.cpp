@@ -29,7 +29,8 @@ int MessageBoxAlerts::run(const Alert& alert)
         QMessageBox::ButtonRole role = QMessageBox::ActionRole;
         if (index == 0) role = QMessageBox::AcceptRole;
         else if (index == count - 1) role = QMessageBox::DestructiveRole;
-        buttons.append(box.addButton(alert.buttons.at(index), role));
+        // "&" stays a character: a button would take it as a mnemonic marker.
+        buttons.append(box.addButton(QString(alert.buttons.at(index)).replace(QLatin1Char('&'), QStringLiteral("&&")), role));
     }
     for (const int index : alert.disabledButtons) {
         if (index >= 0 && index < buttons.size()) buttons.at(index)->setEnabled(false);

@@ -4,9 +4,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStandardPaths>
+#include <QTreeView>
 
 namespace vesk {
 
@@ -24,6 +26,21 @@ QString& lastSaveFolder()
 {
     static QString folder;
     return folder;
+}
+
+// Room for the file list's columns: the name takes what the size, type and date leave, and those three
+// are as wide as their texts, so none of them shows cut short.
+void giveColumnsRoom(QFileDialog& dialog)
+{
+    dialog.resize(860, 540);
+    if (auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = list->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column) {
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        }
+    }
 }
 
 QString saveFolder()
@@ -48,6 +65,7 @@ public:
         setAllowedType(request.filterName, request.allowedSuffixes);
         if (!request.prompt.isEmpty()) setLabelText(QFileDialog::Accept, request.prompt);
         selectFile(request.nameFieldValue);
+        giveColumnsRoom(*this);
     }
 
     QString nameFieldValue() const override
@@ -95,6 +113,7 @@ QStringList SystemFilePanels::chooseFiles(const OpenRequest& request)
     dialog.setFileMode(request.multipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog.setNameFilter(nameFilter(request.filterName, request.allowedSuffixes));
     if (!request.prompt.isEmpty()) dialog.setLabelText(QFileDialog::Accept, request.prompt);
+    giveColumnsRoom(dialog);
     if (!request.message.isEmpty()) {
         if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
             auto* message = new QLabel(request.message, &dialog);

@@ -9,6 +9,7 @@
 #include "ui/AppInterface.h"
 #include "ui/Divider.h"
 #include "ui/PlainLabel.h"
+#include "ui/PlainText.h"
 #include "ui/PullDownButton.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
@@ -358,7 +359,7 @@ void QuickAccessView::refresh()
     more->clear();
     connect(more->addAction(QStringLiteral("Preview\t%1").arg(keyLabel(Qt::Key_Space))), &QAction::triggered, this,
             [this] { send(QuickAccessAction::preview); });
-    connect(more->addAction(video ? QStringLiteral("Edit & export…") : QStringLiteral("Open annotation editor")), &QAction::triggered,
+    connect(more->addAction(video ? PlainText::label(QStringLiteral("Edit & export…")) : QStringLiteral("Open annotation editor")), &QAction::triggered,
             this, [this] { send(QuickAccessAction::edit); });
     if (!video) {
         connect(more->addAction(QStringLiteral("Pin screenshot")), &QAction::triggered, this, [this] { send(QuickAccessAction::pin); });

@@ -9,7 +9,6 @@
 #include "ui/PlainLabel.h"
 #include "ui/PullDownButton.h"
 #include "ui/Symbols.h"
-#include "ui/Theme.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -29,9 +28,7 @@ PlainLabel* secondaryText(const QString& text, int pixels, QWidget* parent)
     QFont font = label->font();
     font.setPixelSize(pixels);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Theme::withAlpha(palette.color(QPalette::WindowText), 0.6));
-    label->setPalette(palette);
+    label->setForegroundRole(QPalette::PlaceholderText);
     label->setMaximumLineCount(100); // wraps onto as many lines as it needs
     return label;
 }

@@ -6,5 +6,8 @@ namespace vesk::PlainText {
 
 // A tooltip that shows the text exactly as written: Qt would take text that looks like markup as rich text.
 QString toolTip(const QString& text);
+// A menu item or button label that shows the text exactly as written: Qt would take "&" as a mnemonic marker
+// and show the next character underlined instead.
+QString label(const QString& text);
 
 } // namespace vesk::PlainText

@@ -1,5 +1,7 @@
 #include "ui/Symbols.h"
 
+#include "ui/SymbolIconEngine.h"
+
 #include <QAbstractButton>
 #include <QFile>
 #include <QLabel>
@@ -135,9 +137,8 @@ QString bundledPath(const QString& name)
     return QStringLiteral(":/symbols/%1.svg").arg(name);
 }
 
-} // namespace
-
-QIcon icon(const QString& name)
+// The symbol as drawn, in its own colours: the icon theme's, else the bundled one.
+QIcon drawing(const QString& name)
 {
     const QIcon bundled(bundledPath(name));
     for (const auto& entry : themeNames) {
@@ -148,6 +149,18 @@ QIcon icon(const QString& name)
     return bundled;
 }
 
+} // namespace
+
+QIcon icon(const QString& name)
+{
+    return QIcon(new SymbolIconEngine(drawing(name), SymbolIconEngine::Tint::text));
+}
+
+QIcon destructiveIcon(const QString& name)
+{
+    return QIcon(new SymbolIconEngine(drawing(name), SymbolIconEngine::Tint::destructive));
+}
+
 QPixmap pixmap(const QString& name, int size, const QColor& colour, qreal devicePixelRatio)
 {
     // Drawing from SVG costs far more than a lookup, and views ask for the same few again and again.
@@ -155,7 +168,7 @@ QPixmap pixmap(const QString& name, int size, const QColor& colour, qreal device
         QStringLiteral("vesk.symbol/%1/%2/%3/%4").arg(name).arg(size).arg(colour.rgba()).arg(devicePixelRatio);
     QPixmap result;
     if (QPixmapCache::find(key, &result)) return result;
-    result = icon(name).pixmap(QSize(size, size), devicePixelRatio);
+    result = drawing(name).pixmap(QSize(size, size), devicePixelRatio);
     if (result.isNull()) return result;
     // Symbols take the colour of their place, as template images do.
     QPainter painter(&result);

@@ -11,8 +11,10 @@ class QWidget;
 namespace vesk::Symbols {
 
 // A symbol by its name ("pause.fill", "xmark.circle", ...): the icon theme's counterpart when the theme has
-// one, else the drawing bundled with Vesk.
+// one, else the drawing bundled with Vesk. It takes the text colour of the current look, dimmed when disabled.
 QIcon icon(const QString& name);
+// The same symbol in the red of destructive actions.
+QIcon destructiveIcon(const QString& name);
 
 // The symbol in one colour, size × size device-independent pixels.
 QPixmap pixmap(const QString& name, int size, const QColor& colour, qreal devicePixelRatio = 1);

@@ -62,6 +62,11 @@ QColor hover(ColorScheme scheme)
     return withAlpha(foreground(scheme), 0.045);
 }
 
+QColor destructive(ColorScheme scheme)
+{
+    return adaptive(QColor(0xc5, 0x00, 0x1a), QColor(0xff, 0x69, 0x61), scheme);
+}
+
 QColor lightGray()
 {
     return QColor::fromRgbF(2.0f / 3.0f, 2.0f / 3.0f, 2.0f / 3.0f, 1.0f);
@@ -80,7 +85,8 @@ QPalette palette(ColorScheme scheme)
     result.setColor(QPalette::ButtonText, text);
     result.setColor(QPalette::ToolTipBase, card(scheme));
     result.setColor(QPalette::ToolTipText, text);
-    result.setColor(QPalette::PlaceholderText, withAlpha(text, 0.45));
+    // Secondary text: as faint as it can be while it still reads at 4.5:1 on the surface and on cards.
+    result.setColor(QPalette::PlaceholderText, withAlpha(text, 0.72));
     result.setColor(QPalette::Highlight, accent(scheme));
     result.setColor(QPalette::HighlightedText, adaptive(Qt::white, Brand::ink(), scheme));
     result.setColor(QPalette::Link, accent(scheme));
@@ -105,8 +111,19 @@ QColor withAlpha(QColor colour, qreal alpha)
 ColorScheme schemeOf(const QWidget* widget)
 {
     if (!widget) return ColorScheme::light;
-    return widget->window()->property(schemeProperty).toString() == QLatin1String("dark") ? ColorScheme::dark
-                                                                                          : ColorScheme::light;
+    // A dialog or popup takes the look of the window it belongs to.
+    for (const QWidget* window = widget->window(); window;
+         window = window->parentWidget() ? window->parentWidget()->window() : nullptr) {
+        const QVariant scheme = window->property(schemeProperty);
+        if (scheme.isValid()) return scheme.toString() == QLatin1String("dark") ? ColorScheme::dark : ColorScheme::light;
+    }
+    // A widget not yet in a styled window shows the application's palette, which follows the current look.
+    return schemeOf(widget->palette());
+}
+
+ColorScheme schemeOf(const QPalette& palette)
+{
+    return palette.color(QPalette::Window).lightnessF() < 0.5 ? ColorScheme::dark : ColorScheme::light;
 }
 
 void setScheme(QWidget* window, ColorScheme scheme)

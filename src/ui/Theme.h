@@ -19,6 +19,8 @@ QColor card(ColorScheme scheme);
 QColor canvas(ColorScheme scheme);
 QColor border(ColorScheme scheme);
 QColor hover(ColorScheme scheme);
+// The red of destructive actions, dark enough on the light look and light enough on the dark one to read.
+QColor destructive(ColorScheme scheme);
 // The platform's named light grey: white level 2/3.
 QColor lightGray();
 
@@ -28,8 +30,11 @@ QColor withAlpha(QColor colour, qreal alpha);
 // The whole palette of a window in one look, with the accent as its highlight.
 QPalette palette(ColorScheme scheme);
 
-// The scheme applied to the widget's window; light for a window the appearance was never applied to.
+// The scheme applied to the widget's window or the window it belongs to; for a widget outside any styled
+// window, the scheme of the palette it shows.
 ColorScheme schemeOf(const QWidget* widget);
+// The scheme a palette shows: dark when its window colour is.
+ColorScheme schemeOf(const QPalette& palette);
 // Marks a window with its scheme; `AppInterface` does it together with the palette.
 void setScheme(QWidget* window, ColorScheme scheme);
 

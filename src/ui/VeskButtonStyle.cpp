@@ -1,5 +1,7 @@
 #include "ui/VeskButtonStyle.h"
 
+#include "platform/DesktopAppearance.h"
+#include "platform/Platform.h"
 #include "ui/Theme.h"
 
 #include <QAbstractButton>
@@ -12,7 +14,6 @@ namespace vesk {
 
 namespace {
 
-bool reduceMotionSetting = false;
 constexpr int iconSize = 14;
 constexpr int iconGap = 6;
 
@@ -75,18 +76,14 @@ QColor VeskButtonStyle::background(Kind kind, bool pressed, bool hovering, Color
 
 bool VeskButtonStyle::reduceMotion()
 {
-    return reduceMotionSetting;
-}
-
-void VeskButtonStyle::setReduceMotion(bool reduce)
-{
-    reduceMotionSetting = reduce;
+    return Platform::desktopAppearance().prefersReducedMotion();
 }
 
 void VeskButtonStyle::drawLabel(QPainter* painter, const QRect& rect, const QAbstractButton* button, const QColor& colour)
 {
+    // "&&" is a written "&"; a lone "&" marks a mnemonic, which these buttons do not underline.
     const QString text = button->text();
-    const int textWidth = painter->fontMetrics().horizontalAdvance(text);
+    const int textWidth = painter->fontMetrics().size(Qt::TextHideMnemonic, text).width();
     const bool hasIcon = !button->icon().isNull();
     const int width = textWidth + (hasIcon ? iconSize + (text.isEmpty() ? 0 : iconGap) : 0);
     int x = rect.center().x() + 1 - width / 2;
@@ -100,14 +97,14 @@ void VeskButtonStyle::drawLabel(QPainter* painter, const QRect& rect, const QAbs
         x += iconSize + iconGap;
     }
     painter->setPen(colour);
-    painter->drawText(QRect(x, rect.top(), textWidth + 1, rect.height()), Qt::AlignVCenter | Qt::AlignLeft, text);
+    painter->drawText(QRect(x, rect.top(), textWidth + 1, rect.height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextHideMnemonic, text);
 }
 
 QSize VeskButtonStyle::labelSize(const QAbstractButton* button, int inset, int height)
 {
     const QString text = button->text();
     const bool hasIcon = !button->icon().isNull();
-    const int width = button->fontMetrics().horizontalAdvance(text)
+    const int width = button->fontMetrics().size(Qt::TextHideMnemonic, text).width()
         + (hasIcon ? iconSize + (text.isEmpty() ? 0 : iconGap) : 0);
     return QSize(width + 2 * inset, height);
 }
@@ -154,7 +151,7 @@ void VeskButtonStyle::paint(const QStyleOption* option, QPainter* painter, const
         painter->strokePath(outline, QPen(Theme::border(scheme), 0.5));
     }
     const bool destructive = widget->property("destructive").toBool();
-    const QColor text = destructive ? QColor::fromRgbF(1.0f, 0.23f, 0.19f) : kind_ == Kind::primary ? Theme::ink() : foreground;
+    const QColor text = destructive ? Theme::destructive(scheme) : kind_ == Kind::primary ? Theme::ink() : foreground;
     drawLabel(painter, option->rect.adjusted(12, 0, -12, 0), button_, text);
     painter->restore();
 }

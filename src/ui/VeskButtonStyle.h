@@ -24,9 +24,8 @@ public:
     // The fill of a button of this kind.
     static QColor background(Kind kind, bool pressed, bool hovering, ColorScheme scheme, const QColor& foreground);
 
-    // Hover fades are skipped when the user asked for less motion. Off unless set.
+    // Hover fades are skipped when the desktop asks for less motion.
     static bool reduceMotion();
-    static void setReduceMotion(bool reduce);
 
     Kind kind() const { return kind_; }
 

@@ -10,6 +10,7 @@
 #include "sharing/CloudModel.h"
 #include "sharing/CloudShareButton.h"
 #include "ui/PlainLabel.h"
+#include "ui/PlainText.h"
 #include "ui/PullDownButton.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
@@ -227,7 +228,7 @@ void CaptureCard::fillActionsMenu()
         if (model->onEdit) model->onEdit(item);
     });
     menu->addAction(video ? tr("Copy original video") : tr("Copy"), this, [model, item] { model->copy(item); });
-    menu->addAction(video ? tr("Edit & export…") : tr("Export…"), this, [model, item] { model->exportCapture(item); });
+    menu->addAction(video ? PlainText::label(tr("Edit & export…")) : tr("Export…"), this, [model, item] { model->exportCapture(item); });
     menu->addAction(item.favorite ? tr("Remove favorite") : tr("Add favorite"), this,
                     [model, item] { model->toggleFavorite(item); });
     const QString path = filePath();

@@ -45,9 +45,6 @@ CombineView::CombineView(AppModel& model, QWidget* parent)
     , combineButton_(new QPushButton(tr("Combine images")))
 {
     setAutoFillBackground(true);
-    QPalette surface = palette();
-    surface.setColor(QPalette::Window, Theme::surface(Theme::schemeOf(this)));
-    setPalette(surface);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);

@@ -3,6 +3,7 @@
 #include "library/AppModel.h"
 #include "recording/Recorder.h"
 #include "ui/PlainLabel.h"
+#include "ui/PlainText.h"
 #include "ui/RecordingDurationLabel.h"
 #include "ui/Symbols.h"
 #include "ui/VeskButtonStyle.h"
@@ -46,7 +47,7 @@ RecordingBanner::RecordingBanner(AppModel& model, QWidget* parent)
     , elapsed_(new RecordingDurationLabel(model, this))
     , restart_(new QPushButton(tr("Restart…"), this))
     , pause_(new QPushButton(this))
-    , stop_(new QPushButton(tr("Stop & save"), this))
+    , stop_(new QPushButton(PlainText::label(tr("Stop & save")), this))
 {
     setObjectName(QStringLiteral("recordingBanner"));
     auto* row = new QHBoxLayout(this);

@@ -3,6 +3,7 @@
 #include "capture/CaptureController.h"
 #include "capture/allinone/UnifiedCaptureController.h"
 #include "capture/scrolling/ScrollingCapture.h"
+#include "ui/PlainText.h"
 #include "ui/PullDownButton.h"
 #include "ui/ShortcutLabels.h"
 #include "ui/Symbols.h"
@@ -79,7 +80,7 @@ QString ScreenshotButtonGroup::menuItemText(const QString& title, const QString&
 QAction* ScreenshotButtonGroup::option(const QString& title) const
 {
     for (QAction* action : options_->pullDownMenu()->actions()) {
-        if (!action->isSeparator() && action->text().startsWith(title)) return action;
+        if (!action->isSeparator() && action->text().startsWith(PlainText::label(title))) return action;
     }
     return nullptr;
 }
@@ -91,7 +92,7 @@ void ScreenshotButtonGroup::refresh()
     QMenu* menu = options_->pullDownMenu();
     menu->clear();
     const auto item = [&](const QString& title, std::optional<CaptureAction> keys, std::function<void()> action) {
-        QAction* entry = menu->addAction(keys ? menuItemText(title, shortcuts_.label(*keys)) : title);
+        QAction* entry = menu->addAction(PlainText::label(keys ? menuItemText(title, shortcuts_.label(*keys)) : title));
         connect(entry, &QAction::triggered, this, std::move(action));
     };
     const auto capture = [](CaptureMode mode) { return [mode] { CaptureController::shared().run(mode); }; };

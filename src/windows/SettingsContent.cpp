@@ -10,6 +10,7 @@
 #include "ui/AppInterface.h"
 #include "ui/AppearancePicker.h"
 #include "ui/FormSection.h"
+#include "ui/PlainText.h"
 #include "ui/SliderRow.h"
 #include "ui/Switch.h"
 #include "ui/VeskButtonStyle.h"
@@ -168,8 +169,10 @@ QWidget* SettingsContent::addToggle(FormSection* section, const QString& label, 
     auto* toggle = new Switch;
     toggle->setObjectName(name);
     toggle->setAccessibleName(label);
-    connect(toggle, &Switch::clicked, this, [this, set](bool on) { (model_.*set)(on); });
-    shows_.append([this, toggle, get] { toggle->setChecked((model_.*get)()); });
+    // The model is captured itself: GCC's dynamic-type check (the sanitizers' build) passes the wrong object
+    // to a member-function pointer called on a member reached through a lambda's captured `this`.
+    connect(toggle, &Switch::clicked, this, [&model = model_, set](bool on) { (model.*set)(on); });
+    shows_.append([&model = model_, toggle, get] { toggle->setChecked((model.*get)()); });
     return section->addRow(label, toggle);
 }
 
@@ -211,8 +214,9 @@ SliderRow* SettingsContent::addSlider(FormSection* section, const QString& label
 {
     auto* slider = new SliderRow(label, minimum, maximum, step, QStringLiteral("px"));
     slider->setObjectName(name);
-    connect(slider, &SliderRow::valueEdited, this, [this, set](double value) { (model_.*set)(value); });
-    shows_.append([this, slider, get] { slider->setValue((model_.*get)()); });
+    // The model is captured itself, as in addToggle.
+    connect(slider, &SliderRow::valueEdited, this, [&model = model_, set](double value) { (model.*set)(value); });
+    shows_.append([&model = model_, slider, get] { slider->setValue((model.*get)()); });
     section->addRow(slider);
     return slider;
 }
@@ -308,7 +312,7 @@ void SettingsContent::buildCapture()
     addNote(freeze, QStringLiteral("Choose Freeze & capture area from the screenshot menu to save the exact pixels shown "
                                    "while you select. Each display is frozen before selection; the capture delay runs "
                                    "before freezing."));
-    auto* freezeButton = new QPushButton(QStringLiteral("Freeze & capture area"));
+    auto* freezeButton = new QPushButton(PlainText::label(QStringLiteral("Freeze & capture area")));
     freezeButton->setObjectName(QStringLiteral("freezeCapture"));
     freezeButton->setAutoDefault(false);
     VeskButtonStyle::apply(freezeButton, VeskButtonStyle::Kind::secondary);

@@ -6,7 +6,6 @@
 #include "ui/Divider.h"
 #include "ui/SidebarButtonStyle.h"
 #include "ui/Symbols.h"
-#include "ui/Theme.h"
 #include "ui/VeskButtonStyle.h"
 #include "windows/SettingsContent.h"
 
@@ -75,10 +74,8 @@ SettingsView::SettingsView(AppModel& model, AppInterface& appearance, std::funct
 
     auto* column = new QWidget;
     column->setObjectName(QStringLiteral("settingsColumn"));
+    // The window colour of the palette is the surface of the current look.
     column->setAutoFillBackground(true);
-    QPalette surface = column->palette();
-    surface.setColor(QPalette::Window, Theme::surface(Theme::schemeOf(this)));
-    column->setPalette(surface);
     auto* columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(0, 0, 0, 0);
     columnLayout->setSpacing(0);

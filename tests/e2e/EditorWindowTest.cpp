@@ -2,6 +2,7 @@
 // holds afterwards.
 #include "editor/document/EditorProject.h"
 #include "support/BuiltProgram.h"
+#include "support/WaitUntil.h"
 #include "support/XvfbSession.h"
 
 #include <QDir>
@@ -13,10 +14,12 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+using vesk::test::waitUntil;
 using vesk::test::XvfbSession;
 
 namespace {
@@ -65,18 +68,36 @@ public:
         return items.size() == 1 ? items.first().toObject() : QJsonObject{};
     }
     int revision() const { return record().value(QStringLiteral("imageRevision")).toInt(); }
-    // Presses Ctrl+S until the record's image revision reaches `revision`: a save is refused while a
-    // picture is still being imported.
-    bool saveUntilRevision(int revision) const
+    // Presses Ctrl+S once and waits, as long as a busy machine may take, for the save that makes the record's
+    // image revision `revision`. A second press could save twice.
+    bool saveToRevision(int revision) const
     {
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            key(QStringLiteral("ctrl+s"));
-            for (int poll = 0; poll < 10; ++poll) {
-                if (this->revision() >= revision) return true;
-                QThread::msleep(50);
-            }
-        }
-        return false;
+        key(QStringLiteral("ctrl+s"));
+        return waitUntil([&] { return this->revision() >= revision; }, 60000) && this->revision() == revision;
+    }
+    // Whether the screen shows at least `count` pixels of exactly this colour, waiting for them as long as a
+    // busy machine may take: a picture the editor has taken in and drawn.
+    bool shows(QColor colour, int count) const
+    {
+        QTemporaryDir folder;
+        const QString shot = folder.filePath(QStringLiteral("screen.png"));
+        return waitUntil(
+            [&] {
+                if (!x_.run(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+                                                       QStringLiteral("-f"), QStringLiteral("x11grab"), QStringLiteral("-i"), x_.display(),
+                                                       QStringLiteral("-frames:v"), QStringLiteral("1"), shot})) {
+                    return false;
+                }
+                const QImage screen = QImage(shot).convertToFormat(QImage::Format_RGB32);
+                const QRgb wanted = colour.rgb();
+                int found = 0;
+                for (int y = 0; y < screen.height(); ++y) {
+                    const auto* line = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
+                    found += int(std::count(line, line + screen.width(), wanted));
+                }
+                return found >= count;
+            },
+            60000);
     }
     QString projectPath() const
     {
@@ -124,7 +145,7 @@ TEST(EditorWindowE2E, CtrlSSavesAndQuitSavesOnceMore)
 {
     SmokeEditor editor;
     ASSERT_TRUE(editor.ready());
-    ASSERT_TRUE(editor.saveUntilRevision(1));
+    ASSERT_TRUE(editor.saveToRevision(1));
     EXPECT_TRUE(QFile::exists(editor.projectPath())) << editor.projectPath().toStdString();
     ASSERT_TRUE(editor.quit());
     EXPECT_EQ(editor.revision(), 2);
@@ -141,12 +162,14 @@ TEST(EditorWindowE2E, APastedPictureAndACropAreSaved)
     ASSERT_TRUE(picture.save(png));
     QProcess owner;
     owner.setProcessEnvironment(editor.x().environment());
-    owner.start(vesk::test::builtProgram(QStringLiteral("clipboard_owner")), {png});
+    vesk::test::startBuiltProgram(owner, QStringLiteral("clipboard_owner"), {png});
     ASSERT_TRUE(owner.waitForReadyRead(10000));
     ASSERT_TRUE(owner.readAll().contains("READY"));
 
+    // A save is refused while the pasted picture is still being taken in: it is saved once it is drawn.
     editor.key(QStringLiteral("ctrl+v"));
-    ASSERT_TRUE(editor.saveUntilRevision(1));
+    ASSERT_TRUE(editor.shows(Qt::red, 40 * 30)) << "the pasted picture was not drawn";
+    ASSERT_TRUE(editor.saveToRevision(1));
     const QList<vesk::Annotation> marks = editor.savedMarks();
     ASSERT_EQ(marks.size(), 1);
     EXPECT_EQ(marks.first().tool, vesk::EditTool::image);
@@ -157,7 +180,7 @@ TEST(EditorWindowE2E, APastedPictureAndACropAreSaved)
     editor.key(QStringLiteral("c"));
     editor.altDrag(QPoint(400, 300), QPoint(700, 500));
     editor.key(QStringLiteral("Return"));
-    ASSERT_TRUE(editor.saveUntilRevision(2));
+    ASSERT_TRUE(editor.saveToRevision(2));
     const QSize cropped = editor.libraryPictureSize();
     EXPECT_LT(cropped.width(), 1200);
     EXPECT_LT(cropped.height(), 760);

@@ -19,9 +19,8 @@ public:
     explicit Probe(const QProcessEnvironment& environment)
     {
         process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::SeparateChannels);
         process.setReadChannel(QProcess::StandardOutput);
-        process.start(vesk::test::builtProgram(QStringLiteral("hotkey_probe")), {});
+        vesk::test::startBuiltProgram(process, QStringLiteral("hotkey_probe"));
     }
     ~Probe()
     {

@@ -43,7 +43,7 @@ void writeLibrary(const QString& folder, const QStringList& titles)
 std::vector<nlohmann::json> cardsOf(const QString& folder)
 {
     QProcess dump;
-    dump.start(vesk::test::builtProgram(QStringLiteral("widget_dump")),
+    vesk::test::startBuiltProgram(dump, QStringLiteral("widget_dump"),
                {QStringLiteral("library"), QStringLiteral("--library"), folder});
     std::vector<nlohmann::json> cards;
     if (!dump.waitForFinished(60000) || dump.exitCode() != 0) return cards;

@@ -78,7 +78,7 @@ void xdotool(const XvfbSession& x, const QStringList& arguments)
 std::optional<QPoint> moreButtonCentre()
 {
     QProcess dump;
-    dump.start(vesk::test::builtProgram(QStringLiteral("widget_dump")), {QStringLiteral("editor"), QStringLiteral("--seed"), QStringLiteral("1")});
+    vesk::test::startBuiltProgram(dump, QStringLiteral("widget_dump"), {QStringLiteral("editor"), QStringLiteral("--seed"), QStringLiteral("1")});
     if (!dump.waitForFinished(60000) || dump.exitCode() != 0) return std::nullopt;
     for (const QByteArray& line : dump.readAllStandardOutput().split('\n')) {
         const QJsonObject widget = QJsonDocument::fromJson(line).object();
@@ -151,7 +151,7 @@ TEST(Pins, APinFromTheEditorComesBackAfterARestartAndLetsClicksThroughWhenLocked
     ASSERT_TRUE(restored) << "the pin did not come back at the same place";
 
     QProcess target;
-    start(target, x, QStringLiteral("click_target"), {}, QProcess::SeparateChannels);
+    start(target, x, QStringLiteral("click_target"), {}, QProcess::ForwardedErrorChannel);
     ASSERT_TRUE(x.waitForWindow(QStringLiteral("^Vesk click target$")));
     xdotool(x, {QStringLiteral("windowraise"), *restored});
     const QPoint centre = frame.center();

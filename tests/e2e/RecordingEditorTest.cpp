@@ -31,7 +31,7 @@ constexpr int recordingSeconds = 5;
 std::map<std::string, QRect> layoutOf(const QStringList& arguments)
 {
     QProcess dump;
-    dump.start(vesk::test::builtProgram(QStringLiteral("widget_dump")), arguments);
+    vesk::test::startBuiltProgram(dump, QStringLiteral("widget_dump"), arguments);
     std::map<std::string, QRect> frames;
     if (!dump.waitForFinished(60000) || dump.exitCode() != 0) return frames;
     for (const QByteArray& bytes : dump.readAllStandardOutput().split('\n')) {

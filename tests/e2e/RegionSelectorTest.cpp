@@ -18,9 +18,8 @@ public:
     Child(const XvfbSession& x, const QString& helper)
     {
         process_.setProcessEnvironment(x.environment());
-        process_.setProcessChannelMode(QProcess::SeparateChannels);
         process_.setReadChannel(QProcess::StandardOutput);
-        process_.start(vesk::test::builtProgram(helper), {});
+        vesk::test::startBuiltProgram(process_, helper);
     }
     ~Child()
     {

@@ -34,7 +34,7 @@ public:
     Fixture(const XvfbSession& x, const QStringList& windows)
     {
         process_.setProcessEnvironment(x.environment());
-        process_.start(vesk::test::builtProgram(QStringLiteral("screen_fixture")), windows);
+        vesk::test::startBuiltProgram(process_, QStringLiteral("screen_fixture"), windows);
         ready_ = process_.waitForReadyRead(20000) && process_.readLine().trimmed() == "ready";
     }
     ~Fixture()

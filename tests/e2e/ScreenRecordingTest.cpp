@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <memory>
 
 using namespace vesk;
@@ -46,8 +47,11 @@ public:
     {
         if (!process_.waitForFinished(60000)) process_.kill();
         process_.waitForFinished();
+        const QByteArray err = process_.readAllStandardError();
+        // What the probe said on standard error is the test's output too (a sanitizer's report among it).
+        std::cerr << err.toStdString();
         return {process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1,
-                QString::fromUtf8(process_.readAllStandardOutput()), QString::fromUtf8(process_.readAllStandardError())};
+                QString::fromUtf8(process_.readAllStandardOutput()), QString::fromUtf8(err)};
     }
 
 private:
@@ -139,11 +143,11 @@ TEST_F(ScreenRecording, DisplayIsH264AtTheScreenSizeWithEveryFrameAndItsColour)
     EXPECT_EQ(video[QStringLiteral("codec_name")].toString(), QStringLiteral("h264"));
     EXPECT_EQ(video[QStringLiteral("width")].toInt(), 640);
     EXPECT_EQ(video[QStringLiteral("height")].toInt(), 480);
-    // Every tick of the 2 s reaches the output: written, or dropped when the encoder falls behind on a busy
-    // machine; every written frame is in the file.
-    const QStringList counts = run.out.split(QLatin1Char(' '));
-    ASSERT_GE(counts.size(), 4) << run.out.toStdString();
-    EXPECT_GE(counts[1].toInt() + counts[3].toInt(), 55) << run.out.toStdString();
+    // Every tick of the 2 s is accounted for: written, dropped when the encoder falls behind, or missed when
+    // the grab itself ran past its deadline on a busy machine; every written frame is in the file.
+    const QStringList counts = run.out.trimmed().split(QLatin1Char(' '));
+    ASSERT_EQ(counts.size(), 6) << run.out.toStdString();
+    EXPECT_GE(counts[1].toInt() + counts[3].toInt() + counts[5].toInt(), 55) << run.out.toStdString();
     EXPECT_EQ(number(video, "nb_read_packets"), counts[1].toInt()) << run.out.toStdString();
     const QColor seen = colourAt(file("display.mp4"), 1.0, QPoint(320, 240));
     EXPECT_TRUE(near(seen, teal, 4)) << seen.name().toStdString();
@@ -229,8 +233,8 @@ TEST_F(ScreenRecording, AWindowIsFollowedAndClosingItEndsTheStreamWithItsSentenc
     const QColor orange(230, 120, 20);
     QProcess fixture;
     fixture.setProcessEnvironment(x->environment());
-    fixture.start(vesk::test::builtProgram(QStringLiteral("screen_fixture")),
-                  {QStringLiteral("Recorded;normal;%1;40,40,200,120").arg(orange.name())});
+    vesk::test::startBuiltProgram(fixture, QStringLiteral("screen_fixture"),
+                                  {QStringLiteral("Recorded;normal;%1;40,40,200,120").arg(orange.name())});
     ASSERT_TRUE(fixture.waitForReadyRead(20000));
     const auto id = x->waitForWindow(QStringLiteral("^Recorded$"));
     ASSERT_TRUE(id);

@@ -73,7 +73,7 @@ TEST_F(PinControllerTest, APinGoesOnTheDisplayUnderThePointerWithItsTitleCut)
     EXPECT_EQ(pin.frame, PinPlacement::fit({1920, 1080}, displays[1].visible));
     EXPECT_EQ(pin.title.size(), 300);
     EXPECT_EQ(controller.state.message,
-              "Pin saved on this computer. Use Lock to click through; Vesk’s tray menu always lets you unlock it.");
+              "Pin saved on this computer. Use Lock to click through; the Pins menu in Vesk’s main menu always lets you unlock it.");
     EXPECT_FALSE(controller.state.error);
     EXPECT_EQ(controller.state.images.value(*id).size(), QSize(600, 338)) << "the pin's size at its display's scale";
 
@@ -164,6 +164,7 @@ TEST_F(PinControllerTest, RestoreMovesPinsOffGoneDisplaysAndSavesThatOnlyWithThe
     saved.pins = {
         PinnedCapture{QUuid::createUuid(), QStringLiteral("gone"), 20, 20, {4000, 100, 300, 200}, QStringLiteral("2"), 1, false, false},
         PinnedCapture{QUuid::createUuid(), QStringLiteral("straddling"), 20, 20, {1340, 100, 200, 100}, QStringLiteral("9"), 1, false, false},
+        PinnedCapture{QUuid::createUuid(), QStringLiteral("partly below"), 20, 20, {600, -150, 300, 200}, QStringLiteral("1"), 1, false, false},
     };
     saveLayout(saved);
     displays = {{QStringLiteral("1"), {0, 0, 1440, 875}, 2}, {QStringLiteral("3"), {1440, 0, 1000, 875}, 1}};
@@ -174,6 +175,7 @@ TEST_F(PinControllerTest, RestoreMovesPinsOffGoneDisplaysAndSavesThatOnlyWithThe
     EXPECT_EQ(pins[0].displayID, "1");
     EXPECT_EQ(pins[1].frame, QRectF(1340, 100, 200, 100)) << "straddling two displays";
     EXPECT_EQ(pins[1].displayID, "1");
+    EXPECT_EQ(pins[2].frame, QRectF(600, 0, 300, 200)) << "partly off its display: moved the shortest way back, nowhere else";
     EXPECT_EQ(writes, 0);
     EXPECT_TRUE(controller.flush()) << "the move is pending";
     EXPECT_EQ(writes, 1);

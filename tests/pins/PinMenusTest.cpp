@@ -24,7 +24,7 @@ QList<Item> items(const QMenu& menu)
 {
     QList<Item> list;
     for (const QAction* action : menu.actions()) {
-        list.append({action->isSeparator() ? QStringLiteral("—") : action->text(), action->isEnabled()});
+        list.append({action->isSeparator() ? QStringLiteral("—") : action->text().replace(QStringLiteral("&&"), QStringLiteral("&")), action->isEnabled()});
     }
     return list;
 }
@@ -32,7 +32,7 @@ QList<Item> items(const QMenu& menu)
 QAction* find(const QMenu& menu, const QString& title)
 {
     for (QAction* action : menu.actions()) {
-        if (action->text() == title) return action;
+        if (action->text().replace(QStringLiteral("&&"), QStringLiteral("&")) == title) return action;
     }
     return nullptr;
 }

@@ -6,7 +6,9 @@
 #include "ui/PlainLabel.h"
 #include "ui/PlainText.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QSlider>
@@ -157,6 +159,9 @@ TEST_F(PinView, TheViewFollowsThePinAndItsControlsReachTheController)
     host.show();
     view->resize(400, 200);
     EXPECT_TRUE(view->chip()->isVisibleTo(view));
+    EXPECT_FALSE(view->bar()->isVisibleTo(view)) << "the whole picture shows until the pointer comes over it";
+    QEnterEvent enter(QPointF(200, 100), QPointF(200, 100), QPointF(200, 100));
+    QApplication::sendEvent(view, &enter);
     EXPECT_TRUE(view->bar()->isVisibleTo(view));
     EXPECT_FALSE(view->badge()->isVisibleTo(view));
     EXPECT_TRUE(view->slider()->isVisibleTo(view));
@@ -176,7 +181,7 @@ TEST_F(PinView, TheViewFollowsThePinAndItsControlsReachTheController)
     EXPECT_EQ(controller.state.message, PinController::lockedMessage);
     EXPECT_FALSE(view->bar()->isVisibleTo(view));
     EXPECT_FALSE(view->chip()->isVisibleTo(view));
-    EXPECT_EQ(view->toolTip(), "Click-through pin. Unlock from Vesk’s menu bar.");
+    EXPECT_EQ(view->toolTip(), "Click-through pin. Unlock from the Pins menu in Vesk’s main menu.");
     controller.unlockAll();
 
     failWrites = true;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <random>
 
@@ -134,11 +135,16 @@ TEST_F(MediaPlayer, ClipsOfACompositionPlayBackToBack)
 TEST_F(MediaPlayer, ACompositorDrawsEveryFrameOfItsOwnTimeline)
 {
     const Asset asset = Asset::probe(path);
-    std::vector<Time> composed;
-    std::mutex mutex;
-    PlayerItem::VideoComposition video{QSize(32, 32), Time(1, 60), [&](const QImage& source, const Time& time) {
-                                           std::lock_guard lock(mutex);
-                                           composed.push_back(time);
+    // The player's thread composes ahead until the fixture ends, after this body has returned: the times it
+    // records are shared with the compositor instead of living on this stack.
+    struct Composed {
+        std::mutex mutex;
+        std::vector<Time> times;
+    };
+    const auto composed = std::make_shared<Composed>();
+    PlayerItem::VideoComposition video{QSize(32, 32), Time(1, 60), [composed](const QImage& source, const Time& time) {
+                                           std::lock_guard lock(composed->mutex);
+                                           composed->times.push_back(time);
                                            return source.scaled(32, 32);
                                        }};
     auto item = std::make_shared<PlayerItem>(Composition::whole(asset), video);
@@ -151,11 +157,12 @@ TEST_F(MediaPlayer, ACompositorDrawsEveryFrameOfItsOwnTimeline)
         ASSERT_TRUE(eventually([&] { return shown.size() == size_t(step + 2) || player.rate() == 0; }));
     }
     EXPECT_EQ(player.currentFrame().size(), QSize(32, 32));
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(composed->mutex);
+    std::vector<Time>& times = composed->times;
     // The first picture is drawn for the item's opening seek and again when playing starts.
-    composed.erase(std::unique(composed.begin(), composed.end()), composed.end());
-    ASSERT_GE(composed.size(), 6u);
-    for (size_t k = 0; k < 6; ++k) EXPECT_EQ(composed[k], Time(qint64(k), 60));
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+    ASSERT_GE(times.size(), 6u);
+    for (size_t k = 0; k < 6; ++k) EXPECT_EQ(times[k], Time(qint64(k), 60));
 }
 
 TEST_F(MediaPlayer, ANewerSeekOrItemCompletesTheOlderSeekWithFalse)

@@ -22,7 +22,7 @@ struct ToolRun {
 ToolRun tool(const QStringList& arguments)
 {
     QProcess process;
-    process.start(test::builtProgram(QStringLiteral("vesk-media-tool")), arguments);
+    test::startBuiltProgram(process, QStringLiteral("vesk-media-tool"), arguments);
     if (!process.waitForFinished(120000)) return {};
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};
 }

@@ -41,7 +41,7 @@ protected:
     QStringList menuTexts(const char* name) const
     {
         QStringList texts;
-        for (const QAction* action : child<PullDownButton>(name)->pullDownMenu()->actions()) texts.append(action->text());
+        for (const QAction* action : child<PullDownButton>(name)->pullDownMenu()->actions()) texts.append(action->text().replace(QStringLiteral("&&"), QStringLiteral("&")));
         return texts;
     }
 

@@ -26,13 +26,13 @@ TEST(FakeCloudProgramTest, AnswersFromItsScenarioAndLogsEachRequest)
     }
     const TestCertificate& certificate = TestCertificate::shared();
     QProcess program;
-    program.start(builtProgram(QStringLiteral("fake_cloud")),
-                  {QStringLiteral("--scenario"), scenario, QStringLiteral("--cert"), certificate.certificatePath, QStringLiteral("--key"),
-                   certificate.keyPath, QStringLiteral("--log"), log});
+    startBuiltProgram(program, QStringLiteral("fake_cloud"),
+                      {QStringLiteral("--scenario"), scenario, QStringLiteral("--cert"), certificate.certificatePath, QStringLiteral("--key"),
+                       certificate.keyPath, QStringLiteral("--log"), log});
     ASSERT_TRUE(program.waitForStarted());
     QByteArray line;
     while (!line.contains('\n') && program.waitForReadyRead(20000)) line += program.readAllStandardOutput();
-    ASSERT_TRUE(line.startsWith("origin https://127.0.0.1:")) << line.toStdString() << program.readAllStandardError().toStdString();
+    ASSERT_TRUE(line.startsWith("origin https://127.0.0.1:")) << line.toStdString();
 
     NetworkSessionConfiguration trusting;
     trusting.caCertificates = {certificate.certificate};

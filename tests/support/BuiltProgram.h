@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QString>
+#include <QStringList>
 
 namespace vesk::test {
 
@@ -10,6 +12,14 @@ namespace vesk::test {
 inline QString builtProgram(const QString& name)
 {
     return QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
+}
+
+// Starts a program of this build whose standard output the test reads. Its standard error goes into the
+// test's output, so what it reports there (a sanitizer's report among it) is seen instead of lost.
+inline void startBuiltProgram(QProcess& process, const QString& name, const QStringList& arguments = {})
+{
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(builtProgram(name), arguments);
 }
 
 } // namespace vesk::test

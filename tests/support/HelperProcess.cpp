@@ -9,7 +9,7 @@ HelperProcess::HelperProcess(const XvfbSession& x, const QString& helper, const 
 {
     process_.setProcessEnvironment(x.environment());
     process_.setReadChannel(QProcess::StandardOutput);
-    process_.start(vesk::test::builtProgram(helper), arguments);
+    vesk::test::startBuiltProgram(process_, helper, arguments);
 }
 
 HelperProcess::~HelperProcess()

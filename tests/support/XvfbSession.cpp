@@ -84,6 +84,7 @@ std::optional<QString> XvfbSession::run(const QString& program, const QStringLis
 {
     QProcess process;
     process.setProcessEnvironment(environment());
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(program, arguments);
     if (!process.waitForFinished(static_cast<int>(timeout.count()))) {
         process.kill();

@@ -28,8 +28,8 @@ public:
     QString display() const { return display_; }
     QProcessEnvironment environment() const;
 
-    // Runs a command (for example xdotool) against this display and returns its standard output,
-    // or none when it fails or runs longer than the timeout.
+    // Runs a command (for example xdotool) against this display and returns its standard output, its
+    // standard error passed through; none when it fails or runs longer than the timeout.
     std::optional<QString> run(const QString& program, const QStringList& arguments,
                                std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 

@@ -1,4 +1,6 @@
 // The push and sidebar button looks, checked on rendered pixels.
+#include "platform/Platform.h"
+#include "support/FakeDesktopAppearance.h"
 #include "ui/MarkupButtonStyle.h"
 #include "ui/PullDownButton.h"
 #include "ui/SidebarButtonStyle.h"
@@ -17,6 +19,14 @@ using namespace vesk;
 using Kind = VeskButtonStyle::Kind;
 
 namespace {
+
+// The desktop's animation switch, installed for the whole test program.
+test::FakeDesktopAppearance& desktopSetting()
+{
+    static const auto desktop = std::make_shared<test::FakeDesktopAppearance>();
+    Platform::setDesktopAppearance(desktop);
+    return *desktop;
+}
 
 const QColor black(Qt::black);
 
@@ -99,20 +109,21 @@ TEST(VeskButtonStyleTest, EnabledAndDisabledLooks)
 
 TEST(VeskButtonStyleTest, HoverFadesUnlessMotionIsReduced)
 {
+    auto& desktop = desktopSetting();
     QPushButton button(QStringLiteral("Restore defaults"));
     auto* style = VeskButtonStyle::apply(&button, Kind::secondary);
     button.move(400, 400); // away from the pointer, so only the events below change the hover state
     button.show();
     const QColor rest = fillOf(button);
 
-    VeskButtonStyle::setReduceMotion(true);
+    desktop.setReducedMotion(true);
     QEvent enter(QEvent::HoverEnter);
     QApplication::sendEvent(&button, &enter);
     EXPECT_TRUE(style->hovering());
     const QColor hovered = fillOf(button);
     EXPECT_NE(hovered, rest) << "the hover fill shows at once";
 
-    VeskButtonStyle::setReduceMotion(false);
+    desktop.setReducedMotion(false);
     QEvent leave(QEvent::HoverLeave);
     QApplication::sendEvent(&button, &leave);
     EXPECT_NE(fillOf(button), rest) << "the fill fades instead of jumping";
@@ -189,6 +200,7 @@ TEST(MarkupButtonStyleTest, DisabledSelectedButtonIsTheAccentLookAtAThird)
 
 TEST(MarkupButtonStyleTest, HoverShowsAtOnceWithReducedMotion)
 {
+    auto& desktop = desktopSetting();
     QToolButton button;
     button.setText(QStringLiteral("Pen"));
     auto* style = MarkupButtonStyle::apply(&button);
@@ -197,7 +209,7 @@ TEST(MarkupButtonStyleTest, HoverShowsAtOnceWithReducedMotion)
     button.show();
     expectNear(fillOf(button), Qt::white);
 
-    VeskButtonStyle::setReduceMotion(true);
+    desktop.setReducedMotion(true);
     // A tool button reads the position of its hover events.
     QHoverEvent enter(QEvent::HoverEnter, QPointF(5, 5), QPointF(405, 405), QPointF(-1, -1));
     QApplication::sendEvent(&button, &enter);
@@ -207,7 +219,7 @@ TEST(MarkupButtonStyleTest, HoverShowsAtOnceWithReducedMotion)
     QApplication::sendEvent(&button, &leave);
     EXPECT_EQ(style->hoverAmount(), 0.0);
 
-    VeskButtonStyle::setReduceMotion(false);
+    desktop.setReducedMotion(false);
     QApplication::sendEvent(&button, &enter);
     EXPECT_LT(style->hoverAmount(), 1.0) << "the hover fill fades in";
     QTest::qWait(200);

@@ -35,7 +35,7 @@ protected:
     {
         Q_EMIT card.actionsMenu()->aboutToShow();
         QStringList titles;
-        for (QAction* action : card.actionsMenu()->actions()) titles.append(action->isSeparator() ? QStringLiteral("—") : action->text());
+        for (QAction* action : card.actionsMenu()->actions()) titles.append(action->isSeparator() ? QStringLiteral("—") : action->text().replace(QStringLiteral("&&"), QStringLiteral("&")));
         return titles;
     }
 
@@ -43,7 +43,7 @@ protected:
     {
         Q_EMIT card.actionsMenu()->aboutToShow();
         for (QAction* action : card.actionsMenu()->actions()) {
-            if (action->text() == title) return action;
+            if (action->text().replace(QStringLiteral("&&"), QStringLiteral("&")) == title) return action;
         }
         return nullptr;
     }

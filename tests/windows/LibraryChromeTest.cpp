@@ -212,7 +212,7 @@ TEST_F(LibraryChromeTest, MenusShowShortcutTextsAndUnassignedOnesAsADash)
     const auto keys = [&](CaptureAction action) { return QStringLiteral("     ") + shortcuts->label(action); };
     QStringList texts;
     for (QAction* item : group->options()->pullDownMenu()->actions()) {
-        texts.append(item->isSeparator() ? QStringLiteral("-") : item->text());
+        texts.append(item->isSeparator() ? QStringLiteral("-") : item->text().replace(QStringLiteral("&&"), QStringLiteral("&")));
     }
     EXPECT_EQ(texts, (QStringList{
                          "All-in-one capture" + keys(CaptureAction::allInOne),
@@ -268,7 +268,7 @@ TEST_F(LibraryChromeTest, HeaderItemsReachTheirControllers)
                                  recordRequest(RecordingMode::area),
                              }));
     QStringList recordTitles;
-    for (QAction* item : header->recordMenu()->pullDownMenu()->actions()) recordTitles.append(item->text());
+    for (QAction* item : header->recordMenu()->pullDownMenu()->actions()) recordTitles.append(item->text().replace(QStringLiteral("&&"), QStringLiteral("&")));
     EXPECT_EQ(recordTitles, (QStringList{"Record display", "Record window…", "Record area…"}));
 }
 
@@ -279,7 +279,7 @@ TEST_F(LibraryChromeTest, TheHeaderScrollingItemsStartTheSharedScrollingCapture)
     QStringList titles;
     for (QAction* item : view->header()->screenshotGroup()->options()->pullDownMenu()->actions()) {
         if (item->isSeparator() || !item->text().contains(QStringLiteral("crolling"))) continue;
-        titles.append(item->text().section(QStringLiteral("     "), 0, 0));
+        titles.append(item->text().replace(QStringLiteral("&&"), QStringLiteral("&")).section(QStringLiteral("     "), 0, 0));
         item->trigger();
         EXPECT_TRUE(AppModel::shared().scrolling());
         ASSERT_TRUE(scrolling.end());

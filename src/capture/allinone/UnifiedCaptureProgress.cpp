@@ -36,13 +36,13 @@ UnifiedCaptureProgress::UnifiedCaptureProgress(UnifiedCaptureController& model)
     column->setSpacing(4);
     auto* title = new QLabel(QStringLiteral("Vesk capture"));
     QFont titleFont = title->font();
-    titleFont.setPointSize(13);
+    titleFont.setPixelSize(13);
     titleFont.setWeight(QFont::DemiBold);
     title->setFont(titleFont);
     column->addWidget(title);
     status_ = new QLabel(model.status());
     QFont statusFont = status_->font();
-    statusFont.setPointSize(12);
+    statusFont.setPixelSize(12);
     status_->setFont(statusFont);
     status_->setForegroundRole(QPalette::PlaceholderText);
     column->addWidget(status_);

@@ -52,9 +52,11 @@ void lightSymbol(QToolButton* button, const QString& name)
                                           button->devicePixelRatioF())));
 }
 
-QFont sized(QFont font, int pointSize, QFont::Weight weight = QFont::Normal)
+// Sizes are the toolbar's own logical pixels: a point-sized font grows with the screen's DPI and no
+// longer fits the fixed frames.
+QFont sized(QFont font, int pixelSize, QFont::Weight weight = QFont::Normal)
 {
-    font.setPointSize(pointSize);
+    font.setPixelSize(pixelSize);
     font.setWeight(weight);
     return font;
 }

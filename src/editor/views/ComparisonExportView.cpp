@@ -6,7 +6,6 @@
 #include "library/VeskError.h"
 #include "ui/Switch.h"
 #include "ui/Symbols.h"
-#include "ui/Theme.h"
 #include "ui/VeskButtonStyle.h"
 
 #include <QComboBox>
@@ -80,9 +79,6 @@ ComparisonExportView::ComparisonExportView(ComparisonSnapshot snapshot, QString 
     setWindowModality(Qt::WindowModal);
     setFixedWidth(740);
     setAutoFillBackground(true);
-    QPalette surface = palette();
-    surface.setColor(QPalette::Window, Theme::surface(Theme::schemeOf(parent)));
-    setPalette(surface);
 
     // Header.
     auto* symbol = new QLabel(this);

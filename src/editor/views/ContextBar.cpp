@@ -271,6 +271,8 @@ ContextBar::ContextBar(std::shared_ptr<EditorDocument> doc, EditorViewState& sta
 
     delete_->setObjectName(QStringLiteral("deleteButton"));
     Symbols::apply(delete_, QStringLiteral("trash"));
+    delete_->setIcon(Symbols::destructiveIcon(QStringLiteral("trash")));
+    delete_->setProperty("destructive", true);
     delete_->setAutoRaise(true);
     delete_->setFocusPolicy(Qt::NoFocus);
     delete_->setToolTip(QStringLiteral("Delete selected annotation"));

@@ -44,14 +44,10 @@ QLineEdit* sizeField(const QString& title, const QString& accessible, QWidget* p
     return field;
 }
 
-QLabel* secondaryLabel(const QString& text, double alpha, QWidget* parent)
+QLabel* unitLabel(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    QPalette palette = label->palette();
-    QColor colour = palette.color(QPalette::WindowText);
-    colour.setAlphaF(alpha);
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
+    label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }
 
@@ -76,9 +72,9 @@ CropControls::CropControls(std::shared_ptr<EditorDocument> doc, QWidget* parent)
     auto* size = new QHBoxLayout;
     size->setSpacing(6);
     size->addWidget(width_);
-    size->addWidget(secondaryLabel(QStringLiteral("×"), 0.45, this));
+    size->addWidget(unitLabel(QStringLiteral("×"), this));
     size->addWidget(height_);
-    size->addWidget(secondaryLabel(QStringLiteral("px"), 0.65, this));
+    size->addWidget(unitLabel(QStringLiteral("px"), this));
     row->addLayout(size);
     reset_->setFlat(true);
     reset_->setToolTip(QStringLiteral("Restore the largest crop with this aspect ratio"));

@@ -64,9 +64,6 @@ TextStylePanel::TextStylePanel(EditorDocument& doc, QWidget* parent)
     setObjectName(QStringLiteral("textStylePanel"));
     setFixedWidth(376);
     setAutoFillBackground(true);
-    QPalette ground = palette();
-    ground.setColor(QPalette::Window, Theme::surface(Theme::schemeOf(parent ? parent : this)));
-    setPalette(ground);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);

@@ -161,9 +161,6 @@ RecordingCanvasControls::RecordingCanvasControls(VideoEditorModel& model, QWidge
     setFixedWidth(310);
     size_->setFont(VideoEditorStyle::monospaced(11, QFont::Medium));
     setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, Theme::surface(Theme::schemeOf(this)));
-    setPalette(colours);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);

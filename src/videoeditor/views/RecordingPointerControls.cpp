@@ -41,9 +41,6 @@ RecordingPointerControls::RecordingPointerControls(VideoEditorModel& model, QWid
     setFixedWidth(310);
     setFont(VideoEditorStyle::font(12));
     setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, Theme::surface(Theme::schemeOf(this)));
-    setPalette(colours);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(content_);

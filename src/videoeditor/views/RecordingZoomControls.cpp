@@ -7,7 +7,6 @@
 #include "ui/SliderRow.h"
 #include "ui/Switch.h"
 #include "ui/Symbols.h"
-#include "ui/Theme.h"
 #include "ui/VeskButtonStyle.h"
 #include "library/CancellationError.h"
 #include "videoeditor/model/BackgroundOutcome.h"
@@ -75,9 +74,6 @@ RecordingZoomControls::RecordingZoomControls(VideoEditorModel& model, QWidget* p
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     content_->setFont(VideoEditorStyle::font(12));
     content_->setAutoFillBackground(true);
-    QPalette colours = content_->palette();
-    colours.setColor(QPalette::Window, Theme::surface(Theme::schemeOf(this)));
-    content_->setPalette(colours);
     auto* layout = new QVBoxLayout(content_);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(16);

@@ -42,7 +42,8 @@ QColor secondary(const QWidget* widget)
 
 QColor tertiary(const QWidget* widget)
 {
-    return Theme::withAlpha(inheritedText(widget), 0.35);
+    // The faintest text that still reads at 4.5:1 on the panels of either look.
+    return Theme::withAlpha(inheritedText(widget), 0.72);
 }
 
 QColor red()

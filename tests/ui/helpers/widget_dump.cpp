@@ -39,6 +39,7 @@
 #include "support/AwaitTask.h"
 #include "support/FakePreviewPlayer.h"
 #include "support/MediaFixture.h"
+#include "support/WidgetPath.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -75,37 +76,6 @@ void settle()
     for (int round = 0; round < 5; ++round) QCoreApplication::processEvents();
 }
 
-QString segment(const QWidget* widget)
-{
-    if (!widget->objectName().isEmpty()) return widget->objectName();
-    int index = 0;
-    if (const QObject* parent = widget->parent()) {
-        for (const QObject* sibling : parent->children()) {
-            if (sibling == widget) break;
-            if (sibling->isWidgetType() && sibling->metaObject() == widget->metaObject()) ++index;
-        }
-    }
-    QString className = QString::fromLatin1(widget->metaObject()->className());
-    className.remove(QStringLiteral("vesk::"));
-    return className + QLatin1Char('#') + QString::number(index);
-}
-
-QString pathOf(const QWidget* widget, const QWidget* window)
-{
-    QStringList segments;
-    for (const QWidget* w = widget; w && w != window; w = w->parentWidget()) segments.prepend(segment(w));
-    segments.prepend(segment(window));
-    return segments.join(QLatin1Char('/'));
-}
-
-QWidget* find(QWidget* window, const QString& path)
-{
-    for (QWidget* widget : window->findChildren<QWidget*>()) {
-        if (pathOf(widget, window) == path) return widget;
-    }
-    return pathOf(window, window) == path ? window : nullptr;
-}
-
 std::string text(const QString& value)
 {
     return value.toStdString();
@@ -114,7 +84,7 @@ std::string text(const QString& value)
 Line lineFor(QWidget* widget, QWidget* window)
 {
     Line line = Line::object();
-    line["path"] = text(pathOf(widget, window));
+    line["path"] = text(test::widgetPath(widget, window));
     line["class"] = widget->metaObject()->className();
     const QVariant shown = widget->property("text");
     line["text"] = shown.isValid() ? Line(text(shown.toString())) : Line(nullptr);
@@ -183,7 +153,7 @@ int apply(QWidget* window, const QString& action)
         argument = target.mid(equals + 1);
         target = target.left(equals);
     }
-    QWidget* widget = find(window, target);
+    QWidget* widget = test::widgetAt(window, target);
     if (!widget) return fail(QStringLiteral("No widget at \"%1\".").arg(target));
     if (!widget->isVisible()) return fail(QStringLiteral("The widget at \"%1\" is not visible.").arg(target));
     if (verb == QLatin1String("click")) {

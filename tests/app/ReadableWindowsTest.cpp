@@ -1,0 +1,520 @@
+// Every window and panel of Vesk, in the light and the dark look at its default size: each shown text is
+// whole, readable against what is painted behind it, and no menu or button shows a mnemonic marker.
+#include "app/ShellTest.h"
+
+#include "app/RecordingPanel.h"
+#include "capture/SelectionView.h"
+#include "capture/allinone/UnifiedCaptureModel.h"
+#include "capture/allinone/UnifiedCaptureToolbar.h"
+#include "capture/scrolling/ScrollingCapture.h"
+#include "capture/scrolling/ScrollingControls.h"
+#include "editor/canvas/EditorWindow.h"
+#include "editor/document/EditorDocument.h"
+#include "editor/tools/ExportOptionsView.h"
+#include "editor/tools/ExportSelection.h"
+#include "editor/views/EditorView.h"
+#include "editor/views/EditorViewState.h"
+#include "pins/PinController.h"
+#include "pins/PinPanel.h"
+#include "pins/PinnedView.h"
+#include "platform/SystemFilePanels.h"
+#include "quickaccess/QuickAccessController.h"
+#include "quickaccess/QuickAccessPanel.h"
+#include "support/MediaFixture.h"
+#include "support/WidgetPath.h"
+#include "ui/AppInterface.h"
+#include "ui/PlainLabel.h"
+#include "ui/VeskWindow.h"
+#include "videoeditor/model/VideoEditorModel.h"
+#include "videoeditor/views/RecordingEditorWindow.h"
+#include "videoeditor/views/VideoEditorView.h"
+#include "windows/CaptureCard.h"
+#include "windows/LibraryView.h"
+#include "windows/SettingsView.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QEnterEvent>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QTextDocument>
+#include <QToolButton>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <optional>
+
+using namespace vesk;
+
+// Named, so that its helpers stay apart from the other files of the test program's unity build.
+namespace readable {
+
+QImage picture(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(QColor(0x3c, 0x8d, 0xbc));
+    return image;
+}
+
+// WCAG relative luminance and contrast ratio.
+double luminance(QRgb colour)
+{
+    const auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(colour)) + 0.7152 * channel(qGreen(colour)) + 0.0722 * channel(qBlue(colour));
+}
+
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QString withoutMnemonics(const QString& text)
+{
+    return QString(text).replace(QStringLiteral("&&"), QStringLiteral("&"));
+}
+
+// A lone "&" is a mnemonic marker: Qt hides it and underlines the next character.
+bool showsMnemonic(const QString& text)
+{
+    return QString(text).remove(QStringLiteral("&&")).contains(QLatin1Char('&'));
+}
+
+// A button's "&" before anything but a letter was meant as a character: the label reads garbled.
+bool garbled(const QString& text)
+{
+    const QString plain = QString(text).remove(QStringLiteral("&&"));
+    for (qsizetype at = plain.indexOf(QLatin1Char('&')); at >= 0; at = plain.indexOf(QLatin1Char('&'), at + 1)) {
+        if (at + 1 >= plain.size() || !plain.at(at + 1).isLetterOrNumber()) return true;
+    }
+    return false;
+}
+
+QString plainToolTip(const QString& tip)
+{
+    if (!Qt::mightBeRichText(tip)) return tip;
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
+}
+
+// What a widget shows as text, where the text should fit, and whether it fits there.
+struct ShownText {
+    QString text;
+    QRect room; // in the widget
+    bool whole = true;
+};
+
+std::optional<ShownText> shownText(const QWidget* widget)
+{
+    if (const auto* label = qobject_cast<const PlainLabel*>(widget)) {
+        if (label->text().isEmpty()) return std::nullopt;
+        const QString shown = label->shownText();
+        const QStringList lines = shown.split(QLatin1Char('\n'));
+        bool whole = lines.size() * label->fontMetrics().lineSpacing() <= label->contentsRect().height() + 1;
+        // A label cut short on purpose carries the whole text in its tool tip.
+        if (QString(shown).replace(QLatin1Char('\n'), QLatin1Char(' ')) != label->text().simplified()
+            && plainToolTip(label->toolTip()) != label->text()) {
+            whole = false;
+        }
+        return ShownText{shown, label->contentsRect(), whole};
+    }
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+        if (label->text().isEmpty() || !label->pixmap().isNull()) return std::nullopt;
+        QString text = label->text();
+        if (label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text))) {
+            QTextDocument document;
+            document.setHtml(text);
+            text = document.toPlainText();
+        }
+        if (text.trimmed().isEmpty()) return std::nullopt;
+        const QRect room = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
+        bool whole;
+        if (label->wordWrap()) {
+            whole = label->heightForWidth(label->width()) <= label->height() + 1;
+        } else {
+            const QSize need = label->fontMetrics().size(Qt::TextShowMnemonic, label->text());
+            whole = label->textFormat() == Qt::RichText || Qt::mightBeRichText(label->text())
+                        ? label->sizeHint().width() <= label->width() + 1
+                        : need.width() <= room.width() + 1 && need.height() <= room.height() + 1;
+        }
+        return ShownText{text, room, whole};
+    }
+    if (const auto* box = qobject_cast<const QComboBox*>(widget)) {
+        if (box->currentText().isEmpty() || box->isEditable()) return std::nullopt;
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.currentText = box->currentText();
+        const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+        int need = box->fontMetrics().horizontalAdvance(box->currentText());
+        if (!box->itemIcon(box->currentIndex()).isNull()) need += box->iconSize().width() + 4;
+        return ShownText{box->currentText(), field, need <= field.width() + 1};
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+        const QString text = withoutMnemonics(button->text());
+        if (text.isEmpty()) return std::nullopt;
+        if (const auto* tool = qobject_cast<const QToolButton*>(button)) {
+            if (tool->toolButtonStyle() == Qt::ToolButtonIconOnly) return std::nullopt;
+            if (tool->toolButtonStyle() == Qt::ToolButtonFollowStyle && !tool->icon().isNull()) return std::nullopt;
+            return ShownText{text, tool->rect(), tool->sizeHint().width() <= tool->width() + 1};
+        }
+        if (qobject_cast<const QCheckBox*>(button) || qobject_cast<const QRadioButton*>(button)) {
+            return ShownText{text, button->rect(), button->sizeHint().width() <= button->width() + 1};
+        }
+        if (const auto* push = qobject_cast<const QPushButton*>(button)) {
+            QStyleOptionButton option;
+            option.initFrom(push);
+            option.text = push->text();
+            option.icon = push->icon();
+            option.iconSize = push->iconSize();
+            QRect room = push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push);
+            int need = push->fontMetrics().horizontalAdvance(text);
+            if (!push->icon().isNull()) need += push->iconSize().width() + 4;
+            if (push->menu()) need += push->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, push);
+            return ShownText{text, room,
+                             need <= room.width() + 1 && push->fontMetrics().height() <= room.height() + 1};
+        }
+    }
+    return std::nullopt;
+}
+
+// The background is the colour most of the room shows; the text is the pixel that differs most from it.
+std::pair<QRgb, QRgb> sample(const QImage& image, const QRegion& area)
+{
+    std::map<QRgb, int> counts;
+    for (const QRect& rect : area) {
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            for (int x = rect.left(); x <= rect.right(); ++x) ++counts[image.pixel(x, y) | 0xff000000u];
+        }
+    }
+    QRgb background = 0;
+    int most = -1;
+    for (const auto& [colour, count] : counts) {
+        if (count > most) {
+            most = count;
+            background = colour;
+        }
+    }
+    QRgb text = background;
+    double best = 1;
+    for (const auto& [colour, count] : counts) {
+        const double ratio = contrast(colour, background);
+        if (ratio > best) {
+            best = ratio;
+            text = colour;
+        }
+    }
+    return {background, text};
+}
+
+// Every fault of the window: cut texts, texts too faint against their background, mnemonic markers.
+QStringList faultsOf(QWidget* window, const QList<QMenu*>& menus)
+{
+    QStringList faults;
+    const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal ratio = shot.devicePixelRatio();
+    QList<QWidget*> widgets{window};
+    widgets += window->findChildren<QWidget*>();
+    for (QWidget* widget : std::as_const(widgets)) {
+        if (!widget->isVisible() || (widget->isWindow() && widget != window)) continue;
+        if (widget->window() != window) continue;
+        // What the widget shows inside every parent's bounds, a scroll area's viewport among them.
+        QRect shownRect = widget->rect();
+        for (const QWidget* w = widget->parentWidget(); w; w = w->parentWidget()) {
+            shownRect &= QRect(widget->mapFrom(w, QPoint(0, 0)), w->size());
+            if (w == window) break;
+        }
+        const QRegion visible = widget->visibleRegion() & shownRect;
+        if (visible.isEmpty()) continue;
+        const QString path = test::widgetPath(widget, window);
+        if (const auto* button = qobject_cast<const QAbstractButton*>(widget); button && garbled(button->text())) {
+            faults << QStringLiteral("%1: the button text \"%2\" shows a stray mnemonic marker").arg(path, button->text());
+        }
+        const auto shown = shownText(widget);
+        if (!shown) continue;
+        // A text scrolled half out of its viewport is read once scrolled in.
+        if (visible.boundingRect().height() < widget->fontMetrics().height()) continue;
+        if (!shown->whole) {
+            faults << QStringLiteral("%1: \"%2\" does not fit its %3 × %4 room")
+                          .arg(path, shown->text)
+                          .arg(shown->room.width())
+                          .arg(shown->room.height());
+        }
+        // Dimmed controls are meant to read as unavailable.
+        if (!widget->isEnabled()) continue;
+        QRegion area = QRegion(shown->room) & visible;
+        for (const QWidget* child : widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (child->isVisible() && !child->isWindow()) area -= QRegion(child->geometry());
+        }
+        if (area.isEmpty()) continue;
+        QRegion inShot;
+        const QPoint offset = widget->mapTo(window, QPoint(0, 0));
+        for (const QRect& rect : area) {
+            const QRectF scaled(QPointF(rect.topLeft() + offset) * ratio, QSizeF(rect.size()) * ratio);
+            inShot += scaled.toAlignedRect() & shot.rect();
+        }
+        const auto [background, text] = sample(shot, inShot);
+        const double measured = contrast(background, text);
+        if (measured < 4.5) {
+            faults << QStringLiteral("%1: \"%2\" has contrast %3:1 (%4 on %5)")
+                          .arg(path, shown->text)
+                          .arg(measured, 0, 'f', 2)
+                          .arg(QColor(text).name(), QColor(background).name());
+        }
+    }
+    QList<QMenu*> pending = menus;
+    for (QMenu* menu : window->findChildren<QMenu*>()) pending.append(menu);
+    if (auto* main = qobject_cast<QMainWindow*>(window); main && main->menuWidget()) {
+        for (QMenu* menu : main->menuWidget()->findChildren<QMenu*>()) pending.append(menu);
+    }
+    QSet<QMenu*> seen;
+    while (!pending.isEmpty()) {
+        QMenu* menu = pending.takeFirst();
+        if (!menu || seen.contains(menu)) continue;
+        seen.insert(menu);
+        Q_EMIT menu->aboutToShow();
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator()) continue;
+            if (showsMnemonic(action->text())) {
+                faults << QStringLiteral("menu \"%1\": \"%2\" shows a mnemonic marker").arg(menu->title(), action->text());
+            }
+            if (action->menu()) pending.append(action->menu());
+        }
+    }
+    return faults;
+}
+
+class ReadableWindows : public test::ShellTest {
+protected:
+    struct Window {
+        QString name;
+        // Opens the window at its default size and returns it with the menus it can show.
+        std::function<std::pair<QWidget*, QList<QMenu*>>()> open;
+    };
+
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        auto& model = AppModel::shared();
+        image = model.add(picture(640, 400), QStringLiteral("Quarterly report"), false, std::nullopt);
+        model.add(picture(320, 200), QStringLiteral("A capture with a title long enough to be cut short on its card"),
+                  false, std::nullopt);
+        video.id = QUuid::createUuid();
+        video.title = QStringLiteral("Walkthrough");
+        video.filename = video.idText() + QStringLiteral(".mp4");
+        video.width = 160;
+        video.height = 96;
+        video.isVideo = true;
+        test::MediaFixture().write(QDir(model.library()).filePath(video.filename));
+        settle();
+    }
+
+    void TearDown() override
+    {
+        for (const auto& owned : owned_) delete owned.data();
+        ShellTest::TearDown();
+    }
+
+    template<typename T>
+    T* own(T* widget)
+    {
+        owned_.append(widget);
+        return widget;
+    }
+
+    QWidget* library()
+    {
+        delegate->showLibrary();
+        return delegate->mainWindow;
+    }
+
+    QWidget* settings(SettingsPage page)
+    {
+        auto* view = library()->findChild<LibraryView*>();
+        view->setSettings(true);
+        settle();
+        auto* dialog = library()->findChild<QDialog*>();
+        dialog->findChild<SettingsView*>()->setPage(page);
+        return dialog;
+    }
+
+    EditorWindow* editor()
+    {
+        delegate->edit(image);
+        return qobject_cast<EditorWindow*>(delegate->editors.at(image.id).window.data());
+    }
+
+    RecordingEditorWindow* recordingEditor()
+    {
+        delegate->edit(video);
+        auto* window = qobject_cast<RecordingEditorWindow*>(delegate->recordingEditors.at(video.id).data());
+        EXPECT_TRUE(test::eventually([&] { return window->model().range().has_value(); }));
+        window->view().refreshNow();
+        return window;
+    }
+
+    QList<Window> windows()
+    {
+        QList<Window> table;
+        table.append({QStringLiteral("library"), [this] {
+                          QWidget* window = library();
+                          QList<QMenu*> menus;
+                          for (auto* card : window->findChildren<CaptureCard*>()) menus.append(card->actionsMenu());
+                          return std::pair(window, menus);
+                      }});
+        for (const SettingsPage page : allSettingsPages) {
+            table.append({QStringLiteral("settings ") + rawValue(page),
+                          [this, page] { return std::pair(settings(page), QList<QMenu*>()); }});
+        }
+        for (const EditTool tool : {EditTool::select, EditTool::arrow, EditTool::text, EditTool::pen, EditTool::number,
+                                    EditTool::redact, EditTool::crop, EditTool::smartSelect}) {
+            table.append({QStringLiteral("editor ") + EditTools::rawValue(tool), [this, tool] {
+                              EditorWindow* window = editor();
+                              window->document().setTool(tool);
+                              return std::pair<QWidget*, QList<QMenu*>>(window, {});
+                          }});
+        }
+        table.append({QStringLiteral("editor inspector"), [this] {
+                          EditorWindow* window = editor();
+                          window->view().state().setShowInspector(true);
+                          return std::pair<QWidget*, QList<QMenu*>>(window, {});
+                      }});
+        table.append({QStringLiteral("recording editor"), [this] {
+                          return std::pair<QWidget*, QList<QMenu*>>(recordingEditor(), {});
+                      }});
+        for (const auto panel : {VideoEditorView::Panel::zoom, VideoEditorView::Panel::pointer, VideoEditorView::Panel::canvas}) {
+            table.append({QStringLiteral("recording editor panel %1").arg(int(panel)), [this, panel] {
+                              RecordingEditorWindow* window = recordingEditor();
+                              window->view().setShowing(panel, true);
+                              settle();
+                              return std::pair<QWidget*, QList<QMenu*>>(window, {});
+                          }});
+        }
+        table.append({QStringLiteral("cloud"), [this] {
+                          delegate->showCloud();
+                          return std::pair<QWidget*, QList<QMenu*>>(delegate->cloudWindow, {});
+                      }});
+        table.append({QStringLiteral("bug report"), [this] {
+                          delegate->showBugReport();
+                          return std::pair<QWidget*, QList<QMenu*>>(delegate->bugReportWindow, {});
+                      }});
+        table.append({QStringLiteral("quick access"), [this] {
+                          auto& quick = delegate->quickAccess();
+                          quick.show(image, false);
+                          return std::pair<QWidget*, QList<QMenu*>>(quick.panel(), {});
+                      }});
+        table.append({QStringLiteral("recording controls"), [this] {
+                          return std::pair<QWidget*, QList<QMenu*>>(
+                              own(RecordingPanel::open(AppModel::shared(), QRectF(0, 0, 800, 600))), {});
+                      }});
+        table.append({QStringLiteral("all-in-one toolbar"), [this] {
+                          static UnifiedCaptureModel model{{FrozenDisplay(1, QRectF(0, 0, 1280, 720), 1)}, {}, UnifiedCaptureOptions{}};
+                          auto* view = own(new SelectionView);
+                          view->installAccessory(new UnifiedCaptureToolbar(model, [] {}), 80, 690);
+                          view->resize(1280, 720);
+                          view->show();
+                          return std::pair<QWidget*, QList<QMenu*>>(view, {});
+                      }});
+        table.append({QStringLiteral("scrolling controls"), [this] {
+                          auto* controls = own(new ScrollingControls(ScrollingCapture::shared()));
+                          AppInterface::shared().apply(controls);
+                          controls->resize(controls->sizeHint());
+                          controls->show();
+                          return std::pair<QWidget*, QList<QMenu*>>(controls, {});
+                      }});
+        table.append({QStringLiteral("image export options"), [this] {
+                          static ExportSelection selection(ImageExportOptions{});
+                          auto* options = own(new ExportOptionsView(&selection, QSize(1280, 800)));
+                          AppInterface::shared().apply(options);
+                          options->show();
+                          return std::pair<QWidget*, QList<QMenu*>>(options, {});
+                      }});
+        table.append({QStringLiteral("pin"), [this] {
+                          auto& pins = PinController::shared();
+                          const std::optional<QUuid> id = pins.pin(picture(420, 260), QStringLiteral("Quarterly report"));
+                          if (!id) return std::pair<QWidget*, QList<QMenu*>>(nullptr, {});
+                          PinPanel* panel = pins.panel(*id);
+                          // The bar shows while the pointer is over the pin.
+                          if (auto* view = panel ? panel->findChild<PinnedView*>() : nullptr) {
+                              QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+                              QApplication::sendEvent(view, &enter);
+                          }
+                          return std::pair<QWidget*, QList<QMenu*>>(panel, {own(pins.menu(*id))});
+                      }});
+        table.append({QStringLiteral("save dialog"), [this] {
+                          static SystemFilePanels panels;
+                          FilePanels::SaveRequest request;
+                          request.title = QStringLiteral("Export capture");
+                          request.nameFieldValue = QStringLiteral("Quarterly report.png");
+                          request.filterName = QStringLiteral("PNG image");
+                          request.allowedSuffixes = {QStringLiteral("png")};
+                          panels.chooseSaveLocationLater(request, qApp, [](const QString&) {});
+                          QWidget* dialog = nullptr;
+                          for (QWidget* widget : QApplication::topLevelWidgets()) {
+                              if (qobject_cast<QFileDialog*>(widget) && widget->isVisible()) dialog = widget;
+                          }
+                          return std::pair<QWidget*, QList<QMenu*>>(own(dialog), {});
+                      }});
+        table.append({QStringLiteral("main menu"), [this] {
+                          QWidget* window = library();
+                          QList<QMenu*> menus;
+                          if (auto* bar = qobject_cast<QMainWindow*>(window)->menuBar()) {
+                              for (QAction* action : bar->actions()) menus.append(action->menu());
+                          }
+                          auto* status = own(new QMenu);
+                          delegate->rebuildMenu(status);
+                          menus.append(status);
+                          return std::pair(window, menus);
+                      }});
+        return table;
+    }
+
+private:
+    QList<QPointer<QWidget>> owned_;
+
+protected:
+    CaptureItem image;
+    CaptureItem video;
+};
+
+} // namespace readable
+
+using readable::ReadableWindows;
+
+TEST_F(ReadableWindows, EveryTextIsWholeReadableAndFreeOfMnemonicsInBothLooks)
+{
+    const QString shots = qEnvironmentVariable("VESK_WINDOW_SHOTS");
+    for (const AppAppearance appearance : {AppAppearance::light, AppAppearance::dark}) {
+        AppInterface::shared().setAppearance(appearance);
+        for (const Window& row : windows()) {
+            const auto [window, menus] = row.open();
+            ASSERT_TRUE(window) << row.name.toStdString();
+            window->show();
+            settle();
+            const QStringList faults = readable::faultsOf(window, menus);
+            EXPECT_TRUE(faults.isEmpty()) << row.name.toStdString() << " (" << toText(appearance).toStdString()
+                                          << "):\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
+            if (!shots.isEmpty()) {
+                window->grab().save(QDir(shots).filePath(QStringLiteral("%1-%2.png").arg(row.name, toText(appearance))));
+            }
+            if (auto* dialog = qobject_cast<QDialog*>(window)) dialog->reject();
+            settle();
+        }
+    }
+}
