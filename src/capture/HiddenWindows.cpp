@@ -28,6 +28,15 @@ void HiddenWindows::hide(Level level)
     }
 }
 
+void HiddenWindows::hideOver(const QRectF& region)
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || !QRectF(window->frameGeometry()).intersects(region)) continue;
+        if (!windows_.contains(window)) windows_.append(window);
+        window->hide();
+    }
+}
+
 void HiddenWindows::adopt(QWidget* window)
 {
     if (window && !windows_.contains(window)) windows_.append(window);

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QRectF>
 #include <QWidget>
 
 #include <utility>
@@ -28,6 +29,9 @@ public:
     // kept above the others; with `every`, those too. Remembers them in stacking order, after the windows
     // already remembered, and hides those too.
     void hide(Level level = Level::normal);
+    // Hides every visible top-level window, at any level, whose frame meets the region (global points),
+    // remembering it after the windows already remembered.
+    void hideOver(const QRectF& region);
     // Remembers a window someone else already took off the screen, so it comes back with the others.
     void adopt(QWidget* window);
     // Shows the hidden windows again (not activated) and forgets them.

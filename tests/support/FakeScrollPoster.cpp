@@ -4,10 +4,10 @@
 
 namespace vesk::test {
 
-bool FakeScrollPoster::scroll(QPoint rootPixel, Direction direction, int notches)
+bool FakeScrollPoster::scroll(QPoint rootPixel, quint32 window, Direction direction, int notches)
 {
     if (fails) throw PlatformError(QStringLiteral("Could not post a scroll event."));
-    scrolls.append({rootPixel, direction, notches});
+    scrolls.append({rootPixel, window, direction, notches});
     return true;
 }
 

@@ -11,13 +11,14 @@ class FakeScrollPoster : public ScrollPoster {
 public:
     struct Scroll {
         QPoint at;
+        quint32 window;
         Direction direction;
         int notches;
         bool operator==(const Scroll&) const = default;
     };
 
     bool available() override { return canPost; }
-    bool scroll(QPoint rootPixel, Direction direction, int notches) override;
+    bool scroll(QPoint rootPixel, quint32 window, Direction direction, int notches) override;
 
     bool canPost = true;
     bool fails = false; // throws a PlatformError

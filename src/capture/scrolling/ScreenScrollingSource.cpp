@@ -4,12 +4,12 @@
 #include "capture/CaptureStill.h"
 #include "capture/FrozenDisplayLayout.h"
 #include "capture/allinone/UnifiedCaptureSource.h"
+#include "capture/scrolling/ScrollMatcher.h"
 #include "capture/scrolling/ScrollingGeometry.h"
 #include "library/CancellationError.h"
 #include "library/VeskError.h"
 #include "platform/Platform.h"
 #include "platform/PlatformError.h"
-#include "platform/input/ScrollPoster.h"
 #include "platform/screen/DisplayList.h"
 #include "platform/screen/WindowList.h"
 
@@ -40,14 +40,24 @@ const QString targetLost = QStringLiteral(
 // becomes 1 to 4 notches. The matcher measures the real shift, so the exact length does not matter.
 constexpr double pointsPerNotch = 60;
 
-// Vesk's own visible windows over the region: X11 grabs show them, so they step aside for each frame.
-QList<QPointer<QWidget>> ownWindowsOver(const QRectF& region)
+// Where a step scrolls: the wheel goes to whatever lies under the pointer, so the point is one of the
+// region that none of Vesk's windows covers (the controls may overlap a region as large as the screen).
+QPointF scrollPoint(const QRectF& region)
 {
-    QList<QPointer<QWidget>> windows;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->isVisible() && QRectF(window->frameGeometry()).intersects(region)) windows.append(window);
+    const auto uncovered = [](QPointF point) {
+        const QList<QWidget*> windows = QApplication::topLevelWidgets();
+        return std::none_of(windows.begin(), windows.end(), [&](const QWidget* window) {
+            return window->isVisible() && QRectF(window->frameGeometry()).contains(point);
+        });
+    };
+    if (uncovered(region.center())) return region.center();
+    for (int row = 1; row < 8; ++row) {
+        for (int column = 1; column < 8; ++column) {
+            const QPointF point(region.left() + region.width() * column / 8, region.top() + region.height() * row / 8);
+            if (uncovered(point)) return point;
+        }
     }
-    return windows;
+    return region.center();
 }
 
 } // namespace
@@ -77,6 +87,10 @@ QCoro::Task<> ScreenScrollingSource::prepare()
         if (!chosen) throw CancellationError();
     }
     const QRectF area = *chosen;
+    // Vesk's windows over the region (pins, quick access) stay off it until the end: X11 frames would show
+    // them, and a scroll step would reach them instead of the scrolled window.
+    hidden_.hideOver(area);
+    co_await QCoro::sleepFor(100ms); // the windows below repaint
 
     const QList<ScreenDisplay> displays = Platform::displayList().displays();
     if (selected_) {
@@ -112,28 +126,26 @@ QCoro::Task<QImage> ScreenScrollingSource::nextFrame()
     if (!nativeRect_ || !region_) throw VeskError(QStringLiteral("Choose a scrolling area first."));
     if (enforceTarget_ && !targetInPlace()) throw VeskError(targetLost);
 
-    const QList<QPointer<QWidget>> inTheWay = ownWindowsOver(*region_);
-    for (const QPointer<QWidget>& window : inTheWay) window->hide();
-    if (!inTheWay.isEmpty()) co_await QCoro::sleepFor(40ms); // the windows below repaint
-    QImage frame;
-    try {
-        frame = CaptureStill::screen(*nativeRect_);
-    } catch (...) {
-        for (const QPointer<QWidget>& window : inTheWay) {
-            if (window) window->show();
-        }
-        throw;
-    }
-    for (const QPointer<QWidget>& window : inTheWay) {
-        if (!window) continue;
-        const bool quiet = window->testAttribute(Qt::WA_ShowWithoutActivating);
-        window->setAttribute(Qt::WA_ShowWithoutActivating); // the scrolled application keeps the keyboard
-        window->show();
-        window->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
-    }
-
+    QImage frame = CaptureStill::screen(*nativeRect_);
     if (enforceTarget_ && !targetInPlace()) throw VeskError(targetLost);
+    latest_ = frame;
     co_return frame;
+}
+
+ScrollPoster::Direction ScreenScrollingSource::stepDirection()
+{
+    if (axis_ == ScrollAxis::vertical) return ScrollPoster::Direction::down;
+    if (!rightwardMoved_ && !beforeStep_.isNull() && !latest_.isNull()) {
+        const std::optional<int> moved = ScrollMatcher::displacement(beforeStep_, latest_, axis_);
+        if (moved == 0) {
+            rightward_ = rightward_ == ScrollPoster::Direction::right ? ScrollPoster::Direction::shiftedRight
+                                                                      : ScrollPoster::Direction::right;
+        } else if (moved) {
+            rightwardMoved_ = true;
+        }
+    }
+    beforeStep_ = latest_;
+    return rightward_;
 }
 
 void ScreenScrollingSource::advance()
@@ -149,15 +161,14 @@ void ScreenScrollingSource::advance()
     const int step = target_->step(axis_);
     const int notches = std::clamp(int(std::lround(step / pointsPerNotch)), 1, 4);
     const QList<ScreenDisplay> displays = Platform::displayList().displays();
-    const QPointF centre = target_->region.center();
+    const QPointF point = scrollPoint(target_->region);
     const auto display = std::find_if(displays.begin(), displays.end(),
-                                      [&](const ScreenDisplay& candidate) { return candidate.frame.contains(centre); });
+                                      [&](const ScreenDisplay& candidate) { return candidate.frame.contains(point); });
     if (display == displays.end()) throw VeskError(targetLost);
     try {
-        // False while a mouse button is held: this step is skipped and counts as one that moved nothing.
-        poster.scroll(display->nativePoint(centre),
-                      axis_ == ScrollAxis::vertical ? ScrollPoster::Direction::down : ScrollPoster::Direction::right,
-                      notches);
+        // False while a mouse button is held or another window is under the point: this step is skipped
+        // and counts as one that moved nothing.
+        poster.scroll(display->nativePoint(point), target_->window.id, stepDirection(), notches);
     } catch (const PlatformError&) {
         throw VeskError(QStringLiteral("Could not start automatic scrolling. Continue manually."));
     }
@@ -170,6 +181,10 @@ void ScreenScrollingSource::cleanup()
     nativeRect_.reset();
     target_.reset();
     enforceTarget_ = false;
+    rightward_ = ScrollPoster::Direction::right;
+    rightwardMoved_ = false;
+    latest_ = QImage();
+    beforeStep_ = QImage();
 }
 
 } // namespace vesk

@@ -5,6 +5,7 @@
 #include "capture/scrolling/ScrollAxis.h"
 #include "capture/scrolling/ScrollingFrameSource.h"
 #include "capture/scrolling/ScrollingTarget.h"
+#include "platform/input/ScrollPoster.h"
 
 #include <QRect>
 #include <QRectF>
@@ -32,6 +33,7 @@ public:
 
 private:
     bool targetInPlace() const;
+    ScrollPoster::Direction stepDirection();
 
     const ScrollAxis axis_;
     const std::optional<UnifiedCaptureTarget> selected_;
@@ -40,6 +42,12 @@ private:
     std::optional<QRect> nativeRect_; // root pixels of the region, exactly one frame's size
     std::optional<ScrollingTarget> target_;
     bool enforceTarget_ = false;
+    // Toolkits differ on the wheel that scrolls right: the other one is tried when a step left the view
+    // exactly as it was before anything had moved.
+    ScrollPoster::Direction rightward_ = ScrollPoster::Direction::right;
+    bool rightwardMoved_ = false;
+    QImage latest_;     // the last frame taken
+    QImage beforeStep_; // the last frame taken before the previous step
 };
 
 } // namespace vesk

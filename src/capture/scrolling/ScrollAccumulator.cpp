@@ -2,6 +2,7 @@
 
 #include "capture/scrolling/ScrollMatcher.h"
 #include "library/ImageTools.h"
+#include "library/VeskError.h"
 
 #include <QPainter>
 #include <QtConcurrent/QtConcurrentRun>
@@ -51,7 +52,17 @@ QCoro::Task<QImage> ScrollAccumulator::finish()
     // The error travels back by hand: a failed QFuture reports itself cancelled.
     const QFuture<Outcome> job = QtConcurrent::run(&worker_, [this] {
         try {
-            return Outcome{ImageTools::combine(pieces_, axis_ == ScrollAxis::vertical, 0), nullptr};
+            QList<QImage> pieces = pieces_;
+            if (trailing_ > 0) {
+                const bool vertical = axis_ == ScrollAxis::vertical;
+                const int t = *trailing_;
+                const QRect band = vertical ? QRect(0, previous_.height() - t, previous_.width(), t)
+                                            : QRect(previous_.width() - t, 0, t, previous_.height());
+                std::optional<QImage> end = copiedPiece(previous_, band);
+                if (!end) throw VeskError(QStringLiteral("The combined image is too large. Use fewer images."));
+                pieces.append(*end);
+            }
+            return Outcome{ImageTools::combine(pieces, axis_ == ScrollAxis::vertical, 0), nullptr};
         } catch (...) {
             return Outcome{{}, std::current_exception()};
         }
@@ -77,19 +88,40 @@ ScrollAccumulator::Update ScrollAccumulator::appendNow(const QImage& frame)
         return Update::first();
     }
 
-    const std::optional<int> moved = ScrollMatcher::displacement(previous_, frame, axis_);
+    // Matched on the part that moves: a border, a frame or a fixed header or footer inside the region would
+    // otherwise weigh against every displacement. Too thin a moving part (a blinking cursor) is judged whole.
+    const bool vertical = axis_ == ScrollAxis::vertical;
+    const int length = vertical ? frameHeight : frameWidth;
+    ScrollMatcher::FixedBands bands = ScrollMatcher::fixedBands(previous_, frame, axis_);
+    if (bands.leading == length) return Update::unchanged();
+    if (length - bands.leading - bands.trailing < 80) bands = {};
+    const std::optional<int> moved =
+        ScrollMatcher::displacement(ScrollMatcher::movingPart(previous_, axis_, bands),
+                                    ScrollMatcher::movingPart(frame, axis_, bands), axis_);
     if (!moved) return Update::unmatched();
     if (*moved <= 0) return Update::unchanged();
 
     const int d = *moved;
-    const bool vertical = axis_ == ScrollAxis::vertical;
+    // A band at the end stays out of the strips: the first frame is cut above it, and it closes the result
+    // once, from the last kept frame.
+    const int trailing = trailing_.value_or(bands.trailing);
+    if (length - trailing - d < 0) return Update::unmatched();
     const qint64 newWidth = vertical ? width_ : qint64(width_) + d;
     const qint64 newHeight = vertical ? qint64(height_) + d : height_;
     if (!withinLimits(newWidth, newHeight)) return Update::limit();
-    // The strip is the frame's last d pixels along the axis.
-    const QRect strip = vertical ? QRect(0, frameHeight - d, frameWidth, d) : QRect(frameWidth - d, 0, d, frameHeight);
+    // The strip is the d pixels along the axis that came in just before that band.
+    const QRect strip = vertical ? QRect(0, frameHeight - trailing - d, frameWidth, d)
+                                 : QRect(frameWidth - trailing - d, 0, d, frameHeight);
     std::optional<QImage> copy = copiedPiece(frame, strip);
     if (!copy) return Update::limit();
+    if (!trailing_ && trailing > 0) {
+        const QImage& first = pieces_.first();
+        std::optional<QImage> cut = copiedPiece(first, vertical ? QRect(0, 0, first.width(), first.height() - trailing)
+                                                                : QRect(0, 0, first.width() - trailing, first.height()));
+        if (!cut) return Update::limit();
+        pieces_.first() = *cut;
+    }
+    trailing_ = trailing;
 
     pieces_.append(*copy);
     previous_ = frame;

@@ -67,6 +67,8 @@ private:
     QList<QImage> pieces_;
     int width_ = 0;
     int height_ = 0;
+    // Lines of a fixed band at the end along the axis, found with the first strip.
+    std::optional<int> trailing_;
     // Last, so it is destroyed first and waits for its job before the state goes.
     QThreadPool worker_;
 };

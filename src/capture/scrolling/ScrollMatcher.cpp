@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <set>
 
@@ -168,6 +169,44 @@ std::optional<ScrollMatcher::Fingerprint> ScrollMatcher::Fingerprint::make(const
     const int n = length.value_or(lines->length);
     if (n < 1) return std::nullopt;
     return reducedFingerprint(*lines, n);
+}
+
+ScrollMatcher::FixedBands ScrollMatcher::fixedBands(const QImage& previous, const QImage& next, ScrollAxis axis)
+{
+    if (previous.size() != next.size() || previous.format() != next.format() || previous.depth() != 32) return {};
+    const bool vertical = axis == ScrollAxis::vertical;
+    const int length = vertical ? previous.height() : previous.width();
+    const int across = vertical ? previous.width() : previous.height();
+    const auto alike = [&](int line) {
+        if (vertical) {
+            return std::memcmp(previous.constScanLine(line), next.constScanLine(line), std::size_t(across) * 4) == 0;
+        }
+        for (int y = 0; y < across; ++y) {
+            if (reinterpret_cast<const QRgb*>(previous.constScanLine(y))[line]
+                != reinterpret_cast<const QRgb*>(next.constScanLine(y))[line]) {
+                return false;
+            }
+        }
+        return true;
+    };
+    FixedBands bands;
+    while (bands.leading < length && alike(bands.leading)) ++bands.leading;
+    if (bands.leading == length) return bands;
+    while (alike(length - 1 - bands.trailing)) ++bands.trailing;
+    return bands;
+}
+
+QImage ScrollMatcher::movingPart(const QImage& frame, ScrollAxis axis, const FixedBands& bands)
+{
+    if (bands == FixedBands{}) return frame;
+    const bool vertical = axis == ScrollAxis::vertical;
+    const int kept = (vertical ? frame.height() : frame.width()) - bands.leading - bands.trailing;
+    if (kept <= 0 || frame.depth() != 32) return {};
+    if (vertical) {
+        return QImage(frame.constScanLine(bands.leading), frame.width(), kept, frame.bytesPerLine(), frame.format());
+    }
+    return QImage(frame.constScanLine(0) + std::size_t(bands.leading) * 4, kept, frame.height(), frame.bytesPerLine(),
+                  frame.format());
 }
 
 std::optional<int> ScrollMatcher::displacement(const QImage& previous, const QImage& next, ScrollAxis axis)

@@ -28,6 +28,19 @@ struct Fingerprint {
     int length = 0;
 };
 
+// Lines at the start and at the end along the axis that two frames of the same size show exactly alike: a
+// frame, a border, a fixed header or footer, or a scroll bar that stays put while the content between moves.
+// Whole frames alike give the whole length as `leading`.
+struct FixedBands {
+    int leading = 0;
+    int trailing = 0;
+    bool operator==(const FixedBands&) const = default;
+};
+FixedBands fixedBands(const QImage& previous, const QImage& next, ScrollAxis axis);
+
+// The part of the frame between the bands, sharing the frame's pixels.
+QImage movingPart(const QImage& frame, ScrollAxis axis, const FixedBands& bands);
+
 // How many pixels `next` was scrolled forward from `previous`: its content moved that far toward the
 // start of the axis. 0 when nothing moved; none for frames of different sizes, frames too small to
 // judge (under 40 pixels across or 80 along the axis), or a weak or ambiguous match.

@@ -102,6 +102,8 @@ bool ScrollingCapture::start(ScrollAxis axis, bool automatic, std::optional<Unif
     automation_ = ScrollAutomationStatus::manual();
     needsAccessibility_ = false;
     pauseReason_.reset();
+    joined_ = false;
+    endUnjoined_ = false;
     message_ = direction() + QStringLiteral(". Keep the selected content visible.");
     Q_EMIT changed();
 
@@ -131,6 +133,8 @@ void ScrollingCapture::update(ScrollAccumulator::Update update, QSize size)
 {
     using Kind = ScrollAccumulator::Update::Kind;
     pixelSize_ = size;
+    joined_ = joined_ || update.kind == Kind::appended;
+    if (update.kind != Kind::limit) endUnjoined_ = update.kind == Kind::unmatched;
     if (update.kind == Kind::limit) {
         finishing_ = true;
         message_ = QStringLiteral("Capture limit reached. Saving your screenshot…");
@@ -167,6 +171,15 @@ void ScrollingCapture::ended(ScrollingSession::Outcome outcome)
                        axis_ == ScrollAxis::vertical ? QStringLiteral("Scrolling capture")
                                                      : QStringLiteral("Horizontal scrolling capture"),
                        true, std::nullopt);
+            // A capture no taller (or wider) than the region, or one that lost its end, says so.
+            if (!joined_) {
+                model_.setStatus(QStringLiteral("Only the first screen was saved: the content did not move, or it "
+                                                "could not be joined. Leave fixed parts out of the selection and "
+                                                "scroll slowly."));
+            } else if (endUnjoined_) {
+                model_.setStatus(QStringLiteral("The capture was saved without its end: the last content could not "
+                                                "be joined. Scroll slowly and wait a moment before choosing Done."));
+            }
         } catch (const std::exception& error) {
             report(describe(error));
         }

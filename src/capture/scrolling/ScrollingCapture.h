@@ -110,6 +110,9 @@ private:
     ScrollAutomationStatus automation_ = ScrollAutomationStatus::manual();
     bool needsAccessibility_ = false;
     std::optional<QString> pauseReason_;
+    // What the frames did, for the sentence that goes with a saved capture.
+    bool joined_ = false;      // a strip was joined to the first frame
+    bool endUnjoined_ = false; // the last frame could not be matched
 };
 
 } // namespace vesk

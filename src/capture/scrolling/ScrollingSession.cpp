@@ -9,6 +9,7 @@
 #include <qcoro/qcorosignal.h>
 
 #include <exception>
+#include <utility>
 
 namespace vesk {
 
@@ -142,14 +143,15 @@ QCoro::Task<> ScrollingSession::run(std::shared_ptr<CancellableTask> task, std::
         const auto joinedSomething = [&] { return accumulator.width() > 0 && accumulator.height() > 0; };
         bool keepGoing = false;
         bool join = false;
+        bool lastLook = false; // Done came between frames: what was scrolled to since the last one is taken too
         while (!join) {
             if (phase_ == Phase::finishing) {
                 if (!saveRequested_) throw CancellationError();
-                if (joinedSomething()) {
+                if (joinedSomething() && !std::exchange(lastLook, false)) {
                     join = true;
                     continue;
                 }
-                keepGoing = false;
+                keepGoing = keepGoing && joinedSomething();
             }
             if (framesPaused_) {
                 co_await wait(*task);
@@ -183,6 +185,7 @@ QCoro::Task<> ScrollingSession::run(std::shared_ptr<CancellableTask> task, std::
             co_await wait(*task);
             if (task->isCancelled()) throw CancellationError();
             keepGoing = joinedSomething() || update.kind == ScrollAccumulator::Update::Kind::limit;
+            lastLook = phase_ == Phase::finishing && !framesPaused_;
         }
 
         QImage joined = co_await accumulator.finish();

@@ -4,7 +4,14 @@
 #include "platform/screen/XcbConnection.h"
 
 #include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
+
+#include <X11/keysym.h>
+
+#include <cstdlib>
+
+#include <optional>
 
 namespace vesk {
 
@@ -14,6 +21,30 @@ constexpr quint8 wheelDown = 5;
 constexpr quint8 wheelRight = 7;
 constexpr quint16 anyButtonHeld =
     XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3 | XCB_BUTTON_MASK_4 | XCB_BUTTON_MASK_5;
+
+// The child of the root that holds the window: the window itself, or the window manager's frame around it.
+std::optional<xcb_window_t> topLevelOf(XcbConnection& x, xcb_window_t window)
+{
+    while (true) {
+        XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(x.get(), xcb_query_tree(x.get(), window), nullptr));
+        if (!tree) return std::nullopt; // gone
+        if (tree->parent == x.root() || tree->parent == XCB_WINDOW_NONE) return window;
+        window = tree->parent;
+    }
+}
+
+// The key that gives Shift on this keyboard; none when no key does.
+std::optional<xcb_keycode_t> shiftKey(xcb_connection_t* c)
+{
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c);
+    if (!symbols) return std::nullopt;
+    xcb_keycode_t* keycodes = xcb_key_symbols_get_keycode(symbols, XK_Shift_L);
+    std::optional<xcb_keycode_t> key;
+    if (keycodes && keycodes[0] != XCB_NO_SYMBOL) key = keycodes[0];
+    std::free(keycodes);
+    xcb_key_symbols_free(symbols);
+    return key;
+}
 
 } // namespace
 
@@ -38,28 +69,41 @@ bool XTestScrollPoster::available()
     }
 }
 
-bool XTestScrollPoster::scroll(QPoint rootPixel, Direction direction, int notches)
+bool XTestScrollPoster::scroll(QPoint rootPixel, quint32 window, Direction direction, int notches)
 {
     XcbConnection& x = connection();
     xcb_connection_t* c = x.get();
-    xcb_generic_error_t* error = nullptr;
-    XcbReply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(c, xcb_query_pointer(c, x.root()), &error));
-    x.check(error, "read the pointer position");
+    const auto pointerNow = [&] {
+        xcb_generic_error_t* error = nullptr;
+        XcbReply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(c, xcb_query_pointer(c, x.root()), &error));
+        x.check(error, "read the pointer position");
+        return pointer;
+    };
+    const XcbReply<xcb_query_pointer_reply_t> pointer = pointerNow();
     if (pointer->mask & anyButtonHeld) return false;
+    const std::optional<xcb_window_t> topLevel = topLevelOf(x, window);
+    if (!topLevel) return false;
 
     const auto fake = [&](quint8 type, quint8 detail, QPoint at) {
         return xcb_test_fake_input_checked(c, type, detail, XCB_CURRENT_TIME, x.root(), qint16(at.x()), qint16(at.y()), 0);
     };
-    const quint8 button = direction == Direction::down ? wheelDown : wheelRight;
+    const QPoint home(pointer->root_x, pointer->root_y);
     QList<xcb_void_cookie_t> requests{fake(XCB_MOTION_NOTIFY, 0, rootPixel)};
-    for (int i = 0; i < notches; ++i) {
+    // The server moves the pointer before it answers the next request: what lies under it now takes the wheel.
+    const bool onTarget = pointerNow()->child == *topLevel;
+    const quint8 button = direction == Direction::right ? wheelRight : wheelDown;
+    const std::optional<xcb_keycode_t> shift =
+        direction == Direction::shiftedRight ? shiftKey(c) : std::optional<xcb_keycode_t>();
+    if (onTarget && shift) requests.append(fake(XCB_KEY_PRESS, *shift, {}));
+    for (int i = 0; onTarget && i < notches; ++i) {
         requests.append(fake(XCB_BUTTON_PRESS, button, {}));
         requests.append(fake(XCB_BUTTON_RELEASE, button, {}));
     }
-    requests.append(fake(XCB_MOTION_NOTIFY, 0, QPoint(pointer->root_x, pointer->root_y)));
+    if (onTarget && shift) requests.append(fake(XCB_KEY_RELEASE, *shift, {}));
+    requests.append(fake(XCB_MOTION_NOTIFY, 0, home));
     xcb_flush(c);
     for (const xcb_void_cookie_t request : requests) x.check(xcb_request_check(c, request), "post a scroll event");
-    return true;
+    return onTarget;
 }
 
 } // namespace vesk

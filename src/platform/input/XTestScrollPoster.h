@@ -17,7 +17,7 @@ public:
     explicit XTestScrollPoster(std::shared_ptr<XcbConnection> connection = {});
 
     bool available() override;
-    bool scroll(QPoint rootPixel, Direction direction, int notches) override;
+    bool scroll(QPoint rootPixel, quint32 window, Direction direction, int notches) override;
 
 private:
     XcbConnection& connection();

@@ -110,7 +110,7 @@ TEST_F(ScreenScrollingSourceTest, GrabsTheRegionAndStepsTheWindowUnderIt)
     // 30% of 500 points is 150: three notches at the centre of the region.
     source.advance();
     ASSERT_EQ(poster->scrolls.size(), 1);
-    EXPECT_EQ(poster->scrolls[0], (FakeScrollPoster::Scroll{{2320, 350}, ScrollPoster::Direction::down, 3}));
+    EXPECT_EQ(poster->scrolls[0], (FakeScrollPoster::Scroll{{2320, 350}, 7, ScrollPoster::Direction::down, 3}));
 
     // From the first step on, a moved window stops frames, before or after the grab.
     windows->list = {windowAt(7, 4242, {2030, 50, 1000, 900})};
@@ -145,7 +145,7 @@ TEST_F(ScreenScrollingSourceTest, StepFailuresSayWhatToDo)
 
     windows->list = {application};
     source.advance();
-    EXPECT_EQ(poster->scrolls.back(), (FakeScrollPoster::Scroll{{2270, 350}, ScrollPoster::Direction::right, 2}));
+    EXPECT_EQ(poster->scrolls.back(), (FakeScrollPoster::Scroll{{2270, 350}, 7, ScrollPoster::Direction::right, 2}));
 }
 
 TEST_F(ScreenScrollingSourceTest, WithoutAWindowHoldingTheRegionOnlyManualCaptureRemains)

@@ -2,6 +2,8 @@
 #include "support/AwaitTask.h"
 #include "support/ScrollingDocument.h"
 
+#include <QPainter>
+
 #include <gtest/gtest.h>
 
 using namespace vesk;
@@ -44,6 +46,59 @@ TEST(ScrollAccumulator, JoinsTheNewStripsIntoTheDocumentsOpening)
 
         const QImage joined = awaitTask(accumulator.finish());
         EXPECT_TRUE(samePixels(joined, page.copy(QRect(QPoint(0, 0), accumulator.size()))));
+    }
+}
+
+TEST(ScrollAccumulator, FixedBandsInsideTheRegionAreMatchedAroundAndJoinedOnce)
+{
+    // A view with a 2-pixel border, a fixed header and footer, and a scroll bar whose thumb moves: only
+    // the page between header and footer scrolls.
+    for (const ScrollAxis axis : allScrollAxes) {
+        const bool vertical = axis == ScrollAxis::vertical;
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        const QImage page = scrollingDocument(vertical ? QSize(760, 3000) : QSize(3000, 560), 23);
+        const int header = 40;
+        const int footer = 30;
+        const int shown = 500; // the page's part of the view along the axis
+        const auto view = [&](int offset) {
+            QImage frame(vertical ? QSize(800, 2 + header + shown + footer + 2) : QSize(2 + header + shown + footer + 2, 600),
+                         QImage::Format_RGB32);
+            frame.fill(Qt::black); // the border
+            QPainter painter(&frame);
+            const QRect inside = frame.rect().adjusted(2, 2, -2, -2);
+            painter.fillRect(inside, QColor(QStringLiteral("#d0d8e0")));
+            painter.drawText(inside.adjusted(8, 8, 0, 0), QStringLiteral("Fixed header"));
+            const QPoint at = vertical ? QPoint(2, 2 + header) : QPoint(2 + header, 2);
+            painter.drawImage(at, page, QRect(vertical ? QPoint(0, offset) : QPoint(offset, 0),
+                                              vertical ? QSize(760, shown) : QSize(shown, 560)));
+            // The scroll bar along the far side, its thumb following the offset.
+            const QRect bar = vertical ? QRect(800 - 2 - 36, 2 + header, 36, shown) : QRect(2 + header, 600 - 2 - 36, shown, 36);
+            painter.fillRect(bar, Qt::lightGray);
+            const int thumb = offset * shown / 3000;
+            painter.fillRect(vertical ? QRect(bar.x(), bar.y() + thumb, 36, 60) : QRect(bar.x() + thumb, bar.y(), 60, 36), Qt::darkGray);
+            return frame;
+        };
+
+        ScrollAccumulator accumulator(axis);
+        EXPECT_EQ(appendFrame(accumulator, view(0)), Update::first());
+        const int length = 2 + header + shown + footer + 2;
+        EXPECT_EQ(appendFrame(accumulator, view(120)), Update::appended(length + 120));
+        EXPECT_EQ(appendFrame(accumulator, view(300)), Update::appended(length + 300));
+        // The last, short scroll to the page's end.
+        EXPECT_EQ(appendFrame(accumulator, view(317)), Update::appended(length + 317));
+
+        // Header once, the page from its start to the last place shown, footer once.
+        const QImage joined = awaitTask(accumulator.finish());
+        ASSERT_EQ(joined.size(), vertical ? QSize(800, length + 317) : QSize(length + 317, 600));
+        const QImage last = view(317);
+        const int end = 2 + header + 317 + shown;
+        const QRect opening = vertical ? QRect(0, 0, 800, 2 + header + shown) : QRect(0, 0, 2 + header + shown, 600);
+        EXPECT_TRUE(samePixels(joined.copy(opening), view(0).copy(opening)));
+        const QRect pageOnly = vertical ? QRect(2, 2 + header, 760, 317 + shown) : QRect(2 + header, 2, 317 + shown, 560);
+        EXPECT_TRUE(samePixels(joined.copy(pageOnly), page.copy(vertical ? QRect(0, 0, 760, 317 + shown) : QRect(0, 0, 317 + shown, 560))));
+        const QRect closing = vertical ? QRect(0, end, 800, footer + 2) : QRect(end, 0, footer + 2, 600);
+        EXPECT_TRUE(samePixels(joined.copy(closing), last.copy(vertical ? QRect(0, length - footer - 2, 800, footer + 2)
+                                                                       : QRect(length - footer - 2, 0, footer + 2, 600))));
     }
 }
 
