@@ -1,7 +1,7 @@
 #include "sharing/BugReportView.h"
 
-#include "platform/Platform.h"
 #include "platform/Desktop.h"
+#include "platform/Platform.h"
 #include "sharing/BugReportModel.h"
 #include "sharing/CloudConfiguration.h"
 #include "ui/Symbols.h"

@@ -1,10 +1,10 @@
 // The real Vesk records the display from its global shortcuts on a private Xvfb with a private PulseAudio
 // daemon: the take lands in the library as one video of the screen, and a pause leaves its time out.
 #include "app/ShortcutManager.h"
+#include "library/CameraOverlayOptions.h"
 #include "library/CaptureItem.h"
 #include "platform/media/Asset.h"
 #include "platform/media/FrameSource.h"
-#include "recording/capture/CameraOverlayOptions.h"
 #include "support/HelperProcess.h"
 #include "support/PulseAudioSession.h"
 #include "support/WaitUntil.h"
