@@ -225,6 +225,33 @@ void AppDelegate::rebuildMenu(QMenu* menu)
     StatusMenu::rebuild(menu, *this);
 }
 
+namespace {
+
+// The standard editing actions go to the focused widget or the nearest of its parents that has the slot, as
+// a responder chain would take them; with none the action is off.
+QWidget* editTarget(const char* slot)
+{
+    const QByteArray signature = QByteArray(slot) + "()";
+    for (QWidget* widget = QApplication::focusWidget(); widget; widget = widget->parentWidget()) {
+        if (widget->metaObject()->indexOfMethod(signature.constData()) >= 0) return widget;
+        if (widget->isWindow()) break;
+    }
+    return nullptr;
+}
+
+const char* editSlot(MenuAction action)
+{
+    switch (action) {
+    case MenuAction::cut: return "cut";
+    case MenuAction::copy: return "copy";
+    case MenuAction::paste: return "paste";
+    case MenuAction::selectAll: return "selectAll";
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
 bool AppDelegate::validate(MenuAction action) const
 {
     const auto& model = AppModel::shared();
@@ -237,10 +264,13 @@ bool AppDelegate::validate(MenuAction action) const
     case MenuAction::cancelFrozenCapture: return CaptureController::shared().frozenTask != nullptr;
     case MenuAction::freezeArea: return quietForCapture();
     case MenuAction::showRecentCaptures: return !model.items().isEmpty();
+    case MenuAction::cut:
+    case MenuAction::copy:
+    case MenuAction::selectAll: return editTarget(editSlot(action)) != nullptr;
     case MenuAction::paste:
         // The editor canvas takes pictures only; other widgets paste what they paste.
         if (const auto* canvas = qobject_cast<const EditorCanvas*>(QApplication::focusWidget())) return canvas->canPaste();
-        return true;
+        return editTarget("paste") != nullptr;
     case MenuAction::pauseRecord:
     case MenuAction::restartRecord:
         return model.recording() && !model.finalizingRecording() && !model.recordingTransition();
@@ -251,9 +281,6 @@ bool AppDelegate::validate(MenuAction action) const
 void AppDelegate::perform(MenuAction action)
 {
     if (!validate(action)) return;
-    const auto onFocus = [](const char* slot) {
-        if (auto* focus = QApplication::focusWidget()) QMetaObject::invokeMethod(focus, slot);
-    };
     auto& capture = CaptureController::shared();
     switch (action) {
     case MenuAction::about: about(); break;
@@ -263,10 +290,12 @@ void AppDelegate::perform(MenuAction action)
     case MenuAction::performClose:
         if (auto* window = QApplication::activeWindow()) window->close();
         break;
-    case MenuAction::cut: onFocus("cut"); break;
-    case MenuAction::copy: onFocus("copy"); break;
-    case MenuAction::paste: onFocus("paste"); break;
-    case MenuAction::selectAll: onFocus("selectAll"); break;
+    case MenuAction::cut:
+    case MenuAction::copy:
+    case MenuAction::paste:
+    case MenuAction::selectAll:
+        if (QWidget* target = editTarget(editSlot(action))) QMetaObject::invokeMethod(target, editSlot(action));
+        break;
     case MenuAction::allInOneCapture: UnifiedCaptureController::shared().toggle(); break;
     case MenuAction::freezeArea: capture.run(CaptureMode::frozenArea); break;
     case MenuAction::area: capture.run(CaptureMode::area); break;

@@ -15,8 +15,8 @@ public:
     // Shows the file selected in its folder in the file manager; opens the folder when no file manager
     // offers that.
     virtual void reveal(const QString& path) = 0;
-    // Opens the link in the application the desktop chose for it.
-    virtual void openUrl(const QUrl& url) = 0;
+    // Opens the link in the application the desktop chose for it; false when nothing could take it.
+    virtual bool openUrl(const QUrl& url) = 0;
 };
 
 } // namespace vesk

@@ -45,9 +45,9 @@ void SystemDesktop::reveal(const QString& path)
     });
 }
 
-void SystemDesktop::openUrl(const QUrl& url)
+bool SystemDesktop::openUrl(const QUrl& url)
 {
-    open_(url);
+    return open_(url);
 }
 
 } // namespace vesk

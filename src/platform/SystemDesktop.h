@@ -20,7 +20,7 @@ public:
 
     void openFolder(const QString& path) override;
     void reveal(const QString& path) override;
-    void openUrl(const QUrl& url) override;
+    bool openUrl(const QUrl& url) override;
 
 private:
     QDBusConnection bus_;

@@ -3,6 +3,9 @@
 #include "library/Graphemes.h"
 #include "library/Json.h"
 #include "library/VeskError.h"
+#include "platform/Clipboard.h"
+#include "platform/Desktop.h"
+#include "platform/Platform.h"
 #include "platform/network/NetworkSession.h"
 #include "sharing/CloudConfiguration.h"
 #include "sharing/CloudError.h"
@@ -76,6 +79,15 @@ QString BugReportModel::version()
 QString BugReportModel::systemVersion()
 {
     return QSysInfo::prettyProductName();
+}
+
+void BugReportModel::emailSupport()
+{
+    const QString address = CloudConfiguration::supportAddress();
+    if (Platform::desktop().openUrl(QUrl(QStringLiteral("mailto:%1?subject=%5BVesk%5D%20Bug%20report").arg(address)))) return;
+    Platform::clipboard().setText(address);
+    notice_ = QStringLiteral("No email app could open the link. %1 is copied to the clipboard.").arg(address);
+    Q_EMIT changed();
 }
 
 QCoro::Task<> BugReportModel::send()

@@ -43,6 +43,10 @@ public:
     static QString version();
     static QString systemVersion();
 
+    // Opens a new mail to support. Where no application takes the link, the address goes on the clipboard
+    // and `notice` says so.
+    void emailSupport();
+
     // Sends the report; every outcome ends in `notice` or `receipt`, never in an exception.
     QCoro::Task<> send();
 

@@ -1,9 +1,6 @@
 #include "sharing/BugReportView.h"
 
-#include "platform/Desktop.h"
-#include "platform/Platform.h"
 #include "sharing/BugReportModel.h"
-#include "sharing/CloudConfiguration.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/VeskButtonStyle.h"
@@ -130,10 +127,7 @@ BugReportView::BugReportView(BugReportModel& model, QWidget* parent)
     auto* mail = new QPushButton(QStringLiteral("Email support instead"), form_);
     mail->setCursor(Qt::PointingHandCursor);
     VeskButtonStyle::apply(mail, VeskButtonStyle::Kind::quiet);
-    connect(mail, &QPushButton::clicked, this, [] {
-        Platform::desktop().openUrl(
-            QUrl(QStringLiteral("mailto:%1?subject=%5BVesk%5D%20Bug%20report").arg(CloudConfiguration::supportAddress())));
-    });
+    connect(mail, &QPushButton::clicked, this, [this] { model_.emailSupport(); });
     actions->addWidget(mail);
     actions->addStretch(1);
     indicator_ = new QProgressBar(form_);

@@ -7,6 +7,8 @@
 #include "support/FakeScreenAccess.h"
 #include "support/FakeScrollingSources.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
@@ -149,6 +151,36 @@ TEST_F(Menus, ADisabledCommandDoesNothingEvenWhenItsActionFires)
     AppModel::shared().setScrolling(false);
     delegate->menuActions().action(MenuAction::allInOneCapture)->trigger();
     EXPECT_EQ(starts.count(), 1);
+}
+
+TEST_F(Menus, EditingCommandsGoToTheFocusedWidgetOrTheNearestParentThatHasThem)
+{
+    QWidget window;
+    auto* field = new QLineEdit(QStringLiteral("words"), &window);
+    auto* plain = new QWidget(&window); // has none of the editing slots, as the editor canvas has no selectAll
+    plain->setFocusPolicy(Qt::StrongFocus);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    const auto enabled = [&](MenuAction id) { return delegate->validate(id); };
+
+    field->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    EXPECT_TRUE(enabled(MenuAction::selectAll));
+    EXPECT_TRUE(enabled(MenuAction::copy));
+    delegate->menuActions().action(MenuAction::selectAll)->trigger();
+    EXPECT_EQ(field->selectedText(), QStringLiteral("words"));
+
+    plain->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), plain);
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { warnings.append(text); });
+    for (const MenuAction id : {MenuAction::cut, MenuAction::copy, MenuAction::paste, MenuAction::selectAll}) {
+        EXPECT_FALSE(enabled(id)) << static_cast<int>(id);
+        delegate->menuActions().action(id)->trigger();
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(Menus, StatusMenuRowsFollowTheState)

@@ -196,9 +196,18 @@ TEST(EditingOperations, UpdateTextStoresOnlyRealChanges)
     EXPECT_EQ(doc->annotations().first().text, QStringLiteral("Hello"));
     EXPECT_EQ(doc->undoStack().size(), 2);
 
-    // Only as much text as a project can be read back with.
-    doc->updateText(QString(Annotation::maximumTextLength + 10, QLatin1Char('w')), box);
+    // Only as much text as a project can be read back with, and the status line says so; a cut never
+    // splits a character made of two UTF-16 units.
+    const QString cut = QStringLiteral("A text box holds at most 5,000 characters: the rest was left out. Double-click text to edit.");
+    doc->updateText(QString(200000, QLatin1Char('w')), box);
     EXPECT_EQ(doc->annotations().first().text.size(), Annotation::maximumTextLength);
+    EXPECT_EQ(doc->info(), cut);
+    const QString emoji = QStringLiteral("\U0001F600");
+    doc->updateText(QString(Annotation::maximumTextLength - 1, QLatin1Char('x')) + emoji + emoji, box);
+    EXPECT_EQ(doc->annotations().first().text, QString(Annotation::maximumTextLength - 1, QLatin1Char('x')));
+    EXPECT_EQ(doc->info(), cut);
+    doc->updateText(QString(Annotation::maximumTextLength, QLatin1Char('y')), box);
+    EXPECT_EQ(doc->info(), QStringLiteral("Double-click text to edit.")) << "text at the limit is kept whole";
 }
 
 TEST(EditingOperations, CurvingAndBendingArrows)

@@ -166,12 +166,13 @@ TEST_F(EditorWindowClosing, AMinimisedWindowWhoseSaveFailsComesBackToAsk)
     EXPECT_FALSE(window->isMinimized());
 }
 
-TEST_F(EditorWindowClosing, AHiddenWindowWhoseSaveFailsStaysWithoutAsking)
+TEST_F(EditorWindowClosing, AHiddenWindowWhoseSaveFailsStaysWithoutAskingAndTheLibrarySaysWhy)
 {
     doc->selectTool(EditTool::crop);
     window->hide();
     EXPECT_FALSE(window->prepareToClose());
     EXPECT_TRUE(alerts->shown.isEmpty());
+    EXPECT_EQ(model->status(), QStringLiteral("Apply or cancel the crop before saving or closing."));
 }
 
 namespace {

@@ -171,6 +171,56 @@ TEST_F(InlineText, TheEditorFollowsTheBoxAndTheZoom)
     EXPECT_EQ(editor()->appliedScale, canvas().imageScale());
 }
 
+// The bounding rectangle of the pixels in the area that are clearly the ink.
+QRect inkBounds(const QImage& image, const QRect& area)
+{
+    QRect found;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 200 && c.green() > 200 && c.blue() < 100) found |= QRect(x, y, 1, 1);
+        }
+    }
+    return found;
+}
+
+TEST(InlineTextLook, WhatIsTypedLooksAsItWillBeDrawnAtTheCanvasZoom)
+{
+    const QColor paper(90, 110, 130);
+    CanvasRig rig{std::shared_ptr<EditorDocument>(new EditorDocument(solidImage(1000, 600, paper), captureItem(1000, 600), std::nullopt, nullptr))};
+    rig.view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(rig.view.get()));
+    rig.view->zoom = 1.5;
+    rig.view->layoutCanvas();
+    EditorCanvas& canvas = rig.canvas();
+    Annotation box = mark(EditTool::text, {100, 100}, {400, 180}, 8);
+    box.ink = Ink{1, 1, 0, 1};
+    box.text = QStringLiteral("Hello there");
+    rig.doc->setAnnotations({box});
+    canvas.beginText(box);
+    EditorInlineTextView* editor = canvas.textEditor();
+    ASSERT_TRUE(editor);
+    QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+    // Typed line by line, so every new line is typed before the box has grown to hold it.
+    QTest::keyClicks(editor, QStringLiteral(" and a line long enough to wrap"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClicks(editor, QStringLiteral("twice"));
+    QApplication::processEvents();
+    const QRect area = canvas.viewRect(canvas.textAnnotation()->fittingText(editor->toPlainText(), std::nullopt).textBounds()).toAlignedRect();
+    const QImage typing = paintedCanvas(canvas);
+    EXPECT_EQ(typing.pixelColor(area.right() - 4, area.bottom() - 4), paper) << "a plain box shows the picture behind its words";
+    const QRect typed = inkBounds(typing, area.adjusted(2, 2, -2, -2));
+
+    QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_FALSE(canvas.textEditor());
+    const QRect drawn = inkBounds(paintedCanvas(canvas), area.adjusted(2, 2, -2, -2));
+    ASSERT_FALSE(drawn.isEmpty());
+    EXPECT_NEAR(typed.left(), drawn.left(), 2);
+    EXPECT_NEAR(typed.top(), drawn.top(), 2) << "the first line stays in view";
+    EXPECT_NEAR(typed.right(), drawn.right(), 3);
+    EXPECT_NEAR(typed.bottom(), drawn.bottom(), 3);
+}
+
 TEST(InlineTextLook, CornerRadiusByStyleAndSize)
 {
     Annotation box;

@@ -164,6 +164,7 @@ TEST_F(PinControllerTest, RestoreMovesPinsOffGoneDisplaysAndSavesThatOnlyWithThe
     saved.pins = {
         PinnedCapture{QUuid::createUuid(), QStringLiteral("gone"), 20, 20, {4000, 100, 300, 200}, QStringLiteral("2"), 1, false, false},
         PinnedCapture{QUuid::createUuid(), QStringLiteral("straddling"), 20, 20, {1340, 100, 200, 100}, QStringLiteral("9"), 1, false, false},
+        PinnedCapture{QUuid::createUuid(), QStringLiteral("partly below"), 20, 20, {600, -150, 300, 200}, QStringLiteral("1"), 1, false, false},
     };
     saveLayout(saved);
     displays = {{QStringLiteral("1"), {0, 0, 1440, 875}, 2}, {QStringLiteral("3"), {1440, 0, 1000, 875}, 1}};
@@ -174,6 +175,7 @@ TEST_F(PinControllerTest, RestoreMovesPinsOffGoneDisplaysAndSavesThatOnlyWithThe
     EXPECT_EQ(pins[0].displayID, "1");
     EXPECT_EQ(pins[1].frame, QRectF(1340, 100, 200, 100)) << "straddling two displays";
     EXPECT_EQ(pins[1].displayID, "1");
+    EXPECT_EQ(pins[2].frame, QRectF(600, 0, 300, 200)) << "partly off its display: moved the shortest way back, nowhere else";
     EXPECT_EQ(writes, 0);
     EXPECT_TRUE(controller.flush()) << "the move is pending";
     EXPECT_EQ(writes, 1);

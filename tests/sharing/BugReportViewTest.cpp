@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 #include "sharing/BugReportView.h"
 #include "support/Eventually.h"
+#include "support/FakeClipboard.h"
 #include "support/FakeDesktop.h"
 
 #include <QLabel>
@@ -108,10 +109,22 @@ TEST_F(BugReportViewTest, AFormOpenedAgainShowsTheModelAndTheMailLinkAddressesSu
     }
     ASSERT_NE(mail, nullptr);
     mail->click();
-    Platform::setDesktop(nullptr);
     ASSERT_EQ(desktop->openedUrls.size(), 1);
     EXPECT_EQ(desktop->openedUrls[0].toString(QUrl::FullyEncoded),
               QStringLiteral("mailto:support@vesk.app?subject=%5BVesk%5D%20Bug%20report"));
+    EXPECT_TRUE(reopened.noticeLabel()->isHidden());
+
+    // A desktop without a mail program: the address is shown and copied instead.
+    auto clipboard = std::make_shared<FakeClipboard>();
+    Platform::setClipboard(clipboard);
+    desktop->opensLinks = false;
+    mail->click();
+    Platform::setDesktop(nullptr);
+    Platform::setClipboard(nullptr);
+    EXPECT_EQ(clipboard->storedText, QStringLiteral("support@vesk.app"));
+    EXPECT_FALSE(reopened.noticeLabel()->isHidden());
+    EXPECT_EQ(reopened.noticeLabel()->text(), QStringLiteral("No email app could open the link. support@vesk.app is copied to the clipboard."));
+    EXPECT_EQ(reopened.descriptionEditor()->toPlainText(), model.message());
 }
 
 } // namespace

@@ -73,13 +73,18 @@ TEST_F(CloudKeychainTest, FailuresCarryTheStatusAndOneSentence)
 }
 
 // The probe program on the private session: one keyring call per run, as across launches of Vesk.
-QString probe(const PrivateSecretService& service, const QStringList& arguments)
+QString probe(const QProcessEnvironment& environment, const QStringList& arguments)
 {
     QProcess process;
-    process.setProcessEnvironment(service.environment());
+    process.setProcessEnvironment(environment);
     startBuiltProgram(process, QStringLiteral("cloud_keychain_probe"), arguments);
     if (!process.waitForFinished(30000)) return QStringLiteral("timed out");
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+QString probe(const PrivateSecretService& service, const QStringList& arguments)
+{
+    return probe(service.environment(), arguments);
 }
 
 TEST(CloudSecretServiceTest, TheKeyLivesInTheLoginKeyringAsOneItem)
@@ -114,11 +119,19 @@ TEST(CloudSecretServiceTest, TheKeyLivesInTheLoginKeyringAsOneItem)
     EXPECT_EQ(probe(service, {server, QStringLiteral("read")}), QStringLiteral("absent"));
 }
 
-TEST(CloudSecretServiceTest, NoSecretServiceGivesTheSentence)
+// A desktop without a keyring has no key stored: reading and removing find nothing; only saving fails.
+TEST(CloudSecretServiceTest, WithoutASecretServiceNothingIsStoredAndSavingGivesTheSentence)
 {
     const PrivateSecretService bare(false);
-    EXPECT_EQ(probe(bare, {QStringLiteral("https://one.example"), QStringLiteral("read")}),
-              QStringLiteral("error keychain_-25291 ") + sentence);
+    QProcessEnvironment noBus = bare.environment();
+    noBus.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    const QString server = QStringLiteral("https://one.example");
+    for (const QProcessEnvironment& environment : {bare.environment(), noBus}) {
+        EXPECT_EQ(probe(environment, {server, QStringLiteral("read")}), QStringLiteral("absent"));
+        EXPECT_EQ(probe(environment, {server, QStringLiteral("remove")}), QStringLiteral("done"));
+        EXPECT_EQ(probe(environment, {server, QStringLiteral("save"), QStringLiteral("key")}),
+                  QStringLiteral("error keychain_-25291 ") + sentence);
+    }
 }
 
 } // namespace

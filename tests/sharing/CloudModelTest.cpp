@@ -3,9 +3,15 @@
 
 #include "library/CaptureItem.h"
 #include "library/ImageTools.h"
+#include "platform/media/Asset.h"
+#include "platform/media/FrameSource.h"
+#include "recording/capture/RecordingPointerStore.h"
+#include "recording/edit/RecordingProjectStore.h"
 #include "sharing/CloudModel.h"
 #include "support/Eventually.h"
 #include "support/InMemoryCredentialStore.h"
+#include "support/MediaFixture.h"
+#include "support/PointerTrackFixture.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -314,6 +320,158 @@ TEST_F(CloudModelUploadTest, UploadsNeedALoadedAccount)
     model.share(picture(), shot);
     EXPECT_EQ(model.message(), QStringLiteral("Connect to Vesk Cloud before uploading."));
     EXPECT_TRUE(model.uploads().empty());
+    EXPECT_TRUE(model.tasks.empty());
+}
+
+// Library recordings as a person shares them from a card: the saved edits and the cursor file decide what
+// is rendered, the render runs off the main thread, and the service receives the finished MP4.
+class CloudModelRecordingTest : public CloudModelUploadTest {
+protected:
+    void SetUp() override
+    {
+        movie.frames = 300; // ten seconds, the length of the cursor track
+        path = movie.write(folder.filePath(QStringLiteral("Recording.mp4")));
+        original = fileBytes(path);
+        service.keptBodyBytes = 50'000'000;
+    }
+
+    static QByteArray fileBytes(const QString& file)
+    {
+        QFile read(file);
+        return read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray();
+    }
+
+    CaptureItem recording() const
+    {
+        CaptureItem made = item(QStringLiteral("Take"));
+        made.filename = QStringLiteral("Recording.mp4");
+        made.isVideo = true;
+        return made;
+    }
+
+    void writeCursor() const
+    {
+        QFile cursor(RecordingPointerStore::cursorPath(path));
+        ASSERT_TRUE(cursor.open(QIODevice::WriteOnly));
+        cursor.write(RecordingPointerStore::data(shortPointerTrack(), path));
+    }
+
+    // Shares the recording and waits for its end; the file the service received, kept in the folder.
+    std::optional<QString> share()
+    {
+        service.answer("POST", QStringLiteral("/v1/captures"), FakeCloudService::Answer{.status = 201, .receipt = true});
+        service.answerJson("GET", QStringLiteral("/v1/account"), accountJson);
+        service.answerJson("GET", QStringLiteral("/v1/captures"), pageOf({1}));
+        const CaptureItem take = recording();
+        model.share(take, QUrl::fromLocalFile(path));
+        awaitTask(model.tasks.at(take.id)->ended());
+        const CloudUploadState& done = model.uploads().at(take.id);
+        EXPECT_TRUE(done.link.has_value()) << done.message.toStdString();
+        EXPECT_TRUE(noWorkFolders());
+        EXPECT_EQ(fileBytes(path), original) << "the library's recording is never changed";
+        if (service.requests().isEmpty() || service.requests()[0].method != "POST") return std::nullopt;
+        const QString sent = folder.filePath(QStringLiteral("sent.mp4"));
+        QFile file(sent);
+        if (!file.open(QIODevice::WriteOnly) || file.write(service.requests()[0].body) != service.requests()[0].bodySize) return std::nullopt;
+        return sent;
+    }
+
+    static bool noWorkFolders()
+    {
+        return QDir::temp().entryList({QStringLiteral("Vesk-upload-*"), QStringLiteral("Vesk-recording-share-*")}, QDir::AllEntries).isEmpty();
+    }
+
+    QTemporaryDir folder;
+    MediaFixture movie;
+    QString path;
+    QByteArray original;
+};
+
+TEST_F(CloudModelRecordingTest, SavedEditsAndTheCursorFileShapeWhatIsSent)
+{
+    connectWithTwoCaptures();
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        double duration;
+        int firstFrame;         // the index the first frame sent carries; -1 when framing hides it
+        bool cursorDrawn;
+        bool framed; // the picture sits on the mint background, away from the corners
+    };
+    RecordingEditProject framed;
+    framed.options.enabled = true;
+    framed.options.padding = 0.15;
+    // Trimmed in the editor without cutting the recording into clips: one clip over the whole recording.
+    const double duration = media::Asset::probe(path).duration().seconds();
+    RecordingEditProject selected;
+    selected.edits = RecordingEdits(duration, 30, {RecordingEditSegment{QUuid::createUuid(), 0, duration}});
+    selected.selection = RecordingEditSelection{2, 3};
+    const Case cases[] = {
+        {"untouched", [] {}, 10, 0, false, false},
+        {"with its cursor file", [&] { writeCursor(); }, 10, 0, true, false},
+        {"framed", [&] { RecordingProjectStore::save(framed, path); }, 10, -1, false, true},
+        {"a saved selection without clips", [&] { RecordingProjectStore::save(selected, path); }, 1, 60, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(RecordingPointerStore::cursorPath(path));
+        QFile::remove(RecordingProjectStore::projectPath(path));
+        c.arrange();
+        service.clear();
+        const std::optional<QString> sent = share();
+        ASSERT_TRUE(sent);
+        const media::Asset asset = media::Asset::probe(*sent);
+        EXPECT_NEAR(asset.duration().seconds(), c.duration, 0.05);
+        media::FrameSource frames(asset);
+        const QImage first = frames.frame(media::Time::zero()).image.convertToFormat(QImage::Format_RGB32);
+        if (c.firstFrame >= 0) {
+            EXPECT_NEAR(MediaFixture::indexOf(first), c.firstFrame, 1);
+        }
+        // The fixture's pictures start with a red mark in their top-left corner.
+        const QColor corner = first.pixelColor(2, 2);
+        EXPECT_EQ(corner.green() > corner.red() + 20, c.framed) << corner.name().toStdString();
+        // The cursor is drawn over the top half of the picture, where the fixture's pictures are plain.
+        const QImage atCursor = frames.frame(media::Time::fromSeconds(1, 600)).image.convertToFormat(QImage::Format_RGB32);
+        const QImage plain = MediaFixture::picture(30, movie.size).convertToFormat(QImage::Format_RGB32);
+        int changed = 0;
+        for (int y = 0; y < movie.size.height() / 2; ++y) {
+            for (int x = 16; x < movie.size.width(); ++x) {
+                const QColor a = atCursor.pixelColor(x, y);
+                const QColor b = plain.pixelColor(x, y);
+                if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 120) ++changed;
+            }
+        }
+        if (c.framed) continue;
+        if (c.cursorDrawn) {
+            EXPECT_GT(changed, 20);
+        } else {
+            EXPECT_LT(changed, 20);
+        }
+    }
+}
+
+TEST_F(CloudModelRecordingTest, AStopDuringTheRenderSendsNothingAndLeavesNothingBehind)
+{
+    connectWithTwoCaptures();
+    RecordingEditProject framed;
+    framed.options.enabled = true;
+    RecordingProjectStore::save(framed, path);
+    writeCursor();
+    const CaptureItem take = recording();
+    model.share(take, QUrl::fromLocalFile(path));
+    const auto task = model.tasks.at(take.id);
+    // The render's private folder is there from the copy of the recording to the end of the render.
+    ASSERT_TRUE(eventually([] { return !QDir::temp().entryList({QStringLiteral("Vesk-recording-share-*")}, QDir::Dirs).isEmpty(); }));
+    task->cancel();
+    awaitTask(task->ended());
+
+    const CloudUploadState& stopped = model.uploads().at(take.id);
+    EXPECT_FALSE(stopped.busy);
+    EXPECT_FALSE(stopped.link.has_value());
+    EXPECT_EQ(stopped.message, QStringLiteral("Upload cancelled. If it had already finished, it will appear in Vesk Cloud."));
+    EXPECT_TRUE(service.requests().isEmpty()) << "nothing was sent";
+    EXPECT_TRUE(noWorkFolders());
+    EXPECT_EQ(fileBytes(path), original);
     EXPECT_TRUE(model.tasks.empty());
 }
 

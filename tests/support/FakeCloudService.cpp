@@ -176,7 +176,7 @@ void FakeCloudService::readFrom(Connection& connection)
         connection.buffer.remove(0, end + 4 + length);
         request.bodySize = body.size();
         request.bodySha256 = QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex();
-        if (body.size() <= 65536) request.body = body;
+        if (body.size() <= keptBodyBytes) request.body = body;
         requests_.append(request);
         Q_EMIT requestReceived(request);
         respond(connection, request, body);

@@ -49,7 +49,7 @@ public:
         QMap<QByteArray, QByteArray> headers; // names in lower case
         qint64 bodySize = 0;
         QByteArray bodySha256; // hexadecimal
-        QByteArray body;       // kept only when it has at most 64 KiB
+        QByteArray body;       // kept only when it has at most `keptBodyBytes`
     };
 
     explicit FakeCloudService(std::optional<TestCertificate> certificate = TestCertificate::shared(), QObject* parent = nullptr);
@@ -67,6 +67,8 @@ public:
     void clear();
 
     const QList<Request>& requests() const { return requests_; }
+    // The largest request body kept whole in `requests()`.
+    qint64 keptBodyBytes = 65536;
     // A capture id (48 lower-case hexadecimal characters) made from a number.
     static QString captureID(int n);
     // A JSON capture record with a valid share link of this service.

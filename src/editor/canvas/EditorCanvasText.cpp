@@ -142,8 +142,7 @@ void EditorCanvas::layoutTextEditor()
     // Restyling sets the document's defaults, which never enter the editor's undo history.
     const AnnotationTextAttributes attributes = annotation.textAttributes(s);
     const QTextCursor selection = editor.textCursor();
-    editor.setFont(attributes.font);
-    editor.document()->setDefaultFont(attributes.font);
+    editor.setPixelFont(attributes.font);
     QTextOption option = editor.document()->defaultTextOption();
     option.setAlignment(attributes.alignment);
     editor.document()->setDefaultTextOption(option);
@@ -155,11 +154,7 @@ void EditorCanvas::layoutTextEditor()
     editor.appliedScale = s;
     editor.appliedInk = annotation.ink;
 
-    const std::optional<QColor> background = editorBackground(annotation.textStyle);
-    const QColor accent = palette.color(QPalette::Active, QPalette::Highlight);
-    editor.setStyleSheet(QStringLiteral("EditorInlineTextView { background: %1; border: 1px solid %2; border-radius: %3px; }")
-                             .arg(background ? background->name() : QStringLiteral("transparent"), accent.name())
-                             .arg(textEditorRadius(annotation, s)));
+    editor.setLook(editorBackground(annotation.textStyle), textEditorRadius(annotation, s));
 }
 
 void EditorCanvas::finishText(bool commit)

@@ -153,7 +153,11 @@ bool EditorWindow::prepareToClose()
 {
     resignFirstResponder();
     if (document_->save(model_)) return true;
-    if (!isVisible()) return false;
+    if (!isVisible()) {
+        // No alert for a window nobody sees: the library's status line says why it stays.
+        (model_ ? *model_ : AppModel::shared()).setStatus(document_->info());
+        return false;
+    }
     // A minimised editor comes back, so the user sees which window asks.
     bringToFront();
     const auto answer = Platform::alerts().run(Alert{

@@ -4,6 +4,8 @@
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorGeometry.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <cmath>
 
@@ -128,8 +130,10 @@ void EditorDocument::updateText(const QString& text, const Annotation& annotatio
 {
     if (text.trimmed().isEmpty()) return;
     Annotation mark = annotation;
-    // Longer text would make a project that cannot be read back.
-    mark.text = text.left(Annotation::maximumTextLength);
+    // Longer text would make a project that cannot be read back; a cut never splits a surrogate pair.
+    qsizetype kept = std::min(text.size(), Annotation::maximumTextLength);
+    if (kept < text.size() && text.at(kept).isLowSurrogate()) --kept;
+    mark.text = text.left(kept);
     const qsizetype index = indexOf(annotation.id);
     if (index < 0) {
         add(mark);
@@ -142,7 +146,9 @@ void EditorDocument::updateText(const QString& text, const Annotation& annotatio
     setTool(EditTool::select);
     setSelectedID(mark.id);
     setChoosingMagnifierSource(false);
-    setInfo(QStringLiteral("Double-click text to edit."));
+    setInfo(kept < text.size() ? QStringLiteral("A text box holds at most %1 characters: the rest was left out. Double-click text to edit.")
+                                     .arg(QLocale(QLocale::English).toString(Annotation::maximumTextLength))
+                               : QStringLiteral("Double-click text to edit."));
 }
 
 void EditorDocument::changeArrowCurve(bool curved)

@@ -14,12 +14,12 @@ class CredentialStore {
 public:
     virtual ~CredentialStore() = default;
 
-    // The stored secret; absent when there is none.
+    // The stored secret; absent when there is none, also on a desktop without any keyring service.
     virtual std::optional<QByteArray> read(const QString& service, const QString& account) = 0;
     // Replaces the secret of the stored item and nothing else of it; adds the item with this label when
     // there is none.
     virtual void save(const QString& service, const QString& account, const QString& label, const QByteArray& secret) = 0;
-    // Deletes the item; succeeds when there is none.
+    // Deletes the item; succeeds when there is none (or no keyring service at all).
     virtual void remove(const QString& service, const QString& account) = 0;
 };
 

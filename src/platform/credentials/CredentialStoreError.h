@@ -10,7 +10,7 @@ public:
     enum Status : int {
         Unusable = 0,        // the stored secret is not what was saved
         Cancelled = -128,    // the user dismissed the unlock prompt
-        Unavailable = -25291, // no keyring service answers
+        Unavailable = -25291, // no keyring service on this desktop
         Locked = -25308,     // the keyring stays locked
         Failed = -2070,      // anything else
     };

@@ -59,6 +59,28 @@ bool secretNotFound(const GError* error)
     return error->domain == SECRET_ERROR && error->code == SECRET_ERROR_NO_SUCH_OBJECT;
 }
 
+// Whether the failure means that this desktop has no keyring at all: no session bus to reach one, or nothing
+// on the bus that provides or can start one.
+bool noKeyringService(const GError* error)
+{
+    if (error->domain == G_DBUS_ERROR) {
+        switch (error->code) {
+        case G_DBUS_ERROR_SERVICE_UNKNOWN:
+        case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
+        case G_DBUS_ERROR_SPAWN_EXEC_FAILED:
+        case G_DBUS_ERROR_SPAWN_CHILD_EXITED:
+        case G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND:
+        case G_DBUS_ERROR_SPAWN_FAILED: return true;
+        default: break;
+        }
+    }
+    GError* raw = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw);
+    if (bus) g_object_unref(bus);
+    const OwnedGError noBus(raw);
+    return !bus;
+}
+
 [[noreturn]] void throwSecretFailure(const GError* error, const QString& operation)
 {
     int status = CredentialStoreError::Failed;
@@ -66,8 +88,7 @@ bool secretNotFound(const GError* error)
         status = CredentialStoreError::Locked;
     } else if (error->domain == G_IO_ERROR && error->code == G_IO_ERROR_CANCELLED) {
         status = CredentialStoreError::Cancelled;
-    } else if (error->domain == G_DBUS_ERROR || error->domain == G_IO_ERROR) {
-        // No bus, no service on it, or a service that went away.
+    } else if (noKeyringService(error)) {
         status = CredentialStoreError::Unavailable;
     }
     throw CredentialStoreError(status, QStringLiteral("Could not %1 in the keyring: %2.").arg(operation, QString::fromUtf8(error->message)));
@@ -82,7 +103,8 @@ std::optional<QByteArray> SecretServiceStore::read(const QString& service, const
     SecretValue* value = secret_password_lookupv_binary_sync(secretSchema(), attributes.get(), nullptr, &raw);
     const OwnedGError error(raw);
     if (error) {
-        if (secretNotFound(error.get())) return std::nullopt;
+        // Where no keyring exists, nothing was ever stored in one.
+        if (secretNotFound(error.get()) || noKeyringService(error.get())) return std::nullopt;
         throwSecretFailure(error.get(), QStringLiteral("read a secret"));
     }
     if (!value) return std::nullopt;
@@ -127,7 +149,9 @@ void SecretServiceStore::remove(const QString& service, const QString& account)
     GError* raw = nullptr;
     secret_password_clearv_sync(secretSchema(), attributes.get(), nullptr, &raw);
     const OwnedGError error(raw);
-    if (error && !secretNotFound(error.get())) throwSecretFailure(error.get(), QStringLiteral("remove a secret"));
+    if (error && !secretNotFound(error.get()) && !noKeyringService(error.get())) {
+        throwSecretFailure(error.get(), QStringLiteral("remove a secret"));
+    }
 }
 
 } // namespace vesk
