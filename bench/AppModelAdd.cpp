@@ -1,5 +1,6 @@
 // Time of AppModel::add for a 2560 × 1440 screenshot on libraries of 1,000 and 10,000 records, from the call
 // until items holds the new list (recognition excluded), split into PNG encoding, commit and the rest.
+#include "app/FeatureHooks.h"
 #include "library/AppModel.h"
 #include "library/Files.h"
 #include "library/ImageTools.h"
@@ -115,6 +116,7 @@ int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     Platform::installDefaults();
+    installFeatureHooks();
     for (int size : {1000, 10000}) measure(size);
     return 0;
 }

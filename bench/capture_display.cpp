@@ -3,6 +3,7 @@
 // and `flameshot full -p DIR` on the same display, when they are installed (bench/capture_display.sh
 // installs flameshot for the run). The screen shows a busy, photo-like picture drawn by a child process.
 //   bench_capture_display [rounds]
+#include "app/FeatureHooks.h"
 #include "capture/CaptureController.h"
 #include "library/AppModel.h"
 #include "platform/ImageInput.h"
@@ -141,6 +142,7 @@ int main(int argc, char** argv)
         QApplication app(argc, argv);
         ImageInput::raiseAllocationLimit();
         Platform::installDefaults();
+        installFeatureHooks();
         AppModel& model = AppModel::shared();
         // The text recognition that follows every capture runs after the record is stored; keep it out.
         model.recognizeCapture = [](QImage) -> QCoro::Task<QString> { co_return QString(); };

@@ -7,6 +7,7 @@
 // are cached, counting frames over 16 ms. A frame is one scroll step of a fast fling plus the repaint of
 // the window and whatever the event loop delivers meanwhile.
 #include "PrivateHome.h"
+#include "app/FeatureHooks.h"
 #include "app/ShortcutManager.h"
 #include "library/AppModel.h"
 #include "library/CaptureItem.h"
@@ -119,6 +120,7 @@ Frames scroll(QWidget& window, vesk::CaptureGrid& grid, int from, int to)
 int measure(int argc, char** argv, bool scrolling, bool warm)
 {
     QApplication app(argc, argv);
+    vesk::installFeatureHooks();
     vesk::UserDefaults defaults(QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath(QStringLiteral("defaults.json")));
     vesk::AppModel model(QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath(QStringLiteral("Vesk/Library")), defaults);
     vesk::ShortcutManager shortcuts(defaults, vesk::Platform::hotKeys());

@@ -3,6 +3,7 @@
 // video's size divided by the sequential write speed of the disk that holds the work folder and the library.
 // The program runs itself a second time, on the private display, to do the recording.
 #include "MovingWindows.h"
+#include "app/FeatureHooks.h"
 #include "library/AppModel.h"
 #include "recording/Recorder.h"
 #include "support/BuiltProgram.h"
@@ -63,6 +64,7 @@ double writeSpeed(const QString& folder, int megabytes)
 int record(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    vesk::installFeatureHooks();
     auto& model = vesk::AppModel::shared();
     auto& recorder = vesk::Recorder::shared();
     if (!recorder.start(vesk::RecordingMode::display)) {

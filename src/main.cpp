@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "app/FeatureHooks.h"
 #include "app/SingleInstance.h"
 #include "library/AppModel.h"
 #include "platform/ImageInput.h"
@@ -51,6 +52,7 @@ int main(int argc, char* argv[])
 
     vesk::ImageInput::raiseAllocationLimit();
     vesk::Platform::installDefaults();
+    vesk::installFeatureHooks();
     vesk::AppDelegate delegate;
     vesk::TerminationSignals termination;
     QObject::connect(&termination, &vesk::TerminationSignals::terminationRequested, &delegate,

@@ -1,7 +1,5 @@
 #include "library/AppModel.h"
 
-#include "editor/document/EditorProject.h"
-#include "editor/tools/ImageExporter.h"
 #include "library/BackgroundImages.h"
 #include "library/Files.h"
 #include "library/ImageTools.h"
@@ -14,8 +12,6 @@
 #include "platform/Platform.h"
 #include "platform/ScreenAccess.h"
 #include "platform/UserDefaults.h"
-#include "recording/capture/RecordingPointerStore.h"
-#include "recording/edit/RecordingProjectStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -166,6 +162,8 @@ void AppModel::load()
 }
 
 AppModel::~AppModel() = default;
+
+AppModel::FeatureHooks AppModel::features;
 
 AppModel& AppModel::shared()
 {
@@ -328,14 +326,8 @@ CaptureItem AppModel::add(const QImage& image, const QString& title, bool edit,
 
     QList<LibraryStore::Change> changes{LibraryStore::Change::data(item.filename, ImageTools::png(stored))};
     if (framed) {
-        EditorProject project;
-        project.basePNG = ImageTools::png(image);
-        project.background = presentation->background;
-        project.padding = presentation->padding;
-        project.radius = presentation->radius;
-        project.shadow = presentation->shadow;
-        if (presentation->customImage) project.backgroundPNG = ImageTools::png(*presentation->customImage);
-        changes.append(LibraryStore::Change::data(uuidText(id) + QStringLiteral(".vesk"), project.encode()));
+        changes.append(LibraryStore::Change::data(uuidText(id) + QStringLiteral(".vesk"),
+                                                  features.framedProject(image, *presentation)));
     }
 
     QList<CaptureItem> next{item};
@@ -405,9 +397,8 @@ void AppModel::addVideo(const QString& path, int width, int height, const QStrin
     item.isVideo = true;
 
     QList<LibraryStore::Change> changes{LibraryStore::Change::copy(item.filename, path)};
-    if (const auto track = RecordingPointerStore::load(path)) {
-        changes.append(LibraryStore::Change::data(withSuffix(item.filename, QStringLiteral("veskpointer")),
-                                                  RecordingPointerStore::data(*track, path)));
+    if (const auto pointer = features.recordingPointer(path)) {
+        changes.append(LibraryStore::Change::data(withSuffix(item.filename, QStringLiteral("veskpointer")), *pointer));
     }
     QList<CaptureItem> next{item};
     next.append(items_);
@@ -462,8 +453,10 @@ void AppModel::remove(const CaptureItem& item)
         changes.append(LibraryStore::Change::remove(withSuffix(record.filename, QStringLiteral("veskvideo"))));
         changes.append(LibraryStore::Change::remove(withSuffix(record.filename, QStringLiteral("veskpointer"))));
         // Copies of an unusable edit project that the recording editor kept go with the recording.
-        for (const QString& copy : RecordingProjectStore::recoveredCopies(Files::join(library_, record.filename))) {
-            changes.append(LibraryStore::Change::remove(QFileInfo(copy).fileName()));
+        if (features.recoveredProjectCopies) {
+            for (const QString& copy : features.recoveredProjectCopies(Files::join(library_, record.filename))) {
+                changes.append(LibraryStore::Change::remove(QFileInfo(copy).fileName()));
+            }
         }
     }
     QList<CaptureItem> next;
@@ -571,7 +564,7 @@ QCoro::Task<> AppModel::runExport(QImage image, CaptureItem item)
     std::optional<QString> written;
     std::optional<QString> failure;
     try {
-        auto presenting = ImageExporter::present(image, item.title, exportOptions());
+        auto presenting = features.exportImage(image, item.title, exportOptions());
         written = co_await presenting;
     } catch (const std::exception& error) {
         failure = describe(error);

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "editor/tools/ImageExportOptions.h"
+#include "library/CameraOverlayOptions.h"
 #include "library/CaptureItem.h"
 #include "library/CapturePresentation.h"
+#include "library/ImageExportOptions.h"
 #include "library/LibraryStore.h"
-#include "quickaccess/QuickAccessCorner.h"
-#include "recording/RecordingElapsed.h"
-#include "recording/capture/CameraOverlayOptions.h"
+#include "library/QuickAccessCorner.h"
+#include "library/RecordingElapsed.h"
 
 #include <QImage>
 #include <QList>
@@ -135,6 +135,21 @@ public:
     void toggleFavorite(const CaptureItem& item);
     QList<CaptureItem> filtered() const;
     void chooseCaptureBackground();
+
+    // What the features do for every model, installed once at start-up by the application. The library
+    // knows no feature: it hands them the pictures and paths and stores what they give back.
+    struct FeatureHooks {
+        // The editable project kept beside a framed screenshot, from the bare capture and its backdrop.
+        std::function<QByteArray(const QImage& image, const CapturePresentation& presentation)> framedProject;
+        // The editable pointer data recorded with a video, to keep beside it; none when it has none.
+        std::function<std::optional<QByteArray>(const QString& videoPath)> recordingPointer;
+        // Copies of an unusable edit project that the recording editor kept beside a video.
+        std::function<QStringList(const QString& videoPath)> recoveredProjectCopies;
+        // Asks where to save the image and writes it; the path written, or none when the user cancelled.
+        std::function<QCoro::Task<std::optional<QString>>(QImage image, QString title, ImageExportOptions options)>
+            exportImage;
+    };
+    static FeatureHooks features;
 
     // Hooks to the shell; a hook that is not set is skipped.
     std::function<void(const CaptureItem&)> onEdit;

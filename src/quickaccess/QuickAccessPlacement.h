@@ -1,6 +1,6 @@
 #pragma once
 
-#include "quickaccess/QuickAccessCorner.h"
+#include "library/QuickAccessCorner.h"
 
 #include <QList>
 #include <QPointF>

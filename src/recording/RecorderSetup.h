@@ -1,7 +1,7 @@
 #pragma once
 
+#include "library/CameraOverlayOptions.h"
 #include "platform/screen/ScreenStream.h"
-#include "recording/capture/CameraOverlayOptions.h"
 #include "recording/RecordingFilter.h"
 #include "recording/capture/RecordingPointerTarget.h"
 

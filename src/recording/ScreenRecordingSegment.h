@@ -1,10 +1,10 @@
 #pragma once
 
+#include "library/CameraOverlayOptions.h"
 #include "library/CancellableTask.h"
 #include "platform/screen/RecordingStream.h"
 #include "recording/RecordingSegmentSource.h"
 #include "recording/RecordingSignal.h"
-#include "recording/capture/CameraOverlayOptions.h"
 #include "recording/capture/CameraRecording.h"
 #include "recording/capture/RecordingPointerTarget.h"
 

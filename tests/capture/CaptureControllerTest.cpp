@@ -1,21 +1,15 @@
 #include "capture/CaptureController.h"
 
+#include "capture/CapturePlatformFixture.h"
 #include "capture/RecognizedTextView.h"
 #include "capture/RegionSelector.h"
 #include "capture/SelectionPanel.h"
 #include "capture/WindowPicker.h"
 #include "capture/allinone/UnifiedCaptureController.h"
-#include "library/AppModel.h"
 #include "platform/Platform.h"
 #include "platform/PlatformError.h"
-#include "platform/UserDefaults.h"
 #include "recording/Recorder.h"
-#include "support/FakeClipboard.h"
-#include "support/FakeDesktopAppearance.h"
-#include "support/FakeDisplayList.h"
-#include "support/FakeRecognizer.h"
 #include "support/FakeScreen.h"
-#include "support/FakeScreenAccess.h"
 #include "ui/VeskWindow.h"
 
 #include <QApplication>
@@ -23,7 +17,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -44,26 +37,14 @@ public:
     }
 };
 
-class CaptureControllerTest : public ::testing::Test {
+class CaptureControllerTest : public test::CapturePlatformFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder.isValid());
-        displays = std::make_shared<test::FakeDisplayList>();
-        displays->setMonitors(test::FakeDisplayList::fromQtScreens());
-        Platform::setDisplayList(displays);
+        CapturePlatformFixture::SetUp();
         Platform::setWindowList(windows);
         Platform::setScreenGrabber(grabber);
         Platform::setScreenCursor(std::make_shared<test::FakeScreenCursor>());
-        Platform::setScreenAccess(access);
-        Platform::setClipboard(clipboard);
-        Platform::setRecognizer(recognizer);
-        // The shared window styler keeps the appearance service it was made with: install it once.
-        static const auto appearance = std::make_shared<test::FakeDesktopAppearance>();
-        Platform::setDesktopAppearance(appearance);
-
-        defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("defaults.json")));
-        model = std::make_unique<AppModel>(folder.filePath(QStringLiteral("Library")), *defaults);
         model->onShowLibrary = [this] { ++libraryShown; };
         controller = std::make_unique<CaptureController>(*model);
         controller->sleep = [this](std::chrono::milliseconds duration, CancellableTask*) -> QCoro::Task<> {
@@ -71,8 +52,6 @@ protected:
             frozenStatusAtSleep.append(model->frozenCaptureStatus());
             co_return;
         };
-        ownWindow.setWindowTitle(QStringLiteral("Vesk"));
-        ownWindow.show();
     }
 
     void TearDown() override
@@ -116,17 +95,9 @@ protected:
         return found;
     }
 
-    QTemporaryDir folder;
-    std::shared_ptr<test::FakeDisplayList> displays;
     std::shared_ptr<test::FakeWindowList> windows = std::make_shared<test::FakeWindowList>();
     std::shared_ptr<WindowGrabber> grabber = std::make_shared<WindowGrabber>();
-    std::shared_ptr<test::FakeScreenAccess> access = std::make_shared<test::FakeScreenAccess>(true);
-    std::shared_ptr<test::FakeClipboard> clipboard = std::make_shared<test::FakeClipboard>();
-    std::shared_ptr<test::FakeRecognizer> recognizer = std::make_shared<test::FakeRecognizer>();
-    std::unique_ptr<UserDefaults> defaults;
-    std::unique_ptr<AppModel> model;
     std::unique_ptr<CaptureController> controller;
-    QWidget ownWindow;
     QList<std::chrono::milliseconds> sleeps;
     QStringList frozenStatusAtSleep;
     int libraryShown = 0;

@@ -2,10 +2,10 @@
 // daemon: the take lands in the library as one video of the screen, a stop and a pause take effect at their
 // press, and a recording on one or two cores with clicks drawn in ends with a playable video.
 #include "app/ShortcutManager.h"
+#include "library/CameraOverlayOptions.h"
 #include "library/CaptureItem.h"
 #include "platform/media/Asset.h"
 #include "platform/media/FrameSource.h"
-#include "recording/capture/CameraOverlayOptions.h"
 #include "support/BuiltProgram.h"
 #include "support/HelperProcess.h"
 #include "support/PulseAudioSession.h"

@@ -1,6 +1,6 @@
 #include "recording/edit/RecordingEditSelection.h"
 #include "recording/edit/RecordingEdits.h"
-#include "videoeditor/model/VideoTrimRange.h"
+#include "recording/edit/VideoTrimRange.h"
 
 #include "recording/RecordingFixtures.h"
 #include "support/ErrorSentence.h"

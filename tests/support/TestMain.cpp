@@ -1,5 +1,7 @@
 // Runs every test inside a QApplication on the offscreen platform, with the user's folders pointed at a
 // temporary root so no test touches a real home folder.
+#include "app/FeatureHooks.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -35,5 +37,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vesk"));
     QApplication::setOrganizationName(QStringLiteral("Vesk"));
+    vesk::installFeatureHooks();
     return RUN_ALL_TESTS();
 }

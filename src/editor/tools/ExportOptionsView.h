@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/tools/ImageExportFormat.h"
+#include "library/ImageExportFormat.h"
 
 #include <QSize>
 #include <QWidget>

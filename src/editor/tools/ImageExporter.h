@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/tools/ImageExportOptions.h"
+#include "library/ImageExportOptions.h"
 
 #include <QByteArray>
 #include <QImage>

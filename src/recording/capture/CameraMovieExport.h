@@ -1,7 +1,7 @@
 #pragma once
 
+#include "library/CameraOverlayOptions.h"
 #include "platform/media/Time.h"
-#include "recording/capture/CameraOverlayOptions.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recording/capture/CameraOverlayOptions.h"
+#include "library/CameraOverlayOptions.h"
 
 #include <QImage>
 

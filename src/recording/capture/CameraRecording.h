@@ -1,7 +1,7 @@
 #pragma once
 
+#include "library/CameraOverlayOptions.h"
 #include "recording/capture/CameraClipWriter.h"
-#include "recording/capture/CameraOverlayOptions.h"
 
 #include <QFuture>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "library/CameraOverlayOptions.h"
 #include "library/Json.h"
-#include "recording/capture/CameraOverlayOptions.h"
 #include "recording/capture/RecordingPointerClick.h"
 #include "recording/capture/RecordingPointerSample.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "library/Json.h"
-#include "videoeditor/model/VideoTrimRange.h"
+#include "recording/edit/VideoTrimRange.h"
 
 #include <QString>
 

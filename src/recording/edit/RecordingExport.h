@@ -5,7 +5,7 @@
 #include "recording/edit/RecordingEdits.h"
 #include "recording/edit/RecordingGIFOptions.h"
 #include "recording/edit/RecordingZoomPlan.h"
-#include "videoeditor/model/VideoTrimRange.h"
+#include "recording/edit/VideoTrimRange.h"
 
 #include <QString>
 

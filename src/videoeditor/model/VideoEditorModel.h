@@ -1,22 +1,22 @@
 #pragma once
 
+#include "library/CancellableTask.h"
 #include "platform/FileIdentity.h"
 #include "recording/capture/RecordingPointerOptions.h"
+#include "recording/capture/RecordingPointerPlan.h"
 #include "recording/capture/RecordingPointerSample.h"
 #include "recording/capture/RecordingPointerSection.h"
 #include "recording/capture/RecordingPointerTrack.h"
 #include "recording/edit/RecordingCanvasOptions.h"
 #include "recording/edit/RecordingEditProject.h"
-#include "recording/edit/RecordingExport.h"
 #include "recording/edit/RecordingEdits.h"
+#include "recording/edit/RecordingExport.h"
 #include "recording/edit/RecordingGIFOptions.h"
-#include "recording/edit/RecordingZoomTrack.h"
-#include "library/CancellableTask.h"
-#include "recording/capture/RecordingPointerPlan.h"
 #include "recording/edit/RecordingZoomPlan.h"
+#include "recording/edit/RecordingZoomTrack.h"
+#include "recording/edit/VideoTrimRange.h"
 #include "videoeditor/model/PreviewPlayer.h"
 #include "videoeditor/model/VideoThumbnail.h"
-#include "videoeditor/model/VideoTrimRange.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,7 @@
 // Saving what is pending before the recording editor closes, and making the model inert once it has.
 #include "videoeditor/model/VideoEditorModel.h"
 
-#include "videoeditor/model/VideoTimecode.h"
+#include "recording/edit/VideoTimecode.h"
 
 namespace vesk {
 

@@ -5,9 +5,9 @@
 #include "library/LaterResult.h"
 #include "platform/media/Asset.h"
 #include "recording/edit/RecordingEditComposition.h"
+#include "recording/edit/VideoTimecode.h"
 #include "videoeditor/model/BackgroundOutcome.h"
 #include "videoeditor/model/VideoFilmstrip.h"
-#include "videoeditor/model/VideoTimecode.h"
 
 #include <QPointer>
 

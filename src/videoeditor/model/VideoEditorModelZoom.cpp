@@ -3,7 +3,7 @@
 
 #include "library/VeskError.h"
 #include "recording/edit/RecordingZoomSuggestions.h"
-#include "videoeditor/model/VideoTimecode.h"
+#include "recording/edit/VideoTimecode.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "videoeditor/model/VideoTrimRange.h"
+#include "recording/edit/VideoTrimRange.h"
 
 #include <QImage>
 #include <QScrollArea>

@@ -1,9 +1,9 @@
 #include "videoeditor/views/RecordingZoomLane.h"
 
+#include "recording/edit/VideoTimecode.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "videoeditor/model/VideoEditorModel.h"
-#include "videoeditor/model/VideoTimecode.h"
 #include "videoeditor/views/VideoEditorStyle.h"
 
 #include <QEvent>

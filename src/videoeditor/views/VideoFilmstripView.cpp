@@ -1,8 +1,8 @@
 #include "videoeditor/views/VideoFilmstripView.h"
 
+#include "recording/edit/VideoTimecode.h"
 #include "ui/Theme.h"
 #include "videoeditor/model/VideoEditorModel.h"
-#include "videoeditor/model/VideoTimecode.h"
 #include "videoeditor/views/TimelineGestureArea.h"
 #include "videoeditor/views/VideoEditorStyle.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "recording/edit/VideoTrimRange.h"
 #include "videoeditor/model/VideoTrimDrag.h"
-#include "videoeditor/model/VideoTrimRange.h"
 
 #include <QList>
 #include <QRectF>

@@ -1,5 +1,6 @@
 #include "videoeditor/views/VideoTrimControls.h"
 
+#include "recording/edit/VideoTimecode.h"
 #include "ui/Divider.h"
 #include "ui/PlainLabel.h"
 #include "ui/PullDownButton.h"
@@ -8,9 +9,8 @@
 #include "ui/Theme.h"
 #include "ui/VeskButtonStyle.h"
 #include "videoeditor/model/VideoEditorModel.h"
-#include "videoeditor/model/VideoTimecode.h"
-#include "videoeditor/views/RecordingZoomLane.h"
 #include "videoeditor/views/PanelText.h"
+#include "videoeditor/views/RecordingZoomLane.h"
 #include "videoeditor/views/VideoEditorStyle.h"
 #include "videoeditor/views/VideoFilmstripView.h"
 

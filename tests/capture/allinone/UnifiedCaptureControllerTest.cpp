@@ -1,23 +1,15 @@
 #include "capture/allinone/UnifiedCaptureController.h"
 
 #include "capture/CaptureController.h"
+#include "capture/CapturePlatformFixture.h"
 #include "capture/FrozenDisplayLayout.h"
 #include "capture/allinone/UnifiedCaptureModel.h"
 #include "capture/allinone/UnifiedCaptureProgress.h"
 #include "capture/allinone/UnifiedCaptureSelector.h"
-#include "library/AppModel.h"
-#include "platform/Platform.h"
-#include "platform/UserDefaults.h"
 #include "support/AwaitTask.h"
-#include "support/FakeClipboard.h"
-#include "support/FakeDesktopAppearance.h"
-#include "support/FakeDisplayList.h"
-#include "support/FakeRecognizer.h"
-#include "support/FakeScreenAccess.h"
 
 #include <QApplication>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <qcoro/qcorotimer.h>
@@ -29,22 +21,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class UnifiedCaptureControllerTest : public ::testing::Test {
+class UnifiedCaptureControllerTest : public test::CapturePlatformFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder.isValid());
-        displays = std::make_shared<test::FakeDisplayList>();
-        displays->setMonitors(test::FakeDisplayList::fromQtScreens());
-        Platform::setDisplayList(displays);
-        Platform::setScreenAccess(access);
-        Platform::setClipboard(clipboard);
-        Platform::setRecognizer(recognizer);
-        static const auto appearance = std::make_shared<test::FakeDesktopAppearance>();
-        Platform::setDesktopAppearance(appearance);
-
-        defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("defaults.json")));
-        model = std::make_unique<AppModel>(folder.filePath(QStringLiteral("Library")), *defaults);
+        CapturePlatformFixture::SetUp();
         model->recognizeCapture = [](QImage) -> QCoro::Task<QString> { co_return QString(); };
         capture = std::make_unique<CaptureController>(*model);
         unified = std::make_unique<UnifiedCaptureController>(*model, *capture);
@@ -78,8 +59,6 @@ protected:
         };
         unified->record = handOff;
         unified->scroll = handOff;
-        ownWindow.setWindowTitle(QStringLiteral("Vesk"));
-        ownWindow.show();
     }
 
     void TearDown() override
@@ -109,16 +88,8 @@ protected:
         ASSERT_TRUE(ended());
     }
 
-    QTemporaryDir folder;
-    std::shared_ptr<test::FakeDisplayList> displays;
-    std::shared_ptr<test::FakeScreenAccess> access = std::make_shared<test::FakeScreenAccess>(true);
-    std::shared_ptr<test::FakeClipboard> clipboard = std::make_shared<test::FakeClipboard>();
-    std::shared_ptr<test::FakeRecognizer> recognizer = std::make_shared<test::FakeRecognizer>();
-    std::unique_ptr<UserDefaults> defaults;
-    std::unique_ptr<AppModel> model;
     std::unique_ptr<CaptureController> capture;
     std::unique_ptr<UnifiedCaptureController> unified;
-    QWidget ownWindow;
     QList<std::chrono::milliseconds> sleeps;
     QStringList statusAtSleep;
     QList<bool> progressAtSleep;

@@ -7,6 +7,7 @@
 //   STATUS <text>        every new status line
 //   CLIPBOARD <text>     text put on the clipboard
 //   IDLE                 the capture that was asked for has ended
+#include "app/FeatureHooks.h"
 #include "capture/CaptureController.h"
 #include "capture/RegionSelector.h"
 #include "capture/SelectionPanel.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Vesk"));
     ImageInput::raiseAllocationLimit();
     Platform::installDefaults();
+    installFeatureHooks();
     AppModel& model = AppModel::shared();
     CaptureController& controller = CaptureController::shared();
     UnifiedCaptureController& unified = UnifiedCaptureController::shared();

@@ -19,6 +19,7 @@
 // A path names a widget from the window down, one segment per level: its object name, or its class and
 // its index among the siblings of that class ("QLabel#1"). The printed lines carry the same paths.
 #include "app/AppDelegate.h"
+#include "app/FeatureHooks.h"
 #include "app/MenuActions.h"
 #include "app/ShortcutManager.h"
 #include "editor/canvas/EditorWindow.h"
@@ -191,6 +192,7 @@ int main(int argc, char** argv)
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vesk"));
+    installFeatureHooks();
 
     QStringList arguments = QApplication::arguments().mid(1);
     if (arguments.isEmpty()) return fail(QStringLiteral("Name a view: library, editor, timeline or recording."));

@@ -8,11 +8,11 @@
 #include "platform/media/PlayerItem.h"
 #include "platform/media/SystemClock.h"
 #include "recording/edit/RecordingEditComposition.h"
+#include "recording/edit/VideoTimecode.h"
+#include "recording/edit/VideoTrimRange.h"
 #include "videoeditor/model/MediaPreviewPlayer.h"
 #include "videoeditor/model/VideoEditorModel.h"
 #include "videoeditor/model/VideoFilmstrip.h"
-#include "videoeditor/model/VideoTimecode.h"
-#include "videoeditor/model/VideoTrimRange.h"
 
 #include "support/AwaitTask.h"
 #include "support/Eventually.h"

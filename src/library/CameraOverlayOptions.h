@@ -1,8 +1,8 @@
 #pragma once
 
+#include "library/CameraPosition.h"
+#include "library/CameraShape.h"
 #include "library/Json.h"
-#include "recording/capture/CameraPosition.h"
-#include "recording/capture/CameraShape.h"
 
 #include <QByteArray>
 #include <QRectF>

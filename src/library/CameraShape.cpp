@@ -1,4 +1,4 @@
-#include "recording/capture/CameraShape.h"
+#include "library/CameraShape.h"
 
 #include "library/EnumText.h"
 

@@ -1,4 +1,4 @@
-#include "quickaccess/QuickAccessCorner.h"
+#include "library/QuickAccessCorner.h"
 
 #include "library/EnumText.h"
 

@@ -1,5 +1,5 @@
-#include "videoeditor/model/VideoTimecode.h"
-#include "videoeditor/model/VideoTrimRange.h"
+#include "recording/edit/VideoTimecode.h"
+#include "recording/edit/VideoTrimRange.h"
 
 #include <gtest/gtest.h>
 

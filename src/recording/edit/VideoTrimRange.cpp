@@ -1,7 +1,7 @@
-#include "videoeditor/model/VideoTrimRange.h"
+#include "recording/edit/VideoTrimRange.h"
 
 #include "library/VeskError.h"
-#include "videoeditor/model/VideoTimecode.h"
+#include "recording/edit/VideoTimecode.h"
 
 #include <algorithm>
 #include <cmath>

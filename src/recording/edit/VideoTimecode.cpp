@@ -1,4 +1,4 @@
-#include "videoeditor/model/VideoTimecode.h"
+#include "recording/edit/VideoTimecode.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "editor/tools/ImageExportFormat.h"
+#include "library/ImageExportFormat.h"
 
 #include "library/EnumText.h"
 

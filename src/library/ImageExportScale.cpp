@@ -1,4 +1,4 @@
-#include "editor/tools/ImageExportScale.h"
+#include "library/ImageExportScale.h"
 
 #include "library/EnumText.h"
 

@@ -1,4 +1,4 @@
-#include "recording/capture/CameraOverlayOptions.h"
+#include "library/CameraOverlayOptions.h"
 
 #include <algorithm>
 #include <cmath>

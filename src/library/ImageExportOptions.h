@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/tools/ImageExportFormat.h"
-#include "editor/tools/ImageExportScale.h"
+#include "library/ImageExportFormat.h"
+#include "library/ImageExportScale.h"
 
 #include <QSize>
 

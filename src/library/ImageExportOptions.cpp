@@ -1,4 +1,4 @@
-#include "editor/tools/ImageExportOptions.h"
+#include "library/ImageExportOptions.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "recording/capture/CameraPosition.h"
+#include "library/CameraPosition.h"
 
 #include "library/EnumText.h"
 
