@@ -7,7 +7,7 @@
 #include "ui/Popover.h"
 #include "ui/PullDownButton.h"
 #include "videoeditor/model/VideoEditorModel.h"
-#include "videoeditor/model/VideoTimecode.h"
+#include "recording/edit/VideoTimecode.h"
 #include "videoeditor/views/RecordingCanvasControls.h"
 #include "videoeditor/views/RecordingEditorWindow.h"
 #include "videoeditor/views/RecordingZoomControls.h"
