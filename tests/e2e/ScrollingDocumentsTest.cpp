@@ -286,7 +286,7 @@ bool settles(const XvfbSession& x, const QRect& region, std::chrono::millisecond
     clock.start();
     still.start();
     while (clock.elapsed() < std::chrono::milliseconds(limit).count()) {
-        const QImage now = grabber.grab(region);
+        const QImage now = grabber.grab(region, vesk::ScreenComposition());
         if (now != last) {
             last = now;
             still.restart();
