@@ -1,6 +1,7 @@
 // The real Vesk records the display from its global shortcuts on a private Xvfb with a private PulseAudio
 // daemon: the take lands in the library as one video of the screen, a stop and a pause take effect at their
-// press, and a recording on one or two cores with clicks drawn in ends with a playable video.
+// press, a recording on one or two cores with clicks drawn in ends with a playable video, the recording controls
+// leave what lies under them in the video, and a window recording shows only the window's own pixels.
 #include "app/ShortcutManager.h"
 #include "library/CameraOverlayOptions.h"
 #include "library/CaptureItem.h"
