@@ -29,6 +29,17 @@ namespace vesk {
 
 namespace {
 
+// Every feature hook is required: a program that makes a model without installing them stops here, saying
+// so, instead of failing on whichever hook it happens to call first.
+const AppModel::FeatureHooks& installedFeatures()
+{
+    const AppModel::FeatureHooks& hooks = AppModel::features;
+    if (!hooks.framedProject || !hooks.recordingPointer || !hooks.recoveredProjectCopies || !hooks.exportImage) {
+        qFatal("AppModel::features has hooks missing: the program must call installFeatureHooks() at start-up.");
+    }
+    return hooks;
+}
+
 // The read styles of the settings.
 class SettingsReader {
 public:
@@ -162,14 +173,6 @@ void AppModel::load()
 AppModel::~AppModel() = default;
 
 AppModel::FeatureHooks AppModel::features;
-
-const AppModel::FeatureHooks& AppModel::installedFeatures()
-{
-    if (!features.framedProject || !features.recordingPointer || !features.recoveredProjectCopies || !features.exportImage) {
-        qFatal("AppModel::features has hooks missing: the program must call installFeatureHooks() at start-up.");
-    }
-    return features;
-}
 
 AppModel& AppModel::shared()
 {

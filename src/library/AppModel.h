@@ -137,8 +137,7 @@ public:
     void chooseCaptureBackground();
 
     // What the features do for every model, installed once at start-up by the application. The library
-    // knows no feature: it hands them the pictures and paths and stores what they give back. Every hook is
-    // required: a model used without them stops with a message saying so.
+    // knows no feature: it hands them the pictures and paths and stores what they give back.
     struct FeatureHooks {
         // The editable project kept beside a framed screenshot, from the bare capture and its backdrop.
         std::function<QByteArray(const QImage& image, const CapturePresentation& presentation)> framedProject;
@@ -267,8 +266,6 @@ Q_SIGNALS:
     VESK_PUBLISHED(bool, showCaptureMagnifier, setShowCaptureMagnifier) = true;
 
 private:
-    // The features' hooks; stops the program if the application did not install them.
-    static const FeatureHooks& installedFeatures();
     void readSettings();
     void load();
     // The only way items change: after the store committed the new list.
