@@ -115,7 +115,8 @@ QCoro::Task<QString> ImageTools::recognize(QImage image)
 {
     std::shared_ptr<Recognizer> recognizer = Platform::recognizer();
     // The job holds its own references, so it runs to the end even if nobody waits for it any more.
-    QCoro::Task<RecognizedContent> recognizing = inBackground([recognizer, image] { return recognizer->recognize(image); }, &recognitionPool());
+    QCoro::Task<RecognizedContent> recognizing =
+        inBackground([recognizer, image] { return recognizer->recognize(image); }, &recognitionPool());
     const RecognizedContent content = co_await std::move(recognizing);
     co_return joinRecognized(content);
 }

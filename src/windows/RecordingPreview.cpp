@@ -47,7 +47,8 @@ std::optional<QImage> decodeFirstFrame(const QString& path, const std::shared_pt
 QCoro::Task<std::optional<QImage>> RecordingPreview::firstFrame(QString path,
                                                                  std::shared_ptr<const std::atomic<bool>> cancel)
 {
-    QCoro::Task<std::optional<QImage>> decoding = inBackground([path, cancel] { return decodeFirstFrame(path, cancel); }, &decoders());
+    QCoro::Task<std::optional<QImage>> decoding =
+        inBackground([path, cancel] { return decodeFirstFrame(path, cancel); }, &decoders());
     co_return co_await std::move(decoding);
 }
 

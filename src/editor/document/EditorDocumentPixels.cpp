@@ -33,8 +33,9 @@ QCoro::Task<> EditorDocument::processPixels(QString message, PixelOperation oper
     setInfo(message);
 
     const auto cancel = std::make_shared<std::atomic<bool>>(false);
-    QCoro::Task<PixelResult> working =
-        inBackground([operation = std::move(operation), image = *image, cancel] { return operation(image, [&cancel] { return cancel->load(); }); });
+    QCoro::Task<PixelResult> working = inBackground([operation = std::move(operation), image = *image, cancel] {
+        return operation(image, [&cancel] { return cancel->load(); });
+    });
     m_pixelCancel = cancel;
     QPointer<EditorDocument> self(this);
     std::optional<PixelResult> result;
