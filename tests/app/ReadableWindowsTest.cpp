@@ -415,7 +415,18 @@ protected:
     {
         delegate->edit(video);
         auto* window = qobject_cast<RecordingEditorWindow*>(delegate->recordingEditors.at(video.id).data());
-        EXPECT_TRUE(test::eventually([&] { return window->model().range().has_value(); }));
+        VideoEditorModel& model = window->model();
+        EXPECT_TRUE(test::eventually([&] { return model.range().has_value(); }));
+        // One zoom, selected: the lane under the filmstrip and the zoom's own fields show.
+        if (model.zooms().clips.isEmpty()) {
+            RecordingZoomClip zoom;
+            zoom.start = 0.2;
+            zoom.end = 0.8;
+            zoom.focus = {RecordingZoomFocus{QUuid::createUuid(), 0.2, 0.5, 0.5}};
+            EXPECT_TRUE(model.applyZooms(RecordingZoomTrack{true, {zoom}}));
+            model.selectZoom(zoom.id, false);
+        }
+        EXPECT_TRUE(test::eventually([&] { return !model.preparingCanvas(); }));
         window->view().refreshNow();
         return window;
     }

@@ -137,15 +137,11 @@ void VideoFilmstripView::refresh()
 
 void VideoFilmstripView::setLane(QWidget* lane)
 {
-    if (lane_ == lane) return;
-    if (lane_) lane_->removeEventFilter(this);
     lane_ = lane;
-    if (lane_) {
-        lane_->setParent(this);
-        // The handles' boxes reach 2 points into the lane and keep their whole hit area.
-        lane_->stackUnder(startHandle_);
-        lane_->installEventFilter(this);
-    }
+    lane_->setParent(this);
+    // The handles' boxes reach 2 points into the lane and keep their whole hit area.
+    lane_->stackUnder(startHandle_);
+    lane_->installEventFilter(this);
     place();
 }
 

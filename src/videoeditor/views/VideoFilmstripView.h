@@ -35,9 +35,8 @@ public:
     const VideoTrimRange& range() const { return range_; }
     // Shows the model's current frames, playhead and clips.
     void refresh();
-    // Takes `lane` in under the frames (it becomes a child of the strip); none hands it back to no one.
+    // Takes `lane` in under the frames, as a child of the strip; once.
     void setLane(QWidget* lane);
-    QWidget* lane() const { return lane_; }
 
     // The width standing for the timeline: the strip less its insets, never below 1.
     double trackWidth() const;

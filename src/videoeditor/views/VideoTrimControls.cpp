@@ -70,7 +70,7 @@ VideoTrimControls::VideoTrimControls(VideoEditorModel& model, std::function<void
     layout->addWidget(buildTimeline());
     zoomLane_ = new RecordingZoomLane(model_, [this] { openZoom_(); }, this);
     zoomLane_->setObjectName(QStringLiteral("zoomLane"));
-    // Under the placeholder here; the filmstrip takes it in under its frames once there is one.
+    // Under the placeholder until the filmstrip takes it in under its frames.
     layout->addWidget(zoomLane_);
     layout->addWidget(buildRangeRow());
     QFrame* divider = Divider::make(Qt::Horizontal, this);
@@ -360,6 +360,8 @@ void VideoTrimControls::refreshTimeline()
             filmstrip_ = new VideoFilmstripView(model_, *range, timeline_);
             filmstrip_->setObjectName(QStringLiteral("filmstrip"));
             timeline_->layout()->addWidget(filmstrip_);
+            // A timeline, once loaded, stays: the lane moves in under its frames for good.
+            filmstrip_->setLane(zoomLane_);
         } else {
             filmstrip_->setRange(*range);
         }
@@ -367,29 +369,12 @@ void VideoTrimControls::refreshTimeline()
     }
     if (filmstrip_) setShown(filmstrip_, range.has_value());
     setShown(placeholder_, !range);
-    placeLane(range.has_value());
     const bool loading = model_.loading();
     setShown(spinner_, loading);
     setLabelText(placeholderLabel_, loading ? tr("Loading timeline…") : tr("Timeline unavailable"));
     const QString sheet = QStringLiteral("QFrame#timelinePlaceholder { background: %1; border-radius: 8px; }")
                               .arg(Theme::canvas(Theme::schemeOf(this)).name());
     if (placeholder_->styleSheet() != sheet) placeholder_->setStyleSheet(sheet);
-}
-
-void VideoTrimControls::placeLane(bool underFrames)
-{
-    const bool inStrip = filmstrip_ && filmstrip_->lane() == zoomLane_;
-    if (underFrames == inStrip || !filmstrip_) return;
-    const bool shown = zoomLane_->isVisibleTo(zoomLane_->parentWidget());
-    if (underFrames) {
-        filmstrip_->setLane(zoomLane_);
-    } else {
-        filmstrip_->setLane(nullptr);
-        // Right after the timeline, where the lane stands without a filmstrip.
-        auto* stack = static_cast<QVBoxLayout*>(layout());
-        stack->insertWidget(stack->indexOf(timeline_) + 1, zoomLane_);
-    }
-    zoomLane_->setVisible(shown);
 }
 
 void VideoTrimControls::refreshClipPicker()

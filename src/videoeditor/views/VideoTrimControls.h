@@ -81,8 +81,6 @@ private:
     QPushButton* editButton(const QString& text, const QString& symbol, const QString& help);
     void refresh();
     void refreshTimeline();
-    // The zoom lane under the filmstrip's frames, or under the placeholder while there is no filmstrip.
-    void placeLane(bool underFrames);
     void refreshClipPicker();
     void refreshStatus();
     void focusMoved();
