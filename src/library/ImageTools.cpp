@@ -2,10 +2,13 @@
 
 #include "library/VeskError.h"
 #include "platform/Clipboard.h"
+#include "platform/OpaquePixels.h"
 #include "platform/Platform.h"
 #include "platform/recognition/Recognizer.h"
 
 #include <QBuffer>
+#include <QByteArrayView>
+#include <QtEndian>
 #include <QColorSpace>
 #include <QImageWriter>
 #include <QPainter>
@@ -58,17 +61,6 @@ QString joinRecognized(const RecognizedContent& content)
     return entries.join(QLatin1Char('\n'));
 }
 
-// Whether a 32-bit picture with an alpha channel has only opaque pixels.
-bool isOpaqueArgb32(const QImage& image)
-{
-    if (image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_ARGB32) return false;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        if (!std::all_of(row, row + image.width(), [](QRgb pixel) { return qAlpha(pixel) == 255; })) return false;
-    }
-    return true;
-}
-
 } // namespace
 
 std::optional<QImage> ImageTools::context(qint64 width, qint64 height)
@@ -102,10 +94,42 @@ QByteArray ImageTools::png(const QImage& image)
     if (!writer.canWrite()) throw VeskError(QStringLiteral("Could not create image data."));
     writer.setQuality(pngQuality);
     // An opaque picture is written without its alpha channel: the same pixels in three bytes instead of four.
-    const QImage written = isOpaqueArgb32(image) ? image.convertToFormat(QImage::Format_RGB32)
-                                                                      : image;
+    // Opaque premultiplied pixels are valid RGB32 ones, so they are read in place, not copied. The wrapper
+    // takes the bits as writable only because a read-only one is copied when its colour space is set; the
+    // writer never changes them.
+    QImage written = image;
+    if (OpaquePixels::in(image)) {
+        written = QImage(const_cast<uchar*>(image.constBits()), image.width(), image.height(), image.bytesPerLine(),
+                         QImage::Format_RGB32);
+        written.setColorSpace(image.colorSpace());
+        written.setDotsPerMeterX(image.dotsPerMeterX());
+        written.setDotsPerMeterY(image.dotsPerMeterY());
+        written.setOffset(image.offset());
+        for (const QString& key : image.textKeys()) written.setText(key, image.text(key));
+    }
     if (!writer.write(written)) throw VeskError(QStringLiteral("Could not encode image."));
     return bytes;
+}
+
+std::optional<QByteArray> ImageTools::strippedPng(const QByteArray& file)
+{
+    static const QByteArrayView signature("\x89PNG\r\n\x1a\n", 8);
+    if (!QByteArrayView(file).startsWith(signature)) return std::nullopt;
+    QByteArray kept;
+    kept.reserve(file.size());
+    kept += signature;
+    qsizetype at = signature.size();
+    for (;;) {
+        // Length, type, data, CRC.
+        if (file.size() - at < 12) return std::nullopt;
+        const quint32 length = qFromBigEndian<quint32>(file.constData() + at);
+        if (length > quint32(file.size() - at - 12)) return std::nullopt;
+        const QByteArrayView type(file.constData() + at + 4, 4);
+        if (type == "acTL" || type == "eXIf") return std::nullopt;
+        if (type != "tEXt" && type != "zTXt" && type != "iTXt" && type != "tIME") kept.append(file.constData() + at, 12 + qsizetype(length));
+        at += 12 + qsizetype(length);
+        if (type == "IEND") return kept;
+    }
 }
 
 void ImageTools::copy(const QImage& image)
