@@ -303,7 +303,7 @@ QString AppModel::keepRefusedCapture(const QList<LibraryStore::Change>& changes)
 }
 
 CaptureItem AppModel::add(const QImage& image, const QString& title, bool edit,
-                          const std::optional<CapturePresentation>& presentation, const std::optional<QByteArray>& png)
+                          const std::optional<CapturePresentation>& presentation)
 {
     const QUuid id = QUuid::createUuid();
     const bool framed = presentation && presentation->background != QLatin1String("None");
@@ -324,7 +324,7 @@ CaptureItem AppModel::add(const QImage& image, const QString& title, bool edit,
     item.width = stored.width();
     item.height = stored.height();
 
-    QList<LibraryStore::Change> changes{LibraryStore::Change::data(item.filename, png && !framed ? *png : ImageTools::png(stored))};
+    QList<LibraryStore::Change> changes{LibraryStore::Change::data(item.filename, ImageTools::png(stored))};
     if (framed) {
         changes.append(LibraryStore::Change::data(uuidText(id) + QStringLiteral(".vesk"),
                                                   features.framedProject(image, *presentation)));
@@ -490,9 +490,7 @@ void AppModel::addImageFiles(const QList<QUrl>& urls)
         // The path's own bytes: a name that is not UTF-8 must open the file it names, not a look-alike.
         const QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
         const QString name = QFile::decodeName(path.mid(path.lastIndexOf('/') + 1));
-        // A PNG file's own bytes become the library's copy of a still picture, which then needs no encoding.
-        QByteArray png;
-        const auto image = ImageInput::readNative(path, 0, &png);
+        const auto image = ImageInput::readNative(path);
         if (!image) {
             setStatus(QStringLiteral("Could not open \"%1\" as an image: %2.").arg(name, ImageInput::unreadableReason(path)));
             refused = true;
@@ -500,7 +498,7 @@ void AppModel::addImageFiles(const QList<QUrl>& urls)
         }
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
         try {
-            add(*image, dot > 0 ? name.left(dot) : name, true, std::nullopt, ImageTools::strippedPng(png));
+            add(*image, dot > 0 ? name.left(dot) : name, true, std::nullopt);
         } catch (const std::exception& error) {
             reportFailure(error);
             refused = true;

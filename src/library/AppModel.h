@@ -112,10 +112,8 @@ public:
 
     // Adds a still image (framed on the presentation's backdrop, if any) and returns its record; with `edit`
     // the capture is shown afterwards. Its text is recognised in the background. Throws on failure.
-    // `png`, when the caller has it, is a PNG that decodes to exactly `image` (the file it was read from);
-    // an unframed capture keeps those bytes instead of encoding the picture again.
     CaptureItem add(const QImage& image, const QString& title, bool edit,
-                    const std::optional<CapturePresentation>& presentation, const std::optional<QByteArray>& png = std::nullopt);
+                    const std::optional<CapturePresentation>& presentation);
     // Adds a finished recording (copied, with its cursor file) and deletes the recorder's work file.
     void addVideo(const QString& path, int width, int height, const QString& title);
     // Replaces a screenshot's image after an edit; returns the store's warning. Throws on failure.

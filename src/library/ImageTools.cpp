@@ -7,8 +7,6 @@
 #include "platform/recognition/Recognizer.h"
 
 #include <QBuffer>
-#include <QByteArrayView>
-#include <QtEndian>
 #include <QColorSpace>
 #include <QImageWriter>
 #include <QPainter>
@@ -109,27 +107,6 @@ QByteArray ImageTools::png(const QImage& image)
     }
     if (!writer.write(written)) throw VeskError(QStringLiteral("Could not encode image."));
     return bytes;
-}
-
-std::optional<QByteArray> ImageTools::strippedPng(const QByteArray& file)
-{
-    static const QByteArrayView signature("\x89PNG\r\n\x1a\n", 8);
-    if (!QByteArrayView(file).startsWith(signature)) return std::nullopt;
-    QByteArray kept;
-    kept.reserve(file.size());
-    kept += signature;
-    qsizetype at = signature.size();
-    for (;;) {
-        // Length, type, data, CRC.
-        if (file.size() - at < 12) return std::nullopt;
-        const quint32 length = qFromBigEndian<quint32>(file.constData() + at);
-        if (length > quint32(file.size() - at - 12)) return std::nullopt;
-        const QByteArrayView type(file.constData() + at + 4, 4);
-        if (type == "acTL" || type == "eXIf") return std::nullopt;
-        if (type != "tEXt" && type != "zTXt" && type != "iTXt" && type != "tIME") kept.append(file.constData() + at, 12 + qsizetype(length));
-        at += 12 + qsizetype(length);
-        if (type == "IEND") return kept;
-    }
 }
 
 void ImageTools::copy(const QImage& image)

@@ -29,10 +29,6 @@ QImage resize(const QImage& image, qint64 width, qint64 height);
 
 // PNG bytes of the image.
 QByteArray png(const QImage& image);
-// The bytes of a PNG file as the library keeps a picture read from it: every chunk but the text and time
-// ones, which hold nothing of the picture and may hold personal details. None when the data is not one
-// complete still PNG: animated, carrying EXIF data (which can turn the picture), or cut short.
-std::optional<QByteArray> strippedPng(const QByteArray& file);
 
 // Replaces the clipboard's content with the image at its pixel size.
 void copy(const QImage& image);

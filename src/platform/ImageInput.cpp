@@ -4,7 +4,6 @@
 #include <QColorSpace>
 #include <QFile>
 #include <QImageReader>
-#include <QtEndian>
 
 #include <libheif/heif.h>
 
@@ -141,18 +140,6 @@ std::optional<QImage> decodeHeif(const QByteArray& bytes, int maxPixelSize)
     return finish(std::move(image), maxPixelSize);
 }
 
-// The most bytes a PNG with this header can sensibly take: its pixels at 16 bits a channel, uncompressed,
-// plus room for its other chunks; -1 when the header is no PNG's or declares a picture too large to read.
-qint64 pngSizeBound(const QByteArray& head)
-{
-    if (head.size() < 24 || !head.startsWith("\x89PNG\r\n\x1a\n") || head.mid(12, 4) != "IHDR") return -1;
-    const qint64 width = qFromBigEndian<quint32>(head.constData() + 16);
-    const qint64 height = qFromBigEndian<quint32>(head.constData() + 20);
-    const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
-    if (width < 1 || height < 1 || width * height > (qint64(1) << 40) || (limit > 0 && width * height * 4 > limit)) return -1;
-    return width * height * 8 + height + (qint64(1) << 20);
-}
-
 std::optional<QImage> decodeDevice(QIODevice& device, int maxPixelSize)
 {
     if (isHeif(device.peek(64))) return decodeHeif(device.readAll(), maxPixelSize);
@@ -180,14 +167,10 @@ bool ImageInput::openRegularFile(QFile& file, const QByteArray& path)
     return true;
 }
 
-std::optional<QImage> ImageInput::readNative(const QByteArray& path, int maxPixelSize, QByteArray* png)
+std::optional<QImage> ImageInput::readNative(const QByteArray& path, int maxPixelSize)
 {
     QFile file;
     if (!openRegularFile(file, path)) return std::nullopt;
-    if (png && file.size() <= pngSizeBound(file.peek(24))) {
-        *png = file.readAll();
-        return decode(*png, maxPixelSize);
-    }
     return decodeDevice(file, maxPixelSize);
 }
 

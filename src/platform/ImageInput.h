@@ -21,10 +21,8 @@ public:
     // Opens a regular file for reading without blocking, checked on the open descriptor; false for
     // anything else (a pipe, a device, a folder), which is then never read.
     static bool openRegularFile(QFile& file, const QByteArray& path);
-    // The same for a path given as the bytes the file system knows it by (not always valid UTF-8). When
-    // `png` is given and the file is a PNG of a plausible size, it receives the file's bytes, which the
-    // picture is then decoded from (read once, so they always belong to the picture).
-    static std::optional<QImage> readNative(const QByteArray& path, int maxPixelSize = 0, QByteArray* png = nullptr);
+    // The same for a path given as the bytes the file system knows it by (not always valid UTF-8).
+    static std::optional<QImage> readNative(const QByteArray& path, int maxPixelSize = 0);
     // Why the file gives no picture, as a clause for "Could not open "<name>" as an image: <clause>.": it is
     // not a regular file, it is too large (W × H), it is not a supported image, or the system's error.
     static QString unreadableReason(const QByteArray& path);

@@ -1,10 +1,8 @@
 #include "editor/document/EditorProject.h"
 #include "library/AppModel.h"
 #include "library/Files.h"
-#include "library/ImageTools.h"
 #include "library/UuidText.h"
 #include "library/VeskError.h"
-#include "platform/ImageInput.h"
 #include "platform/Platform.h"
 #include "platform/UserDefaults.h"
 #include "recording/capture/RecordingPointerStore.h"
@@ -612,21 +610,6 @@ TEST_F(AppModelOperations, ImportAddsEveryReadableFileTitledByItsName)
     model->setStatus(QStringLiteral("Kept."));
     model->importImages();
     EXPECT_EQ(model->status(), QStringLiteral("Kept."));
-}
-
-TEST_F(AppModelOperations, AnImportedPngKeepsItsOwnPictureBytesWithoutItsText)
-{
-    QImage picture = filled(12, 8, Qt::red);
-    picture.setPixelColor(3, 3, QColor(0, 0, 255, 100));
-    picture.setText(QStringLiteral("Comment"), QStringLiteral("taken at home"));
-    const QString path = root.filePath(QStringLiteral("photo.png"));
-    ASSERT_TRUE(picture.save(path));
-    model->addImageFiles({QUrl::fromLocalFile(path)});
-    ASSERT_EQ(model->items().size(), 1);
-    const QByteArray stored = Files::readAll(inLibrary(model->items().first().filename));
-    EXPECT_EQ(stored, *ImageTools::strippedPng(Files::readAll(path)));
-    EXPECT_FALSE(stored.contains("taken at home"));
-    EXPECT_EQ(ImageInput::read(inLibrary(model->items().first().filename)), ImageInput::read(path));
 }
 
 TEST_F(AppModelOperations, OpenedFilesThatCannotBeReadAreNamedAndTheRestAdded)

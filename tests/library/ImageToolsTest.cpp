@@ -6,7 +6,6 @@
 #include "support/FakeRecognizer.h"
 #include "support/SolidImage.h"
 
-#include <QBuffer>
 #include <QColorSpace>
 #include <QCoreApplication>
 #include <QPainter>
@@ -83,43 +82,6 @@ TEST(ImageToolsPng, RoundTripsPixelsAndDropsAnUnusedAlphaChannel)
         EXPECT_EQ(read.convertToFormat(QImage::Format_ARGB32_Premultiplied), source);
     }
     EXPECT_EQ(sentenceOf([] { ImageTools::png(QImage()); }), QStringLiteral("Could not encode image."));
-}
-
-TEST(ImageToolsStrippedPng, KeepsTheChunksOfAStillPictureWithoutTextOrTime)
-{
-    QImage picture = solid(5, 4, QColor(10, 200, 30));
-    picture.setText(QStringLiteral("Comment"), QStringLiteral("taken at home"));
-    QByteArray file;
-    QBuffer buffer(&file);
-    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
-    ASSERT_TRUE(file.contains("taken at home"));
-    // A chunk with an empty body before IEND (the last 12 bytes); its check sum is not looked at.
-    const auto withChunk = [&](const QByteArray& type) {
-        return file.left(file.size() - 12) + QByteArray(4, '\0') + type + QByteArray(4, '\0') + file.right(12);
-    };
-
-    const std::optional<QByteArray> kept = ImageTools::strippedPng(file);
-    ASSERT_TRUE(kept);
-    EXPECT_FALSE(kept->contains("tEXt"));
-    EXPECT_FALSE(kept->contains("taken at home"));
-    EXPECT_EQ(QImage::fromData(*kept, "png"), QImage::fromData(file, "png"));
-    EXPECT_EQ(ImageTools::strippedPng(withChunk("tIME")), kept);
-    const std::optional<QByteArray> keptGamma = ImageTools::strippedPng(withChunk("gAMA"));
-    ASSERT_TRUE(keptGamma);
-    EXPECT_EQ(keptGamma->size(), kept->size() + 12);
-    EXPECT_TRUE(keptGamma->contains("gAMA"));
-
-    const struct {
-        const char* name;
-        QByteArray data;
-    } refused[] = {
-        {"animated", withChunk("acTL")},
-        {"with EXIF data", withChunk("eXIf")},
-        {"without its end", file.left(file.size() - 12)},
-        {"a chunk longer than the file", file.left(8) + QByteArray("\x7f\0\0\0IHDR", 8) + file.mid(16)},
-        {"not a PNG", QByteArray("GIF89a") + file.mid(6)},
-    };
-    for (const auto& c : refused) EXPECT_FALSE(ImageTools::strippedPng(c.data)) << c.name;
 }
 
 TEST(ImageToolsCopy, ReplacesTheClipboardWithTheImage)
