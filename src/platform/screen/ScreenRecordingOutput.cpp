@@ -58,6 +58,12 @@ void ScreenRecordingOutput::begin(QSize size, int framesPerSecond, int audioTrac
     thread_ = std::thread([this, size, framesPerSecond, audioTracks] { run(size, framesPerSecond, audioTracks); });
 }
 
+bool ScreenRecordingOutput::hasRoom() const
+{
+    std::lock_guard guard(lock_);
+    return frames_.size() + pictures_.size() + size_t(converting_) < queueDepth_;
+}
+
 void ScreenRecordingOutput::appendFrame(QImage frame, std::chrono::nanoseconds hostTime)
 {
     {

@@ -48,6 +48,8 @@ public:
 
     // Called by the stream: opens the writer thread for pictures of `size` and the given sound tracks.
     void begin(QSize size, int framesPerSecond, int audioTracks, int queueDepth);
+    // Whether a frame handed over now would be kept rather than dropped for a full queue.
+    bool hasRoom() const;
     // A frame grabbed at `hostTime`; never blocks.
     void appendFrame(QImage frame, std::chrono::nanoseconds hostTime);
     // Stereo samples at 48 kHz of one track, the first of them recorded at `hostTime`.
