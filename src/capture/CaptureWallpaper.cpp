@@ -1,37 +1,15 @@
 #include "capture/CaptureWallpaper.h"
 
 #include "library/BackgroundImages.h"
+#include "library/InBackground.h"
 #include "library/VeskError.h"
 #include "platform/Platform.h"
 #include "platform/screen/DisplayList.h"
 
 #include <QDir>
 #include <QPainter>
-#include <QtConcurrent>
-
-#include <qcoro/qcorofuture.h>
-
-#include <exception>
 
 namespace vesk {
-
-namespace {
-
-struct Loaded {
-    QImage image;
-    std::exception_ptr error;
-};
-
-Loaded loadPicture(const QString& path)
-{
-    try {
-        return Loaded{BackgroundImages::load(path), nullptr};
-    } catch (...) {
-        return Loaded{QImage(), std::current_exception()};
-    }
-}
-
-} // namespace
 
 CaptureWallpaper::CaptureWallpaper(QImage image, ScreenDisplay display)
     : image_(std::move(image))
@@ -51,10 +29,9 @@ QCoro::Task<std::optional<CaptureWallpaper>> CaptureWallpaper::prepare(ScreenDis
     if (!current) throw VeskError(QStringLiteral("The selected display disconnected. Try the capture again."));
 
     const QString path = QDir(libraryFolder).filePath(QStringLiteral("Assets/CaptureBackground.png"));
-    QFuture<Loaded> loading = QtConcurrent::run(loadPicture, path);
-    const Loaded loaded = co_await loading;
-    if (loaded.error) std::rethrow_exception(loaded.error);
-    co_return CaptureWallpaper(loaded.image, *current);
+    QCoro::Task<QImage> loading = inBackground([path] { return BackgroundImages::load(path); });
+    QImage picture = co_await std::move(loading);
+    co_return CaptureWallpaper(std::move(picture), *current);
 }
 
 QImage CaptureWallpaper::drawn() const

@@ -3,6 +3,7 @@
 #include "library/BackgroundImages.h"
 #include "library/Files.h"
 #include "library/ImageTools.h"
+#include "library/InBackground.h"
 #include "library/ReferenceDate.h"
 #include "library/UuidText.h"
 #include "library/VeskError.h"
@@ -20,9 +21,6 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
-#include <QtConcurrent>
-
-#include <qcoro/qcorofuture.h>
 
 #include <cmath>
 #include <limits>
@@ -30,6 +28,17 @@
 namespace vesk {
 
 namespace {
+
+// Every feature hook is required: a program that makes a model without installing them stops here, saying
+// so, instead of failing on whichever hook it happens to call first.
+const AppModel::FeatureHooks& installedFeatures()
+{
+    const AppModel::FeatureHooks& hooks = AppModel::features;
+    if (!hooks.framedProject || !hooks.recordingPointer || !hooks.recoveredProjectCopies || !hooks.exportImage) {
+        qFatal("AppModel::features has hooks missing: the program must call installFeatureHooks() at start-up.");
+    }
+    return hooks;
+}
 
 // The read styles of the settings.
 class SettingsReader {
@@ -327,7 +336,7 @@ CaptureItem AppModel::add(const QImage& image, const QString& title, bool edit,
     QList<LibraryStore::Change> changes{LibraryStore::Change::data(item.filename, ImageTools::png(stored))};
     if (framed) {
         changes.append(LibraryStore::Change::data(uuidText(id) + QStringLiteral(".vesk"),
-                                                  features.framedProject(image, *presentation)));
+                                                  installedFeatures().framedProject(image, *presentation)));
     }
 
     QList<CaptureItem> next{item};
@@ -397,7 +406,7 @@ void AppModel::addVideo(const QString& path, int width, int height, const QStrin
     item.isVideo = true;
 
     QList<LibraryStore::Change> changes{LibraryStore::Change::copy(item.filename, path)};
-    if (const auto pointer = features.recordingPointer(path)) {
+    if (const auto pointer = installedFeatures().recordingPointer(path)) {
         changes.append(LibraryStore::Change::data(withSuffix(item.filename, QStringLiteral("veskpointer")), *pointer));
     }
     QList<CaptureItem> next{item};
@@ -453,10 +462,8 @@ void AppModel::remove(const CaptureItem& item)
         changes.append(LibraryStore::Change::remove(withSuffix(record.filename, QStringLiteral("veskvideo"))));
         changes.append(LibraryStore::Change::remove(withSuffix(record.filename, QStringLiteral("veskpointer"))));
         // Copies of an unusable edit project that the recording editor kept go with the recording.
-        if (features.recoveredProjectCopies) {
-            for (const QString& copy : features.recoveredProjectCopies(Files::join(library_, record.filename))) {
-                changes.append(LibraryStore::Change::remove(QFileInfo(copy).fileName()));
-            }
+        for (const QString& copy : installedFeatures().recoveredProjectCopies(Files::join(library_, record.filename))) {
+            changes.append(LibraryStore::Change::remove(QFileInfo(copy).fileName()));
         }
     }
     QList<CaptureItem> next;
@@ -564,7 +571,7 @@ QCoro::Task<> AppModel::runExport(QImage image, CaptureItem item)
     std::optional<QString> written;
     std::optional<QString> failure;
     try {
-        auto presenting = features.exportImage(image, item.title, exportOptions());
+        auto presenting = installedFeatures().exportImage(image, item.title, exportOptions());
         written = co_await presenting;
     } catch (const std::exception& error) {
         failure = describe(error);
@@ -624,18 +631,18 @@ QCoro::Task<> AppModel::importBackground(QString source)
 {
     QPointer<AppModel> self(this);
     const QString destination = Files::join(library_, QStringLiteral("Assets/CaptureBackground.png"));
-    // Decoding, encoding and writing a large picture stay off the main thread; the error comes back as text.
-    QFuture<QString> work = QtConcurrent::run([source, destination]() -> QString {
-        try {
-            const QImage image = BackgroundImages::load(source);
-            Files::createPrivateDirectories(QFileInfo(destination).absolutePath());
-            Files::writeAtomically(destination, ImageTools::png(image));
-            return {};
-        } catch (const std::exception& error) {
-            return describe(error);
-        }
+    // Decoding, encoding and writing a large picture stay off the main thread.
+    QCoro::Task<> importing = inBackground([source, destination] {
+        const QImage image = BackgroundImages::load(source);
+        Files::createPrivateDirectories(QFileInfo(destination).absolutePath());
+        Files::writeAtomically(destination, ImageTools::png(image));
     });
-    const QString failure = co_await work;
+    QString failure;
+    try {
+        co_await std::move(importing);
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
     if (!self) co_return;
     if (!failure.isEmpty()) {
         setStatus(failure);

@@ -1,5 +1,6 @@
 #include "library/ImageTools.h"
 
+#include "library/InBackground.h"
 #include "library/VeskError.h"
 #include "platform/Clipboard.h"
 #include "platform/Platform.h"
@@ -11,9 +12,6 @@
 #include <QPainter>
 #include <QCoreApplication>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 
@@ -115,23 +113,12 @@ void ImageTools::copy(const QImage& image)
 
 QCoro::Task<QString> ImageTools::recognize(QImage image)
 {
-    struct Outcome {
-        RecognizedContent content;
-        std::exception_ptr error;
-    };
     std::shared_ptr<Recognizer> recognizer = Platform::recognizer();
-    // The job holds its own references, so it runs to the end even if nobody waits for it any more. Its
-    // error travels back by hand: a failed QFuture reports itself cancelled, and would not resume us.
-    QFuture<Outcome> job = QtConcurrent::run(&recognitionPool(), [recognizer, image] {
-        try {
-            return Outcome{recognizer->recognize(image), nullptr};
-        } catch (...) {
-            return Outcome{{}, std::current_exception()};
-        }
-    });
-    const Outcome outcome = co_await job;
-    if (outcome.error) std::rethrow_exception(outcome.error);
-    co_return joinRecognized(outcome.content);
+    // The job holds its own references, so it runs to the end even if nobody waits for it any more.
+    QCoro::Task<RecognizedContent> recognizing =
+        inBackground([recognizer, image] { return recognizer->recognize(image); }, &recognitionPool());
+    const RecognizedContent content = co_await std::move(recognizing);
+    co_return joinRecognized(content);
 }
 
 QImage ImageTools::combine(const QList<QImage>& images, bool vertical, qint64 overlap)

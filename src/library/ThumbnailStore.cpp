@@ -1,11 +1,9 @@
 #include "library/ThumbnailStore.h"
 
+#include "library/InBackground.h"
 #include "platform/ImageInput.h"
 
 #include <QCoreApplication>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
 
 namespace vesk {
 
@@ -39,9 +37,9 @@ ThumbnailStore& ThumbnailStore::shared()
 
 QCoro::Task<std::optional<QImage>> ThumbnailStore::image(QString path, int revision, Cancel cancel)
 {
-    QFuture<std::optional<QImage>> job =
-        QtConcurrent::run(&worker_, [this, path, revision, cancel] { return lookUp(path, revision, cancel); });
-    co_return co_await job;
+    QCoro::Task<std::optional<QImage>> looking =
+        inBackground([this, path, revision, cancel] { return lookUp(path, revision, cancel); }, &worker_);
+    co_return co_await std::move(looking);
 }
 
 std::optional<QImage> ThumbnailStore::lookUp(const QString& path, int revision, const Cancel& cancel)

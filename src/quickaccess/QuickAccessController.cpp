@@ -3,7 +3,7 @@
 #include "capture/CaptureFileCopy.h"
 #include "library/AppModel.h"
 #include "library/CancellationError.h"
-#include "library/LaterResult.h"
+#include "library/InBackground.h"
 #include "library/ProposedFileName.h"
 #include "library/VeskError.h"
 #include "pins/PinController.h"
@@ -24,7 +24,6 @@
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
 
@@ -71,11 +70,6 @@ QPointF pointer()
     const QPoint at = QCursor::pos();
     return placementSpace(QRectF(at.x() + 0.5, at.y() + 0.5, 0, 0)).topLeft();
 }
-
-// What the worker's copy ended with: nothing, or the exception it threw.
-struct SaveOutcome {
-    std::exception_ptr failure;
-};
 
 // Library records name plain files; anything else is treated as a missing file.
 bool plainName(const QString& name)
@@ -261,18 +255,17 @@ QCoro::Task<> QuickAccessController::runSave(QPointer<QuickAccessController> con
 {
     const auto cancelled = std::make_shared<std::atomic<bool>>(false);
     connect(task.get(), &CancellableTask::cancelRequested, task.get(), [cancelled] { cancelled->store(true); });
-    QFuture<SaveOutcome> copying = QtConcurrent::run([source, destination, library, cancelled] {
-        try {
-            CaptureFileCopy::write(QUrl::fromLocalFile(source), QUrl::fromLocalFile(destination), QUrl::fromLocalFile(library),
-                                   [cancelled] { return cancelled->load(); });
-            return SaveOutcome{};
-        } catch (...) {
-            return SaveOutcome{std::current_exception()};
-        }
+    QCoro::Task<> copying = inBackground([source, destination, library, cancelled] {
+        CaptureFileCopy::write(QUrl::fromLocalFile(source), QUrl::fromLocalFile(destination), QUrl::fromLocalFile(library),
+                               [cancelled] { return cancelled->load(); });
     });
-    QCoro::Task<SaveOutcome> waiting = laterResult(copying);
-    const SaveOutcome outcome = co_await std::move(waiting);
-    if (controller) controller->finishSave(item, destination, outcome.failure);
+    std::exception_ptr failure;
+    try {
+        co_await std::move(copying);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (controller) controller->finishSave(item, destination, failure);
     task->finish();
 }
 

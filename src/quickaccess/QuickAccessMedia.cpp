@@ -1,12 +1,9 @@
 #include "quickaccess/QuickAccessMedia.h"
 
 #include "library/CancellationError.h"
+#include "library/InBackground.h"
 #include "library/ThumbnailStore.h"
 #include "platform/media/FrameSource.h"
-
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
 
 #include <cmath>
 
@@ -15,8 +12,8 @@ namespace vesk {
 QCoro::Task<QuickAccessMedia::Preview> QuickAccessMedia::load(CaptureItem item, QString path, Cancel cancel)
 {
     if (item.isVideo) {
-        QFuture<Preview> job = QtConcurrent::run([path, cancel] { return loadRecording(path, cancel); });
-        Preview recording = co_await job;
+        QCoro::Task<Preview> loading = inBackground([path, cancel] { return loadRecording(path, cancel); });
+        Preview recording = co_await std::move(loading);
         co_return recording;
     }
     QCoro::Task<std::optional<QImage>> thumbnail = ThumbnailStore::shared().image(path, item.imageRevision.value_or(0), cancel);

@@ -1,5 +1,6 @@
 #include "quickaccess/QuickAccessPreview.h"
 
+#include "library/InBackground.h"
 #include "platform/Desktop.h"
 #include "platform/ImageInput.h"
 #include "platform/Platform.h"
@@ -14,9 +15,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
 
 namespace vesk {
 
@@ -87,11 +85,11 @@ void QuickAccessPreview::dismiss()
 QCoro::Task<> QuickAccessPreview::load(QPointer<QuickAccessPreview> window, QString path, bool isVideo,
                                        std::shared_ptr<std::atomic<bool>> cancel)
 {
-    QFuture<QuickAccessMedia::Preview> job = QtConcurrent::run([path, isVideo, cancel] {
+    QCoro::Task<QuickAccessMedia::Preview> loading = inBackground([path, isVideo, cancel] {
         if (isVideo) return QuickAccessMedia::loadRecording(path, cancel);
         return QuickAccessMedia::Preview{ImageInput::read(path, maximumSide), std::nullopt};
     });
-    const QuickAccessMedia::Preview preview = co_await job;
+    const QuickAccessMedia::Preview preview = co_await std::move(loading);
     if (!window || cancel->load() || window->loading_ != cancel) co_return;
     window->loading_.reset();
     window->picture_ = preview.picture;

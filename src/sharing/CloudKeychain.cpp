@@ -1,15 +1,13 @@
 #include "sharing/CloudKeychain.h"
 
-#include "library/LaterResult.h"
+#include "library/InBackground.h"
 #include "platform/Platform.h"
 #include "platform/credentials/CredentialStore.h"
 #include "platform/credentials/CredentialStoreError.h"
 #include "sharing/CloudError.h"
 
-#include <QFuture>
 #include <QStringDecoder>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 #include <functional>
@@ -26,11 +24,6 @@ QThreadPool& keyringWorker()
     }();
     return *pool;
 }
-
-struct KeyringOutcome {
-    std::optional<QByteArray> value;
-    std::exception_ptr error;
-};
 
 CloudError keyringFailure(int status, const QString& purpose)
 {
@@ -60,25 +53,16 @@ namespace {
 // Runs one keyring call on the worker and turns its failure into the sentence of this store.
 QCoro::Task<std::optional<QByteArray>> onKeyringWorker(std::function<std::optional<QByteArray>()> call, QString purpose)
 {
-    const QFuture<KeyringOutcome> job = QtConcurrent::run(&keyringWorker(), [call = std::move(call)] {
-        try {
-            return KeyringOutcome{call(), nullptr};
-        } catch (...) {
-            return KeyringOutcome{std::nullopt, std::current_exception()};
-        }
-    });
-    QCoro::Task<KeyringOutcome> waiting = laterResult(job);
-    const KeyringOutcome outcome = co_await std::move(waiting);
-    if (outcome.error) {
-        try {
-            std::rethrow_exception(outcome.error);
-        } catch (const CredentialStoreError& error) {
-            throw keyringFailure(error.status(), purpose);
-        } catch (const std::exception&) {
-            throw keyringFailure(CredentialStoreError::Failed, purpose);
-        }
+    QCoro::Task<std::optional<QByteArray>> calling = inBackground(std::move(call), &keyringWorker());
+    std::optional<QByteArray> value;
+    try {
+        value = co_await std::move(calling);
+    } catch (const CredentialStoreError& error) {
+        throw keyringFailure(error.status(), purpose);
+    } catch (const std::exception&) {
+        throw keyringFailure(CredentialStoreError::Failed, purpose);
     }
-    co_return outcome.value;
+    co_return value;
 }
 
 } // namespace

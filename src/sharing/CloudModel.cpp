@@ -3,7 +3,7 @@
 #include "library/AppModel.h"
 #include "library/CancellationError.h"
 #include "library/CaptureItem.h"
-#include "library/LaterResult.h"
+#include "library/InBackground.h"
 #include "library/LibraryStore.h"
 #include "library/VeskError.h"
 #include "platform/Clipboard.h"
@@ -14,11 +14,9 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QFuture>
 #include <QImageReader>
 #include <QPointer>
 #include <QSet>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
 
@@ -30,11 +28,6 @@ const QString upToDate = QStringLiteral("Up to date. Upload only the captures yo
 const QString unavailable = QStringLiteral("Cannot connect to Vesk Cloud. Your captures remain on your computer.");
 const QString linkCopied = QStringLiteral("Share link copied.");
 constexpr std::size_t mostUploads = 4;
-
-struct PreparationOutcome {
-    std::optional<PreparedCloudUpload> upload;
-    std::exception_ptr error;
-};
 
 // A state that ends an upload or refuses one: it carries a fresh operation id, so late progress misses it.
 CloudUploadState endedUpload(const QString& title, const QString& message, double fraction = 0, std::optional<QUrl> link = std::nullopt)
@@ -319,20 +312,13 @@ QCoro::Task<> CloudModel::runUpload(std::shared_ptr<CancellableTask> task, QUuid
         // a flag of its own.
         const auto stop = std::make_shared<std::atomic<bool>>(false);
         QObject::connect(task.get(), &CancellableTask::cancelRequested, this, [stop] { *stop = true; });
-        const QFuture<PreparationOutcome> job = QtConcurrent::run([prepare = std::move(prepare), stop] {
-            try {
-                const std::function<void()> checkCancelled = [stop] {
-                    if (*stop) throw CancellationError();
-                };
-                return PreparationOutcome{prepare(checkCancelled), nullptr};
-            } catch (...) {
-                return PreparationOutcome{std::nullopt, std::current_exception()};
-            }
+        QCoro::Task<PreparedCloudUpload> preparing = inBackground([prepare = std::move(prepare), stop] {
+            const std::function<void()> checkCancelled = [stop] {
+                if (*stop) throw CancellationError();
+            };
+            return prepare(checkCancelled);
         });
-        QCoro::Task<PreparationOutcome> preparing = laterResult(job);
-        const PreparationOutcome outcome = co_await std::move(preparing);
-        if (outcome.error) std::rethrow_exception(outcome.error);
-        prepared = outcome.upload;
+        prepared = co_await std::move(preparing);
         if (task->isCancelled()) throw CancellationError();
         if (generation_ == generation) {
             const auto found = uploads_.find(id);

@@ -1,7 +1,7 @@
 #include "windows/CaptureCard.h"
 
 #include "library/AppModel.h"
-#include "library/LaterResult.h"
+#include "library/InBackground.h"
 #include "library/ReferenceDate.h"
 #include "library/ThumbnailStore.h"
 #include "platform/DateText.h"
@@ -19,7 +19,6 @@
 #include "windows/RecordingPreview.h"
 
 #include <QApplication>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QDir>
 #include <QDrag>
 #include <QFileInfo>
@@ -296,13 +295,12 @@ QCoro::Task<> CaptureCard::loadThumbnail(QPointer<CaptureCard> card, CaptureItem
     }
     // Scaling a thumbnail to the card takes milliseconds: done here, it would stall a scrolling grid.
     const QSize pixels = card->preview_->fittedRect(image->size()).size() * card->devicePixelRatioF();
-    QFuture<QImage> fitting = QtConcurrent::run([picture = *image, pixels] {
+    // Never resumed inside the call that asked for the load, so a new key keeps the old preview until then.
+    QCoro::Task<QImage> fitting = inBackground([picture = *image, pixels] {
         return picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     });
-    // Never resumed inside the call that asked for the load, so a new key keeps the old preview until then.
-    QCoro::Task<QImage> waiting = laterResult(fitting);
-    const QImage fitted = co_await std::move(waiting);
+    const QImage fitted = co_await std::move(fitting);
     if (!card || cancel->load() || card->loading_ != cancel) co_return;
     card->loading_.reset();
     card->preview_->setThumbnail(*image, fitted);

@@ -3,7 +3,7 @@
 #include "library/AppModel.h"
 #include "library/Files.h"
 #include "library/ImageTools.h"
-#include "library/LaterResult.h"
+#include "library/InBackground.h"
 #include "library/VeskError.h"
 #include "platform/ImageInput.h"
 #include "ui/NumberField.h"
@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -239,29 +238,28 @@ QCoro::Task<> CombineView::run(QStringList files, bool vertical, qint64 overlap,
 {
     QPointer<CombineView> self(this);
     QPointer<AppModel> model(&model_);
-    QFuture<Outcome> work = QtConcurrent::run([files, vertical, overlap]() -> Outcome {
-        try {
-            return {stitch(files, vertical, overlap), {}};
-        } catch (const std::exception& error) {
-            return {{}, describe(error)};
-        }
-    });
     // Resumed from the event loop even when the work is already done, never inside the click.
-    QCoro::Task<Outcome> waiting = laterResult(work);
-    Outcome outcome = co_await std::move(waiting);
+    QCoro::Task<QImage> stitching = inBackground([files, vertical, overlap] { return stitch(files, vertical, overlap); });
+    QImage image;
+    QString failure;
+    try {
+        image = co_await std::move(stitching);
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
     if (!model) co_return;
     // A sheet closed meanwhile was cancelled: its stitch is dropped.
     bool saved = false;
     if (self) {
-        if (outcome.failure.isEmpty()) {
+        if (failure.isEmpty()) {
             try {
-                model->add(outcome.image, QStringLiteral("Combined capture"), true, std::nullopt);
+                model->add(image, QStringLiteral("Combined capture"), true, std::nullopt);
                 saved = true;
             } catch (const std::exception& error) {
-                outcome.failure = describe(error);
+                failure = describe(error);
             }
         }
-        if (!outcome.failure.isEmpty()) model->setStatus(outcome.failure);
+        if (!failure.isEmpty()) model->setStatus(failure);
     }
     if (setBusy) model->setIsBusy(false);
     if (!self) co_return;

@@ -61,11 +61,6 @@ Q_SIGNALS:
     void combineEnded();
 
 private:
-    // The stitched picture, or the sentence of its failure.
-    struct Outcome {
-        QImage image;
-        QString failure;
-    };
     struct Row {
         QUuid id;
         QPushButton* button;

@@ -1,13 +1,11 @@
 #include "windows/RecordingPreview.h"
 
 #include "library/CancellationError.h"
+#include "library/InBackground.h"
 #include "platform/media/FrameSource.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
 
 namespace vesk {
 
@@ -49,9 +47,9 @@ std::optional<QImage> decodeFirstFrame(const QString& path, const std::shared_pt
 QCoro::Task<std::optional<QImage>> RecordingPreview::firstFrame(QString path,
                                                                  std::shared_ptr<const std::atomic<bool>> cancel)
 {
-    QFuture<std::optional<QImage>> job =
-        QtConcurrent::run(&decoders(), [path, cancel] { return decodeFirstFrame(path, cancel); });
-    co_return co_await job;
+    QCoro::Task<std::optional<QImage>> decoding =
+        inBackground([path, cancel] { return decodeFirstFrame(path, cancel); }, &decoders());
+    co_return co_await std::move(decoding);
 }
 
 } // namespace vesk

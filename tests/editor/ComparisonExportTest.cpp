@@ -135,6 +135,19 @@ TEST_F(ComparisonExport, SavesALoopingGifWithTheOptionsOfTheMoment)
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
+TEST_F(ComparisonExport, ClosingDuringTheExportEndsItCancelledAndWritesNothing)
+{
+    auto model = std::make_unique<ComparisonExportModel>(comparisonSnapshot(800, 400));
+    test::awaitTask(model->prepare());
+    panels->saveLocation = folder.filePath(QStringLiteral("Shot — before-after.gif"));
+    test::HeldThreadPool pool;
+    QCoro::Task<std::optional<QString>> exporting = model->exportGIF(QStringLiteral("Shot"));
+    model.reset();
+    pool.release();
+    EXPECT_THROW(test::awaitTask(std::move(exporting)), CancellationError);
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+}
+
 TEST_F(ComparisonExport, CancelledOrFailedExportsWriteNothing)
 {
     ComparisonExportModel model(comparisonSnapshot(800, 400));

@@ -3,12 +3,15 @@
 #include "support/FakeClipboard.h"
 #include "support/FakeFilePanels.h"
 #include "support/Eventually.h"
+#include "support/HeldThreadPool.h"
 
 #include "platform/Platform.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTransform>
 
 #include <gtest/gtest.h>
@@ -211,4 +214,20 @@ TEST_F(PicturePanels, CustomBackgroundLoadsOffTheMainThread)
     ASSERT_TRUE(test::eventually([&] { return !doc->importingBackground(); }));
     EXPECT_EQ(doc->info(), QStringLiteral("Choose a readable PNG, JPEG, HEIC or TIFF background."));
     EXPECT_EQ(doc->background(), QStringLiteral("None"));
+}
+
+TEST_F(PicturePanels, AnEditorClosedWhileItsBackgroundLoadsIsLeftAlone)
+{
+    auto doc = document(400, 300);
+    const QString path = folder.filePath(QStringLiteral("background.png"));
+    solidImage(200, 100, Qt::green).save(path);
+    panels->chosenFiles = {path};
+    {
+        test::HeldThreadPool pool;
+        doc->chooseBackground();
+        doc.reset();
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
+    SUCCEED();
 }

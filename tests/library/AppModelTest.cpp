@@ -11,6 +11,7 @@
 #include "support/Eventually.h"
 #include "support/FakeFilePanels.h"
 #include "support/FakeTrash.h"
+#include "support/HeldThreadPool.h"
 #include "support/PngHeader.h"
 
 #include <QClipboard>
@@ -20,6 +21,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <qcoro/qcorosignal.h>
@@ -784,6 +786,38 @@ TEST_F(AppModelOperations, ChoosingABackdropKeepsACopyAndSavesTheSettings)
     EXPECT_THROW(model->windowPresentation(), std::exception);
     model->setWindowBackground(QStringLiteral("Mint"));
     EXPECT_EQ(model->windowPresentation().customImage, std::nullopt);
+}
+
+TEST_F(AppModelOperations, ABackdropImportOutlivedByItsModelStillKeepsThePicture)
+{
+    const QString beach = root.filePath(QStringLiteral("beach.png"));
+    ASSERT_TRUE(filled(30, 20, Qt::yellow).save(beach));
+    panels->chosenFiles = {beach};
+    {
+        test::HeldThreadPool pool;
+        model->chooseCaptureBackground();
+        settle(); // the import starts on the next turn of the event loop
+        model.reset();
+    }
+    const QString stored = inLibrary(QStringLiteral("Assets/CaptureBackground.png"));
+    ASSERT_TRUE(eventually([&] { return QImage(stored).size() == QSize(30, 20); }));
+    QThreadPool::globalInstance()->waitForDone();
+    settle();
+}
+
+TEST_F(AppModelOperations, AModelUsedWithoutTheFeatureHooksStopsAndSaysWhy)
+{
+    CaptureItem video;
+    video.id = QUuid::createUuid();
+    video.filename = QStringLiteral("recording.mp4");
+    video.isVideo = true;
+    model->setItems({video});
+    EXPECT_DEATH(
+        {
+            AppModel::features = {};
+            model->remove(video);
+        },
+        "installFeatureHooks");
 }
 
 #include "AppModelTest.moc"

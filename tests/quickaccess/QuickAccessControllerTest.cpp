@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QScreen>
 #include <QTest>
+#include <QThreadPool>
 
 namespace vesk::testing {
 namespace {
@@ -247,6 +248,25 @@ TEST_F(QuickAccessController_, CancellingARunningSaveLeavesNoFileAndAnotherSaveW
     EXPECT_FALSE(controller->state.savingID());
     EXPECT_FALSE(QFile::exists(destination));
     EXPECT_EQ(QDir(root.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".vesk-save-")), QStringList());
+}
+
+TEST_F(QuickAccessController_, ASaveOutlivedByItsControllerStillWritesTheCopyAndReportsNothing)
+{
+    const CaptureItem shot = screenshot(QStringLiteral("Shot"));
+    model->setItems({shot});
+    const QString status = model->status();
+    const QString destination = root.filePath(QStringLiteral("kept.png"));
+    panels->saveLocation = destination;
+    {
+        test::HeldThreadPool held;
+        controller->perform(QuickAccessAction::save, shot);
+        ASSERT_TRUE(controller->saveTask);
+        controller.reset();
+    }
+    ASSERT_TRUE(test::eventually([&] { return QFile::exists(destination); }));
+    QThreadPool::globalInstance()->waitForDone();
+    for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
+    EXPECT_EQ(model->status(), status);
 }
 
 TEST(QuickAccessPanelKeys, OnlyTheExactModifiersMakeCommands)

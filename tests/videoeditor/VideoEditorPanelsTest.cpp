@@ -11,11 +11,13 @@
 
 #include "VideoEditorFixtures.h"
 #include "support/AwaitTask.h"
+#include "support/HeldThreadPool.h"
 #include "support/PointerTrackFixture.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -25,6 +27,7 @@
 #include <QSlider>
 #include <QStyle>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -228,6 +231,23 @@ TEST(RecordingZoomControlsTest, ASliderDragIsOneStepAndClosingMidDragEndsIt)
     model->undoEdit();
     EXPECT_EQ(model->selectedZoom()->ramp, 0.35);
     EXPECT_EQ(model->selectedZoom()->scale, 2);
+}
+
+TEST(RecordingZoomControlsTest, APanelClosedWhileItsStillLoadsIsLeftAlone)
+{
+    const test::EditorFolder folder(panelRecording());
+    const auto model = folder.load();
+    ASSERT_TRUE(model->applyZooms(RecordingZoomTrack{true, {panelZoom(1, 3)}}));
+    awaitTask(model->waitForPreview());
+    auto panel = std::make_unique<RecordingZoomControls>(*model);
+    {
+        test::HeldThreadPool pool;
+        panel->show();
+        panel.reset();
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
+    SUCCEED();
 }
 
 TEST(RecordingZoomControlsTest, AnEmptyTrackShowsOnlyTheInvitation)

@@ -2,14 +2,10 @@
 
 #include "capture/scrolling/ScrollMatcher.h"
 #include "library/ImageTools.h"
+#include "library/InBackground.h"
 #include "library/VeskError.h"
 
 #include <QPainter>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
-
-#include <exception>
 
 namespace vesk {
 
@@ -39,19 +35,14 @@ std::optional<QImage> ScrollAccumulator::copiedPiece(const QImage& image, const 
 
 QCoro::Task<ScrollAccumulator::Update> ScrollAccumulator::append(QImage frame)
 {
-    const QFuture<Update> job = QtConcurrent::run(&worker_, [this, frame] { return appendNow(frame); });
-    co_return co_await job;
+    QCoro::Task<Update> appending = inBackground([this, frame] { return appendNow(frame); }, &worker_);
+    co_return co_await std::move(appending);
 }
 
 QCoro::Task<QImage> ScrollAccumulator::finish()
 {
-    struct Outcome {
-        QImage image;
-        std::exception_ptr error;
-    };
-    // The error travels back by hand: a failed QFuture reports itself cancelled.
-    const QFuture<Outcome> job = QtConcurrent::run(&worker_, [this] {
-        try {
+    QCoro::Task<QImage> joining = inBackground(
+        [this] {
             QList<QImage> pieces = pieces_;
             if (trailing_ > 0) {
                 const bool vertical = axis_ == ScrollAxis::vertical;
@@ -62,14 +53,10 @@ QCoro::Task<QImage> ScrollAccumulator::finish()
                 if (!end) throw VeskError(QStringLiteral("The combined image is too large. Use fewer images."));
                 pieces.append(*end);
             }
-            return Outcome{ImageTools::combine(pieces, axis_ == ScrollAxis::vertical, 0), nullptr};
-        } catch (...) {
-            return Outcome{{}, std::current_exception()};
-        }
-    });
-    const Outcome outcome = co_await job;
-    if (outcome.error) std::rethrow_exception(outcome.error);
-    co_return outcome.image;
+            return ImageTools::combine(pieces, axis_ == ScrollAxis::vertical, 0);
+        },
+        &worker_);
+    co_return co_await std::move(joining);
 }
 
 ScrollAccumulator::Update ScrollAccumulator::appendNow(const QImage& frame)

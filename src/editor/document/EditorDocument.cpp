@@ -295,7 +295,6 @@ void EditorDocument::cancelPixelOperation()
     if (!m_processingPixels) return;
     if (m_pixelCancel) *m_pixelCancel = true;
     m_pixelCancel.reset();
-    m_pixelTask = QFuture<PixelOutcome>();
     m_pixelOperationID.reset();
     setProcessingPixels(false);
     setInfo(QStringLiteral("Canceled. Your screenshot is unchanged."));

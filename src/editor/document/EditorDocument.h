@@ -11,7 +11,6 @@
 #include "library/CaptureItem.h"
 #include "library/CapturePresentation.h"
 
-#include <QFuture>
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -349,12 +348,6 @@ private:
     void readProject(const QString& path);
     QRectF imageRect() const;
     std::optional<QRectF> fittedCrop() const;
-    // What a finished pixel task hands back: its result, or its failure.
-    struct PixelOutcome {
-        std::optional<PixelResult> result;
-        std::optional<QString> error;
-        bool cancelled = false;
-    };
 
     qsizetype indexOf(const QUuid& id) const;
     // Whether the embedded pictures stay within 64 MiB of PNG and 32,000,000 pixels with these added.
@@ -400,7 +393,6 @@ private:
     CropAspect m_cropAspect = CropAspect::free;
     double m_selectionTolerance = 12;
     bool m_processingPixels = false;
-    QFuture<PixelOutcome> m_pixelTask;
     // Set to ask the running pixel task to stop; the task always runs to its end and reports.
     std::shared_ptr<std::atomic<bool>> m_pixelCancel;
     std::optional<QUuid> m_pixelOperationID;

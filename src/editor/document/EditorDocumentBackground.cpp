@@ -3,15 +3,12 @@
 #include "editor/document/EditorDocument.h"
 
 #include "library/BackgroundImages.h"
-#include "library/LaterResult.h"
+#include "library/InBackground.h"
 #include "library/VeskError.h"
 #include "platform/FilePanels.h"
 #include "platform/Platform.h"
 
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <variant>
 
 namespace vesk {
 
@@ -27,25 +24,23 @@ void EditorDocument::chooseBackground()
 // No staleness test: the picture is applied whenever it arrives, after whatever edits were made meanwhile.
 QCoro::Task<> EditorDocument::loadBackground(QString path)
 {
-    using Loaded = std::variant<QImage, QString>;
-    const QFuture<Loaded> load = QtConcurrent::run([path]() -> Loaded {
-        try {
-            return BackgroundImages::load(path);
-        } catch (const std::exception& error) {
-            return describe(error);
-        }
-    });
     QPointer<EditorDocument> self(this);
-    QCoro::Task<Loaded> waiting = laterResult(load);
-    const Loaded loaded = co_await std::move(waiting);
+    QCoro::Task<QImage> loading = inBackground([path] { return BackgroundImages::load(path); });
+    QImage picture;
+    QString failure;
+    try {
+        picture = co_await std::move(loading);
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
     if (!self) co_return;
-    if (const auto* picture = std::get_if<QImage>(&loaded)) {
+    if (failure.isEmpty()) {
         checkpoint();
-        setCustomBackground(*picture);
+        setCustomBackground(picture);
         setBackground(QStringLiteral("Custom image"));
         setInfo(QStringLiteral("Custom background added. Save keeps a copy in this capture."));
     } else {
-        setInfo(std::get<QString>(loaded));
+        setInfo(failure);
     }
     setImportingBackground(false);
 }

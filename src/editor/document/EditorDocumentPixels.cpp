@@ -4,14 +4,12 @@
 
 #include "editor/document/EditorGeometry.h"
 #include "editor/tools/ImageRegions.h"
-#include "library/LaterResult.h"
 #include "library/CancellationError.h"
+#include "library/InBackground.h"
 #include "platform/Clipboard.h"
 #include "platform/Platform.h"
 
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
-
 
 #include <algorithm>
 #include <cmath>
@@ -35,39 +33,37 @@ QCoro::Task<> EditorDocument::processPixels(QString message, PixelOperation oper
     setInfo(message);
 
     const auto cancel = std::make_shared<std::atomic<bool>>(false);
-    const QFuture<PixelOutcome> task = QtConcurrent::run([operation = std::move(operation), image = *image, cancel] {
-        PixelOutcome outcome;
-        try {
-            outcome.result = operation(image, [&cancel] { return cancel->load(); });
-        } catch (const CancellationError&) {
-            outcome.cancelled = true;
-        } catch (const std::exception& error) {
-            outcome.error = describe(error);
-        }
-        return outcome;
+    QCoro::Task<PixelResult> working = inBackground([operation = std::move(operation), image = *image, cancel] {
+        return operation(image, [&cancel] { return cancel->load(); });
     });
     m_pixelCancel = cancel;
-    m_pixelTask = task;
     QPointer<EditorDocument> self(this);
-    QCoro::Task<PixelOutcome> waiting = laterResult(task);
-    PixelOutcome outcome = co_await std::move(waiting);
+    std::optional<PixelResult> result;
+    std::optional<QString> error;
+    bool cancelled = false;
+    try {
+        result = co_await std::move(working);
+    } catch (const CancellationError&) {
+        cancelled = true;
+    } catch (const std::exception& failure) {
+        error = describe(failure);
+    }
     if (!self || m_pixelOperationID != token) co_return;
 
-    if (outcome.result) {
+    if (result) {
         if (m_revision != startRevision) {
             setInfo(QStringLiteral("The image changed. Please try again."));
         } else {
             try {
-                applyPixelResult(*outcome.result);
-            } catch (const std::exception& error) {
-                outcome.error = describe(error);
+                applyPixelResult(*result);
+            } catch (const std::exception& failure) {
+                error = describe(failure);
             }
         }
     }
-    if (outcome.cancelled) setInfo(QStringLiteral("Canceled. Your screenshot is unchanged."));
-    if (outcome.error) setInfo(*outcome.error);
+    if (cancelled) setInfo(QStringLiteral("Canceled. Your screenshot is unchanged."));
+    if (error) setInfo(*error);
     if (m_pixelOperationID != token) co_return;
-    m_pixelTask = QFuture<PixelOutcome>();
     m_pixelCancel.reset();
     m_pixelOperationID.reset();
     setProcessingPixels(false);

@@ -3,14 +3,13 @@
 #include "editor/tools/ComparisonGIF.h"
 #include "editor/tools/ImageExporter.h"
 #include "library/CancellationError.h"
-#include "library/LaterResult.h"
+#include "library/InBackground.h"
 #include "library/ProposedFileName.h"
 #include "platform/FilePanels.h"
 #include "platform/Platform.h"
 
 #include <QLocale>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 #include <exception>
@@ -78,28 +77,21 @@ QCoro::Task<> ComparisonExportModel::prepare()
     const auto cancel = std::make_shared<std::atomic<bool>>(false);
     m_renderCancel = cancel;
     const ComparisonSnapshot snapshot = m_snapshot;
-    const QFuture<RenderOutcome> job = QtConcurrent::run([snapshot, cancel] {
-        try {
-            return RenderOutcome{snapshot.render([&cancel] { return cancel->load(); }), nullptr};
-        } catch (...) {
-            return RenderOutcome{std::nullopt, std::current_exception()};
-        }
-    });
+    QCoro::Task<ComparisonFrames> rendering =
+        inBackground([snapshot, cancel] { return snapshot.render([&cancel] { return cancel->load(); }); });
     const QPointer<ComparisonExportModel> self(this);
-    QCoro::Task<RenderOutcome> waiting = laterResult(job);
-    const RenderOutcome outcome = co_await std::move(waiting);
+    std::optional<ComparisonFrames> frames;
+    std::optional<QString> failure;
+    try {
+        frames = co_await std::move(rendering);
+    } catch (const CancellationError&) {
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
     if (!self) co_return;
     m_renderCancel.reset();
-    if (outcome.frames) {
-        setFrames(outcome.frames);
-    } else {
-        try {
-            std::rethrow_exception(outcome.error);
-        } catch (const CancellationError&) {
-        } catch (const std::exception& error) {
-            setError(describe(error));
-        }
-    }
+    if (frames) setFrames(frames);
+    else if (failure) setError(failure);
     setPreparing(false);
 }
 
@@ -121,25 +113,24 @@ QCoro::Task<std::optional<QString>> ComparisonExportModel::exportGIF(QString tit
     const ComparisonFrames frames = *m_frames;
     const ComparisonOptions options = m_options;
     const QString target = *path;
-    const QFuture<ExportOutcome> job = QtConcurrent::run([frames, options, target, cancel] {
-        try {
-            const auto cancelled = [&cancel] { return cancel->load(); };
-            const QByteArray bytes = ComparisonGIF::encode(frames, options, cancelled);
-            // A cancelled export never writes, however late the cancellation came.
-            if (cancelled()) throw CancellationError();
-            ImageExporter::writeFile(target, bytes);
-            return ExportOutcome{};
-        } catch (...) {
-            return ExportOutcome{std::current_exception()};
-        }
+    QCoro::Task<> exporting = inBackground([frames, options, target, cancel] {
+        const auto cancelled = [&cancel] { return cancel->load(); };
+        const QByteArray bytes = ComparisonGIF::encode(frames, options, cancelled);
+        // A cancelled export never writes, however late the cancellation came.
+        if (cancelled()) throw CancellationError();
+        ImageExporter::writeFile(target, bytes);
     });
     const QPointer<ComparisonExportModel> self(this);
-    QCoro::Task<ExportOutcome> waiting = laterResult(job);
-    const ExportOutcome outcome = co_await std::move(waiting);
+    std::exception_ptr failure;
+    try {
+        co_await std::move(exporting);
+    } catch (...) {
+        failure = std::current_exception();
+    }
     if (!self) throw CancellationError();
     m_exportCancel.reset();
     setExporting(false);
-    if (outcome.error) std::rethrow_exception(outcome.error);
+    if (failure) std::rethrow_exception(failure);
     co_return target;
 }
 

@@ -10,7 +10,6 @@
 #include <qcoro/qcorotask.h>
 
 #include <atomic>
-#include <exception>
 #include <memory>
 #include <optional>
 
@@ -56,15 +55,6 @@ Q_SIGNALS:
     void changed();
 
 private:
-    // What the work off the main thread hands back.
-    struct RenderOutcome {
-        std::optional<ComparisonFrames> frames;
-        std::exception_ptr error;
-    };
-    struct ExportOutcome {
-        std::exception_ptr error;
-    };
-
     void setFrames(const std::optional<ComparisonFrames>& frames);
     void setPreparing(bool preparing);
     void setExporting(bool exporting);

@@ -4,6 +4,7 @@
 #include "editor/tools/ExportSelection.h"
 #include "library/Files.h"
 #include "library/ImageTools.h"
+#include "library/InBackground.h"
 #include "library/ProposedFileName.h"
 #include "library/VeskError.h"
 #include "platform/FilePanels.h"
@@ -12,13 +13,9 @@
 #include <QBuffer>
 #include <QImageWriter>
 #include <QPainter>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <utility>
 
 namespace vesk {
@@ -35,10 +32,6 @@ QString withExtension(const QString& name, ImageExportFormat format)
     const QString stem = dot > 0 ? name.left(dot) : name;
     return stem + QLatin1Char('.') + fileExtension(format);
 }
-
-struct ExportOutcome {
-    std::exception_ptr error;
-};
 
 } // namespace
 
@@ -114,16 +107,8 @@ QCoro::Task<std::optional<QString>> ImageExporter::present(QImage image, QString
     // GCC 12 can destroy temporaries of a co_await expression twice.
     const QString path = chosen->first;
     const ImageExportOptions options = chosen->second;
-    QFuture<ExportOutcome> job = QtConcurrent::run([image, options, path] {
-        try {
-            writeFile(path, encode(image, options));
-            return ExportOutcome{};
-        } catch (...) {
-            return ExportOutcome{std::current_exception()};
-        }
-    });
-    const ExportOutcome outcome = co_await job;
-    if (outcome.error) std::rethrow_exception(outcome.error);
+    QCoro::Task<> writing = inBackground([image, options, path] { writeFile(path, encode(image, options)); });
+    co_await std::move(writing);
     co_return path;
 }
 

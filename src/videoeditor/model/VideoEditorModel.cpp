@@ -1,12 +1,11 @@
 #include "videoeditor/model/VideoEditorModel.h"
 
 #include "library/CancellationError.h"
-#include "library/LaterResult.h"
+#include "library/InBackground.h"
 #include "library/VeskError.h"
 #include "platform/media/Asset.h"
 #include "recording/capture/RecordingPointerStore.h"
 #include "recording/edit/RecordingProjectStore.h"
-#include "videoeditor/model/BackgroundOutcome.h"
 #include "videoeditor/model/VideoFilmstrip.h"
 
 #include <QPointer>
@@ -116,15 +115,23 @@ QCoro::Task<> VideoEditorModel::prepare()
         // The container states the rate as a 32-bit float; widen that, as every reader of the rate does.
         return LoadedVideo{asset.duration().seconds(), double(float(track->nominalFrameRate)), QSizeF(asset.uprightSize())};
     };
-    QCoro::Task<BackgroundOutcome<LoadedVideo>> probing = laterResult(runInBackground<LoadedVideo>(std::move(probe)));
-    const BackgroundOutcome<LoadedVideo> loaded = co_await std::move(probing);
+    QCoro::Task<LoadedVideo> probing = inBackground(std::move(probe));
+    std::optional<LoadedVideo> loaded;
+    QString failure;
+    bool cancelledLoad = false;
+    try {
+        loaded = co_await std::move(probing);
+    } catch (const CancellationError&) {
+        cancelledLoad = true;
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
     if (!self) co_return;
+    cancelledLoad = cancelledLoad || cancelled->load();
     std::optional<VideoTrimRange> whole;
-    QString failure = loaded.error;
-    bool cancelledLoad = loaded.cancelled || cancelled->load();
-    if (loaded.value && !cancelledLoad) {
+    if (loaded && !cancelledLoad) {
         try {
-            whole.emplace(loaded.value->duration, loaded.value->frameRate);
+            whole.emplace(loaded->duration, loaded->frameRate);
         } catch (const std::exception& error) {
             failure = describe(error);
         }
@@ -137,8 +144,8 @@ QCoro::Task<> VideoEditorModel::prepare()
         publish(loading_, false, &VideoEditorModel::loadingChanged);
         co_return;
     }
-    const double duration = loaded.value->duration;
-    dimensions_ = QSizeF(std::abs(loaded.value->dimensions.width()), std::abs(loaded.value->dimensions.height()));
+    const double duration = loaded->duration;
+    dimensions_ = QSizeF(std::abs(loaded->dimensions.width()), std::abs(loaded->dimensions.height()));
     publish(range_, whole, &VideoEditorModel::rangeChanged);
     const RecordingEdits defaultEdits(duration, whole->frameRate(),
                                       {RecordingEditSegment{QUuid::createUuid(), 0, duration}});
@@ -155,16 +162,22 @@ QCoro::Task<> VideoEditorModel::prepare()
                 if (cancelled->load()) throw CancellationError();
                 return smoothed(sections);
             };
-            QCoro::Task<BackgroundOutcome<QList<QList<RecordingPointerSample>>>> smoothingTask =
-                laterResult(runInBackground<QList<QList<RecordingPointerSample>>>(std::move(smoothing)));
-            const BackgroundOutcome<QList<QList<RecordingPointerSample>>> outcome = co_await std::move(smoothingTask);
+            QCoro::Task<QList<QList<RecordingPointerSample>>> smoothingTask = inBackground(std::move(smoothing));
+            std::optional<QList<QList<RecordingPointerSample>>> samples;
+            bool smoothingCancelled = false;
+            try {
+                samples = co_await std::move(smoothingTask);
+            } catch (const CancellationError&) {
+                smoothingCancelled = true;
+            } catch (const std::exception& error) {
+                pointerError = describe(error);
+            }
             if (!self) co_return;
-            if (outcome.cancelled || cancelled->load()) {
+            if (smoothingCancelled || cancelled->load()) {
                 publish(loading_, false, &VideoEditorModel::loadingChanged);
                 co_return;
             }
-            if (outcome.value) smoothedPointer_ = outcome.value;
-            else pointerError = outcome.error;
+            if (samples) smoothedPointer_ = std::move(samples);
         }
         if (pointerError) pointerFailed(*pointerError);
         if (closed_) {
@@ -211,13 +224,20 @@ QCoro::Task<> VideoEditorModel::prepare()
             };
             return VideoFilmstrip::frames(media::Asset::probe(path), duration, thumbnailCount, check);
         };
-        QCoro::Task<BackgroundOutcome<std::vector<VideoThumbnail>>> thumbnailing =
-            laterResult(runInBackground<std::vector<VideoThumbnail>>(std::move(strip)));
-        const BackgroundOutcome<std::vector<VideoThumbnail>> frames = co_await std::move(thumbnailing);
+        QCoro::Task<std::vector<VideoThumbnail>> thumbnailing = inBackground(std::move(strip));
+        std::optional<std::vector<VideoThumbnail>> frames;
+        bool framesCancelled = false;
+        try {
+            frames = co_await std::move(thumbnailing);
+        } catch (const CancellationError&) {
+            framesCancelled = true;
+        } catch (const std::exception&) {
+            // No strip: the sentence below says so.
+        }
         if (!self) co_return;
-        if (!frames.cancelled && !cancelled->load() && !closed_) {
-            if (frames.value) {
-                publish(thumbnails_, *frames.value, &VideoEditorModel::thumbnailsChanged);
+        if (!framesCancelled && !cancelled->load() && !closed_) {
+            if (frames) {
+                publish(thumbnails_, *frames, &VideoEditorModel::thumbnailsChanged);
                 thumbnailEdits_ = edits_;
             } else {
                 publish(message_, thumbnailsUnavailableSentence(), &VideoEditorModel::messageChanged);

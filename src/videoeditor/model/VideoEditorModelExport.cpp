@@ -2,12 +2,12 @@
 // and its ending, and the registry of running exports.
 #include "videoeditor/model/VideoEditorModel.h"
 
-#include "library/LaterResult.h"
+#include "library/CancellationError.h"
+#include "library/InBackground.h"
 #include "library/VeskError.h"
 #include "platform/FilePanels.h"
 #include "platform/Platform.h"
 #include "recording/edit/RecordingCanvasGeometry.h"
-#include "videoeditor/model/BackgroundOutcome.h"
 #include "videoeditor/model/RecordingExportJobs.h"
 
 #include <QCoreApplication>
@@ -146,23 +146,29 @@ QCoro::Task<> VideoEditorModel::runExport(std::shared_ptr<CancellableTask> job, 
         }
     } ending{job, id};
     QPointer<VideoEditorModel> self(this);
-    auto encode = [work = std::move(work)] {
-        work();
-        return true;
-    };
-    QCoro::Task<BackgroundOutcome<bool>> encoding = laterResult(runInBackground<bool>(std::move(encode)));
-    const BackgroundOutcome<bool> outcome = co_await std::move(encoding);
+    QCoro::Task<> encoding = inBackground(std::move(work));
+    bool saved = false;
+    bool cancelled = false;
+    QString failure;
+    try {
+        co_await std::move(encoding);
+        saved = true;
+    } catch (const CancellationError&) {
+        cancelled = true;
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
     if (!self || exportID_ != id) co_return;
-    if (outcome.value) {
+    if (saved) {
         const QString name = QFileInfo(target).fileName();
         publish(message_,
                 withoutCursor ? QStringLiteral("Saved %1 without the recorded cursor, whose data is unusable.").arg(name)
                               : QStringLiteral("Saved %1.").arg(name),
                 &VideoEditorModel::messageChanged);
     } else {
-        const bool failed = !outcome.cancelled && !job->isCancelled();
+        const bool failed = !cancelled && !job->isCancelled();
         publish(hasError_, failed, &VideoEditorModel::hasErrorChanged);
-        publish(message_, failed ? outcome.error : QStringLiteral("Export cancelled."), &VideoEditorModel::messageChanged);
+        publish(message_, failed ? failure : QStringLiteral("Export cancelled."), &VideoEditorModel::messageChanged);
     }
     publish(exporting_, false, &VideoEditorModel::exportingChanged);
     exportTask_.reset();

@@ -2,11 +2,11 @@
 // playback, and playing the selection.
 #include "videoeditor/model/VideoEditorModel.h"
 
-#include "library/LaterResult.h"
+#include "library/CancellationError.h"
+#include "library/InBackground.h"
 #include "platform/media/Asset.h"
 #include "recording/edit/RecordingEditComposition.h"
 #include "recording/edit/VideoTimecode.h"
-#include "videoeditor/model/BackgroundOutcome.h"
 #include "videoeditor/model/VideoFilmstrip.h"
 
 #include <QPointer>
@@ -146,17 +146,25 @@ QCoro::Task<> VideoEditorModel::buildPreview(std::shared_ptr<CancellableTask> ta
         std::optional<RecordingCanvasComposition> drawn = RecordingCanvasComposition::make(playable, canvas, pointer, zooms, check);
         return PreviewItem{std::move(playable), std::move(drawn)};
     };
-    QCoro::Task<BackgroundOutcome<PreviewItem>> composing = laterResult(runInBackground<PreviewItem>(std::move(compose)));
-    BackgroundOutcome<PreviewItem> built = co_await std::move(composing);
-    if (!self || built.cancelled || task->isCancelled()) co_return;
-    if (!built.value) {
+    QCoro::Task<PreviewItem> composing = inBackground(std::move(compose));
+    std::optional<PreviewItem> built;
+    bool cancelled = false;
+    try {
+        built = co_await std::move(composing);
+    } catch (const CancellationError&) {
+        cancelled = true;
+    } catch (const std::exception&) {
+        // The failure's own sentence is not shown: the preview says it could not be built.
+    }
+    if (!self || cancelled || task->isCancelled()) co_return;
+    if (!built) {
         previewFailed(id);
         co_return;
     }
     if (closed_ || canvasID_ != id) co_return;
 
-    const media::Composition playable = built.value->playable;
-    player_->replaceCurrentItem(std::move(built.value->playable), std::move(built.value->canvas));
+    const media::Composition playable = built->playable;
+    player_->replaceCurrentItem(std::move(built->playable), std::move(built->canvas));
     updatePlaybackBounds();
     observeEnd();
     publish(preparingCanvas_, false, &VideoEditorModel::preparingCanvasChanged);
@@ -166,13 +174,20 @@ QCoro::Task<> VideoEditorModel::buildPreview(std::shared_ptr<CancellableTask> ta
     if (thumbnailEdits_ != edits) {
         const double duration = range_ ? range_->duration() : 0;
         auto strip = [playable, duration, check] { return VideoFilmstrip::frames(playable, duration, thumbnailCount, check); };
-        QCoro::Task<BackgroundOutcome<std::vector<VideoThumbnail>>> framing =
-            laterResult(runInBackground<std::vector<VideoThumbnail>>(std::move(strip)));
-        const BackgroundOutcome<std::vector<VideoThumbnail>> frames = co_await std::move(framing);
+        QCoro::Task<std::vector<VideoThumbnail>> framing = inBackground(std::move(strip));
+        std::optional<std::vector<VideoThumbnail>> frames;
+        bool framesCancelled = false;
+        try {
+            frames = co_await std::move(framing);
+        } catch (const CancellationError&) {
+            framesCancelled = true;
+        } catch (const std::exception&) {
+            // No strip: the sentence below says so.
+        }
         if (!self) co_return;
-        if (!frames.cancelled && !task->isCancelled() && !closed_ && canvasID_ == id) {
-            if (frames.value) {
-                publish(thumbnails_, *frames.value, &VideoEditorModel::thumbnailsChanged);
+        if (!framesCancelled && !task->isCancelled() && !closed_ && canvasID_ == id) {
+            if (frames) {
+                publish(thumbnails_, *frames, &VideoEditorModel::thumbnailsChanged);
                 thumbnailEdits_ = edits;
             } else {
                 publish(message_, QStringLiteral("Timeline previews are unavailable. You can still edit and export."),

@@ -1,6 +1,7 @@
 #include "videoeditor/views/RecordingZoomControls.h"
 
 #include "library/CancellationError.h"
+#include "library/InBackground.h"
 #include "platform/media/Asset.h"
 #include "platform/media/FrameSource.h"
 #include "recording/edit/VideoTimecode.h"
@@ -10,19 +11,18 @@
 #include "ui/Switch.h"
 #include "ui/Symbols.h"
 #include "ui/VeskButtonStyle.h"
-#include "videoeditor/model/BackgroundOutcome.h"
 #include "videoeditor/model/VideoEditorModel.h"
 #include "videoeditor/views/PanelText.h"
 #include "videoeditor/views/RecordingZoomFocusPad.h"
 #include "videoeditor/views/VideoEditorStyle.h"
 
 #include <QFrame>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -383,27 +383,35 @@ void RecordingZoomControls::loadPreview()
         const double time = stillTime(focus->time, sourceDuration, model_.range());
         auto cancelled = std::make_shared<std::atomic<bool>>(false);
         previewCancelled_ = cancelled;
-        auto still = [path = model_.path(), time, cancelled] {
-            const std::function<void()> check = [cancelled] {
-                if (cancelled->load()) throw CancellationError();
-            };
-            media::FrameSource source(media::Asset::probe(path), stillSize);
-            return source.frame(media::Time::fromSeconds(time, 60'000), check).image;
-        };
-        // The watcher is the panel's child: a panel that goes away hears nothing of the load.
-        auto* watcher = new QFutureWatcher<BackgroundOutcome<QImage>>(this);
-        connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, cancelled] {
-            const BackgroundOutcome<QImage> outcome = watcher->result();
-            watcher->deleteLater();
-            // A newer focus point, or the panel hiding, dropped this load.
-            if (cancelled->load() || outcome.cancelled) return;
-            previewCancelled_.reset();
-            if (outcome.value) preview_ = *outcome.value;
-            else previewFailed_ = true;
-            refresh();
-        });
-        watcher->setFuture(runInBackground<QImage>(std::move(still)));
+        loadStill(model_.path(), time, cancelled);
     }
+}
+
+QCoro::Task<> RecordingZoomControls::loadStill(QString path, double time, std::shared_ptr<std::atomic<bool>> cancelled)
+{
+    QPointer<RecordingZoomControls> self(this);
+    QCoro::Task<QImage> loading = inBackground([path, time, cancelled] {
+        const std::function<void()> check = [cancelled] {
+            if (cancelled->load()) throw CancellationError();
+        };
+        media::FrameSource source(media::Asset::probe(path), stillSize);
+        return source.frame(media::Time::fromSeconds(time, 60'000), check).image;
+    });
+    std::optional<QImage> still;
+    bool stopped = false;
+    try {
+        still = co_await std::move(loading);
+    } catch (const CancellationError&) {
+        stopped = true;
+    } catch (const std::exception&) {
+        // No frame: the panel says the preview failed.
+    }
+    // A panel that went away hears nothing of the load; a newer focus point, or the panel hiding, dropped it.
+    if (!self || stopped || cancelled->load()) co_return;
+    previewCancelled_.reset();
+    if (still) preview_ = *still;
+    else previewFailed_ = true;
+    refresh();
 }
 
 } // namespace vesk

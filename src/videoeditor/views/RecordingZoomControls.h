@@ -4,7 +4,10 @@
 
 #include <QImage>
 #include <QScrollArea>
+#include <QString>
 #include <QUuid>
+
+#include <qcoro/qcorotask.h>
 
 #include <atomic>
 #include <memory>
@@ -59,6 +62,7 @@ private:
     // Starts loading the still frame again when the selected focus point is another one.
     void followFocus();
     void loadPreview();
+    QCoro::Task<> loadStill(QString path, double time, std::shared_ptr<std::atomic<bool>> cancelled);
     void cancelPreview();
 
     VideoEditorModel& model_;
