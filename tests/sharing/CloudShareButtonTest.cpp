@@ -83,7 +83,7 @@ TEST_F(CloudShareButtonTest, PressedWhileDisconnectedItOpensTheCloudWindowInstea
 
 TEST_F(CloudShareButtonTest, TheLibraryFileUploadsOnceAndThePopoverEndsWithTheLink)
 {
-    connectWith(accountWith(10, 100), page({}));
+    ASSERT_NO_FATAL_FAILURE(connectWith(accountWith(10, 100), page({})));
     const CaptureItem item = storedPicture();
     CloudShareButton* button = place(item);
     answerUploads(300);
@@ -123,7 +123,7 @@ TEST_F(CloudShareButtonTest, TheLibraryFileUploadsOnceAndThePopoverEndsWithTheLi
 
 TEST_F(CloudShareButtonTest, TheEditorUploadsItsRenderingUnderTheCapturesIDAndNoImageClosesThePopover)
 {
-    connectWith(accountWith(10, 100), page({}));
+    ASSERT_NO_FATAL_FAILURE(connectWith(accountWith(10, 100), page({})));
     const CaptureItem item = storedPicture();
     CloudShareButton* empty = place(item, [] { return std::optional<QImage>(); });
     empty->click();
@@ -154,7 +154,7 @@ TEST_F(CloudShareButtonTest, TheEditorUploadsItsRenderingUnderTheCapturesIDAndNo
 
 TEST_F(CloudShareButtonTest, AFileNameLeadingOutOfTheLibraryIsNotRead)
 {
-    connectWith(accountWith(10, 100), page({}));
+    ASSERT_NO_FATAL_FAILURE(connectWith(accountWith(10, 100), page({})));
     // A picture the index names by a path out of the library folder.
     QTemporaryDir elsewhere;
     QImage picture(10, 10, QImage::Format_RGB32);

@@ -83,7 +83,7 @@ TEST_F(CloudViewTest, AKeyTypedIntoTheMaskedFieldConnectsAndTheFormGivesWayToThe
 
 TEST_F(CloudViewTest, TheStorageWarningStartsAtNinetyPercentAndAFullQuotaFillsTheBar)
 {
-    connectWith(accountWith(10, 100), page({}));
+    ASSERT_NO_FATAL_FAILURE(connectWith(accountWith(10, 100), page({})));
     const struct {
         qint64 used;
         QString title; // empty: no warning
@@ -136,9 +136,10 @@ TEST_F(CloudViewTest, ConnectedBeforeTheAccountLoadsShowsNoUsageAndAnEmptyStorag
 
 TEST_F(CloudViewTest, CaptureRowsShowNamesLiterallyAndOfferLinksLoadMoreAndDeleteWithConfirmation)
 {
-    connectWith(accountWith(10, 100),
-                page({namedCapture(1, QStringLiteral("<b>Bold</b> & <img src=x>")), namedCapture(2, QStringLiteral("Clip"), QStringLiteral("video/mp4"))},
-                     QStringLiteral(R"(,"nextCursor":"1699999999.%1")").arg(FakeCloudService::captureID(2)).toUtf8()));
+    ASSERT_NO_FATAL_FAILURE(connectWith(
+        accountWith(10, 100),
+        page({namedCapture(1, QStringLiteral("<b>Bold</b> & <img src=x>")), namedCapture(2, QStringLiteral("Clip"), QStringLiteral("video/mp4"))},
+             QStringLiteral(R"(,"nextCursor":"1699999999.%1")").arg(FakeCloudService::captureID(2)).toUtf8())));
     view.flush();
     EXPECT_FALSE(view.capturesPlaceholder()->isVisibleTo(&view));
     ASSERT_EQ(view.captureRows().size(), 2);
@@ -202,7 +203,7 @@ TEST_F(CloudViewTest, CaptureRowsShowNamesLiterallyAndOfferLinksLoadMoreAndDelet
 
 TEST_F(CloudViewTest, RunningUploadsAreRowsInTheOrderOfTheirIDs)
 {
-    connectWith(accountWith(10, 100), page({}));
+    ASSERT_NO_FATAL_FAILURE(connectWith(accountWith(10, 100), page({})));
     const QUuid first(QStringLiteral("{0a000000-0000-4000-8000-000000000000}"));
     const QUuid second(QStringLiteral("{B0000000-0000-4000-8000-000000000000}"));
     const QUuid done(QStringLiteral("{01000000-0000-4000-8000-000000000000}"));
@@ -225,7 +226,7 @@ TEST_F(CloudViewTest, RunningUploadsAreRowsInTheOrderOfTheirIDs)
 
 TEST_F(CloudViewTest, SavingACopyAsksWhereThenDownloadsWithProgressAndCancel)
 {
-    connectWith(accountWith(10, 100), page({namedCapture(1, QStringLiteral("Shot")), namedCapture(2, QStringLiteral("Other"))}));
+    ASSERT_NO_FATAL_FAILURE(connectWith(accountWith(10, 100), page({namedCapture(1, QStringLiteral("Shot")), namedCapture(2, QStringLiteral("Other"))})));
     view.flush();
     QAbstractButton* save = button(view.captureRows()[0], QStringLiteral("Save a copy to your computer"));
     ASSERT_NE(save, nullptr);

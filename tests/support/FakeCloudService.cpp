@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <limits>
 #include <stdexcept>
 
 namespace vesk::test {
@@ -46,6 +47,8 @@ FakeCloudService::FakeCloudService(std::optional<TestCertificate> certificate, Q
         tls.setPrivateKey(certificate->key);
         tls.setPeerVerifyMode(QSslSocket::VerifyNone); // the service does not ask clients for certificates
         server->setSslConfiguration(tls);
+        // A client on a starved machine may say hello late; the service never hangs up on it for that.
+        server->setHandshakeTimeout(std::numeric_limits<int>::max());
         server_ = std::move(server);
         secure_ = true;
     } else {

@@ -10,6 +10,17 @@
 
 #include <cstdlib>
 
+namespace {
+
+// Deletes what a test scheduled with deleteLater once it has ended, as the application's event loop would.
+// Without it the last test's objects outlive the QApplication: a network session's HTTP thread, for one,
+// would still run while the process tears down Qt's globals.
+class DeferredDeletes : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+};
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
@@ -38,5 +49,6 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Vesk"));
     QApplication::setOrganizationName(QStringLiteral("Vesk"));
     vesk::installFeatureHooks();
+    ::testing::UnitTest::GetInstance()->listeners().Append(new DeferredDeletes);
     return RUN_ALL_TESTS();
 }
