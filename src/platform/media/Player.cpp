@@ -19,6 +19,9 @@ namespace {
 // Pictures decoded ahead of the clock while playing: enough to ride out a slow frame, few enough to keep
 // memory small at 1080p.
 constexpr size_t kFramesAhead = 6;
+// Decoded frames kept around the playhead, so scrubbing back inside a group of pictures decodes nothing: a
+// whole group of a 1080p recording at 60 fps with a keyframe every 2 s.
+constexpr size_t kKeptFrameBytes = size_t(400) << 20;
 constexpr qint32 kPlayerTimescale = 60000;
 
 struct Superseded {};
@@ -123,6 +126,7 @@ struct Player::Engine {
         try {
             current.composition = item->composition() ? *item->composition() : Composition::whole(Asset::probe(item->path()));
             current.source = std::make_unique<FrameSource>(current.composition->asset());
+            current.source->setKeptBytes(kKeptFrameBytes);
             const auto video = current.composition->asset().videoTrack();
             const double rate = video && video->nominalFrameRate > 0 ? std::min(video->nominalFrameRate, 60.0) : 30.0;
             const auto& composed = item->videoComposition();
