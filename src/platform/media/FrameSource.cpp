@@ -29,8 +29,8 @@ struct FrameSource::State {
     int64_t convertedPts = AV_NOPTS_VALUE;
     QImage converted;
     av::Packet packet = av::packet();
-    // The frames decoded since the latest keyframe (or since the seek), up to `shown`, in order and within
-    // `keptBudget` bytes: earlier times inside them need no seek and no decoding.
+    // The latest frames decoded since the last seek, up to `shown`, in order and within `keptBudget` bytes:
+    // earlier times inside them need no seek and no decoding, also across the keyframes among them.
     std::deque<av::Frame> kept;
     size_t keptBytes = 0;
     size_t keptBudget = 0;
@@ -50,12 +50,10 @@ struct FrameSource::State {
         keptBytes = 0;
     }
 
-    // Keeps a reference to the frame just shown, dropping the previous group at a keyframe and the oldest
-    // frames beyond the budget.
+    // Keeps a reference to the frame just shown, dropping the oldest frames beyond the budget.
     void keep()
     {
         if (keptBudget == 0) return;
-        if (shown->key_frame) forget();
         av::Frame reference(av_frame_clone(shown.get()));
         if (!reference) return;
         keptBytes += bytesOf(reference.get());

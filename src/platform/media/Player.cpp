@@ -19,8 +19,8 @@ namespace {
 // Pictures decoded ahead of the clock while playing: enough to ride out a slow frame, few enough to keep
 // memory small at 1080p.
 constexpr size_t kFramesAhead = 6;
-// Decoded frames kept around the playhead, so scrubbing back inside a group of pictures decodes nothing: a
-// whole group of a 1080p recording at 60 fps with a keyframe every 2 s.
+// Decoded frames kept behind the playhead, so scrubbing back decodes nothing: a whole group of pictures of
+// a 1080p recording at 60 fps with a keyframe every 2 s.
 constexpr size_t kKeptFrameBytes = size_t(400) << 20;
 constexpr qint32 kPlayerTimescale = 60000;
 
