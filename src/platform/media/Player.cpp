@@ -19,8 +19,8 @@ namespace {
 // Pictures decoded ahead of the clock while playing: enough to ride out a slow frame, few enough to keep
 // memory small at 1080p.
 constexpr size_t kFramesAhead = 6;
-// Decoded frames kept behind the playhead, so scrubbing back decodes nothing: a whole group of pictures of
-// a 1080p recording at 60 fps with a keyframe every 2 s.
+// Decoded frames kept behind the playhead while seeking, so scrubbing back decodes nothing: a whole group
+// of pictures of a 1080p recording at 60 fps with a keyframe every 2 s.
 constexpr size_t kKeptFrameBytes = size_t(400) << 20;
 constexpr qint32 kPlayerTimescale = 60000;
 
@@ -126,7 +126,6 @@ struct Player::Engine {
         try {
             current.composition = item->composition() ? *item->composition() : Composition::whole(Asset::probe(item->path()));
             current.source = std::make_unique<FrameSource>(current.composition->asset());
-            current.source->setKeptBytes(kKeptFrameBytes);
             const auto video = current.composition->asset().videoTrack();
             const double rate = video && video->nominalFrameRate > 0 ? std::min(video->nominalFrameRate, 60.0) : 30.0;
             const auto& composed = item->videoComposition();
@@ -170,6 +169,7 @@ struct Player::Engine {
                     if (taken.mode == Mode::Seek && current.item) post(&Player::onSeekFailed, generation);
                     done = exhausted = generation;
                 } else if (taken.mode == Mode::Seek) {
+                    current.source->setKeptBytes(kKeptFrameBytes);
                     const Time time = min(max(taken.time, Time::zero()), current.composition->duration());
                     FrameSource::Frame frame = current.sourceAt(time, checkCancelled);
                     done = generation;
@@ -179,6 +179,8 @@ struct Player::Engine {
                         seeked(generation, {time, std::move(frame.image), frame.time});
                     }
                 } else if (taken.mode == Mode::Play) {
+                    // Playing moves forward only: the decoder's buffers are let go as the pictures are shown.
+                    current.source->setKeptBytes(0);
                     if (done != generation) next = current.indexAt(taken.time);
                     done = generation;
                     const Time time = current.timeOf(next);
