@@ -1,6 +1,7 @@
 // The real Vesk records the display from its global shortcuts on a private Xvfb with a private PulseAudio
 // daemon: the take lands in the library as one video of the screen, a stop and a pause take effect at their
-// press, and a recording on one or two cores with clicks drawn in ends with a playable video.
+// press, a recording on one or two cores with clicks drawn in ends with a playable video, the recording controls
+// leave what lies under them in the video, and a window recording shows only the window's own pixels.
 #include "app/ShortcutManager.h"
 #include "library/CameraOverlayOptions.h"
 #include "library/CaptureItem.h"
@@ -42,15 +43,17 @@ protected:
         ASSERT_TRUE(x.isRunning()) << "Xvfb did not start";
         ASSERT_TRUE(sound.isRunning()) << "PulseAudio did not start";
         // Windows stack in the order they are shown: the cover lies under the screen's colour.
-        QStringList windows{QStringLiteral("backdrop;normal;#2080c0;") + backdrop};
+        QStringList windows = QStringList{QStringLiteral("backdrop;normal;#2080c0;") + backdrop} + moreWindows;
         if (withCover) windows.prepend(QStringLiteral("cover;normal;#e02020;0,0,1280,720"));
         colours = std::make_unique<HelperProcess>(x, QStringLiteral("screen_fixture"), windows);
         ASSERT_EQ(colours->waitFor(QStringLiteral("ready")), QStringLiteral("ready"));
 
-        // The default shortcuts, and one more to pause and resume: Ctrl+Shift+Super+P.
+        // The default shortcuts, and two more: Ctrl+Shift+Super+P to pause and resume, Ctrl+Shift+Super+W to
+        // record a window.
         ShortcutManager::Map shortcuts = ShortcutManager::defaults();
-        shortcuts[CaptureAction::pauseRecording] = CaptureShortcut{
-            35, CaptureShortcut::control | CaptureShortcut::shift | CaptureShortcut::command, QStringLiteral("P")};
+        constexpr std::uint32_t mask = CaptureShortcut::control | CaptureShortcut::shift | CaptureShortcut::command;
+        shortcuts[CaptureAction::pauseRecording] = CaptureShortcut{35, mask, QStringLiteral("P")};
+        shortcuts[CaptureAction::recordWindow] = CaptureShortcut{13, mask, QStringLiteral("W")};
         QJsonObject settings = extraSettings;
         settings.insert(QStringLiteral("captureShortcuts"),
                         QJsonObject{{QStringLiteral("$data"), QString::fromLatin1(ShortcutManager::encode(shortcuts).toBase64())}});
@@ -168,6 +171,8 @@ protected:
 
     // Where the screen's colour is, settings besides the shortcuts, and Vesk's environment; set before SetUp.
     QString backdrop = QStringLiteral("0,0,1280,720");
+    // Other programs' windows above the backdrop ("title;type;#rrggbb;x,y,width,height"), in stacking order.
+    QStringList moreWindows;
     QJsonObject extraSettings;
     std::vector<std::pair<QString, QString>> extraEnvironment;
     bool withCover = true;
@@ -256,30 +261,36 @@ TEST_P(RecorderAppPinned, ARecordingWithClicksEndsWithAPlayableVideo)
 
 INSTANTIATE_TEST_SUITE_P(Cores, RecorderAppPinned, ::testing::Values("0", "0,1"));
 
-// With the clean desktop in Ocean, the root shows the background colour in the video, another program's window
-// stays, and the recording controls, which Vesk keeps on screen, are left out wherever they are.
-class RecorderAppCleanDesktop : public RecorderApp {
+// The recording controls, which Vesk keeps on screen, are left out of a display recording wherever they stand:
+// the video shows what lies under them. With the clean desktop in Ocean that is the background colour, which
+// the root shows too; without it the painted desktop. Another program's window stays either way.
+class RecorderAppControls : public RecorderApp, public ::testing::WithParamInterface<bool> {
 protected:
-    RecorderAppCleanDesktop()
+    RecorderAppControls()
     {
         backdrop = QStringLiteral("0,0,640,720");
         withCover = false;
-        extraSettings.insert(QStringLiteral("cleanDesktop"), true);
-        extraSettings.insert(QStringLiteral("captureBackground"), QStringLiteral("Ocean"));
+        if (cleanDesktop()) {
+            extraSettings.insert(QStringLiteral("cleanDesktop"), true);
+            extraSettings.insert(QStringLiteral("captureBackground"), QStringLiteral("Ocean"));
+        }
     }
+    static bool cleanDesktop() { return GetParam(); }
 };
 
-TEST_F(RecorderAppCleanDesktop, TheVideoShowsTheBackgroundForTheRootAndVesksOwnWindows)
+TEST_P(RecorderAppControls, TheVideoShowsWhatLiesUnderTheControls)
 {
+    const QColor painted(QStringLiteral("#a05030"));
+    x.paintRoot(painted);
     QElapsedTimer clock;
     startRecording(clock);
     if (HasFatalFailure()) return;
     const std::optional<QString> panel = x.waitForWindow(QStringLiteral("^Vesk · Recording$"));
     ASSERT_TRUE(panel);
-    // On screen, in the recorded display.
+    // On screen, in the recorded display, over the desktop.
     const std::optional<QRect> controls = x.windowGeometry(*panel);
     ASSERT_TRUE(controls);
-    ASSERT_TRUE(QRect(0, 0, 1280, 720).contains(*controls)) << controls->x() << "," << controls->y();
+    ASSERT_TRUE(QRect(640, 0, 640, 720).contains(*controls)) << controls->x() << "," << controls->y();
     QThread::msleep(1500);
     press("ctrl+shift+super+r");
 
@@ -287,7 +298,7 @@ TEST_F(RecorderAppCleanDesktop, TheVideoShowsTheBackgroundForTheRootAndVesksOwnW
     ASSERT_EQ(items.size(), 1);
     const media::Asset asset = media::Asset::probe(QDir(x.libraryFolder()).filePath(items[0].filename));
     media::FrameSource frames(asset);
-    const QColor ocean = QColor::fromRgbF(0.17f, 0.31f, 0.43f);
+    const QColor desktop = cleanDesktop() ? QColor::fromRgbF(0.17f, 0.31f, 0.43f) : painted;
     const auto expectColour = [](const QColor& seen, const QColor& wanted, const char* where) {
         EXPECT_NEAR(seen.red(), wanted.red(), 12) << where;
         EXPECT_NEAR(seen.green(), wanted.green(), 12) << where;
@@ -298,10 +309,76 @@ TEST_F(RecorderAppCleanDesktop, TheVideoShowsTheBackgroundForTheRootAndVesksOwnW
     for (const media::FrameSource::Frame& frame : frames.frames({media::Time::fromSeconds(late, 600)})) {
         ASSERT_EQ(frame.image.size(), QSize(1280, 720));
         expectColour(frame.image.pixelColor(200, 200), screenColour, "the other program's window");
-        expectColour(frame.image.pixelColor(1000, 200), ocean, "the root");
+        expectColour(frame.image.pixelColor(1000, 200), desktop, "the root");
         for (const QPoint& inside : {controls->center(), controls->topLeft() + QPoint(12, 12),
                                      controls->bottomRight() - QPoint(12, 12)}) {
-            expectColour(frame.image.pixelColor(inside), ocean, "the recording controls");
+            expectColour(frame.image.pixelColor(inside), desktop, "the recording controls");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CleanDesktop, RecorderAppControls, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
+
+// A window recording of a window that another program's window and the recording controls cover: the video
+// shows only the window's own pixels, under both covers.
+class RecorderAppWindow : public RecorderApp {
+protected:
+    RecorderAppWindow()
+    {
+        withCover = false;
+        moreWindows = {QStringLiteral("Recorded;normal;%1;100,100,400,300").arg(recorded.name()),
+                       QStringLiteral("Other program;normal;#20c040;700,100,120,120")};
+    }
+
+    const QColor recorded{QStringLiteral("#e07818")};
+};
+
+TEST_F(RecorderAppWindow, TheVideoShowsOnlyTheWindowsOwnPixelsUnderItsCovers)
+{
+    press("ctrl+shift+super+w");
+    const std::optional<QString> chooser = x.waitForWindow(QStringLiteral("^Record a window$"));
+    ASSERT_TRUE(chooser) << "no window chooser";
+    std::optional<QRect> frame;
+    ASSERT_TRUE(waitUntil([&] {
+        frame = x.windowGeometry(*chooser);
+        const auto shown = x.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                             QStringLiteral("--name"), QStringLiteral("^Record a window$")});
+        return frame && !shown.value_or(QString()).trimmed().isEmpty();
+    }));
+    // The one window offered is the chooser's first row, below its heading and explanation.
+    ASSERT_TRUE(x.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(frame->center().x()),
+                                                  QString::number(frame->top() + 150), QStringLiteral("click"), QStringLiteral("1")}));
+    const std::optional<QString> panel = x.waitForWindow(QStringLiteral("^Vesk · Recording$"));
+    ASSERT_TRUE(panel) << "the recording did not start";
+    const std::optional<QRect> controls = x.windowGeometry(*panel);
+    ASSERT_TRUE(controls);
+
+    // The window goes under the controls, and the other program's window over its top-left corner.
+    const QPoint corner = controls->center() - QPoint(300, 200);
+    const std::optional<QString> window = x.waitForWindow(QStringLiteral("^Recorded$"));
+    const std::optional<QString> other = x.waitForWindow(QStringLiteral("^Other program$"));
+    ASSERT_TRUE(window && other);
+    for (const auto& [id, place] : {std::pair{*window, corner}, std::pair{*other, corner + QPoint(20, 20)}}) {
+        ASSERT_TRUE(x.run(QStringLiteral("xdotool"),
+                          {QStringLiteral("windowmove"), id, QString::number(place.x()), QString::number(place.y())}));
+        ASSERT_TRUE(waitUntil([&] { return x.windowGeometry(id).value_or(QRect()).topLeft() == place; }));
+    }
+    QThread::msleep(2000);
+    press("ctrl+shift+super+r");
+
+    const QList<CaptureItem> items = library(1);
+    ASSERT_EQ(items.size(), 1);
+    const media::Asset asset = media::Asset::probe(QDir(x.libraryFolder()).filePath(items[0].filename));
+    ASSERT_EQ(asset.uprightSize(), QSize(400, 300));
+    media::FrameSource frames(asset);
+    // Late in the take, long after both covers came over the window.
+    for (const media::FrameSource::Frame& frame : frames.frames({media::Time::fromSeconds(asset.duration().seconds() - 0.2, 600)})) {
+        for (const auto& [point, where] : {std::pair{QPoint(70, 70), "under the other program's window"},
+                                           std::pair{QPoint(300, 200), "under the recording controls"},
+                                           std::pair{QPoint(200, 250), "uncovered"}}) {
+            const QColor seen = frame.image.pixelColor(point);
+            EXPECT_TRUE(near(seen, recorded)) << where << ": " << seen.name().toStdString();
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "platform/screen/DisplayList.h"
 #include "platform/screen/ScreenCursor.h"
 #include "platform/screen/WindowList.h"
+#include "platform/screen/XcbConnection.h"
 #include "platform/screen/XcbScreenGrabber.h"
 #include "support/XvfbSession.h"
 #include "support/BuiltProgram.h"
@@ -172,6 +173,31 @@ TEST_F(ScreenLayer, CleanDesktopKeepsIncludedWindowsOnTheBackground)
     // Without the clean desktop the grab is plain.
     const QImage plain = CaptureStill::capture(CaptureAppearance::filter(windows, display, false, nullptr, {}), {});
     EXPECT_EQ(plain.pixelColor(640, 700), blue);
+}
+
+// Each picture keeps a background window of its own (the stills' beside a recording's), which holds the root
+// as it was at that picture's last read: neither picture shows the other's.
+TEST_F(ScreenLayer, PicturesSideBySideShowTheRootAsItIsNow)
+{
+    Fixture fixture(x, {window(QStringLiteral("Fixture red"), QStringLiteral("normal"), red, QRect(100, 80, 400, 300))});
+    ASSERT_TRUE(fixture.ready());
+    const ScreenWindow* left = find(Platform::windowList().windows(), QStringLiteral("Fixture red"));
+    ASSERT_TRUE(left);
+    ScreenComposition composition;
+    composition.leftOut = {left->id};
+    XcbScreenGrabber stills(std::make_shared<XcbConnection>(x.display()));
+    XcbScreenGrabber recording(std::make_shared<XcbConnection>(x.display()));
+    ASSERT_TRUE(stills.composes() && recording.composes());
+    const QRect screen(0, 0, 1280, 720);
+    stills.grab(screen, composition);
+    recording.grab(screen, composition);
+
+    x.paintRoot(green);
+    for (XcbScreenGrabber* grabber : {&stills, &recording}) {
+        const QImage image = grabber->grab(screen, composition);
+        EXPECT_EQ(image.pixelColor(300, 200), green) << "where the window is left out";
+        EXPECT_EQ(image.pixelColor(900, 500), green) << "the bare root";
+    }
 }
 
 TEST_F(ScreenLayer, DrawsThePointerOnlyWhenAsked)

@@ -4,10 +4,10 @@
 // keeps its opacity and its saved layout through a capture, and the capture runs under it.
 #include "app/ShortcutManager.h"
 #include "library/CaptureItem.h"
-#include "library/UuidText.h"
 #include "pins/PinSession.h"
 #include "platform/recognition/OnDeviceRecognizer.h"
 #include "platform/screen/XcbScreenGrabber.h"
+#include "support/SavedPin.h"
 #include "support/WaitUntil.h"
 #include "support/XvfbSession.h"
 
@@ -20,7 +20,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
-#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -365,24 +364,9 @@ TEST(ScrollingDocumentUnderAPin, ThePinKeepsItsOpacityAndItsSavedLayoutWhileTheC
     ASSERT_TRUE(region) << "the document did not show";
 
     // A pin over the middle of the region, where automatic steps scroll, saved before Vesk starts.
-    const QString pins = QDir(x.environment().value(QStringLiteral("XDG_DATA_HOME"))).filePath(QStringLiteral("Vesk/Pins"));
-    ASSERT_TRUE(QDir().mkpath(pins));
-    vesk::PinnedCapture pin;
-    pin.id = QUuid::createUuid();
-    pin.title = QStringLiteral("Pinned note");
-    pin.width = 200;
-    pin.height = 120;
     const QRect pinned(region->center() - QPoint(100, 60), QSize(200, 120));
-    pin.frame = QRectF(pinned.x(), 800 - pinned.y() - pinned.height(), pinned.width(), pinned.height());
-    vesk::PinSession layout;
-    layout.pins = {pin};
-    QImage note(pin.width, pin.height, QImage::Format_RGB32);
-    note.fill(QColor(QStringLiteral("#e0a030")));
-    ASSERT_TRUE(note.save(QDir(pins).filePath(vesk::uuidText(pin.id) + QStringLiteral(".png"))));
-    QFile index(QDir(pins).filePath(QStringLiteral("pins.json")));
-    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
-    index.write(layout.toJson());
-    index.close();
+    const QString index = vesk::test::savePin(x, QStringLiteral("Pinned note"), pinned, 800, QColor(QStringLiteral("#e0a030")));
+    ASSERT_FALSE(index.isEmpty());
 
     Vesk vesk(x);
     ASSERT_TRUE(vesk.started());
@@ -390,7 +374,7 @@ TEST(ScrollingDocumentUnderAPin, ThePinKeepsItsOpacityAndItsSavedLayoutWhileTheC
     ASSERT_TRUE(pinWindow) << "the pin did not show";
     QThread::msleep(2000); // a layout fitted to the display at start is saved by now
     const auto saved = [&] {
-        QFile file(index.fileName());
+        QFile file(index);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
     const QByteArray before = saved();

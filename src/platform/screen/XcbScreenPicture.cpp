@@ -112,20 +112,32 @@ QList<XcbScreenPicture::TopLevel> XcbScreenPicture::topLevels(QSize& screen)
     const int count = xcb_query_tree_children_length(tree.get());
     std::vector<xcb_get_window_attributes_cookie_t> attributes;
     std::vector<xcb_get_geometry_cookie_t> geometries;
+    std::vector<xcb_get_property_cookie_t> classes;
+    const QByteArray backgroundName(backgroundClass);
     for (int i = 0; i < count; ++i) {
         attributes.push_back(xcb_get_window_attributes(c, children[i]));
         geometries.push_back(xcb_get_geometry(c, children[i]));
+        classes.push_back(xcb_get_property(c, 0, children[i], XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0,
+                                           uint32_t(backgroundName.size() / 4 + 1)));
     }
     QList<TopLevel> windows;
     for (int i = 0; i < count; ++i) {
         XcbReply<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(c, attributes[size_t(i)], nullptr));
         XcbReply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, geometries[size_t(i)], nullptr));
+        XcbReply<xcb_get_property_reply_t> wmClass(xcb_get_property_reply(c, classes[size_t(i)], nullptr));
         if (!a || !g) continue;  // gone meanwhile
         if (children[i] == background_) {
             backgroundPlace_ = a->map_state == XCB_MAP_STATE_VIEWABLE ? QRect(g->x, g->y, g->width, g->height) : QRect();
             continue;
         }
         if (a->map_state != XCB_MAP_STATE_VIEWABLE || a->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT) continue;
+        // Another picture's background (a recording's beside the stills'): never drawn on the screen, and
+        // only as fresh as that picture's last read.
+        if (wmClass && xcb_get_property_value_length(wmClass.get()) > backgroundName.size()
+            && QByteArray(static_cast<const char*>(xcb_get_property_value(wmClass.get())), backgroundName.size() + 1)
+                   == backgroundName + '\0') {
+            continue;
+        }
         const int border = 2 * g->border_width;
         windows.append({children[i], QRect(g->x, g->y, g->width + border, g->height + border), g->depth});
     }
