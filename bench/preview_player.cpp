@@ -1,7 +1,9 @@
 // Costs of the preview player on a 1920 × 1080 H.264 recording at 60 fps with a keyframe every 2 s:
 //   play: 5 s played in real time on the system clock; CPU (all threads) per second of playback, and the
 //         pictures never presented because they were not decoded before the next one was due;
-//   seek: 100 exact seeks to random times, from the call to the completion; median and worst.
+//   seek: 100 exact seeks to random times, from the call to the completion; median and worst;
+//   scrub: exact seeks along a drag of the playhead, 1/30 s apart, from 0.5 s to 3.5 s and back twice
+//         (across the keyframe at 2 s each way), each from the call to the completion; median and worst.
 //   taskset -c 0,1 bench_preview_player    (two cores)
 #include "Measure.h"
 #include "platform/media/Player.h"
@@ -88,17 +90,27 @@ int main(int argc, char** argv)
     std::printf("play   %d s at %d fps: %.0f ms wall, CPU %.0f%% of one core, %d of %d pictures not presented\n", seconds,
                 fps, playedMs, cpuPerSecond / 10, expected - presented, expected);
 
-    std::vector<double> latencies;
-    for (int i = 0; i < 100; ++i) {
-        const Time target(QRandomGenerator::global()->bounded(seconds * 1000), 1000);
+    const auto seekTo = [&](const Time& target) {
         bool done = false;
         QElapsedTimer timer;
         timer.start();
         player.seek(target, [&](bool) { done = true; });
         runUntil([&] { return done; });
-        latencies.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
+        return double(timer.nsecsElapsed()) / 1e6;
+    };
+    std::vector<double> latencies;
+    for (int i = 0; i < 100; ++i) latencies.push_back(seekTo(Time(QRandomGenerator::global()->bounded(seconds * 1000), 1000)));
     std::sort(latencies.begin(), latencies.end());
     std::printf("seek   100 random exact seeks: median %.1f ms, worst %.1f ms\n", latencies[50], latencies.back());
+
+    std::vector<double> scrub;
+    seekTo(Time(1, 2));
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int step = 1; step <= 90; ++step) scrub.push_back(seekTo(Time(1, 2) + Time(step, 30)));
+        for (int step = 89; step >= 0; --step) scrub.push_back(seekTo(Time(1, 2) + Time(step, 30)));
+    }
+    std::sort(scrub.begin(), scrub.end());
+    std::printf("scrub  %zu exact seeks along a drag: median %.1f ms, worst %.1f ms\n", scrub.size(), scrub[scrub.size() / 2],
+                scrub.back());
     return 0;
 }

@@ -136,25 +136,40 @@ TEST_F(MediaAsset, FramesAtExactTimesInAnyOrder)
     MediaFixture fixture;
     fixture.frames = 150; // five seconds: several keyframes apart
     const Asset asset = Asset::probe(fixture.write(path("count.mp4")));
-    FrameSource source(asset);
     struct Case {
         Time time;
         int index;
     };
-    // Backwards, forwards within a group of pictures, and across keyframes.
+    // Backwards, forwards within a group of pictures, and across keyframes; back and forth inside the
+    // frames decoded so far, as scrubbing does.
     const Case cases[] = {
         {Time(1, 30), 1},          {Time(0, 1), 0},
         {Time(149, 30), 149},      {Time(2, 1) - Time(1, 60000), 59},
         {Time(2, 1), 60},          {Time(61, 30) + Time(1, 60), 61},
         {Time(-1, 1), 0},          {Time(10, 1), 149},
         {Time(100, 30), 100},      {Time(99, 30), 99},
+        {Time(80, 30), 80},        {Time(96, 30) - Time(1, 60000), 95},
+        {Time(101, 30), 101},      {Time(60, 30), 60},
+        {Time(119, 30), 119},      {Time(61, 30), 61},
     };
-    for (const Case& c : cases) {
-        const FrameSource::Frame frame = source.frame(c.time);
-        EXPECT_EQ(MediaFixture::indexOf(frame.image), c.index) << c.time.seconds();
-        EXPECT_EQ(frame.time, Time(c.index, 30)) << c.time.seconds();
+    // Keeping no decoded frames, a few (the oldest are dropped), and whole groups of pictures.
+    const QSize size = fixture.size;
+    const size_t frameBytes = size_t(size.width()) * size_t(size.height()) * 3 / 2;
+    for (const size_t kept : {size_t(0), frameBytes * 5, frameBytes * 200}) {
+        FrameSource source(asset);
+        source.setKeptBytes(kept);
+        for (const Case& c : cases) {
+            const FrameSource::Frame frame = source.frame(c.time);
+            EXPECT_EQ(MediaFixture::indexOf(frame.image), c.index) << c.time.seconds() << " keeping " << kept;
+            EXPECT_EQ(frame.time, Time(c.index, 30)) << c.time.seconds() << " keeping " << kept;
+            // Opaque pictures, as drawing over them and encoding them again expect.
+            EXPECT_EQ(frame.image.format(), QImage::Format_RGB32);
+            const auto* row = reinterpret_cast<const QRgb*>(frame.image.constScanLine(size.height() / 2));
+            EXPECT_EQ(qAlpha(row[size.width() / 2]), 255);
+        }
     }
     // Many frames at once come back in the order asked for.
+    FrameSource source(asset);
     const auto strip = source.frames({Time(140, 30), Time(5, 30), Time(75, 30)});
     ASSERT_EQ(strip.size(), 3u);
     EXPECT_EQ(MediaFixture::indexOf(strip[0].image), 140);

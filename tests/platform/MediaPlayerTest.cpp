@@ -173,8 +173,10 @@ TEST_F(MediaPlayer, ExactSeekShowsThePictureCoveringTheTime)
         int frame;
         double time;
     };
-    const Case cases[] = {{1.51, 45, 1.51}, {0, 0, 0}, {2.0, 60, 2.0}, {1.0 / 30 - 1e-4, 0, 1.0 / 30 - 1e-4},
-                          {4.99, 149, 4.99}, {9, 149, 5}, {-1, 0, 0}};
+    // Scrubbing back and forth inside a group of pictures, then jumps across keyframes and past both ends.
+    const Case cases[] = {{1.51, 45, 1.51}, {1.2, 36, 1.2}, {1.55, 46, 1.55}, {1.0, 30, 1.0},
+                          {0, 0, 0},        {2.0, 60, 2.0}, {1.0 / 30 - 1e-4, 0, 1.0 / 30 - 1e-4},
+                          {4.99, 149, 4.99}, {9, 149, 5},   {-1, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seconds);
         ASSERT_TRUE(seekTo(c.seconds));

@@ -90,14 +90,15 @@ void ExportSession::run(const Composition& composition, const QString& target, c
     const Time window(2, 1);
     Time soundUntil = range.start;
     qint64 written = 0;
-    const auto write = [&](const QImage& picture, const Time& t) {
+    const auto write = [&](const VideoWriter::Picture& picture, const Time& t) {
         writer.addFrame(picture, t - range.start);
         ++written;
         if (settings.progress) settings.progress(double(written) / double(count));
     };
-    // The next picture is decoded on another thread while this one is handed on, and pictures are drawn on
-    // other threads, a few at a time, while later ones are decoded and earlier ones encoded; they are written
-    // in order. The source is used by one thread at a time; a way out waits for the work still under way.
+    // The next picture is decoded on another thread while this one is handed on, and pictures are drawn and
+    // converted for the encoder on other threads, a few at a time, while later ones are decoded and earlier
+    // ones encoded; they are written in order. The source is used by one thread at a time; a way out waits
+    // for the work still under way.
     struct Decoded {
         QImage picture;
         std::exception_ptr error;
@@ -114,9 +115,20 @@ void ExportSession::run(const Composition& composition, const QString& target, c
             }
         });
     };
+    struct Drawn {
+        VideoWriter::Picture picture;
+        std::exception_ptr error;
+    };
+    const auto draw = [&writer, &settings](QImage picture, const Time& t) -> Drawn {
+        try {
+            return {writer.convert(settings.compositor ? settings.compositor(picture, t) : picture), nullptr};
+        } catch (...) {
+            return {{}, std::current_exception()};
+        }
+    };
     struct Drawing {
         Time time;
-        QFuture<QImage> picture;
+        QFuture<Drawn> picture;
     };
     std::optional<QFuture<Decoded>> ahead;
     std::deque<Drawing> drawing;
@@ -126,10 +138,11 @@ void ExportSession::run(const Composition& composition, const QString& target, c
     });
     const size_t depth = size_t(std::clamp(QThread::idealThreadCount(), 2, 6));
     const auto writeFirstDrawn = [&] {
-        const QImage picture = drawing.front().picture.result();
+        const Drawn drawn = drawing.front().picture.result();
         const Time t = drawing.front().time;
         drawing.pop_front();
-        write(picture, t);
+        if (drawn.error) std::rethrow_exception(drawn.error);
+        write(drawn.picture, t);
     };
     if (range.start < end) ahead = decode(range.start);
     for (Time t = range.start; t < end; t += step) {
@@ -143,11 +156,7 @@ void ExportSession::run(const Composition& composition, const QString& target, c
         ahead.reset();
         if (decoded.error) std::rethrow_exception(decoded.error);
         if (t + step < end) ahead = decode(t + step);
-        if (!settings.compositor) {
-            write(decoded.picture, t);
-            continue;
-        }
-        drawing.push_back({t, QtConcurrent::run(settings.compositor, std::move(decoded.picture), t)});
+        drawing.push_back({t, QtConcurrent::run(draw, std::move(decoded.picture), t)});
         if (drawing.size() >= depth) writeFirstDrawn();
     }
     while (!drawing.empty()) writeFirstDrawn();

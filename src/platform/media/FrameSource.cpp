@@ -4,6 +4,8 @@
 #include "platform/media/Av.h"
 
 #include <algorithm>
+#include <deque>
+#include <iterator>
 #include <numeric>
 #include <vector>
 
@@ -27,6 +29,49 @@ struct FrameSource::State {
     int64_t convertedPts = AV_NOPTS_VALUE;
     QImage converted;
     av::Packet packet = av::packet();
+    // The latest frames decoded since the last seek, up to `shown`, in order and within `keptBudget` bytes:
+    // earlier times inside them need no seek and no decoding, also across the keyframes among them.
+    std::deque<av::Frame> kept;
+    size_t keptBytes = 0;
+    size_t keptBudget = 0;
+    // The frame that answers the latest request: `shown`, or one of `kept`.
+    const AVFrame* picked = nullptr;
+
+    static size_t bytesOf(const AVFrame* frame)
+    {
+        size_t bytes = 0;
+        for (int i = 0; i < AV_NUM_DATA_POINTERS && frame->buf[i]; ++i) bytes += frame->buf[i]->size;
+        return bytes;
+    }
+
+    void forget()
+    {
+        kept.clear();
+        keptBytes = 0;
+    }
+
+    // Keeps a reference to the frame just shown, dropping the oldest frames beyond the budget.
+    void keep()
+    {
+        if (keptBudget == 0) return;
+        av::Frame reference(av_frame_clone(shown.get()));
+        if (!reference) return;
+        keptBytes += bytesOf(reference.get());
+        kept.push_back(std::move(reference));
+        while (keptBytes > keptBudget && !kept.empty()) {
+            keptBytes -= bytesOf(kept.front().get());
+            kept.pop_front();
+        }
+    }
+
+    // The kept frame shown at `target` when `target` lies before `shown` and inside the kept frames.
+    const AVFrame* keptAt(int64_t target) const
+    {
+        if (kept.empty() || !hasShown || target >= ptsOf(shown.get()) || ptsOf(kept.front().get()) > target) return nullptr;
+        const auto after = std::upper_bound(kept.begin(), kept.end(), target,
+                                            [](int64_t time, const av::Frame& frame) { return time < ptsOf(frame.get()); });
+        return std::prev(after)->get();
+    }
 
     void seek(int64_t target)
     {
@@ -34,6 +79,7 @@ struct FrameSource::State {
                   QStringLiteral("seek in the video %1").arg(asset.path()));
         avcodec_flush_buffers(decoder.get());
         hasShown = hasAhead = ended = false;
+        forget();
     }
 
     // The next decoded frame into `ahead`; false at the end of the stream.
@@ -81,24 +127,29 @@ struct FrameSource::State {
 
     void position(int64_t target, const std::function<void()>& checkCancelled)
     {
+        picked = keptAt(target);
+        if (picked) return;
+        picked = shown.get();
         if (hasShown && ptsOf(shown.get()) <= target && hasAhead && ptsOf(ahead.get()) > target) return;
         if (!hasShown || ptsOf(shown.get()) > target || keyframeBetween(target)) seek(target);
         for (;;) {
             if (hasAhead) {
-                if (ptsOf(ahead.get()) > target && hasShown) return;
+                if (ptsOf(ahead.get()) > target && hasShown) break;
                 std::swap(shown, ahead);
                 hasShown = true;
                 hasAhead = false;
-                if (ptsOf(shown.get()) > target) return; // the target lies before the first frame
+                keep();
+                if (ptsOf(shown.get()) > target) break; // the target lies before the first frame
             }
             if (!decodeNext(checkCancelled)) break;
         }
+        picked = shown.get();
         if (!hasShown) throw PlatformError(QStringLiteral("Could not read a frame of the video %1.").arg(asset.path()));
     }
 
     QImage convert()
     {
-        const AVFrame* frame = shown.get();
+        const AVFrame* frame = picked;
         if (convertedPts == ptsOf(frame) && !converted.isNull()) return converted;
         scaler.reset(sws_getCachedContext(scaler.release(), frame->width, frame->height, AVPixelFormat(frame->format),
                                           decoded.width(), decoded.height(), AV_PIX_FMT_BGRA,
@@ -109,14 +160,15 @@ struct FrameSource::State {
         const int full = frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
         sws_setColorspaceDetails(scaler.get(), coefficients, full, coefficients, 1, 0, 1 << 16, 1 << 16);
         // swscale's vector code writes a little past the end of a row: rows aligned to 64 bytes and a
-        // spare row keep that inside the buffer.
+        // spare row keep that inside the buffer. The picture owns the buffer, which swscale fills whole
+        // (opaque, so it is an RGB32 picture as it stands): no clearing, no copy.
         const int stride = (decoded.width() * 4 + 63) / 64 * 64;
-        std::vector<uint8_t> buffer(size_t(stride) * size_t(decoded.height() + 1));
-        uint8_t* planes[1] = {buffer.data()};
+        auto* buffer = new uint8_t[size_t(stride) * size_t(decoded.height() + 1)];
+        QImage image(buffer, decoded.width(), decoded.height(), stride, QImage::Format_RGB32,
+                     [](void* data) { delete[] static_cast<uint8_t*>(data); }, buffer);
+        uint8_t* planes[1] = {buffer};
         const int strides[1] = {stride};
         sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
-        QImage image = QImage(buffer.data(), decoded.width(), decoded.height(), stride, QImage::Format_ARGB32)
-                           .convertToFormat(QImage::Format_RGB32);
         if (!turn.isIdentity()) image = image.transformed(turn);
         converted = image;
         convertedPts = ptsOf(frame);
@@ -152,6 +204,12 @@ FrameSource::FrameSource(const Asset& asset, QSize maximumSize)
 
 FrameSource::~FrameSource() = default;
 
+void FrameSource::setKeptBytes(size_t bytes)
+{
+    state_->keptBudget = bytes;
+    if (bytes == 0) state_->forget();
+}
+
 QSize FrameSource::outputSize() const
 {
     return state_->output;
@@ -163,7 +221,7 @@ FrameSource::Frame FrameSource::frame(const Time& time, const std::function<void
     int64_t target = av::fromTime(time, s.stream->time_base);
     if (target == AV_NOPTS_VALUE) target = time > Time::zero() ? INT64_MAX : INT64_MIN;
     s.position(target, checkCancelled);
-    return {s.convert(), av::toTime(State::ptsOf(s.shown.get()), s.stream->time_base)};
+    return {s.convert(), av::toTime(State::ptsOf(s.picked), s.stream->time_base)};
 }
 
 std::vector<FrameSource::Frame> FrameSource::frames(const std::vector<Time>& times, const std::function<void()>& checkCancelled)

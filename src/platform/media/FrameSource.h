@@ -35,6 +35,11 @@ public:
     // The frames at several times, taken in increasing time order so the file is decoded once.
     std::vector<Frame> frames(const std::vector<Time>& times, const std::function<void()>& checkCancelled = {});
 
+    // Keeps up to `bytes` of the latest decoded frames, so that times before the latest one asked
+    // (scrubbing back and forth) are answered without seeking and decoding again. None by default:
+    // sources that only move forward gain nothing from it.
+    void setKeptBytes(size_t bytes);
+
     // Size of the pictures this source gives.
     QSize outputSize() const;
 

@@ -19,6 +19,10 @@ namespace {
 // Pictures decoded ahead of the clock while playing: enough to ride out a slow frame, few enough to keep
 // memory small at 1080p.
 constexpr size_t kFramesAhead = 6;
+// Decoded frames kept behind the playhead while seeking, so scrubbing back a little decodes nothing: about
+// eight 1080p pictures. A whole group of pictures (400 MiB at 1080p60) made the first seek after playing
+// wait seconds for fresh memory on a busy machine.
+constexpr size_t kKeptFrameBytes = size_t(64) << 20;
 constexpr qint32 kPlayerTimescale = 60000;
 
 struct Superseded {};
@@ -166,6 +170,7 @@ struct Player::Engine {
                     if (taken.mode == Mode::Seek && current.item) post(&Player::onSeekFailed, generation);
                     done = exhausted = generation;
                 } else if (taken.mode == Mode::Seek) {
+                    current.source->setKeptBytes(kKeptFrameBytes);
                     const Time time = min(max(taken.time, Time::zero()), current.composition->duration());
                     FrameSource::Frame frame = current.sourceAt(time, checkCancelled);
                     done = generation;
@@ -175,6 +180,8 @@ struct Player::Engine {
                         seeked(generation, {time, std::move(frame.image), frame.time});
                     }
                 } else if (taken.mode == Mode::Play) {
+                    // Playing moves forward only: the decoder's buffers are let go as the pictures are shown.
+                    current.source->setKeptBytes(0);
                     if (done != generation) next = current.indexAt(taken.time);
                     done = generation;
                     const Time time = current.timeOf(next);

@@ -6,6 +6,7 @@
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/display.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 }
 
@@ -27,10 +28,55 @@ namespace {
 
 constexpr AVRational writerTimeBase{1, 60000};
 constexpr int writerChannels = 2;
+// Rows of converted pictures start on 64-byte boundaries, as the vector code of swscale and x264 like.
+constexpr int pictureAlignment = 64;
 
 int evenSide(int side)
 {
     return side + (side & 1);
+}
+
+// The picture at the encoded size: pixel formats swscale reads directly, odd sides padded by repeating
+// the last column or row.
+QImage encodablePicture(const QImage& image, QSize size)
+{
+    QImage source = image;
+    if (source.format() != QImage::Format_RGB32 && source.format() != QImage::Format_ARGB32
+        && source.format() != QImage::Format_ARGB32_Premultiplied) {
+        source = source.convertToFormat(QImage::Format_RGB32);
+    }
+    if (source.size() == size) return source;
+    if (source.width() + 1 < size.width() || source.height() + 1 < size.height() || source.width() > size.width()
+        || source.height() > size.height()) {
+        return source; // another size altogether: swscale scales it
+    }
+    QImage padded(size, source.format());
+    const int width = source.width();
+    for (int y = 0; y < size.height(); ++y) {
+        const auto* from = reinterpret_cast<const quint32*>(source.constScanLine(std::min(y, source.height() - 1)));
+        auto* to = reinterpret_cast<quint32*>(padded.scanLine(y));
+        std::copy(from, from + width, to);
+        std::fill(to + width, to + size.width(), from[width - 1]);
+    }
+    return padded;
+}
+
+struct PoolFreer {
+    void operator()(AVBufferPool* pool) const { av_buffer_pool_uninit(&pool); }
+};
+
+// One converter per thread and picture shape: pictures are converted on several threads at once.
+SwsContext* threadScaler(const QImage& source, QSize size, const QString& target)
+{
+    thread_local av::Scaler scaler;
+    const AVPixelFormat format = source.format() == QImage::Format_RGB32 ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_BGRA;
+    scaler.reset(sws_getCachedContext(scaler.release(), source.width(), source.height(), format, size.width(),
+                                      size.height(), AV_PIX_FMT_YUV420P, SWS_BICUBIC | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr));
+    if (!scaler) av::fail(AVERROR(EINVAL), QStringLiteral("convert a picture of the video %1").arg(target));
+    // Full-range RGB in, BT.709 limited range out: the same matrix the file is tagged with.
+    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+    sws_setColorspaceDetails(scaler.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+    return scaler.get();
 }
 
 } // namespace
@@ -45,7 +91,8 @@ struct VideoWriter::State {
 
     av::Codec video;
     AVStream* videoStream = nullptr;
-    std::unique_ptr<VideoPictureConverter> converter; // for pictures added unconverted
+    // Buffers of converted pictures, reused as the encoder lets them go.
+    std::unique_ptr<AVBufferPool, PoolFreer> pictures;
     int64_t lastPts = AV_NOPTS_VALUE;
     Time lastKeyframe = Time::invalid();
     av::Packet held = av::packet(); // the latest video packet, written once its duration is known
@@ -234,6 +281,10 @@ void VideoWriter::openVideo(State& s)
     av_opt_set(video->priv_data, "crf", QByteArray::number(settings.crf).constData(), 0);
     av_opt_set(video->priv_data, "forced-idr", "1", 0);
     av::check(avcodec_open2(video, x264, nullptr), QStringLiteral("start encoding the video %1").arg(target));
+    const int bytes = av::check(av_image_get_buffer_size(AV_PIX_FMT_YUV420P, video->width, video->height, pictureAlignment),
+                                QStringLiteral("write the video %1").arg(target));
+    s.pictures.reset(av_buffer_pool_init(bytes + AV_INPUT_BUFFER_PADDING_SIZE, nullptr));
+    if (!s.pictures) av::fail(AVERROR(ENOMEM), QStringLiteral("write the video %1").arg(target));
     s.videoStream = avformat_new_stream(s.output, nullptr);
     if (!s.videoStream) av::fail(AVERROR(ENOMEM), QStringLiteral("write the video %1").arg(target));
     av::check(avcodec_parameters_from_context(s.videoStream->codecpar, video), QStringLiteral("write the video %1").arg(target));
@@ -280,20 +331,43 @@ QSize VideoWriter::encodedSize() const
     return QSize(state_->video->width, state_->video->height);
 }
 
-void VideoWriter::addFrame(const QImage& image, const Time& time)
+VideoWriter::Picture VideoWriter::convert(const QImage& image) const
 {
-    State& s = *state_;
-    if (!s.video || image.isNull()) return;
-    if (!s.converter) s.converter = std::make_unique<VideoPictureConverter>(encodedSize());
-    addPicture(s.converter->convert(image), time);
+    const State& s = *state_;
+    Picture converted;
+    if (!s.video || image.isNull()) return converted;
+    const QSize size = encodedSize();
+    const QImage source = encodablePicture(image, size);
+    SwsContext* scaler = threadScaler(source, size, s.target);
+    av::Frame frame = av::frame();
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = size.width();
+    frame->height = size.height();
+    frame->buf[0] = av_buffer_pool_get(s.pictures.get());
+    if (!frame->buf[0]) av::fail(AVERROR(ENOMEM), QStringLiteral("convert a picture of the video %1").arg(s.target));
+    av::check(av_image_fill_arrays(frame->data, frame->linesize, frame->buf[0]->data, AV_PIX_FMT_YUV420P, size.width(),
+                                   size.height(), pictureAlignment),
+              QStringLiteral("convert a picture of the video %1").arg(s.target));
+    const uint8_t* planes[1] = {source.constBits()};
+    const int strides[1] = {int(source.bytesPerLine())};
+    sws_scale(scaler, planes, strides, 0, source.height(), frame->data, frame->linesize);
+    frame->color_range = AVCOL_RANGE_MPEG;
+    frame->colorspace = AVCOL_SPC_BT709;
+    converted.frame_ = std::shared_ptr<AVFrame>(frame.release(), av::FrameFreer());
+    return converted;
 }
 
-void VideoWriter::addPicture(VideoPictureConverter::Picture picture, const Time& time)
+void VideoWriter::addFrame(const QImage& image, const Time& time)
+{
+    addFrame(convert(image), time);
+}
+
+void VideoWriter::addFrame(const Picture& picture, const Time& time)
 {
     State& s = *state_;
     const int64_t pts = av::fromTime(time, writerTimeBase);
-    if (!s.video || !picture || pts == AV_NOPTS_VALUE || (s.lastPts != AV_NOPTS_VALUE && pts <= s.lastPts)) return;
-    AVFrame* frame = picture.get();
+    if (!s.video || pts == AV_NOPTS_VALUE || (s.lastPts != AV_NOPTS_VALUE && pts <= s.lastPts) || picture.isNull()) return;
+    AVFrame* frame = picture.frame_.get();
     frame->pts = pts;
     // A keyframe at least every two seconds of movie time, however irregular the pictures come.
     const bool key = !s.lastKeyframe.isValid() || time - s.lastKeyframe >= Time(2, 1);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/media/Time.h"
-#include "platform/media/VideoPictureConverter.h"
 
 #include <QImage>
 #include <QSize>
@@ -9,6 +8,8 @@
 
 #include <memory>
 #include <span>
+
+struct AVFrame;
 
 namespace vesk::media {
 
@@ -42,6 +43,17 @@ public:
         bool fastStart = true;
     };
 
+    // A picture converted to what the encoder takes. `convert` makes it on any thread, so pictures can be
+    // converted side by side while earlier ones are encoded.
+    class Picture {
+    public:
+        bool isNull() const { return !frame_; }
+
+    private:
+        friend class VideoWriter;
+        std::shared_ptr<AVFrame> frame_;
+    };
+
     VideoWriter(const QString& target, const Settings& settings);
     ~VideoWriter();
     VideoWriter(const VideoWriter&) = delete;
@@ -49,8 +61,10 @@ public:
 
     // The picture shown from `time` on; a picture not later than the previous one is dropped.
     void addFrame(const QImage& image, const Time& time);
-    // The same for a picture already converted, by a converter of `encodedSize()`.
-    void addPicture(VideoPictureConverter::Picture picture, const Time& time);
+    void addFrame(const Picture& picture, const Time& time);
+    // The picture at the encoded size, ready for `addFrame`; null for a null image or a movie of sound only.
+    // Safe on any thread while the writer lives.
+    Picture convert(const QImage& image) const;
     // Interleaved stereo samples of one track starting at `time`. A track's sound is continuous from its
     // first samples on: a gap is filled with silence and samples already covered are dropped.
     void addAudio(int track, const Time& time, std::span<const float> interleaved);

@@ -3,6 +3,8 @@
 #include "platform/media/PulseAudioSource.h"
 #include "platform/media/VideoWriter.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
@@ -159,9 +161,8 @@ void ScreenRecordingOutput::writeAudio(media::VideoWriter& writer, AudioChunk& c
     next = at + qint64(samples.size()) / channels;
 }
 
-void ScreenRecordingOutput::convert(QSize encodedSize)
+void ScreenRecordingOutput::convert(const media::VideoWriter& writer)
 {
-    media::VideoPictureConverter converter(encodedSize);
     for (;;) {
         VideoFrame frame;
         {
@@ -172,10 +173,10 @@ void ScreenRecordingOutput::convert(QSize encodedSize)
             frames_.pop_front();
             converting_ = true;
         }
-        Picture picture{nullptr, frame.time};
+        Picture picture{{}, frame.time};
         QString error;
         try {
-            picture.picture = converter.convert(frame.image);
+            picture.picture = writer.convert(frame.image);
         } catch (const std::exception& failure) {
             error = QString::fromUtf8(failure.what());
         }
@@ -219,7 +220,9 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond, int audioTracks
         settings.preset = presetFor(size, framesPerSecond);
         settings.fastStart = false;
         media::VideoWriter writer(path_, settings);
-        converter = std::thread([this, encodedSize = writer.encodedSize()] { convert(encodedSize); });
+        converter = std::thread([this, &writer] { convert(writer); });
+        // The converter uses the writer: it stops before the writer goes, however the recording ends.
+        const auto converterStops = qScopeGuard(stopConverter);
         for (;;) {
             std::deque<Picture> pictures;
             std::deque<AudioChunk> audio;
@@ -238,7 +241,7 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond, int audioTracks
             for (Picture& picture : pictures) {
                 const bool starting = first_.count() < 0;
                 if (starting) first_ = picture.time;
-                writer.addPicture(std::move(picture.picture), media::Time((picture.time - first_).count(), 1'000'000'000));
+                writer.addFrame(picture.picture, media::Time((picture.time - first_).count(), 1'000'000'000));
                 {
                     std::lock_guard guard(lock_);
                     ++written_;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/media/VideoPictureConverter.h"
+#include "platform/media/VideoWriter.h"
 
 #include <QImage>
 #include <QSize>
@@ -17,10 +17,6 @@
 #include <vector>
 
 namespace vesk {
-
-namespace media {
-class VideoWriter;
-}
 
 // Writes a screen stream into an H.264/AAC MP4 file: one thread converts the pictures for the encoder,
 // another encodes and writes them, so the two share the machine's cores. At most `queueDepth` frames are
@@ -76,13 +72,13 @@ private:
         std::chrono::nanoseconds time;
     };
     struct Picture {
-        media::VideoPictureConverter::Picture picture;
+        media::VideoWriter::Picture picture;
         std::chrono::nanoseconds time;
     };
 
     void run(QSize size, int framesPerSecond, int audioTracks);
     // The converting thread: until every frame handed over before the end is converted, or the writer stops.
-    void convert(QSize encodedSize);
+    void convert(const media::VideoWriter& writer);
     // Where the movie ends, under the lock: the requested end once a frame precedes it.
     std::chrono::nanoseconds movieEnd() const;
     void writeAudio(media::VideoWriter& writer, AudioChunk& chunk);
