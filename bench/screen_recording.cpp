@@ -1,6 +1,7 @@
-// Recording 1920 × 1080 at 60 fps for 10 s on two cores (taskset), next to the ffmpeg command line on the
-// same display in the same run: frames kept of those due, CPU cores used and peak memory of each whole
-// process. Windows of a test pattern move across the private Xvfb all the while.
+// Recording 1920 × 1080 at 60 fps for 10 s on two cores (taskset; 0,1 unless another list is the first
+// argument), next to the ffmpeg command line on the same display in the same run: frames kept of those due,
+// CPU cores used and peak memory of each whole process. Windows of a test pattern move across the private
+// Xvfb all the while.
 #include "MovingWindows.h"
 #include "support/BuiltProgram.h"
 #include "support/XvfbSession.h"
@@ -79,6 +80,24 @@ int framesIn(const QString& path)
     return QString::fromUtf8(ffprobe.readAllStandardOutput()).trimmed().toInt();
 }
 
+// Frames that differ from the one before: ffmpeg fills late grabs with copies, which add nothing.
+int distinctFramesIn(const QString& path)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-map"),
+                                            QStringLiteral("0:v:0"), QStringLiteral("-f"), QStringLiteral("framemd5"), QStringLiteral("-")});
+    ffmpeg.waitForFinished(300000);
+    int distinct = 0;
+    QByteArray previous;
+    for (const QByteArray& line : ffmpeg.readAllStandardOutput().split('\n')) {
+        if (line.isEmpty() || line.startsWith('#')) continue;
+        const QByteArray hash = line.mid(line.lastIndexOf(',') + 1).trimmed();
+        if (hash != previous) ++distinct;
+        previous = hash;
+    }
+    return distinct;
+}
+
 // What the program said about the frames it kept: the probe's counts, or ffmpeg's duplicated and dropped
 // frames (it fills a late grab with a copy of the previous picture, so its file always has every frame).
 QString lastLine(const QString& path, const QString& pattern)
@@ -92,10 +111,12 @@ QString lastLine(const QString& path, const QString& pattern)
     return last;
 }
 
-void print(const char* name, const Measured& m, int frames, const QString& note)
+void print(const char* name, const Measured& m, const QString& file, const QString& note)
 {
-    std::printf("%-40s file frames %4d/%d  cpu %.2f cores  rss %4.0f MB  wall %.1f s  (%s)\n", name, frames, seconds * fps,
-                m.cpu / (m.wall > 0 ? m.wall : 1), m.maxRssKb / 1024.0, m.wall, qPrintable(note));
+    const bool made = m.exitCode == 0;
+    std::printf("%-32s file frames %4d/%d  distinct %4d  cpu %.2f cores  rss %4.0f MB  wall %.1f s  (%s)\n", name, made ? framesIn(file) : 0,
+                seconds * fps, made ? distinctFramesIn(file) : 0, m.cpu / (m.wall > 0 ? m.wall : 1), m.maxRssKb / 1024.0, m.wall,
+                qPrintable(note));
 }
 
 } // namespace
@@ -124,7 +145,8 @@ int main(int argc, char** argv)
     QTemporaryDir out;
     const QString ours = out.filePath(QStringLiteral("vesk.mp4"));
     const QString theirs = out.filePath(QStringLiteral("ffmpeg.mp4"));
-    const QStringList pin = {QStringLiteral("taskset"), QStringLiteral("-c"), QStringLiteral("0,1")};
+    const QString cores = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("0,1");
+    const QStringList pin = {QStringLiteral("taskset"), QStringLiteral("-c"), cores};
     const Measured vesk = measure(pin + QStringList{vesk::test::builtProgram(QStringLiteral("vesk-capture-probe")), QStringLiteral("--display"),
                                                     QStringLiteral("--cursor"), QStringLiteral("--seconds"), QString::number(seconds),
                                                     QStringLiteral("--fps"), QString::number(fps), QStringLiteral("--out"), ours},
@@ -141,10 +163,10 @@ int main(int argc, char** argv)
     pattern.closeWriteChannel();
     pattern.waitForFinished(5000);
 
-    std::printf("1920 x 1080 at %d fps for %d s, pinned to cores 0 and 1\n", fps, seconds);
-    print("vesk-capture-probe (veryfast, crf 20)", vesk, vesk.exitCode == 0 ? framesIn(ours) : 0,
+    std::printf("1920 x 1080 at %d fps for %d s, pinned to cores %s\n", fps, seconds, qPrintable(cores));
+    print("vesk-capture-probe (crf 20)", vesk, ours,
           lastLine(out.filePath(QStringLiteral("vesk.log")), QStringLiteral("frames \\d+ dropped \\d+ missed \\d+")));
-    print("ffmpeg x11grab libx264 veryfast", ffmpeg, ffmpeg.exitCode == 0 ? framesIn(theirs) : 0,
+    print("ffmpeg x11grab libx264 veryfast", ffmpeg, theirs,
           lastLine(out.filePath(QStringLiteral("ffmpeg.log")), QStringLiteral("dup=\\d+ drop=\\d+")));
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "capture/WindowPicker.h"
 
+#include "ui/PlainLabel.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 
@@ -10,17 +11,6 @@
 #include <QVBoxLayout>
 
 namespace vesk {
-
-namespace {
-
-QLabel* plainLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-} // namespace
 
 double WindowPicker::pixelScale(const ScreenWindow& window, const QList<ScreenDisplay>& displays)
 {
@@ -70,8 +60,11 @@ WindowPicker::WindowPicker(QList<ScreenWindow> windows, QString explanation, Act
     heading->setFont(headingFont);
     layout->addWidget(heading);
 
-    auto* explanationLabel = plainLabel(explanation, this);
+    auto* explanationLabel = new QLabel(explanation, this);
+    explanationLabel->setTextFormat(Qt::PlainText);
     explanationLabel->setForegroundRole(QPalette::PlaceholderText);
+    // The window keeps its width; a longer explanation takes a second line.
+    explanationLabel->setWordWrap(true);
     layout->addWidget(explanationLabel);
 
     auto* list = new QWidget;
@@ -83,6 +76,8 @@ WindowPicker::WindowPicker(QList<ScreenWindow> windows, QString explanation, Act
         row->setFlat(true);
         row->setCursor(Qt::PointingHandCursor);
         row->setAccessibleName(rowTitle(window));
+        // A long title is cut short in its row; the labels let the pointer through, so the row says it whole.
+        row->setToolTip(rowTitle(window));
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(8, 6, 8, 6);
         rowLayout->setSpacing(12);
@@ -96,8 +91,8 @@ WindowPicker::WindowPicker(QList<ScreenWindow> windows, QString explanation, Act
         rowLayout->addWidget(mark);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(0);
-        texts->addWidget(plainLabel(rowTitle(window), row));
-        auto* application = plainLabel(rowApplication(window), row);
+        texts->addWidget(new PlainLabel(rowTitle(window), row));
+        auto* application = new PlainLabel(rowApplication(window), row);
         QFont caption = application->font();
         caption.setPointSizeF(caption.pointSizeF() * 0.85);
         application->setFont(caption);
@@ -108,7 +103,7 @@ WindowPicker::WindowPicker(QList<ScreenWindow> windows, QString explanation, Act
         auto* actionMark = new QLabel(QStringLiteral("›"), row);
         if (!actionSymbol.isEmpty()) Symbols::apply(actionMark, actionSymbol, 18);
         rowLayout->addWidget(actionMark);
-        for (QLabel* label : row->findChildren<QLabel*>()) label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        for (QWidget* label : row->findChildren<QWidget*>()) label->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->setMinimumHeight(rowLayout->sizeHint().height());
         connect(row, &QPushButton::clicked, this, [this, window] { if (action_) action_(window); });
         rowsLayout->addWidget(row);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <utility>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -214,28 +215,52 @@ void Files::copyRegularFileAt(const QString& source, int directory, const QStrin
 
 void Files::writeAtomically(const QString& path, const QByteArray& bytes, unsigned mode)
 {
+    writeAtomically(path, QList<QByteArrayView>{bytes}, mode);
+}
+
+void Files::writeAtomically(const QString& path, const QList<QByteArrayView>& pieces, unsigned mode)
+{
+    PreparedWrite(path, pieces, mode).commit();
+}
+
+Files::PreparedWrite::PreparedWrite(const QString& path, const QList<QByteArrayView>& pieces, unsigned mode)
+    : path_(path)
+{
     const QFileInfo info(path);
-    const QString folder = info.absolutePath();
-    const QString temporary = join(folder, temporaryPrefix(info) + newUuidText() + QStringLiteral(".tmp"));
-    FileDescriptor fd(::open(encoded(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode)));
-    if (fd.get() < 0) {
+    temporary_ = join(info.absolutePath(), temporaryPrefix(info) + newUuidText() + QStringLiteral(".tmp"));
+    fd_ = ::open(encoded(temporary_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode));
+    if (fd_ < 0) {
         throw PlatformError::fromErrno(errno, QStringLiteral("write %1").arg(path));
     }
     try {
-        writeFully(fd.get(), bytes.constData(), bytes.size(), path);
-        syncDescriptor(fd.get(), path);
-        if (::close(fd.release()) != 0) {
-            throw PlatformError::fromErrno(errno, QStringLiteral("write %1").arg(path));
-        }
-        rename(temporary, path);
+        for (const QByteArrayView piece : pieces) writeFully(fd_, piece.data(), piece.size(), path);
     } catch (...) {
-        ::unlink(encoded(temporary).constData());
+        ::close(fd_);
+        ::unlink(encoded(temporary_).constData());
         throw;
     }
+    // Only a head start for the flush in commit; a file system that cannot do it just flushes later.
+    (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+Files::PreparedWrite::~PreparedWrite()
+{
+    if (fd_ >= 0) ::close(fd_);
+    if (!committed_) ::unlink(encoded(temporary_).constData());
+}
+
+void Files::PreparedWrite::commit()
+{
+    syncDescriptor(fd_, path_);
+    if (::close(std::exchange(fd_, -1)) != 0) {
+        throw PlatformError::fromErrno(errno, QStringLiteral("write %1").arg(path_));
+    }
+    rename(temporary_, path_);
+    committed_ = true;
     // The rename is the replacement: once it happened, reporting a failed folder flush would make callers
     // act as if the old content were still in place.
     try {
-        syncDirectory(folder);
+        syncDirectory(QFileInfo(path_).absolutePath());
     } catch (const PlatformError&) {
     }
 }

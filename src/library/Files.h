@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 namespace vesk {
@@ -42,6 +44,27 @@ public:
     // flushed to disk and renamed over the target, and the folder is flushed. New files are 0600 unless
     // another mode is given (the umask applies to it).
     static void writeAtomically(const QString& path, const QByteArray& bytes, unsigned mode = 0600);
+    // The same for bytes given in pieces, written one after another.
+    static void writeAtomically(const QString& path, const QList<QByteArrayView>& pieces, unsigned mode = 0600);
+
+    // An atomic replacement begun ahead of time: the bytes go to the temporary file at once and start on
+    // their way to disk while the caller does other work; `commit` flushes them, renames the file over the
+    // target and flushes the folder. Dropped without a commit, the temporary file is deleted.
+    class PreparedWrite {
+    public:
+        PreparedWrite(const QString& path, const QList<QByteArrayView>& pieces, unsigned mode = 0600);
+        ~PreparedWrite();
+        PreparedWrite(const PreparedWrite&) = delete;
+        PreparedWrite& operator=(const PreparedWrite&) = delete;
+
+        void commit();
+
+    private:
+        QString path_;
+        QString temporary_;
+        int fd_ = -1;
+        bool committed_ = false;
+    };
     // Deletes the temporary files that writes of this path left behind when the process died mid-write.
     // Only for a sole writer: a write in progress elsewhere would lose its temporary file.
     static void removeAtomicWriteLeftovers(const QString& path);

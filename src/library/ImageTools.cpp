@@ -3,6 +3,7 @@
 #include "library/InBackground.h"
 #include "library/VeskError.h"
 #include "platform/Clipboard.h"
+#include "platform/OpaquePixels.h"
 #include "platform/Platform.h"
 #include "platform/recognition/Recognizer.h"
 
@@ -56,17 +57,6 @@ QString joinRecognized(const RecognizedContent& content)
     return entries.join(QLatin1Char('\n'));
 }
 
-// Whether a 32-bit picture with an alpha channel has only opaque pixels.
-bool isOpaqueArgb32(const QImage& image)
-{
-    if (image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_ARGB32) return false;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        if (!std::all_of(row, row + image.width(), [](QRgb pixel) { return qAlpha(pixel) == 255; })) return false;
-    }
-    return true;
-}
-
 } // namespace
 
 std::optional<QImage> ImageTools::context(qint64 width, qint64 height)
@@ -100,8 +90,19 @@ QByteArray ImageTools::png(const QImage& image)
     if (!writer.canWrite()) throw VeskError(QStringLiteral("Could not create image data."));
     writer.setQuality(pngQuality);
     // An opaque picture is written without its alpha channel: the same pixels in three bytes instead of four.
-    const QImage written = isOpaqueArgb32(image) ? image.convertToFormat(QImage::Format_RGB32)
-                                                                      : image;
+    // Opaque premultiplied pixels are valid RGB32 ones, so they are read in place, not copied. The wrapper
+    // takes the bits as writable only because a read-only one is copied when its colour space is set; the
+    // writer never changes them.
+    QImage written = image;
+    if (OpaquePixels::in(image)) {
+        written = QImage(const_cast<uchar*>(image.constBits()), image.width(), image.height(), image.bytesPerLine(),
+                         QImage::Format_RGB32);
+        written.setColorSpace(image.colorSpace());
+        written.setDotsPerMeterX(image.dotsPerMeterX());
+        written.setDotsPerMeterY(image.dotsPerMeterY());
+        written.setOffset(image.offset());
+        for (const QString& key : image.textKeys()) written.setText(key, image.text(key));
+    }
     if (!writer.write(written)) throw VeskError(QStringLiteral("Could not encode image."));
     return bytes;
 }

@@ -87,10 +87,11 @@ LibraryStore::Step LibraryStore::Step::index()
     return {Kind::index, {}};
 }
 
-QByteArray LibraryStore::Journal::encode() const
+QList<QByteArray> LibraryStore::Journal::encode() const
 {
-    // The bytes the sorted-key encoder writes. The two index copies go in as base64 text, which needs no
-    // escaping: for a large library, running them through the encoder would dominate the cost of a save.
+    // The bytes the sorted-key encoder writes, in pieces that share the index texts instead of copying them.
+    // The two index copies go in as base64 text, which needs no escaping: for a large library, running them
+    // through the encoder would dominate the cost of a save.
     Json::Sorted list = Json::Sorted::array();
     for (const Entry& entry : entries) {
         Json::Sorted line;
@@ -99,20 +100,12 @@ QByteArray LibraryStore::Journal::encode() const
         line["removes"] = entry.removes;
         list.push_back(std::move(line));
     }
-    const QByteArray tail = ",\"entries\":" + Json::encode(list) + ",\"trash\":" + (trash ? "true" : "false") +
+    const QByteArray tail = "\",\"entries\":" + Json::encode(list) + ",\"trash\":" + (trash ? "true" : "false") +
                             ",\"version\":" + QByteArray::number(version) + '}';
-    QByteArray result;
-    result.reserve(afterText.size() + (beforeText ? beforeText->size() : 0) + tail.size() + 32);
-    result += "{\"after\":\"";
-    result += afterText;
-    result += '"';
-    if (beforeText) {
-        result += ",\"before\":\"";
-        result += *beforeText;
-        result += '"';
-    }
-    result += tail;
-    return result;
+    QList<QByteArray> pieces{QByteArrayLiteral("{\"after\":\""), afterText};
+    if (beforeText) pieces << QByteArrayLiteral("\",\"before\":\"") << *beforeText;
+    pieces << tail;
+    return pieces;
 }
 
 LibraryStore::Journal LibraryStore::Journal::decode(const QByteArray& bytes)
@@ -274,10 +267,14 @@ std::optional<QString> LibraryStore::commit(const QList<CaptureItem>& items, con
     journal.before = expectedIndex_;
     journal.after = after;
     journal.trash = trash;
-    if (expectedIndex_ && !expectedIndexText_) expectedIndexText_ = expectedIndex_->toBase64();
-    journal.beforeText = expectedIndexText_;
-    journal.afterText = after.toBase64();
+    // The new index goes to its temporary file first, so the disk writes it while the save is staged; it
+    // replaces the old index only at the commit point.
+    std::optional<Files::PreparedWrite> index;
     try {
+        index.emplace(path(indexName), QList<QByteArrayView>{after});
+        if (expectedIndex_ && !expectedIndexText_) expectedIndexText_ = expectedIndex_->toBase64();
+        journal.beforeText = expectedIndexText_;
+        journal.afterText = after.toBase64();
         stage(changes, journal);
     } catch (const std::exception& failure) {
         failSave(failure);
@@ -296,7 +293,7 @@ std::optional<QString> LibraryStore::commit(const QList<CaptureItem>& items, con
         }
         reach(Step::index());
         checkIndex(QStringLiteral("The library index changed while saving. Reopen Vesk before trying again."));
-        Files::writeAtomically(path(indexName), after);
+        index->commit();
     } catch (const std::exception& failure) {
         try {
             rollback(journal);
@@ -348,7 +345,8 @@ void LibraryStore::stage(const QList<Change>& changes, Journal& journal) const
     // journal before the first library file changes.
     Files::syncDirectory(originals);
     Files::syncDirectory(proposed);
-    Files::writeAtomically(Files::join(pending, journalName), journal.encode());
+    const QList<QByteArray> pieces = journal.encode();
+    Files::writeAtomically(Files::join(pending, journalName), QList<QByteArrayView>(pieces.begin(), pieces.end()));
     Files::syncDirectory(directory_);
 }
 

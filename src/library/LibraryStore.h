@@ -101,7 +101,7 @@ private:
         QByteArray afterText;
         std::optional<QByteArray> beforeText;
 
-        QByteArray encode() const;
+        QList<QByteArray> encode() const;
         static Journal decode(const QByteArray& bytes);
     };
 

@@ -10,7 +10,16 @@ namespace vesk {
 
 int MessageBoxAlerts::run(const Alert& alert)
 {
-    QMessageBox box(QApplication::activeWindow());
+    const std::unique_ptr<QMessageBox> shown = box(alert, QApplication::activeWindow());
+    shown->exec();
+    const auto* chosen = shown->clickedButton();
+    return chosen ? chosen->property("vesk.index").toInt() : 0;
+}
+
+std::unique_ptr<QMessageBox> MessageBoxAlerts::box(const Alert& alert, QWidget* parent)
+{
+    auto made = std::make_unique<QMessageBox>(parent);
+    QMessageBox& box = *made;
     // Both texts may quote file names or outside messages: never markup. The box gives its format to the
     // message only, so the informative line is set apart.
     box.setTextFormat(Qt::PlainText);
@@ -31,6 +40,7 @@ int MessageBoxAlerts::run(const Alert& alert)
         else if (index == count - 1) role = QMessageBox::DestructiveRole;
         // "&" stays a character: a button would take it as a mnemonic marker.
         buttons.append(box.addButton(QString(alert.buttons.at(index)).replace(QLatin1Char('&'), QStringLiteral("&&")), role));
+        buttons.last()->setProperty("vesk.index", int(index));
     }
     for (const int index : alert.disabledButtons) {
         if (index >= 0 && index < buttons.size()) buttons.at(index)->setEnabled(false);
@@ -38,10 +48,7 @@ int MessageBoxAlerts::run(const Alert& alert)
     if (buttons.isEmpty()) buttons.append(box.addButton(QMessageBox::Ok));
     box.setDefaultButton(buttons.first());
     box.setEscapeButton(buttons.first());
-
-    box.exec();
-    const auto chosen = buttons.indexOf(qobject_cast<QPushButton*>(box.clickedButton()));
-    return chosen < 0 ? 0 : static_cast<int>(chosen);
+    return made;
 }
 
 } // namespace vesk

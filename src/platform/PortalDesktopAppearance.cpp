@@ -1,6 +1,5 @@
 #include "platform/PortalDesktopAppearance.h"
 
-#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVariant>
@@ -35,10 +34,9 @@ std::optional<uint> number(const QVariant& value)
 
 } // namespace
 
-PortalDesktopAppearance::PortalDesktopAppearance(QObject* parent)
+PortalDesktopAppearance::PortalDesktopAppearance(QDBusConnection bus, QObject* parent)
     : DesktopAppearance(parent)
 {
-    auto bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
 
     bus.connect(service, path, settingsInterface, QStringLiteral("SettingChanged"), this,

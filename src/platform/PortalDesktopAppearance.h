@@ -2,6 +2,8 @@
 
 #include "platform/DesktopAppearance.h"
 
+#include <QDBusConnection>
+
 #include <optional>
 
 class QDBusVariant;
@@ -16,7 +18,7 @@ namespace vesk {
 class PortalDesktopAppearance : public DesktopAppearance {
     Q_OBJECT
 public:
-    explicit PortalDesktopAppearance(QObject* parent = nullptr);
+    explicit PortalDesktopAppearance(QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
 
     bool prefersDark() const override { return dark_; }
     bool prefersReducedMotion() const override;

@@ -1,6 +1,7 @@
 #include "ui/Symbols.h"
 
 #include "ui/SymbolIconEngine.h"
+#include "ui/SymbolLabelTint.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -197,7 +198,8 @@ void apply(QWidget* widget, const QString& name, int size)
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         button->setIcon(icon(name));
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {
-        label->setPixmap(pixmap(name, size, label->palette().color(label->foregroundRole()), label->devicePixelRatioF()));
+        delete label->findChild<SymbolLabelTint*>(QString(), Qt::FindDirectChildrenOnly);
+        new SymbolLabelTint(label, name, size);
     }
 }
 

@@ -17,9 +17,11 @@
 #include "pins/PinController.h"
 #include "pins/PinPanel.h"
 #include "pins/PinnedView.h"
+#include "platform/MessageBoxAlerts.h"
 #include "platform/SystemFilePanels.h"
 #include "quickaccess/QuickAccessController.h"
 #include "quickaccess/QuickAccessPanel.h"
+#include "recording/views/RecordingWindowChooser.h"
 #include "support/MediaFixture.h"
 #include "support/WidgetPath.h"
 #include "ui/AppInterface.h"
@@ -42,9 +44,12 @@
 #include <QEnterEvent>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOptionButton>
@@ -124,6 +129,15 @@ struct ShownText {
 
 std::optional<ShownText> shownText(const QWidget* widget)
 {
+    // Text views and fields scroll what does not fit: only how they read counts.
+    if (const auto* view = qobject_cast<const QPlainTextEdit*>(widget->parentWidget()); view && view->viewport() == widget) {
+        if (view->toPlainText().trimmed().isEmpty()) return std::nullopt;
+        return ShownText{view->toPlainText().section(QLatin1Char('\n'), 0, 0), widget->rect(), true};
+    }
+    if (const auto* field = qobject_cast<const QLineEdit*>(widget)) {
+        if (field->text().isEmpty() || field->echoMode() != QLineEdit::Normal) return std::nullopt;
+        return ShownText{field->text(), field->contentsRect().adjusted(4, 2, -4, -2), true};
+    }
     if (const auto* label = qobject_cast<const PlainLabel*>(widget)) {
         if (label->text().isEmpty()) return std::nullopt;
         const QString shown = label->shownText();
@@ -307,7 +321,43 @@ protected:
         QString name;
         // Opens the window at its default size and returns it with the menus it can show.
         std::function<std::pair<QWidget*, QList<QMenu*>>()> open;
+        // Puts it away where closing the window is not enough.
+        std::function<void()> close = {};
     };
+
+    // Windows of other programs to pick from, one with a title too long for its row.
+    static QList<ScreenWindow> otherWindows()
+    {
+        QList<ScreenWindow> windows;
+        const QStringList titles{QStringLiteral("Quarterly report.ods"),
+                                 QStringLiteral("Release notes for the spring update, second draft, with comments from review")};
+        for (const QString& title : titles) {
+            ScreenWindow window;
+            window.id = quint32(0x400001 + windows.size());
+            window.title = title;
+            window.pid = 4242;
+            window.applicationName = QStringLiteral("Office");
+            window.frameRect = QRect(40, 40, 900, 640);
+            window.clientRect = window.frameRect;
+            window.onScreen = true;
+            windows.append(window);
+        }
+        return windows;
+    }
+
+    // The shown Vesk window with this title.
+    static QWidget* shownWindow(const QString& title)
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible() && widget->windowTitle() == title) return widget;
+        }
+        return nullptr;
+    }
+
+    QWidget* alert(const Alert& alert)
+    {
+        return own(MessageBoxAlerts::box(alert, nullptr).release());
+    }
 
     void SetUp() override
     {
@@ -365,7 +415,18 @@ protected:
     {
         delegate->edit(video);
         auto* window = qobject_cast<RecordingEditorWindow*>(delegate->recordingEditors.at(video.id).data());
-        EXPECT_TRUE(test::eventually([&] { return window->model().range().has_value(); }));
+        VideoEditorModel& model = window->model();
+        EXPECT_TRUE(test::eventually([&] { return model.range().has_value(); }));
+        // One zoom, selected: the lane under the filmstrip and the zoom's own fields show.
+        if (model.zooms().clips.isEmpty()) {
+            RecordingZoomClip zoom;
+            zoom.start = 0.2;
+            zoom.end = 0.8;
+            zoom.focus = {RecordingZoomFocus{QUuid::createUuid(), 0.2, 0.5, 0.5}};
+            EXPECT_TRUE(model.applyZooms(RecordingZoomTrack{true, {zoom}}));
+            model.selectZoom(zoom.id, false);
+        }
+        EXPECT_TRUE(test::eventually([&] { return !model.preparingCanvas(); }));
         window->view().refreshNow();
         return window;
     }
@@ -474,6 +535,51 @@ protected:
                           }
                           return std::pair<QWidget*, QList<QMenu*>>(own(dialog), {});
                       }});
+        table.append({QStringLiteral("alert delete"), [this] {
+                          return std::pair<QWidget*, QList<QMenu*>>(
+                              alert(Alert{QStringLiteral("Delete this shared capture?"),
+                                          QStringLiteral("Its link will stop working. Your local capture and copies "
+                                                         "already downloaded are unchanged."),
+                                          {QStringLiteral("Cancel"), QStringLiteral("Delete share")},
+                                          {}}),
+                              {});
+                      }});
+        table.append({QStringLiteral("alert error"), [this] {
+                          return std::pair<QWidget*, QList<QMenu*>>(
+                              alert(Alert{QStringLiteral("Your recording edits could not be saved"),
+                                          QStringLiteral("The project file could not be written: No space left on device."),
+                                          {QStringLiteral("Keep editing"), QStringLiteral("Export a copy…"),
+                                           QStringLiteral("Discard these edits")},
+                                          {},
+                                          {1}}),
+                              {});
+                      }});
+        table.append({QStringLiteral("window picker"),
+                      [] {
+                          auto& capture = CaptureController::shared();
+                          capture.showWindows(otherWindows(), {});
+                          return std::pair<QWidget*, QList<QMenu*>>(capture.picker, {});
+                      },
+                      [] { CaptureController::shared().picker->close(); }});
+        table.append({QStringLiteral("recording window chooser"),
+                      [this] {
+                          chooser = std::make_unique<RecordingWindowChooser>();
+                          choosing.emplace(chooser->choose(otherWindows()));
+                          return std::pair<QWidget*, QList<QMenu*>>(chooser->window(), {});
+                      },
+                      [this] {
+                          chooser->finish(std::nullopt);
+                          EXPECT_TRUE(test::eventually([&] { return choosing->isReady(); }));
+                          choosing.reset();
+                          chooser.reset();
+                      }});
+        table.append({QStringLiteral("recognized text"), [] {
+                          CaptureController::shared().showText(
+                              QStringLiteral("Quarterly report\nRevenue grew 12 % over the last quarter, driven by the "
+                                             "new subscription plans and a lower churn rate.\nQ3 2026 · Page 1 of 4"));
+                          return std::pair<QWidget*, QList<QMenu*>>(shownWindow(QStringLiteral("Recognized text")), {});
+                      },
+                      [] { shownWindow(QStringLiteral("Recognized text"))->close(); }});
         table.append({QStringLiteral("main menu"), [this] {
                           QWidget* window = library();
                           QList<QMenu*> menus;
@@ -490,6 +596,8 @@ protected:
 
 private:
     QList<QPointer<QWidget>> owned_;
+    std::unique_ptr<RecordingWindowChooser> chooser;
+    std::optional<QCoro::Task<std::optional<ScreenWindow>>> choosing;
 
 protected:
     CaptureItem image;
@@ -518,6 +626,7 @@ TEST_F(ReadableWindows, EveryTextIsWholeReadableAndFreeOfMnemonicsInBothLooks)
             }
             if (auto* dialog = qobject_cast<QDialog*>(window)) dialog->reject();
             if (auto* popover = qobject_cast<Popover*>(window)) popover->close();
+            if (row.close) row.close();
             settle();
         }
     }

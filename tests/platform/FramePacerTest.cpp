@@ -32,18 +32,24 @@ TEST(FramePacer, DeadlinesStayExactOverLongRecordings)
     }
 }
 
-TEST(FramePacer, ALateFrameSkipsTheDeadlinesItMissed)
+TEST(FramePacer, ALateFrameSkipsTheDeadlinesItMissedAndTakesTheLatestAtOnce)
 {
     const Clock::time_point first{seconds(5)};
     FramePacer pacer(30, first);
-    // Done 100 ms after the first deadline: ticks 1, 2 and 3 (33, 67, 100 ms) have passed.
-    EXPECT_EQ(pacer.advance(first + milliseconds(100)), 3);
-    EXPECT_EQ(pacer.tick(), 4);
-    EXPECT_GT(pacer.deadline(), first + milliseconds(100));
-    EXPECT_EQ(pacer.deadline() - first, nanoseconds(133'333'333));
+    // Done 110 ms after the first deadline: ticks 1, 2 and 3 (33, 67, 100 ms) have passed; 1 and 2 are
+    // skipped and 3 is due now.
+    EXPECT_EQ(pacer.advance(first + milliseconds(110)), 2);
+    EXPECT_EQ(pacer.tick(), 3);
+    EXPECT_EQ(pacer.deadline() - first, nanoseconds(100'000'000));
+    // Done exactly at a deadline: that one is due.
+    EXPECT_EQ(pacer.advance(first + nanoseconds(166'666'666)), 1);
+    EXPECT_EQ(pacer.tick(), 5);
     // Back on time, and still on the same grid.
     EXPECT_EQ(pacer.advance(pacer.deadline() + milliseconds(1)), 0);
-    EXPECT_EQ(pacer.deadline() - first, nanoseconds(166'666'666));
+    EXPECT_EQ(pacer.deadline() - first, nanoseconds(200'000'000));
+    // Late by less than a frame: the next deadline is due at once, nothing is skipped.
+    EXPECT_EQ(pacer.advance(first + milliseconds(240)), 0);
+    EXPECT_EQ(pacer.deadline() - first, nanoseconds(233'333'333));
 }
 
 TEST(FramePacer, SleepsUntilTheDeadline)

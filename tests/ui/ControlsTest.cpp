@@ -357,6 +357,24 @@ TEST(SymbolsTest, EveryKnownSymbolShowsWithoutAnIconTheme)
     Symbols::apply(&label, QStringLiteral("photo"), 20);
     EXPECT_EQ(label.property("vesk.symbol").toString(), QStringLiteral("photo"));
     EXPECT_FALSE(label.pixmap().isNull());
+
+    // A label's symbol takes its text colour again when the look changes after it was made.
+    const auto ink = [&label] {
+        const QImage image = label.pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(image.pixel(x, y)) == 255) return QColor(image.pixel(x, y));
+            }
+        }
+        return QColor();
+    };
+    QWidget window;
+    label.setParent(&window);
+    QPalette dark = window.palette();
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    window.setPalette(dark);
+    EXPECT_EQ(ink(), QColor(0xee, 0xee, 0xee));
+    label.setParent(nullptr);
 }
 
 TEST(ContentPlaceholderTest, ShowsSymbolTitleAndDescription)

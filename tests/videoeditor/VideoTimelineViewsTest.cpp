@@ -366,6 +366,48 @@ TEST(VideoTrimControls, ShowsTheSelectionClipsAndSaveStateInTheUsersLocale)
     EXPECT_EQ(controls.clipPicker()->text(), QStringLiteral("2 clips · 8,00 s"));
 }
 
+TEST(VideoTrimControls, TheZoomLaneSitsRightUnderTheFramesAboveTheClipsAndTimes)
+{
+    const test::EditorFolder folder(timelineSeconds(4));
+    const auto model = folder.load();
+    int opened = 0;
+    VideoTrimControls controls(*model, [&opened] { ++opened; });
+    showTimelineWidget(controls, {900, 460});
+    model->seek(2);
+    model->split();
+    const RecordingZoomClip zoom = timelineZoom(1, 2);
+    ASSERT_TRUE(model->applyZooms(RecordingZoomTrack{true, {zoom}}));
+    awaitTask(model->waitForPreview());
+    controls.refreshNow();
+
+    VideoFilmstripView* strip = controls.filmstrip();
+    RecordingZoomLane* lane = controls.zoomLane();
+    ASSERT_TRUE(strip && lane->isVisible());
+    const auto top = [&](const QWidget* widget) { return widget->mapTo(&controls, QPoint(0, 0)).y(); };
+    const double framesBottom = top(strip) + strip->leadingShade().bottom();
+    EXPECT_GE(top(lane), framesBottom);
+    EXPECT_LE(top(lane), framesBottom + 6) << "the lane stands apart from the frames it belongs to";
+    EXPECT_EQ(lane->width(), strip->width());
+    // The clips and the end times move below the lane instead of under it.
+    ASSERT_EQ(strip->clipButtons().size(), 2);
+    EXPECT_GE(top(strip->clipButtons()[0]), top(lane) + lane->height());
+    for (const QLabel* label : strip->findChildren<QLabel*>()) {
+        EXPECT_GE(top(label), top(strip->clipButtons()[0]) + strip->clipButtons()[0]->height()) << label->text().toStdString();
+        EXPECT_LE(top(label) + label->height(), top(strip) + strip->height());
+    }
+    // Where it now stands, the lane's chip still selects its zoom and opens the panel.
+    ASSERT_EQ(lane->chips().size(), 1);
+    QTest::mouseClick(lane->chips()[0], Qt::LeftButton);
+    EXPECT_EQ(model->selectedZoomID(), zoom.id);
+    EXPECT_EQ(opened, 1);
+
+    // Without zooms the strip is its own height again.
+    ASSERT_TRUE(model->applyZooms(RecordingZoomTrack{true, {}}));
+    controls.refreshNow();
+    EXPECT_FALSE(lane->isVisible());
+    EXPECT_EQ(strip->height(), VideoFilmstripView::stripHeight);
+}
+
 TEST(VideoTrimControls, TimeFieldsCommitOnReturnRestoreOnEscapeAndHoldUndoWhileFocused)
 {
     const test::EditorFolder folder(timelineSeconds(8));

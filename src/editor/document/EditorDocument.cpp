@@ -146,7 +146,7 @@ void EditorDocument::setAnnotations(const QList<Annotation>& annotations)
     const QList<Annotation> previous = std::exchange(m_annotations, annotations);
     Q_EMIT annotationsChanged();
     Q_EMIT changed();
-    m_annotationCache.reset();
+    // The cached picture stays: the next render redraws it where the marks changed.
     // Text detection analyses the image with every mark but highlights, so only those marks matter.
     if (!sameMarksBesideHighlights(previous, m_annotations)) invalidateHighlightSource();
 }

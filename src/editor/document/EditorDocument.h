@@ -359,7 +359,12 @@ private:
     void applyPixelResult(const PixelResult& result);
     void replaceAnnotation(qsizetype index, const Annotation& annotation);
     void drawAnnotations(const QList<Annotation>& annotations, QPainter& painter);
+    void drawAnnotations(const QList<Annotation>& marks, QImage& picture);
+    std::optional<QImage> scaledBase(double scale) const;
     std::optional<QImage> drawnPicture(const QList<Annotation>& marks, double scale);
+    // Brings the cached picture up to the current marks by drawing again only where they changed; false
+    // when the change cannot be confined (then the picture is drawn whole).
+    bool patchAnnotationCache();
 
     EditTool m_tool = EditTool::arrow;
     Ink m_ink{1.0, 0.31, 0.28, 1.0};
@@ -397,7 +402,15 @@ private:
     std::shared_ptr<std::atomic<bool>> m_pixelCancel;
     std::optional<QUuid> m_pixelOperationID;
     QImage m_base;
-    std::optional<std::pair<double, QImage>> m_annotationCache;
+    // The picture with every mark at one scale, the marks it shows (they lag behind `m_annotations` until
+    // the next render) and the base alone at that scale, which a change is redrawn from.
+    struct AnnotationCache {
+        double scale = 1;
+        QImage picture;
+        QList<Annotation> marks;
+        QImage base;
+    };
+    std::optional<AnnotationCache> m_annotationCache;
     OverlayPictureCache m_overlayCache;
     const CaptureItem m_item;
     QList<Snapshot> m_undoStack;

@@ -3,11 +3,15 @@
 #include "editor/document/EditorDocument.h"
 
 #include "editor/document/AnnotationRenderer.h"
+#include "editor/document/AnnotationStrokes.h"
 #include "editor/document/EditorGeometry.h"
 #include "editor/tools/OverlayImages.h"
 #include "library/ImageTools.h"
 
+#include <QColorSpace>
 #include <QPainter>
+#include <QPolygonF>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +24,47 @@ double renderScale(double scale)
 {
     if (std::isnan(scale)) return 1;
     return std::clamp(scale, 0.02, 1.0);
+}
+
+// Marks that darken the whole picture or show the pixels under or around them: a change near them reaches
+// beyond the changed mark.
+bool readsAround(const Annotation& mark)
+{
+    return mark.tool == EditTool::spotlight || mark.tool == EditTool::pixelate || mark.tool == EditTool::magnify;
+}
+
+// Where a mark can leave paint, in image pixels: its geometry with the line width and the antialiased edge
+// around it. None for marks whose paint reaches further (text, pictures, labels) or is not finite.
+std::optional<QRectF> paintedBounds(const Annotation& mark)
+{
+    if (!std::isfinite(mark.width)) return std::nullopt;
+    QRectF bounds;
+    switch (mark.tool) {
+    case EditTool::line:
+    case EditTool::rectangle:
+    case EditTool::ellipse:
+    case EditTool::redact:
+        bounds = mark.box();
+        break;
+    case EditTool::arrow: {
+        const AnnotationStrokes::Arrow arrow = AnnotationStrokes::arrow(mark);
+        bounds = arrow.shaft.controlPointRect() | arrow.openHead.controlPointRect() | arrow.solidHead.controlPointRect();
+        break;
+    }
+    case EditTool::pen:
+        // Smoothed strokes run through the midpoints between samples, never outside the samples' hull.
+        bounds = QPolygonF(mark.points).boundingRect();
+        break;
+    case EditTool::highlight:
+        for (const QRectF& rect : mark.effectiveHighlightRects()) bounds |= rect;
+        break;
+    default:
+        return std::nullopt;
+    }
+    const double reach = std::abs(mark.width) + 2;
+    bounds.adjust(-reach, -reach, reach, reach);
+    if (!EditorGeometry::finite(bounds)) return std::nullopt;
+    return bounds;
 }
 
 } // namespace
@@ -35,23 +80,83 @@ void EditorDocument::drawAnnotations(const QList<Annotation>& annotations, QPain
     });
 }
 
-// The base image with the given marks, in a fresh bitmap at the scale.
-std::optional<QImage> EditorDocument::drawnPicture(const QList<Annotation>& marks, double scale)
+// The base image alone, in a fresh bitmap at the scale.
+std::optional<QImage> EditorDocument::scaledBase(double scale) const
 {
     const int width = m_base.width();
     const int height = m_base.height();
     if (width < 1 || height < 1) return std::nullopt;
     const int pixelWidth = std::max(int(std::ceil(scale * width)), 1);
     const int pixelHeight = std::max(int(std::ceil(scale * height)), 1);
+    // At full size a premultiplied sRGB base already is that bitmap: it is shared instead of drawn again.
+    if (pixelWidth == width && pixelHeight == height && m_base.format() == QImage::Format_ARGB32_Premultiplied
+        && m_base.colorSpace() == QColorSpace(QColorSpace::SRgb)) {
+        return m_base;
+    }
     std::optional<QImage> bitmap = ImageTools::context(pixelWidth, pixelHeight);
     if (!bitmap) return std::nullopt;
     QPainter painter(&*bitmap);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.scale(double(pixelWidth) / width, double(pixelHeight) / height);
     painter.drawImage(QRectF(0, 0, width, height), m_base);
-    drawAnnotations(marks, painter);
-    painter.end();
     return bitmap;
+}
+
+// The marks drawn over a picture of the base at some scale.
+void EditorDocument::drawAnnotations(const QList<Annotation>& marks, QImage& picture)
+{
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.scale(double(picture.width()) / m_base.width(), double(picture.height()) / m_base.height());
+    drawAnnotations(marks, painter);
+}
+
+// The base image with the given marks, in a fresh bitmap at the scale.
+std::optional<QImage> EditorDocument::drawnPicture(const QList<Annotation>& marks, double scale)
+{
+    std::optional<QImage> bitmap = scaledBase(scale);
+    if (bitmap) drawAnnotations(marks, *bitmap);
+    return bitmap;
+}
+
+bool EditorDocument::patchAnnotationCache()
+{
+    AnnotationCache& cache = *m_annotationCache;
+    if (cache.marks.size() != m_annotations.size()) return false;
+    if (std::any_of(cache.marks.begin(), cache.marks.end(), readsAround)
+        || std::any_of(m_annotations.begin(), m_annotations.end(), readsAround)) {
+        return false;
+    }
+    const QTransform toPicture = QTransform::fromScale(double(cache.picture.width()) / m_base.width(),
+                                                       double(cache.picture.height()) / m_base.height());
+    QRectF changed;
+    for (qsizetype i = 0; i < m_annotations.size(); ++i) {
+        if (cache.marks[i] == m_annotations[i]) continue;
+        for (const Annotation* mark : {&cache.marks[i], &m_annotations[i]}) {
+            const std::optional<QRectF> bounds = paintedBounds(*mark);
+            if (!bounds) return false;
+            changed |= *bounds;
+        }
+    }
+    cache.marks = m_annotations;
+    // A pixel more on each side takes in the smoothing of the scaled base along the edge.
+    const QRect area = toPicture.mapRect(changed).toAlignedRect().adjusted(-1, -1, 1, 1).intersected(cache.picture.rect());
+    if (changed.isEmpty() || area.isEmpty()) return true;
+
+    QList<Annotation> touching;
+    for (const Annotation& mark : m_annotations) {
+        const std::optional<QRectF> bounds = paintedBounds(mark);
+        if (!bounds || toPicture.mapRect(*bounds).intersects(QRectF(area))) touching.append(mark);
+    }
+    QPainter painter(&cache.picture);
+    painter.setClipRect(area);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(area.topLeft(), cache.base, area);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.setTransform(toPicture);
+    drawAnnotations(touching, painter);
+    return true;
 }
 
 std::optional<QImage> EditorDocument::renderAnnotations(const std::optional<Annotation>& extra, double scale,
@@ -75,16 +180,23 @@ std::optional<QImage> EditorDocument::renderAnnotations(const std::optional<Anno
         return drawnPicture(marks, s);
     }
 
-    if (!m_annotationCache || m_annotationCache->first != s) {
-        m_annotationCache.reset();
-        std::optional<QImage> picture = drawnPicture(m_annotations, s);
-        if (!picture) return std::nullopt;
-        m_annotationCache = std::make_pair(s, *picture);
+    if (m_annotationCache && m_annotationCache->scale != s) m_annotationCache.reset();
+    if (m_annotationCache && m_annotationCache->marks != m_annotations && !patchAnnotationCache()) {
+        // Drawn whole again, over the base kept at this scale.
+        m_annotationCache->picture = m_annotationCache->base;
+        m_annotationCache->marks = m_annotations;
+        drawAnnotations(m_annotations, m_annotationCache->picture);
     }
-    if (!extra) return m_annotationCache->second;
+    if (!m_annotationCache) {
+        std::optional<QImage> base = scaledBase(s);
+        if (!base) return std::nullopt;
+        m_annotationCache = AnnotationCache{s, *base, m_annotations, *base};
+        drawAnnotations(m_annotations, m_annotationCache->picture);
+    }
+    if (!extra) return m_annotationCache->picture;
 
     // The mark being drawn goes over a copy of the cached picture; the covers are filled again after it.
-    QImage picture = m_annotationCache->second.copy();
+    QImage picture = m_annotationCache->picture.copy();
     QPainter painter(&picture);
     painter.scale(double(picture.width()) / m_base.width(), double(picture.height()) / m_base.height());
     drawAnnotations({*extra}, painter);

@@ -33,31 +33,6 @@ int evenSide(int side)
     return side + (side & 1);
 }
 
-// The picture at the encoded size: pixel formats swscale reads directly, odd sides padded by repeating
-// the last column or row.
-QImage encodablePicture(const QImage& image, QSize size)
-{
-    QImage source = image;
-    if (source.format() != QImage::Format_RGB32 && source.format() != QImage::Format_ARGB32
-        && source.format() != QImage::Format_ARGB32_Premultiplied) {
-        source = source.convertToFormat(QImage::Format_RGB32);
-    }
-    if (source.size() == size) return source;
-    if (source.width() + 1 < size.width() || source.height() + 1 < size.height() || source.width() > size.width()
-        || source.height() > size.height()) {
-        return source; // another size altogether: swscale scales it
-    }
-    QImage padded(size, source.format());
-    const int width = source.width();
-    for (int y = 0; y < size.height(); ++y) {
-        const auto* from = reinterpret_cast<const quint32*>(source.constScanLine(std::min(y, source.height() - 1)));
-        auto* to = reinterpret_cast<quint32*>(padded.scanLine(y));
-        std::copy(from, from + width, to);
-        std::fill(to + width, to + size.width(), from[width - 1]);
-    }
-    return padded;
-}
-
 } // namespace
 
 struct VideoWriter::State {
@@ -70,8 +45,7 @@ struct VideoWriter::State {
 
     av::Codec video;
     AVStream* videoStream = nullptr;
-    av::Scaler scaler;
-    av::Frame picture = av::frame();
+    std::unique_ptr<VideoPictureConverter> converter; // for pictures added unconverted
     int64_t lastPts = AV_NOPTS_VALUE;
     Time lastKeyframe = Time::invalid();
     av::Packet held = av::packet(); // the latest video packet, written once its duration is known
@@ -309,30 +283,18 @@ QSize VideoWriter::encodedSize() const
 void VideoWriter::addFrame(const QImage& image, const Time& time)
 {
     State& s = *state_;
-    const int64_t pts = av::fromTime(time, writerTimeBase);
-    if (!s.video || pts == AV_NOPTS_VALUE || (s.lastPts != AV_NOPTS_VALUE && pts <= s.lastPts) || image.isNull()) return;
-    const QSize size = encodedSize();
-    const QImage source = encodablePicture(image, size);
-    const AVPixelFormat format = source.format() == QImage::Format_RGB32 ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_BGRA;
-    s.scaler.reset(sws_getCachedContext(s.scaler.release(), source.width(), source.height(), format, size.width(),
-                                        size.height(), AV_PIX_FMT_YUV420P, SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
-    if (!s.scaler) av::fail(AVERROR(EINVAL), QStringLiteral("convert a picture of the video %1").arg(s.target));
-    // Full-range RGB in, BT.709 limited range out: the same matrix the file is tagged with.
-    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(s.scaler.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+    if (!s.video || image.isNull()) return;
+    if (!s.converter) s.converter = std::make_unique<VideoPictureConverter>(encodedSize());
+    addPicture(s.converter->convert(image), time);
+}
 
-    AVFrame* frame = s.picture.get();
-    av_frame_unref(frame);
-    frame->format = AV_PIX_FMT_YUV420P;
-    frame->width = size.width();
-    frame->height = size.height();
-    av::check(av_frame_get_buffer(frame, 0), QStringLiteral("convert a picture of the video %1").arg(s.target));
-    const uint8_t* planes[1] = {source.constBits()};
-    const int strides[1] = {int(source.bytesPerLine())};
-    sws_scale(s.scaler.get(), planes, strides, 0, source.height(), frame->data, frame->linesize);
+void VideoWriter::addPicture(VideoPictureConverter::Picture picture, const Time& time)
+{
+    State& s = *state_;
+    const int64_t pts = av::fromTime(time, writerTimeBase);
+    if (!s.video || !picture || pts == AV_NOPTS_VALUE || (s.lastPts != AV_NOPTS_VALUE && pts <= s.lastPts)) return;
+    AVFrame* frame = picture.get();
     frame->pts = pts;
-    frame->color_range = AVCOL_RANGE_MPEG;
-    frame->colorspace = AVCOL_SPC_BT709;
     // A keyframe at least every two seconds of movie time, however irregular the pictures come.
     const bool key = !s.lastKeyframe.isValid() || time - s.lastKeyframe >= Time(2, 1);
     frame->pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/media/Time.h"
+#include "platform/media/VideoPictureConverter.h"
 
 #include <QImage>
 #include <QSize>
@@ -48,6 +49,8 @@ public:
 
     // The picture shown from `time` on; a picture not later than the previous one is dropped.
     void addFrame(const QImage& image, const Time& time);
+    // The same for a picture already converted, by a converter of `encodedSize()`.
+    void addPicture(VideoPictureConverter::Picture picture, const Time& time);
     // Interleaved stereo samples of one track starting at `time`. A track's sound is continuous from its
     // first samples on: a gap is filled with silence and samples already covered are dropped.
     void addAudio(int track, const Time& time, std::span<const float> interleaved);

@@ -1,5 +1,6 @@
 #include "platform/recognition/OnDeviceRecognizer.h"
 
+#include "platform/OpaquePixels.h"
 #include "platform/recognition/CodeReader.h"
 #include "platform/recognition/TextLineReader.h"
 
@@ -12,6 +13,12 @@ namespace {
 // Both readers want grey pixels; transparent parts read as the white they are usually shown on.
 QImage greyOnWhite(const QImage& image)
 {
+    // Opaque pixels are what the white page would show: read in place as RGB32 (and without the colour
+    // space, like the page), instead of a full-size copy of the picture.
+    if (OpaquePixels::in(image)) {
+        return QImage(image.constBits(), image.width(), image.height(), image.bytesPerLine(), QImage::Format_RGB32)
+            .convertToFormat(QImage::Format_Grayscale8);
+    }
     QImage page(image.size(), QImage::Format_RGB32);
     page.fill(Qt::white);
     QPainter painter(&page);

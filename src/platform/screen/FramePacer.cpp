@@ -28,19 +28,14 @@ FramePacer::Clock::time_point FramePacer::deadline() const
 
 qint64 FramePacer::advance(Clock::time_point now)
 {
-    ++tick_;
-    qint64 skipped = 0;
-    if (now >= at(tick_)) {
-        const auto late = now - at(tick_);
-        const qint64 interval = 1'000'000'000 / rate_;
-        skipped = std::chrono::duration_cast<std::chrono::nanoseconds>(late).count() / interval;
-        tick_ += skipped;
-        while (at(tick_) <= now) {
-            ++tick_;
-            ++skipped;
-        }
-    }
-    return skipped;
+    const qint64 next = tick_ + 1;
+    tick_ = next;
+    if (now < at(next)) return 0;
+    const qint64 interval = 1'000'000'000 / rate_;
+    tick_ += std::chrono::duration_cast<std::chrono::nanoseconds>(now - at(next)).count() / interval;
+    while (at(tick_ + 1) <= now) ++tick_;
+    while (at(tick_) > now) --tick_;
+    return tick_ - next;
 }
 
 void FramePacer::sleep() const

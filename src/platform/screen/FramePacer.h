@@ -7,8 +7,9 @@
 namespace vesk {
 
 // Ticks at fixed absolute deadlines first + k / rate, so rounding never accumulates: after an hour the
-// deadline is exactly an hour on. A frame that runs past the next deadlines skips them rather than
-// catching up with a burst.
+// deadline is exactly an hour on. A frame that runs past the next deadlines skips all but the latest of
+// them, which is taken at once: a slow grab is followed by the next without waiting for a later deadline,
+// and never by a burst catching up.
 class FramePacer {
 public:
     using Clock = std::chrono::steady_clock;
@@ -18,8 +19,8 @@ public:
     Clock::time_point deadline() const;
     qint64 tick() const { return tick_; }
 
-    // Called when the frame of the current tick is done at `now`: moves to the first deadline after `now`
-    // and returns how many ticks were skipped on the way.
+    // Called when the frame of the current tick is done at `now`: moves to the next deadline, or to the
+    // latest one that has passed by `now`, and returns how many ticks were skipped on the way.
     qint64 advance(Clock::time_point now);
 
     // Sleeps on the monotonic clock until the current deadline.

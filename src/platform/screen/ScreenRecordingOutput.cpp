@@ -8,6 +8,8 @@
 #include <exception>
 #include <stdexcept>
 
+#include <sched.h>
+
 namespace vesk {
 
 namespace {
@@ -16,6 +18,19 @@ constexpr int outputSampleRate = media::PulseAudioSource::sampleRate;
 // Sound whose clock strays further than this from the samples counted so far is moved back to its time
 // (silence fills a gap, a surplus is dropped); smaller jitter keeps the sound continuous.
 constexpr qint64 audioDriftLimit = outputSampleRate * 40 / 1000;
+
+// x264's speed for the picture rate each core this process may run on has to carry: the quicker presets
+// give up some compression so that every frame is encoded in real time on a small or busy machine.
+QString presetFor(QSize size, int framesPerSecond)
+{
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    const int count = ::sched_getaffinity(0, sizeof(cores), &cores) == 0 ? std::max(1, CPU_COUNT(&cores)) : 1;
+    const double perCore = double(size.width()) * size.height() * framesPerSecond / count;
+    if (perCore > 40e6) return QStringLiteral("ultrafast");
+    if (perCore > 15e6) return QStringLiteral("superfast");
+    return QStringLiteral("veryfast");
+}
 
 } // namespace
 
@@ -43,19 +58,25 @@ void ScreenRecordingOutput::begin(QSize size, int framesPerSecond, int audioTrac
     thread_ = std::thread([this, size, framesPerSecond, audioTracks] { run(size, framesPerSecond, audioTracks); });
 }
 
+bool ScreenRecordingOutput::hasRoom() const
+{
+    std::lock_guard guard(lock_);
+    return frames_.size() + pictures_.size() + size_t(converting_) < queueDepth_;
+}
+
 void ScreenRecordingOutput::appendFrame(QImage frame, std::chrono::nanoseconds hostTime)
 {
     {
         std::lock_guard guard(lock_);
         if (ending_ || failed_ || hostTime > end_) return;
-        if (frames_.size() >= queueDepth_) {
+        if (frames_.size() + pictures_.size() + size_t(converting_) >= queueDepth_) {
             ++dropped_;
             return;
         }
         lastFrame_ = hostTime;
         frames_.push_back({std::move(frame), hostTime});
     }
-    wake_.notify_one();
+    frameArrived_.notify_one();
 }
 
 void ScreenRecordingOutput::appendAudio(int track, std::chrono::nanoseconds hostTime, std::span<const float> interleaved)
@@ -97,6 +118,7 @@ void ScreenRecordingOutput::end()
         }
         ending_ = true;
     }
+    frameArrived_.notify_one();
     wake_.notify_one();
     if (thread_.joinable()) thread_.join();
 }
@@ -137,35 +159,86 @@ void ScreenRecordingOutput::writeAudio(media::VideoWriter& writer, AudioChunk& c
     next = at + qint64(samples.size()) / channels;
 }
 
+void ScreenRecordingOutput::convert(QSize encodedSize)
+{
+    media::VideoPictureConverter converter(encodedSize);
+    for (;;) {
+        VideoFrame frame;
+        {
+            std::unique_lock guard(lock_);
+            frameArrived_.wait(guard, [this] { return converterStopped_ || ending_ || !frames_.empty(); });
+            if (converterStopped_ || frames_.empty()) break;
+            frame = std::move(frames_.front());
+            frames_.pop_front();
+            converting_ = true;
+        }
+        Picture picture{nullptr, frame.time};
+        QString error;
+        try {
+            picture.picture = converter.convert(frame.image);
+        } catch (const std::exception& failure) {
+            error = QString::fromUtf8(failure.what());
+        }
+        frame.image = QImage();
+        {
+            std::lock_guard guard(lock_);
+            converting_ = false;
+            if (!error.isEmpty()) {
+                conversionError_ = error;
+                break;
+            }
+            pictures_.push_back(std::move(picture));
+        }
+        wake_.notify_one();
+    }
+    {
+        std::lock_guard guard(lock_);
+        conversionEnded_ = true;
+    }
+    wake_.notify_one();
+}
+
 void ScreenRecordingOutput::run(QSize size, int framesPerSecond, int audioTracks)
 {
+    std::thread converter;
+    const auto stopConverter = [this, &converter] {
+        if (!converter.joinable()) return;
+        {
+            std::lock_guard guard(lock_);
+            converterStopped_ = true;
+        }
+        frameArrived_.notify_one();
+        converter.join();
+    };
     try {
         media::VideoWriter::Settings settings;
         settings.size = size;
         settings.frameRate = framesPerSecond;
         settings.audioTracks = audioTracks;
         settings.sampleRate = outputSampleRate;
-        // Above 1080p the faster preset keeps up in real time on two cores.
-        settings.preset = qint64(size.width()) * size.height() > 1920 * 1088 ? QStringLiteral("superfast")
-                                                                             : QStringLiteral("veryfast");
+        settings.preset = presetFor(size, framesPerSecond);
         settings.fastStart = false;
         media::VideoWriter writer(path_, settings);
+        converter = std::thread([this, encodedSize = writer.encodedSize()] { convert(encodedSize); });
         for (;;) {
-            std::deque<VideoFrame> frames;
+            std::deque<Picture> pictures;
             std::deque<AudioChunk> audio;
-            bool ending = false;
+            bool ended = false;
+            QString error;
             {
                 std::unique_lock guard(lock_);
-                wake_.wait(guard, [this] { return ending_ || !frames_.empty() || (!audio_.empty() && first_.count() >= 0); });
-                frames.swap(frames_);
+                wake_.wait(guard, [this] { return conversionEnded_ || !pictures_.empty() || (!audio_.empty() && first_.count() >= 0); });
+                pictures.swap(pictures_);
                 // Sound waits for the first picture, which fixes where the movie starts.
-                if (first_.count() >= 0 || !frames.empty()) audio.swap(audio_);
-                ending = ending_;
+                if (first_.count() >= 0 || !pictures.empty()) audio.swap(audio_);
+                ended = conversionEnded_;
+                error = conversionError_;
             }
-            for (VideoFrame& frame : frames) {
+            if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
+            for (Picture& picture : pictures) {
                 const bool starting = first_.count() < 0;
-                if (starting) first_ = frame.time;
-                writer.addFrame(frame.image, media::Time((frame.time - first_).count(), 1'000'000'000));
+                if (starting) first_ = picture.time;
+                writer.addPicture(std::move(picture.picture), media::Time((picture.time - first_).count(), 1'000'000'000));
                 {
                     std::lock_guard guard(lock_);
                     ++written_;
@@ -173,11 +246,12 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond, int audioTracks
                 if (starting && handlers_.didStart) handlers_.didStart();
             }
             for (AudioChunk& chunk : audio) writeAudio(writer, chunk);
-            if (ending) {
+            if (ended) {
                 std::lock_guard guard(lock_);
-                if (frames_.empty()) break;
+                if (pictures_.empty()) break;
             }
         }
+        stopConverter();
         if (first_.count() < 0) throw std::runtime_error("The recording ended before the screen delivered a frame.");
         std::chrono::nanoseconds end;
         {
@@ -190,6 +264,7 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond, int audioTracks
             std::lock_guard guard(lock_);
             failed_ = true;
         }
+        stopConverter();
         if (handlers_.didFail) handlers_.didFail(QString::fromUtf8(error.what()));
         return;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/media/VideoPictureConverter.h"
+
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -20,9 +22,12 @@ namespace media {
 class VideoWriter;
 }
 
-// Writes a screen stream into an H.264/AAC MP4 file on a thread of its own. Frames wait in a queue of
-// `queueDepth`; when the encoder falls behind, new frames are dropped and counted, so the grabber never
-// waits. The movie starts at the first frame; sound is placed by its host-clock times against it.
+// Writes a screen stream into an H.264/AAC MP4 file: one thread converts the pictures for the encoder,
+// another encodes and writes them, so the two share the machine's cores. At most `queueDepth` frames are
+// on their way (waiting, being converted, converted); when the encoder falls behind, new frames are
+// dropped and counted, so the grabber never waits. The encoder's speed is chosen for the picture rate
+// each available core has to carry. The movie starts at the first frame; sound is placed by its
+// host-clock times against it.
 class ScreenRecordingOutput {
 public:
     struct Handlers {
@@ -43,6 +48,8 @@ public:
 
     // Called by the stream: opens the writer thread for pictures of `size` and the given sound tracks.
     void begin(QSize size, int framesPerSecond, int audioTracks, int queueDepth);
+    // Whether a frame handed over now would be kept rather than dropped for a full queue.
+    bool hasRoom() const;
     // A frame grabbed at `hostTime`; never blocks.
     void appendFrame(QImage frame, std::chrono::nanoseconds hostTime);
     // Stereo samples at 48 kHz of one track, the first of them recorded at `hostTime`.
@@ -68,8 +75,14 @@ private:
         QImage image;
         std::chrono::nanoseconds time;
     };
+    struct Picture {
+        media::VideoPictureConverter::Picture picture;
+        std::chrono::nanoseconds time;
+    };
 
     void run(QSize size, int framesPerSecond, int audioTracks);
+    // The converting thread: until every frame handed over before the end is converted, or the writer stops.
+    void convert(QSize encodedSize);
     // Where the movie ends, under the lock: the requested end once a frame precedes it.
     std::chrono::nanoseconds movieEnd() const;
     void writeAudio(media::VideoWriter& writer, AudioChunk& chunk);
@@ -78,8 +91,14 @@ private:
     Handlers handlers_;
     mutable std::mutex lock_;
     std::condition_variable wake_;
+    std::condition_variable frameArrived_;
     std::condition_variable audioArrived_;
-    std::deque<VideoFrame> frames_;
+    std::deque<VideoFrame> frames_;   // waiting for the converter
+    std::deque<Picture> pictures_;    // converted, waiting for the encoder
+    bool converting_ = false;         // the converter holds a frame
+    bool conversionEnded_ = false;
+    bool converterStopped_ = false;
+    QString conversionError_;
     std::deque<AudioChunk> audio_;
     size_t queueDepth_ = 5;
     std::chrono::nanoseconds frameInterval_{0};

@@ -259,6 +259,13 @@ void ScreenStream::run(std::shared_ptr<Grabber> grabber)
             ended = connectionLostSentence();
             break;
         }
+        // A frame the writer has no room for is not grabbed: a busy encoder costs the grab nothing.
+        if (output_ && !output_->hasRoom()) {
+            ++undrawn_;
+            missed_ += pacer.advance(FramePacer::Clock::now());
+            pacer.sleep();
+            continue;
+        }
         const std::chrono::nanoseconds time = hostNow();
         QImage picture;
         QPoint origin;

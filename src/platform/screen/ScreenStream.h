@@ -95,8 +95,8 @@ public:
     // since the watch belongs to that thread's event loop.
     void stopWatchingPresses();
 
-    // Deadlines of the frame rate that passed without a frame, because a grab ran late, and grabs dropped
-    // because drawing fell behind.
+    // Deadlines of the frame rate that passed without a frame, because a grab ran late, and frames left
+    // out because drawing or writing fell behind (not grabbed at all while the writer has no room).
     qint64 missedTicks() const { return missed_; }
     qint64 framesUndrawn() const { return undrawn_; }
     qint64 framesGrabbed() const { return grabbed_; }

@@ -37,15 +37,20 @@ void checkFormat(XcbConnection& x)
     }
 }
 
-// Copies rows into an opaque RGB32 image (X leaves the padding byte undefined).
+// Copies rows into an opaque RGB32 image (X leaves the padding byte undefined), in one pass: this runs on
+// the grabbing thread for every frame of a recording.
 QImage toImage(const uint8_t* data, int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
     const size_t rowBytes = size_t(width) * 4;
     for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
-        std::memcpy(row, data + y * rowBytes, rowBytes);
-        for (int i = 0; i < width; ++i) row[i] |= 0xff000000u;
+        const uint8_t* from = data + y * rowBytes;
+        for (int i = 0; i < width; ++i) {
+            quint32 pixel;
+            std::memcpy(&pixel, from + size_t(i) * 4, 4);
+            row[i] = pixel | 0xff000000u;
+        }
     }
     return image;
 }

@@ -70,6 +70,7 @@ VideoTrimControls::VideoTrimControls(VideoEditorModel& model, std::function<void
     layout->addWidget(buildTimeline());
     zoomLane_ = new RecordingZoomLane(model_, [this] { openZoom_(); }, this);
     zoomLane_->setObjectName(QStringLiteral("zoomLane"));
+    // Under the placeholder until the filmstrip takes it in under its frames.
     layout->addWidget(zoomLane_);
     layout->addWidget(buildRangeRow());
     QFrame* divider = Divider::make(Qt::Horizontal, this);
@@ -359,6 +360,8 @@ void VideoTrimControls::refreshTimeline()
             filmstrip_ = new VideoFilmstripView(model_, *range, timeline_);
             filmstrip_->setObjectName(QStringLiteral("filmstrip"));
             timeline_->layout()->addWidget(filmstrip_);
+            // A timeline, once loaded, stays: the lane moves in under its frames for good.
+            filmstrip_->setLane(zoomLane_);
         } else {
             filmstrip_->setRange(*range);
         }
