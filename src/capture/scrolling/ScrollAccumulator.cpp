@@ -7,6 +7,8 @@
 
 #include <QPainter>
 
+#include <utility>
+
 namespace vesk {
 
 ScrollAccumulator::ScrollAccumulator(ScrollAxis axis)
@@ -43,13 +45,14 @@ QCoro::Task<QImage> ScrollAccumulator::finish()
 {
     QCoro::Task<QImage> joining = inBackground(
         [this] {
-            QList<QImage> pieces = pieces_;
-            if (trailing_ > 0) {
+            QList<QImage> pieces = kept_.pieces;
+            if (kept_.trailing > 0) {
                 const bool vertical = axis_ == ScrollAxis::vertical;
-                const int t = *trailing_;
-                const QRect band = vertical ? QRect(0, previous_.height() - t, previous_.width(), t)
-                                            : QRect(previous_.width() - t, 0, t, previous_.height());
-                std::optional<QImage> end = copiedPiece(previous_, band);
+                const int t = *kept_.trailing;
+                const QImage& last = kept_.previous;
+                const QRect band = vertical ? QRect(0, last.height() - t, last.width(), t)
+                                            : QRect(last.width() - t, 0, t, last.height());
+                std::optional<QImage> end = copiedPiece(last, band);
                 if (!end) throw VeskError(QStringLiteral("The combined image is too large. Use fewer images."));
                 pieces.append(*end);
             }
@@ -59,62 +62,90 @@ QCoro::Task<QImage> ScrollAccumulator::finish()
     co_return co_await std::move(joining);
 }
 
+void ScrollAccumulator::dropUnsettled()
+{
+    if (beforeLastStrip_) kept_ = *std::exchange(beforeLastStrip_, std::nullopt);
+}
+
 ScrollAccumulator::Update ScrollAccumulator::appendNow(const QImage& frame)
 {
-    const int frameWidth = frame.width();
-    const int frameHeight = frame.height();
-    if (!withinLimits(frameWidth, frameHeight)) return Update::limit();
+    if (!withinLimits(frame.width(), frame.height())) return Update::limit();
 
-    if (previous_.isNull()) {
+    if (kept_.previous.isNull()) {
         std::optional<QImage> copy = copiedPiece(frame, frame.rect());
         if (!copy) return Update::limit();
-        previous_ = frame;
-        pieces_ = {*copy};
-        width_ = frameWidth;
-        height_ = frameHeight;
+        kept_ = {frame, {*copy}, frame.width(), frame.height(), std::nullopt};
         return Update::first();
     }
+
+    const std::optional<Update> update = joinNow(frame);
+    if (update && update->kind != Update::Kind::unmatched) return *update;
+    // The last accepted frame may be the one taken mid-redraw: try the frame before it, and keep the last
+    // strip if this frame fits there no better.
+    if (beforeLastStrip_) {
+        std::optional<Kept> last = std::exchange(kept_, *beforeLastStrip_);
+        beforeLastStrip_.reset();
+        const std::optional<Update> retried = joinNow(frame);
+        if (retried && (retried->kind == Update::Kind::appended || retried->kind == Update::Kind::unchanged)) {
+            return *retried;
+        }
+        beforeLastStrip_ = std::exchange(kept_, std::move(*last));
+    }
+    return Update::unmatched();
+}
+
+std::optional<ScrollAccumulator::Update> ScrollAccumulator::joinNow(const QImage& frame)
+{
+    const QImage& previous = kept_.previous;
+    const int frameWidth = frame.width();
+    const int frameHeight = frame.height();
 
     // Matched on the part that moves: a border, a frame or a fixed header or footer inside the region would
     // otherwise weigh against every displacement. Too thin a moving part (a blinking cursor) is judged whole.
     const bool vertical = axis_ == ScrollAxis::vertical;
     const int length = vertical ? frameHeight : frameWidth;
-    ScrollMatcher::FixedBands bands = ScrollMatcher::fixedBands(previous_, frame, axis_);
-    if (bands.leading == length) return Update::unchanged();
+    ScrollMatcher::FixedBands bands = ScrollMatcher::fixedBands(previous, frame, axis_);
+    if (bands.leading == length) {
+        beforeLastStrip_.reset();
+        return Update::unchanged();
+    }
     if (length - bands.leading - bands.trailing < 80) bands = {};
-    const std::optional<int> moved =
-        ScrollMatcher::displacement(ScrollMatcher::movingPart(previous_, axis_, bands),
-                                    ScrollMatcher::movingPart(frame, axis_, bands), axis_);
+    const QImage before = ScrollMatcher::movingPart(previous, axis_, bands);
+    const QImage after = ScrollMatcher::movingPart(frame, axis_, bands);
+    const std::optional<int> moved = ScrollMatcher::displacement(before, after, axis_);
     if (!moved) return Update::unmatched();
     if (*moved <= 0) return Update::unchanged();
+    if (!ScrollMatcher::agrees(before, after, axis_, *moved)) return std::nullopt;
 
     const int d = *moved;
     // A band at the end stays out of the strips: the first frame is cut above it, and it closes the result
     // once, from the last kept frame.
-    const int trailing = trailing_.value_or(bands.trailing);
+    const int trailing = kept_.trailing.value_or(bands.trailing);
     if (length - trailing - d < 0) return Update::unmatched();
-    const qint64 newWidth = vertical ? width_ : qint64(width_) + d;
-    const qint64 newHeight = vertical ? qint64(height_) + d : height_;
+    const qint64 newWidth = vertical ? kept_.width : qint64(kept_.width) + d;
+    const qint64 newHeight = vertical ? qint64(kept_.height) + d : kept_.height;
     if (!withinLimits(newWidth, newHeight)) return Update::limit();
     // The strip is the d pixels along the axis that came in just before that band.
     const QRect strip = vertical ? QRect(0, frameHeight - trailing - d, frameWidth, d)
                                  : QRect(frameWidth - trailing - d, 0, d, frameHeight);
     std::optional<QImage> copy = copiedPiece(frame, strip);
     if (!copy) return Update::limit();
-    if (!trailing_ && trailing > 0) {
-        const QImage& first = pieces_.first();
+    Kept next = kept_;
+    if (!next.trailing && trailing > 0) {
+        const QImage& first = next.pieces.first();
         std::optional<QImage> cut = copiedPiece(first, vertical ? QRect(0, 0, first.width(), first.height() - trailing)
                                                                 : QRect(0, 0, first.width() - trailing, first.height()));
         if (!cut) return Update::limit();
-        pieces_.first() = *cut;
+        next.pieces.first() = *cut;
     }
-    trailing_ = trailing;
-
-    pieces_.append(*copy);
-    previous_ = frame;
-    width_ = int(newWidth);
-    height_ = int(newHeight);
-    return Update::appended(vertical ? height_ : width_);
+    next.trailing = trailing;
+    next.pieces.append(*copy);
+    next.previous = frame;
+    next.width = int(newWidth);
+    next.height = int(newHeight);
+    // This frame agrees with the last one over their overlap, so the last strip is settled; this one is not.
+    beforeLastStrip_ = std::exchange(kept_, std::move(next));
+    return Update::appended(vertical ? kept_.height : kept_.width);
 }
 
 } // namespace vesk

@@ -15,8 +15,10 @@
 namespace vesk {
 
 // Receives the frames of one scrolling capture in order, keeps a private copy of the first frame and of
-// every newly revealed strip, and joins them at the end. Matching and copying run on its own one-thread
-// worker; the caller awaits each frame before handing over the next.
+// every newly revealed strip, and joins them at the end. A strip stays unsettled until a later frame shows
+// its content again: a frame taken while the view redrew holds a stale band, and the next frame, disagreeing
+// with it, takes its place. Matching and copying run on its own one-thread worker; the caller awaits each
+// frame before handing over the next.
 class ScrollAccumulator {
 public:
     // What one frame did.
@@ -41,16 +43,22 @@ public:
 
     explicit ScrollAccumulator(ScrollAxis axis);
 
-    // Matches the frame against the last accepted one and keeps what it reveals. Never throws; a refused
-    // frame changes nothing.
+    // Matches the frame against the last accepted one and keeps what it reveals. When the two disagree and
+    // the last strip is unsettled, the frame is matched against the one before it instead, and replaces that
+    // strip if it fits there. Never throws; a refused frame changes nothing.
     QCoro::Task<Update> append(QImage frame);
     // The kept pieces joined in order on white. Throws the join's VeskError. Only after a kept frame.
     QCoro::Task<QImage> finish();
 
     // Size of the joined result so far; 0 × 0 before the first frame. Read between awaited calls only.
-    int width() const { return width_; }
-    int height() const { return height_; }
-    QSize size() const { return {width_, height_}; }
+    int width() const { return kept_.width; }
+    int height() const { return kept_.height; }
+    QSize size() const { return {kept_.width, kept_.height}; }
+    // Whether a later frame has shown the content of the last strip (or it is the first frame). Read between
+    // awaited calls only.
+    bool settled() const { return !beforeLastStrip_; }
+    // Leaves out the unsettled last strip. Between awaited calls only.
+    void dropUnsettled();
 
     // Whether a frame or a joined result of this size stays within the limits: 32,000 pixels a side and
     // 100,000,000 pixels.
@@ -60,15 +68,23 @@ public:
     static std::optional<QImage> copiedPiece(const QImage& image, const QRect& rect);
 
 private:
+    struct Kept {
+        QImage previous; // the last accepted frame
+        QList<QImage> pieces;
+        int width = 0;
+        int height = 0;
+        // Lines of a fixed band at the end along the axis, found with the first strip.
+        std::optional<int> trailing;
+    };
+
     Update appendNow(const QImage& frame);
+    // Matches against the last accepted frame; none when a displacement was found but the frames disagree.
+    std::optional<Update> joinNow(const QImage& frame);
 
     const ScrollAxis axis_;
-    QImage previous_;
-    QList<QImage> pieces_;
-    int width_ = 0;
-    int height_ = 0;
-    // Lines of a fixed band at the end along the axis, found with the first strip.
-    std::optional<int> trailing_;
+    Kept kept_;
+    // What was kept before the last strip, while that strip is unsettled.
+    std::optional<Kept> beforeLastStrip_;
     // Last, so it is destroyed first and waits for its job before the state goes.
     QThreadPool worker_;
 };

@@ -19,6 +19,9 @@ constexpr double coarseLimit = 24;
 constexpr double fineLimit = 6.0;
 constexpr double ambiguityMargin = 0.6;
 constexpr int ambiguityDistance = 5;
+// Mean grey difference over a line above which two lines show different content: a blinking text cursor
+// alters a sample or two, a line drawn with other text many.
+constexpr double disagreeingLine = 2.5;
 
 // Grey is a weighted sum (77 R + 150 G + 29 B, 256 times the grey level) averaged over boxes: a box filter
 // keeps a coarse fingerprint independent of which source lines a point sampler would happen to hit.
@@ -253,6 +256,22 @@ std::optional<int> ScrollMatcher::displacement(const QImage& previous, const QIm
     });
     if (rival != fine.end() && rival->score < best.score + ambiguityMargin) return std::nullopt;
     return best.displacement;
+}
+
+bool ScrollMatcher::agrees(const QImage& previous, const QImage& next, ScrollAxis axis, int moved)
+{
+    if (previous.size() != next.size() || moved < 0) return false;
+    const std::optional<Fingerprint> a = Fingerprint::make(previous, axis);
+    const std::optional<Fingerprint> b = Fingerprint::make(next, axis);
+    if (!a || !b || moved >= a->length) return false;
+    for (int i = 0; i + moved < a->length; ++i) {
+        const std::uint8_t* lineA = a->values.data() + std::size_t(i + moved) * fingerprintSamples;
+        const std::uint8_t* lineB = b->values.data() + std::size_t(i) * fingerprintSamples;
+        int sum = 0;
+        for (int k = 0; k < fingerprintSamples; ++k) sum += std::abs(int(lineA[k]) - int(lineB[k]));
+        if (sum > disagreeingLine * fingerprintSamples) return false;
+    }
+    return true;
 }
 
 } // namespace vesk

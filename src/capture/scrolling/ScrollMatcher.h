@@ -46,6 +46,11 @@ QImage movingPart(const QImage& frame, ScrollAxis axis, const FixedBands& bands)
 // judge (under 40 pixels across or 80 along the axis), or a weak or ambiguous match.
 std::optional<int> displacement(const QImage& previous, const QImage& next, ScrollAxis axis);
 
+// Whether every line the two frames share when `next` is `moved` pixels further on shows the same content.
+// A displacement is found on the overlap as a whole, so a frame taken while the view redrew (a band still
+// showing what was there before) can still match; this finds the band.
+bool agrees(const QImage& previous, const QImage& next, ScrollAxis axis, int moved);
+
 } // namespace ScrollMatcher
 
 } // namespace vesk

@@ -144,12 +144,24 @@ QCoro::Task<> ScrollingSession::run(std::shared_ptr<CancellableTask> task, std::
         bool keepGoing = false;
         bool join = false;
         bool lastLook = false; // Done came between frames: what was scrolled to since the last one is taken too
+        int settlingLooks = 3;
         while (!join) {
             if (phase_ == Phase::finishing) {
                 if (!saveRequested_) throw CancellationError();
                 if (joinedSomething() && !std::exchange(lastLook, false)) {
-                    join = true;
-                    continue;
+                    // The last strip is joined once a later frame shows it again: one taken while the view
+                    // redrew would otherwise be saved with a stale band.
+                    if (accumulator.settled() || framesPaused_ || settlingLooks == 0) {
+                        if (!accumulator.settled()) {
+                            accumulator.dropUnsettled();
+                            onUpdate(ScrollAccumulator::Update::unmatched(), accumulator.size());
+                        }
+                        join = true;
+                        continue;
+                    }
+                    --settlingLooks;
+                    co_await wait(*task);
+                    if (task->isCancelled()) throw CancellationError();
                 }
                 keepGoing = keepGoing && joinedSomething();
             }

@@ -102,6 +102,55 @@ TEST(ScrollAccumulator, FixedBandsInsideTheRegionAreMatchedAroundAndJoinedOnce)
     }
 }
 
+TEST(ScrollAccumulator, AFrameTakenWhileTheViewRedrewIsReplacedOrLeftOut)
+{
+    // A view scrolls by copying its content up and then drawing the lines that came in; a frame taken in
+    // between still shows the old lines there (all of them, or those not drawn yet). It matches its
+    // predecessor, but the next frame disagrees with its stale band and is joined to the frame before it.
+    for (const ScrollAxis axis : allScrollAxes) {
+        const bool vertical = axis == ScrollAxis::vertical;
+        const QImage page = scrollingDocument(vertical ? QSize(800, 3000) : QSize(3000, 600), 31);
+        const QSize viewport(800, 600);
+        const int length = vertical ? 600 : 800;
+        const auto view = [&](int offset) {
+            return page.copy(QRect(vertical ? QPoint(0, offset) : QPoint(offset, 0), viewport));
+        };
+        const auto torn = [&](int from, int to, int stale) {
+            QImage frame = view(to);
+            QPainter painter(&frame);
+            const QRect band = vertical ? QRect(0, length - stale, 800, stale) : QRect(length - stale, 0, stale, 600);
+            painter.drawImage(band.topLeft(), view(from), band);
+            return frame;
+        };
+        const auto joinedMatches = [&](ScrollAccumulator& accumulator) {
+            return samePixels(awaitTask(accumulator.finish()), page.copy(QRect(QPoint(0, 0), accumulator.size())));
+        };
+
+        for (const int stale : {120, 60}) {
+            SCOPED_TRACE(QStringLiteral("%1, stale %2").arg(vertical ? "vertical" : "horizontal").arg(stale).toStdString());
+            ScrollAccumulator accumulator(axis);
+            ASSERT_EQ(appendFrame(accumulator, view(0)), Update::first());
+            ASSERT_EQ(appendFrame(accumulator, view(100)), Update::appended(length + 100));
+            EXPECT_EQ(appendFrame(accumulator, torn(100, 220, stale)), Update::appended(length + 220));
+            EXPECT_FALSE(accumulator.settled());
+            EXPECT_EQ(appendFrame(accumulator, view(340)), Update::appended(length + 340));
+            EXPECT_EQ(appendFrame(accumulator, view(460)), Update::appended(length + 460));
+            EXPECT_EQ(appendFrame(accumulator, view(460)), Update::unchanged());
+            EXPECT_TRUE(accumulator.settled());
+            EXPECT_TRUE(joinedMatches(accumulator));
+        }
+
+        // Nothing after it: the unsettled strip can be left out, and what was settled stays whole.
+        ScrollAccumulator accumulator(axis);
+        ASSERT_EQ(appendFrame(accumulator, view(0)), Update::first());
+        ASSERT_EQ(appendFrame(accumulator, view(150)), Update::appended(length + 150));
+        ASSERT_EQ(appendFrame(accumulator, torn(150, 300, 150)), Update::appended(length + 300));
+        accumulator.dropUnsettled();
+        EXPECT_EQ(accumulator.size(), vertical ? QSize(800, 750) : QSize(950, 600));
+        EXPECT_TRUE(joinedMatches(accumulator));
+    }
+}
+
 TEST(ScrollAccumulator, SizeLimits)
 {
     EXPECT_TRUE(ScrollAccumulator::withinLimits(32000, 3125)); // exactly 100,000,000 pixels

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,25 @@ TEST_F(ScrollingSessionTest, FourUnmatchedFramesPauseForAlignmentAndFramesGoOn)
 
     EXPECT_TRUE(session.finish(false));
     EXPECT_EQ(ended().kind, Outcome::Kind::cancelled);
+}
+
+TEST_F(ScrollingSessionTest, DoneAfterAFrameTakenMidRedrawLooksAgainBeforeJoining)
+{
+    // The third frame still shows the old lines where the view has not redrawn yet; Done comes right after
+    // it, and the capture ends as the view really stands.
+    const QImage document = scrollingDocument({400, 3000}, 13);
+    start(document);
+    const auto view = [&](int offset) { return document.copy(0, offset, 400, 600); };
+    QImage torn = view(300);
+    QPainter(&torn).drawImage(QPoint(0, 450), view(150), QRect(0, 450, 400, 150));
+    source->queuedFrames = {view(0), view(150), torn};
+    source->scrollBy(300);
+    afterUpdate = [this] {
+        if (updates.size() == 3) session.finish(true);
+    };
+    const Outcome saved = ended();
+    ASSERT_EQ(saved.kind, Outcome::Kind::saved);
+    EXPECT_TRUE(samePixels(saved.image, document.copy(0, 0, 400, 900)));
 }
 
 TEST_F(ScrollingSessionTest, DoneDuringTheFirstFrameSavesThatFrameAlone)
