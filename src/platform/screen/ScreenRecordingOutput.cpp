@@ -60,10 +60,15 @@ void ScreenRecordingOutput::begin(QSize size, int framesPerSecond, int audioTrac
     thread_ = std::thread([this, size, framesPerSecond, audioTracks] { run(size, framesPerSecond, audioTracks); });
 }
 
+size_t ScreenRecordingOutput::inFlight() const
+{
+    return frames_.size() + pictures_.size() + size_t(converting_);
+}
+
 bool ScreenRecordingOutput::hasRoom() const
 {
     std::lock_guard guard(lock_);
-    return frames_.size() + pictures_.size() + size_t(converting_) < queueDepth_;
+    return inFlight() < queueDepth_;
 }
 
 void ScreenRecordingOutput::appendFrame(QImage frame, std::chrono::nanoseconds hostTime)
@@ -71,7 +76,7 @@ void ScreenRecordingOutput::appendFrame(QImage frame, std::chrono::nanoseconds h
     {
         std::lock_guard guard(lock_);
         if (ending_ || failed_ || hostTime > end_) return;
-        if (frames_.size() + pictures_.size() + size_t(converting_) >= queueDepth_) {
+        if (inFlight() >= queueDepth_) {
             ++dropped_;
             return;
         }
@@ -201,16 +206,6 @@ void ScreenRecordingOutput::convert(const media::VideoWriter& writer)
 
 void ScreenRecordingOutput::run(QSize size, int framesPerSecond, int audioTracks)
 {
-    std::thread converter;
-    const auto stopConverter = [this, &converter] {
-        if (!converter.joinable()) return;
-        {
-            std::lock_guard guard(lock_);
-            converterStopped_ = true;
-        }
-        frameArrived_.notify_one();
-        converter.join();
-    };
     try {
         media::VideoWriter::Settings settings;
         settings.size = size;
@@ -220,9 +215,16 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond, int audioTracks
         settings.preset = presetFor(size, framesPerSecond);
         settings.fastStart = false;
         media::VideoWriter writer(path_, settings);
-        converter = std::thread([this, &writer] { convert(writer); });
+        std::thread converter([this, &writer] { convert(writer); });
         // The converter uses the writer: it stops before the writer goes, however the recording ends.
-        const auto converterStops = qScopeGuard(stopConverter);
+        const auto converterStops = qScopeGuard([this, &converter] {
+            {
+                std::lock_guard guard(lock_);
+                converterStopped_ = true;
+            }
+            frameArrived_.notify_one();
+            converter.join();
+        });
         for (;;) {
             std::deque<Picture> pictures;
             std::deque<AudioChunk> audio;
@@ -254,7 +256,6 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond, int audioTracks
                 if (pictures_.empty()) break;
             }
         }
-        stopConverter();
         if (first_.count() < 0) throw std::runtime_error("The recording ended before the screen delivered a frame.");
         std::chrono::nanoseconds end;
         {
@@ -267,7 +268,6 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond, int audioTracks
             std::lock_guard guard(lock_);
             failed_ = true;
         }
-        stopConverter();
         if (handlers_.didFail) handlers_.didFail(QString::fromUtf8(error.what()));
         return;
     }

@@ -77,6 +77,8 @@ private:
     };
 
     void run(QSize size, int framesPerSecond, int audioTracks);
+    // Frames on their way to the encoder (waiting, being converted, converted), under the lock.
+    size_t inFlight() const;
     // The converting thread: until every frame handed over before the end is converted, or the writer stops.
     void convert(const media::VideoWriter& writer);
     // Where the movie ends, under the lock: the requested end once a frame precedes it.
