@@ -428,9 +428,9 @@ VideoWriter::Picture VideoWriter::convert(const AVFrame* frame, const QRect& are
         for (int block = 0; block < part.height() / 2; ++block) {
             const int y = 2 * block;
             const quint32* was[2] = {reinterpret_cast<const quint32*>(before.constScanLine(y)),
-                                  reinterpret_cast<const quint32*>(before.constScanLine(y + 1))};
+                                     reinterpret_cast<const quint32*>(before.constScanLine(y + 1))};
             const quint32* now[2] = {reinterpret_cast<const quint32*>(after.constScanLine(y)),
-                                  reinterpret_cast<const quint32*>(after.constScanLine(y + 1))};
+                                     reinterpret_cast<const quint32*>(after.constScanLine(y + 1))};
             uint8_t* luma[2] = {copy->data[0] + ptrdiff_t(top + y) * copy->linesize[0] + left,
                                 copy->data[0] + ptrdiff_t(top + y + 1) * copy->linesize[0] + left};
             const uint8_t* newLuma[2] = {drawn[0] + ptrdiff_t(y) * drawnStrides[0], drawn[0] + ptrdiff_t(y + 1) * drawnStrides[0]};

@@ -72,7 +72,7 @@ public:
     bool takesAsItIs(const AVFrame* frame) const;
     // Such a frame copied for the encoder, with `draw` painting over `area` of it (in the frame's coordinates):
     // only that part is converted to a picture and back, and only the pixels the painting changed are
-    // replaced. Safe on any thread while the writer lives.
+    // replaced; null for a frame the writer does not take as it is. Safe on any thread while the writer lives.
     Picture convert(const AVFrame* frame, const QRect& area, const std::function<void(QPainter& painter)>& draw) const;
     // Interleaved stereo samples of one track starting at `time`. A track's sound is continuous from its
     // first samples on: a gap is filled with silence and samples already covered are dropped.
