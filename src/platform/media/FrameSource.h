@@ -32,8 +32,11 @@ public:
     FrameSource& operator=(const FrameSource&) = delete;
 
     // The last frame that starts at or before `time`; the first frame for earlier times, the last one for
-    // times past the end.
-    Frame frame(const Time& time, const std::function<void()>& checkCancelled = {});
+    // times past the end. When many frames must be decoded to reach it, `nearby` first gets the decoded
+    // frame nearest to `time` (one kept, or the keyframe the decoding starts from), so the caller can show
+    // something close at once; only a frame nearer to `time` than the one it was last given.
+    Frame frame(const Time& time, const std::function<void()>& checkCancelled = {},
+                const std::function<void(Frame)>& nearby = {});
     // The same frame as the decoder made it, before it is turned or scaled: a new reference to it, for the
     // writer to take as it is.
     std::shared_ptr<const AVFrame> decoded(const Time& time, const std::function<void()>& checkCancelled = {});
