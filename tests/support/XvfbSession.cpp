@@ -48,7 +48,7 @@ XvfbSession::XvfbSession(QString screen)
     }
     ::close(pipe[0]);
     if (!number.isEmpty()) display_ = QStringLiteral(":") + QString::fromLatin1(number);
-    for (const char* name : {"data", "config", "cache", "runtime", "tmp"}) {
+    for (const char* name : {"home", "data", "config", "cache", "runtime", "tmp"}) {
         QDir().mkpath(home_.filePath(QString::fromLatin1(name)));
     }
     QFile::setPermissions(home_.filePath(QStringLiteral("runtime")),
@@ -74,6 +74,10 @@ QProcessEnvironment XvfbSession::environment() const
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("x11"));
+    env.insert(QStringLiteral("HOME"), home_.filePath(QStringLiteral("home")));
+    // Sockets nobody listens on: the user's keyring and sound stay out of reach, and so do other sessions'.
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + home_.filePath(QStringLiteral("no-bus")));
+    env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + home_.filePath(QStringLiteral("no-sound")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home_.filePath(QStringLiteral("data")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_CACHE_HOME"), home_.filePath(QStringLiteral("cache")));

@@ -17,7 +17,9 @@
 namespace vesk::test {
 
 // A private X server for one end-to-end test: Xvfb picks a free display itself (-displayfd), the test gets
-// an environment with that DISPLAY and its own XDG folders, and everything is torn down with the session.
+// an environment with that DISPLAY, its own home and XDG folders, and neither the machine's session bus nor
+// its sound server (a test that wants them starts its own), so tests can run side by side. Everything is
+// torn down with the session.
 class XvfbSession {
 public:
     explicit XvfbSession(QString screen = QStringLiteral("1920x1080x24"));
