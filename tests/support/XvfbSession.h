@@ -43,6 +43,9 @@ public:
     // passed through; false when it did not start.
     bool startVesk(QProcess& vesk, const QStringList& arguments = {}, std::optional<QProcessEnvironment> environment = {}) const;
 
+    // Waits until the region has shown the same pixels for the quiet time: what is there stopped moving.
+    bool settles(const QRect& region, std::chrono::milliseconds quiet, std::chrono::milliseconds limit) const;
+
     // Fills the root window with one colour: the desktop where no window is.
     void paintRoot(QColor colour) const;
 
