@@ -7,10 +7,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QImage>
 #include <QProcess>
 #include <QThread>
 
 #include <xcb/xcb.h>
+
+#include <algorithm>
 
 #include <csignal>
 #include <fcntl.h>
@@ -139,6 +142,25 @@ void XvfbSession::paintRoot(QColor colour) const
     xcb_change_window_attributes(connection.get(), connection.root(), XCB_CW_BACK_PIXEL, &pixel);
     xcb_clear_area(connection.get(), 0, connection.root(), 0, 0, 0, 0);
     std::free(xcb_get_input_focus_reply(connection.get(), xcb_get_input_focus(connection.get()), nullptr));
+}
+
+std::optional<int> XvfbSession::pixelsOf(QColor colour) const
+{
+    const QString shot = home_.filePath(QStringLiteral("screen.png"));
+    if (!run(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                                        QStringLiteral("x11grab"), QStringLiteral("-i"), display_, QStringLiteral("-frames:v"),
+                                        QStringLiteral("1"), shot})) {
+        return std::nullopt;
+    }
+    const QImage screen = QImage(shot).convertToFormat(QImage::Format_RGB32);
+    if (screen.isNull()) return std::nullopt;
+    const QRgb wanted = colour.rgb();
+    int found = 0;
+    for (int y = 0; y < screen.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
+        found += int(std::count(line, line + screen.width(), wanted));
+    }
+    return found;
 }
 
 QString XvfbSession::libraryFolder() const
