@@ -17,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-
 using vesk::test::waitUntil;
 using vesk::test::XvfbSession;
 

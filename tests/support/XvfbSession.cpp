@@ -14,7 +14,6 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
-
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
