@@ -1,7 +1,9 @@
 // The editor canvas of the real vesk under a private Xvfb: a tool key and a mouse drag draw a mark, and
 // the edit is saved into the capture's editor project when Vesk quits.
 #include "editor/document/EditorProject.h"
+#include "support/WaitUntil.h"
 #include "support/XvfbSession.h"
+#include "ui/Brand.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+using vesk::test::waitUntil;
 using vesk::test::XvfbSession;
 
 namespace {
@@ -41,11 +44,23 @@ QList<vesk::Annotation> drawRectangle(int zoomNotches)
     const std::optional<QRect> frame = x.windowGeometry(*editor);
     EXPECT_TRUE(frame && x.settles(*frame, std::chrono::milliseconds(500), std::chrono::seconds(20)));
 
+    // The picture's dark card grows on screen with every zoom step: a drag starts only once the picture is
+    // drawn at its fit, and after each notch once the zoom it asked for is shown.
+    int card = 0;
+    const auto cardGrew = [&] {
+        const int shown = x.pixelsOf(vesk::Brand::ink()).value_or(0);
+        if (shown <= card) return false;
+        card = shown;
+        return true;
+    };
+    EXPECT_TRUE(waitUntil([&] { return cardGrew() && card > 100000; }, 60000)) << "the picture was not drawn";
+
     // The editor is 1180 × 800 with the picture fitted in its middle: the drag stays well inside it.
     xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), *editor, QStringLiteral("440"), QStringLiteral("300")});
     for (int notch = 0; notch < zoomNotches; ++notch) {
         xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("click"), QStringLiteral("4"), QStringLiteral("keyup"),
                  QStringLiteral("ctrl")});
+        EXPECT_TRUE(waitUntil(cardGrew, 60000)) << "notch " << notch + 1 << " did not zoom in";
     }
     EXPECT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("--window"), *editor, QStringLiteral("r")}));
     xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});

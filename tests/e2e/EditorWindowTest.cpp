@@ -17,8 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 using vesk::test::waitUntil;
 using vesk::test::XvfbSession;
 
@@ -79,25 +77,7 @@ public:
     // busy machine may take: a picture the editor has taken in and drawn.
     bool shows(QColor colour, int count) const
     {
-        QTemporaryDir folder;
-        const QString shot = folder.filePath(QStringLiteral("screen.png"));
-        return waitUntil(
-            [&] {
-                if (!x_.run(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
-                                                       QStringLiteral("-f"), QStringLiteral("x11grab"), QStringLiteral("-i"), x_.display(),
-                                                       QStringLiteral("-frames:v"), QStringLiteral("1"), shot})) {
-                    return false;
-                }
-                const QImage screen = QImage(shot).convertToFormat(QImage::Format_RGB32);
-                const QRgb wanted = colour.rgb();
-                int found = 0;
-                for (int y = 0; y < screen.height(); ++y) {
-                    const auto* line = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
-                    found += int(std::count(line, line + screen.width(), wanted));
-                }
-                return found >= count;
-            },
-            60000);
+        return waitUntil([&] { return x_.pixelsOf(colour).value_or(0) >= count; }, 60000);
     }
     QString projectPath() const
     {

@@ -169,6 +169,25 @@ void XvfbSession::paintRoot(QColor colour) const
     std::free(xcb_get_input_focus_reply(connection.get(), xcb_get_input_focus(connection.get()), nullptr));
 }
 
+std::optional<int> XvfbSession::pixelsOf(QColor colour) const
+{
+    const QString shot = home_.filePath(QStringLiteral("screen.png"));
+    if (!run(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                                        QStringLiteral("x11grab"), QStringLiteral("-i"), display_, QStringLiteral("-frames:v"),
+                                        QStringLiteral("1"), shot})) {
+        return std::nullopt;
+    }
+    const QImage screen = QImage(shot).convertToFormat(QImage::Format_RGB32);
+    if (screen.isNull()) return std::nullopt;
+    const QRgb wanted = colour.rgb();
+    int found = 0;
+    for (int y = 0; y < screen.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
+        found += int(std::count(line, line + screen.width(), wanted));
+    }
+    return found;
+}
+
 QString XvfbSession::libraryFolder() const
 {
     return QDir(environment().value(QStringLiteral("XDG_DATA_HOME"))).filePath(QStringLiteral("Vesk/Library"));

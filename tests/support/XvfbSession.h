@@ -48,6 +48,9 @@ public:
 
     // Fills the root window with one colour: the desktop where no window is.
     void paintRoot(QColor colour) const;
+    // How many pixels of exactly this colour the screen shows now (read by ffmpeg, apart from Vesk's own
+    // grabbing); none when the screen could not be read.
+    std::optional<int> pixelsOf(QColor colour) const;
 
     // A window's frame as xdotool reports it.
     std::optional<QRect> windowGeometry(const QString& window) const;
