@@ -1,9 +1,11 @@
 // Costs of the preview player on a 1920 × 1080 H.264 recording at 60 fps with a keyframe every 2 s:
 //   play: 5 s played in real time on the system clock; CPU (all threads) per second of playback, and the
 //         pictures never presented because they were not decoded before the next one was due;
-//   seek: 100 exact seeks to random times, from the call to the completion; median and worst;
-//   scrub: exact seeks along a drag of the playhead, 1/30 s apart, from 0.5 s to 3.5 s and back twice
-//         (across the keyframe at 2 s each way), each from the call to the completion; median and worst.
+//   seek: 100 exact seeks to random times; median and worst of the time from the call to the first picture
+//         shown (a nearby one while a long way is decoded, else the exact one) and to the completion;
+//   scrub: the same for exact seeks along a drag of the playhead, 1/30 s apart, from 0.5 s to 3.5 s and back
+//         twice (across the keyframe at 2 s each way);
+//   memory: peak resident memory while playing, seeking and scrubbing.
 //   taskset -c 0,1 bench_preview_player    (two cores)
 #include "Measure.h"
 #include "platform/media/Player.h"
@@ -12,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
@@ -20,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include <sys/resource.h>
@@ -54,6 +58,36 @@ void runUntil(const std::function<bool()>& done)
     while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+// Peak resident memory since the last reset, in MiB; resetting makes the current size the peak.
+double peakResidentMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    }
+    return 0;
+}
+
+void resetPeakResident()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+}
+
+struct Latencies {
+    std::vector<double> picture;
+    std::vector<double> exact;
+
+    void print(const char* what)
+    {
+        std::sort(picture.begin(), picture.end());
+        std::sort(exact.begin(), exact.end());
+        std::printf("%s: first picture median %.1f ms, worst %.1f ms; exact median %.1f ms, worst %.1f ms\n", what,
+                    picture[picture.size() / 2], picture.back(), exact[exact.size() / 2], exact.back());
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -70,6 +104,7 @@ int main(int argc, char** argv)
         writer.finish();
     }
 
+    resetPeakResident();
     media::Player player(std::make_shared<media::SystemClock>());
     player.replaceCurrentItem(std::make_shared<media::PlayerItem>(path));
     runUntil([&] { return !player.currentFrame().isNull(); });
@@ -90,27 +125,33 @@ int main(int argc, char** argv)
     std::printf("play   %d s at %d fps: %.0f ms wall, CPU %.0f%% of one core, %d of %d pictures not presented\n", seconds,
                 fps, playedMs, cpuPerSecond / 10, expected - presented, expected);
 
-    const auto seekTo = [&](const Time& target) {
+    const auto seekTo = [&](const Time& target, Latencies& latencies) {
         bool done = false;
+        std::optional<double> picture;
         QElapsedTimer timer;
+        const QMetaObject::Connection shown = QObject::connect(&player, &media::Player::frameChanged, [&] {
+            if (!picture) picture = double(timer.nsecsElapsed()) / 1e6;
+        });
         timer.start();
         player.seek(target, [&](bool) { done = true; });
         runUntil([&] { return done; });
-        return double(timer.nsecsElapsed()) / 1e6;
+        const double exact = double(timer.nsecsElapsed()) / 1e6;
+        QObject::disconnect(shown);
+        latencies.picture.push_back(picture.value_or(exact));
+        latencies.exact.push_back(exact);
     };
-    std::vector<double> latencies;
-    for (int i = 0; i < 100; ++i) latencies.push_back(seekTo(Time(QRandomGenerator::global()->bounded(seconds * 1000), 1000)));
-    std::sort(latencies.begin(), latencies.end());
-    std::printf("seek   100 random exact seeks: median %.1f ms, worst %.1f ms\n", latencies[50], latencies.back());
+    Latencies random;
+    for (int i = 0; i < 100; ++i) seekTo(Time(QRandomGenerator::global()->bounded(seconds * 1000), 1000), random);
+    random.print("seek   100 random exact seeks");
 
-    std::vector<double> scrub;
-    seekTo(Time(1, 2));
+    Latencies scrub;
+    Latencies ignored;
+    seekTo(Time(1, 2), ignored);
     for (int pass = 0; pass < 2; ++pass) {
-        for (int step = 1; step <= 90; ++step) scrub.push_back(seekTo(Time(1, 2) + Time(step, 30)));
-        for (int step = 89; step >= 0; --step) scrub.push_back(seekTo(Time(1, 2) + Time(step, 30)));
+        for (int step = 1; step <= 90; ++step) seekTo(Time(1, 2) + Time(step, 30), scrub);
+        for (int step = 89; step >= 0; --step) seekTo(Time(1, 2) + Time(step, 30), scrub);
     }
-    std::sort(scrub.begin(), scrub.end());
-    std::printf("scrub  %zu exact seeks along a drag: median %.1f ms, worst %.1f ms\n", scrub.size(), scrub[scrub.size() / 2],
-                scrub.back());
+    scrub.print(qPrintable(QStringLiteral("scrub  %1 exact seeks along a drag").arg(scrub.exact.size())));
+    std::printf("memory peak resident while playing, seeking and scrubbing: %.0f MiB\n", peakResidentMiB());
     return 0;
 }

@@ -16,6 +16,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <stdexcept>
 
@@ -278,6 +279,45 @@ TEST_F(MediaPlayer, ASeekCancelsThePictureBeingDrawnAndItIsNeverShown)
         ASSERT_TRUE(eventually([&] { return shown.size() == size_t(step + 1); }));
     }
     EXPECT_EQ(shown, (std::vector<int>{60, 61, 62, 63}));
+}
+
+TEST_F(MediaPlayer, ALongSeekShowsTheNearestDecodedPictureFirstAndEndsOnTheExactOne)
+{
+    const Asset asset = Asset::probe(path);
+    auto compositor = std::make_shared<ThreadedCompositor>(QSize());
+    const std::shared_ptr<PlayerItem> items[] = {
+        std::make_shared<PlayerItem>(path),
+        std::make_shared<PlayerItem>(Composition::whole(asset), PlayerItem::VideoComposition{{}, Time(1, 30), compositor})};
+    struct Case {
+        int frame;
+        std::vector<int> shown;
+    };
+    // Keyframes at frames 0, 60 and 120; one step after the other.
+    const Case cases[] = {
+        {100, {60, 100}}, // across a keyframe: that keyframe first
+        {50, {60, 50}},   // back into the previous group: the decoded frame nearest to it, not its keyframe
+        {56, {56}},       // a few frames on: nothing in between
+        {20, {20}},       // among the frames decoded on the way: at once
+        {60, {60}},       // a keyframe
+        {58, {58}},       // just before it: the keyframe on screen is the nearest decoded frame already
+    };
+    for (const auto& item : items) {
+        SCOPED_TRACE(item->videoComposition() ? "drawn by a compositor" : "plain");
+        shown.clear();
+        player.replaceCurrentItem(item);
+        ASSERT_TRUE(eventually([&] { return !shown.empty(); }));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.frame);
+            shown.clear();
+            std::optional<int> completedOn;
+            player.seek(Time::fromSeconds((c.frame + 0.5) / 30, 60000), [&](bool finished) {
+                completedOn = finished ? MediaFixture::indexOf(player.currentFrame()) : -1;
+            });
+            ASSERT_TRUE(eventually([&] { return completedOn.has_value(); }));
+            EXPECT_EQ(shown, c.shown);
+            EXPECT_EQ(*completedOn, c.frame);
+        }
+    }
 }
 
 TEST_F(MediaPlayer, ANewerSeekOrItemCompletesTheOlderSeekWithFalse)

@@ -7,9 +7,18 @@
 #include <deque>
 #include <iterator>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 namespace vesk::media {
+
+namespace {
+
+// Frames to decode beyond which a nearby frame is handed out first: a few decodes cost about what
+// converting the nearby frame costs.
+constexpr int64_t kNearbyAfterFrames = 8;
+
+} // namespace
 
 struct FrameSource::State {
     Asset asset;
@@ -21,6 +30,7 @@ struct FrameSource::State {
     QSize output;   // upright
     QSize decoded;  // before turning
     QTransform turn; // the display matrix without its translation
+    int64_t frameTicks = 1; // one frame at the nominal rate, in the stream's time base
     av::Frame shown = av::frame();
     av::Frame ahead = av::frame();
     bool hasShown = false;
@@ -115,23 +125,68 @@ struct FrameSource::State {
         return frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
     }
 
+    // The latest decoded frame: where decoding goes on from without a seek.
+    int64_t decodedUpTo() const { return hasAhead ? ptsOf(ahead.get()) : ptsOf(shown.get()); }
+
+    // Time of the keyframe that a seek to `target` starts decoding from; none when the index has none.
+    std::optional<int64_t> keyframeBefore(int64_t target) const
+    {
+        const int index = av_index_search_timestamp(stream, target, AVSEEK_FLAG_BACKWARD);
+        const AVIndexEntry* entry = index >= 0 ? avformat_index_get_entry(stream, index) : nullptr;
+        return entry ? std::optional<int64_t>(entry->timestamp) : std::nullopt;
+    }
+
     // Whether a keyframe lies after the decoder's position and not after the target, so seeking skips work.
     bool keyframeBetween(int64_t target) const
     {
-        const int index = av_index_search_timestamp(stream, target, AVSEEK_FLAG_BACKWARD);
-        if (index < 0) return false;
-        const AVIndexEntry* entry = avformat_index_get_entry(stream, index);
-        const int64_t position = hasAhead ? ptsOf(ahead.get()) : ptsOf(shown.get());
-        return entry && entry->timestamp > position;
+        const std::optional<int64_t> keyframe = keyframeBefore(target);
+        return keyframe && *keyframe > decodedUpTo();
     }
 
-    void position(int64_t target, const std::function<void()>& checkCancelled)
+    static uint64_t apart(int64_t a, int64_t b) { return a > b ? uint64_t(a) - uint64_t(b) : uint64_t(b) - uint64_t(a); }
+
+    // The decoded frame nearest to `target` that needs no decoding; `target` lies outside the kept frames.
+    const AVFrame* nearestAtHand(int64_t target) const
+    {
+        const AVFrame* nearest = nullptr;
+        const auto consider = [&](const AVFrame* frame) {
+            if (!nearest || apart(ptsOf(frame), target) < apart(ptsOf(nearest), target)) nearest = frame;
+        };
+        if (!kept.empty()) consider(kept.front().get());
+        if (hasShown) consider(shown.get());
+        if (hasAhead) consider(ahead.get());
+        return nearest;
+    }
+
+    // Hands `frame` to `nearby` when it lies nearer to `target` than the frame the caller was last given:
+    // the picture shown only ever moves towards the target.
+    void handOut(const AVFrame* frame, int64_t target, const std::function<void(Frame)>& nearby)
+    {
+        if (convertedPts != AV_NOPTS_VALUE && apart(convertedPts, target) <= apart(ptsOf(frame), target)) return;
+        picked = frame;
+        nearby({convert(), av::toTime(ptsOf(frame), stream->time_base)});
+    }
+
+    void position(int64_t target, const std::function<void()>& checkCancelled, const std::function<void(Frame)>& nearby)
     {
         picked = keptAt(target);
         if (picked) return;
         picked = shown.get();
         if (hasShown && ptsOf(shown.get()) <= target && hasAhead && ptsOf(ahead.get()) > target) return;
-        if (!hasShown || ptsOf(shown.get()) > target || keyframeBetween(target)) seek(target);
+        const bool jump = !hasShown || ptsOf(shown.get()) > target || keyframeBetween(target);
+        // A long way to decode shows the nearest frame first: one at hand when it is no farther than the
+        // keyframe decoding starts from, else that keyframe.
+        const int64_t start = jump ? keyframeBefore(target).value_or(target) : decodedUpTo();
+        bool handKeyframe = false;
+        if (nearby && apart(target, start) > uint64_t(kNearbyAfterFrames * frameTicks)) {
+            const AVFrame* near = nearestAtHand(target);
+            if (near && apart(ptsOf(near), target) <= apart(target, start)) {
+                handOut(near, target, nearby);
+            } else {
+                handKeyframe = jump;
+            }
+        }
+        if (jump) seek(target);
         for (;;) {
             if (hasAhead) {
                 if (ptsOf(ahead.get()) > target && hasShown) break;
@@ -140,6 +195,10 @@ struct FrameSource::State {
                 hasAhead = false;
                 keep();
                 if (ptsOf(shown.get()) > target) break; // the target lies before the first frame
+                if (handKeyframe) {
+                    handKeyframe = false;
+                    handOut(shown.get(), target, nearby);
+                }
             }
             if (!decodeNext(checkCancelled)) break;
         }
@@ -190,6 +249,8 @@ FrameSource::FrameSource(const Asset& asset, QSize maximumSize)
         if (int(i) != s.track.stream) s.input->streams[i]->discard = AVDISCARD_ALL;
     }
     s.decoder = av::openDecoder(s.stream, 0);
+    const double rate = s.track.nominalFrameRate > 0 ? s.track.nominalFrameRate : 30;
+    s.frameTicks = std::max<int64_t>(1, av_rescale_q(1, av_d2q(1 / rate, 1 << 20), s.stream->time_base));
     const QTransform& t = s.track.transform;
     s.turn = QTransform(t.m11(), t.m12(), t.m21(), t.m22(), 0, 0);
     QSize upright = asset.uprightSize();
@@ -215,12 +276,13 @@ QSize FrameSource::outputSize() const
     return state_->output;
 }
 
-FrameSource::Frame FrameSource::frame(const Time& time, const std::function<void()>& checkCancelled)
+FrameSource::Frame FrameSource::frame(const Time& time, const std::function<void()>& checkCancelled,
+                                      const std::function<void(Frame)>& nearby)
 {
     State& s = *state_;
     int64_t target = av::fromTime(time, s.stream->time_base);
     if (target == AV_NOPTS_VALUE) target = time > Time::zero() ? INT64_MAX : INT64_MIN;
-    s.position(target, checkCancelled);
+    s.position(target, checkCancelled, nearby);
     return {s.convert(), av::toTime(State::ptsOf(s.picked), s.stream->time_base)};
 }
 

@@ -30,8 +30,11 @@ public:
     FrameSource& operator=(const FrameSource&) = delete;
 
     // The last frame that starts at or before `time`; the first frame for earlier times, the last one for
-    // times past the end.
-    Frame frame(const Time& time, const std::function<void()>& checkCancelled = {});
+    // times past the end. When many frames must be decoded to reach it, `nearby` first gets the decoded
+    // frame nearest to `time` (one kept, or the keyframe the decoding starts from), so the caller can show
+    // something close at once; only a frame nearer to `time` than the one it was last given.
+    Frame frame(const Time& time, const std::function<void()>& checkCancelled = {},
+                const std::function<void(Frame)>& nearby = {});
     // The frames at several times, taken in increasing time order so the file is decoded once.
     std::vector<Frame> frames(const std::vector<Time>& times, const std::function<void()>& checkCancelled = {});
 

@@ -38,6 +38,8 @@ struct Player::Decoded {
 
 struct Player::Engine {
     enum class Mode { Idle, Seek, Play };
+    // What a picture handed to the compositor is for: playing on, ending a seek, or showing meanwhile.
+    enum class Purpose { Ahead, Seek, Nearby };
     struct Job {
         quint64 generation = 0;
         Mode mode = Mode::Idle;
@@ -105,10 +107,11 @@ struct Player::Engine {
         bool failed = false;
 
         // The source picture that the composition shows at `time`.
-        FrameSource::Frame sourceAt(const Time& time, const std::function<void()>& checkCancelled)
+        FrameSource::Frame sourceAt(const Time& time, const std::function<void()>& checkCancelled,
+                                    const std::function<void(FrameSource::Frame)>& nearby = {})
         {
             const Time sourceTime = composition->sourceTime(time).value_or(Time::zero());
-            return source->frame(sourceTime, checkCancelled);
+            return source->frame(sourceTime, checkCancelled, nearby);
         }
 
         qint64 indexAt(const Time& time) const
@@ -172,10 +175,16 @@ struct Player::Engine {
                 } else if (taken.mode == Mode::Seek) {
                     current.source->setKeptBytes(kKeptFrameBytes);
                     const Time time = min(max(taken.time, Time::zero()), current.composition->duration());
-                    FrameSource::Frame frame = current.sourceAt(time, checkCancelled);
+                    const auto compositor = compositorOf(current.item);
+                    // A picture near the time is shown while a long way is decoded to the exact one.
+                    const auto nearby = [&](FrameSource::Frame frame) {
+                        if (compositor) compose(*compositor, taken, time, std::move(frame.image), Purpose::Nearby);
+                        else showNearby(generation, std::move(frame.image));
+                    };
+                    FrameSource::Frame frame = current.sourceAt(time, checkCancelled, nearby);
                     done = generation;
-                    if (const auto compositor = compositorOf(current.item)) {
-                        compose(*compositor, taken, time, std::move(frame.image));
+                    if (compositor) {
+                        compose(*compositor, taken, time, std::move(frame.image), Purpose::Seek);
                     } else {
                         seeked(generation, {time, std::move(frame.image), frame.time});
                     }
@@ -192,7 +201,7 @@ struct Player::Engine {
                     FrameSource::Frame frame = current.sourceAt(time, checkCancelled);
                     ++next;
                     if (const auto compositor = compositorOf(current.item)) {
-                        compose(*compositor, taken, time, std::move(frame.image));
+                        compose(*compositor, taken, time, std::move(frame.image), Purpose::Ahead);
                     } else {
                         std::lock_guard lock(mutex);
                         if (job.generation == generation) frames.push_back({time, std::move(frame.image), frame.time});
@@ -210,29 +219,28 @@ struct Player::Engine {
         drain(current.item);
     }
 
-    // Hands the source picture to the item's compositor; the drawn picture joins the frames ahead, or
-    // completes the seek, unless a newer job came meanwhile. The decoder goes on while it draws.
-    void compose(VideoCompositor& compositor, const Job& taken, const Time& time, QImage source)
+    // Hands the source picture to the item's compositor; the drawn picture joins the frames ahead, completes
+    // the seek or is shown meanwhile, unless a newer job came meanwhile. The decoder goes on while it draws.
+    void compose(VideoCompositor& compositor, const Job& taken, const Time& time, QImage source, Purpose purpose)
     {
         {
             std::lock_guard lock(mutex);
             if (job.generation != taken.generation) return;
-            if (taken.mode == Mode::Play) ++drawing;
+            if (purpose == Purpose::Ahead) ++drawing;
         }
         const quint64 generation = taken.generation;
-        const Mode mode = taken.mode;
         compositor.startRequest({time.seconds(), [source = std::move(source)] { return source; },
-                                 [this, generation, mode, time](QImage frame, std::exception_ptr error) {
-                                     drawn(generation, mode, time, std::move(frame), error != nullptr);
+                                 [this, generation, purpose, time](QImage frame, std::exception_ptr error) {
+                                     drawn(generation, purpose, time, std::move(frame), error != nullptr);
                                  }});
     }
 
     // On the compositor's thread.
-    void drawn(quint64 generation, Mode mode, const Time& time, QImage frame, bool failed)
+    void drawn(quint64 generation, Purpose purpose, const Time& time, QImage frame, bool failed)
     {
         std::unique_lock lock(mutex);
         const bool wanted = job.generation == generation;
-        if (mode == Mode::Play) {
+        if (purpose == Purpose::Ahead) {
             --drawing;
             if (wanted && !failed) frames.push_back({time, std::move(frame), time});
             lock.unlock();
@@ -241,8 +249,20 @@ struct Player::Engine {
         }
         lock.unlock();
         if (!wanted) return;
-        if (failed) post(&Player::onSeekFailed, generation);
-        else seeked(generation, {time, std::move(frame), time});
+        if (purpose == Purpose::Nearby) {
+            if (!failed) showNearby(generation, std::move(frame));
+        } else if (failed) {
+            post(&Player::onSeekFailed, generation);
+        } else {
+            seeked(generation, {time, std::move(frame), time});
+        }
+    }
+
+    void showNearby(quint64 generation, QImage picture)
+    {
+        QMetaObject::invokeMethod(
+            owner, [owner = owner, generation, picture = std::move(picture)] { owner->onNearby(generation, picture); },
+            Qt::QueuedConnection);
     }
 
     void seeked(quint64 generation, Decoded picture)
@@ -529,6 +549,15 @@ void Player::onSeeked(quint64 generation, const Decoded& picture)
     if (playing_) startPlaying();
     notifyObservers();
     if (completion) completion(true);
+}
+
+void Player::onNearby(quint64 generation, const QImage& picture)
+{
+    if (seeks_.empty() || seeks_.back().first != generation) return;
+    // Not what the seek ends on: the exact picture that follows is shown even where it is the same frame.
+    frame_ = picture;
+    shownSource_ = Time::invalid();
+    Q_EMIT frameChanged();
 }
 
 void Player::onSeekFailed(quint64 generation)

@@ -21,7 +21,8 @@ namespace vesk::media {
 // draws each picture while the next one is decoded, and the main thread presents each picture when the clock
 // reaches its time. A seek, a pause or a new item cancels every picture still being drawn for the old job.
 // Seeks are exact (the picture covering the time, and the current time exactly the one asked); a newer seek
-// or a new item completes an older seek with false. Playback stops at the item's forward end time and reports
+// or a new item completes an older seek with false. A seek that must decode a long way first shows the
+// nearest picture already decoded, or the keyframe it decodes from, and completes on the exact one. Playback stops at the item's forward end time and reports
 // playedToEnd once. Without a clock of its own the player plays the item's sound tracks mixed and follows
 // what is heard, or the system clock when no sound server answers. Main thread only.
 class Player : public QObject {
@@ -77,6 +78,7 @@ private:
     void stopSound();
     void onLoaded(const std::shared_ptr<PlayerItem>& item, const std::optional<Composition>& composition);
     void onSeeked(quint64 generation, const Decoded& picture);
+    void onNearby(quint64 generation, const QImage& picture);
     void onSeekFailed(quint64 generation);
     void show(const QImage& image, const Time& source);
     Time endTime() const;
