@@ -37,6 +37,9 @@ QList<vesk::Annotation> drawRectangle(int zoomNotches)
     if (!editor) return {};
     const auto xdotool = [&](const QStringList& arguments) { return x.run(QStringLiteral("xdotool"), arguments); };
     EXPECT_TRUE(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), *editor}));
+    // A zoom asks for a step from the zoom shown: the editor must be laid out in its final size first.
+    const std::optional<QRect> frame = x.windowGeometry(*editor);
+    EXPECT_TRUE(frame && x.settles(*frame, std::chrono::milliseconds(500), std::chrono::seconds(20)));
 
     // The editor is 1180 × 800 with the picture fitted in its middle: the drag stays well inside it.
     xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), *editor, QStringLiteral("440"), QStringLiteral("300")});

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 namespace recorder_app_test {
 
 using namespace vesk;
@@ -233,11 +235,25 @@ TEST_F(RecorderApp, APauseLeavesItsTimeOutOfTheVideo)
     EXPECT_TRUE(waitUntil([&] { return workFolders().isEmpty(); })) << workFolders().join(QLatin1Char(' ')).toStdString();
 }
 
+// The first `count` of the cores this test may run on, as taskset lists them: Vesk stays within the cores the
+// test was given, beside whatever else runs on the others.
+QString ownCores(int count)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return {};
+    QStringList cores;
+    for (int core = 0; core < CPU_SETSIZE && cores.size() < count; ++core) {
+        if (CPU_ISSET(core, &allowed)) cores.append(QString::number(core));
+    }
+    return cores.join(QLatin1Char(','));
+}
+
 // Vesk on one core and on two, with clicks drawn into the video: the recording ends with a playable video in
 // the library.
-class RecorderAppPinned : public RecorderApp, public ::testing::WithParamInterface<const char*> {
+class RecorderAppPinned : public RecorderApp, public ::testing::WithParamInterface<int> {
 protected:
-    RecorderAppPinned() { cores = QLatin1String(GetParam()); }
+    RecorderAppPinned() { cores = ownCores(GetParam()); }
 };
 
 TEST_P(RecorderAppPinned, ARecordingWithClicksEndsWithAPlayableVideo)
@@ -259,7 +275,8 @@ TEST_P(RecorderAppPinned, ARecordingWithClicksEndsWithAPlayableVideo)
     EXPECT_TRUE(waitUntil([&] { return workFolders().isEmpty(); })) << workFolders().join(QLatin1Char(' ')).toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cores, RecorderAppPinned, ::testing::Values("0", "0,1"));
+INSTANTIATE_TEST_SUITE_P(Cores, RecorderAppPinned, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) { return info.param == 1 ? "One" : "Two"; });
 
 // The recording controls, which Vesk keeps on screen, are left out of a display recording wherever they stand:
 // the video shows what lies under them. With the clean desktop in Ocean that is the background colour, which

@@ -10,6 +10,7 @@
 #include "platform/screen/XcbScreenGrabber.h"
 #include "support/XvfbSession.h"
 #include "support/BuiltProgram.h"
+#include "support/WaitUntil.h"
 #include "support/X11ScreenServices.h"
 
 #include <QProcess>
@@ -235,10 +236,10 @@ TEST_F(ScreenLayer, StreamsFramesOfTheRectangle)
         ++frames;
     },
                   [](const QString&) {});
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // Several frames, however busy the machine; a fixed wait would count its load instead.
+    EXPECT_TRUE(vesk::test::waitUntil([&] { return frames >= 5; }));
     stream->stop();
     const int seen = frames;
-    EXPECT_GE(seen, 5);
     EXPECT_FALSE(wrongSize);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(frames, seen);  // nothing after stop

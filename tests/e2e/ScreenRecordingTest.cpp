@@ -206,8 +206,8 @@ TEST_F(ScreenRecording, AClickIsDrawnAsARingWhenClicksAreShown)
 {
     x->paintRoot(Qt::black);
     ProbeProcess recording(x->environment(), {QStringLiteral("--display"), QStringLiteral("--clicks"), QStringLiteral("--seconds"),
-                                              QStringLiteral("2.5"), QStringLiteral("--out"), file("clicks.mp4")});
-    QThread::msleep(1000);
+                                              QStringLiteral("4"), QStringLiteral("--announce"), QStringLiteral("--out"), file("clicks.mp4")});
+    ASSERT_TRUE(recording.waitUntilRecording());
     ASSERT_TRUE(x->run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("150"),
                                                    QStringLiteral("click"), QStringLiteral("1")}));
     const ProbeRun run = recording.finish();
@@ -243,8 +243,8 @@ TEST_F(ScreenRecording, AWindowIsFollowedAndClosingItEndsTheStreamWithItsSentenc
     ASSERT_TRUE(id);
 
     ProbeProcess recording(x->environment(), {QStringLiteral("--window"), *id, QStringLiteral("--seconds"), QStringLiteral("30"),
-                                              QStringLiteral("--out"), file("window.mp4")});
-    QThread::msleep(800);
+                                              QStringLiteral("--announce"), QStringLiteral("--out"), file("window.mp4")});
+    ASSERT_TRUE(recording.waitUntilRecording());
     // Under the cover and partly beyond the screen's edge (640 x 480).
     ASSERT_TRUE(x->run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), *id, QStringLiteral("500"), QStringLiteral("400")}));
     QThread::msleep(800);

@@ -6,7 +6,6 @@
 #include "library/CaptureItem.h"
 #include "pins/PinSession.h"
 #include "platform/recognition/OnDeviceRecognizer.h"
-#include "platform/screen/XcbScreenGrabber.h"
 #include "support/SavedPin.h"
 #include "support/WaitUntil.h"
 #include "support/XvfbSession.h"
@@ -89,21 +88,21 @@ public:
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         if (program == Program::xterm) {
             // Numbered lines in the scroll-back, viewed from the top; no scroll bar, border or blinking cursor.
+            // The window takes its title once every line is printed, so the view goes up over the whole text.
             process_.start(QStringLiteral("xterm"),
                            {QStringLiteral("-geometry"), QStringLiteral("36x16+60+60"), QStringLiteral("-fa"),
                             QStringLiteral("DejaVu Sans Mono"), QStringLiteral("-fs"), QStringLiteral("15"),
                             QStringLiteral("+sb"), QStringLiteral("-b"), QStringLiteral("0"), QStringLiteral("-bw"),
                             QStringLiteral("0"), QStringLiteral("-bg"), QStringLiteral("white"), QStringLiteral("-fg"),
                             QStringLiteral("black"), QStringLiteral("-sl"), QStringLiteral("1000"), QStringLiteral("-T"),
-                            QStringLiteral("Numbered scroll-back"), QStringLiteral("-e"), QStringLiteral("sh"),
+                            QStringLiteral("Printing"), QStringLiteral("-e"), QStringLiteral("sh"),
                             QStringLiteral("-c"),
                             QStringLiteral("w='oak elm ash fir yew box bay fig lime pine teak'; n=1; while [ $n -le 150 ]; "
                                            "do set -- $w; shift $((n * 7 % 11)); echo \"$1 $n $2$2\"; n=$((n + 1)); done; "
-                                           "exec sleep 100000")});
+                                           "printf '\\033]2;Numbered scroll-back\\007'; exec sleep 100000")});
             const std::optional<QString> window = x.waitForWindow(QStringLiteral("^Numbered scroll-back$"));
             if (!window) return;
-            // The whole window is text; the scroll-back fills up before the view is taken to its top.
-            QThread::msleep(1000);
+            // The whole window is text.
             region_ = x.windowGeometry(*window);
             if (!region_) return;
             xdotool({QStringLiteral("mousemove"), QString::number(region_->center().x()), QString::number(region_->center().y())});
@@ -275,28 +274,6 @@ private:
     bool started_ = false;
 };
 
-// Waits until the region has shown the same pixels for the given time: the view stopped moving.
-bool settles(const XvfbSession& x, const QRect& region, std::chrono::milliseconds quiet, std::chrono::seconds limit)
-{
-    vesk::XcbScreenGrabber grabber(std::make_shared<vesk::XcbConnection>(x.display()));
-    QImage last;
-    QElapsedTimer clock;
-    QElapsedTimer still;
-    clock.start();
-    still.start();
-    while (clock.elapsed() < std::chrono::milliseconds(limit).count()) {
-        const QImage now = grabber.grab(region, vesk::ScreenComposition());
-        if (now != last) {
-            last = now;
-            still.restart();
-        } else if (still.elapsed() >= quiet.count()) {
-            return true;
-        }
-        QThread::msleep(200);
-    }
-    return false;
-}
-
 class ScrollingDocuments : public ::testing::TestWithParam<Case> {};
 
 } // namespace
@@ -326,7 +303,7 @@ TEST_P(ScrollingDocuments, TheCaptureHoldsEveryLineFromTheFirstShownToTheEndOnce
         vesk.autoScroll(*panel);
     }
     // The end: the view stays still long enough for automatic scrolling to give up.
-    ASSERT_TRUE(settles(x, *region, std::chrono::milliseconds(4000), std::chrono::seconds(120)));
+    ASSERT_TRUE(x.settles(*region, std::chrono::milliseconds(4000), std::chrono::seconds(120)));
     const std::optional<vesk::CaptureItem> added = vesk.done(*panel);
     ASSERT_TRUE(added) << "no capture was added";
 
@@ -385,7 +362,7 @@ TEST(ScrollingDocumentUnderAPin, ThePinKeepsItsOpacityAndItsSavedLayoutWhileTheC
     ASSERT_TRUE(panel) << "the scrolling capture panel did not show";
     QThread::msleep(500);
     vesk.autoScroll(*panel);
-    ASSERT_TRUE(settles(x, *region, std::chrono::milliseconds(4000), std::chrono::seconds(120)));
+    ASSERT_TRUE(x.settles(*region, std::chrono::milliseconds(4000), std::chrono::seconds(120)));
     const std::optional<vesk::CaptureItem> added = vesk.done(*panel);
     ASSERT_TRUE(added) << "no capture was added";
 

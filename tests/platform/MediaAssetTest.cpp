@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QDir>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -251,6 +252,54 @@ TEST_F(MediaAsset, BrandColoursSurviveTheRoundTripWithinFourLevels)
         EXPECT_NEAR(got.green(), colours[i].green(), 4) << i;
         EXPECT_NEAR(got.blue(), colours[i].blue(), 4) << i;
     }
+}
+
+TEST_F(MediaAsset, DecodedFrameDrawnOverInPartKeepsEveryOtherPixelExactly)
+{
+    // A busy picture, so that any pixel converted on its way would show.
+    QImage picture(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, qRgb(x * 4, y * 5, (x * y) % 256));
+    }
+    VideoWriter::Settings settings;
+    settings.size = picture.size();
+    settings.preset = QStringLiteral("ultrafast");
+    {
+        VideoWriter writer(path("busy.mp4"), settings);
+        writer.addFrame(picture, Time::zero());
+        writer.finish();
+    }
+    FrameSource source(Asset::probe(path("busy.mp4")));
+    const std::shared_ptr<const AVFrame> stored = source.decoded(Time::zero());
+    const QImage before = source.frame(Time::zero()).image;
+
+    settings.crf = 0; // lossless: what is read back is what was handed over
+    {
+        VideoWriter writer(path("drawn.mp4"), settings);
+        ASSERT_TRUE(writer.takesAsItIs(stored.get()));
+        // The area is larger than the drawing; the drawing covers whole 2 × 2 colour blocks.
+        writer.addFrame(writer.convert(stored.get(), QRect(7, 9, 21, 13),
+                                       [](QPainter& painter) { painter.fillRect(QRect(10, 12, 8, 6), Qt::red); }),
+                        Time::zero());
+        writer.finish();
+    }
+    settings.size = QSize(32, 48);
+    EXPECT_FALSE(VideoWriter(path("other.mp4"), settings).takesAsItIs(stored.get()));
+
+    const QImage after = FrameSource(Asset::probe(path("drawn.mp4"))).frame(Time::zero()).image;
+    int kept = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            if (QRect(10, 12, 8, 6).contains(x, y)) {
+                // Red, its colour a little mixed at the edges as 4:2:0 colour is.
+                EXPECT_GT(qRed(after.pixel(x, y)), 200) << x << "," << y;
+                EXPECT_LT(qGreen(after.pixel(x, y)), 40) << x << "," << y;
+            } else {
+                kept += after.pixel(x, y) == before.pixel(x, y) ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_EQ(kept, 64 * 48 - 8 * 6);
 }
 
 TEST_F(MediaAsset, WriterLeavesOnlyTheFinishedFile)

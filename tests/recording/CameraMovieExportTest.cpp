@@ -26,10 +26,11 @@ constexpr qint64 hostSecond = 1'000'000'000;
 
 // A movie of one colour (or a picture made per frame) with optional sine tracks over given stretches.
 QString writeMovie(const QString& path, QSize size, double seconds, QColor colour, media::VideoWriter::Container container,
-                   std::vector<std::pair<double, double>> sounds = {})
+                   std::vector<std::pair<double, double>> sounds = {}, int rotation = 0)
 {
     media::VideoWriter::Settings settings;
     settings.size = size;
+    settings.rotation = rotation;
     settings.container = container;
     settings.preset = QStringLiteral("ultrafast");
     settings.audioTracks = int(sounds.size());
@@ -162,6 +163,23 @@ TEST_F(CameraMovieExportFiles, TheCameraAppearsFromItsStartForTheScreensWholeLen
 
     const QRectF square = options.topLeftRect(QSizeF(320, 180));
     EXPECT_TRUE(near(pixelAt(destination, 0.1, square.center()), Qt::blue)); // before the camera started
+    EXPECT_TRUE(near(pixelAt(destination, 0.5, square.center()), Qt::red));
+    EXPECT_TRUE(near(pixelAt(destination, 0.5, QPointF(40, 40)), Qt::blue));
+    // The square's corner lies outside the circle: the screen shows there.
+    EXPECT_TRUE(near(pixelAt(destination, 0.5, square.topLeft() + QPointF(3, 3)), Qt::blue));
+}
+
+TEST_F(CameraMovieExportFiles, AScreenStoredTurnedIsExportedUprightWithTheCameraInItsCorner)
+{
+    // Stored 180 × 320 with a quarter turn: 320 × 180 upright.
+    screen = writeMovie(folder.filePath(QStringLiteral("part-turned.mp4")), QSize(180, 320), 1.0, Qt::blue,
+                        media::VideoWriter::Container::Mp4, {}, 90);
+    const QString destination = folder.filePath(QStringLiteral("camera-turned.mp4"));
+    CameraMovieExport::exportMovie(request(0, destination));
+
+    const media::Asset result = media::Asset::probe(destination);
+    EXPECT_EQ(result.uprightSize(), QSize(320, 180));
+    const QRectF square = options.topLeftRect(QSizeF(320, 180));
     EXPECT_TRUE(near(pixelAt(destination, 0.5, square.center()), Qt::red));
     EXPECT_TRUE(near(pixelAt(destination, 0.5, QPointF(40, 40)), Qt::blue));
 }

@@ -1,17 +1,20 @@
 #include "support/XvfbSession.h"
 
 #include "platform/screen/XcbConnection.h"
+#include "platform/screen/XcbScreenGrabber.h"
 #include "support/BuiltProgram.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QImage>
 #include <QProcess>
 #include <QThread>
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -48,7 +51,7 @@ XvfbSession::XvfbSession(QString screen)
     }
     ::close(pipe[0]);
     if (!number.isEmpty()) display_ = QStringLiteral(":") + QString::fromLatin1(number);
-    for (const char* name : {"data", "config", "cache", "runtime", "tmp"}) {
+    for (const char* name : {"home", "data", "config", "cache", "runtime", "tmp"}) {
         QDir().mkpath(home_.filePath(QString::fromLatin1(name)));
     }
     QFile::setPermissions(home_.filePath(QStringLiteral("runtime")),
@@ -59,9 +62,9 @@ XvfbSession::~XvfbSession()
 {
     if (server_ <= 0) return;
     ::kill(server_, SIGTERM);
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < 500; ++i) {
         if (::waitpid(server_, nullptr, WNOHANG) == server_) return;
-        QThread::msleep(100);
+        QThread::msleep(10);
     }
     ::kill(server_, SIGKILL);
     ::waitpid(server_, nullptr, 0);
@@ -74,6 +77,10 @@ QProcessEnvironment XvfbSession::environment() const
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("x11"));
+    env.insert(QStringLiteral("HOME"), home_.filePath(QStringLiteral("home")));
+    // Sockets nobody listens on: the user's keyring and sound stay out of reach, and so do other sessions'.
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + home_.filePath(QStringLiteral("no-bus")));
+    env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + home_.filePath(QStringLiteral("no-sound")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home_.filePath(QStringLiteral("data")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_CACHE_HOME"), home_.filePath(QStringLiteral("cache")));
@@ -130,6 +137,27 @@ std::optional<QRect> XvfbSession::windowGeometry(const QString& window) const
     }
     return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")), values.value(QStringLiteral("WIDTH")),
                  values.value(QStringLiteral("HEIGHT")));
+}
+
+bool XvfbSession::settles(const QRect& region, std::chrono::milliseconds quiet, std::chrono::milliseconds limit) const
+{
+    XcbScreenGrabber grabber(std::make_shared<XcbConnection>(display_));
+    QImage last;
+    QElapsedTimer clock;
+    QElapsedTimer still;
+    clock.start();
+    still.start();
+    while (clock.elapsed() < limit.count()) {
+        const QImage now = grabber.grab(region, ScreenComposition());
+        if (now != last) {
+            last = now;
+            still.restart();
+        } else if (still.elapsed() >= quiet.count()) {
+            return true;
+        }
+        QThread::msleep(std::min<qint64>(200, quiet.count() / 2));
+    }
+    return false;
 }
 
 void XvfbSession::paintRoot(QColor colour) const

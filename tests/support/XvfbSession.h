@@ -17,7 +17,9 @@
 namespace vesk::test {
 
 // A private X server for one end-to-end test: Xvfb picks a free display itself (-displayfd), the test gets
-// an environment with that DISPLAY and its own XDG folders, and everything is torn down with the session.
+// an environment with that DISPLAY, its own home and XDG folders, and neither the machine's session bus nor
+// its sound server (a test that wants them starts its own), so tests can run side by side. Everything is
+// torn down with the session.
 class XvfbSession {
 public:
     explicit XvfbSession(QString screen = QStringLiteral("1920x1080x24"));
@@ -40,6 +42,9 @@ public:
     // Starts the real Vesk on this display, with the session's environment unless another is given, its output
     // passed through; false when it did not start.
     bool startVesk(QProcess& vesk, const QStringList& arguments = {}, std::optional<QProcessEnvironment> environment = {}) const;
+
+    // Waits until the region has shown the same pixels for the quiet time: what is there stopped moving.
+    bool settles(const QRect& region, std::chrono::milliseconds quiet, std::chrono::milliseconds limit) const;
 
     // Fills the root window with one colour: the desktop where no window is.
     void paintRoot(QColor colour) const;

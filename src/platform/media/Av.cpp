@@ -165,4 +165,12 @@ int colorspaceOf(const AVFrame* frame)
     }
 }
 
+QImage scalerPicture(QSize size)
+{
+    const int stride = (size.width() * 4 + 63) / 64 * 64;
+    auto* buffer = new uint8_t[size_t(stride) * size_t(size.height() + 1)];
+    return QImage(buffer, size.width(), size.height(), stride, QImage::Format_RGB32,
+                  [](void* data) { delete[] static_cast<uint8_t*>(data); }, buffer);
+}
+
 } // namespace vesk::media::av

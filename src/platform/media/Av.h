@@ -4,6 +4,7 @@
 
 #include "platform/media/Time.h"
 
+#include <QImage>
 #include <QString>
 
 extern "C" {
@@ -60,5 +61,9 @@ int64_t fromTime(const Time& time, AVRational base);
 // Coefficients swscale uses for a frame's colour space: BT.709 unless the frame says otherwise, BT.601
 // for untagged standard-definition pictures.
 int colorspaceOf(const AVFrame* frame);
+
+// An opaque picture (RGB32, which is BGRA in memory) for swscale to fill whole: its vector code writes a
+// little past the end of a row, so rows are aligned to 64 bytes and a spare row follows the last.
+QImage scalerPicture(QSize size);
 
 } // namespace vesk::media::av

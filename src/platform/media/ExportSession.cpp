@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include <QFuture>
+#include <QPainter>
 #include <QScopeGuard>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
@@ -98,20 +99,30 @@ void ExportSession::run(const Composition& composition, const QString& target, c
     // The next picture is decoded on another thread while this one is handed on, and pictures are drawn and
     // converted for the encoder on other threads, a few at a time, while later ones are decoded and earlier
     // ones encoded; they are written in order. The source is used by one thread at a time; a way out waits
-    // for the work still under way.
+    // for the work still under way. Without a compositor, pictures stored as the encoder takes them skip
+    // the conversion to a picture and back.
+    const QTransform& turn = video->transform;
+    const bool passable = !settings.compositor && turn.m11() == 1 && turn.m22() == 1 && turn.m12() == 0 && turn.m21() == 0;
     struct Decoded {
         QImage picture;
+        std::shared_ptr<const AVFrame> stored;
         std::exception_ptr error;
     };
-    const auto decode = [&frames, &composition, &settings](const Time& t) {
-        return QtConcurrent::run([&frames, &composition, &settings, t]() -> Decoded {
+    const auto decode = [&frames, &composition, &settings, &writer, passable](const Time& t) {
+        return QtConcurrent::run([&frames, &composition, &settings, &writer, passable, t]() -> Decoded {
             try {
                 const auto source = composition.sourceTime(t);
-                QImage picture = frames.frame(source ? *source : Time::zero()).image;
+                const Time at = source ? *source : Time::zero();
+                Decoded decoded;
+                if (passable) decoded.stored = frames.decoded(at);
+                if (!writer.takesAsItIs(decoded.stored.get())) {
+                    decoded.stored.reset();
+                    decoded.picture = frames.frame(at).image;
+                }
                 if (settings.prepare) settings.prepare(t);
-                return {std::move(picture), nullptr};
+                return decoded;
             } catch (...) {
-                return {{}, std::current_exception()};
+                return {{}, {}, std::current_exception()};
             }
         });
     };
@@ -119,9 +130,17 @@ void ExportSession::run(const Composition& composition, const QString& target, c
         VideoWriter::Picture picture;
         std::exception_ptr error;
     };
-    const auto draw = [&writer, &settings](QImage picture, const Time& t) -> Drawn {
+    const auto draw = [&writer, &settings](const Decoded& decoded, const Time& t) -> Drawn {
         try {
-            return {writer.convert(settings.compositor ? settings.compositor(picture, t) : picture), nullptr};
+            const QRect area = settings.overlayArea ? settings.overlayArea(t) : QRect();
+            const auto overlay = [&settings, &t](QPainter& painter) { settings.overlay(painter, t); };
+            if (decoded.stored) return {writer.convert(decoded.stored.get(), area, overlay), nullptr};
+            QImage picture = settings.compositor ? settings.compositor(decoded.picture, t) : decoded.picture;
+            if (!area.isEmpty()) {
+                QPainter painter(&picture);
+                overlay(painter);
+            }
+            return {writer.convert(picture), nullptr};
         } catch (...) {
             return {{}, std::current_exception()};
         }
@@ -156,7 +175,7 @@ void ExportSession::run(const Composition& composition, const QString& target, c
         ahead.reset();
         if (decoded.error) std::rethrow_exception(decoded.error);
         if (t + step < end) ahead = decode(t + step);
-        drawing.push_back({t, QtConcurrent::run(draw, std::move(decoded.picture), t)});
+        drawing.push_back({t, QtConcurrent::run(draw, std::move(decoded), t)});
         if (drawing.size() >= depth) writeFirstDrawn();
     }
     while (!drawing.empty()) writeFirstDrawn();

@@ -3,8 +3,11 @@
 #include "platform/media/Composition.h"
 
 #include <QImage>
+#include <QRect>
 
 #include <functional>
+
+class QPainter;
 
 namespace vesk::media {
 
@@ -25,6 +28,12 @@ public:
         // Draws an output picture from the upright source picture at a composition time. Called on other
         // threads, for several pictures at once.
         std::function<QImage(const QImage& picture, const Time& time)> compositor;
+        // Without a compositor: draws over a part of each upright source picture, in the picture's coordinates.
+        // `overlayArea` gives the part a time changes (empty when it changes nothing) and `overlay` draws there.
+        // Where the source pictures are stored as the encoder takes them, the rest of each picture passes
+        // unconverted. Called on other threads, for several pictures at once.
+        std::function<QRect(const Time& time)> overlayArea;
+        std::function<void(QPainter& painter, const Time& time)> overlay;
         // Runs once for each output picture, in time order on the thread that decodes the source, before the
         // compositor draws it: where the compositor reads pictures of other files at the same times.
         std::function<void(const Time& time)> prepare;

@@ -83,6 +83,13 @@ struct FrameSource::State {
         return std::prev(after)->get();
     }
 
+    int64_t targetOf(const Time& time) const
+    {
+        const int64_t target = av::fromTime(time, stream->time_base);
+        if (target != AV_NOPTS_VALUE) return target;
+        return time > Time::zero() ? INT64_MAX : INT64_MIN;
+    }
+
     void seek(int64_t target)
     {
         av::check(av_seek_frame(input.get(), stream->index, target, AVSEEK_FLAG_BACKWARD),
@@ -218,15 +225,10 @@ struct FrameSource::State {
         const int* coefficients = sws_getCoefficients(av::colorspaceOf(frame));
         const int full = frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
         sws_setColorspaceDetails(scaler.get(), coefficients, full, coefficients, 1, 0, 1 << 16, 1 << 16);
-        // swscale's vector code writes a little past the end of a row: rows aligned to 64 bytes and a
-        // spare row keep that inside the buffer. The picture owns the buffer, which swscale fills whole
-        // (opaque, so it is an RGB32 picture as it stands): no clearing, no copy.
-        const int stride = (decoded.width() * 4 + 63) / 64 * 64;
-        auto* buffer = new uint8_t[size_t(stride) * size_t(decoded.height() + 1)];
-        QImage image(buffer, decoded.width(), decoded.height(), stride, QImage::Format_RGB32,
-                     [](void* data) { delete[] static_cast<uint8_t*>(data); }, buffer);
-        uint8_t* planes[1] = {buffer};
-        const int strides[1] = {stride};
+        // Filled whole by swscale: no clearing, no copy.
+        QImage image = av::scalerPicture(decoded);
+        uint8_t* planes[1] = {image.bits()};
+        const int strides[1] = {int(image.bytesPerLine())};
         sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
         if (!turn.isIdentity()) image = image.transformed(turn);
         converted = image;
@@ -280,10 +282,17 @@ FrameSource::Frame FrameSource::frame(const Time& time, const std::function<void
                                       const std::function<void(Frame)>& nearby)
 {
     State& s = *state_;
-    int64_t target = av::fromTime(time, s.stream->time_base);
-    if (target == AV_NOPTS_VALUE) target = time > Time::zero() ? INT64_MAX : INT64_MIN;
-    s.position(target, checkCancelled, nearby);
+    s.position(s.targetOf(time), checkCancelled, nearby);
     return {s.convert(), av::toTime(State::ptsOf(s.picked), s.stream->time_base)};
+}
+
+std::shared_ptr<const AVFrame> FrameSource::decoded(const Time& time, const std::function<void()>& checkCancelled)
+{
+    State& s = *state_;
+    s.position(s.targetOf(time), checkCancelled, {});
+    AVFrame* reference = av_frame_clone(s.picked);
+    if (!reference) av::fail(AVERROR(ENOMEM), QStringLiteral("decode the video %1").arg(s.asset.path()));
+    return std::shared_ptr<const AVFrame>(reference, av::FrameFreer());
 }
 
 std::vector<FrameSource::Frame> FrameSource::frames(const std::vector<Time>& times, const std::function<void()>& checkCancelled)

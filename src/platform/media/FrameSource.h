@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+struct AVFrame;
+
 namespace vesk::media {
 
 // The pictures of a video's first video track at exact times: the frame shown at a time, turned upright by
@@ -35,6 +37,9 @@ public:
     // something close at once; only a frame nearer to `time` than the one it was last given.
     Frame frame(const Time& time, const std::function<void()>& checkCancelled = {},
                 const std::function<void(Frame)>& nearby = {});
+    // The same frame as the decoder made it, before it is turned or scaled: a new reference to it, for the
+    // writer to take as it is.
+    std::shared_ptr<const AVFrame> decoded(const Time& time, const std::function<void()>& checkCancelled = {});
     // The frames at several times, taken in increasing time order so the file is decoded once.
     std::vector<Frame> frames(const std::vector<Time>& times, const std::function<void()>& checkCancelled = {});
 

@@ -3,12 +3,15 @@
 #include "platform/media/Time.h"
 
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <span>
 
+class QPainter;
 struct AVFrame;
 
 namespace vesk::media {
@@ -65,6 +68,12 @@ public:
     // The picture at the encoded size, ready for `addFrame`; null for a null image or a movie of sound only.
     // Safe on any thread while the writer lives.
     Picture convert(const QImage& image) const;
+    // Whether a decoded frame needs no conversion: the encoded size, 4:2:0 in BT.709 limited range.
+    bool takesAsItIs(const AVFrame* frame) const;
+    // Such a frame copied for the encoder, with `draw` painting over `area` of it (in the frame's coordinates):
+    // only that part is converted to a picture and back, and only the pixels the painting changed are
+    // replaced; null for a frame the writer does not take as it is. Safe on any thread while the writer lives.
+    Picture convert(const AVFrame* frame, const QRect& area, const std::function<void(QPainter& painter)>& draw) const;
     // Interleaved stereo samples of one track starting at `time`. A track's sound is continuous from its
     // first samples on: a gap is filled with silence and samples already covered are dropped.
     void addAudio(int track, const Time& time, std::span<const float> interleaved);

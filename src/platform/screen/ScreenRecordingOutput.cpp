@@ -1,5 +1,6 @@
 #include "platform/screen/ScreenRecordingOutput.h"
 
+#include "platform/ThreadScheduling.h"
 #include "platform/media/PulseAudioSource.h"
 #include "platform/media/VideoWriter.h"
 
@@ -206,6 +207,9 @@ void ScreenRecordingOutput::convert(const media::VideoWriter& writer)
 
 void ScreenRecordingOutput::run(QSize size, int framesPerSecond, int audioTracks)
 {
+    // Encoding has a queue to work through; the grab is due at its moment. The encoder's and the converter's
+    // threads, started from here, inherit this.
+    ThreadScheduling::runAsBatchWork();
     try {
         media::VideoWriter::Settings settings;
         settings.size = size;

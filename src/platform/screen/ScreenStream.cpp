@@ -1,6 +1,7 @@
 #include "platform/screen/ScreenStream.h"
 
 #include "platform/PlatformError.h"
+#include "platform/ThreadScheduling.h"
 #include "platform/input/X11PointerInput.h"
 #include "platform/media/PulseAudioSource.h"
 #include "platform/screen/FramePacer.h"
@@ -21,6 +22,9 @@
 namespace vesk {
 
 namespace {
+
+// The time slice of the grabbing thread: shorter than a grab, so the scheduler takes it as a prompt one.
+constexpr std::chrono::microseconds grabSlice{500};
 
 std::chrono::nanoseconds hostNow()
 {
@@ -251,6 +255,9 @@ void ScreenStream::run(std::shared_ptr<Grabber> grabber)
 {
     const Configuration& c = configuration_;
     XcbConnection& x = *grabber->connection;
+    // Each grab is due at its deadline: ahead of the converting and encoding threads, and of other programs'
+    // long-running work.
+    ThreadScheduling::wakePromptly(grabSlice);
     FramePacer pacer(c.framesPerSecond, FramePacer::Clock::now());
     QString ended;
     while (!stopping_ && hostNow().count() <= end_) {
@@ -267,6 +274,8 @@ void ScreenStream::run(std::shared_ptr<Grabber> grabber)
             continue;
         }
         const std::chrono::nanoseconds time = hostNow();
+        // Asked along with the grab: one wait on the server for both.
+        const auto pointerQuestion = c.showsCursor ? grabber->pointer.ask() : std::nullopt;
         QImage picture;
         QPoint origin;
         try {
@@ -300,6 +309,7 @@ void ScreenStream::run(std::shared_ptr<Grabber> grabber)
                 break;
             }
         }
+        std::optional<CursorImage> cursor = pointerQuestion ? grabber->pointer.answer(*pointerQuestion) : std::nullopt;
         if (grabber->lost()) {
             ended = connectionLostSentence();
             break;
@@ -307,8 +317,6 @@ void ScreenStream::run(std::shared_ptr<Grabber> grabber)
         // A grab that completed after the end may show what came after it.
         if (hostNow().count() > end_) break;
         if (!picture.isNull()) {
-            std::optional<CursorImage> cursor;
-            if (c.showsCursor) cursor = grabber->pointer.current();
             ++grabbed_;
             deliver(Grabbed{std::move(picture), origin, std::move(cursor), time});
         }

@@ -15,11 +15,22 @@ XcbScreenCursor::XcbScreenCursor(std::shared_ptr<XcbConnection> connection)
 
 std::optional<CursorImage> XcbScreenCursor::current()
 {
+    const auto question = ask();
+    return question ? answer(*question) : std::nullopt;
+}
+
+std::optional<xcb_xfixes_get_cursor_image_cookie_t> XcbScreenCursor::ask()
+{
     if (!connection_) connection_ = XcbConnection::shared();
     XcbConnection& x = *connection_;
     if (!x.hasXfixes()) return std::nullopt;
-    XcbReply<xcb_xfixes_get_cursor_image_reply_t> reply(
-        xcb_xfixes_get_cursor_image_reply(x.get(), xcb_xfixes_get_cursor_image(x.get()), nullptr));
+    return xcb_xfixes_get_cursor_image(x.get());
+}
+
+std::optional<CursorImage> XcbScreenCursor::answer(xcb_xfixes_get_cursor_image_cookie_t question)
+{
+    XcbConnection& x = *connection_;
+    XcbReply<xcb_xfixes_get_cursor_image_reply_t> reply(xcb_xfixes_get_cursor_image_reply(x.get(), question, nullptr));
     if (!reply || reply->width == 0 || reply->height == 0) return std::nullopt;
     QImage image(reply->width, reply->height, QImage::Format_ARGB32_Premultiplied);
     const quint32* pixels = xcb_xfixes_get_cursor_image_cursor_image(reply.get());

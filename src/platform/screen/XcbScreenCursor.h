@@ -3,6 +3,9 @@
 #include "platform/screen/ScreenCursor.h"
 
 #include <memory>
+#include <optional>
+
+#include <xcb/xfixes.h>
 
 namespace vesk {
 
@@ -13,6 +16,11 @@ class XcbScreenCursor : public ScreenCursor {
 public:
     explicit XcbScreenCursor(std::shared_ptr<XcbConnection> connection = {});
     std::optional<CursorImage> current() override;
+
+    // The same in two halves, so that the question travels with another (a grab) instead of after it: ask
+    // sends it, answer waits for the reply; answer every question asked. None is asked without XFixes.
+    std::optional<xcb_xfixes_get_cursor_image_cookie_t> ask();
+    std::optional<CursorImage> answer(xcb_xfixes_get_cursor_image_cookie_t question);
 
 private:
     std::shared_ptr<XcbConnection> connection_;

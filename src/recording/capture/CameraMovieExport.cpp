@@ -84,16 +84,19 @@ void CameraMovieExport::exportMovie(const Request& request, const std::function<
     }
     composition.setDuration(screenRange.duration);
 
-    // Camera pictures are read in output order while the screen is decoded, then drawn by the compositor.
+    // Camera pictures are read in output order while the screen is decoded, then drawn over the screen's
+    // pictures: only the camera's square is converted, the rest of each screen picture passes as decoded.
     // The camera pictures are decoded no larger than the square they fill.
+    const QSize screenSize = screen.uprightSize();
     const QSize cameraSize = camera.uprightSize();
-    const double side = options.rect(QSizeF(screen.uprightSize())).width();
+    const double side = options.rect(QSizeF(screenSize)).width();
     const double fill = cameraSize.isEmpty() ? 1 : std::min(1.0, side / std::min(cameraSize.width(), cameraSize.height()));
     media::FrameSource cameraFrames(camera, QSize(int(std::ceil(cameraSize.width() * fill)) + 1,
                                                   int(std::ceil(cameraSize.height() * fill)) + 1));
     std::mutex lock;
     std::map<media::Time, QImage> cameraPictures;
     const media::Time cameraEnd = alignment->lead + alignment->overlap;
+    const QRect cameraArea = CameraOverlayRenderer::area(screenSize, options);
     media::ExportSession::Settings settings;
     settings.range = {zero, screenRange.duration};
     settings.frameDuration = frameDuration(screenTrack->nominalFrameRate);
@@ -101,24 +104,26 @@ void CameraMovieExport::exportMovie(const Request& request, const std::function<
     settings.crf = 17;
     settings.checkCancelled = checkCancelled;
     settings.prepare = [&](const media::Time& t) {
-        QImage picture;
-        if (t >= alignment->lead && t < cameraEnd) {
-            picture = cameraFrames.frame(cameraRange.start + alignment->skip + (t - alignment->lead), checkCancelled).image;
-        }
+        if (cameraArea.isEmpty() || t < alignment->lead || t >= cameraEnd) return;
+        QImage picture = cameraFrames.frame(cameraRange.start + alignment->skip + (t - alignment->lead), checkCancelled).image;
+        if (picture.isNull()) return;
         std::lock_guard guard(lock);
-        cameraPictures[t] = picture;
+        cameraPictures[t] = std::move(picture);
     };
-    settings.compositor = [&](const QImage& picture, const media::Time& t) {
+    settings.overlayArea = [&](const media::Time& t) {
+        std::lock_guard guard(lock);
+        return cameraPictures.count(t) ? cameraArea : QRect();
+    };
+    settings.overlay = [&](QPainter& painter, const media::Time& t) {
         QImage cameraPicture;
         {
             std::lock_guard guard(lock);
             const auto found = cameraPictures.find(t);
-            if (found != cameraPictures.end()) {
-                cameraPicture = found->second;
-                cameraPictures.erase(found);
-            }
+            if (found == cameraPictures.end()) return;
+            cameraPicture = std::move(found->second);
+            cameraPictures.erase(found);
         }
-        return CameraOverlayRenderer::compose(picture, cameraPicture, options);
+        CameraOverlayRenderer::draw(painter, screenSize, cameraPicture, options);
     };
     try {
         media::ExportSession::run(composition, destination, settings);

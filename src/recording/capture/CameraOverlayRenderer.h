@@ -3,6 +3,9 @@
 #include "library/CameraOverlayOptions.h"
 
 #include <QImage>
+#include <QRect>
+
+class QPainter;
 
 namespace vesk {
 
@@ -12,6 +15,11 @@ class CameraOverlayRenderer {
 public:
     // A null camera picture, or a square narrower than a pixel, gives the screen picture unchanged.
     static QImage compose(const QImage& screen, const QImage& camera, const CameraOverlayOptions& options);
+    // The same drawing through a painter whose coordinates are those of a screen picture of `size`, which may
+    // show only a part of it.
+    static void draw(QPainter& painter, QSize size, const QImage& camera, const CameraOverlayOptions& options);
+    // The whole pixels of a screen picture of `size` that the drawing may change; empty when it changes none.
+    static QRect area(QSize size, const CameraOverlayOptions& options);
 };
 
 } // namespace vesk

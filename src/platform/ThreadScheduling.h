@@ -1,0 +1,21 @@
+#pragma once
+
+#include <chrono>
+
+namespace vesk {
+
+// How the kernel weighs the calling thread against others when a thread wakes. A recording's grabbing
+// thread sleeps until each frame's deadline and then needs a few milliseconds at once, while its
+// converting and encoding threads have a queue to work through: they keep their share of the machine,
+// but give way the moment the grab is due.
+class ThreadScheduling {
+public:
+    // For work that is measured in throughput (SCHED_BATCH): the thread never preempts another when it
+    // wakes. Threads it starts afterwards inherit this.
+    static void runAsBatchWork();
+    // For a thread that must run soon after it wakes: a short time slice, so that the scheduler lets it in
+    // ahead of threads on longer slices (Linux 6.12 on; older kernels ignore it).
+    static void wakePromptly(std::chrono::microseconds slice);
+};
+
+} // namespace vesk

@@ -1,0 +1,48 @@
+// Scheduling preferences of the recording threads: the policy changes, nothing else about the thread does.
+#include "platform/ThreadScheduling.h"
+
+#include <gtest/gtest.h>
+
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <thread>
+
+namespace vesk {
+namespace {
+
+int niceOfThisThread()
+{
+    return ::getpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)));
+}
+
+TEST(ThreadScheduling, BatchWorkKeepsItsNiceAndPassesToTheThreadsItStarts)
+{
+    std::thread([] {
+        ASSERT_EQ(::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), 3), 0);
+        ThreadScheduling::runAsBatchWork();
+        EXPECT_EQ(::sched_getscheduler(0), SCHED_BATCH);
+        EXPECT_EQ(niceOfThisThread(), 3);
+        std::thread([] {
+            EXPECT_EQ(::sched_getscheduler(0), SCHED_BATCH);
+            EXPECT_EQ(niceOfThisThread(), 3);
+        }).join();
+    }).join();
+    // Only the thread that asked.
+    EXPECT_EQ(::sched_getscheduler(0), SCHED_OTHER);
+}
+
+TEST(ThreadScheduling, APromptThreadStaysAnOrdinaryOneWithItsNice)
+{
+    std::thread([] {
+        ASSERT_EQ(::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), 2), 0);
+        ThreadScheduling::wakePromptly(std::chrono::microseconds(500));
+        EXPECT_EQ(::sched_getscheduler(0), SCHED_OTHER);
+        EXPECT_EQ(niceOfThisThread(), 2);
+    }).join();
+}
+
+} // namespace
+} // namespace vesk
