@@ -20,6 +20,7 @@ packages=(
   libtesseract-dev tesseract-ocr-eng libzxing-dev
   # credentials (gnome-keyring: a private Secret Service for the keyring tests), async, formats, images, fonts
   libsecret-1-dev gnome-keyring libglib2.0-bin qcoro-qt6-dev nlohmann-json3-dev libheif-dev libimagequant-dev
+  libpng-dev
   # locale-aware dates; a German locale for the tests of locale-independent number reading
   libicu-dev locales
   fonts-inter fonts-dejavu-core

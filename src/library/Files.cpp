@@ -213,6 +213,16 @@ void Files::copyRegularFileAt(const QString& source, int directory, const QStrin
     }
 }
 
+void Files::shareRegularFile(const QString& source, const QString& target)
+{
+    // A link made without following a symbolic link would name the link, so only a regular file is linked;
+    // anything else goes to the copy, which refuses it with its own sentence.
+    if (kind(source) == Kind::Regular && ::linkat(AT_FDCWD, encoded(source).constData(), AT_FDCWD, encoded(target).constData(), 0) == 0) {
+        return;
+    }
+    copyRegularFile(source, target);
+}
+
 void Files::writeAtomically(const QString& path, const QByteArray& bytes, unsigned mode)
 {
     writeAtomically(path, QList<QByteArrayView>{bytes}, mode);
@@ -249,7 +259,7 @@ Files::PreparedWrite::~PreparedWrite()
     if (!committed_) ::unlink(encoded(temporary_).constData());
 }
 
-void Files::PreparedWrite::commit()
+void Files::PreparedWrite::commit(bool flushFolder)
 {
     syncDescriptor(fd_, path_);
     if (::close(std::exchange(fd_, -1)) != 0) {
@@ -257,6 +267,7 @@ void Files::PreparedWrite::commit()
     }
     rename(temporary_, path_);
     committed_ = true;
+    if (!flushFolder) return;
     // The rename is the replacement: once it happened, reporting a failed folder flush would make callers
     // act as if the old content were still in place.
     try {

@@ -39,6 +39,9 @@ public:
     // The same with the target named relative to an open folder (AT_FDCWD for the working folder), so the
     // folder cannot be swapped for another between the caller's checks and the copy.
     static void copyRegularFileAt(const QString& source, int directory, const QString& target);
+    // Gives a regular file a second name: a hard link, or a copy as above where the file system has no
+    // links. Only for a file that is never written in place again, since both names may share one content.
+    static void shareRegularFile(const QString& source, const QString& target);
 
     // Replaces the file with these bytes all at once: a temporary file in the same folder is written,
     // flushed to disk and renamed over the target, and the folder is flushed. New files are 0600 unless
@@ -57,7 +60,9 @@ public:
         PreparedWrite(const PreparedWrite&) = delete;
         PreparedWrite& operator=(const PreparedWrite&) = delete;
 
-        void commit();
+        // `flushFolder` false leaves the folder's flush to a caller that puts several files into one folder
+        // and flushes it once after the last.
+        void commit(bool flushFolder = true);
 
     private:
         QString path_;

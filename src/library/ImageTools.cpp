@@ -3,26 +3,21 @@
 #include "library/InBackground.h"
 #include "library/VeskError.h"
 #include "platform/Clipboard.h"
-#include "platform/OpaquePixels.h"
 #include "platform/Platform.h"
+#include "platform/PngEncoder.h"
 #include "platform/recognition/Recognizer.h"
 
-#include <QBuffer>
 #include <QColorSpace>
-#include <QImageWriter>
 #include <QPainter>
 #include <QCoreApplication>
 #include <QThreadPool>
 
 #include <algorithm>
+#include <variant>
 
 namespace vesk {
 
 namespace {
-
-// zlib level 1-2 through Qt's quality scale: measured far faster than the default level for a small size
-// cost on large captures (see bench/png.cpp).
-constexpr int pngQuality = 80;
 
 // At most two recognitions at once, so bursts of captures leave cores for the interface.
 QThreadPool& recognitionPool()
@@ -83,28 +78,12 @@ QImage ImageTools::resize(const QImage& image, qint64 width, qint64 height)
 
 QByteArray ImageTools::png(const QImage& image)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::WriteOnly)) throw VeskError(QStringLiteral("Could not create image data."));
-    QImageWriter writer(&buffer, "png");
-    if (!writer.canWrite()) throw VeskError(QStringLiteral("Could not create image data."));
-    writer.setQuality(pngQuality);
-    // An opaque picture is written without its alpha channel: the same pixels in three bytes instead of four.
-    // Opaque premultiplied pixels are valid RGB32 ones, so they are read in place, not copied. The wrapper
-    // takes the bits as writable only because a read-only one is copied when its colour space is set; the
-    // writer never changes them.
-    QImage written = image;
-    if (OpaquePixels::in(image)) {
-        written = QImage(const_cast<uchar*>(image.constBits()), image.width(), image.height(), image.bytesPerLine(),
-                         QImage::Format_RGB32);
-        written.setColorSpace(image.colorSpace());
-        written.setDotsPerMeterX(image.dotsPerMeterX());
-        written.setDotsPerMeterY(image.dotsPerMeterY());
-        written.setOffset(image.offset());
-        for (const QString& key : image.textKeys()) written.setText(key, image.text(key));
+    const std::variant<QByteArray, PngEncoder::Failure> encoded = PngEncoder::encode(image);
+    if (const auto* bytes = std::get_if<QByteArray>(&encoded)) return *bytes;
+    if (std::get<PngEncoder::Failure>(encoded) == PngEncoder::Failure::cannotStart) {
+        throw VeskError(QStringLiteral("Could not create image data."));
     }
-    if (!writer.write(written)) throw VeskError(QStringLiteral("Could not encode image."));
-    return bytes;
+    throw VeskError(QStringLiteral("Could not encode image."));
 }
 
 void ImageTools::copy(const QImage& image)

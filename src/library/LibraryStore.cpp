@@ -286,7 +286,9 @@ std::optional<QString> LibraryStore::commit(const QList<CaptureItem>& items, con
             reach(Step::publish(entry.name));
             const QString target = path(entry.name);
             if (!entry.removes) {
-                publish(Files::join(Files::join(pendingPath(), proposedName), entry.name), target);
+                // A staged file is never written again, and it is on disk already: it takes its place under a
+                // second name instead of being copied and flushed once more.
+                publish(Files::join(Files::join(pendingPath(), proposedName), entry.name), target, Placement::share);
             } else if (entry.hadOriginal) {
                 Files::removeFile(target);
             }
@@ -328,7 +330,7 @@ void LibraryStore::stage(const QList<Change>& changes, Journal& journal) const
         if (entry.hadOriginal) Files::copyRegularFile(target, Files::join(originals, change.name));
         switch (change.kind) {
         case Change::Kind::data:
-            Files::writeAtomically(Files::join(proposed, change.name), change.bytes);
+            Files::PreparedWrite(Files::join(proposed, change.name), {change.bytes}).commit(false);
             break;
         case Change::Kind::copy:
             if (!Files::regularFileExists(change.source)) {
@@ -342,20 +344,26 @@ void LibraryStore::stage(const QList<Change>& changes, Journal& journal) const
         journal.entries.append(entry);
     }
     // The backups and staged files must be on disk before the journal that points at them, and the
-    // journal before the first library file changes.
-    Files::syncDirectory(originals);
+    // journal before the first library file changes. Each file was flushed as it was written; each folder
+    // that received files is flushed once.
+    const bool backedUp = std::any_of(journal.entries.cbegin(), journal.entries.cend(), [](const Entry& entry) { return entry.hadOriginal; });
+    if (backedUp) Files::syncDirectory(originals);
     Files::syncDirectory(proposed);
     const QList<QByteArray> pieces = journal.encode();
     Files::writeAtomically(Files::join(pending, journalName), QList<QByteArrayView>(pieces.begin(), pieces.end()));
     Files::syncDirectory(directory_);
 }
 
-void LibraryStore::publish(const QString& source, const QString& target) const
+void LibraryStore::publish(const QString& source, const QString& target, Placement placement) const
 {
     Files::regularFileExists(target);
     const QString temporary = Files::join(pendingPath(), QStringLiteral(".publish-") + newUuidText());
     try {
-        Files::copyRegularFile(source, temporary);
+        if (placement == Placement::share) {
+            Files::shareRegularFile(source, temporary);
+        } else {
+            Files::copyRegularFile(source, temporary);
+        }
         Files::rename(temporary, target);
     } catch (...) {
         try {
@@ -384,7 +392,8 @@ void LibraryStore::rollback(const Journal& journal) const
         reach(Step::rollback(entry.name));
         const QString target = path(entry.name);
         if (entry.hadOriginal) {
-            publish(Files::join(originals, entry.name), target);
+            // A backup stays a copy of its own: it is what the user keeps should the restored file change.
+            publish(Files::join(originals, entry.name), target, Placement::copy);
         } else if (!entry.removes && !listed.contains(canonical(entry.name)) && Files::regularFileExists(target)) {
             Files::removeFile(target);
         }

@@ -115,7 +115,9 @@ private:
     void reach(const Step& step) const;
 
     void stage(const QList<Change>& changes, Journal& journal) const;
-    void publish(const QString& source, const QString& target) const;
+    // How a file reaches its temporary name before the rename: a copy, or a second name for the same file.
+    enum class Placement { copy, share };
+    void publish(const QString& source, const QString& target, Placement placement) const;
     void rollback(const Journal& journal) const;
     // The "Recovery" folder, created when missing; refused when something else stands at its place (the
     // sentence names where the originals stay).

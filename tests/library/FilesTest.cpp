@@ -60,28 +60,37 @@ TEST(Files, RegularFileTestAnswersAbsentOrRegularOnly)
     EXPECT_TRUE(Files::exists(dir.filePath("link")));
 }
 
-TEST(Files, CopyKeepsBytesAndDateAndRefusesLinks)
+TEST(Files, CopyAndSecondNameKeepBytesAndDateAndRefuseLinks)
 {
-    QTemporaryDir dir;
-    const QString source = dir.filePath("source.mp4");
-    QByteArray bytes(3 * 1024 * 1024 + 17, '\0');
-    for (int i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 31);
-    write(source, bytes);
-    const struct timespec times[2] = {{1000000000, 0}, {1234567890, 500000000}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(source).constData(), times, 0), 0);
+    const struct {
+        const char* what;
+        void (*place)(const QString&, const QString&);
+    } ways[] = {{"copy", Files::copyRegularFile}, {"second name", Files::shareRegularFile}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        QTemporaryDir dir;
+        const QString source = dir.filePath("source.mp4");
+        QByteArray bytes(3 * 1024 * 1024 + 17, '\0');
+        for (int i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 31);
+        write(source, bytes);
+        ASSERT_EQ(::chmod(QFile::encodeName(source).constData(), 0600), 0);
+        const struct timespec times[2] = {{1000000000, 0}, {1234567890, 500000000}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(source).constData(), times, 0), 0);
 
-    const QString target = dir.filePath("copy.mp4");
-    Files::copyRegularFile(source, target);
-    EXPECT_EQ(Files::readAll(target), bytes);
-    EXPECT_EQ(FileIdentity::of(target), FileIdentity::of(source));
-    EXPECT_EQ(modeOf(target), 0600u);
+        const QString target = dir.filePath("copy.mp4");
+        way.place(source, target);
+        EXPECT_EQ(Files::readAll(target), bytes);
+        EXPECT_EQ(FileIdentity::of(target), FileIdentity::of(source));
+        EXPECT_EQ(modeOf(target), 0600u);
+        EXPECT_EQ(Files::readAll(source), bytes);
 
-    EXPECT_THROW(Files::copyRegularFile(source, target), PlatformError); // never overwrites
+        EXPECT_THROW(way.place(source, target), PlatformError); // never overwrites
 
-    ASSERT_EQ(::symlink(QFile::encodeName(source).constData(), QFile::encodeName(dir.filePath("link")).constData()), 0);
-    EXPECT_THROW(Files::copyRegularFile(dir.filePath("link"), dir.filePath("other")), VeskError);
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath("other")));
-    EXPECT_THROW(Files::copyRegularFile(dir.filePath("missing"), dir.filePath("other")), PlatformError);
+        ASSERT_EQ(::symlink(QFile::encodeName(source).constData(), QFile::encodeName(dir.filePath("link")).constData()), 0);
+        EXPECT_THROW(way.place(dir.filePath("link"), dir.filePath("other")), VeskError);
+        EXPECT_EQ(Files::kind(dir.filePath("other")), Files::Kind::Absent);
+        EXPECT_THROW(way.place(dir.filePath("missing"), dir.filePath("other")), PlatformError);
+    }
 }
 
 TEST(Files, AtomicWriteReplacesWholeAndLeavesNoTemporaryFile)

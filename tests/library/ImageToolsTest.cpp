@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace vesk;
 
 namespace {
@@ -67,21 +69,59 @@ TEST(ImageToolsResize, DistortsToTheExactSizeAndRefusesHugeOnes)
     EXPECT_EQ(sentenceOf([&] { ImageTools::resize(QImage(), 10, 10); }), QStringLiteral("Could not resize image."));
 }
 
-TEST(ImageToolsPng, RoundTripsPixelsAndDropsAnUnusedAlphaChannel)
+TEST(ImageToolsPng, RoundTripsPixelsOfEveryFormatAndDropsAnUnusedAlphaChannel)
 {
-    QImage translucent = solid(4, 3, QColor(10, 200, 30));
-    translucent.setPixelColor(1, 1, QColor(255, 0, 0, 128));
-    const QImage opaque = solid(4, 3, QColor(10, 200, 30));
+    // Every alpha and a few colours, premultiplied as drawn pictures are.
+    QImage translucent(256, 3, QImage::Format_ARGB32_Premultiplied);
+    for (int x = 0; x < 256; ++x) {
+        translucent.setPixelColor(x, 0, QColor(255, 0, 0, x));
+        translucent.setPixelColor(x, 1, QColor(x, 255 - x, 77, 255 - x));
+        translucent.setPixelColor(x, 2, QColor(10, 200, 30, x % 3 == 0 ? 255 : 1));
+    }
+    QImage grey(5, 4, QImage::Format_Grayscale8);
+    for (int y = 0; y < 4; ++y) std::fill_n(grey.scanLine(y), 5, uchar(y * 60));
+    QImage indexed(3, 2, QImage::Format_Indexed8);
+    indexed.setColorTable({qRgba(0, 0, 255, 255), qRgba(255, 255, 0, 100)});
+    for (int y = 0; y < 2; ++y) std::fill_n(indexed.scanLine(y), 3, uchar(y));
 
-    for (const bool withAlpha : {true, false}) {
-        const QImage& source = withAlpha ? translucent : opaque;
-        const QByteArray bytes = ImageTools::png(source);
+    const struct {
+        const char* what;
+        QImage source;
+        bool alpha;
+    } cases[] = {
+        {"premultiplied, translucent", translucent, true},
+        {"straight, translucent", translucent.convertToFormat(QImage::Format_ARGB32), true},
+        {"premultiplied, opaque", solid(4, 3, QColor(10, 200, 30)), false},
+        {"RGB32", solid(4, 3, QColor(10, 200, 30)).convertToFormat(QImage::Format_RGB32), false},
+        {"grey", grey, false},
+        {"palette with a translucent colour", indexed, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray bytes = ImageTools::png(c.source);
         ASSERT_TRUE(bytes.startsWith("\x89PNG\r\n\x1a\n"));
         const QImage read = QImage::fromData(bytes, "png");
-        EXPECT_EQ(read.hasAlphaChannel(), withAlpha);
-        EXPECT_EQ(read.convertToFormat(QImage::Format_ARGB32_Premultiplied), source);
+        EXPECT_EQ(read.hasAlphaChannel(), c.alpha);
+        EXPECT_EQ(read.convertToFormat(QImage::Format_ARGB32), c.source.convertToFormat(QImage::Format_ARGB32));
     }
     EXPECT_EQ(sentenceOf([] { ImageTools::png(QImage()); }), QStringLiteral("Could not encode image."));
+}
+
+TEST(ImageToolsPng, KeepsColourSpaceResolutionAndText)
+{
+    QImage picture = solid(6, 6, QColor(40, 90, 200));
+    picture.setColorSpace(QColorSpace::DisplayP3);
+    picture.setDotsPerMeterX(5906);
+    picture.setDotsPerMeterY(2953);
+    picture.setText(QStringLiteral("Title"), QStringLiteral("Quarterly report"));
+    picture.setText(QStringLiteral("Comment"), QStringLiteral("caf\u00e9 \u2014 \u65e5\u672c ") + QString(60, QLatin1Char('x')));
+
+    const QImage read = QImage::fromData(ImageTools::png(picture), "png");
+    EXPECT_EQ(read.colorSpace(), QColorSpace(QColorSpace::DisplayP3));
+    EXPECT_EQ(read.dotsPerMeterX(), 5906);
+    EXPECT_EQ(read.dotsPerMeterY(), 2953);
+    EXPECT_EQ(read.text(QStringLiteral("Title")), picture.text(QStringLiteral("Title")));
+    EXPECT_EQ(read.text(QStringLiteral("Comment")), picture.text(QStringLiteral("Comment")));
 }
 
 TEST(ImageToolsCopy, ReplacesTheClipboardWithTheImage)

@@ -47,7 +47,7 @@ RecognizedContent OnDeviceRecognizer::recognize(const QImage& image)
             content.payloads.append(code.payload);
         }
     }
-    content.lines = TextLineReader::read(page);
+    content.lines = TextLineReader::read(std::move(page));
     return content;
 }
 

@@ -15,7 +15,8 @@ public:
     // Throws PlatformError when the engine or its data is missing.
     static tesseract::TessBaseAPI& forThisThread();
     // Hands an 8-bit grey picture to the engine, doubled when it is small, and returns that scale; the
-    // engine's boxes are in pixels of the scaled picture. The picture must outlive the recognition.
+    // engine's boxes are in pixels of the scaled picture. The engine keeps a copy of its own, so neither
+    // picture is needed once this returns.
     static int setPage(tesseract::TessBaseAPI& api, const QImage& page, QImage& scaled);
 };
 

@@ -10,11 +10,14 @@
 
 namespace vesk {
 
-QStringList TextLineReader::read(const QImage& page)
+QStringList TextLineReader::read(QImage page)
 {
     tesseract::TessBaseAPI& api = TesseractEngine::forThisThread();
     QImage input;
     TesseractEngine::setPage(api, page, input);
+    // A large page costs as much again while the engine works on its own copy.
+    input = QImage();
+    page = QImage();
     if (api.Recognize(nullptr) != 0) {
         api.Clear();
         throw PlatformError(QStringLiteral("Text recognition failed on this image."));
