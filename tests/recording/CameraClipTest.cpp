@@ -152,8 +152,9 @@ struct RecordingRig {
                 reports.emplace_back(id, describe(e));
             }
         };
+        // The fake pictures' times are not the steady clock's: the finish reads a clock that agrees with them.
         recording = std::make_unique<CameraRecording>(CameraOverlayOptions{}, directory.isEmpty() ? folder.path() : directory,
-                                                      failed, cameras, CameraClipWriter::Timing{});
+                                                      failed, cameras, Now{}.timing());
         pump.setInterval(5);
         QObject::connect(&pump, &QTimer::timeout, [this] {
             if (test::FakeCameraSystem::Capture* capture = cameras->capture()) {
