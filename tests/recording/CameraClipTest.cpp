@@ -152,9 +152,10 @@ struct RecordingRig {
                 reports.emplace_back(id, describe(e));
             }
         };
-        // The fake pictures' times are not the steady clock's: the finish reads a clock that agrees with them.
+        // Pictures come at made-up host times from 20 s on: the clock stays before them, or a clip would end
+        // at the machine's real uptime.
         recording = std::make_unique<CameraRecording>(CameraOverlayOptions{}, directory.isEmpty() ? folder.path() : directory,
-                                                      failed, cameras, Now{}.timing());
+                                                      failed, cameras, Now().timing());
         pump.setInterval(5);
         QObject::connect(&pump, &QTimer::timeout, [this] {
             if (test::FakeCameraSystem::Capture* capture = cameras->capture()) {
