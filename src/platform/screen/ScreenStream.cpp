@@ -13,11 +13,13 @@
 
 #include <QPainter>
 #include <QPen>
+#include <QScopeGuard>
 
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace vesk {
 
@@ -68,11 +70,15 @@ struct ScreenStream::Grabber {
     XcbScreenPicture picture;
     XcbScreenCursor pointer;
 
-    explicit Grabber(std::shared_ptr<XcbConnection> x)
+    Grabber(std::shared_ptr<XcbConnection> x, int queueDepth)
         : connection(x)
-        , picture(x, true)
+        , picture(x, true, XcbScreenPicture::Redirection::whenNeeded)
         , pointer(x)
     {
+        // Grabs in flight: the one being read, those waiting to be drawn, the one being drawn and those the
+        // recording output holds.
+        const size_t depth = size_t(std::max(1, queueDepth));
+        picture.reader().reuseMemory(2 * depth + 2);
     }
     bool lost() const { return xcb_connection_has_error(connection->get()) != 0; }
 };
@@ -121,7 +127,7 @@ void ScreenStream::addRecordingOutput(std::shared_ptr<ScreenRecordingOutput> out
 void ScreenStream::start()
 {
     if (thread_.joinable()) return;
-    auto grabber = std::make_shared<Grabber>(std::make_shared<XcbConnection>(configuration_.displayName));
+    auto grabber = std::make_shared<Grabber>(std::make_shared<XcbConnection>(configuration_.displayName), configuration_.queueDepth);
     if (configuration_.size.isEmpty()) throw PlatformError(QStringLiteral("The recording area is unavailable. Choose it again."));
 
     const auto addSource = [this](media::PulseAudioSource::Device device) {
@@ -275,7 +281,10 @@ void ScreenStream::run(std::shared_ptr<Grabber> grabber)
         }
         const std::chrono::nanoseconds time = hostNow();
         // Asked along with the grab: one wait on the server for both.
-        const auto pointerQuestion = c.showsCursor ? grabber->pointer.ask() : std::nullopt;
+        auto pointerQuestion = c.showsCursor ? grabber->pointer.ask() : std::nullopt;
+        const auto unanswered = qScopeGuard([&] {
+            if (pointerQuestion) grabber->pointer.forget(*pointerQuestion);
+        });
         QImage picture;
         QPoint origin;
         try {
@@ -309,7 +318,8 @@ void ScreenStream::run(std::shared_ptr<Grabber> grabber)
                 break;
             }
         }
-        std::optional<CursorImage> cursor = pointerQuestion ? grabber->pointer.answer(*pointerQuestion) : std::nullopt;
+        std::optional<CursorImage> cursor =
+            pointerQuestion ? grabber->pointer.answer(*std::exchange(pointerQuestion, std::nullopt)) : std::nullopt;
         if (grabber->lost()) {
             ended = connectionLostSentence();
             break;
