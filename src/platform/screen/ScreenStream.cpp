@@ -27,6 +27,9 @@ namespace {
 
 // The time slice of the grabbing thread: shorter than a grab, so the scheduler takes it as a prompt one.
 constexpr std::chrono::microseconds grabSlice{500};
+// Grabs on their way when the machine keeps up: one being read, one being drawn, one being converted and
+// one waiting for the encoder.
+constexpr size_t grabsUnderWay = 4;
 
 std::chrono::nanoseconds hostNow()
 {
@@ -264,6 +267,14 @@ void ScreenStream::run(std::shared_ptr<Grabber> grabber)
     // Each grab is due at its deadline: ahead of the converting and encoding threads, and of other programs'
     // long-running work.
     ThreadScheduling::wakePromptly(grabSlice);
+    // Memory used for the first time costs a page fault for each page, for a whole picture a tenth of a
+    // second or more on a busy or virtual machine: the first grabs find theirs in place before the first
+    // deadline.
+    if (c.window == 0) {
+        grabber->picture.reader().prepare(c.sourceRect.size(), grabsUnderWay);
+    } else if (const auto geometry = XcbWindowGeometry::of(x, c.window)) {
+        grabber->picture.reader().prepare(geometry->clientRect.size(), grabsUnderWay);
+    }
     FramePacer pacer(c.framesPerSecond, FramePacer::Clock::now());
     QString ended;
     while (!stopping_ && hostNow().count() <= end_) {

@@ -76,6 +76,20 @@ void XcbImageReader::reuseMemory(size_t kept)
     buffers_ = ImageBufferPool::create(kept);
 }
 
+void XcbImageReader::prepare(QSize size, size_t pictures)
+{
+    if (size.isEmpty()) return;
+    if (buffers_) buffers_->prepare(size, pictures);
+    if (!useShm_) return;
+    const size_t bytes = size_t(size.width()) * 4 * size_t(size.height());
+    try {
+        ensureSegment(bytes);
+        std::memset(memory_, 0, bytes);
+    } catch (const PlatformError&) {
+        // The first read finds out and falls back to plain reads.
+    }
+}
+
 void XcbImageReader::releaseSegment()
 {
     if (!memory_) return;

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QSize>
 
 #include <xcb/xcb.h>
 
@@ -32,6 +33,9 @@ public:
     // For a stream of reads: the pictures' memory is used again once they go, up to `kept` buffers of it
     // waiting, and given back when the reader goes.
     void reuseMemory(size_t kept);
+    // Puts the memory for the first `pictures` reads of a rectangle of `size` in place, every page
+    // touched: fresh memory costs a page fault for each page on its first use. After reuseMemory().
+    void prepare(QSize size, size_t pictures);
 
 private:
     QImage toImage(const uint8_t* data, int width, int height);
