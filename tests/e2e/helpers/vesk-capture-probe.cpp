@@ -127,14 +127,16 @@ int main(int argc, char** argv)
     stream.addFrameObserver([&](std::chrono::nanoseconds time) {
         std::call_once(firstPicture, [&] {
             const auto end = time + std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds));
-            stream.endAt(end);
             QMetaObject::invokeMethod(
                 &app,
-                [&app, end] {
+                [&app, &stream, end] {
                     const auto now = std::chrono::steady_clock::now().time_since_epoch();
                     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now);
                     // A coarse timer, Qt's choice for long ones, may fire 5% early or late.
-                    QTimer::singleShot(std::max<qint64>(0, left.count()) + 1, Qt::PreciseTimer, &app, &QCoreApplication::quit);
+                    QTimer::singleShot(std::max<qint64>(0, left.count()) + 1, Qt::PreciseTimer, &app, [&app, &stream, end] {
+                        stream.endAt(end);
+                        app.quit();
+                    });
                 },
                 Qt::QueuedConnection);
         });
