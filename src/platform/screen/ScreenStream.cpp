@@ -13,11 +13,13 @@
 
 #include <QPainter>
 #include <QPen>
+#include <QScopeGuard>
 
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace vesk {
 
@@ -25,6 +27,9 @@ namespace {
 
 // The time slice of the grabbing thread: shorter than a grab, so the scheduler takes it as a prompt one.
 constexpr std::chrono::microseconds grabSlice{500};
+// Grabs on their way when the machine keeps up: one being read, one being drawn, one being converted and
+// one waiting for the encoder.
+constexpr size_t grabsUnderWay = 4;
 
 std::chrono::nanoseconds hostNow()
 {
@@ -68,11 +73,15 @@ struct ScreenStream::Grabber {
     XcbScreenPicture picture;
     XcbScreenCursor pointer;
 
-    explicit Grabber(std::shared_ptr<XcbConnection> x)
+    Grabber(std::shared_ptr<XcbConnection> x, int queueDepth)
         : connection(x)
-        , picture(x, true)
+        , picture(x, true, XcbScreenPicture::Redirection::whenNeeded)
         , pointer(x)
     {
+        // Grabs in flight: the one being read, those waiting to be drawn, the one being drawn and those the
+        // recording output holds.
+        const size_t depth = size_t(std::max(1, queueDepth));
+        picture.reader().reuseMemory(2 * depth + 2);
     }
     bool lost() const { return xcb_connection_has_error(connection->get()) != 0; }
 };
@@ -121,7 +130,7 @@ void ScreenStream::addRecordingOutput(std::shared_ptr<ScreenRecordingOutput> out
 void ScreenStream::start()
 {
     if (thread_.joinable()) return;
-    auto grabber = std::make_shared<Grabber>(std::make_shared<XcbConnection>(configuration_.displayName));
+    auto grabber = std::make_shared<Grabber>(std::make_shared<XcbConnection>(configuration_.displayName), configuration_.queueDepth);
     if (configuration_.size.isEmpty()) throw PlatformError(QStringLiteral("The recording area is unavailable. Choose it again."));
 
     const auto addSource = [this](media::PulseAudioSource::Device device) {
@@ -230,6 +239,14 @@ void ScreenStream::run(std::shared_ptr<Grabber> grabber)
     // Each grab is due at its deadline: ahead of the converting and encoding threads, and of other programs'
     // long-running work.
     ThreadScheduling::wakePromptly(grabSlice);
+    // Memory used for the first time costs a page fault for each page, for a whole picture a tenth of a
+    // second or more on a busy or virtual machine: the first grabs find theirs in place before the first
+    // deadline.
+    if (c.window == 0) {
+        grabber->picture.reader().prepare(c.sourceRect.size(), grabsUnderWay);
+    } else if (const auto geometry = XcbWindowGeometry::of(x, c.window)) {
+        grabber->picture.reader().prepare(geometry->clientRect.size(), grabsUnderWay);
+    }
     FramePacer pacer(c.framesPerSecond, FramePacer::Clock::now());
     QString ended;
     while (!stopping_ && hostNow().count() <= end_) {
@@ -247,7 +264,10 @@ void ScreenStream::run(std::shared_ptr<Grabber> grabber)
         }
         const std::chrono::nanoseconds time = hostNow();
         // Asked along with the grab: one wait on the server for both.
-        const auto pointerQuestion = c.showsCursor ? grabber->pointer.ask() : std::nullopt;
+        auto pointerQuestion = c.showsCursor ? grabber->pointer.ask() : std::nullopt;
+        const auto unanswered = qScopeGuard([&] {
+            if (pointerQuestion) grabber->pointer.forget(*pointerQuestion);
+        });
         QImage picture;
         QPoint origin;
         try {
@@ -281,7 +301,8 @@ void ScreenStream::run(std::shared_ptr<Grabber> grabber)
                 break;
             }
         }
-        std::optional<CursorImage> cursor = pointerQuestion ? grabber->pointer.answer(*pointerQuestion) : std::nullopt;
+        std::optional<CursorImage> cursor =
+            pointerQuestion ? grabber->pointer.answer(*std::exchange(pointerQuestion, std::nullopt)) : std::nullopt;
         if (grabber->lost()) {
             ended = connectionLostSentence();
             break;

@@ -1,6 +1,7 @@
 #include "platform/screen/XcbImageReader.h"
 
 #include "platform/PlatformError.h"
+#include "platform/screen/ImageBufferPool.h"
 #include "platform/screen/XcbConnection.h"
 
 #include <xcb/shm.h>
@@ -37,11 +38,14 @@ void checkFormat(XcbConnection& x)
     }
 }
 
+} // namespace
+
 // Copies rows into an opaque RGB32 image (X leaves the padding byte undefined), in one pass: this runs on
 // the grabbing thread for every frame of a recording.
-QImage toImage(const uint8_t* data, int width, int height)
+QImage XcbImageReader::toImage(const uint8_t* data, int width, int height)
 {
-    QImage image(width, height, QImage::Format_RGB32);
+    QImage image = buffers_ ? buffers_->image(QSize(width, height), QImage::Format_RGB32)
+                            : QImage(width, height, QImage::Format_RGB32);
     const size_t rowBytes = size_t(width) * 4;
     for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
@@ -55,8 +59,6 @@ QImage toImage(const uint8_t* data, int width, int height)
     return image;
 }
 
-} // namespace
-
 XcbImageReader::XcbImageReader(XcbConnection& connection, bool useShm)
     : x_(connection)
     , useShm_(useShm && connection.hasShm())
@@ -67,6 +69,25 @@ XcbImageReader::XcbImageReader(XcbConnection& connection, bool useShm)
 XcbImageReader::~XcbImageReader()
 {
     releaseSegment();
+}
+
+void XcbImageReader::reuseMemory(size_t kept)
+{
+    buffers_ = ImageBufferPool::create(kept);
+}
+
+void XcbImageReader::prepare(QSize size, size_t pictures)
+{
+    if (size.isEmpty()) return;
+    if (buffers_) buffers_->prepare(size, pictures);
+    if (!useShm_) return;
+    const size_t bytes = size_t(size.width()) * 4 * size_t(size.height());
+    try {
+        ensureSegment(bytes);
+        std::memset(memory_, 0, bytes);
+    } catch (const PlatformError&) {
+        // The first read finds out and falls back to plain reads.
+    }
 }
 
 void XcbImageReader::releaseSegment()

@@ -2,11 +2,15 @@
 
 #include <QImage>
 #include <QRect>
+#include <QSize>
 
 #include <xcb/xcb.h>
 
+#include <memory>
+
 namespace vesk {
 
+class ImageBufferPool;
 class XcbConnection;
 
 // Reads pixels of a drawable into QImages: through a MIT-SHM segment kept between reads when the server
@@ -26,7 +30,15 @@ public:
 
     bool usesShm() const { return useShm_; }
 
+    // For a stream of reads: the pictures' memory is used again once they go, up to `kept` buffers of it
+    // waiting, and given back when the reader goes.
+    void reuseMemory(size_t kept);
+    // Puts the memory for the first `pictures` reads of a rectangle of `size` in place, every page
+    // touched: fresh memory costs a page fault for each page on its first use. After reuseMemory().
+    void prepare(QSize size, size_t pictures);
+
 private:
+    QImage toImage(const uint8_t* data, int width, int height);
     void ensureSegment(size_t bytes);
     void releaseSegment();
 
@@ -35,6 +47,7 @@ private:
     quint32 segment_ = 0;
     void* memory_ = nullptr;
     size_t size_ = 0;
+    std::shared_ptr<ImageBufferPool> buffers_;
 };
 
 } // namespace vesk

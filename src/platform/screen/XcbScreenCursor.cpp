@@ -40,4 +40,9 @@ std::optional<CursorImage> XcbScreenCursor::answer(xcb_xfixes_get_cursor_image_c
     return CursorImage{image, QPoint(reply->xhot, reply->yhot), QPoint(reply->x, reply->y)};
 }
 
+void XcbScreenCursor::forget(xcb_xfixes_get_cursor_image_cookie_t question)
+{
+    xcb_discard_reply(connection_->get(), question.sequence);
+}
+
 } // namespace vesk

@@ -28,7 +28,7 @@ XcbScreenPicture& XcbScreenGrabber::picture()
 {
     if (!picture_) {
         connection();
-        picture_ = std::make_unique<XcbScreenPicture>(connection_, useShm_);
+        picture_ = std::make_unique<XcbScreenPicture>(connection_, useShm_, XcbScreenPicture::Redirection::atOnce);
     }
     return *picture_;
 }

@@ -45,18 +45,25 @@ struct XcbScreenPicture::TopLevel {
     quint8 depth;
 };
 
-XcbScreenPicture::XcbScreenPicture(std::shared_ptr<XcbConnection> connection, bool useShm)
+XcbScreenPicture::XcbScreenPicture(std::shared_ptr<XcbConnection> connection, bool useShm, Redirection redirection)
     : connection_(std::move(connection))
     , x_(*connection_)
     , reader_(x_, useShm)
 {
-    if (!compositeAvailable(x_) || !shapeAvailable(x_)) return;
+    composes_ = compositeAvailable(x_) && shapeAvailable(x_);
+    if (composes_ && redirection == Redirection::atOnce) redirect();
+}
+
+bool XcbScreenPicture::redirect()
+{
+    if (redirected_) return true;
     xcb_connection_t* c = x_.get();
     // Automatic: the server keeps drawing the screen from the pixmaps, as before.
     if (xcb_generic_error_t* error = xcb_request_check(
             c, xcb_composite_redirect_subwindows_checked(c, x_.root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC))) {
         std::free(error);
-        return;
+        composes_ = false;
+        return false;
     }
     background_ = xcb_generate_id(c);
     const uint32_t values[] = {XCB_BACK_PIXMAP_PARENT_RELATIVE, 1};
@@ -78,12 +85,13 @@ XcbScreenPicture::XcbScreenPicture(std::shared_ptr<XcbConnection> connection, bo
     const uint32_t gcValues[] = {x_.screen()->black_pixel, 0, XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS};
     xcb_create_gc(c, gc_, background_, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES | XCB_GC_SUBWINDOW_MODE,
                   gcValues);
-    composes_ = true;
+    redirected_ = true;
+    return true;
 }
 
 XcbScreenPicture::~XcbScreenPicture()
 {
-    if (!composes_ || xcb_connection_has_error(x_.get())) return;
+    if (!redirected_ || xcb_connection_has_error(x_.get())) return;
     xcb_connection_t* c = x_.get();
     if (backgroundPixmap_ != XCB_PIXMAP_NONE) xcb_free_pixmap(c, backgroundPixmap_);
     if (target_ != XCB_PIXMAP_NONE) xcb_free_pixmap(c, target_);
@@ -189,6 +197,8 @@ QImage XcbScreenPicture::read(const QRect& rect, const ScreenComposition& compos
     // Keeping every window, the picture is what the screen shows: one read.
     if (!composes_ || (composition.leftOut.isEmpty() && !composition.only)) return reader_.readRoot(rect);
     if (rect.isEmpty()) return QImage();
+    // The caller took composes() to mean that nothing has to be painted over the windows left out.
+    if (!redirect()) throw PlatformError(QStringLiteral("The X display could not leave windows out of the picture."));
     xcb_connection_t* c = x_.get();
     QSize screenSize;
     const QList<TopLevel> windows = topLevels(screenSize);
@@ -250,7 +260,7 @@ QImage XcbScreenPicture::read(const QRect& rect, const ScreenComposition& compos
 
 std::optional<QImage> XcbScreenPicture::window(xcb_window_t window, const XcbWindowGeometry& geometry)
 {
-    if (!composes_) return std::nullopt;
+    if (!composes_ || !redirect()) return std::nullopt;
     xcb_connection_t* c = x_.get();
     const xcb_window_t topLevel = XcbWindowGeometry::topLevelOf(x_, window);
     xcb_generic_error_t* error = nullptr;

@@ -21,10 +21,15 @@ class XcbWindowGeometry;
 // Composite extension every top-level window keeps its own pixmap (automatic redirection: the screen draws
 // as before), and a picture of a root rectangle is assembled on the server from the root background and the
 // kept windows' pixmaps in stacking order, then read once. Without Composite the screen is read as it shows.
-// One picture per thread; redirection lasts as long as the connection.
+// One picture per thread; redirection lasts as long as the picture or its connection.
 class XcbScreenPicture {
 public:
-    XcbScreenPicture(std::shared_ptr<XcbConnection> connection, bool useShm);
+    // When the windows start keeping their own pixmaps. A window covered when that starts has nothing
+    // under the cover until it repaints, so stills want it at once; but it costs the server work for every
+    // change on the screen, which a recording that leaves nothing out has no use for.
+    enum class Redirection { atOnce, whenNeeded };
+
+    XcbScreenPicture(std::shared_ptr<XcbConnection> connection, bool useShm, Redirection redirection);
     ~XcbScreenPicture();
     XcbScreenPicture(const XcbScreenPicture&) = delete;
     XcbScreenPicture& operator=(const XcbScreenPicture&) = delete;
@@ -33,7 +38,8 @@ public:
     bool composes() const { return composes_; }
 
     // A rectangle of the root window in pixels, of the windows the composition keeps when composing, else
-    // as the screen shows it; parts outside the screen are black. Throws PlatformError.
+    // as the screen shows it; parts outside the screen are black. Throws PlatformError, also when the server
+    // refuses to keep the windows' pixmaps once a composition leaves windows out.
     QImage read(const QRect& rect, const ScreenComposition& composition);
 
     // The client area of a window from its own pixmap, covered or partly off the screen; none without
@@ -48,6 +54,8 @@ public:
 
 private:
     struct TopLevel;
+    // Turns redirection on, once; false (and composes() false from then on) when the server refuses.
+    bool redirect();
     QList<TopLevel> topLevels(QSize& screen);
     void placeBackground(QSize screen);
     xcb_window_t topLevelOf(xcb_window_t client, const QSet<xcb_window_t>& current);
@@ -57,6 +65,7 @@ private:
     XcbConnection& x_;
     XcbImageReader reader_;
     bool composes_ = false;
+    bool redirected_ = false;
     // A manually redirected, input-less window with the root's background (ParentRelative): the only way to
     // read the root background where windows cover it.
     xcb_window_t background_ = XCB_WINDOW_NONE;

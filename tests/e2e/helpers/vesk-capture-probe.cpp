@@ -5,6 +5,7 @@
 // --end-after-click S the recording ends S seconds after the first click (--seconds is then the longest it
 // waits for one), however late that click comes.
 #include "platform/PlatformError.h"
+#include "platform/ProcessMemory.h"
 #include "platform/input/X11PointerInput.h"
 #include "platform/screen/ScreenRecordingOutput.h"
 #include "platform/screen/ScreenStream.h"
@@ -18,6 +19,8 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <chrono>
 #include <mutex>
 
 namespace {
@@ -36,6 +39,8 @@ int usage()
 
 int main(int argc, char** argv)
 {
+    // The heap set up as the app's, so that what the probe measures is what a recording in the app costs.
+    ProcessMemory::configure();
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     ScreenStream::Configuration configuration;
@@ -125,20 +130,39 @@ int main(int argc, char** argv)
     auto output = std::make_shared<ScreenRecordingOutput>(out, outputHandlers);
     ScreenStream stream(configuration, streamHandlers);
     stream.addRecordingOutput(output);
+    // The recording lasts `seconds` from its first picture, however long starting took.
+    std::once_flag firstPicture;
+    stream.addFrameObserver([&](std::chrono::nanoseconds time) {
+        std::call_once(firstPicture, [&] {
+            const auto end = time + std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds));
+            QMetaObject::invokeMethod(
+                &app,
+                [&app, &stream, end] {
+                    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+                    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now);
+                    // A coarse timer, Qt's choice for long ones, may fire 5% early or late.
+                    QTimer::singleShot(std::max<qint64>(0, left.count()) + 1, Qt::PreciseTimer, &app, [&app, &stream, end] {
+                        stream.endAt(end);
+                        app.quit();
+                    });
+                },
+                Qt::QueuedConnection);
+        });
+    });
     try {
         stream.start();
     } catch (const std::exception& error) {
         err << error.what() << "\n";
         return 1;
     }
-    QTimer firstPicture;
+    QTimer firstWritten;
     if (announce) {
-        QObject::connect(&firstPicture, &QTimer::timeout, &app, [&] {
+        QObject::connect(&firstWritten, &QTimer::timeout, &app, [&] {
             if (output->framesWritten() == 0) return;
-            firstPicture.stop();
+            firstWritten.stop();
             QTextStream(stdout) << "recording\n" << Qt::flush;
         });
-        firstPicture.start(10);
+        firstWritten.start(10);
     }
     std::shared_ptr<void> clickWatch;
     if (afterClick > 0) {
@@ -152,8 +176,8 @@ int main(int argc, char** argv)
             QTimer::singleShot(std::chrono::milliseconds(qint64(afterClick * 1000) + 1), &app, &QCoreApplication::quit);
         });
     }
-    // The event loop runs for the clicks the stream watches.
-    QTimer::singleShot(int(seconds * 1000), &app, &QCoreApplication::quit);
+    // The event loop runs for the clicks the stream watches. A stream that never delivers a picture ends too.
+    QTimer::singleShot(int(seconds * 1000) + 10000, Qt::PreciseTimer, &app, &QCoreApplication::quit);
     app.exec();
     stream.stop();
     if (!failure.isEmpty()) {

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace vesk {
+
+// Memory for pictures of one size, used again once a picture lets it go. A large block is mapped afresh on
+// each allocation (see ProcessMemory), so a new 8 MB picture for every grab costs the grabbing thread a page
+// fault for every page of it; pictures from the pool reuse pages already in place, and its buffers ask for
+// huge pages, a fault for 2 MB instead of 4 KB (faults are dear on a virtual machine: 25 µs each measured).
+// The pool keeps at most `kept` free buffers, and what it keeps goes back to the system with it: a picture
+// that outlives the pool frees its own memory.
+class ImageBufferPool : public std::enable_shared_from_this<ImageBufferPool> {
+public:
+    static std::shared_ptr<ImageBufferPool> create(size_t kept);
+
+    // A picture of `size` in `format` (32 bits a pixel) with undefined pixels, whose memory comes back
+    // here when its last copy goes. Safe on any thread.
+    QImage image(QSize size, QImage::Format format);
+
+    // Puts `count` buffers for pictures of `size` in place ahead of time, every page of them touched, so
+    // that the first pictures cost no page faults either (at most `kept`).
+    void prepare(QSize size, size_t count);
+
+private:
+    struct Lease;
+    struct Free {
+        void operator()(uchar* memory) const;
+    };
+    using Buffer = std::unique_ptr<uchar[], Free>;
+    static Buffer allocate(size_t bytes);
+    explicit ImageBufferPool(size_t kept);
+    // Under the lock: the free buffers are for pictures of `bytes`.
+    void resize(size_t bytes);
+    static void giveBack(void* lease);
+
+    size_t kept_;
+    std::mutex lock_;
+    size_t bytes_ = 0;  // the size of the free buffers
+    std::vector<Buffer> free_;
+};
+
+} // namespace vesk
