@@ -72,21 +72,19 @@ struct FrameSource::State {
     av::Frame reduced(const AVFrame* frame)
     {
         if (decoded == QSize(frame->width, frame->height)) return av::Frame(av_frame_clone(frame));
+        // Planar 4:2:0 in the frame's own range, so swscale only scales: the quickest way it has.
+        const auto format = AVPixelFormat(frame->format) == AV_PIX_FMT_YUVJ420P ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
         av::Frame copy = av::frame();
-        copy->format = AV_PIX_FMT_YUV420P;
+        copy->format = format;
         copy->width = decoded.width();
         copy->height = decoded.height();
         if (av_frame_get_buffer(copy.get(), 0) < 0 || av_frame_copy_props(copy.get(), frame) < 0) return nullptr;
         copy->pts = frame->pts;
         copy->best_effort_timestamp = frame->best_effort_timestamp;
         reducer.reset(sws_getCachedContext(reducer.release(), frame->width, frame->height, AVPixelFormat(frame->format),
-                                           copy->width, copy->height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr,
+                                           copy->width, copy->height, format, SWS_BILINEAR, nullptr,
                                            nullptr, nullptr));
         if (!reducer) return nullptr;
-        // Same range and colours on both sides: only the size changes.
-        const int* coefficients = sws_getCoefficients(av::colorspaceOf(frame));
-        const int full = frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
-        sws_setColorspaceDetails(reducer.get(), coefficients, full, coefficients, full, 0, 1 << 16, 1 << 16);
         sws_scale(reducer.get(), frame->data, frame->linesize, 0, frame->height, copy->data, copy->linesize);
         return copy;
     }
@@ -141,12 +139,10 @@ struct FrameSource::State {
         return before.frame.get();
     }
 
-    // Whether the frames from the first one kept at or after `from` up to `to` are all kept, one after the other.
+    // Whether the frames from the one kept at `from` up to `to` are all kept, one after the other.
     bool keptThrough(int64_t from, int64_t to) const
     {
-        const auto first = kept.lower_bound(from);
-        if (first == kept.end() || first->first >= to) return false;
-        for (auto at = first; at != kept.end(); at = kept.find(at->second.next)) {
+        for (auto at = kept.find(from); at != kept.end(); at = kept.find(at->second.next)) {
             if (at->second.next == AV_NOPTS_VALUE || at->second.next <= at->first) return false;
             if (at->second.next >= to) return true;
         }
@@ -296,11 +292,17 @@ struct FrameSource::State {
         }
     }
 
-    // Keeps the frames from the keyframe at `from` up to the one at `to`, unless the kept frames hold them
-    // from the first one kept on, or none of them would stay.
+    // Keeps the frames from the keyframe at `from` up to the one at `to`, unless they are kept already or the
+    // nearest one missing would be the first to go.
     void keepGroup(int64_t from, int64_t to, const std::function<void()>& checkCancelled)
     {
-        if (keptThrough(from, to) || farthestOfAll(std::clamp(playhead, from, to - 1))) return;
+        const auto first = kept.lower_bound(from);
+        int64_t missing = std::clamp(playhead, from, to - 1);
+        if (first != kept.end() && first->first < to && keptThrough(first->first, to)) {
+            if (first->second.frame->key_frame) return;
+            missing = first->first - 1; // the frames before the first one kept, nearest the playhead
+        }
+        if (farthestOfAll(missing)) return;
         decodeTo(to - 1, checkCancelled, {});
     }
 

@@ -20,9 +20,9 @@ namespace {
 // memory small at 1080p.
 constexpr size_t kFramesAhead = 6;
 // Decoded frames kept around the playhead while paused, at the size the view draws them: the two groups of
-// pictures of a 60 fps recording with a keyframe every 2 s take 320 MiB at 1280 × 720, 100 MiB at 720 × 405.
-// Drawn by a compositor, frames are kept whole: about 80 at 1080p.
-constexpr size_t kKeptFrameBytes = size_t(256) << 20;
+// pictures of a 60 fps recording with a keyframe every 2 s take 330 MiB at 1280 × 720, 100 MiB at 720 × 405.
+// Larger views, or frames kept whole for a compositor (about 120 at 1080p), keep the nearest ones that fit.
+constexpr size_t kKeptFrameBytes = size_t(384) << 20;
 constexpr qint32 kPlayerTimescale = 60000;
 
 struct Superseded {};
