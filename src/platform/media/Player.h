@@ -25,9 +25,8 @@ namespace vesk::media {
 // nearest picture already decoded, or the keyframe it decodes from, and completes on the exact one. While
 // paused, the worker keeps the frames of the group of pictures around the playhead and of the one before it,
 // so scrubbing there decodes nothing; playing or another item lets them go. Playback stops at the item's
-// forward end time and reports
-// playedToEnd once. Without a clock of its own the player plays the item's sound tracks mixed and follows
-// what is heard, or the system clock when no sound server answers. Main thread only.
+// forward end time and reports playedToEnd once. Without a clock of its own the player plays the item's sound
+// tracks mixed and follows what is heard, or the system clock when no sound server answers. Main thread only.
 class Player : public QObject {
     Q_OBJECT
 public:
