@@ -1,11 +1,15 @@
-// Costs of the preview player on a 1920 × 1080 H.264 recording at 60 fps with a keyframe every 2 s:
+// Costs of the preview player on a 1920 × 1080 H.264 recording at 60 fps with a keyframe every 2 s, drawn in
+// a view of 1280 × 720 device pixels:
 //   play: 5 s played in real time on the system clock; CPU (all threads) per second of playback, and the
 //         pictures never presented because they were not decoded before the next one was due;
-//   seek: 100 exact seeks to random times; median and worst of the time from the call to the first picture
-//         shown (a nearby one while a long way is decoded, else the exact one) and to the completion;
-//   scrub: the same for exact seeks along a drag of the playhead, 1/30 s apart, from 0.5 s to 3.5 s and back
-//         twice (across the keyframe at 2 s each way);
-//   memory: peak resident memory while playing, seeking and scrubbing.
+//   seek: 100 exact seeks to random times, one after the other; median and worst of the time from the call to
+//         the first picture shown (a nearby one while a long way is decoded, else the exact one) and to the
+//         completion;
+//   scrub: the same for exact seeks along drags of the playhead as a mouse makes them: a step of 1/30 s every
+//         8 ms (125 moves a second), or once the previous seek completes when that takes longer. A drag from
+//         0.5 s to 3.5 s and back, twice (across the keyframe at 2 s each way), and a drag that grabs the
+//         playhead at 4.9 s after a jump, goes back to 0.5 s and forward again to 2.5 s;
+//   memory: peak resident memory while playing and seeking, and while scrubbing.
 //   taskset -c 0,1 bench_preview_player    (two cores)
 #include "Measure.h"
 #include "platform/media/Player.h"
@@ -20,6 +24,7 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -53,9 +58,10 @@ QImage picture(int index)
     return image;
 }
 
+// Every condition waited for is met by an event, so the main thread sleeps in between, as the application's does.
 void runUntil(const std::function<bool()>& done)
 {
-    while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 // Peak resident memory since the last reset, in MiB; resetting makes the current size the peak.
@@ -106,6 +112,7 @@ int main(int argc, char** argv)
 
     resetPeakResident();
     media::Player player(std::make_shared<media::SystemClock>());
+    player.setPictureSize(QSize(1280, 720));
     player.replaceCurrentItem(std::make_shared<media::PlayerItem>(path));
     runUntil([&] { return !player.currentFrame().isNull(); });
 
@@ -144,14 +151,32 @@ int main(int argc, char** argv)
     for (int i = 0; i < 100; ++i) seekTo(Time(QRandomGenerator::global()->bounded(seconds * 1000), 1000), random);
     random.print("seek   100 random exact seeks");
 
-    Latencies scrub;
+    std::printf("memory peak resident while playing and seeking: %.0f MiB\n", peakResidentMiB());
+    resetPeakResident();
+
+    QElapsedTimer paced;
+    paced.start();
+    qint64 lastMove = 0;
     Latencies ignored;
-    seekTo(Time(1, 2), ignored);
-    for (int pass = 0; pass < 2; ++pass) {
-        for (int step = 1; step <= 90; ++step) seekTo(Time(1, 2) + Time(step, 30), scrub);
-        for (int step = 89; step >= 0; --step) seekTo(Time(1, 2) + Time(step, 30), scrub);
-    }
-    scrub.print(qPrintable(QStringLiteral("scrub  %1 exact seeks along a drag").arg(scrub.exact.size())));
-    std::printf("memory peak resident while playing, seeking and scrubbing: %.0f MiB\n", peakResidentMiB());
+    const auto drag = [&](const char* what, Time from, const std::vector<std::pair<Time, Time>>& legs) {
+        seekTo(from, ignored);
+        Latencies latencies;
+        for (const auto& [start, end] : legs) {
+            const Time step = end > start ? Time(1, 30) : Time(-1, 30);
+            for (Time at = start + step; end > start ? at <= end : at >= end; at = at + step) {
+                // The next move of the mouse.
+                const qint64 early = lastMove + 8 - paced.elapsed();
+                if (early > 0) QThread::msleep(early);
+                lastMove = paced.elapsed();
+                seekTo(at, latencies);
+            }
+        }
+        latencies.print(qPrintable(QStringLiteral("scrub  %1 (%2 seeks)").arg(QString::fromUtf8(what)).arg(latencies.exact.size())));
+    };
+    const Time half(1, 2);
+    drag("0.5 s to 3.5 s and back, twice", half,
+         {{half, Time(7, 2)}, {Time(7, 2), half}, {half, Time(7, 2)}, {Time(7, 2), half}});
+    drag("grabbed at 4.9 s, back to 0.5 s, on to 2.5 s", Time(49, 10), {{Time(49, 10), half}, {half, Time(5, 2)}});
+    std::printf("memory peak resident while scrubbing: %.0f MiB\n", peakResidentMiB());
     return 0;
 }

@@ -192,6 +192,62 @@ TEST_F(MediaAsset, FramesStopWhenCancelled)
     EXPECT_EQ(MediaFixture::indexOf(source.frame(Time(3, 30)).image), 3); // still usable afterwards
 }
 
+TEST_F(MediaAsset, KeptFramesAnswerScrubbingAroundThePlayheadWithoutDecoding)
+{
+    MediaFixture fixture;
+    fixture.frames = 150; // keyframes at frames 0, 60 and 120
+    const Asset asset = Asset::probe(fixture.write(path("scrub.mp4")));
+    int packets = 0;
+    const auto count = [&] { ++packets; };
+    // The packets read to give frame `index`, and whether it came out right.
+    const auto read = [&](FrameSource& source, int index, QSize size) {
+        packets = 0;
+        const FrameSource::Frame frame = source.frame(Time(index, 30), count);
+        EXPECT_EQ(MediaFixture::indexOf(frame.image), index);
+        EXPECT_EQ(frame.time, Time(index, 30));
+        EXPECT_EQ(frame.image.size(), size);
+        return packets;
+    };
+
+    // Whole, and smaller than decoded: kept as smaller copies.
+    for (const QSize size : {fixture.size, fixture.size / 2}) {
+        SCOPED_TRACE(size.width());
+        FrameSource source(asset);
+        source.setMaximumSize(size);
+        source.setKeptBytes(size_t(1) << 30);
+        read(source, 100, size);
+        source.keepAround(Time(100, 30));
+        // Its group of pictures and the one before, in any order and back across the keyframe between them.
+        for (const int index : {119, 100, 61, 60, 59, 30, 0, 75}) EXPECT_EQ(read(source, index, size), 0) << index;
+        // The group after it is decoded.
+        EXPECT_GT(read(source, 130, size), 0);
+        // Nothing more to keep: a second call reads nothing.
+        read(source, 100, size);
+        packets = 0;
+        source.keepAround(Time(100, 30), count);
+        EXPECT_EQ(packets, 0);
+    }
+
+    // Within a budget of 20 frames, the frames nearest the playhead stay.
+    FrameSource source(asset);
+    source.setKeptBytes(size_t(1) << 30);
+    read(source, 0, fixture.size);
+    const size_t frameBytes = source.keptBytes();
+    ASSERT_GT(frameBytes, 0u);
+    source.setKeptBytes(20 * frameBytes);
+    read(source, 65, fixture.size);
+    source.keepAround(Time(65, 30));
+    EXPECT_LE(source.keptBytes(), 20 * frameBytes);
+    for (const int index : {57, 60, 65, 73}) EXPECT_EQ(read(source, index, fixture.size), 0) << index;
+    EXPECT_GT(read(source, 40, fixture.size), 0);
+    EXPECT_LE(source.keptBytes(), 20 * frameBytes);
+
+    // Keeping none lets them go.
+    source.setKeptBytes(0);
+    EXPECT_EQ(source.keptBytes(), 0u);
+    EXPECT_GT(read(source, 39, fixture.size), 0);
+}
+
 TEST_F(MediaAsset, FramesAreScaledAndTurnedUpright)
 {
     MediaFixture fixture;

@@ -283,41 +283,80 @@ TEST_F(MediaPlayer, ASeekCancelsThePictureBeingDrawnAndItIsNeverShown)
 
 TEST_F(MediaPlayer, ALongSeekShowsTheNearestDecodedPictureFirstAndEndsOnTheExactOne)
 {
-    const Asset asset = Asset::probe(path);
+    MediaFixture fixture;
+    fixture.frames = 300; // keyframes at frames 0, 60, 120, 180 and 240
+    const QString longer = fixture.write(dir.filePath(QStringLiteral("longer.mp4")));
+    const Asset asset = Asset::probe(longer);
     auto compositor = std::make_shared<ThreadedCompositor>(QSize());
     const std::shared_ptr<PlayerItem> items[] = {
-        std::make_shared<PlayerItem>(path),
+        std::make_shared<PlayerItem>(longer),
         std::make_shared<PlayerItem>(Composition::whole(asset), PlayerItem::VideoComposition{{}, Time(1, 30), compositor})};
     struct Case {
         int frame;
         std::vector<int> shown;
     };
-    // Keyframes at frames 0, 60 and 120; one step after the other.
+    // One step after the other, each once the frames around the previous one are kept (its group of pictures
+    // and the one before).
     const Case cases[] = {
-        {100, {60, 100}}, // across a keyframe: that keyframe first
-        {50, {60, 50}},   // back into the previous group: the decoded frame nearest to it, not its keyframe
-        {56, {56}},       // a few frames on: nothing in between
-        {20, {20}},       // among the frames decoded on the way: at once
-        {60, {60}},       // a keyframe
-        {58, {58}},       // just before it: the keyframe on screen is the nearest decoded frame already
+        {200, {180, 200}}, // across keyframes: the keyframe decoding starts from first
+        {100, {120, 100}}, // into a group not kept: the kept frame nearest to it, not its keyframe
+        {50, {50}},        // kept: at once, also back across keyframes
+        {245, {245}},      // a few frames past a keyframe: nothing in between
+        {239, {239}},      // back across that keyframe: kept
     };
     for (const auto& item : items) {
         SCOPED_TRACE(item->videoComposition() ? "drawn by a compositor" : "plain");
+        int kept = 0;
+        const QMetaObject::Connection counting = QObject::connect(&player, &Player::framesKept, [&] { ++kept; });
         shown.clear();
         player.replaceCurrentItem(item);
-        ASSERT_TRUE(eventually([&] { return !shown.empty(); }));
+        ASSERT_TRUE(eventually([&] { return kept == 1; }));
         for (const Case& c : cases) {
             SCOPED_TRACE(c.frame);
             shown.clear();
+            kept = 0;
             std::optional<int> completedOn;
             player.seek(Time::fromSeconds((c.frame + 0.5) / 30, 60000), [&](bool finished) {
                 completedOn = finished ? MediaFixture::indexOf(player.currentFrame()) : -1;
             });
-            ASSERT_TRUE(eventually([&] { return completedOn.has_value(); }));
+            ASSERT_TRUE(eventually([&] { return completedOn.has_value() && kept == 1; }));
             EXPECT_EQ(shown, c.shown);
             EXPECT_EQ(*completedOn, c.frame);
         }
+        QObject::disconnect(counting);
     }
+}
+
+TEST_F(MediaPlayer, PausedPicturesFitTheViewAndTheFramesKeptGoOnPlayAndClose)
+{
+    player.setPictureSize(QSize(80, 80));
+    int kept = 0;
+    QObject::connect(&player, &Player::framesKept, [&] { ++kept; });
+    const auto seekAndKeep = [&](double seconds) {
+        kept = 0;
+        EXPECT_TRUE(seekTo(seconds));
+        EXPECT_TRUE(eventually([&] { return kept > 0; }));
+        EXPECT_GT(player.keptFrameBytes(), 0u);
+    };
+    player.replaceCurrentItem(std::make_shared<PlayerItem>(path));
+    seekAndKeep(3);
+    EXPECT_EQ(player.currentFrame().size(), QSize(80, 48));
+    EXPECT_EQ(MediaFixture::indexOf(player.currentFrame()), 90);
+
+    player.play();
+    EXPECT_TRUE(eventually([&] { return player.keptFrameBytes() == 0; }));
+    player.pause();
+    seekAndKeep(1);
+    player.replaceCurrentItem(nullptr);
+    EXPECT_TRUE(eventually([&] { return player.keptFrameBytes() == 0; }));
+
+    // Drawn by a compositor, which may zoom into them: whole.
+    const Asset asset = Asset::probe(path);
+    auto compositor = std::make_shared<ThreadedCompositor>(QSize());
+    player.replaceCurrentItem(
+        std::make_shared<PlayerItem>(Composition::whole(asset), PlayerItem::VideoComposition{{}, Time(1, 30), compositor}));
+    seekAndKeep(2);
+    EXPECT_EQ(player.currentFrame().size(), QSize(160, 96));
 }
 
 TEST_F(MediaPlayer, ANewerSeekOrItemCompletesTheOlderSeekWithFalse)

@@ -4,8 +4,8 @@
 #include "platform/media/Av.h"
 
 #include <algorithm>
-#include <deque>
 #include <iterator>
+#include <map>
 #include <numeric>
 #include <optional>
 #include <vector>
@@ -39,11 +39,19 @@ struct FrameSource::State {
     int64_t convertedPts = AV_NOPTS_VALUE;
     QImage converted;
     av::Packet packet = av::packet();
-    // The latest frames decoded since the last seek, up to `shown`, in order and within `keptBudget` bytes:
-    // earlier times inside them need no seek and no decoding, also across the keyframes among them.
-    std::deque<av::Frame> kept;
+    struct Kept {
+        av::Frame frame;
+        // Time of the frame decoded right after this one: none while unknown, INT64_MAX after the last one.
+        // Times from this frame's up to that one are answered by this frame.
+        int64_t next = AV_NOPTS_VALUE;
+    };
+    // Frames kept by time, at the size of `decoded`, within `keptBudget` bytes; the ones farthest from
+    // `playhead` go first.
+    std::map<int64_t, Kept> kept;
     size_t keptBytes = 0;
     size_t keptBudget = 0;
+    int64_t playhead = 0;
+    av::Scaler reducer;
     // The frame that answers the latest request: `shown`, or one of `kept`.
     const AVFrame* picked = nullptr;
 
@@ -60,27 +68,85 @@ struct FrameSource::State {
         keptBytes = 0;
     }
 
-    // Keeps a reference to the frame just shown, dropping the oldest frames beyond the budget.
+    // The frame at the size of `decoded`: a new reference to it when it has that size, else a smaller copy.
+    av::Frame reduced(const AVFrame* frame)
+    {
+        if (decoded == QSize(frame->width, frame->height)) return av::Frame(av_frame_clone(frame));
+        // Planar 4:2:0 in the frame's own range, so swscale only scales: the quickest way it has.
+        const auto format = AVPixelFormat(frame->format) == AV_PIX_FMT_YUVJ420P ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
+        av::Frame copy = av::frame();
+        copy->format = format;
+        copy->width = decoded.width();
+        copy->height = decoded.height();
+        if (av_frame_get_buffer(copy.get(), 0) < 0 || av_frame_copy_props(copy.get(), frame) < 0) return nullptr;
+        copy->pts = frame->pts;
+        copy->best_effort_timestamp = frame->best_effort_timestamp;
+        reducer.reset(sws_getCachedContext(reducer.release(), frame->width, frame->height, AVPixelFormat(frame->format),
+                                           copy->width, copy->height, format, SWS_BILINEAR, nullptr,
+                                           nullptr, nullptr));
+        if (!reducer) return nullptr;
+        sws_scale(reducer.get(), frame->data, frame->linesize, 0, frame->height, copy->data, copy->linesize);
+        return copy;
+    }
+
+    // Whether a frame at `time` would be the first to go, the kept bytes being full.
+    bool farthestOfAll(int64_t time) const
+    {
+        if (keptBytes < keptBudget || kept.empty()) return false;
+        return apart(time, playhead) >= std::max(apart(kept.begin()->first, playhead), apart(kept.rbegin()->first, playhead));
+    }
+
+    // Keeps the frame just shown, letting the kept frames farthest from the playhead go beyond the budget.
     void keep()
     {
-        if (keptBudget == 0) return;
-        av::Frame reference(av_frame_clone(shown.get()));
-        if (!reference) return;
-        keptBytes += bytesOf(reference.get());
-        kept.push_back(std::move(reference));
+        const int64_t time = ptsOf(shown.get());
+        if (keptBudget == 0 || kept.count(time) || farthestOfAll(time)) return;
+        av::Frame copy = reduced(shown.get());
+        if (!copy) return;
+        keptBytes += bytesOf(copy.get());
+        kept.emplace(time, Kept{std::move(copy)});
+        trim();
+    }
+
+    // Lets the kept frames farthest from the playhead go until the rest fit the budget.
+    void trim()
+    {
         while (keptBytes > keptBudget && !kept.empty()) {
-            keptBytes -= bytesOf(kept.front().get());
-            kept.pop_front();
+            const auto farthest = apart(kept.begin()->first, playhead) >= apart(kept.rbegin()->first, playhead)
+                ? kept.begin()
+                : std::prev(kept.end());
+            keptBytes -= bytesOf(farthest->second.frame.get());
+            kept.erase(farthest);
         }
     }
 
-    // The kept frame shown at `target` when `target` lies before `shown` and inside the kept frames.
+    // Records that the frame at `next` was decoded right after `shown`.
+    void follow(int64_t next)
+    {
+        if (!hasShown) return;
+        const auto found = kept.find(ptsOf(shown.get()));
+        if (found != kept.end()) found->second.next = next;
+    }
+
+    // The kept frame shown at `target`: the last one at or before it, when the frame after it is known to
+    // come later.
     const AVFrame* keptAt(int64_t target) const
     {
-        if (kept.empty() || !hasShown || target >= ptsOf(shown.get()) || ptsOf(kept.front().get()) > target) return nullptr;
-        const auto after = std::upper_bound(kept.begin(), kept.end(), target,
-                                            [](int64_t time, const av::Frame& frame) { return time < ptsOf(frame.get()); });
-        return std::prev(after)->get();
+        auto after = kept.upper_bound(target);
+        if (after == kept.begin()) return nullptr;
+        const Kept& before = std::prev(after)->second;
+        if (before.next == AV_NOPTS_VALUE || before.next <= target) return nullptr;
+        return before.frame.get();
+    }
+
+    // Whether the frames from the one kept at `from` up to `to` are all kept, one after the other.
+    bool keptThrough(int64_t from, int64_t to) const
+    {
+        for (auto at = kept.find(from); at != kept.end(); at = kept.find(at->second.next)) {
+            if (at->second.next == AV_NOPTS_VALUE || at->second.next <= at->first) return false;
+            if (at->second.next >= to) return true;
+        }
+        return false;
     }
 
     int64_t targetOf(const Time& time) const
@@ -96,7 +162,6 @@ struct FrameSource::State {
                   QStringLiteral("seek in the video %1").arg(asset.path()));
         avcodec_flush_buffers(decoder.get());
         hasShown = hasAhead = ended = false;
-        forget();
     }
 
     // The next decoded frame into `ahead`; false at the end of the stream.
@@ -106,6 +171,7 @@ struct FrameSource::State {
             const int received = avcodec_receive_frame(decoder.get(), ahead.get());
             if (received >= 0) {
                 hasAhead = true;
+                follow(ptsOf(ahead.get()));
                 return true;
             }
             if (received == AVERROR_EOF) return false;
@@ -159,7 +225,9 @@ struct FrameSource::State {
         const auto consider = [&](const AVFrame* frame) {
             if (!nearest || apart(ptsOf(frame), target) < apart(ptsOf(nearest), target)) nearest = frame;
         };
-        if (!kept.empty()) consider(kept.front().get());
+        const auto after = kept.lower_bound(target);
+        if (after != kept.end()) consider(after->second.frame.get());
+        if (after != kept.begin()) consider(std::prev(after)->second.frame.get());
         if (hasShown) consider(shown.get());
         if (hasAhead) consider(ahead.get());
         return nearest;
@@ -174,11 +242,21 @@ struct FrameSource::State {
         nearby({convert(), av::toTime(ptsOf(frame), stream->time_base)});
     }
 
-    void position(int64_t target, const std::function<void()>& checkCancelled, const std::function<void(Frame)>& nearby)
+    // Positions the decoder on the frame shown at `target`, unless `fromKept` and a kept frame answers it.
+    void position(int64_t target, const std::function<void()>& checkCancelled, const std::function<void(Frame)>& nearby,
+                  bool fromKept = true)
     {
-        picked = keptAt(target);
+        playhead = target;
+        picked = fromKept ? keptAt(target) : nullptr;
         if (picked) return;
+        decodeTo(target, checkCancelled, nearby);
         picked = shown.get();
+        if (!hasShown) throw PlatformError(QStringLiteral("Could not read a frame of the video %1.").arg(asset.path()));
+    }
+
+    // Decodes up to the frame shown at `target`, into `shown`, keeping the frames on the way.
+    void decodeTo(int64_t target, const std::function<void()>& checkCancelled, const std::function<void(Frame)>& nearby)
+    {
         if (hasShown && ptsOf(shown.get()) <= target && hasAhead && ptsOf(ahead.get()) > target) return;
         const bool jump = !hasShown || ptsOf(shown.get()) > target || keyframeBetween(target);
         // A long way to decode shows the nearest frame first: one at hand when it is no farther than the
@@ -207,10 +285,38 @@ struct FrameSource::State {
                     handOut(shown.get(), target, nearby);
                 }
             }
-            if (!decodeNext(checkCancelled)) break;
+            if (!decodeNext(checkCancelled)) {
+                follow(INT64_MAX);
+                break;
+            }
         }
-        picked = shown.get();
-        if (!hasShown) throw PlatformError(QStringLiteral("Could not read a frame of the video %1.").arg(asset.path()));
+    }
+
+    // Keeps the frames from the keyframe at `from` up to the one at `to`, unless they are kept already or the
+    // nearest one missing would be the first to go.
+    void keepGroup(int64_t from, int64_t to, const std::function<void()>& checkCancelled)
+    {
+        const auto first = kept.lower_bound(from);
+        int64_t missing = std::clamp(playhead, from, to - 1);
+        if (first != kept.end() && first->first < to && keptThrough(first->first, to)) {
+            if (first->second.frame->key_frame) return;
+            missing = first->first - 1; // the frames before the first one kept, nearest the playhead
+        }
+        if (farthestOfAll(missing)) return;
+        decodeTo(to - 1, checkCancelled, {});
+    }
+
+    void keepAround(int64_t target, const std::function<void()>& checkCancelled)
+    {
+        playhead = target;
+        if (keptBudget == 0) return;
+        const std::optional<int64_t> start = keyframeBefore(target);
+        if (!start) return;
+        const int after = av_index_search_timestamp(stream, target == INT64_MAX ? target : target + 1, 0);
+        const AVIndexEntry* next = after >= 0 ? avformat_index_get_entry(stream, after) : nullptr;
+        keepGroup(*start, next ? next->timestamp : INT64_MAX, checkCancelled);
+        const std::optional<int64_t> before = *start > INT64_MIN ? keyframeBefore(*start - 1) : std::nullopt;
+        if (before && *before < *start) keepGroup(*before, *start, checkCancelled);
     }
 
     QImage convert()
@@ -255,22 +361,43 @@ FrameSource::FrameSource(const Asset& asset, QSize maximumSize)
     s.frameTicks = std::max<int64_t>(1, av_rescale_q(1, av_d2q(1 / rate, 1 << 20), s.stream->time_base));
     const QTransform& t = s.track.transform;
     s.turn = QTransform(t.m11(), t.m12(), t.m21(), t.m22(), 0, 0);
-    QSize upright = asset.uprightSize();
-    if (maximumSize.isValid() && !maximumSize.isEmpty()
-        && (upright.width() > maximumSize.width() || upright.height() > maximumSize.height())) {
-        upright = upright.scaled(maximumSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-    }
-    s.output = upright;
-    const bool sideways = std::abs(t.m11()) < 0.5;
-    s.decoded = sideways ? upright.transposed() : upright;
+    setMaximumSize(maximumSize);
 }
 
 FrameSource::~FrameSource() = default;
 
+void FrameSource::setMaximumSize(QSize maximumSize)
+{
+    State& s = *state_;
+    QSize upright = s.asset.uprightSize();
+    if (maximumSize.isValid() && !maximumSize.isEmpty()
+        && (upright.width() > maximumSize.width() || upright.height() > maximumSize.height())) {
+        upright = upright.scaled(maximumSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    }
+    if (upright == s.output) return;
+    s.output = upright;
+    const bool sideways = std::abs(s.track.transform.m11()) < 0.5;
+    s.decoded = sideways ? upright.transposed() : upright;
+    s.forget();
+    s.converted = QImage();
+    s.convertedPts = AV_NOPTS_VALUE;
+}
+
 void FrameSource::setKeptBytes(size_t bytes)
 {
     state_->keptBudget = bytes;
-    if (bytes == 0) state_->forget();
+    state_->trim();
+}
+
+size_t FrameSource::keptBytes() const
+{
+    return state_->keptBytes;
+}
+
+void FrameSource::keepAround(const Time& time, const std::function<void()>& checkCancelled)
+{
+    State& s = *state_;
+    s.keepAround(s.targetOf(time), checkCancelled);
 }
 
 QSize FrameSource::outputSize() const
@@ -289,7 +416,8 @@ FrameSource::Frame FrameSource::frame(const Time& time, const std::function<void
 std::shared_ptr<const AVFrame> FrameSource::decoded(const Time& time, const std::function<void()>& checkCancelled)
 {
     State& s = *state_;
-    s.position(s.targetOf(time), checkCancelled, {});
+    // The decoder's own frame, never a smaller kept copy.
+    s.position(s.targetOf(time), checkCancelled, {}, false);
     AVFrame* reference = av_frame_clone(s.picked);
     if (!reference) av::fail(AVERROR(ENOMEM), QStringLiteral("decode the video %1").arg(s.asset.path()));
     return std::shared_ptr<const AVFrame>(reference, av::FrameFreer());

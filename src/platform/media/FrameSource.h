@@ -43,11 +43,19 @@ public:
     // The frames at several times, taken in increasing time order so the file is decoded once.
     std::vector<Frame> frames(const std::vector<Time>& times, const std::function<void()>& checkCancelled = {});
 
-    // Keeps up to `bytes` of the latest decoded frames, so that times before the latest one asked
-    // (scrubbing back and forth) are answered without seeking and decoding again. None by default:
-    // sources that only move forward gain nothing from it.
+    // Keeps up to `bytes` of decoded frames, at the size of the pictures this source gives, nearest the latest
+    // time asked first: times among them are answered without seeking or decoding, in either direction and
+    // across keyframes. None by default: sources that only move forward gain nothing from it.
     void setKeptBytes(size_t bytes);
+    size_t keptBytes() const;
+    // Decodes and keeps the frames of the group of pictures holding `time` and of the group before it, so that
+    // scrubbing near `time`, also back across the keyframe, needs no decoding. Returns once they are kept or
+    // the kept bytes are full of frames nearer to `time`; a call stopped by `checkCancelled` goes on where it
+    // stopped when called again.
+    void keepAround(const Time& time, const std::function<void()>& checkCancelled = {});
 
+    // Pictures fit inside `maximumSize` from now on, as in the constructor; kept frames of another size go.
+    void setMaximumSize(QSize maximumSize);
     // Size of the pictures this source gives.
     QSize outputSize() const;
 

@@ -19,10 +19,10 @@ namespace {
 // Pictures decoded ahead of the clock while playing: enough to ride out a slow frame, few enough to keep
 // memory small at 1080p.
 constexpr size_t kFramesAhead = 6;
-// Decoded frames kept behind the playhead while seeking, so scrubbing back a little decodes nothing: about
-// eight 1080p pictures. A whole group of pictures (400 MiB at 1080p60) made the first seek after playing
-// wait seconds for fresh memory on a busy machine.
-constexpr size_t kKeptFrameBytes = size_t(64) << 20;
+// Decoded frames kept around the playhead while paused, at the size the view draws them: the two groups of
+// pictures of a 60 fps recording with a keyframe every 2 s take 330 MiB at 1280 × 720, 100 MiB at 720 × 405.
+// Larger views, or frames kept whole for a compositor (about 120 at 1080p), keep the nearest ones that fit.
+constexpr size_t kKeptFrameBytes = size_t(384) << 20;
 constexpr qint32 kPlayerTimescale = 60000;
 
 struct Superseded {};
@@ -149,15 +149,19 @@ struct Player::Engine {
         Open current;
         quint64 done = 0;
         quint64 exhausted = 0;
+        // The latest job after which the frames around the playhead were kept.
+        quint64 filled = 0;
         qint64 next = 0;
         for (;;) {
+            kept = current.source ? current.source->keptBytes() : 0;
             Job taken;
             {
                 std::unique_lock lock(mutex);
                 wake.wait(lock, [&] {
                     return stopping || job.generation != done
                         || (job.mode == Mode::Play && exhausted != job.generation
-                            && frames.size() + drawing < kFramesAhead);
+                            && frames.size() + drawing < kFramesAhead)
+                        || (job.mode != Mode::Play && filled != job.generation);
                 });
                 if (stopping) break;
                 taken = job;
@@ -169,11 +173,18 @@ struct Player::Engine {
             };
             try {
                 if (taken.item != current.item) open(current, taken.item);
+                if (done == generation && taken.mode != Mode::Play) {
+                    // Paused with nothing else to do: the frames around the playhead are decoded ahead of
+                    // the seeks that scrubbing brings.
+                    keepAround(current, taken, checkCancelled);
+                    filled = generation;
+                    continue;
+                }
                 if (!current.item || current.failed) {
                     if (taken.mode == Mode::Seek && current.item) post(&Player::onSeekFailed, generation);
                     done = exhausted = generation;
                 } else if (taken.mode == Mode::Seek) {
-                    current.source->setKeptBytes(kKeptFrameBytes);
+                    keepFrames(current);
                     const Time time = min(max(taken.time, Time::zero()), current.composition->duration());
                     const auto compositor = compositorOf(current.item);
                     // A picture near the time is shown while a long way is decoded to the exact one.
@@ -189,8 +200,10 @@ struct Player::Engine {
                         seeked(generation, {time, std::move(frame.image), frame.time});
                     }
                 } else if (taken.mode == Mode::Play) {
-                    // Playing moves forward only: the decoder's buffers are let go as the pictures are shown.
+                    // Playing moves forward only: the decoder's buffers are let go as the pictures are shown,
+                    // whole for the compositor and full screen.
                     current.source->setKeptBytes(0);
+                    current.source->setMaximumSize({});
                     if (done != generation) next = current.indexAt(taken.time);
                     done = generation;
                     const Time time = current.timeOf(next);
@@ -217,6 +230,33 @@ struct Player::Engine {
             }
         }
         drain(current.item);
+    }
+
+    // Keeps frames at the size the view draws them; whole for a compositor, which may zoom into them.
+    void keepFrames(Open& current)
+    {
+        QSize size;
+        {
+            std::lock_guard lock(mutex);
+            size = pictureSize;
+        }
+        current.source->setMaximumSize(compositorOf(current.item) ? QSize() : size);
+        current.source->setKeptBytes(kKeptFrameBytes);
+    }
+
+    void keepAround(Open& current, const Job& taken, const std::function<void()>& checkCancelled)
+    {
+        if (!current.item || current.failed) return;
+        try {
+            keepFrames(current);
+            const Time time = min(max(taken.time, Time::zero()), current.composition->duration());
+            current.source->keepAround(current.composition->sourceTime(time).value_or(Time::zero()), checkCancelled);
+        } catch (const PlatformError&) {
+            return; // the seek that needs a frame that cannot be read reports it
+        }
+        const quint64 generation = taken.generation;
+        QMetaObject::invokeMethod(
+            owner, [owner = owner, generation] { owner->onFramesKept(generation); }, Qt::QueuedConnection);
     }
 
     // Hands the source picture to the item's compositor; the drawn picture joins the frames ahead, completes
@@ -292,6 +332,9 @@ struct Player::Engine {
     std::condition_variable wake;
     bool stopping = false;
     Job job;
+    QSize pictureSize;
+    // Bytes of the frames kept around the playhead, as the worker last saw them.
+    std::atomic<size_t> kept{0};
     std::deque<Decoded> frames;
     // Pictures of playing handed to the compositor and not yet back.
     size_t drawing = 0;
@@ -549,6 +592,22 @@ void Player::onSeeked(quint64 generation, const Decoded& picture)
     if (playing_) startPlaying();
     notifyObservers();
     if (completion) completion(true);
+}
+
+void Player::setPictureSize(QSize size)
+{
+    std::lock_guard lock(engine_->mutex);
+    engine_->pictureSize = size;
+}
+
+size_t Player::keptFrameBytes() const
+{
+    return engine_->kept;
+}
+
+void Player::onFramesKept(quint64 generation)
+{
+    if (generation == generation_) Q_EMIT framesKept();
 }
 
 void Player::onNearby(quint64 generation, const QImage& picture)

@@ -22,9 +22,11 @@ namespace vesk::media {
 // reaches its time. A seek, a pause or a new item cancels every picture still being drawn for the old job.
 // Seeks are exact (the picture covering the time, and the current time exactly the one asked); a newer seek
 // or a new item completes an older seek with false. A seek that must decode a long way first shows the
-// nearest picture already decoded, or the keyframe it decodes from, and completes on the exact one. Playback stops at the item's forward end time and reports
-// playedToEnd once. Without a clock of its own the player plays the item's sound tracks mixed and follows
-// what is heard, or the system clock when no sound server answers. Main thread only.
+// nearest picture already decoded, or the keyframe it decodes from, and completes on the exact one. While
+// paused, the worker keeps the frames of the group of pictures around the playhead and of the one before it,
+// so scrubbing there decodes nothing; playing or another item lets them go. Playback stops at the item's
+// forward end time and reports playedToEnd once. Without a clock of its own the player plays the item's sound
+// tracks mixed and follows what is heard, or the system clock when no sound server answers. Main thread only.
 class Player : public QObject {
     Q_OBJECT
 public:
@@ -46,6 +48,13 @@ public:
     // The picture shown now; null before the first one is read.
     const QImage& currentFrame() const { return frame_; }
 
+    // Pictures shown while paused fit inside `size`, the pixels of the view that draws them, and so do the
+    // frames kept around the playhead for scrubbing; an empty size keeps them whole. Pictures drawn by the
+    // item's compositor stay whole. Takes effect from the next seek.
+    void setPictureSize(QSize size);
+    // Memory taken by the frames kept around the playhead while paused; none while playing or without an item.
+    size_t keptFrameBytes() const;
+
     // Loudness of the sound from 0 to 1, and muting, as the player view sets them.
     float volume() const { return volume_; }
     void setVolume(float volume);
@@ -60,6 +69,8 @@ Q_SIGNALS:
     void frameChanged();
     void rateChanged();
     void playedToEnd(vesk::media::PlayerItem* item);
+    // The frames around the playhead are kept: seeks near it, also back across a keyframe, need no decoding.
+    void framesKept();
 
 private:
     struct Engine;
@@ -79,6 +90,7 @@ private:
     void onLoaded(const std::shared_ptr<PlayerItem>& item, const std::optional<Composition>& composition);
     void onSeeked(quint64 generation, const Decoded& picture);
     void onNearby(quint64 generation, const QImage& picture);
+    void onFramesKept(quint64 generation);
     void onSeekFailed(quint64 generation);
     void show(const QImage& image, const Time& source);
     Time endTime() const;

@@ -122,6 +122,7 @@ void PlayerView::setPlayer(media::Player* player)
         }));
         connections_.append(connect(player_, &media::Player::frameChanged, this, &PlayerView::refreshTime));
         volume_->setValue(int(player_->volume() * 100 + 0.5));
+        player_->setPictureSize(devicePixels());
     }
     refreshControls();
     update();
@@ -176,6 +177,12 @@ void PlayerView::paintEvent(QPaintEvent*)
 void PlayerView::resizeEvent(QResizeEvent*)
 {
     layoutControls();
+    if (player_) player_->setPictureSize(devicePixels());
+}
+
+QSize PlayerView::devicePixels() const
+{
+    return (QSizeF(size()) * devicePixelRatioF()).toSize();
 }
 
 void PlayerView::layoutControls()

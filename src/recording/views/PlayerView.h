@@ -43,6 +43,8 @@ private:
     void toggleFullScreen();
     void showControls();
     void layoutControls();
+    // What the player's pictures are drawn into: no larger pictures are needed while paused.
+    QSize devicePixels() const;
 
     QPointer<media::Player> player_;
     QList<QMetaObject::Connection> connections_;
