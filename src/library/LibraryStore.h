@@ -101,7 +101,10 @@ private:
         QByteArray afterText;
         std::optional<QByteArray> beforeText;
 
-        QList<QByteArray> encode() const;
+        // The bytes the sorted-key encoder writes, in two parts that share the texts instead of copying them:
+        // the index texts, known before the files are staged, then the rest.
+        QList<QByteArrayView> head() const;
+        QByteArray tail() const;
         static Journal decode(const QByteArray& bytes);
     };
 
