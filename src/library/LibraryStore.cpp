@@ -202,6 +202,14 @@ void LibraryStore::checkIndex(const QString& sentence) const
     if (!unchanged) throw VeskError(sentence);
 }
 
+void LibraryStore::replaceExpectedIndex(const QByteArray& index, const std::optional<QByteArray>& text)
+{
+    if (expectedIndex_) spareIndex_ = std::move(*expectedIndex_);
+    if (expectedIndexText_) spareIndexText_ = std::move(*expectedIndexText_);
+    expectedIndex_ = index;
+    expectedIndexText_ = text;
+}
+
 void LibraryStore::reach(const Step& step) const
 {
     if (checkpoint) checkpoint(step);
@@ -252,14 +260,13 @@ std::optional<QString> LibraryStore::commit(const QList<CaptureItem>& items, con
     QList<QString> names;
     for (const Change& change : changes) names.append(change.name);
     if (!namesAreDistinctAndValid(names)) throw VeskError(QStringLiteral("This capture has an invalid library filename."));
-    const QByteArray after = CaptureItem::encodeIndex(items);
+    const QByteArray after = CaptureItem::encodeIndex(items, std::move(spareIndex_));
 
     if (changes.isEmpty()) {
         reach(Step::index());
         checkIndex(QStringLiteral("The library changed outside Vesk. Reopen Vesk before saving."));
         Files::writeAtomically(path(indexName), after);
-        expectedIndex_ = after;
-        expectedIndexText_.reset();
+        replaceExpectedIndex(after, std::nullopt);
         return std::nullopt;
     }
 
@@ -279,6 +286,8 @@ std::optional<QString> LibraryStore::commit(const QList<CaptureItem>& items, con
             Json::appendBase64(*expectedIndexText_, *expectedIndex_);
         }
         journal.beforeText = expectedIndexText_;
+        journal.afterText = std::move(spareIndexText_);
+        journal.afterText.resize(0);
         Json::appendBase64(journal.afterText, after);
         stage(changes, journal);
     } catch (const std::exception& failure) {
@@ -311,8 +320,7 @@ std::optional<QString> LibraryStore::commit(const QList<CaptureItem>& items, con
         }
         failSave(failure);
     }
-    expectedIndex_ = after;
-    expectedIndexText_ = journal.afterText;
+    replaceExpectedIndex(after, journal.afterText);
 
     try {
         finish(journal);
