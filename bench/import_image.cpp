@@ -10,6 +10,7 @@
 #include "library/ThumbnailStore.h"
 #include "platform/ImageInput.h"
 #include "platform/Platform.h"
+#include "platform/ProcessMemory.h"
 #include "platform/UserDefaults.h"
 
 #include "Measure.h"
@@ -106,6 +107,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    ProcessMemory::configure(); // the heap as the app sets it up: large blocks get fresh memory of their own
     Platform::installDefaults();
     installFeatureHooks();
     ImageInput::raiseAllocationLimit();

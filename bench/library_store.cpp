@@ -7,6 +7,7 @@
 #include "library/Files.h"
 #include "library/LibraryStore.h"
 #include "library/UuidText.h"
+#include "platform/ProcessMemory.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -95,6 +96,7 @@ void report(const char* what, const Figure& figure, const Figure& floor)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    ProcessMemory::configure(); // the heap as the app sets it up: large blocks get fresh memory of their own
     const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 15;
     std::mt19937 random(7);
     QTemporaryDir root;

@@ -2,6 +2,7 @@
 
 #include "library/UuidText.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace vesk {
@@ -59,16 +60,21 @@ CaptureItem CaptureItem::fromJson(const Json::Sorted& object)
     return item;
 }
 
-QByteArray CaptureItem::encodeIndex(const QList<CaptureItem>& items)
+QByteArray CaptureItem::encodeIndex(const QList<CaptureItem>& items, QByteArray buffer)
 {
     // Written directly, keys in sorted order: building JSON values for a large library first cost most of
     // a save. The bytes are those `toJson` and `Json::encode` give.
-    QByteArray out;
+    QByteArray out = std::move(buffer);
+    out.resize(0);
     qsizetype estimate = 2;
+    qsizetype longest = 0;
     for (const CaptureItem& item : items) {
         estimate += 200 + item.title.size() + item.filename.size() + item.recognizedText.size();
+        longest = std::max({longest, item.title.size(), item.filename.size(), item.recognizedText.size()});
     }
-    out.reserve(estimate);
+    // Room too for the worst case of the text written last, which appending makes before it knows the real
+    // length: growing the buffer would copy the whole index into fresh memory.
+    out.reserve(estimate + 6 * longest);
     const auto boolean = [](bool value) { return value ? "true" : "false"; };
     out += '[';
     for (const CaptureItem& item : items) {

@@ -33,8 +33,8 @@ struct CaptureItem {
     // Strict: every key but "imageRevision" must be present with exactly its JSON type; other keys are ignored.
     static CaptureItem fromJson(const Json::Sorted& object);
 
-    // The index bytes: a compact JSON array with sorted keys.
-    static QByteArray encodeIndex(const QList<CaptureItem>& items);
+    // The index bytes: a compact JSON array with sorted keys; written into `buffer`'s memory when it has room.
+    static QByteArray encodeIndex(const QList<CaptureItem>& items, QByteArray buffer = {});
     static QList<CaptureItem> decodeIndex(const QByteArray& bytes);
 };
 

@@ -259,6 +259,11 @@ Files::PreparedWrite::~PreparedWrite()
     if (!committed_) ::unlink(encoded(temporary_).constData());
 }
 
+void Files::PreparedWrite::append(QByteArrayView bytes)
+{
+    writeFully(fd_, bytes.data(), bytes.size(), path_);
+}
+
 void Files::PreparedWrite::commit(bool flushFolder)
 {
     syncDescriptor(fd_, path_);

@@ -60,6 +60,8 @@ public:
         PreparedWrite(const PreparedWrite&) = delete;
         PreparedWrite& operator=(const PreparedWrite&) = delete;
 
+        // More bytes after those already written, for content whose end is known only later.
+        void append(QByteArrayView bytes);
         // `flushFolder` false leaves the folder's flush to a caller that puts several files into one folder
         // and flushes it once after the last.
         void commit(bool flushFolder = true);

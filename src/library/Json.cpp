@@ -1,5 +1,8 @@
 #include "library/Json.h"
 
+#include <array>
+#include <cstring>
+
 namespace vesk::Json {
 
 namespace {
@@ -146,6 +149,33 @@ void appendNumber(QByteArray& out, double number)
     }
 }
 
+void appendBase64(QByteArray& out, QByteArrayView bytes)
+{
+    // Large indexes go into every save's journal twice: two output characters come from one look-up of 12 bits.
+    static const std::array<std::array<char, 2>, 4096> pairs = [] {
+        static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::array<std::array<char, 2>, 4096> table{};
+        for (std::size_t i = 0; i < table.size(); ++i) table[i] = {alphabet[i >> 6], alphabet[i & 63]};
+        return table;
+    }();
+    const qsizetype start = out.size();
+    out.resize(start + (bytes.size() + 2) / 3 * 4);
+    char* at = out.data() + start;
+    const auto* in = reinterpret_cast<const uchar*>(bytes.data());
+    const uchar* const whole = in + bytes.size() / 3 * 3;
+    for (; in != whole; in += 3, at += 4) {
+        const std::uint32_t group = std::uint32_t(in[0]) << 16 | std::uint32_t(in[1]) << 8 | in[2];
+        std::memcpy(at, pairs[group >> 12].data(), 2);
+        std::memcpy(at + 2, pairs[group & 0xfff].data(), 2);
+    }
+    const qsizetype rest = bytes.size() % 3;
+    if (rest == 0) return;
+    const std::uint32_t group = std::uint32_t(in[0]) << 16 | (rest == 2 ? std::uint32_t(in[1]) << 8 : 0);
+    std::memcpy(at, pairs[group >> 12].data(), 2);
+    at[2] = rest == 2 ? pairs[group & 0xfff][0] : '=';
+    at[3] = '=';
+}
+
 void throwWrongType(const char* key, const char* expected)
 {
     throw VeskError(QStringLiteral("The value \"%1\" must be %2.").arg(QString::fromUtf8(key), QString::fromUtf8(expected)));
@@ -158,7 +188,9 @@ void throwMissing(const char* key)
 
 QString base64Text(const QByteArray& bytes)
 {
-    return QString::fromLatin1(bytes.toBase64());
+    QByteArray text;
+    appendBase64(text, bytes);
+    return QString::fromLatin1(text);
 }
 
 std::optional<QByteArray> decodeBase64(const QString& text)

@@ -3,6 +3,7 @@
 #include "library/VeskError.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QUuid>
 
@@ -34,6 +35,8 @@ QByteArray encode(Ordered value);
 void appendString(QByteArray& out, const QString& text);
 // A whole double is written as an integer (below 1e15), as `encode` does; a non-finite one is refused.
 void appendNumber(QByteArray& out, double number);
+// Standard padded base64 of the bytes, as QByteArray::toBase64 writes it; into a buffer the caller may reuse.
+void appendBase64(QByteArray& out, QByteArrayView bytes);
 
 [[noreturn]] void throwWrongType(const char* key, const char* expected);
 // "The required value "<key>" is missing."

@@ -87,11 +87,17 @@ LibraryStore::Step LibraryStore::Step::index()
     return {Kind::index, {}};
 }
 
-QList<QByteArray> LibraryStore::Journal::encode() const
+QList<QByteArrayView> LibraryStore::Journal::head() const
 {
-    // The bytes the sorted-key encoder writes, in pieces that share the index texts instead of copying them.
     // The two index copies go in as base64 text, which needs no escaping: for a large library, running them
     // through the encoder would dominate the cost of a save.
+    QList<QByteArrayView> pieces{"{\"after\":\"", afterText};
+    if (beforeText) pieces << "\",\"before\":\"" << *beforeText;
+    return pieces;
+}
+
+QByteArray LibraryStore::Journal::tail() const
+{
     Json::Sorted list = Json::Sorted::array();
     for (const Entry& entry : entries) {
         Json::Sorted line;
@@ -100,12 +106,8 @@ QList<QByteArray> LibraryStore::Journal::encode() const
         line["removes"] = entry.removes;
         list.push_back(std::move(line));
     }
-    const QByteArray tail = "\",\"entries\":" + Json::encode(list) + ",\"trash\":" + (trash ? "true" : "false") +
-                            ",\"version\":" + QByteArray::number(version) + '}';
-    QList<QByteArray> pieces{QByteArrayLiteral("{\"after\":\""), afterText};
-    if (beforeText) pieces << QByteArrayLiteral("\",\"before\":\"") << *beforeText;
-    pieces << tail;
-    return pieces;
+    return "\",\"entries\":" + Json::encode(list) + ",\"trash\":" + (trash ? "true" : "false") + ",\"version\":" +
+           QByteArray::number(version) + '}';
 }
 
 LibraryStore::Journal LibraryStore::Journal::decode(const QByteArray& bytes)
@@ -200,6 +202,14 @@ void LibraryStore::checkIndex(const QString& sentence) const
     if (!unchanged) throw VeskError(sentence);
 }
 
+void LibraryStore::replaceExpectedIndex(const QByteArray& index, const std::optional<QByteArray>& text)
+{
+    if (expectedIndex_) spareIndex_ = std::move(*expectedIndex_);
+    if (expectedIndexText_) spareIndexText_ = std::move(*expectedIndexText_);
+    expectedIndex_ = index;
+    expectedIndexText_ = text;
+}
+
 void LibraryStore::reach(const Step& step) const
 {
     if (checkpoint) checkpoint(step);
@@ -250,14 +260,13 @@ std::optional<QString> LibraryStore::commit(const QList<CaptureItem>& items, con
     QList<QString> names;
     for (const Change& change : changes) names.append(change.name);
     if (!namesAreDistinctAndValid(names)) throw VeskError(QStringLiteral("This capture has an invalid library filename."));
-    const QByteArray after = CaptureItem::encodeIndex(items);
+    const QByteArray after = CaptureItem::encodeIndex(items, std::move(spareIndex_));
 
     if (changes.isEmpty()) {
         reach(Step::index());
         checkIndex(QStringLiteral("The library changed outside Vesk. Reopen Vesk before saving."));
         Files::writeAtomically(path(indexName), after);
-        expectedIndex_ = after;
-        expectedIndexText_.reset();
+        replaceExpectedIndex(after, std::nullopt);
         return std::nullopt;
     }
 
@@ -272,9 +281,14 @@ std::optional<QString> LibraryStore::commit(const QList<CaptureItem>& items, con
     std::optional<Files::PreparedWrite> index;
     try {
         index.emplace(path(indexName), QList<QByteArrayView>{after});
-        if (expectedIndex_ && !expectedIndexText_) expectedIndexText_ = expectedIndex_->toBase64();
+        if (expectedIndex_ && !expectedIndexText_) {
+            expectedIndexText_.emplace();
+            Json::appendBase64(*expectedIndexText_, *expectedIndex_);
+        }
         journal.beforeText = expectedIndexText_;
-        journal.afterText = after.toBase64();
+        journal.afterText = std::move(spareIndexText_);
+        journal.afterText.resize(0);
+        Json::appendBase64(journal.afterText, after);
         stage(changes, journal);
     } catch (const std::exception& failure) {
         failSave(failure);
@@ -306,8 +320,7 @@ std::optional<QString> LibraryStore::commit(const QList<CaptureItem>& items, con
         }
         failSave(failure);
     }
-    expectedIndex_ = after;
-    expectedIndexText_ = journal.afterText;
+    replaceExpectedIndex(after, journal.afterText);
 
     try {
         finish(journal);
@@ -324,6 +337,9 @@ void LibraryStore::stage(const QList<Change>& changes, Journal& journal) const
     const QString proposed = Files::join(pending, proposedName);
     Files::createPrivateDirectories(originals);
     Files::createPrivateDirectories(proposed);
+    // The index texts are nearly all of the journal: they go to its temporary file first and are on their
+    // way to disk while the files are staged. The journal takes its name only once it is complete.
+    Files::PreparedWrite record(Files::join(pending, journalName), journal.head());
     for (const Change& change : changes) {
         const QString target = path(change.name);
         const Entry entry{change.name, Files::regularFileExists(target), change.kind == Change::Kind::remove};
@@ -349,8 +365,8 @@ void LibraryStore::stage(const QList<Change>& changes, Journal& journal) const
     const bool backedUp = std::any_of(journal.entries.cbegin(), journal.entries.cend(), [](const Entry& entry) { return entry.hadOriginal; });
     if (backedUp) Files::syncDirectory(originals);
     Files::syncDirectory(proposed);
-    const QList<QByteArray> pieces = journal.encode();
-    Files::writeAtomically(Files::join(pending, journalName), QList<QByteArrayView>(pieces.begin(), pieces.end()));
+    record.append(journal.tail());
+    record.commit();
     Files::syncDirectory(directory_);
 }
 

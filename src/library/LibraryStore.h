@@ -101,7 +101,10 @@ private:
         QByteArray afterText;
         std::optional<QByteArray> beforeText;
 
-        QList<QByteArray> encode() const;
+        // The bytes the sorted-key encoder writes, in two parts that share the texts instead of copying them:
+        // the index texts, known before the files are staged, then the rest.
+        QList<QByteArrayView> head() const;
+        QByteArray tail() const;
         static Journal decode(const QByteArray& bytes);
     };
 
@@ -112,6 +115,8 @@ private:
     QString pendingPath() const;
     std::optional<QByteArray> currentIndex() const;
     void checkIndex(const QString& sentence) const;
+    // After a commit wrote `index`; `text` is its base64 text when the commit made it.
+    void replaceExpectedIndex(const QByteArray& index, const std::optional<QByteArray>& text);
     void reach(const Step& step) const;
 
     void stage(const QList<Change>& changes, Journal& journal) const;
@@ -133,6 +138,10 @@ private:
     std::optional<QByteArray> expectedIndex_;
     // The base64 text of `expectedIndex_` once a commit has made it.
     std::optional<QByteArray> expectedIndexText_;
+    // The memory of the index and its text a commit replaced, reused by the next commit: for a large library,
+    // taking fresh memory for them costs more than writing them.
+    QByteArray spareIndex_;
+    QByteArray spareIndexText_;
     bool loaded_ = false;
 };
 

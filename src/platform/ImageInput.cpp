@@ -1,5 +1,7 @@
 #include "platform/ImageInput.h"
 
+#include "platform/PngDecoder.h"
+
 #include <QBuffer>
 #include <QColorSpace>
 #include <QFile>
@@ -14,6 +16,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <variant>
 
 namespace vesk {
 
@@ -38,10 +41,11 @@ QSize boundedSize(QSize size, int maxPixelSize)
     return QSize(std::max(1, qRound(size.width() * k)), std::max(1, qRound(size.height() * k)));
 }
 
-std::optional<QImage> finish(QImage image, int maxPixelSize)
+// `stored` is the picture's own size when a reader handed it over already reduced.
+std::optional<QImage> finish(QImage image, int maxPixelSize, std::optional<QSize> stored = std::nullopt)
 {
     if (image.isNull()) return std::nullopt;
-    const QSize target = boundedSize(image.size(), maxPixelSize);
+    const QSize target = boundedSize(stored.value_or(image.size()), maxPixelSize);
     if (target != image.size()) image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     image.convertTo(QImage::Format_ARGB32_Premultiplied);
     const QColorSpace space = image.colorSpace();
@@ -142,7 +146,13 @@ std::optional<QImage> decodeHeif(const QByteArray& bytes, int maxPixelSize)
 
 std::optional<QImage> decodeDevice(QIODevice& device, int maxPixelSize)
 {
-    if (isHeif(device.peek(64))) return decodeHeif(device.readAll(), maxPixelSize);
+    const QByteArray head = device.peek(64);
+    if (isHeif(head)) return decodeHeif(device.readAll(), maxPixelSize);
+    if (PngDecoder::recognizes(head)) {
+        std::variant<PngDecoder::Decoded, PngDecoder::Failure> decoded = PngDecoder::decode(device, maxPixelSize);
+        if (auto* png = std::get_if<PngDecoder::Decoded>(&decoded)) return finish(std::move(png->image), maxPixelSize, png->stored);
+        if (std::get<PngDecoder::Failure>(decoded) != PngDecoder::Failure::declined) return std::nullopt;
+    }
     return readWithQt(device, maxPixelSize);
 }
 

@@ -74,3 +74,17 @@ TEST(Json, Base64IsStrict)
         EXPECT_EQ(Json::decodeBase64(QString::fromUtf8(bad)), std::nullopt) << bad;
     }
 }
+
+TEST(Json, Base64WritesWhatQtWrites)
+{
+    // Every byte value, and every length's padding, appended after what the buffer already holds.
+    QByteArray bytes;
+    for (int i = 0; i < 256; ++i) bytes += char(i);
+    for (int i = 0; i < 256; ++i) bytes += char(255 - i);
+    for (const qsizetype length : {0, 1, 2, 3, 4, 5, 511, 512}) {
+        const QByteArray part = bytes.left(length);
+        QByteArray out("head:");
+        Json::appendBase64(out, part);
+        EXPECT_EQ(out, "head:" + part.toBase64()) << length;
+    }
+}
