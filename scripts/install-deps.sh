@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   # build and tests
-  build-essential pkg-config cmake ninja-build ccache libgtest-dev libgmock-dev libbenchmark-dev
+  build-essential pkg-config cmake ninja-build ccache lld libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool pulseaudio pulseaudio-utils ffmpeg dbus-daemon openssl stress-ng
   # documents of other programs for the end-to-end tests: a Tk text, an xterm
   python3-tk xterm

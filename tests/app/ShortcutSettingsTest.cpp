@@ -191,7 +191,7 @@ TEST(ShortcutButtonTest, KeyCaps)
         EXPECT_GE(caps[index].width(), 22);
         EXPECT_DOUBLE_EQ(caps[index].height(), 22);
         EXPECT_DOUBLE_EQ(caps[index].top(), 6);
-        if (index) EXPECT_DOUBLE_EQ(caps[index].left(), caps[index - 1].right() + 4);
+        if (index) { EXPECT_DOUBLE_EQ(caps[index].left(), caps[index - 1].right() + 4); }
     }
     EXPECT_NEAR(caps.first().left(), 300 - caps.last().right(), 1e-9) << "the row is centred";
 

@@ -335,7 +335,7 @@ TEST_P(OwnWindows, TheStillHoldsWhatLiesUnderVesksWindows)
     }
     ASSERT_EQ(still.image.size(), still.place.size());
     EXPECT_EQ(differences(still.image, reference.copy(still.place), still.place.topLeft()), std::string());
-    if (std::string(GetParam().name) == "Text") EXPECT_EQ(clipboard, QStringLiteral("TEXT ") + words);
+    if (std::string(GetParam().name) == "Text") { EXPECT_EQ(clipboard, QStringLiteral("TEXT ") + words); }
 }
 
 INSTANTIATE_TEST_SUITE_P(

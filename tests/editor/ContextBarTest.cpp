@@ -108,7 +108,7 @@ TEST(ContextBarContent, EveryToolChoosesItsGroupWithoutASelection)
         EXPECT_FALSE(content.selectionButtons);
         EXPECT_EQ(content.zoomGroup, c.tool == EditTool::magnify);
         EXPECT_EQ(content.widthMenu, c.group == Group::marking && c.tool != EditTool::highlight);
-        if (c.group == Group::hint) EXPECT_EQ(content.note, EditTools::hint(c.tool));
+        if (c.group == Group::hint) { EXPECT_EQ(content.note, EditTools::hint(c.tool)); }
     }
     doc->selectTool(EditTool::pixelate);
     EXPECT_EQ(ContextBarContent::of(*doc).note, QStringLiteral("Use solid cover for private information"));

@@ -163,7 +163,7 @@ TEST_F(ProjectFile, HostileProjectFilesAreRefusedWithTheirSentenceAndLeftAsTheyW
         EXPECT_EQ(doc->refusedProject()->reason, c.reason);
         EXPECT_TRUE(doc->info().startsWith(doc->refusedProject()->reason));
         EXPECT_EQ(doc->base().size(), QSize(100, 80));
-        if (before.isFile() && !before.isSymLink()) EXPECT_EQ(Files::readAll(path), bytes);
+        if (before.isFile() && !before.isSymLink()) { EXPECT_EQ(Files::readAll(path), bytes); }
     }
     clear();
     EXPECT_FALSE(document(100, 80, write(withText(Annotation::maximumTextLength)))->refusedProject());

@@ -120,7 +120,7 @@ TEST_F(EditorViewParts, EveryToolHasItsTitleHelpSymbolKeyAndSelectedLook)
         selectedWhileCurrent.sort();
         // The More button and its rows never look selected.
         EXPECT_EQ(selectedFaces(), selectedWhileCurrent);
-        if (place != QLatin1String("bar") && place != QLatin1String("More")) EXPECT_TRUE(button->checkmarkShown());
+        if (place != QLatin1String("bar") && place != QLatin1String("More")) { EXPECT_TRUE(button->checkmarkShown()); }
         const QString shapes = bar().menuButton(MarkupToolbar::shapesTitle)->symbol();
         EXPECT_EQ(shapes, place == QLatin1String("Shapes") ? QString::fromUtf8(face.symbol) : QStringLiteral("square.on.circle"));
         const QString cover = bar().menuButton(MarkupToolbar::coverTitle)->symbol();

@@ -253,7 +253,7 @@ TEST_F(InspectorColumn, ResizeIsEnabledForWholeNumbersOnly)
 TEST_F(InspectorColumn, ResizeRefusesWidthsOutsideTheImageLimits)
 {
     // 4294967297 is 2^32 + 1: narrowed to 32 bits it would read as 1.
-    for (const QString text : {QStringLiteral("0"), QStringLiteral("-5"), QStringLiteral("40000"), QStringLiteral("4294967297")}) {
+    for (const QString& text : {QStringLiteral("0"), QStringLiteral("-5"), QStringLiteral("40000"), QStringLiteral("4294967297")}) {
         doc->setInfo(QString());
         typeWidth(text);
         page()->resizeButton()->click();
@@ -351,7 +351,7 @@ TEST_F(InspectorColumn, WidthFieldResizesTheBoxFromItsCorner)
     EXPECT_EQ(doc->annotations().first().end, QPointF(510, 220));
     EXPECT_EQ(undoDepth(), 1);
 
-    for (const QString text : {QStringLiteral("0"), QStringLiteral("40000"), QStringLiteral("4294967797")}) {
+    for (const QString& text : {QStringLiteral("0"), QStringLiteral("40000"), QStringLiteral("4294967797")}) {
         enter(text);
         EXPECT_EQ(doc->annotations().first().end, QPointF(510, 220)) << text.toStdString();
         EXPECT_EQ(undoDepth(), 1);

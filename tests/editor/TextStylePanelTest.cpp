@@ -72,7 +72,7 @@ TEST(TextStylePreview, DrawsTheSampleOnTheGreyBlueGroundAtTwiceTheDensity)
         EXPECT_EQ(preview.pixelColor(119, 63), QColor(209, 217, 222));
         const bool light = appearance == TextAppearance::dark || appearance == TextAppearance::outline
             || appearance == TextAppearance::shadow;
-        if (light) EXPECT_GT(pixelsNear(preview, Qt::white), 20) << "white sample text";
+        if (light) { EXPECT_GT(pixelsNear(preview, Qt::white), 20) << "white sample text"; }
     }
     EXPECT_GT(pixelsNear(TextStylePanel::preview(TextAppearance::plain), Qt::black), 20);
     EXPECT_EQ(pixelsNear(TextStylePanel::preview(TextAppearance::plain), Qt::white), 0);

@@ -320,7 +320,7 @@ TEST_F(RecorderTest, SavedFilesEnterTheLibraryUnderTheirTitles)
         }
         EXPECT_EQ(titles, c.expected);
         EXPECT_EQ(libraryShown, c.libraryShown);
-        if (c.warning) EXPECT_EQ(model.status(), *c.warning);
+        if (c.warning) { EXPECT_EQ(model.status(), *c.warning); }
         EXPECT_TRUE(workFolders().isEmpty());
     }
 }

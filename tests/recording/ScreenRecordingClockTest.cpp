@@ -29,7 +29,7 @@ TEST(ScreenRecordingClock, ReadersSeeNoTimeOrTheFirstWhileFramesArrive)
     });
     for (int i = 0; i < 2000; ++i) {
         const auto first = clock.firstFrameTime();
-        if (first) ASSERT_EQ(*first, 1.0);
+        if (first) { ASSERT_EQ(*first, 1.0); }
     }
     stream.join();
     EXPECT_EQ(clock.firstFrameTime(), 1.0);

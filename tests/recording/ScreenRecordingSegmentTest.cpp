@@ -317,14 +317,14 @@ TEST_F(ScreenRecordingSegmentTest, CursorAndCameraTroubleLeavesAUsablePartWithOn
         EXPECT_EQ(finished->value->warning, c.warning) << c.name;
         const QString cursorPath = RecordingPointerStore::cursorPath(part->url());
         EXPECT_EQ(QFile::exists(cursorPath), c.cursorFile) << c.name;
-        if (c.cursorFile) EXPECT_TRUE(RecordingPointerStore::load(part->url()).has_value()) << c.name;
+        if (c.cursorFile) { EXPECT_TRUE(RecordingPointerStore::load(part->url()).has_value()) << c.name; }
         EXPECT_EQ(finished->value->camera.has_value(), c.keepsCamera) << c.name;
         if (c.keepsCamera) {
             EXPECT_EQ(*finished->value->camera,
                       (RecordingPart::Camera{cameras[0]->url(), 7'000'000'000, 100'000'000'000, CameraOverlayOptions{}}))
                 << c.name;
         }
-        if (c.camera && !c.keepsCamera) EXPECT_FALSE(QFile::exists(cameras[0]->url())) << c.name << ": clip deleted";
+        if (c.camera && !c.keepsCamera) { EXPECT_FALSE(QFile::exists(cameras[0]->url())) << c.name << ": clip deleted"; }
     }
 }
 

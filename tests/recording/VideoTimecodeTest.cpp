@@ -70,7 +70,7 @@ TEST(VideoTimecode, ParsesOneToThreePieces)
     for (const auto& c : cases) {
         const std::optional<double> parsed = VideoTimecode::parse(QString::fromLatin1(c.text));
         EXPECT_EQ(parsed.has_value(), c.seconds.has_value()) << c.text;
-        if (parsed && c.seconds) EXPECT_DOUBLE_EQ(*parsed, *c.seconds) << c.text;
+        if (parsed && c.seconds) { EXPECT_DOUBLE_EQ(*parsed, *c.seconds) << c.text; }
     }
 }
 

@@ -101,7 +101,7 @@ TEST_F(CloudViewTest, TheStorageWarningStartsAtNinetyPercentAndAFullQuotaFillsTh
         view.flush();
         QLabel* title = view.storageNotice()->warningTitle();
         EXPECT_EQ(title->isVisibleTo(&view), !c.title.isEmpty()) << c.used;
-        if (!c.title.isEmpty()) EXPECT_EQ(title->text(), c.title) << c.used;
+        if (!c.title.isEmpty()) { EXPECT_EQ(title->text(), c.title) << c.used; }
         EXPECT_EQ(view.usageBar()->value(), c.bar) << c.used;
     }
     EXPECT_EQ(view.usageTitle()->text(), QStringLiteral("150 bytes of 100 bytes used"));

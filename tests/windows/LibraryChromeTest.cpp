@@ -364,7 +364,7 @@ TEST_F(LibraryChromeTest, TheRecordingBannerFollowsItsStateTable)
         EXPECT_EQ(RecordingBanner::row(c.finalizing, c.transition, c.paused), c.row) << label;
         EXPECT_EQ(banner->progress()->isVisible(), c.progress) << label;
         EXPECT_EQ(banner->symbol()->isVisible(), !c.progress) << label;
-        if (!c.progress) EXPECT_EQ(banner->symbol()->property("vesk.symbol").toString().toStdString(), c.symbol) << label;
+        if (!c.progress) { EXPECT_EQ(banner->symbol()->property("vesk.symbol").toString().toStdString(), c.symbol) << label; }
         EXPECT_EQ(banner->statusText()->text(), c.text) << label;
         EXPECT_EQ(banner->elapsed()->isVisible(), c.controls) << label;
         for (QPushButton* button : {banner->restartButton(), banner->pauseButton(), banner->stopButton()}) {

@@ -33,14 +33,13 @@ std::optional<xcb_window_t> topLevelOf(XcbConnection& x, xcb_window_t window)
     }
 }
 
-// The key that gives Shift on this keyboard; none when no key does.
-std::optional<xcb_keycode_t> shiftKey(xcb_connection_t* c)
+// The key that gives Shift on this keyboard; XCB_NO_SYMBOL (never a real key code) when no key does.
+xcb_keycode_t shiftKey(xcb_connection_t* c)
 {
     xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c);
-    if (!symbols) return std::nullopt;
+    if (!symbols) return XCB_NO_SYMBOL;
     xcb_keycode_t* keycodes = xcb_key_symbols_get_keycode(symbols, XK_Shift_L);
-    std::optional<xcb_keycode_t> key;
-    if (keycodes && keycodes[0] != XCB_NO_SYMBOL) key = keycodes[0];
+    const xcb_keycode_t key = keycodes ? keycodes[0] : XCB_NO_SYMBOL;
     std::free(keycodes);
     xcb_key_symbols_free(symbols);
     return key;
@@ -92,14 +91,13 @@ bool XTestScrollPoster::scroll(QPoint rootPixel, quint32 window, Direction direc
     // The server moves the pointer before it answers the next request: what lies under it now takes the wheel.
     const bool onTarget = pointerNow()->child == *topLevel;
     const quint8 button = direction == Direction::right ? wheelRight : wheelDown;
-    const std::optional<xcb_keycode_t> shift =
-        direction == Direction::shiftedRight ? shiftKey(c) : std::optional<xcb_keycode_t>();
-    if (onTarget && shift) requests.append(fake(XCB_KEY_PRESS, *shift, {}));
+    const xcb_keycode_t shift = direction == Direction::shiftedRight ? shiftKey(c) : XCB_NO_SYMBOL;
+    if (onTarget && shift != XCB_NO_SYMBOL) requests.append(fake(XCB_KEY_PRESS, shift, {}));
     for (int i = 0; onTarget && i < notches; ++i) {
         requests.append(fake(XCB_BUTTON_PRESS, button, {}));
         requests.append(fake(XCB_BUTTON_RELEASE, button, {}));
     }
-    if (onTarget && shift) requests.append(fake(XCB_KEY_RELEASE, *shift, {}));
+    if (onTarget && shift != XCB_NO_SYMBOL) requests.append(fake(XCB_KEY_RELEASE, shift, {}));
     requests.append(fake(XCB_MOTION_NOTIFY, 0, home));
     xcb_flush(c);
     for (const xcb_void_cookie_t request : requests) x.check(xcb_request_check(c, request), "post a scroll event");

@@ -26,23 +26,6 @@ namespace vesk::media {
 
 namespace {
 
-struct LiqAttrFreer {
-    void operator()(liq_attr* attr) const { liq_attr_destroy(attr); }
-};
-struct LiqImageFreer {
-    void operator()(liq_image* image) const { liq_image_destroy(image); }
-};
-struct LiqResultFreer {
-    void operator()(liq_result* result) const { liq_result_destroy(result); }
-};
-struct LiqHistogramFreer {
-    void operator()(liq_histogram* histogram) const { liq_histogram_destroy(histogram); }
-};
-using LiqAttr = std::unique_ptr<liq_attr, LiqAttrFreer>;
-using LiqImage = std::unique_ptr<liq_image, LiqImageFreer>;
-using LiqResult = std::unique_ptr<liq_result, LiqResultFreer>;
-using LiqHistogram = std::unique_ptr<liq_histogram, LiqHistogramFreer>;
-
 [[noreturn]] void gifQuantizeFailed()
 {
     throw PlatformError(QStringLiteral("Could not reduce the colours of a GIF frame."));
@@ -148,14 +131,32 @@ void putPixels(QByteArray& out, const std::vector<unsigned char>& pixels, int bi
     out.append(char(0));
 }
 
-struct EncodedGifFrame {
-    QByteArray bytes;
-    std::exception_ptr error;
-};
-
 } // namespace
 
+// The types of its members are nested here, not file-local: the state belongs to a class seen by other files.
 struct GifWriter::State {
+    struct LiqAttrFreer {
+        void operator()(liq_attr* attr) const { liq_attr_destroy(attr); }
+    };
+    struct LiqImageFreer {
+        void operator()(liq_image* image) const { liq_image_destroy(image); }
+    };
+    struct LiqResultFreer {
+        void operator()(liq_result* result) const { liq_result_destroy(result); }
+    };
+    struct LiqHistogramFreer {
+        void operator()(liq_histogram* histogram) const { liq_histogram_destroy(histogram); }
+    };
+    using LiqAttr = std::unique_ptr<liq_attr, LiqAttrFreer>;
+    using LiqImage = std::unique_ptr<liq_image, LiqImageFreer>;
+    using LiqResult = std::unique_ptr<liq_result, LiqResultFreer>;
+    using LiqHistogram = std::unique_ptr<liq_histogram, LiqHistogramFreer>;
+
+    struct EncodedGifFrame {
+        QByteArray bytes;
+        std::exception_ptr error;
+    };
+
     QString target;
     QString temporary;
     QSize size;
@@ -368,15 +369,15 @@ void GifWriter::finish()
     if (s.palette == Palette::Global) {
         if (s.held.empty()) throw PlatformError(QStringLiteral("Could not write the GIF %1: it has no frames.").arg(s.target));
         const OpenMpThreads oneThread;
-        const LiqHistogram histogram(liq_histogram_create(s.attr.get()));
-        std::vector<LiqImage> images;
+        const State::LiqHistogram histogram(liq_histogram_create(s.attr.get()));
+        std::vector<State::LiqImage> images;
         for (const State::Patch& patch : s.held) {
             images.push_back(s.liqImage(patch.pixels));
             if (liq_histogram_add_image(histogram.get(), s.attr.get(), images.back().get()) != LIQ_OK) gifQuantizeFailed();
         }
         liq_result* made = nullptr;
         if (liq_histogram_quantize(histogram.get(), s.attr.get(), &made) != LIQ_OK) gifQuantizeFailed();
-        const LiqResult result(made);
+        const State::LiqResult result(made);
         liq_set_dithering_level(made, 1.0f);
         s.write(s.header(liq_get_palette(made)));
         for (size_t i = 0; i < images.size(); ++i) s.write(s.frame(made, images[i].get(), s.held[i], false));

@@ -63,10 +63,6 @@ QImage encodablePicture(const QImage& image, QSize size)
     return padded;
 }
 
-struct PoolFreer {
-    void operator()(AVBufferPool* pool) const { av_buffer_pool_uninit(&pool); }
-};
-
 // One converter per thread and picture shape: pictures are converted on several threads at once.
 SwsContext* threadScaler(const QImage& source, QSize size, const QString& target)
 {
@@ -102,7 +98,12 @@ QImage pictureOf(const AVFrame* frame, const QRect& area, const QString& target)
 
 } // namespace
 
+// The types of its members are nested here, not file-local: the state belongs to a class seen by other files.
 struct VideoWriter::State {
+    struct PoolFreer {
+        void operator()(AVBufferPool* pool) const { av_buffer_pool_uninit(&pool); }
+    };
+
     Settings settings;
     QString target;
     QString temporary;
