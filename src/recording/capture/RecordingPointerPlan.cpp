@@ -139,27 +139,52 @@ std::optional<std::pair<double, double>> RecordingPointerPlan::sourceInterval(do
     return std::nullopt;
 }
 
-QImage RecordingPointerPlan::render(QImage frame, double time) const
+// Rings, pointer and the webcam square they pass behind, in a frame's pixels.
+struct RecordingPointerPlan::Marks {
+    struct Ring {
+        QPointF centre;
+        double outer;
+        double inner;
+        QColor colour;
+    };
+    QList<Ring> rings;
+    std::optional<QPointF> pointer;
+    double scale = 1;
+    std::optional<QRectF> camera;
+    double cameraRadius = 0;
+
+    // The whole pixels these marks may change in a frame of `size`.
+    QRect area(QSize size, RecordingPointerOptions::Style style) const
+    {
+        QRectF united;
+        for (const Ring& ring : rings) united |= QRectF(ring.centre - QPointF(ring.outer, ring.outer), QSizeF(2 * ring.outer, 2 * ring.outer));
+        if (pointer) {
+            const double k = scale;
+            united |= style == RecordingPointerOptions::Style::dot ? QRectF(*pointer - QPointF(5 * k, 5 * k), QSizeF(10 * k, 10 * k))
+                                                                   : QRectF(pointer->x() - k, pointer->y() - k, 24 * k, 32 * k);
+        }
+        if (united.isEmpty()) return {};
+        // A pixel more on every side for the smoothed edges.
+        return united.toAlignedRect().adjusted(-1, -1, 1, 1) & QRect(QPoint(0, 0), size);
+    }
+};
+
+std::optional<RecordingPointerPlan::Marks> RecordingPointerPlan::marks(QSizeF size, double time) const
 {
     const auto interval = sourceInterval(time);
-    if (!interval) return frame;
+    if (!interval) return std::nullopt;
     const auto [source, runStart] = *interval;
     const auto found = std::find_if(track_.sections.begin(), track_.sections.end(),
                                     [source](const auto& section) { return section.start <= source && source < section.end; });
-    if (found == track_.sections.end()) return frame;
+    if (found == track_.sections.end()) return std::nullopt;
     const RecordingPointerSection& section = *found;
     const auto sectionIndex = qsizetype(found - track_.sections.begin());
 
+    Marks marks;
     const double k = section.scale * options_.size;
-    const double width = frame.width();
-    const double height = frame.height();
+    marks.scale = k;
     // Track points are measured from the frame's top-left corner, as QImage is.
-    const auto place = [&](double x, double y) { return QPointF(x * width, y * height); };
-    const QImage original = frame;
-    QPainter painter(&frame);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-
+    const auto place = [&](double x, double y) { return QPointF(x * size.width(), y * size.height()); };
     if (options_.clicks) {
         const double from = std::max(source - ringSeconds, runStart);
         auto click = std::lower_bound(section.clicks.begin(), section.clicks.end(), from,
@@ -170,33 +195,70 @@ QImage RecordingPointerPlan::render(QImage frame, double time) const
             const double outer = k * (10 + 18 * progress);
             const double inner = std::max(outer - 2 * k, 0.1);
             const QColor colour = QColor::fromRgbF(click->button == 0 ? 0.16f : 0.6f, 0.8f, 0.65f, float(0.7 * (1 - progress)));
-            paintPointerDisc(painter, place(click->x, click->y), outer, inner, colour);
+            marks.rings.append({place(click->x, click->y), outer, inner, colour});
         }
     }
-
     if (options_.visible && sectionIndex < renderedSamples_.size()) {
         const auto sample = RecordingPointerTrack::position(renderedSamples_[sectionIndex], source, options_.smooth);
-        if (sample && sample->visible) {
-            const QPointF centre = place(sample->x, sample->y);
-            if (options_.style == RecordingPointerOptions::Style::dot) {
-                paintPointerDisc(painter, centre, 5 * k, std::nullopt, Qt::black);
-                paintPointerDisc(painter, centre, 3.5 * k, std::nullopt, Qt::white);
-            } else {
-                painter.drawImage(QRectF(centre.x() - k, centre.y() - k, 24 * k, 32 * k), arrow_);
-            }
-        }
+        if (sample && sample->visible) marks.pointer = place(sample->x, sample->y);
     }
-
-    // Rings and cursor pass behind the webcam picture already in the frame: put the frame as it came back
-    // over the camera square, grown a little.
     if (section.camera && section.cameraStart && section.cameraEnd && *section.cameraStart <= source
         && source < *section.cameraEnd) {
-        const double grow = std::max(0.002 * std::min(width, height), 1.0);
-        const QRectF square = section.camera->topLeftRect(QSizeF(width, height)).adjusted(-grow, -grow, grow, grow);
-        const double radius = cornerRadius(section.camera->shape, square.width());
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QBrush(original));
-        painter.drawRoundedRect(square, radius, radius);
+        const double grow = std::max(0.002 * std::min(size.width(), size.height()), 1.0);
+        marks.camera = section.camera->topLeftRect(size).adjusted(-grow, -grow, grow, grow);
+        marks.cameraRadius = cornerRadius(section.camera->shape, marks.camera->width());
+    }
+    return marks;
+}
+
+QRect RecordingPointerPlan::area(QSize size, double time) const
+{
+    const std::optional<Marks> drawn = marks(QSizeF(size), time);
+    return drawn ? drawn->area(size, options_.style) : QRect();
+}
+
+void RecordingPointerPlan::draw(QPainter& painter, QSize size, double time) const
+{
+    const std::optional<Marks> drawn = marks(QSizeF(size), time);
+    const QRect part = drawn ? drawn->area(size, options_.style) : QRect();
+    if (part.isEmpty()) return;
+    // Rings and cursor go on a layer of their own, cut away where the webcam picture lies, so that the frame
+    // as it came in stays there.
+    QImage layer(part.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+        QPainter on(&layer);
+        on.setRenderHint(QPainter::Antialiasing);
+        on.setRenderHint(QPainter::SmoothPixmapTransform);
+        on.translate(-part.topLeft());
+        for (const Marks::Ring& ring : drawn->rings) paintPointerDisc(on, ring.centre, ring.outer, ring.inner, ring.colour);
+        if (drawn->pointer) {
+            const QPointF centre = *drawn->pointer;
+            const double k = drawn->scale;
+            if (options_.style == RecordingPointerOptions::Style::dot) {
+                paintPointerDisc(on, centre, 5 * k, std::nullopt, Qt::black);
+                paintPointerDisc(on, centre, 3.5 * k, std::nullopt, Qt::white);
+            } else {
+                on.drawImage(QRectF(centre.x() - k, centre.y() - k, 24 * k, 32 * k), arrow_);
+            }
+        }
+        if (drawn->camera) {
+            on.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+            on.setPen(Qt::NoPen);
+            on.setBrush(Qt::black);
+            on.drawRoundedRect(*drawn->camera, drawn->cameraRadius, drawn->cameraRadius);
+        }
+    }
+    painter.drawImage(part.topLeft(), layer);
+}
+
+QImage RecordingPointerPlan::render(QImage frame, double time) const
+{
+    // A painter on a frame someone else holds copies it: only when something is drawn.
+    if (area(frame.size(), time).isEmpty()) return frame;
+    {
+        QPainter painter(&frame);
+        draw(painter, frame.size(), time);
     }
     return frame;
 }

@@ -6,9 +6,12 @@
 
 #include <QImage>
 #include <QList>
+#include <QRect>
 
 #include <optional>
 #include <utility>
+
+class QPainter;
 
 namespace vesk {
 
@@ -27,8 +30,13 @@ public:
                          std::optional<SampleLists> smoothed = std::nullopt);
 
     // The frame at this edited time with rings and cursor drawn; the frame itself when the time lies outside
-    // the kept clips or every section. Never fails.
+    // the kept clips or every section. Drawn in place when the caller hands over the only reference. Never fails.
     QImage render(QImage frame, double time) const;
+    // The whole pixels of a frame of `size` that drawing at this edited time may change; empty when it changes none.
+    QRect area(QSize size, double time) const;
+    // The same drawing through a painter whose coordinates are those of a frame of `size`, which may show only
+    // a part of it (at least `area`): rings and cursor pass behind the webcam picture already in the frame.
+    void draw(QPainter& painter, QSize size, double time) const;
 
     // Each visible sample averaged with its visible neighbours within 0.05 s (up to 16 on each side), weighted
     // by (1 - distance / 0.05)^2; invisible samples stay as they are.
@@ -40,6 +48,9 @@ public:
     const RecordingEdits& edits() const { return edits_; }
 
 private:
+    struct Marks;
+    // What is drawn at an edited time in a frame of `size`; none outside the kept clips or every section.
+    std::optional<Marks> marks(QSizeF size, double time) const;
     // The source time shown at an edited time, and the start of the run of touching clips it lies in.
     std::optional<std::pair<double, double>> sourceInterval(double time) const;
 
