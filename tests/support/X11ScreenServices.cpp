@@ -13,7 +13,11 @@ X11ScreenServices::X11ScreenServices(const QString& display)
 {
     Platform::setDisplayList(std::make_shared<XcbDisplayList>(connection));
     Platform::setWindowList(std::make_shared<XcbWindowList>(connection));
-    Platform::setScreenGrabber(std::make_shared<XcbScreenGrabber>(connection));
+    // As the app does at start: windows keep their own pictures from now on, so one made covered later is
+    // whole in them without waiting for its program to repaint what the cover hid.
+    auto grabber = std::make_shared<XcbScreenGrabber>(connection);
+    grabber->composes();
+    Platform::setScreenGrabber(std::move(grabber));
     Platform::setScreenCursor(std::make_shared<XcbScreenCursor>(connection));
 }
 
