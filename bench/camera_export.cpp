@@ -50,7 +50,9 @@ int main(int argc, char** argv)
 
     // The camera clip, written as the recorder does, picture by picture on the writer's queue.
     const QString clip = folder.filePath(QStringLiteral("Vesk-camera-bench.mov"));
-    const qint64 origin = 1'000'000'000'000;
+    // On the host clock, as the recorder's pictures are: the writer ends the clip at the later of its last
+    // picture and the clock's present.
+    const qint64 origin = CameraClipWriter::hostNow().value();
     std::vector<QImage> camera;
     for (int i = 0; i < 30; ++i) camera.push_back(scene(QSize(1280, 720), i, QColor(40, 120, 200)));
     {

@@ -205,10 +205,11 @@ TEST_F(ScreenRecording, WithoutASoundServerTheVideoIsRecordedWithoutSound)
 TEST_F(ScreenRecording, AClickIsDrawnAsARingWhenClicksAreShown)
 {
     x->paintRoot(Qt::black);
-    // Clicked once the recording is under way, which then goes on long enough for the ring to come and go.
+    // Clicked once the recording is under way, which then goes on for a second after the click, however long
+    // the click took to come: long enough for the ring to come and go.
     ProbeProcess recording(x->environment(), {QStringLiteral("--display"), QStringLiteral("--clicks"), QStringLiteral("--seconds"),
-                                              QStringLiteral("5"), QStringLiteral("--announce"), QStringLiteral("--out"),
-                                              file("clicks.mp4")});
+                                              QStringLiteral("60"), QStringLiteral("--end-after-click"), QStringLiteral("1"),
+                                              QStringLiteral("--announce"), QStringLiteral("--out"), file("clicks.mp4")});
     ASSERT_TRUE(recording.waitUntilRecording());
     ASSERT_TRUE(x->run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("150"),
                                                    QStringLiteral("click"), QStringLiteral("1")}));

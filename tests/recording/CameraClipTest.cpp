@@ -152,8 +152,10 @@ struct RecordingRig {
                 reports.emplace_back(id, describe(e));
             }
         };
+        // Pictures come at made-up host times from 20 s on: the clock stays before them, or a clip would end
+        // at the machine's real uptime.
         recording = std::make_unique<CameraRecording>(CameraOverlayOptions{}, directory.isEmpty() ? folder.path() : directory,
-                                                      failed, cameras, CameraClipWriter::Timing{});
+                                                      failed, cameras, Now().timing());
         pump.setInterval(5);
         QObject::connect(&pump, &QTimer::timeout, [this] {
             if (test::FakeCameraSystem::Capture* capture = cameras->capture()) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
+
 #include <cmath>
 
 using namespace vesk;
@@ -140,6 +142,62 @@ TEST(RecordingPointerPlan, TheCursorPassesBehindTheCameraSquare)
     expectColour(plan.render(blueFrame(), 1.9), 167, 167, Qt::white);
     expectColour(plan.render(blueFrame(), 2), 167, 167, pointerBlue);
     expectColour(plan.render(blueFrame(), 5), 167, 167, Qt::white);
+}
+
+TEST(RecordingPointerPlan, DrawsOnlyItsAreaAndInPlace)
+{
+    // A frame whose every pixel differs, so any pixel drawn outside the area or patched wrongly shows.
+    QImage frame(200, 160, QImage::Format_RGB32);
+    for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x) frame.setPixel(x, y, qRgb(x, y, (x * 7 + y * 13) % 256));
+    }
+    const QSize size = frame.size();
+    struct Case {
+        const char* name;
+        double x, y;
+        RecordingPointerOptions::Style style;
+        double time;
+    };
+    // Camera square (bottom-right, 41.6 px) shown from 2 s on; clicks at 1 s and 2.1 s.
+    const Case cases[] = {
+        {"arrow and ring over the camera's edge", 0.78, 0.68, RecordingPointerOptions::Style::arrow, 2.2},
+        {"dot and ring cut at the frame's corner", 0.995, 0.005, RecordingPointerOptions::Style::dot, 1.1},
+    };
+    for (const Case& c : cases) {
+        RecordingPointerTrack track = restingPointer(c.x, c.y, {{1, c.x, c.y, 0}, {2.1, c.x, c.y, 1}});
+        auto& section = track.sections.first();
+        section.camera = CameraOverlayOptions{};
+        section.cameraStart = 2;
+        section.cameraEnd = 5;
+        const RecordingPointerPlan plan(track, drawing(c.style, true, true), wholeTen());
+        const QImage whole = plan.render(frame, c.time);
+        const QRect area = plan.area(size, c.time);
+        ASSERT_FALSE(area.isEmpty()) << c.name;
+        EXPECT_TRUE(QRect(QPoint(0, 0), size).contains(area)) << c.name;
+
+        // Drawn through a painter on the area alone, pasted back: the same frame.
+        QImage patch = frame.copy(area);
+        {
+            QPainter painter(&patch);
+            painter.translate(-area.topLeft());
+            plan.draw(painter, size, c.time);
+        }
+        QImage pasted = frame.copy();
+        {
+            QPainter painter(&pasted);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(area.topLeft(), patch);
+        }
+        EXPECT_EQ(pasted, whole) << c.name;
+        EXPECT_NE(whole, frame) << c.name;
+
+        // A frame the caller hands over is drawn into, not copied.
+        QImage own = frame.copy();
+        const uchar* bits = own.constBits();
+        const QImage drawn = plan.render(std::move(own), c.time);
+        EXPECT_EQ(drawn.constBits(), bits) << c.name;
+        EXPECT_EQ(drawn, whole) << c.name;
+    }
 }
 
 TEST(RecordingPointerPlan, SmoothingAveragesOnlyNearVisibleNeighbours)

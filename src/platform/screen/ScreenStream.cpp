@@ -145,10 +145,7 @@ void ScreenStream::start()
 
     if (configuration_.showMouseClicks) {
         try {
-            pressWatch_ = X11PointerInput(grabber->connection).watchPresses([this](const PointerPress& press) {
-                std::lock_guard guard(pressesLock_);
-                presses_.push_back(press);
-            });
+            pressWatch_ = X11PointerInput(grabber->connection).watchPresses([this](const PointerPress& press) { clicks_.add(press); });
         } catch (const PlatformError& error) {
             if (handlers_.warning) handlers_.warning(QString::fromUtf8(error.what()));
         }
@@ -218,36 +215,11 @@ void ScreenStream::draw()
             grabs_.pop_front();
         }
         if (grabbed.cursor) grabbed.cursor->paint(grabbed.picture, grabbed.origin);
-        if (c.showMouseClicks) drawClicks(grabbed.picture, grabbed.origin, std::chrono::duration<double>(grabbed.time).count());
+        if (c.showMouseClicks) clicks_.draw(grabbed.picture, grabbed.origin, std::chrono::duration<double>(grabbed.time).count());
         QImage picture = letterboxed(grabbed.picture, c.size);
         grabbed.picture = QImage();
         for (const FrameObserver& observer : observers_) observer(grabbed.time);
         if (output_) output_->appendFrame(std::move(picture), grabbed.time);
-    }
-}
-
-void ScreenStream::drawClicks(QImage& picture, QPoint origin, double hostSeconds)
-{
-    std::vector<PointerPress> shown;
-    {
-        std::lock_guard guard(pressesLock_);
-        while (!presses_.empty() && hostSeconds - presses_.front().time > clickSeconds) presses_.pop_front();
-        for (const PointerPress& press : presses_) {
-            if (press.time <= hostSeconds) shown.push_back(press);
-        }
-    }
-    if (shown.empty()) return;
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    for (const PointerPress& press : shown) {
-        // A ring that widens and fades out.
-        const double age = (hostSeconds - press.time) / clickSeconds;
-        const double radius = 10 + 14 * age;
-        QColor colour(255, 255, 255, int(230 * (1 - age)));
-        painter.setPen(QPen(QColor(0, 0, 0, colour.alpha() / 2), 5));
-        painter.drawEllipse(press.position - QPointF(origin), radius, radius);
-        painter.setPen(QPen(colour, 3));
-        painter.drawEllipse(press.position - QPointF(origin), radius, radius);
     }
 }
 

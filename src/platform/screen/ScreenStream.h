@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QString>
 
-#include "platform/input/PointerPress.h"
+#include "platform/screen/ClickRings.h"
 #include "platform/screen/CursorImage.h"
 #include "platform/screen/ScreenComposition.h"
 
@@ -105,9 +105,6 @@ public:
     static QString displayGoneSentence();
     static QString connectionLostSentence();
 
-    // How long the ring of a click stays on the picture.
-    static constexpr double clickSeconds = 0.4;
-
 private:
     struct Grabber;
     // A grab on its way from the grabber thread to the drawing thread.
@@ -122,7 +119,6 @@ private:
     void deliver(Grabbed grabbed);
     // The drawing thread: until the grabber has ended and every grab is drawn.
     void draw();
-    void drawClicks(QImage& picture, QPoint origin, double hostSeconds);
 
     Configuration configuration_;
     Handlers handlers_;
@@ -141,8 +137,7 @@ private:
     std::atomic<qint64> undrawn_ = 0;
     std::thread drawing_;
     std::shared_ptr<void> pressWatch_;
-    std::mutex pressesLock_;
-    std::deque<PointerPress> presses_;
+    ClickRings clicks_;
 };
 
 } // namespace vesk

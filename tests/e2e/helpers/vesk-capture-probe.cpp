@@ -1,8 +1,11 @@
 // Developer tool over the screen stream: records a display, an area or a window with optional sound into
 // an MP4 file, then prints what it kept. Warnings and the sentence of a stream that stopped on its own go
 // to standard error; a recording that could not be made exits 1. With --announce it first prints "recording"
-// once the first picture is written, so a caller can act on a recording that is really under way.
+// once the first picture is written, so a caller can act on a recording that is really under way. With
+// --end-after-click S the recording ends S seconds after the first click (--seconds is then the longest it
+// waits for one), however late that click comes.
 #include "platform/PlatformError.h"
+#include "platform/input/X11PointerInput.h"
 #include "platform/screen/ScreenRecordingOutput.h"
 #include "platform/screen/ScreenStream.h"
 #include "platform/screen/XcbConnection.h"
@@ -24,7 +27,8 @@ using namespace vesk;
 int usage()
 {
     QTextStream(stderr) << "usage: vesk-capture-probe (--display | --area X,Y,W,H | --window ID) [--seconds S] [--fps N]\n"
-                           "                          [--system-audio] [--mic] [--cursor] [--clicks] [--announce] --out FILE\n";
+                           "                          [--system-audio] [--mic] [--cursor] [--clicks] [--announce]\n"
+                           "                          [--end-after-click S] --out FILE\n";
     return 2;
 }
 
@@ -42,6 +46,7 @@ int main(int argc, char** argv)
     bool display = false;
     bool area = false;
     bool announce = false;
+    double afterClick = 0;
     while (!args.isEmpty()) {
         const QString option = args.takeFirst();
         const auto value = [&args]() { return args.isEmpty() ? QString() : args.takeFirst(); };
@@ -70,6 +75,9 @@ int main(int argc, char** argv)
             configuration.showMouseClicks = true;
         } else if (option == QLatin1String("--announce")) {
             announce = true;
+        } else if (option == QLatin1String("--end-after-click")) {
+            afterClick = value().toDouble();
+            if (afterClick <= 0) return usage();
         } else if (option == QLatin1String("--out")) {
             out = value();
         } else {
@@ -131,6 +139,18 @@ int main(int argc, char** argv)
             QTextStream(stdout) << "recording\n" << Qt::flush;
         });
         firstPicture.start(10);
+    }
+    std::shared_ptr<void> clickWatch;
+    if (afterClick > 0) {
+        bool ending = false;
+        clickWatch = X11PointerInput().watchPresses([&, ending](const PointerPress& press) mutable {
+            if (ending) return;
+            ending = true;
+            const std::chrono::duration<double> end(press.time + afterClick);
+            stream.endAt(std::chrono::duration_cast<std::chrono::nanoseconds>(end));
+            // Quits no earlier than the end: every grab up to it is in.
+            QTimer::singleShot(std::chrono::milliseconds(qint64(afterClick * 1000) + 1), &app, &QCoreApplication::quit);
+        });
     }
     // The event loop runs for the clicks the stream watches.
     QTimer::singleShot(int(seconds * 1000), &app, &QCoreApplication::quit);
