@@ -3,6 +3,9 @@
 
 #include "library/CancellationError.h"
 #include "library/VeskError.h"
+#include "platform/media/ExportSession.h"
+#include "platform/media/FrameSource.h"
+#include "platform/media/VideoWriter.h"
 #include "recording/RecordingFixtures.h"
 #include "support/ErrorSentence.h"
 #include "support/MediaFixture.h"
@@ -12,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <future>
 #include <mutex>
 
@@ -177,6 +181,147 @@ TEST(RecordingCanvasInstruction, DrawsTheCursorBeforeTheZoomSoItIsEnlarged)
     EXPECT_GT(canvas.pixelColor(middle + 3, middle).lightness(), 200);
     EXPECT_LT(canvas.pixelColor(middle + 8, middle).lightness(), 40);
     EXPECT_EQ(canvas.pixelColor(middle + 14, middle), QColor(Qt::blue));
+}
+
+// A picture of smooth ripples a few pixels wide, moving from frame to frame: two filters scale it alike, while
+// a picture or its colour placed a pixel off shows plainly.
+QImage ripples(QSize size, int index)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const auto level = [](double value) { return std::clamp(int(std::lround(value)), 0, 255); };
+            // Brightness in short waves both ways, colour in longer ones: 4:2:0 keeps a quarter of the colour.
+            const double green = 120 + 50 * std::sin(2 * M_PI * y / 24) + 50 * std::sin(2 * M_PI * (x + index) / 24);
+            row[x] = qRgb(level(130 + 80 * std::sin(2 * M_PI * (x + 2 * index) / 96)), level(green),
+                          level(150 + 80 * std::sin(2 * M_PI * (x + y) / 96)));
+        }
+    }
+    return picture;
+}
+
+// How far two pictures differ inside `area`, allowing for the two scalers placing a picture up to a pixel
+// apart: for each pixel of `a`, the nearest colour among the pixel of `b` and its neighbours. The mean
+// difference per colour channel and the share of pixels where some channel still differs by more than 12.
+struct Difference {
+    double mean = 0;
+    double farShare = 0;
+};
+
+Difference differenceIn(const QImage& a, const QImage& b, const QRect& area)
+{
+    double sum = 0;
+    int far = 0;
+    int count = 0;
+    const QRect inside = area & a.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            int nearest = 256;
+            int nearestSum = 0;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    if (!b.rect().contains(x + dx, y + dy)) continue;
+                    const QRgb q = b.pixel(x + dx, y + dy);
+                    const int red = std::abs(qRed(p) - qRed(q));
+                    const int green = std::abs(qGreen(p) - qGreen(q));
+                    const int blue = std::abs(qBlue(p) - qBlue(q));
+                    if (std::max({red, green, blue}) < nearest) {
+                        nearest = std::max({red, green, blue});
+                        nearestSum = red + green + blue;
+                    }
+                }
+            }
+            sum += nearestSum;
+            far += nearest > 12 ? 1 : 0;
+            ++count;
+        }
+    }
+    return count ? Difference{sum / (3.0 * count), double(far) / count} : Difference{};
+}
+
+TEST(RecordingCanvasComposition, ExportedFramesMadeInTheEncodersFormatMatchTheDrawnOnes)
+{
+    // A second at 10 fps; the cursor clicks at 0.2 s, and a 2× zoom off the centre runs from 0.5 s on.
+    QTemporaryDir dir;
+    const QString recording = dir.filePath(QStringLiteral("recording.mp4"));
+    {
+        media::VideoWriter::Settings settings;
+        settings.size = QSize(320, 180);
+        settings.frameRate = 10;
+        settings.preset = QStringLiteral("ultrafast");
+        settings.crf = 0;
+        media::VideoWriter writer(recording, settings);
+        for (int i = 0; i < 10; ++i) writer.addFrame(ripples(settings.size, i), media::Time(i, 10));
+        writer.finish(media::Time(1, 1));
+    }
+    const media::Asset asset = media::Asset::probe(recording);
+    const double duration = asset.duration().seconds();
+    const RecordingEdits whole(duration, 10, {test::kept(0, duration)});
+    RecordingPointerTrack track;
+    track.duration = duration;
+    RecordingPointerSection section;
+    section.end = duration;
+    section.samples = {{0, 0.3, 0.4, true}, {0.9, 0.45, 0.35, true}};
+    section.clicks = {{0.2, 0.3, 0.4, 0}};
+    track.sections = {section};
+    const RecordingPointerPlan pointer(track, {true, 1.5, false, true, RecordingPointerOptions::Style::arrow}, whole);
+    RecordingZoomClip zoom;
+    zoom.start = 0.5;
+    zoom.end = duration;
+    zoom.scale = 2;
+    zoom.ramp = 0.2;
+    zoom.focus = {{QUuid::createUuid(), 0.5, 0.7, 0.6}};
+    const RecordingZoomPlan zooms(RecordingZoomTrack{true, {zoom}}, whole);
+
+    RecordingCanvasOptions framed = framedWith(0.08);
+    framed.corners = 0.1;
+    struct Case {
+        const char* name;
+        RecordingCanvasOptions options;
+    };
+    for (const Case& c : {Case{"framed", framed}, Case{"unframed", RecordingCanvasOptions{}}}) {
+        const auto made = RecordingCanvasComposition::make(media::Composition::whole(asset), c.options, pointer, zooms);
+        ASSERT_TRUE(made) << c.name;
+        media::ExportSession::Settings settings;
+        settings.preset = QStringLiteral("ultrafast");
+        settings.crf = 0;
+        made->configure(settings, asset.uprightSize());
+        ASSERT_TRUE(settings.canvas) << c.name;
+        const QString converted = dir.filePath(QStringLiteral("%1-converted.mp4").arg(QLatin1String(c.name)));
+        media::ExportSession::run(media::Composition::whole(asset), converted, settings);
+        // The same export with every frame drawn as a picture and converted.
+        settings.canvas.reset();
+        const QString drawn = dir.filePath(QStringLiteral("%1-drawn.mp4").arg(QLatin1String(c.name)));
+        media::ExportSession::run(media::Composition::whole(asset), drawn, settings);
+
+        const RecordingCanvasGeometry& geometry = made->instruction()->geometry();
+        const QRect content = geometry.content().toAlignedRect();
+        const int corner = int(std::ceil(geometry.radius())) + 2;
+        const std::pair<const char*, QRect> areas[] = {
+            {"whole frame", QRect(QPoint(0, 0), made->renderSize())},
+            {"left edge", QRect(content.left() - 3, content.top(), 6, content.height())},
+            {"right edge", QRect(content.right() - 2, content.top(), 6, content.height())},
+            {"top edge", QRect(content.left(), content.top() - 3, content.width(), 6)},
+            {"bottom edge", QRect(content.left(), content.bottom() - 2, content.width(), 6)},
+            {"top-left corner", QRect(content.topLeft(), QSize(corner, corner))},
+            {"bottom-right corner", QRect(content.bottomRight() - QPoint(corner, corner), QSize(corner, corner))},
+        };
+        media::FrameSource ours(media::Asset::probe(converted));
+        media::FrameSource theirs(media::Asset::probe(drawn));
+        for (int i = 0; i < 10; ++i) {
+            const media::Time at(2 * i + 1, 20);
+            const QImage a = ours.frame(at).image;
+            const QImage b = theirs.frame(at).image;
+            ASSERT_EQ(a.size(), made->renderSize()) << c.name;
+            for (const auto& [where, area] : areas) {
+                const Difference difference = differenceIn(a, b, area);
+                EXPECT_LT(difference.mean, 4.0) << c.name << ", frame " << i << ", " << where;
+                EXPECT_LT(difference.farShare, 0.05) << c.name << ", frame " << i << ", " << where;
+            }
+        }
+    }
 }
 
 TEST(RecordingCanvasCompositor, CancelAllDropsTheFrameBeingDrawnAndDrawsLaterRequests)

@@ -4,10 +4,13 @@
 
 extern "C" {
 #include <libavutil/error.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 }
 
 #include <QFile>
+#include <QPainter>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -16,6 +19,32 @@ extern "C" {
 #include <vector>
 
 namespace vesk::media::av {
+
+namespace {
+
+// Rows of converted pictures start on 64-byte boundaries, as the vector code of swscale and x264 like.
+constexpr int pictureAlignment = 64;
+
+// `area` of a 4:2:0 frame, its corner on even coordinates, as an opaque picture.
+QImage pictureOf(const AVFrame* frame, const QRect& area, const QString& video)
+{
+    thread_local Scaler scaler;
+    scaler.reset(sws_getCachedContext(scaler.release(), area.width(), area.height(), AV_PIX_FMT_YUV420P, area.width(),
+                                      area.height(), AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr));
+    if (!scaler) fail(AVERROR(EINVAL), QStringLiteral("convert a picture of the video %1").arg(video));
+    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+    sws_setColorspaceDetails(scaler.get(), bt709, 0, bt709, 1, 0, 1 << 16, 1 << 16);
+    QImage picture = scalerPicture(area.size());
+    const uint8_t* planes[3] = {frame->data[0] + ptrdiff_t(area.y()) * frame->linesize[0] + area.x(),
+                                frame->data[1] + ptrdiff_t(area.y() / 2) * frame->linesize[1] + area.x() / 2,
+                                frame->data[2] + ptrdiff_t(area.y() / 2) * frame->linesize[2] + area.x() / 2};
+    uint8_t* rows[1] = {picture.bits()};
+    const int strides[1] = {int(picture.bytesPerLine())};
+    sws_scale(scaler.get(), planes, frame->linesize, 0, area.height(), rows, strides);
+    return picture;
+}
+
+} // namespace
 
 Frame frame()
 {
@@ -171,6 +200,67 @@ QImage scalerPicture(QSize size)
     auto* buffer = new uint8_t[size_t(stride) * size_t(size.height() + 1)];
     return QImage(buffer, size.width(), size.height(), stride, QImage::Format_RGB32,
                   [](void* data) { delete[] static_cast<uint8_t*>(data); }, buffer);
+}
+
+SwsContext* encodingScaler(const QImage& source, QSize size, const QString& video)
+{
+    thread_local Scaler scaler;
+    const AVPixelFormat format = source.format() == QImage::Format_RGB32 ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_BGRA;
+    scaler.reset(sws_getCachedContext(scaler.release(), source.width(), source.height(), format, size.width(),
+                                      size.height(), AV_PIX_FMT_YUV420P, SWS_BICUBIC | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr));
+    if (!scaler) fail(AVERROR(EINVAL), QStringLiteral("convert a picture of the video %1").arg(video));
+    // Full-range RGB in, BT.709 limited range out: the same matrix the files are tagged with.
+    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+    sws_setColorspaceDetails(scaler.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+    return scaler.get();
+}
+
+void drawOver(AVFrame* frame, const QRect& area, const std::function<void(QPainter& painter)>& draw, const QString& video)
+{
+    // The part drawn over, grown to whole 2 × 2 blocks of the subsampled colour.
+    const QRect inside = area & QRect(0, 0, frame->width, frame->height);
+    if (inside.isEmpty() || !draw) return;
+    const int left = inside.x() & ~1;
+    const int top = inside.y() & ~1;
+    const QRect part(left, top, std::min(frame->width, (inside.x() + inside.width() + 1) & ~1) - left,
+                     std::min(frame->height, (inside.y() + inside.height() + 1) & ~1) - top);
+    const QImage before = pictureOf(frame, part, video);
+    QImage after = before;
+    {
+        QPainter painter(&after);
+        painter.translate(-part.topLeft());
+        draw(painter);
+    }
+    uint8_t* drawn[4] = {};
+    int drawnStrides[4] = {};
+    check(av_image_alloc(drawn, drawnStrides, part.width(), part.height() + 1, AV_PIX_FMT_YUV420P, pictureAlignment),
+          QStringLiteral("convert a picture of the video %1").arg(video));
+    const auto release = qScopeGuard([&] { av_freep(&drawn[0]); });
+    const uint8_t* rows[1] = {after.constBits()};
+    const int strides[1] = {int(after.bytesPerLine())};
+    sws_scale(encodingScaler(after, part.size(), video), rows, strides, 0, part.height(), drawn, drawnStrides);
+    // Pixels the drawing left alone keep their values exactly, and so does the colour of blocks it left alone.
+    for (int block = 0; block < (part.height() + 1) / 2; ++block) {
+        const int y = 2 * block;
+        const int pair = std::min(2, part.height() - y);
+        for (int x = 0; x < part.width(); x += 2) {
+            bool changed = false;
+            for (int row = 0; row < pair; ++row) {
+                const auto* was = reinterpret_cast<const quint32*>(before.constScanLine(y + row));
+                const auto* now = reinterpret_cast<const quint32*>(after.constScanLine(y + row));
+                uint8_t* luma = frame->data[0] + ptrdiff_t(top + y + row) * frame->linesize[0] + left;
+                const uint8_t* newLuma = drawn[0] + ptrdiff_t(y + row) * drawnStrides[0];
+                for (int column = x; column < std::min(x + 2, part.width()); ++column) {
+                    if (was[column] == now[column]) continue;
+                    luma[column] = newLuma[column];
+                    changed = true;
+                }
+            }
+            if (!changed) continue;
+            frame->data[1][ptrdiff_t(top / 2 + block) * frame->linesize[1] + left / 2 + x / 2] = drawn[1][ptrdiff_t(block) * drawnStrides[1] + x / 2];
+            frame->data[2][ptrdiff_t(top / 2 + block) * frame->linesize[2] + left / 2 + x / 2] = drawn[2][ptrdiff_t(block) * drawnStrides[2] + x / 2];
+        }
+    }
 }
 
 } // namespace vesk::media::av

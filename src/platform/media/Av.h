@@ -5,6 +5,7 @@
 #include "platform/media/Time.h"
 
 #include <QImage>
+#include <QRect>
 #include <QString>
 
 extern "C" {
@@ -14,7 +15,10 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <functional>
 #include <memory>
+
+class QPainter;
 
 namespace vesk::media::av {
 
@@ -65,5 +69,14 @@ int colorspaceOf(const AVFrame* frame);
 // An opaque picture (RGB32, which is BGRA in memory) for swscale to fill whole: its vector code writes a
 // little past the end of a row, so rows are aligned to 64 bytes and a spare row follows the last.
 QImage scalerPicture(QSize size);
+
+// This thread's converter from an RGB32 or ARGB32 picture to 4:2:0 of `size` in BT.709 limited range (the
+// encoders' format); `video` names the file for errors. Pictures are converted on several threads at once.
+SwsContext* encodingScaler(const QImage& source, QSize size, const QString& video);
+
+// Paints over `area` of a 4:2:0 frame in BT.709 limited range, in place: that part, grown to whole 2 × 2
+// blocks, is converted to a picture, `draw` paints on it in the frame's coordinates, and only the pixels it
+// changed, with the colour of their blocks, are converted back; every other value stays exactly as it was.
+void drawOver(AVFrame* frame, const QRect& area, const std::function<void(QPainter& painter)>& draw, const QString& video);
 
 } // namespace vesk::media::av

@@ -4,6 +4,7 @@
 #include "platform/media/Av.h"
 #include "platform/media/FrameSource.h"
 #include "platform/media/SoundReader.h"
+#include "platform/media/VideoCanvas.h"
 #include "platform/media/VideoWriter.h"
 
 extern "C" {
@@ -99,23 +100,29 @@ void ExportSession::run(const Composition& composition, const QString& target, c
     // The next picture is decoded on another thread while this one is handed on, and pictures are drawn and
     // converted for the encoder on other threads, a few at a time, while later ones are decoded and earlier
     // ones encoded; they are written in order. The source is used by one thread at a time; a way out waits
-    // for the work still under way. Without a compositor, pictures stored as the encoder takes them skip
-    // the conversion to a picture and back.
+    // for the work still under way. Pictures stored as the encoder takes them skip the conversion to a
+    // picture and back: as they are without a compositor, framed on the canvas with one.
     const QTransform& turn = video->transform;
-    const bool passable = !settings.compositor && turn.m11() == 1 && turn.m22() == 1 && turn.m12() == 0 && turn.m21() == 0;
+    const bool turned = !(turn.m11() == 1 && turn.m22() == 1 && turn.m12() == 0 && turn.m21() == 0);
+    std::optional<VideoCanvas> canvas;
+    if (settings.canvas && !turned && writer.encodedSize() == renderSize) {
+        canvas.emplace(writer, settings.canvas->background, settings.canvas->content, settings.canvas->shows);
+    }
+    const bool passable = !turned && (!settings.compositor || canvas);
     struct Decoded {
         QImage picture;
         std::shared_ptr<const AVFrame> stored;
         std::exception_ptr error;
     };
-    const auto decode = [&frames, &composition, &settings, &writer, passable](const Time& t) {
-        return QtConcurrent::run([&frames, &composition, &settings, &writer, passable, t]() -> Decoded {
+    const auto decode = [&frames, &composition, &settings, &writer, &canvas, passable](const Time& t) {
+        return QtConcurrent::run([&frames, &composition, &settings, &writer, &canvas, passable, t]() -> Decoded {
             try {
                 const auto source = composition.sourceTime(t);
                 const Time at = source ? *source : Time::zero();
                 Decoded decoded;
                 if (passable) decoded.stored = frames.decoded(at);
-                if (!writer.takesAsItIs(decoded.stored.get())) {
+                const AVFrame* stored = decoded.stored.get();
+                if (!(canvas ? VideoCanvas::takes(stored) : writer.takesAsItIs(stored))) {
                     decoded.stored.reset();
                     decoded.picture = frames.frame(at).image;
                 }
@@ -130,12 +137,17 @@ void ExportSession::run(const Composition& composition, const QString& target, c
         VideoWriter::Picture picture;
         std::exception_ptr error;
     };
-    const auto draw = [&writer, &settings](const Decoded& decoded, const Time& t) -> Drawn {
+    const auto draw = [&writer, &settings, &canvas](const Decoded& decoded, const Time& t) -> Drawn {
         try {
+            if (settings.compositor && !decoded.stored) return {writer.convert(settings.compositor(decoded.picture, t)), nullptr};
             const QRect area = settings.overlayArea ? settings.overlayArea(t) : QRect();
             const auto overlay = [&settings, &t](QPainter& painter) { settings.overlay(painter, t); };
+            if (decoded.stored && canvas) {
+                const QRectF window = settings.canvas->window ? settings.canvas->window(t) : QRectF();
+                return {canvas->compose(decoded.stored.get(), window, area, overlay), nullptr};
+            }
             if (decoded.stored) return {writer.convert(decoded.stored.get(), area, overlay), nullptr};
-            QImage picture = settings.compositor ? settings.compositor(decoded.picture, t) : decoded.picture;
+            QImage picture = decoded.picture;
             if (!area.isEmpty()) {
                 QPainter painter(&picture);
                 overlay(painter);

@@ -4,8 +4,10 @@
 
 #include <QImage>
 #include <QRect>
+#include <QRectF>
 
 #include <functional>
+#include <optional>
 
 class QPainter;
 
@@ -28,10 +30,21 @@ public:
         // Draws an output picture from the upright source picture at a composition time. Called on other
         // threads, for several pictures at once.
         std::function<QImage(const QImage& picture, const Time& time)> compositor;
-        // Without a compositor: draws over a part of each upright source picture, in the picture's coordinates.
-        // `overlayArea` gives the part a time changes (empty when it changes nothing) and `overlay` draws there.
-        // Where the source pictures are stored as the encoder takes them, the rest of each picture passes
-        // unconverted. Called on other threads, for several pictures at once.
+        // The same pictures as the compositor's, made without leaving the encoder's format wherever the source
+        // pictures are stored as a canvas takes them (VideoCanvas) and upright: `window` of each (in its pixels,
+        // at a time) scaled into `content` of `background` (null: the whole picture), showing as `shows` tells
+        // (see VideoCanvas), after `overlay` drew over it. Elsewhere the compositor draws everything.
+        struct Canvas {
+            QImage background;
+            QRectF content;
+            QImage shows;
+            std::function<QRectF(const Time& time)> window;
+        };
+        std::optional<Canvas> canvas;
+        // Without a compositor, or on the canvas: draws over a part of each upright source picture, in the
+        // picture's coordinates. `overlayArea` gives the part a time changes (empty when it changes nothing)
+        // and `overlay` draws there. Where the source pictures are stored as the encoder takes them, the rest
+        // of each picture passes unconverted. Called on other threads, for several pictures at once.
         std::function<QRect(const Time& time)> overlayArea;
         std::function<void(QPainter& painter, const Time& time)> overlay;
         // Runs once for each output picture, in time order on the thread that decodes the source, before the

@@ -13,8 +13,6 @@ extern "C" {
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPainter>
-#include <QScopeGuard>
 #include <QUuid>
 
 #include <cmath>
@@ -61,39 +59,6 @@ QImage encodablePicture(const QImage& image, QSize size)
         std::fill(to + width, to + size.width(), from[width - 1]);
     }
     return padded;
-}
-
-// One converter per thread and picture shape: pictures are converted on several threads at once.
-SwsContext* threadScaler(const QImage& source, QSize size, const QString& target)
-{
-    thread_local av::Scaler scaler;
-    const AVPixelFormat format = source.format() == QImage::Format_RGB32 ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_BGRA;
-    scaler.reset(sws_getCachedContext(scaler.release(), source.width(), source.height(), format, size.width(),
-                                      size.height(), AV_PIX_FMT_YUV420P, SWS_BICUBIC | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr));
-    if (!scaler) av::fail(AVERROR(EINVAL), QStringLiteral("convert a picture of the video %1").arg(target));
-    // Full-range RGB in, BT.709 limited range out: the same matrix the file is tagged with.
-    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(scaler.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
-    return scaler.get();
-}
-
-// `area` of a 4:2:0 frame, its corner on even coordinates, as an opaque picture.
-QImage pictureOf(const AVFrame* frame, const QRect& area, const QString& target)
-{
-    thread_local av::Scaler scaler;
-    scaler.reset(sws_getCachedContext(scaler.release(), area.width(), area.height(), AV_PIX_FMT_YUV420P, area.width(),
-                                      area.height(), AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr));
-    if (!scaler) av::fail(AVERROR(EINVAL), QStringLiteral("convert a picture of the video %1").arg(target));
-    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(scaler.get(), bt709, 0, bt709, 1, 0, 1 << 16, 1 << 16);
-    QImage picture = av::scalerPicture(area.size());
-    const uint8_t* planes[3] = {frame->data[0] + ptrdiff_t(area.y()) * frame->linesize[0] + area.x(),
-                                frame->data[1] + ptrdiff_t(area.y() / 2) * frame->linesize[1] + area.x() / 2,
-                                frame->data[2] + ptrdiff_t(area.y() / 2) * frame->linesize[2] + area.x() / 2};
-    uint8_t* rows[1] = {picture.bits()};
-    const int strides[1] = {int(picture.bytesPerLine())};
-    sws_scale(scaler.get(), planes, frame->linesize, 0, area.height(), rows, strides);
-    return picture;
 }
 
 } // namespace
@@ -377,13 +342,25 @@ VideoWriter::Picture VideoWriter::convert(const QImage& image) const
     if (!s.video || image.isNull()) return converted;
     const QSize size = encodedSize();
     const QImage source = encodablePicture(image, size);
-    SwsContext* scaler = threadScaler(source, size, s.target);
+    SwsContext* scaler = av::encodingScaler(source, size, s.target);
     av::Frame frame = s.newPicture();
     const uint8_t* planes[1] = {source.constBits()};
     const int strides[1] = {int(source.bytesPerLine())};
     sws_scale(scaler, planes, strides, 0, source.height(), frame->data, frame->linesize);
     converted.frame_ = std::shared_ptr<AVFrame>(frame.release(), av::FrameFreer());
     return converted;
+}
+
+VideoWriter::Picture VideoWriter::blankPicture() const
+{
+    Picture blank;
+    blank.frame_ = std::shared_ptr<AVFrame>(state_->newPicture().release(), av::FrameFreer());
+    return blank;
+}
+
+const QString& VideoWriter::target() const
+{
+    return state_->target;
 }
 
 bool VideoWriter::takesAsItIs(const AVFrame* frame) const
@@ -403,57 +380,7 @@ VideoWriter::Picture VideoWriter::convert(const AVFrame* frame, const QRect& are
     av::Frame copy = s.newPicture();
     av_image_copy(copy->data, copy->linesize, const_cast<const uint8_t**>(frame->data), frame->linesize, AV_PIX_FMT_YUV420P,
                   frame->width, frame->height);
-    // The part drawn over, grown to whole 2 × 2 blocks of the subsampled colour.
-    const QRect inside = area & QRect(0, 0, copy->width, copy->height);
-    if (!inside.isEmpty() && draw) {
-        const int left = inside.x() & ~1;
-        const int top = inside.y() & ~1;
-        const QRect part(left, top, std::min(copy->width, (inside.x() + inside.width() + 1) & ~1) - left,
-                         std::min(copy->height, (inside.y() + inside.height() + 1) & ~1) - top);
-        const QImage before = pictureOf(copy.get(), part, s.target);
-        QImage after = before;
-        {
-            QPainter painter(&after);
-            painter.translate(-part.topLeft());
-            draw(painter);
-        }
-        uint8_t* drawn[4] = {};
-        int drawnStrides[4] = {};
-        av::check(av_image_alloc(drawn, drawnStrides, part.width(), part.height() + 1, AV_PIX_FMT_YUV420P, pictureAlignment),
-                  QStringLiteral("convert a picture of the video %1").arg(s.target));
-        const auto release = qScopeGuard([&] { av_freep(&drawn[0]); });
-        const uint8_t* rows[1] = {after.constBits()};
-        const int strides[1] = {int(after.bytesPerLine())};
-        sws_scale(threadScaler(after, part.size(), s.target), rows, strides, 0, part.height(), drawn, drawnStrides);
-        // Pixels the drawing left alone keep their values exactly, and so does the colour of blocks it left alone.
-        for (int block = 0; block < part.height() / 2; ++block) {
-            const int y = 2 * block;
-            const quint32* was[2] = {reinterpret_cast<const quint32*>(before.constScanLine(y)),
-                                     reinterpret_cast<const quint32*>(before.constScanLine(y + 1))};
-            const quint32* now[2] = {reinterpret_cast<const quint32*>(after.constScanLine(y)),
-                                     reinterpret_cast<const quint32*>(after.constScanLine(y + 1))};
-            uint8_t* luma[2] = {copy->data[0] + ptrdiff_t(top + y) * copy->linesize[0] + left,
-                                copy->data[0] + ptrdiff_t(top + y + 1) * copy->linesize[0] + left};
-            const uint8_t* newLuma[2] = {drawn[0] + ptrdiff_t(y) * drawnStrides[0], drawn[0] + ptrdiff_t(y + 1) * drawnStrides[0]};
-            uint8_t* blue = copy->data[1] + ptrdiff_t(top / 2 + block) * copy->linesize[1] + left / 2;
-            uint8_t* red = copy->data[2] + ptrdiff_t(top / 2 + block) * copy->linesize[2] + left / 2;
-            const uint8_t* newBlue = drawn[1] + ptrdiff_t(block) * drawnStrides[1];
-            const uint8_t* newRed = drawn[2] + ptrdiff_t(block) * drawnStrides[2];
-            for (int x = 0; x < part.width(); x += 2) {
-                bool changed = false;
-                for (int row = 0; row < 2; ++row) {
-                    for (int column = x; column < x + 2; ++column) {
-                        if (was[row][column] == now[row][column]) continue;
-                        luma[row][column] = newLuma[row][column];
-                        changed = true;
-                    }
-                }
-                if (!changed) continue;
-                blue[x / 2] = newBlue[x / 2];
-                red[x / 2] = newRed[x / 2];
-            }
-        }
-    }
+    av::drawOver(copy.get(), area, draw, s.target);
     converted.frame_ = std::shared_ptr<AVFrame>(copy.release(), av::FrameFreer());
     return converted;
 }

@@ -54,6 +54,7 @@ public:
 
     private:
         friend class VideoWriter;
+        friend class VideoCanvas;
         std::shared_ptr<AVFrame> frame_;
     };
 
@@ -84,6 +85,11 @@ public:
     QSize encodedSize() const;
 
 private:
+    friend class VideoCanvas;
+    // A picture of the encoded size whose values are left for the caller to fill, whole.
+    Picture blankPicture() const;
+    const QString& target() const;
+
     struct State;
     static void openVideo(State& s);
     static void openAudio(State& s);

@@ -2,6 +2,8 @@
 
 #include "library/VeskError.h"
 
+#include <QPainter>
+
 #include <cmath>
 
 namespace vesk {
@@ -58,6 +60,28 @@ std::optional<RecordingCanvasComposition> RecordingCanvasComposition::make(const
                                                                           std::move(pointer), std::move(zooms));
     if (checkCancelled) checkCancelled();
     return RecordingCanvasComposition(renderSize, frameDuration, std::move(instruction));
+}
+
+void RecordingCanvasComposition::configure(media::ExportSession::Settings& settings, QSize source) const
+{
+    settings.renderSize = renderSize_;
+    settings.frameDuration = frameDuration_;
+    const std::shared_ptr<const RecordingCanvasInstruction> instruction = instruction_;
+    settings.compositor = [instruction](const QImage& picture, const media::Time& time) {
+        return instruction->render(picture, time.seconds());
+    };
+    const RecordingCanvasRenderer& renderer = instruction->renderer();
+    settings.canvas = media::ExportSession::Settings::Canvas{
+        renderer.background(), instruction->geometry().content(), renderer.videoShare(),
+        [instruction, source](const media::Time& time) { return instruction->window(QSizeF(source), time.seconds()); }};
+    if (instruction->pointer()) {
+        settings.overlayArea = [instruction, source](const media::Time& time) {
+            return instruction->pointer()->area(source, time.seconds());
+        };
+        settings.overlay = [instruction, source](QPainter& painter, const media::Time& time) {
+            instruction->pointer()->draw(painter, source, time.seconds());
+        };
+    }
 }
 
 } // namespace vesk

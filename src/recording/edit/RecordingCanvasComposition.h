@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/media/Composition.h"
+#include "platform/media/ExportSession.h"
 #include "recording/edit/RecordingCanvasInstruction.h"
 
 #include <QSize>
@@ -30,6 +31,11 @@ public:
     // One frame of the source's nominal rate, never shorter than 1/60 s; 1/30 s without a usable rate.
     const media::Time& frameDuration() const { return frameDuration_; }
     const std::shared_ptr<const RecordingCanvasInstruction>& instruction() const { return instruction_; }
+
+    // Sets an export of a source whose upright pictures are `source` big to draw these frames: their size and
+    // spacing, the instruction as compositor, and the same frames made in the encoder's format where the
+    // source pictures allow it (the canvas, the zoom's window and the cursor drawn over the source).
+    void configure(media::ExportSession::Settings& settings, QSize source) const;
 
     static QString invalidSettingsSentence();
 

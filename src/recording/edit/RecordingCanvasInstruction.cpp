@@ -24,4 +24,10 @@ QImage RecordingCanvasInstruction::render(QImage upright, double time) const
     return renderer_.compose(upright, zoom.window(QRectF(0, 0, upright.width(), upright.height())));
 }
 
+QRectF RecordingCanvasInstruction::window(QSizeF size, double time) const
+{
+    const RecordingZoomState zoom = zooms_ ? zooms_->state(time) : RecordingZoomState{};
+    return zoom.window(QRectF(QPointF(0, 0), size));
+}
+
 } // namespace vesk

@@ -28,9 +28,14 @@ public:
     // True when frames change over time beyond the video itself: a cursor or zooms are drawn.
     bool containsTweening() const { return pointer_ || zooms_; }
 
+    const RecordingCanvasRenderer& renderer() const { return renderer_; }
+
     // One output frame from the upright source frame at a composition time: the cursor drawn on it, then the
     // zoom (which enlarges the cursor with the screen), then the framing.
     QImage render(QImage upright, double time) const;
+    // The part of an upright source frame of `size` that fills the content at a composition time: all of it
+    // unless zoomed.
+    QRectF window(QSizeF size, double time) const;
 
 private:
     media::Time duration_;

@@ -65,29 +65,50 @@ QImage RecordingCanvasRenderer::compose(const QImage& image, const QRectF& windo
 {
     if (background_.isNull() || image.isNull()) return image;
     const QRectF source = window.isEmpty() ? QRectF(0, 0, image.width(), image.height()) : window;
-    const QRectF content = geometry_.content();
     QImage canvas = background_;
     QPainter painter(&canvas);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     // The video as one plain scaled draw, then the background again outside each rounded corner, with
     // antialiased edges: much cheaper than filling the whole rounded shape with the frame as a texture.
-    painter.drawImage(content, image, source);
-    const double radius = std::min({geometry_.radius(), content.width() / 2, content.height() / 2});
-    if (radius > 0) {
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QBrush(background_));
-        QPainterPath outside;
-        const QSizeF corner(radius, radius);
-        for (const QPointF& at : {content.topLeft(), QPointF(content.right() - radius, content.top()),
-                                  QPointF(content.left(), content.bottom() - radius),
-                                  QPointF(content.right() - radius, content.bottom() - radius)}) {
-            outside.addRect(QRectF(at, corner));
-        }
-        painter.drawPath(outside.subtracted(roundedContent(content, radius)));
-    }
+    painter.drawImage(geometry_.content(), image, source);
+    paintCorners(painter, QBrush(background_));
     painter.end();
     return canvas;
+}
+
+void RecordingCanvasRenderer::paintCorners(QPainter& painter, const QBrush& brush) const
+{
+    const QRectF content = geometry_.content();
+    const double radius = std::min({geometry_.radius(), content.width() / 2, content.height() / 2});
+    if (radius <= 0) return;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(brush);
+    QPainterPath outside;
+    const QSizeF corner(radius, radius);
+    for (const QPointF& at : {content.topLeft(), QPointF(content.right() - radius, content.top()),
+                              QPointF(content.left(), content.bottom() - radius),
+                              QPointF(content.right() - radius, content.bottom() - radius)}) {
+        outside.addRect(QRectF(at, corner));
+    }
+    painter.drawPath(outside.subtracted(roundedContent(content, radius)));
+}
+
+QImage RecordingCanvasRenderer::videoShare() const
+{
+    if (background_.isNull()) return {};
+    // Drawn as a frame is composed: a white picture over nothing, then nothing again outside the corners.
+    QImage drawn(background_.size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    QImage white(1, 1, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    QPainter painter(&drawn);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(geometry_.content(), white, QRectF(0, 0, 1, 1));
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    paintCorners(painter, QBrush(Qt::transparent));
+    painter.end();
+    return drawn.convertToFormat(QImage::Format_Alpha8);
 }
 
 } // namespace vesk

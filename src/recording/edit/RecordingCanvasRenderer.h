@@ -3,8 +3,11 @@
 #include "recording/edit/RecordingCanvasGeometry.h"
 #include "recording/edit/RecordingCanvasOptions.h"
 
+#include <QBrush>
 #include <QImage>
 #include <QRectF>
+
+class QPainter;
 
 namespace vesk {
 
@@ -21,8 +24,14 @@ public:
 
     // The canvas without any video: gradient and shadow; null with framing off.
     const QImage& background() const { return background_; }
+    // How much of the video shows at each pixel of the canvas, as alpha (Alpha8): none outside the content,
+    // part of it at the rounded corners' smoothed edges; null with framing off.
+    QImage videoShare() const;
 
 private:
+    // The background again outside each rounded corner of the content, with smoothed edges.
+    void paintCorners(QPainter& painter, const QBrush& brush) const;
+
     RecordingCanvasGeometry geometry_;
     QImage background_;
 };

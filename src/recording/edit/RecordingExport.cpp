@@ -84,14 +84,7 @@ void writeMovie(const media::Composition& composition, const QString& path, doub
     media::ExportSession::Settings settings;
     settings.range = media::TimeRange::fromStartEnd(media::Time::fromSeconds(start, exportTimescale),
                                                     media::Time::fromSeconds(end, exportTimescale));
-    if (canvas) {
-        settings.renderSize = canvas->renderSize();
-        settings.frameDuration = canvas->frameDuration();
-        const std::shared_ptr<const RecordingCanvasInstruction> instruction = canvas->instruction();
-        settings.compositor = [instruction](const QImage& picture, const media::Time& time) {
-            return instruction->render(picture, time.seconds());
-        };
-    }
+    if (canvas) canvas->configure(settings, composition.asset().uprightSize());
     QElapsedTimer sinceReport;
     sinceReport.start();
     settings.progress = [&](double fraction) {
