@@ -178,7 +178,9 @@ int main(int argc, char** argv)
             if (!lost.empty() && lost.back().time == previousTime) lost.back().dropped = true;
             else lost.push_back({previousTime, 0, 0, true});
         }
-        if (time && (missed > seenMissed || undrawn > seenUndrawn)) lost.push_back({*time, missed - seenMissed, undrawn - seenUndrawn, false});
+        if (time && (missed > seenMissed || undrawn > seenUndrawn)) {
+            lost.push_back({*time, missed - seenMissed, undrawn - seenUndrawn, false});
+        }
         seenMissed = missed;
         seenUndrawn = undrawn;
         seenDropped = dropped;
@@ -236,7 +238,7 @@ int main(int argc, char** argv)
             const double at = std::chrono::duration<double, std::milli>(loss.time - firstTime.value_or(loss.time)).count();
             out << "  at " << QString::number(at, 'f', 1) << " ms";
             if (loss.missed > 0) out << "  missed " << loss.missed << " before";
-            if (loss.undrawn > 0) out << "  not grabbed " << loss.undrawn << " before";
+            if (loss.undrawn > 0) out << "  left out " << loss.undrawn << " before";
             if (loss.dropped) out << "  dropped by the output";
             out << "\n";
         }
