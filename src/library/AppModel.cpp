@@ -351,7 +351,9 @@ CaptureItem AppModel::add(const QImage& image, const QString& title, bool edit,
         throw VeskError(describe(error) + QLatin1Char(' ') + keepRefusedCapture(changes));
     }
 
-    if (autoCopy_) ImageTools::copy(stored);
+    // The clipboard keeps the PNG just made rather than the decoded picture, which would otherwise stay in
+    // memory for as long as the capture is on the clipboard.
+    if (autoCopy_) Platform::clipboard().setPng(changes.first().bytes);
     const QString sentence = warning.value_or(
         QStringLiteral("Saved %1 × %2 capture.").arg(stored.width()).arg(stored.height()));
     setStatus(sentence);
@@ -363,7 +365,7 @@ CaptureItem AppModel::add(const QImage& image, const QString& title, bool edit,
         }
     }
     // The recognition starts from the event loop, after add has returned.
-    QTimer::singleShot(0, this, [this, id, image, sentence] { recognitionStep(id, image, sentence); });
+    QTimer::singleShot(0, this, [this, id, image, sentence]() mutable { recognitionStep(id, std::move(image), sentence); });
     return item;
 }
 
@@ -374,7 +376,7 @@ QCoro::Task<> AppModel::recognitionStep(QUuid id, QImage image, QString sentence
     QString text;
     try {
         // Awaited from a named task: GCC 12 can destroy temporaries of a co_await expression twice.
-        auto recognizing = recognizeCapture(image);
+        auto recognizing = recognizeCapture(std::move(image));
         text = co_await recognizing;
     } catch (const std::exception&) {
         co_return;

@@ -95,8 +95,9 @@ QCoro::Task<QString> ImageTools::recognize(QImage image)
 {
     std::shared_ptr<Recognizer> recognizer = Platform::recognizer();
     // The job holds its own references, so it runs to the end even if nobody waits for it any more.
-    QCoro::Task<RecognizedContent> recognizing =
-        inBackground([recognizer, image] { return recognizer->recognize(image); }, &recognitionPool());
+    // The picture moves into the job, so the recognizer can let go of it once it has its grey copy.
+    QCoro::Task<RecognizedContent> recognizing = inBackground(
+        [recognizer, image = std::move(image)]() mutable { return recognizer->recognize(std::move(image)); }, &recognitionPool());
     const RecognizedContent content = co_await std::move(recognizing);
     co_return joinRecognized(content);
 }

@@ -1,6 +1,7 @@
 #include "platform/SystemClipboard.h"
 
 #include "platform/ImageInput.h"
+#include "platform/PngMimeData.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -23,6 +24,11 @@ void SystemClipboard::setImage(const QImage& image)
     auto* content = new QMimeData;
     content->setImageData(image);
     replaceContent(content);
+}
+
+void SystemClipboard::setPng(const QByteArray& png)
+{
+    replaceContent(new PngMimeData(png));
 }
 
 void SystemClipboard::setText(const QString& text)

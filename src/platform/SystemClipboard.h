@@ -8,6 +8,7 @@ namespace vesk {
 class SystemClipboard : public Clipboard {
 public:
     void setImage(const QImage& image) override;
+    void setPng(const QByteArray& png) override;
     void setText(const QString& text) override;
     void setFileUrls(const QList<QUrl>& urls) override;
     std::optional<QImage> image() const override;

@@ -1,6 +1,7 @@
 #include "editor/document/EditorProject.h"
 #include "library/AppModel.h"
 #include "library/Files.h"
+#include "library/ImageTools.h"
 #include "library/UuidText.h"
 #include "library/VeskError.h"
 #include "platform/Platform.h"
@@ -10,6 +11,7 @@
 #include "support/PointerTrackFixture.h"
 #include "support/Eventually.h"
 #include "support/FakeFilePanels.h"
+#include "support/FakeRecognizer.h"
 #include "support/FakeTrash.h"
 #include "support/HeldThreadPool.h"
 #include "support/PngHeader.h"
@@ -83,6 +85,7 @@ protected:
         model.reset();
         Platform::setTrash(nullptr);
         Platform::setFilePanels(nullptr);
+        Platform::setRecognizer(nullptr);
     }
 
     std::unique_ptr<AppModel> makeModel()
@@ -323,6 +326,17 @@ TEST_F(AppModelOperations, RecognitionStoresTheTextOnTheCurrentRecord)
     ASSERT_TRUE(eventually([&] { return model->items().first().recognizedText == QStringLiteral("menu"); }));
     EXPECT_EQ(model->items().first().imageRevision, 1);
     EXPECT_EQ(model->items().first().width, 20);
+}
+
+TEST_F(AppModelOperations, RecognitionHoldsTheOnlyReferenceToTheCapture)
+{
+    // A large capture must not stay in memory twice while its text is read.
+    auto recognizer = std::make_shared<test::FakeRecognizer>();
+    Platform::setRecognizer(recognizer);
+    model->recognizeCapture = [](QImage image) { return ImageTools::recognize(std::move(image)); };
+    addPlain();
+    ASSERT_TRUE(eventually([&] { return recognizer->calls.load() == 1; }));
+    EXPECT_TRUE(recognizer->onlyReference.load());
 }
 
 TEST_F(AppModelOperations, RecognitionOfARemovedCaptureWritesNothing)

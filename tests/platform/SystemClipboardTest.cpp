@@ -1,5 +1,6 @@
 #include "platform/SystemClipboard.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -33,4 +34,30 @@ TEST(SystemClipboard, EachWriteReplacesTheWholeContent)
     clipboard.setText(QStringLiteral("#FF00AA"));
     EXPECT_EQ(system->text(), QStringLiteral("#FF00AA"));
     EXPECT_TRUE(clipboard.fileUrls().isEmpty());
+}
+
+TEST(SystemClipboard, APngPictureGoesOutAsItsOwnBytes)
+{
+    SystemClipboard clipboard;
+    QImage image(300, 200, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(10, 120, 240));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+
+    clipboard.setPng(png);
+    const QMimeData* content = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(content->hasImage());
+    EXPECT_TRUE(content->formats().contains(QStringLiteral("image/png")));
+    EXPECT_EQ(content->data(QStringLiteral("image/png")), png);
+    // Readers of the decoded picture, Qt's own encoders of other picture types among them, get its pixels.
+    const QImage offered = qvariant_cast<QImage>(content->imageData());
+    EXPECT_EQ(offered.size(), QSize(300, 200));
+    EXPECT_EQ(offered.pixelColor(150, 100), QColor(10, 120, 240));
+    const auto pasted = clipboard.image();
+    ASSERT_TRUE(pasted);
+    EXPECT_EQ(pasted->pixelColor(0, 0), QColor(10, 120, 240));
+    EXPECT_FALSE(content->hasFormat(QStringLiteral("text/plain")));
+    EXPECT_TRUE(content->data(QStringLiteral("text/plain")).isEmpty());
 }

@@ -1,10 +1,13 @@
 #include "support/FakeClipboard.h"
 
+#include "platform/ImageInput.h"
+
 namespace vesk::test {
 
 void FakeClipboard::clear()
 {
     storedImage.reset();
+    storedPng.reset();
     storedText.reset();
     storedUrls.clear();
     ++writes;
@@ -14,6 +17,12 @@ void FakeClipboard::setImage(const QImage& image)
 {
     clear();
     storedImage = image;
+}
+
+void FakeClipboard::setPng(const QByteArray& png)
+{
+    clear();
+    storedPng = png;
 }
 
 void FakeClipboard::setText(const QString& text)
@@ -30,6 +39,7 @@ void FakeClipboard::setFileUrls(const QList<QUrl>& urls)
 
 std::optional<QImage> FakeClipboard::image() const
 {
+    if (storedPng) return ImageInput::decode(*storedPng);
     return storedImage;
 }
 

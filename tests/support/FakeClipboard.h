@@ -8,12 +8,14 @@ namespace vesk::test {
 class FakeClipboard : public Clipboard {
 public:
     void setImage(const QImage& image) override;
+    void setPng(const QByteArray& png) override;
     void setText(const QString& text) override;
     void setFileUrls(const QList<QUrl>& urls) override;
     std::optional<QImage> image() const override;
     QList<QUrl> fileUrls() const override;
 
     std::optional<QImage> storedImage;
+    std::optional<QByteArray> storedPng;
     std::optional<QString> storedText;
     QList<QUrl> storedUrls;
     int writes = 0;

@@ -4,8 +4,9 @@
 
 namespace vesk::test {
 
-RecognizedContent FakeRecognizer::recognize(const QImage&)
+RecognizedContent FakeRecognizer::recognize(QImage image)
 {
+    onlyReference = image.isDetached();
     lastThread = QThread::currentThread();
     ++calls;
     if (failure) throw PlatformError(*failure);

@@ -12,12 +12,14 @@ namespace vesk::test {
 // Answers every picture with set content, or throws a set error; remembers the thread it ran on.
 class FakeRecognizer : public Recognizer {
 public:
-    RecognizedContent recognize(const QImage& image) override;
+    RecognizedContent recognize(QImage image) override;
 
     RecognizedContent content;
     std::optional<QString> failure;
     std::atomic<QThread*> lastThread = nullptr;
     std::atomic<int> calls = 0;
+    // Whether the last picture came as the only reference to its pixels.
+    std::atomic<bool> onlyReference = false;
 };
 
 } // namespace vesk::test

@@ -29,10 +29,11 @@ QImage greyOnWhite(const QImage& image)
 
 } // namespace
 
-RecognizedContent OnDeviceRecognizer::recognize(const QImage& image)
+RecognizedContent OnDeviceRecognizer::recognize(QImage image)
 {
     if (image.isNull()) return {};
     QImage page = greyOnWhite(image);
+    image = QImage();
     const QList<CodeReader::Code> codes = CodeReader::read(page);
 
     // Codes are blanked out before reading text: their modules would otherwise read as stray letters and

@@ -7,7 +7,7 @@ namespace vesk {
 // Text through Tesseract and codes through ZXing, on the calling thread.
 class OnDeviceRecognizer : public Recognizer {
 public:
-    RecognizedContent recognize(const QImage& image) override;
+    RecognizedContent recognize(QImage image) override;
 };
 
 } // namespace vesk

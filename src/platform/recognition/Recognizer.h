@@ -17,7 +17,9 @@ struct RecognizedContent {
 class Recognizer {
 public:
     virtual ~Recognizer() = default;
-    virtual RecognizedContent recognize(const QImage& image) = 0;
+    // The picture is let go of as soon as the readers have their own copy: handed over as the last
+    // reference, a large picture is not held through the whole, slow recognition.
+    virtual RecognizedContent recognize(QImage image) = 0;
 };
 
 } // namespace vesk
