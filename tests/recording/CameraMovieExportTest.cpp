@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -54,6 +55,19 @@ QColor pixelAt(const QString& movie, double seconds, QPointF point)
 {
     media::FrameSource frames(media::Asset::probe(movie));
     return frames.frame(Time::fromSeconds(seconds, 600)).image.pixelColor(point.toPoint());
+}
+
+// The packets of a file's `index`th sound track as ffprobe reads them: time and a hash of the data of each.
+QStringList soundPackets(const QString& movie, int index)
+{
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                              QStringLiteral("a:%1").arg(index), QStringLiteral("-show_data_hash"),
+                                              QStringLiteral("MD5"), QStringLiteral("-show_entries"),
+                                              QStringLiteral("packet=pts_time,data_hash"), QStringLiteral("-of"),
+                                              QStringLiteral("csv=p=0"), movie});
+    ffprobe.waitForFinished(30000);
+    return QString::fromUtf8(ffprobe.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 bool near(QColor colour, QColor expected)
@@ -158,8 +172,16 @@ TEST_F(CameraMovieExportFiles, TheCameraAppearsFromItsStartForTheScreensWholeLen
     const media::Asset result = media::Asset::probe(destination);
     const media::Asset source = media::Asset::probe(screen);
     EXPECT_NEAR(result.videoTrack()->range.duration.seconds(), source.videoTrack()->range.duration.seconds(), 0.0001);
-    EXPECT_EQ(result.audioTracks().size(), 2u);
     EXPECT_EQ(result.uprightSize(), QSize(320, 180));
+    // The sound is the screen file's, packet for packet at the same times, the late track included.
+    ASSERT_EQ(result.audioTracks().size(), 2u);
+    for (int track = 0; track < 2; ++track) {
+        const QStringList packets = soundPackets(screen, track);
+        EXPECT_GT(packets.size(), 5);
+        EXPECT_EQ(soundPackets(destination, track), packets) << track;
+        EXPECT_NEAR(result.audioTracks()[size_t(track)].range.start.seconds(),
+                    source.audioTracks()[size_t(track)].range.start.seconds(), 0.0001);
+    }
 
     const QRectF square = options.topLeftRect(QSizeF(320, 180));
     EXPECT_TRUE(near(pixelAt(destination, 0.1, square.center()), Qt::blue)); // before the camera started
