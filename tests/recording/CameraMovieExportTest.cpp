@@ -115,29 +115,38 @@ TEST(CameraOverlayRenderer, DrawsTheCameraInItsShapeWithAWhiteOutlineMirroredWhe
     // Large enough for an outline two pixels wide.
     QImage screen(1920, 1080, QImage::Format_RGB32);
     screen.fill(Qt::blue);
-    QImage camera(64, 48, QImage::Format_RGB32);
-    camera.fill(Qt::red);
-    for (int y = 0; y < 48; ++y) {
-        for (int x = 32; x < 64; ++x) camera.setPixelColor(x, y, Qt::green); // right half green
-    }
-    for (const CameraShape shape : cameraShapes) {
-        for (const bool mirrored : {false, true}) {
-            const CameraOverlayOptions options{CameraPosition::bottomRight, shape, 0.26, mirrored};
-            const QImage drawn = CameraOverlayRenderer::compose(screen, camera, options);
-            const QRectF square = options.topLeftRect(screen.size());
-            const QPointF centre = square.center();
-            const QColor left = drawn.pixelColor(QPointF(centre.x() - square.width() / 4, centre.y()).toPoint());
-            const QColor right = drawn.pixelColor(QPointF(centre.x() + square.width() / 4, centre.y()).toPoint());
-            EXPECT_EQ(left, mirrored ? QColor(Qt::green) : QColor(Qt::red));
-            EXPECT_EQ(right, mirrored ? QColor(Qt::red) : QColor(Qt::green));
-            // The outline lies just outside the shape's edge; beyond it the screen.
-            EXPECT_EQ(drawn.pixelColor(int(std::floor(square.left())) - 1, int(centre.y())), QColor(Qt::white));
-            EXPECT_EQ(drawn.pixelColor(int(square.left()) - 5, int(centre.y())), QColor(Qt::blue));
-            EXPECT_EQ(drawn.pixelColor(10, 10), QColor(Qt::blue));
-            // The square's corners lie outside both shapes: the screen shows there, not the camera.
-            const QRect inner = square.toAlignedRect().adjusted(3, 3, -3, -3);
-            for (const QPoint corner : {inner.topLeft(), inner.topRight(), inner.bottomLeft(), inner.bottomRight()}) {
-                EXPECT_EQ(drawn.pixelColor(corner), QColor(Qt::blue)) << int(shape) << " " << corner.x() << "," << corner.y();
+    // Left half red, right half green: one picture to scale, one of the square's own size to draw as it is.
+    const auto halves = [](QSize size) {
+        QImage camera(size, QImage::Format_RGB32);
+        camera.fill(Qt::red);
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = size.width() / 2; x < size.width(); ++x) camera.setPixelColor(x, y, Qt::green);
+        }
+        return camera;
+    };
+    const QImage camera = halves(QSize(64, 48));
+    const QSize squareSize = CameraOverlayRenderer(screen.size(), CameraOverlayOptions{}).cameraSize();
+    ASSERT_EQ(squareSize, QSize(281, 281));
+    for (const QImage& picture : {camera, halves(squareSize)}) {
+        for (const CameraShape shape : cameraShapes) {
+            for (const bool mirrored : {false, true}) {
+                const CameraOverlayOptions options{CameraPosition::bottomRight, shape, 0.26, mirrored};
+                const QImage drawn = CameraOverlayRenderer::compose(screen, picture, options);
+                const QRectF square = options.topLeftRect(screen.size());
+                const QPointF centre = square.center();
+                const QColor left = drawn.pixelColor(QPointF(centre.x() - square.width() / 4, centre.y()).toPoint());
+                const QColor right = drawn.pixelColor(QPointF(centre.x() + square.width() / 4, centre.y()).toPoint());
+                EXPECT_EQ(left, mirrored ? QColor(Qt::green) : QColor(Qt::red));
+                EXPECT_EQ(right, mirrored ? QColor(Qt::red) : QColor(Qt::green));
+                // The outline lies just outside the shape's edge; beyond it the screen.
+                EXPECT_EQ(drawn.pixelColor(int(std::floor(square.left())) - 1, int(centre.y())), QColor(Qt::white));
+                EXPECT_EQ(drawn.pixelColor(int(square.left()) - 5, int(centre.y())), QColor(Qt::blue));
+                EXPECT_EQ(drawn.pixelColor(10, 10), QColor(Qt::blue));
+                // The square's corners lie outside both shapes: the screen shows there, not the camera.
+                const QRect inner = square.toAlignedRect().adjusted(3, 3, -3, -3);
+                for (const QPoint corner : {inner.topLeft(), inner.topRight(), inner.bottomLeft(), inner.bottomRight()}) {
+                    EXPECT_EQ(drawn.pixelColor(corner), QColor(Qt::blue)) << int(shape) << " " << corner.x() << "," << corner.y();
+                }
             }
         }
     }

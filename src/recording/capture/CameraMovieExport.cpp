@@ -121,7 +121,7 @@ void CameraMovieExport::exportMovie(const Request& request, const std::function<
             cameraPicture = std::move(found->second);
             cameraPictures.erase(found);
         }
-        renderer.draw(painter, cameraPicture);
+        renderer.draw(painter, std::move(cameraPicture));
     };
     try {
         media::ExportSession::run(composition, destination, settings);

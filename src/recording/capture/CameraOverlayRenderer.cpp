@@ -37,6 +37,8 @@ CameraOverlayRenderer::CameraOverlayRenderer(QSize size, const CameraOverlayOpti
     area_ = outer.toAlignedRect().adjusted(-1, -1, 1, 1) & QRect(QPoint(0, 0), size);
     tile_ = square_.toAlignedRect();
     shape_ = whiteShape(square_, options.shape, tile_);
+    placed_ = square_.topLeft().toPoint();
+    placedShape_ = whiteShape(square_, options.shape, QRect(placed_, cameraSize()));
     outline_ = whiteShape(outer, options.shape, area_);
 }
 
@@ -56,36 +58,44 @@ QSize CameraOverlayRenderer::cameraSize() const
     return QSize(int(std::lround(square_.width())), int(std::lround(square_.height())));
 }
 
-void CameraOverlayRenderer::draw(QPainter& painter, const QImage& camera) const
+void CameraOverlayRenderer::draw(QPainter& painter, QImage camera) const
 {
     if (area_.isEmpty() || camera.isNull() || camera.width() <= 0 || camera.height() <= 0) return;
+    painter.drawImage(area_.topLeft(), outline_);
 
-    // The camera picture filling the square, then cut to the shape.
+    // A picture of the square's size is cut to the shape where it is and drawn on whole pixels: nothing
+    // scaled, nothing new made for it.
+    if (camera.size() == cameraSize() && camera.format() == QImage::Format_RGB32) {
+        camera.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied); // opaque: the same values
+        if (options_.mirrored) camera = std::move(camera).mirrored(true, false);
+        {
+            QPainter cut(&camera);
+            cut.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            cut.drawImage(0, 0, placedShape_);
+        }
+        painter.drawImage(placed_, camera);
+        return;
+    }
+
+    // Any other picture filling the square, then cut to the shape.
     QImage tile(tile_.size(), QImage::Format_ARGB32_Premultiplied);
     tile.fill(Qt::transparent);
     {
         QPainter tilePainter(&tile);
+        tilePainter.setRenderHint(QPainter::SmoothPixmapTransform);
         const QRectF local = square_.translated(-tile_.topLeft());
-        if (camera.size() == cameraSize()) {
-            // Already the square's size: placed on whole pixels, no scaling.
-            tilePainter.setCompositionMode(QPainter::CompositionMode_Source);
-            tilePainter.drawImage(local.topLeft().toPoint(), options_.mirrored ? camera.mirrored(true, false) : camera);
-        } else {
-            tilePainter.setRenderHint(QPainter::SmoothPixmapTransform);
-            const double scale = std::max(local.width() / camera.width(), local.height() / camera.height());
-            QRectF target(QPointF(0, 0), QSizeF(camera.width() * scale, camera.height() * scale));
-            target.moveCenter(local.center());
-            if (options_.mirrored) {
-                tilePainter.translate(local.center().x() * 2, 0);
-                tilePainter.scale(-1, 1);
-            }
-            tilePainter.drawImage(target, camera);
-            tilePainter.resetTransform();
+        const double scale = std::max(local.width() / camera.width(), local.height() / camera.height());
+        QRectF target(QPointF(0, 0), QSizeF(camera.width() * scale, camera.height() * scale));
+        target.moveCenter(local.center());
+        if (options_.mirrored) {
+            tilePainter.translate(local.center().x() * 2, 0);
+            tilePainter.scale(-1, 1);
         }
+        tilePainter.drawImage(target, camera);
+        tilePainter.resetTransform();
         tilePainter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
         tilePainter.drawImage(0, 0, shape_);
     }
-    painter.drawImage(area_.topLeft(), outline_);
     painter.drawImage(tile_.topLeft(), tile);
 }
 

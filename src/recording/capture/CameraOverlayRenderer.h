@@ -25,16 +25,20 @@ public:
     // square of a camera picture scaled to it shows as the whole picture would.
     QSize cameraSize() const;
     // Draws through a painter whose coordinates are those of the screen picture, which may show only a part
-    // of it. Safe on several threads at once.
-    void draw(QPainter& painter, const QImage& camera) const;
+    // of it; a camera picture of `cameraSize()` that is not shared is cut to the shape in place. Safe on
+    // several threads at once.
+    void draw(QPainter& painter, QImage camera) const;
 
 private:
     CameraOverlayOptions options_;
     QRectF square_;
     QRect area_;
-    // The whole pixels under the square, and the camera's shape over them, white where it shows.
+    // The whole pixels under the square, and the camera's shape over them, white where it shows; the same
+    // for a camera picture of `cameraSize()`, placed on whole pixels.
     QRect tile_;
     QImage shape_;
+    QPoint placed_;
+    QImage placedShape_;
     // The shape grown by the outline's width, white, over `area_`.
     QImage outline_;
 };
