@@ -269,6 +269,47 @@ TEST_F(MediaAsset, FramesAreScaledAndTurnedUpright)
     EXPECT_LT(topLeft.red(), 150);
 }
 
+TEST_F(MediaAsset, FilledFramesShowTheMiddleInTheFilledProportions)
+{
+    // Stored with red and blue ends along the longer side and green between them: cut off, only green shows.
+    for (const int rotation : {0, 90}) {
+        const QSize stored = rotation ? QSize(180, 320) : QSize(320, 180);
+        QImage picture(stored, QImage::Format_RGB32);
+        picture.fill(Qt::green);
+        QPainter painter(&picture);
+        const QRect end = rotation ? QRect(0, 0, 180, 70) : QRect(0, 0, 70, 180);
+        painter.fillRect(end, Qt::red);
+        painter.fillRect(end.translated(rotation ? QPoint(0, 250) : QPoint(250, 0)), Qt::blue);
+        painter.end();
+        VideoWriter::Settings settings;
+        settings.size = stored;
+        settings.rotation = rotation;
+        settings.preset = QStringLiteral("ultrafast");
+        const QString movie = path(rotation ? "filled-turned.mp4" : "filled.mp4");
+        {
+            VideoWriter writer(movie, settings);
+            writer.addFrame(picture, Time::zero());
+            writer.finish(Time(1, 30));
+        }
+        FrameSource source(Asset::probe(movie), QSize(40, 40));
+        source.setFilledSize(QSize(90, 90));
+        const QImage image = source.frame(Time::zero()).image;
+        ASSERT_EQ(image.size(), QSize(90, 90)) << rotation;
+        EXPECT_EQ(source.outputSize(), image.size());
+        for (const QPoint point : {QPoint(0, 0), QPoint(89, 0), QPoint(0, 89), QPoint(89, 89), QPoint(45, 45)}) {
+            const QColor colour = image.pixelColor(point);
+            EXPECT_GT(colour.green(), 200) << rotation << " " << point.x() << "," << point.y();
+            EXPECT_LT(std::max(colour.red(), colour.blue()), 60) << rotation << " " << point.x() << "," << point.y();
+        }
+        // Back to fitting inside a box: the whole picture again, its ends included.
+        source.setMaximumSize(QSize(160, 160));
+        const QImage whole = source.frame(Time::zero()).image;
+        EXPECT_EQ(whole.size(), QSize(160, 90));
+        const QColor edge = whole.pixelColor(2, 45);
+        EXPECT_GT(std::max(edge.red(), edge.blue()), 200) << rotation;
+    }
+}
+
 TEST_F(MediaAsset, OddSizesArePaddedToEvenByRepeatingTheEdge)
 {
     MediaFixture fixture;

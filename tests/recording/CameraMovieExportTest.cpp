@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -54,6 +55,19 @@ QColor pixelAt(const QString& movie, double seconds, QPointF point)
 {
     media::FrameSource frames(media::Asset::probe(movie));
     return frames.frame(Time::fromSeconds(seconds, 600)).image.pixelColor(point.toPoint());
+}
+
+// The packets of a file's `index`th sound track as ffprobe reads them: time and a hash of the data of each.
+QStringList soundPackets(const QString& movie, int index)
+{
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                              QStringLiteral("a:%1").arg(index), QStringLiteral("-show_data_hash"),
+                                              QStringLiteral("MD5"), QStringLiteral("-show_entries"),
+                                              QStringLiteral("packet=pts_time,data_hash"), QStringLiteral("-of"),
+                                              QStringLiteral("csv=p=0"), movie});
+    ffprobe.waitForFinished(30000);
+    return QString::fromUtf8(ffprobe.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 bool near(QColor colour, QColor expected)
@@ -101,29 +115,38 @@ TEST(CameraOverlayRenderer, DrawsTheCameraInItsShapeWithAWhiteOutlineMirroredWhe
     // Large enough for an outline two pixels wide.
     QImage screen(1920, 1080, QImage::Format_RGB32);
     screen.fill(Qt::blue);
-    QImage camera(64, 48, QImage::Format_RGB32);
-    camera.fill(Qt::red);
-    for (int y = 0; y < 48; ++y) {
-        for (int x = 32; x < 64; ++x) camera.setPixelColor(x, y, Qt::green); // right half green
-    }
-    for (const CameraShape shape : cameraShapes) {
-        for (const bool mirrored : {false, true}) {
-            const CameraOverlayOptions options{CameraPosition::bottomRight, shape, 0.26, mirrored};
-            const QImage drawn = CameraOverlayRenderer::compose(screen, camera, options);
-            const QRectF square = options.topLeftRect(screen.size());
-            const QPointF centre = square.center();
-            const QColor left = drawn.pixelColor(QPointF(centre.x() - square.width() / 4, centre.y()).toPoint());
-            const QColor right = drawn.pixelColor(QPointF(centre.x() + square.width() / 4, centre.y()).toPoint());
-            EXPECT_EQ(left, mirrored ? QColor(Qt::green) : QColor(Qt::red));
-            EXPECT_EQ(right, mirrored ? QColor(Qt::red) : QColor(Qt::green));
-            // The outline lies just outside the shape's edge; beyond it the screen.
-            EXPECT_EQ(drawn.pixelColor(int(std::floor(square.left())) - 1, int(centre.y())), QColor(Qt::white));
-            EXPECT_EQ(drawn.pixelColor(int(square.left()) - 5, int(centre.y())), QColor(Qt::blue));
-            EXPECT_EQ(drawn.pixelColor(10, 10), QColor(Qt::blue));
-            // The square's corners lie outside both shapes: the screen shows there, not the camera.
-            const QRect inner = square.toAlignedRect().adjusted(3, 3, -3, -3);
-            for (const QPoint corner : {inner.topLeft(), inner.topRight(), inner.bottomLeft(), inner.bottomRight()}) {
-                EXPECT_EQ(drawn.pixelColor(corner), QColor(Qt::blue)) << int(shape) << " " << corner.x() << "," << corner.y();
+    // Left half red, right half green: one picture to scale, one of the square's own size to draw as it is.
+    const auto halves = [](QSize size) {
+        QImage camera(size, QImage::Format_RGB32);
+        camera.fill(Qt::red);
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = size.width() / 2; x < size.width(); ++x) camera.setPixelColor(x, y, Qt::green);
+        }
+        return camera;
+    };
+    const QImage camera = halves(QSize(64, 48));
+    const QSize squareSize = CameraOverlayRenderer(screen.size(), CameraOverlayOptions{}).cameraSize();
+    ASSERT_EQ(squareSize, QSize(281, 281));
+    for (const QImage& picture : {camera, halves(squareSize)}) {
+        for (const CameraShape shape : cameraShapes) {
+            for (const bool mirrored : {false, true}) {
+                const CameraOverlayOptions options{CameraPosition::bottomRight, shape, 0.26, mirrored};
+                const QImage drawn = CameraOverlayRenderer::compose(screen, picture, options);
+                const QRectF square = options.topLeftRect(screen.size());
+                const QPointF centre = square.center();
+                const QColor left = drawn.pixelColor(QPointF(centre.x() - square.width() / 4, centre.y()).toPoint());
+                const QColor right = drawn.pixelColor(QPointF(centre.x() + square.width() / 4, centre.y()).toPoint());
+                EXPECT_EQ(left, mirrored ? QColor(Qt::green) : QColor(Qt::red));
+                EXPECT_EQ(right, mirrored ? QColor(Qt::red) : QColor(Qt::green));
+                // The outline lies just outside the shape's edge; beyond it the screen.
+                EXPECT_EQ(drawn.pixelColor(int(std::floor(square.left())) - 1, int(centre.y())), QColor(Qt::white));
+                EXPECT_EQ(drawn.pixelColor(int(square.left()) - 5, int(centre.y())), QColor(Qt::blue));
+                EXPECT_EQ(drawn.pixelColor(10, 10), QColor(Qt::blue));
+                // The square's corners lie outside both shapes: the screen shows there, not the camera.
+                const QRect inner = square.toAlignedRect().adjusted(3, 3, -3, -3);
+                for (const QPoint corner : {inner.topLeft(), inner.topRight(), inner.bottomLeft(), inner.bottomRight()}) {
+                    EXPECT_EQ(drawn.pixelColor(corner), QColor(Qt::blue)) << int(shape) << " " << corner.x() << "," << corner.y();
+                }
             }
         }
     }
@@ -158,8 +181,16 @@ TEST_F(CameraMovieExportFiles, TheCameraAppearsFromItsStartForTheScreensWholeLen
     const media::Asset result = media::Asset::probe(destination);
     const media::Asset source = media::Asset::probe(screen);
     EXPECT_NEAR(result.videoTrack()->range.duration.seconds(), source.videoTrack()->range.duration.seconds(), 0.0001);
-    EXPECT_EQ(result.audioTracks().size(), 2u);
     EXPECT_EQ(result.uprightSize(), QSize(320, 180));
+    // The sound is the screen file's, packet for packet at the same times, the late track included.
+    ASSERT_EQ(result.audioTracks().size(), 2u);
+    for (int track = 0; track < 2; ++track) {
+        const QStringList packets = soundPackets(screen, track);
+        EXPECT_GT(packets.size(), 5);
+        EXPECT_EQ(soundPackets(destination, track), packets) << track;
+        EXPECT_NEAR(result.audioTracks()[size_t(track)].range.start.seconds(),
+                    source.audioTracks()[size_t(track)].range.start.seconds(), 0.0001);
+    }
 
     const QRectF square = options.topLeftRect(QSizeF(320, 180));
     EXPECT_TRUE(near(pixelAt(destination, 0.1, square.center()), Qt::blue)); // before the camera started

@@ -3,6 +3,7 @@
 #include "platform/PlatformError.h"
 #include "platform/media/Av.h"
 #include "platform/media/FrameSource.h"
+#include "platform/media/SoundPackets.h"
 #include "platform/media/SoundReader.h"
 #include "platform/media/VideoCanvas.h"
 #include "platform/media/VideoWriter.h"
@@ -18,6 +19,7 @@ extern "C" {
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <exception>
@@ -46,29 +48,41 @@ void ExportSession::run(const Composition& composition, const QString& target, c
     const QSize upright = asset.uprightSize();
     const QSize renderSize = settings.renderSize.isEmpty() ? upright : settings.renderSize;
 
-    int audioTracks = 0;
-    for (const Composition::Track& track : composition.tracks()) audioTracks += track.kind == Asset::Kind::Audio ? 1 : 0;
+    // Sound and pictures go in together, a window of the range at a time, so the movie is interleaved
+    // and little is held in memory.
+    struct Sound {
+        const Composition::Track* track;
+        std::unique_ptr<SoundReader> reader;
+        std::unique_ptr<SoundPackets> packets;
+        bool any = false;
+    };
+    std::vector<Sound> sounds;
+    bool copied = false;
+    for (const Composition::Track& track : composition.tracks()) {
+        if (track.kind != Asset::Kind::Audio) continue;
+        // Copied where it has sound to copy; else encoded, so that it gets its moment of silence.
+        const bool heard = std::any_of(track.segments.begin(), track.segments.end(), [&](const Composition::Segment& segment) {
+            return !TimeRange{segment.at, segment.source.duration}.intersection(range).isEmpty();
+        });
+        if (settings.copySound && heard) {
+            sounds.push_back({&track, nullptr, std::make_unique<SoundPackets>(asset.path(), track.stream)});
+            copied = true;
+        } else {
+            sounds.push_back({&track, std::make_unique<SoundReader>(asset.path(), track.stream), nullptr});
+        }
+    }
 
     VideoWriter::Settings output;
     output.size = renderSize;
     output.frameRate = 1 / step.seconds();
     output.crf = settings.crf;
     output.preset = settings.preset;
-    output.audioTracks = audioTracks;
+    output.audioTracks = int(sounds.size());
     output.sampleRate = exportSampleRate;
-    VideoWriter writer(target, output);
-
-    // Sound and pictures go in together, a window of the range at a time, so the movie is interleaved
-    // and little is held in memory.
-    struct Sound {
-        const Composition::Track* track;
-        std::unique_ptr<SoundReader> reader;
-        bool any = false;
-    };
-    std::vector<Sound> sounds;
-    for (const Composition::Track& track : composition.tracks()) {
-        if (track.kind == Asset::Kind::Audio) sounds.push_back({&track, std::make_unique<SoundReader>(asset.path(), track.stream)});
+    for (const Sound& sound : sounds) {
+        if (copied) output.audioSources.push_back(sound.packets ? sound.packets->stream() : nullptr);
     }
+    VideoWriter writer(target, output);
     const auto addSound = [&](const TimeRange& window) {
         for (size_t index = 0; index < sounds.size(); ++index) {
             Sound& sound = sounds[index];
@@ -76,6 +90,14 @@ void ExportSession::run(const Composition& composition, const QString& target, c
                 const TimeRange shown = TimeRange{segment.at, segment.source.duration}.intersection(window);
                 if (!shown.isValid() || shown.isEmpty()) continue;
                 const Time toSource = segment.source.start - segment.at;
+                if (sound.packets) {
+                    const auto copy = [&](AVPacket* packet) {
+                        writer.addAudioPacket(int(index), packet, Time::zero() - toSource - range.start);
+                        sound.any = true;
+                    };
+                    sound.packets->read(TimeRange{shown.start + toSource, shown.duration}, copy, settings.checkCancelled);
+                    continue;
+                }
                 const auto deliver = [&](const Time& time, std::span<const float> samples) {
                     writer.addAudio(int(index), time - toSource - range.start, samples);
                     sound.any = true;
@@ -194,7 +216,7 @@ void ExportSession::run(const Composition& composition, const QString& target, c
     if (soundUntil < end) addSound(TimeRange::fromStartEnd(soundUntil, end));
     for (size_t i = 0; i < sounds.size(); ++i) {
         // A track with no sound in the range stays a track: a moment of silence at its start.
-        if (!sounds[i].any) writer.addAudio(int(i), Time::zero(), std::vector<float>(2 * 1024, 0.0f));
+        if (!sounds[i].any && sounds[i].reader) writer.addAudio(int(i), Time::zero(), std::vector<float>(2 * 1024, 0.0f));
     }
     if (settings.checkCancelled) settings.checkCancelled();
     writer.finish(range.duration);

@@ -15,7 +15,8 @@ namespace vesk::media {
 
 // Re-encodes a stretch of a composition into an H.264/AAC movie: each output picture is the composition's
 // picture at its time, turned upright and passed through an optional compositor; each sound track is
-// decoded, placed where the composition puts it, and encoded again. One call at a time per thread.
+// decoded, placed where the composition puts it, and encoded again, or copied as it is. One call at a time
+// per thread.
 class ExportSession {
 public:
     struct Settings {
@@ -50,6 +51,9 @@ public:
         // Runs once for each output picture, in time order on the thread that decodes the source, before the
         // compositor draws it: where the compositor reads pictures of other files at the same times.
         std::function<void(const Time& time)> prepare;
+        // Sound is copied packet by packet instead of decoded and encoded again: no loss and little work, but
+        // the cuts where a segment starts or ends fall on whole packets (about 20 ms of sound apart).
+        bool copySound = false;
         // Fractions of the pictures written so far, from 0 to 1.
         std::function<void(double)> progress;
         // Runs before every picture and sound packet; may throw to stop the export.

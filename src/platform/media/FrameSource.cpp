@@ -3,6 +3,10 @@
 #include "platform/PlatformError.h"
 #include "platform/media/Av.h"
 
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
 #include <algorithm>
 #include <iterator>
 #include <map>
@@ -29,6 +33,7 @@ struct FrameSource::State {
     av::Scaler scaler;
     QSize output;   // upright
     QSize decoded;  // before turning
+    bool filled = false; // `decoded` filled by the middle of each frame, else by the whole frame
     QTransform turn; // the display matrix without its translation
     int64_t frameTicks = 1; // one frame at the nominal rate, in the stream's time base
     av::Frame shown = av::frame();
@@ -68,10 +73,43 @@ struct FrameSource::State {
         keptBytes = 0;
     }
 
+    // The planes of the part of a frame that fills `decoded`: the whole frame, or its middle in `decoded`'s
+    // proportions, on whole samples of its colour planes.
+    struct Window {
+        const uint8_t* data[4] = {};
+        int linesize[4] = {};
+        QSize size;
+    };
+    Window windowOf(const AVFrame* frame) const
+    {
+        Window window;
+        std::copy(frame->data, frame->data + 4, window.data);
+        std::copy(frame->linesize, frame->linesize + 4, window.linesize);
+        window.size = QSize(frame->width, frame->height);
+        if (!filled || decoded.isEmpty()) return window;
+        const double scale = std::min(double(frame->width) / decoded.width(), double(frame->height) / decoded.height());
+        const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
+        const int alignX = 1 << format->log2_chroma_w;
+        const int alignY = 1 << format->log2_chroma_h;
+        const int left = (frame->width - int(std::lround(decoded.width() * scale))) / 2 / alignX * alignX;
+        const int top = (frame->height - int(std::lround(decoded.height() * scale))) / 2 / alignY * alignY;
+        window.size = QSize(frame->width - 2 * left, frame->height - 2 * top);
+        // Planar pictures only, as the decoders make them: each component's plane moved by its own samples.
+        for (int i = 0; i < format->nb_components; ++i) {
+            const AVComponentDescriptor& component = format->comp[i];
+            const bool colour = format->nb_components >= 3 && (i == 1 || i == 2);
+            const int x = colour ? left >> format->log2_chroma_w : left;
+            const int y = colour ? top >> format->log2_chroma_h : top;
+            window.data[component.plane] = frame->data[component.plane] + ptrdiff_t(y) * frame->linesize[component.plane]
+                                           + ptrdiff_t(x) * component.step;
+        }
+        return window;
+    }
+
     // The frame at the size of `decoded`: a new reference to it when it has that size, else a smaller copy.
     av::Frame reduced(const AVFrame* frame)
     {
-        if (decoded == QSize(frame->width, frame->height)) return av::Frame(av_frame_clone(frame));
+        if (!filled && decoded == QSize(frame->width, frame->height)) return av::Frame(av_frame_clone(frame));
         // Planar 4:2:0 in the frame's own range, so swscale only scales: the quickest way it has.
         const auto format = AVPixelFormat(frame->format) == AV_PIX_FMT_YUVJ420P ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
         av::Frame copy = av::frame();
@@ -81,11 +119,12 @@ struct FrameSource::State {
         if (av_frame_get_buffer(copy.get(), 0) < 0 || av_frame_copy_props(copy.get(), frame) < 0) return nullptr;
         copy->pts = frame->pts;
         copy->best_effort_timestamp = frame->best_effort_timestamp;
-        reducer.reset(sws_getCachedContext(reducer.release(), frame->width, frame->height, AVPixelFormat(frame->format),
+        const Window window = windowOf(frame);
+        reducer.reset(sws_getCachedContext(reducer.release(), window.size.width(), window.size.height(), AVPixelFormat(frame->format),
                                            copy->width, copy->height, format, SWS_BILINEAR, nullptr,
                                            nullptr, nullptr));
         if (!reducer) return nullptr;
-        sws_scale(reducer.get(), frame->data, frame->linesize, 0, frame->height, copy->data, copy->linesize);
+        sws_scale(reducer.get(), window.data, window.linesize, 0, window.size.height(), copy->data, copy->linesize);
         return copy;
     }
 
@@ -319,14 +358,26 @@ struct FrameSource::State {
         if (before && *before < *start) keepGroup(*before, *start, checkCancelled);
     }
 
+    void resize(QSize upright, bool fill)
+    {
+        if (upright == output && fill == filled) return;
+        output = upright;
+        filled = fill;
+        const bool sideways = std::abs(track.transform.m11()) < 0.5;
+        decoded = sideways ? upright.transposed() : upright;
+        forget();
+        converted = QImage();
+        convertedPts = AV_NOPTS_VALUE;
+    }
+
     QImage convert()
     {
         const AVFrame* frame = picked;
         if (convertedPts == ptsOf(frame) && !converted.isNull()) return converted;
-        scaler.reset(sws_getCachedContext(scaler.release(), frame->width, frame->height, AVPixelFormat(frame->format),
+        const Window window = windowOf(frame);
+        scaler.reset(sws_getCachedContext(scaler.release(), window.size.width(), window.size.height(), AVPixelFormat(frame->format),
                                           decoded.width(), decoded.height(), AV_PIX_FMT_BGRA,
-                                          decoded == QSize(frame->width, frame->height) ? SWS_POINT : SWS_AREA, nullptr,
-                                          nullptr, nullptr));
+                                          decoded == window.size ? SWS_POINT : SWS_AREA, nullptr, nullptr, nullptr));
         if (!scaler) av::fail(AVERROR(EINVAL), QStringLiteral("convert a frame of the video %1").arg(asset.path()));
         const int* coefficients = sws_getCoefficients(av::colorspaceOf(frame));
         const int full = frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
@@ -335,7 +386,7 @@ struct FrameSource::State {
         QImage image = av::scalerPicture(decoded);
         uint8_t* planes[1] = {image.bits()};
         const int strides[1] = {int(image.bytesPerLine())};
-        sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
+        sws_scale(scaler.get(), window.data, window.linesize, 0, window.size.height(), planes, strides);
         if (!turn.isIdentity()) image = image.transformed(turn);
         converted = image;
         convertedPts = ptsOf(frame);
@@ -374,13 +425,12 @@ void FrameSource::setMaximumSize(QSize maximumSize)
         && (upright.width() > maximumSize.width() || upright.height() > maximumSize.height())) {
         upright = upright.scaled(maximumSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
     }
-    if (upright == s.output) return;
-    s.output = upright;
-    const bool sideways = std::abs(s.track.transform.m11()) < 0.5;
-    s.decoded = sideways ? upright.transposed() : upright;
-    s.forget();
-    s.converted = QImage();
-    s.convertedPts = AV_NOPTS_VALUE;
+    s.resize(upright, false);
+}
+
+void FrameSource::setFilledSize(QSize size)
+{
+    state_->resize(size.expandedTo(QSize(1, 1)), true);
 }
 
 void FrameSource::setKeptBytes(size_t bytes)

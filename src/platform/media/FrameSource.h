@@ -56,6 +56,9 @@ public:
 
     // Pictures fit inside `maximumSize` from now on, as in the constructor; kept frames of another size go.
     void setMaximumSize(QSize maximumSize);
+    // Pictures of exactly `size` from now on, as they show where they fill a place of that size: the middle
+    // of the upright picture in `size`'s proportions, its longer side cut equally at both ends, scaled to it.
+    void setFilledSize(QSize size);
     // Size of the pictures this source gives.
     QSize outputSize() const;
 

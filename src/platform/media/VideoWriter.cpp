@@ -90,6 +90,9 @@ struct VideoWriter::State {
     struct Audio {
         av::Codec codec;
         AVStream* stream = nullptr;
+        // For a copied track: the stream copied, and where its last packet ends in `stream`'s time base.
+        const AVStream* source = nullptr;
+        int64_t copiedUntil = AV_NOPTS_VALUE;
         std::vector<float> pending; // interleaved samples from `next` on
         int64_t next = AV_NOPTS_VALUE;
         int64_t queued = 0; // sample index of the first pending sample
@@ -184,10 +187,10 @@ struct VideoWriter::State {
         }
     }
 
-    // Writes the rest, cut at `end` (in samples) when it is given: sound ends with the movie.
-    void endAudio(Audio& track, int64_t end)
+    // Writes the rest, cut at `end` when it is given: sound ends with the movie.
+    void endAudio(Audio& track, const Time& end)
     {
-        const int64_t stop = end == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av_rescale_q(end, track.codec->time_base, track.stream->time_base);
+        const int64_t stop = av::fromTime(end, track.stream->time_base);
         for (av::Packet& packet : track.waiting) {
             if (stop != AV_NOPTS_VALUE) {
                 if (packet->pts >= stop) break;
@@ -233,7 +236,8 @@ VideoWriter::VideoWriter(const QString& target, const Settings& settings)
     s.settings = settings;
     s.target = target;
     const bool hasVideo = !settings.size.isEmpty();
-    if ((!hasVideo && settings.audioTracks < 1) || settings.frameRate <= 0 || settings.audioTracks < 0) {
+    if ((!hasVideo && settings.audioTracks < 1) || settings.frameRate <= 0 || settings.audioTracks < 0
+        || (!settings.audioSources.empty() && int(settings.audioSources.size()) != settings.audioTracks)) {
         throw PlatformError(QStringLiteral("Could not write the video %1: its size or frame rate is invalid.").arg(target));
     }
     const QFileInfo info(target);
@@ -315,7 +319,18 @@ void VideoWriter::openAudio(State& s)
     const Settings& settings = s.settings;
     const QString& target = s.target;
     s.audio.resize(size_t(settings.audioTracks));
-    for (State::Audio& track : s.audio) {
+    for (size_t i = 0; i < s.audio.size(); ++i) {
+        State::Audio& track = s.audio[i];
+        track.source = settings.audioSources.empty() ? nullptr : settings.audioSources[i];
+        if (track.source) {
+            track.stream = avformat_new_stream(s.output, nullptr);
+            if (!track.stream) av::fail(AVERROR(ENOMEM), QStringLiteral("write the sound of %1").arg(target));
+            av::check(avcodec_parameters_copy(track.stream->codecpar, track.source->codecpar),
+                      QStringLiteral("write the sound of %1").arg(target));
+            track.stream->codecpar->codec_tag = 0;
+            track.stream->time_base = track.source->time_base;
+            continue;
+        }
         const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
         if (!aac) av::fail(AVERROR_ENCODER_NOT_FOUND, QStringLiteral("write the sound of %1").arg(target));
         track.codec.reset(avcodec_alloc_context3(aac));
@@ -445,7 +460,7 @@ void VideoWriter::addAudio(int track, const Time& time, std::span<const float> i
     if (track < 0 || track >= int(s.audio.size())) return;
     State::Audio& audio = s.audio[size_t(track)];
     int64_t first = av::fromTime(time, AVRational{1, s.settings.sampleRate});
-    if (first == AV_NOPTS_VALUE) return;
+    if (audio.source || first == AV_NOPTS_VALUE) return;
     size_t skip = 0;
     if (audio.next == AV_NOPTS_VALUE) {
         audio.next = first;
@@ -462,6 +477,28 @@ void VideoWriter::addAudio(int track, const Time& time, std::span<const float> i
                          interleaved.begin() + std::ptrdiff_t(skip + usable));
     audio.next += int64_t(usable / writerChannels);
     s.encodeAudio(audio, false);
+}
+
+void VideoWriter::addAudioPacket(int track, AVPacket* packet, const Time& shift)
+{
+    State& s = *state_;
+    if (track < 0 || track >= int(s.audio.size()) || !s.audio[size_t(track)].source) return;
+    State::Audio& audio = s.audio[size_t(track)];
+    const AVRational from = audio.source->time_base;
+    const AVRational to = audio.stream->time_base;
+    const int64_t pts = av::fromTime(av::toTime(packet->pts, from) + shift, to);
+    const int64_t dts = packet->dts == AV_NOPTS_VALUE ? pts : av::fromTime(av::toTime(packet->dts, from) + shift, to);
+    const int64_t duration = av_rescale_q(packet->duration, from, to);
+    if (pts == AV_NOPTS_VALUE || dts == AV_NOPTS_VALUE || (audio.copiedUntil != AV_NOPTS_VALUE && pts < audio.copiedUntil)) return;
+    audio.waiting.push_back(av::packet());
+    AVPacket* copy = audio.waiting.back().get();
+    av_packet_move_ref(copy, packet);
+    copy->pts = pts;
+    copy->dts = dts;
+    copy->duration = duration;
+    copy->pos = -1;
+    audio.copiedUntil = pts + duration;
+    s.releaseAudio(audio);
 }
 
 void VideoWriter::finish(const Time& end)
@@ -481,6 +518,10 @@ void VideoWriter::finish(const Time& end)
         s.holding = false;
     }
     for (State::Audio& audio : s.audio) {
+        if (audio.source) {
+            s.endAudio(audio, end);
+            continue;
+        }
         if (audio.next == AV_NOPTS_VALUE) continue;
         // Sound ends with the movie.
         const int64_t endSample = av::fromTime(end, audio.codec->time_base);
@@ -492,7 +533,7 @@ void VideoWriter::finish(const Time& end)
         s.encodeAudio(audio, true);
         av::check(avcodec_send_frame(audio.codec.get(), nullptr), QStringLiteral("encode the sound of %1").arg(s.target));
         s.drainAudio(audio);
-        s.endAudio(audio, endSample);
+        s.endAudio(audio, end);
     }
     av::check(av_write_trailer(s.output), QStringLiteral("finish the video %1").arg(s.target));
     av::check(avio_closep(&s.output->pb), QStringLiteral("finish the video %1").arg(s.target));

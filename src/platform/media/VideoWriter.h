@@ -10,9 +10,12 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <vector>
 
 class QPainter;
 struct AVFrame;
+struct AVPacket;
+struct AVStream;
 
 namespace vesk::media {
 
@@ -37,6 +40,10 @@ public:
         // Stereo AAC tracks at `sampleRate`.
         int audioTracks = 0;
         int sampleRate = 48000;
+        // One entry per sound track, or none: a track given a stream is a copy of that stream's packets
+        // (addAudioPacket), in its codec and set-up, instead of encoded from samples. The streams must stay
+        // open while the writer lives.
+        std::vector<const AVStream*> audioSources;
         // Clockwise quarter turns, in degrees, that show the stored pictures upright (stored as the
         // display matrix).
         int rotation = 0;
@@ -82,6 +89,9 @@ public:
     // Interleaved stereo samples of one track starting at `time`. A track's sound is continuous from its
     // first samples on: a gap is filled with silence and samples already covered are dropped.
     void addAudio(int track, const Time& time, std::span<const float> interleaved);
+    // A packet of the stream a track copies, placed `shift` after its time in that stream; its data is taken.
+    // Packets come in time order: one starting before the track's previous packet ends is dropped.
+    void addAudioPacket(int track, AVPacket* packet, const Time& shift);
     // Ends the movie: the last picture lasts until `end` (one nominal frame when `end` is not after it),
     // sound reaching past `end` is cut there, the file is completed and moved onto the target.
     void finish(const Time& end = Time::invalid());

@@ -86,22 +86,20 @@ void CameraMovieExport::exportMovie(const Request& request, const std::function<
 
     // Camera pictures are read in output order while the screen is decoded, then drawn over the screen's
     // pictures: only the camera's square is converted, the rest of each screen picture passes as decoded.
-    // The camera pictures are decoded no larger than the square they fill.
-    const QSize screenSize = screen.uprightSize();
-    const QSize cameraSize = camera.uprightSize();
-    const double side = options.rect(QSizeF(screenSize)).width();
-    const double fill = cameraSize.isEmpty() ? 1 : std::min(1.0, side / std::min(cameraSize.width(), cameraSize.height()));
-    media::FrameSource cameraFrames(camera, QSize(int(std::ceil(cameraSize.width() * fill)) + 1,
-                                                  int(std::ceil(cameraSize.height() * fill)) + 1));
+    // Only the part of each camera picture that shows is converted, straight to the square's size.
+    const CameraOverlayRenderer renderer(screen.uprightSize(), options);
+    media::FrameSource cameraFrames(camera);
+    if (!renderer.area().isEmpty()) cameraFrames.setFilledSize(renderer.cameraSize());
     std::mutex lock;
     std::map<media::Time, QImage> cameraPictures;
     const media::Time cameraEnd = alignment->lead + alignment->overlap;
-    const QRect cameraArea = CameraOverlayRenderer::area(screenSize, options);
+    const QRect cameraArea = renderer.area();
     media::ExportSession::Settings settings;
     settings.range = {zero, screenRange.duration};
     settings.frameDuration = frameDuration(screenTrack->nominalFrameRate);
     settings.preset = QStringLiteral("veryfast");
     settings.crf = 17;
+    settings.copySound = true;
     settings.checkCancelled = checkCancelled;
     settings.prepare = [&](const media::Time& t) {
         if (cameraArea.isEmpty() || t < alignment->lead || t >= cameraEnd) return;
@@ -123,7 +121,7 @@ void CameraMovieExport::exportMovie(const Request& request, const std::function<
             cameraPicture = std::move(found->second);
             cameraPictures.erase(found);
         }
-        CameraOverlayRenderer::draw(painter, screenSize, cameraPicture, options);
+        renderer.draw(painter, std::move(cameraPicture));
     };
     try {
         media::ExportSession::run(composition, destination, settings);

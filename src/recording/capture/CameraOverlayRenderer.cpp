@@ -10,76 +10,93 @@ namespace vesk {
 
 namespace {
 
-QPainterPath cameraShapePath(const QRectF& square, CameraShape shape)
+// A shape filled white with a smooth edge, on a transparent picture covering `pixels`.
+QImage whiteShape(const QRectF& square, CameraShape shape, const QRect& pixels)
 {
+    QImage picture(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     const double radius = cornerRadius(shape, square.width());
-    path.addRoundedRect(square, radius, radius);
-    return path;
-}
-
-double outlineWidth(QSizeF size)
-{
-    return std::max(std::min(size.width(), size.height()) * 0.002, 1.0);
+    path.addRoundedRect(square.translated(-pixels.topLeft()), radius, radius);
+    painter.fillPath(path, Qt::white);
+    return picture;
 }
 
 } // namespace
 
+CameraOverlayRenderer::CameraOverlayRenderer(QSize size, const CameraOverlayOptions& options)
+    : options_(options)
+    , square_(options.topLeftRect(QSizeF(size)))
+{
+    if (square_.width() < 1) return;
+    const double border = std::max(std::min(size.width(), size.height()) * 0.002, 1.0);
+    const QRectF outer = square_.adjusted(-border, -border, border, border);
+    // A pixel more on every side for the smoothed edge.
+    area_ = outer.toAlignedRect().adjusted(-1, -1, 1, 1) & QRect(QPoint(0, 0), size);
+    tile_ = square_.toAlignedRect();
+    shape_ = whiteShape(square_, options.shape, tile_);
+    placed_ = square_.topLeft().toPoint();
+    placedShape_ = whiteShape(square_, options.shape, QRect(placed_, cameraSize()));
+    outline_ = whiteShape(outer, options.shape, area_);
+}
+
 QImage CameraOverlayRenderer::compose(const QImage& screen, const QImage& camera, const CameraOverlayOptions& options)
 {
-    if (area(screen.size(), options).isEmpty() || camera.isNull()) return screen;
+    const CameraOverlayRenderer renderer(screen.size(), options);
+    if (renderer.area().isEmpty() || camera.isNull()) return screen;
     QImage result = screen.convertToFormat(QImage::Format_RGB32);
     QPainter painter(&result);
-    draw(painter, screen.size(), camera, options);
+    renderer.draw(painter, camera);
     return result;
 }
 
-QRect CameraOverlayRenderer::area(QSize size, const CameraOverlayOptions& options)
+QSize CameraOverlayRenderer::cameraSize() const
 {
-    const QRectF square = options.topLeftRect(QSizeF(size));
-    if (square.width() < 1) return {};
-    const double border = outlineWidth(QSizeF(size));
-    // A pixel more on every side for the smoothed edge.
-    const QRect outer = square.adjusted(-border, -border, border, border).toAlignedRect().adjusted(-1, -1, 1, 1);
-    return outer & QRect(QPoint(0, 0), size);
+    if (area_.isEmpty()) return {};
+    return QSize(int(std::lround(square_.width())), int(std::lround(square_.height())));
 }
 
-void CameraOverlayRenderer::draw(QPainter& painter, QSize size, const QImage& camera, const CameraOverlayOptions& options)
+void CameraOverlayRenderer::draw(QPainter& painter, QImage camera) const
 {
-    const QRectF square = options.topLeftRect(QSizeF(size));
-    if (camera.isNull() || camera.width() <= 0 || camera.height() <= 0 || square.width() < 1) return;
+    if (area_.isEmpty() || camera.isNull() || camera.width() <= 0 || camera.height() <= 0) return;
+    painter.drawImage(area_.topLeft(), outline_);
 
-    // The camera picture filling the square, cut to the shape with a smooth edge.
-    const QSize tileSize(int(std::ceil(square.width())), int(std::ceil(square.height())));
-    QImage tile(tileSize, QImage::Format_ARGB32_Premultiplied);
+    // A picture of the square's size is cut to the shape where it is and drawn on whole pixels: nothing
+    // scaled, nothing new made for it.
+    if (camera.size() == cameraSize() && camera.format() == QImage::Format_RGB32) {
+        camera.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied); // opaque: the same values
+        if (options_.mirrored) camera = std::move(camera).mirrored(true, false);
+        {
+            QPainter cut(&camera);
+            cut.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            cut.drawImage(0, 0, placedShape_);
+        }
+        painter.drawImage(placed_, camera);
+        return;
+    }
+
+    // Any other picture filling the square, then cut to the shape.
+    QImage tile(tile_.size(), QImage::Format_ARGB32_Premultiplied);
     tile.fill(Qt::transparent);
     {
         QPainter tilePainter(&tile);
         tilePainter.setRenderHint(QPainter::SmoothPixmapTransform);
-        tilePainter.setRenderHint(QPainter::Antialiasing);
-        const QRectF local(QPointF(square.x() - std::floor(square.x()), square.y() - std::floor(square.y())), square.size());
-        // The shape first, then the picture only where the shape is: a composition over the shape alone would
-        // leave the picture in the corners outside it.
-        tilePainter.fillPath(cameraShapePath(local, options.shape), Qt::white);
-        tilePainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        const QRectF local = square_.translated(-tile_.topLeft());
         const double scale = std::max(local.width() / camera.width(), local.height() / camera.height());
-        const QSizeF drawn(camera.width() * scale, camera.height() * scale);
-        QRectF target(QPointF(0, 0), drawn);
+        QRectF target(QPointF(0, 0), QSizeF(camera.width() * scale, camera.height() * scale));
         target.moveCenter(local.center());
-        if (options.mirrored) {
+        if (options_.mirrored) {
             tilePainter.translate(local.center().x() * 2, 0);
             tilePainter.scale(-1, 1);
         }
         tilePainter.drawImage(target, camera);
+        tilePainter.resetTransform();
+        tilePainter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        tilePainter.drawImage(0, 0, shape_);
     }
-
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    const double border = outlineWidth(QSizeF(size));
-    const QRectF outer = square.adjusted(-border, -border, border, border);
-    painter.fillPath(cameraShapePath(outer, options.shape), Qt::white);
-    painter.drawImage(QPointF(std::floor(square.x()), std::floor(square.y())), tile);
-    painter.restore();
+    painter.drawImage(tile_.topLeft(), tile);
 }
 
 } // namespace vesk
