@@ -127,8 +127,13 @@ void VideoEditorModel::beginExport(const QString& target, const VideoTrimRange& 
     const RecordingExportJobs::Job entry{job};
     std::function<void()> work = [source = url_, target, range, format, canvas, edits, pointer = std::move(pointer),
                                   zooms = std::move(zooms), report, check, encoded = entry.encoded] {
+        // The export reports 1 as soon as the target holds the file; a failed one has ended once it returns.
         const auto ended = qScopeGuard([&encoded] { encoded->store(true); });
-        RecordingExport::exportRange(source, target, range, format, canvas, edits, pointer, zooms, report, check);
+        const auto placed = [&report, &encoded](double value) {
+            if (value >= 1) encoded->store(true);
+            report(value);
+        };
+        RecordingExport::exportRange(source, target, range, format, canvas, edits, pointer, zooms, placed, check);
     };
     exportTask_ = job;
     RecordingExportJobs::shared().jobs[id] = entry;
