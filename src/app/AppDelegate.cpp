@@ -500,7 +500,7 @@ AppDelegate::TerminateReply AppDelegate::shouldTerminate()
         return TerminateReply::cancel;
     }
 
-    if (!RecordingExportJobs::shared().jobs.empty()) {
+    if (RecordingExportJobs::shared().running()) {
         const auto answer = alerts.run(Alert{
             QStringLiteral("A recording is still exporting"),
             QStringLiteral("Keep Vesk open to finish, or cancel the export and quit. Your original recording stays unchanged."),

@@ -14,6 +14,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QNetworkRequest>
+#include <QScopedPointer>
 #include <QSysInfo>
 
 #include <qcoro/qcoronetworkreply.h>
@@ -118,16 +119,19 @@ QCoro::Task<> BugReportModel::send()
 
 QCoro::Task<> BugReportModel::deliver(BugReportPayload payload)
 {
-    QByteArray body = payload.json();
     QNetworkRequest request(endpoint_);
     request.setTransferTimeout(reportTimeout);
     request.setRawHeader("Content-Type", "application/json");
-    QBuffer source(&body);
-    source.open(QIODevice::ReadOnly);
 
-    // A session of its own for every attempt: nothing of one attempt is kept for the next.
-    NetworkSession session(configuration_);
-    NetworkSession::Reply reply = session.send(request, "POST", &source);
+    // A session of its own for every attempt: nothing of one attempt is kept for the next. Deleted on a later
+    // turn of the event loop: this coroutine may end inside one of the reply's signals (an answer cut off
+    // aborts the reply from its readyRead), and the session would take the reply with it there. The body
+    // goes with the session, after the reply.
+    const QScopedPointer<NetworkSession, QScopedPointerDeleteLater> session(new NetworkSession(configuration_));
+    auto* source = new QBuffer(session.data());
+    source->setData(payload.json());
+    source->open(QIODevice::ReadOnly);
+    NetworkSession::Reply reply = session->send(request, "POST", source);
     QNetworkReply* running = reply.get();
     QByteArray answer;
     bool tooLarge = false;

@@ -177,7 +177,7 @@ TEST_F(QuitSequence, ExportsAreKeptOrCancelledAsTheUserChooses)
     // Like an export, the job leaves the registry once it has stopped.
     auto job = std::make_shared<CancellableTask>();
     const QUuid id = QUuid::createUuid();
-    RecordingExportJobs::shared().jobs[id] = job;
+    RecordingExportJobs::shared().jobs[id] = {job};
     QObject::connect(job.get(), &CancellableTask::cancelRequested, job.get(), [id, ending = job.get()] {
         RecordingExportJobs::shared().jobs.erase(id);
         ending->finish();
@@ -197,6 +197,13 @@ TEST_F(QuitSequence, ExportsAreKeptOrCancelledAsTheUserChooses)
     EXPECT_EQ(delegate->shouldTerminate(), Reply::cancel);
     EXPECT_TRUE(job->isCancelled());
     EXPECT_TRUE(RecordingExportJobs::shared().jobs.empty());
+
+    // An export whose file is in place only waits for its ending to be noted: the quit goes on.
+    RecordingExportJobs::Job encoded{std::make_shared<CancellableTask>()};
+    encoded.encoded->store(true);
+    RecordingExportJobs::shared().jobs[QUuid::createUuid()] = encoded;
+    EXPECT_EQ(delegate->shouldTerminate(), Reply::now);
+    EXPECT_EQ(alerts->shown.size(), 2);
 }
 
 TEST_F(QuitSequence, CloudTransfersAreCancelledAndAwaited)

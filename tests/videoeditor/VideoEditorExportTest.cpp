@@ -13,8 +13,10 @@
 #include "support/HeldThreadPool.h"
 #include "support/PointerTrackFixture.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -288,6 +290,28 @@ TEST_F(VideoEditorExport, QuittingCancelsEveryRunningExportAndWaitsForIt)
         EXPECT_FALSE(model->exporting());
         EXPECT_EQ(model->message(), QStringLiteral("Export cancelled."));
     }
+}
+
+TEST_F(VideoEditorExport, AnExportWhoseFileIsInPlaceNoLongerCountsAsRunning)
+{
+    // A quit asked between the file's placing and the main thread's note of it has nothing to wait for.
+    const test::EditorFolder folder;
+    const auto model = folder.load();
+    const QString target = folder.folder.filePath(QStringLiteral("out.mp4"));
+    panels->saveLocation = target;
+    model->chooseExport(RecordingExport::Format::mp4());
+    EXPECT_TRUE(RecordingExportJobs::shared().running());
+
+    // No event is handled meanwhile, so the export's ending stays unnoted.
+    QDeadlineTimer deadline(120000);
+    while (RecordingExportJobs::shared().running() && !deadline.hasExpired()) QThread::msleep(5);
+    EXPECT_FALSE(RecordingExportJobs::shared().running());
+    EXPECT_TRUE(QFile::exists(target));
+    EXPECT_EQ(RecordingExportJobs::shared().jobs.size(), 1);
+    EXPECT_TRUE(model->exporting());
+
+    waitForExport(*model);
+    EXPECT_TRUE(RecordingExportJobs::shared().jobs.empty());
 }
 
 TEST(VideoEditorClose, SaveForCloseAppliesWhatWasTypedOrRefuses)

@@ -1,5 +1,6 @@
 #include "videoeditor/model/RecordingExportJobs.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace vesk {
@@ -10,13 +11,18 @@ RecordingExportJobs& RecordingExportJobs::shared()
     return *instance;
 }
 
+bool RecordingExportJobs::running() const
+{
+    return std::any_of(jobs.begin(), jobs.end(), [](const auto& entry) { return !entry.second.encoded->load(); });
+}
+
 QCoro::Task<> RecordingExportJobs::cancelAndWait()
 {
-    std::vector<std::shared_ptr<CancellableTask>> running;
-    for (const auto& [id, job] : jobs) running.push_back(job);
-    for (const std::shared_ptr<CancellableTask>& job : running) job->cancel();
-    for (const std::shared_ptr<CancellableTask>& job : running) {
-        QCoro::Task<> ended = job->ended();
+    std::vector<std::shared_ptr<CancellableTask>> tasks;
+    for (const auto& [id, job] : jobs) tasks.push_back(job.task);
+    for (const std::shared_ptr<CancellableTask>& task : tasks) task->cancel();
+    for (const std::shared_ptr<CancellableTask>& task : tasks) {
+        QCoro::Task<> ended = task->ended();
         co_await std::move(ended);
     }
 }

@@ -6,18 +6,29 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 
 namespace vesk {
 
 // The recording exports running in every editor window, so quitting can cancel them and wait. Each export
-// enters itself when it starts and leaves when it has ended, however it ended. Main thread only.
+// enters itself when it starts and leaves when it has ended, however it ended. Main thread only, but for
+// a job's `encoded` flag.
 class RecordingExportJobs {
 public:
     static RecordingExportJobs& shared();
 
-    std::map<QUuid, std::shared_ptr<CancellableTask>> jobs;
+    struct Job {
+        std::shared_ptr<CancellableTask> task;
+        // Set on the encoding thread once the work has returned or thrown: the file is in place, or was never
+        // placed, and only the main thread's note of the ending is still to come.
+        std::shared_ptr<std::atomic<bool>> encoded = std::make_shared<std::atomic<bool>>(false);
+    };
+    std::map<QUuid, Job> jobs;
+
+    // Whether an export is still encoding; quitting now would lose its file.
+    bool running() const;
 
     // Cancels the exports running now and resumes once each of them has ended (and so left the registry).
     // Exports started meanwhile are not waited for.

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cmath>
@@ -123,12 +124,19 @@ void VideoEditorModel::beginExport(const QString& target, const VideoTrimRange& 
             },
             Qt::QueuedConnection);
     };
+    const RecordingExportJobs::Job entry{job};
     std::function<void()> work = [source = url_, target, range, format, canvas, edits, pointer = std::move(pointer),
-                                  zooms = std::move(zooms), report, check] {
-        RecordingExport::exportRange(source, target, range, format, canvas, edits, pointer, zooms, report, check);
+                                  zooms = std::move(zooms), report, check, encoded = entry.encoded] {
+        // The export reports 1 as soon as the target holds the file; a failed one has ended once it returns.
+        const auto ended = qScopeGuard([&encoded] { encoded->store(true); });
+        const auto placed = [&report, &encoded](double value) {
+            if (value >= 1) encoded->store(true);
+            report(value);
+        };
+        RecordingExport::exportRange(source, target, range, format, canvas, edits, pointer, zooms, placed, check);
     };
     exportTask_ = job;
-    RecordingExportJobs::shared().jobs[id] = job;
+    RecordingExportJobs::shared().jobs[id] = entry;
     runExport(job, id, std::move(work), target, pointerReadFailed_);
 }
 
