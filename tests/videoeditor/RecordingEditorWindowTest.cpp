@@ -58,7 +58,9 @@ struct OpenEditor {
         window.show();
         window.activateWindow();
         if (!QTest::qWaitForWindowActive(&window)) qFatal("the editor window was never shown");
-        if (!test::eventually([&] { return model->range().has_value(); })) qFatal("the recording did not load");
+        // The range comes before the pointer track is smoothed and the edits are read: wait for the whole load.
+        if (!test::eventually([&] { return model->range().has_value() && !model->loading(); }))
+            qFatal("the recording did not load");
         awaitTask(model->waitForPreview());
         window.view().refreshNow();
     }
