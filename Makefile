@@ -1,6 +1,8 @@
 # Vesk: set up, build, run, test.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# CTest counts a unit or widget suite as two of its jobs and an end-to-end test, which mostly waits, as one.
+TEST_JOBS ?= $(shell echo $$((2 * $(JOBS))))
 # Paths hash the same in every clone, so a fresh clone reuses what another checkout compiled.
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
@@ -20,7 +22,7 @@ run: build
 	$(BUILD)/vesk
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure --timeout 600 -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure --timeout 600 -j $(TEST_JOBS)
 
 # The whole suite as CI sees it on a busy 2-core machine: tests and a CPU load pinned to the same two cores.
 test-stress: build
@@ -33,7 +35,7 @@ test-sanitize: deps
 	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVESK_SANITIZE=ON
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && ASAN_OPTIONS=detect_leaks=0:detect_stack_use_after_return=1 UBSAN_OPTIONS=print_stacktrace=1 \
-		ctest --output-on-failure --timeout 1200 -L 'unit|widget' -j $(JOBS)
+		ctest --output-on-failure --timeout 1200 -L 'unit|widget' -j $(TEST_JOBS)
 
 bench: build
 	bash scripts/run-benchmarks.sh $(BUILD)

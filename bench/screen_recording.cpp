@@ -1,7 +1,7 @@
 // Recording 1920 × 1080 at 60 fps for 10 s on two cores (taskset; 0,1 unless another list is the first
 // argument), next to the ffmpeg command line on the same display in the same run: frames kept of those due,
 // CPU cores used and peak memory of each whole process. Windows of a test pattern move across the private
-// Xvfb all the while.
+// Xvfb all the while. Then when ours lost frames, and how.
 #include "MovingWindows.h"
 #include "support/BuiltProgram.h"
 #include "support/XvfbSession.h"
@@ -148,7 +148,7 @@ int main(int argc, char** argv)
     const QString cores = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("0,1");
     const QStringList pin = {QStringLiteral("taskset"), QStringLiteral("-c"), cores};
     const Measured vesk = measure(pin + QStringList{vesk::test::builtProgram(QStringLiteral("vesk-capture-probe")), QStringLiteral("--display"),
-                                                    QStringLiteral("--cursor"), QStringLiteral("--seconds"), QString::number(seconds),
+                                                    QStringLiteral("--cursor"), QStringLiteral("--losses"), QStringLiteral("--seconds"), QString::number(seconds),
                                                     QStringLiteral("--fps"), QString::number(fps), QStringLiteral("--out"), ours},
                                   x.display(), out.filePath(QStringLiteral("vesk.log")));
     const Measured ffmpeg = measure(pin + QStringList{QStringLiteral("ffmpeg"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("x11grab"),
@@ -168,5 +168,12 @@ int main(int argc, char** argv)
           lastLine(out.filePath(QStringLiteral("vesk.log")), QStringLiteral("frames \\d+ dropped \\d+ missed \\d+")));
     print("ffmpeg x11grab libx264 veryfast", ffmpeg, theirs,
           lastLine(out.filePath(QStringLiteral("ffmpeg.log")), QStringLiteral("dup=\\d+ drop=\\d+")));
+    // Where ours lost frames: which ticks, and how.
+    QFile log(out.filePath(QStringLiteral("vesk.log")));
+    if (log.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : log.readAll().split('\n')) {
+            if (line.startsWith("first picture") || line.startsWith("  at ")) std::printf("  %s\n", line.constData());
+        }
+    }
     return 0;
 }

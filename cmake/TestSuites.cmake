@@ -1,6 +1,6 @@
 # Run by CTest when it reads the test list: one test for each GoogleTest suite of an executable, so a suite's
 # tests share one process start (the executables link FFmpeg, Tesseract and Qt, whose loading costs more than
-# most tests). Expects TEST_EXECUTABLE, TEST_PREFIX and TEST_LABEL.
+# most tests). Expects TEST_EXECUTABLE, TEST_PREFIX, TEST_LABEL and TEST_PROCESSORS.
 if(NOT EXISTS "${TEST_EXECUTABLE}")
   add_test("${TEST_PREFIX}.NOT_BUILT" "${TEST_EXECUTABLE}")
   return()
@@ -18,6 +18,6 @@ foreach(line ${lines})
   if(line MATCHES "^([A-Za-z_][A-Za-z0-9_/]*)\\.")
     set(suite "${CMAKE_MATCH_1}")
     add_test("${TEST_PREFIX}.${suite}" "${TEST_EXECUTABLE}" "--gtest_filter=${suite}.*")
-    set_tests_properties("${TEST_PREFIX}.${suite}" PROPERTIES LABELS "${TEST_LABEL}")
+    set_tests_properties("${TEST_PREFIX}.${suite}" PROPERTIES LABELS "${TEST_LABEL}" PROCESSORS "${TEST_PROCESSORS}")
   endif()
 endforeach()

@@ -26,4 +26,4 @@ build_clone warm
 ccache -s | grep -E 'Hits|Misses' | head -3
 
 TIMEFORMAT="tests on cores $cores: %0R s wall, %0U s user, %0S s system"
-time (cd "$work/warm/build" && taskset -c "$cores" ctest --timeout 600 -j "$jobs" | tail -n 1)
+time (cd "$work/warm/build" && taskset -c "$cores" ctest --timeout 600 -j $((2 * jobs)) | tail -n 1)

@@ -14,4 +14,4 @@ trap 'kill -- -"$load" 2>/dev/null || true; wait "$load" 2>/dev/null || true' EX
 
 cd "$build"
 TIMEFORMAT="stressed suite on cores $cores: %0R s wall"
-time taskset -c "$cores" ctest --output-on-failure --timeout 600 -j "$jobs"
+time taskset -c "$cores" ctest --output-on-failure --timeout 600 -j $((2 * jobs))

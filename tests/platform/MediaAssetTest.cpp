@@ -358,6 +358,29 @@ TEST_F(MediaAsset, DecodedFrameDrawnOverInPartKeepsEveryOtherPixelExactly)
     EXPECT_EQ(kept, 64 * 48 - 8 * 6);
 }
 
+TEST_F(MediaAsset, WarmUpPicturesNeverReachTheFile)
+{
+    VideoWriter::Settings settings;
+    settings.size = QSize(320, 192);
+    settings.preset = QStringLiteral("ultrafast");
+    const int frames = 12;
+    {
+        VideoWriter writer(path("warm.mp4"), settings);
+        // More than the encoder keeps back, so some of them come out only while real pictures go in.
+        writer.warmUp(8);
+        for (int i = 0; i < frames; ++i) writer.addFrame(MediaFixture::picture(i, settings.size), Time(i, 30));
+        writer.finish(Time(frames, 30));
+    }
+    const Asset asset = Asset::probe(path("warm.mp4"));
+    EXPECT_EQ(asset.videoTrack()->range, (TimeRange{Time::zero(), Time(frames, 30)}));
+    FrameSource source(asset);
+    for (int i = 0; i < frames; ++i) {
+        const FrameSource::Frame frame = source.frame(Time(i, 30));
+        EXPECT_EQ(MediaFixture::indexOf(frame.image), i);
+        EXPECT_EQ(frame.time, Time(i, 30));
+    }
+}
+
 TEST_F(MediaAsset, WriterLeavesOnlyTheFinishedFile)
 {
     VideoWriter::Settings settings;

@@ -15,6 +15,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -44,9 +45,13 @@ XvfbSession::XvfbSession(QString screen)
     server_ = child;
     QByteArray number;
     struct pollfd wait = {pipe[0], POLLIN, 0};
-    while (::poll(&wait, 1, 15000) > 0) {
+    // No time limit: a loaded machine can take long to start a server, and giving up closes the pipe the
+    // server still has to write to. A server that dies closes its end; the test's own timeout bounds a hang.
+    for (;;) {
+        const int ready = ::poll(&wait, 1, -1);
+        if (ready < 0 && errno == EINTR) continue;
         char c;
-        if (::read(pipe[0], &c, 1) != 1 || c == '\n') break;
+        if (ready <= 0 || ::read(pipe[0], &c, 1) != 1 || c == '\n') break;
         number.append(c);
     }
     ::close(pipe[0]);

@@ -16,6 +16,7 @@ extern "C" {
 #include <QUuid>
 
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <vector>
 
@@ -81,6 +82,7 @@ struct VideoWriter::State {
     // Buffers of converted pictures, reused as the encoder lets them go.
     std::unique_ptr<AVBufferPool, PoolFreer> pictures;
     int64_t lastPts = AV_NOPTS_VALUE;
+    int warming = 0; // packets of warm-up pictures still to come out of the encoder
     Time lastKeyframe = Time::invalid();
     av::Packet held = av::packet(); // the latest video packet, written once its duration is known
     bool holding = false;
@@ -146,6 +148,12 @@ struct VideoWriter::State {
             const int received = avcodec_receive_packet(video.get(), packet.get());
             if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return;
             av::check(received, QStringLiteral("encode the video %1").arg(target));
+            // Pictures come out in the order they went in (no B-frames): the warm-up ones first.
+            if (warming > 0) {
+                --warming;
+                av_packet_unref(packet.get());
+                continue;
+            }
             writeVideo(packet.get());
         }
     }
@@ -383,6 +391,30 @@ VideoWriter::Picture VideoWriter::convert(const AVFrame* frame, const QRect& are
     av::drawOver(copy.get(), area, draw, s.target);
     converted.frame_ = std::shared_ptr<AVFrame>(copy.release(), av::FrameFreer());
     return converted;
+}
+
+void VideoWriter::warmUp(int pictures)
+{
+    State& s = *state_;
+    if (!s.video || s.lastPts != AV_NOPTS_VALUE || s.warming > 0) return;
+    std::vector<av::Frame> held;
+    for (int i = 0; i < pictures; ++i) {
+        held.push_back(s.newPicture());
+        AVFrame* frame = held.back().get();
+        const int rows[3] = {frame->height, (frame->height + 1) / 2, (frame->height + 1) / 2};
+        for (int plane = 0; plane < 3; ++plane) {
+            std::memset(frame->data[plane], plane == 0 ? 16 : 128, size_t(frame->linesize[plane]) * size_t(rows[plane]));
+        }
+    }
+    // Times before the movie's start; the first real picture is a keyframe, so nothing refers to these.
+    for (int i = 0; i < pictures; ++i) {
+        AVFrame* frame = held[size_t(i)].get();
+        frame->pts = i - pictures;
+        frame->pict_type = AV_PICTURE_TYPE_NONE;
+        av::check(avcodec_send_frame(s.video.get(), frame), QStringLiteral("encode the video %1").arg(s.target));
+        ++s.warming;
+        s.drainVideo();
+    }
 }
 
 void VideoWriter::addFrame(const QImage& image, const Time& time)

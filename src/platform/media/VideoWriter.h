@@ -75,6 +75,10 @@ public:
     // only that part is converted to a picture and back, and only the pixels the painting changed are
     // replaced; null for a frame the writer does not take as it is. Safe on any thread while the writer lives.
     Picture convert(const AVFrame* frame, const QRect& area, const std::function<void(QPainter& painter)>& draw) const;
+    // Before the first picture: puts the memory of `pictures` converted pictures in place and runs the
+    // encoder through black pictures that never reach the file, so that the first pictures of the movie
+    // cost what later ones do (fresh memory costs a page fault for each page on its first use).
+    void warmUp(int pictures);
     // Interleaved stereo samples of one track starting at `time`. A track's sound is continuous from its
     // first samples on: a gap is filled with silence and samples already covered are dropped.
     void addAudio(int track, const Time& time, std::span<const float> interleaved);

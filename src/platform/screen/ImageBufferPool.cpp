@@ -78,11 +78,17 @@ void ImageBufferPool::prepare(QSize size, size_t count)
 {
     if (size.isEmpty()) return;
     const size_t bytes = size_t(size.width()) * 4 * size_t(size.height());
-    std::lock_guard guard(lock_);
-    resize(bytes);
-    while (free_.size() < std::min(count, kept_)) {
+    for (;;) {
+        {
+            std::lock_guard guard(lock_);
+            if (bytes_ == 0) resize(bytes);
+            if (bytes != bytes_ || free_.size() >= std::min(count, kept_)) return;
+        }
+        // Made outside the lock: pictures are taken meanwhile.
         Buffer buffer = allocate(bytes);
         std::memset(buffer.get(), 0, bytes);
+        std::lock_guard guard(lock_);
+        if (bytes != bytes_ || free_.size() >= kept_) return;
         free_.push_back(std::move(buffer));
     }
 }

@@ -24,8 +24,10 @@ public:
     // here when its last copy goes. Safe on any thread.
     QImage image(QSize size, QImage::Format format);
 
-    // Puts `count` buffers for pictures of `size` in place ahead of time, every page of them touched, so
-    // that the first pictures cost no page faults either (at most `kept`).
+    // Keeps `count` free buffers for pictures of `size` in place ahead of time (at most `kept`), every page of
+    // them touched, so that the pictures taken next cost no page faults either. Called from another thread
+    // than the one taking pictures, it keeps the pool ahead of that one without holding it up; a size other
+    // than that of the latest picture taken is left alone.
     void prepare(QSize size, size_t count);
 
 private:

@@ -66,6 +66,12 @@ size_t ScreenRecordingOutput::inFlight() const
     return frames_.size() + pictures_.size() + size_t(converting_);
 }
 
+bool ScreenRecordingOutput::waitUntilReady(std::chrono::milliseconds timeout) const
+{
+    std::unique_lock guard(lock_);
+    return readyChanged_.wait_for(guard, timeout, [this] { return warming_ == 0 || failed_ || !thread_.joinable(); });
+}
+
 bool ScreenRecordingOutput::hasRoom() const
 {
     std::lock_guard guard(lock_);
@@ -167,9 +173,24 @@ void ScreenRecordingOutput::writeAudio(media::VideoWriter& writer, AudioChunk& c
     next = at + qint64(samples.size()) / channels;
 }
 
-void ScreenRecordingOutput::convert(const media::VideoWriter& writer)
+void ScreenRecordingOutput::convert(const media::VideoWriter& writer, QSize size)
 {
-    for (;;) {
+    // The scaler of this thread is made and its memory put in place before the first frame is due.
+    QString warmUpError;
+    try {
+        QImage blank(size, QImage::Format_RGB32);
+        blank.fill(Qt::black);
+        writer.convert(blank);
+    } catch (const std::exception& failure) {
+        warmUpError = QString::fromUtf8(failure.what());
+    }
+    {
+        std::lock_guard guard(lock_);
+        --warming_;
+        conversionError_ = warmUpError;
+    }
+    readyChanged_.notify_all();
+    while (warmUpError.isEmpty()) {
         VideoFrame frame;
         {
             std::unique_lock guard(lock_);
@@ -219,7 +240,7 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond, int audioTracks
         settings.preset = presetFor(size, framesPerSecond);
         settings.fastStart = false;
         media::VideoWriter writer(path_, settings);
-        std::thread converter([this, &writer] { convert(writer); });
+        std::thread converter([this, &writer, size] { convert(writer, size); });
         // The converter uses the writer: it stops before the writer goes, however the recording ends.
         const auto converterStops = qScopeGuard([this, &converter] {
             {
@@ -229,6 +250,13 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond, int audioTracks
             frameArrived_.notify_one();
             converter.join();
         });
+        // Every converted frame that may wait for the encoder, and one more; alongside the converter's warm-up.
+        writer.warmUp(int(queueDepth_) + 1);
+        {
+            std::lock_guard guard(lock_);
+            --warming_;
+        }
+        readyChanged_.notify_all();
         for (;;) {
             std::deque<Picture> pictures;
             std::deque<AudioChunk> audio;
@@ -272,6 +300,7 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond, int audioTracks
             std::lock_guard guard(lock_);
             failed_ = true;
         }
+        readyChanged_.notify_all();
         if (handlers_.didFail) handlers_.didFail(QString::fromUtf8(error.what()));
         return;
     }

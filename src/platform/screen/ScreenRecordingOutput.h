@@ -44,6 +44,9 @@ public:
 
     // Called by the stream: opens the writer thread for pictures of `size` and the given sound tracks.
     void begin(QSize size, int framesPerSecond, int audioTracks, int queueDepth);
+    // Waits up to `timeout` until the encoder and the converter are warm (or writing failed), so that the
+    // first frames are taken at the pace of later ones; true when they are. True at once before begin().
+    bool waitUntilReady(std::chrono::milliseconds timeout) const;
     // Whether a frame handed over now would be kept rather than dropped for a full queue.
     bool hasRoom() const;
     // A frame grabbed at `hostTime`; never blocks.
@@ -80,7 +83,7 @@ private:
     // Frames on their way to the encoder (waiting, being converted, converted), under the lock.
     size_t inFlight() const;
     // The converting thread: until every frame handed over before the end is converted, or the writer stops.
-    void convert(const media::VideoWriter& writer);
+    void convert(const media::VideoWriter& writer, QSize size);
     // Where the movie ends, under the lock: the requested end once a frame precedes it.
     std::chrono::nanoseconds movieEnd() const;
     void writeAudio(media::VideoWriter& writer, AudioChunk& chunk);
@@ -91,6 +94,8 @@ private:
     std::condition_variable wake_;
     std::condition_variable frameArrived_;
     std::condition_variable audioArrived_;
+    mutable std::condition_variable readyChanged_;
+    int warming_ = 2; // the encoder and the converter, until each is warm
     std::deque<VideoFrame> frames_;   // waiting for the converter
     std::deque<Picture> pictures_;    // converted, waiting for the encoder
     bool converting_ = false;         // the converter holds a frame

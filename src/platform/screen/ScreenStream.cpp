@@ -5,6 +5,7 @@
 #include "platform/input/X11PointerInput.h"
 #include "platform/media/PulseAudioSource.h"
 #include "platform/screen/FramePacer.h"
+#include "platform/screen/ImageBufferPool.h"
 #include "platform/screen/ScreenRecordingOutput.h"
 #include "platform/screen/XcbConnection.h"
 #include "platform/screen/XcbScreenCursor.h"
@@ -30,6 +31,9 @@ constexpr std::chrono::microseconds grabSlice{500};
 // Grabs on their way when the machine keeps up: one being read, one being drawn, one being converted and
 // one waiting for the encoder.
 constexpr size_t grabsUnderWay = 4;
+// Free memory kept for grabs to come while the frames before them are still on their way: the next grab and
+// the one after it.
+constexpr size_t spareGrabs = 2;
 
 std::chrono::nanoseconds hostNow()
 {
@@ -164,7 +168,7 @@ void ScreenStream::start()
     }
     stopping_ = false;
     grabbingEnded_ = false;
-    drawing_ = std::thread([this] { draw(); });
+    drawing_ = std::thread([this, memory = grabber->picture.reader().memory()] { draw(memory); });
     thread_ = std::thread([this, grabber] { run(grabber); });
 }
 
@@ -211,7 +215,7 @@ void ScreenStream::deliver(Grabbed grabbed)
     grabsReady_.notify_one();
 }
 
-void ScreenStream::draw()
+void ScreenStream::draw(std::shared_ptr<ImageBufferPool> memory)
 {
     const Configuration& c = configuration_;
     for (;;) {
@@ -223,6 +227,8 @@ void ScreenStream::draw()
             grabbed = std::move(grabs_.front());
             grabs_.pop_front();
         }
+        // Free memory for the grabs due next, made here while the grabbing thread waits for its deadline.
+        if (memory) memory->prepare(grabbed.picture.size(), spareGrabs);
         if (grabbed.cursor) grabbed.cursor->paint(grabbed.picture, grabbed.origin);
         if (c.showMouseClicks) clicks_.draw(grabbed.picture, grabbed.origin, std::chrono::duration<double>(grabbed.time).count());
         QImage picture = letterboxed(grabbed.picture, c.size);
@@ -242,10 +248,21 @@ void ScreenStream::run(std::shared_ptr<Grabber> grabber)
     // Memory used for the first time costs a page fault for each page, for a whole picture a tenth of a
     // second or more on a busy or virtual machine: the first grabs find theirs in place before the first
     // deadline.
-    if (c.window == 0) {
-        grabber->picture.reader().prepare(c.sourceRect.size(), grabsUnderWay);
-    } else if (const auto geometry = XcbWindowGeometry::of(x, c.window)) {
-        grabber->picture.reader().prepare(geometry->clientRect.size(), grabsUnderWay);
+    // The server's first read costs it far more than later ones: that one is made before the first deadline
+    // too, and thrown away.
+    try {
+        if (c.window == 0) {
+            grabber->picture.reader().prepare(c.sourceRect.size(), grabsUnderWay);
+            grabber->picture.read(c.sourceRect, c.composition ? *c.composition() : ScreenComposition());
+        } else if (const auto geometry = XcbWindowGeometry::of(x, c.window)) {
+            grabber->picture.reader().prepare(geometry->clientRect.size(), grabsUnderWay);
+            if (!grabber->picture.window(c.window, *geometry)) grabber->picture.reader().readRoot(geometry->clientRect);
+        }
+    } catch (const PlatformError&) {
+        // The grabs below find the same fault and end the stream with its sentence.
+    }
+    // The first deadline comes once the encoder is warm: frames taken before would only wait for it.
+    while (output_ && !stopping_ && hostNow().count() <= end_ && !output_->waitUntilReady(std::chrono::milliseconds(5))) {
     }
     FramePacer pacer(c.framesPerSecond, FramePacer::Clock::now());
     QString ended;

@@ -26,6 +26,7 @@ namespace vesk {
 namespace media {
 class PulseAudioSource;
 }
+class ImageBufferPool;
 class ScreenRecordingOutput;
 
 // A running capture of a display, an area or one window: a grabber thread on its own X connection grabs
@@ -117,8 +118,9 @@ private:
     void run(std::shared_ptr<Grabber> grabber);
     // Hands a grab to the drawing thread; a grab that finds `queueDepth` grabs waiting is dropped.
     void deliver(Grabbed grabbed);
-    // The drawing thread: until the grabber has ended and every grab is drawn.
-    void draw();
+    // The drawing thread: until the grabber has ended and every grab is drawn. It also keeps memory for the
+    // next grabs in place, so the grabbing thread never waits for fresh memory.
+    void draw(std::shared_ptr<ImageBufferPool> memory);
 
     Configuration configuration_;
     Handlers handlers_;

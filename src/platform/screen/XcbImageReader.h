@@ -36,6 +36,9 @@ public:
     // Puts the memory for the first `pictures` reads of a rectangle of `size` in place, every page
     // touched: fresh memory costs a page fault for each page on its first use. After reuseMemory().
     void prepare(QSize size, size_t pictures);
+    // The memory the pictures are taken from, for another thread to keep ahead of the reads (see
+    // ImageBufferPool::prepare); none without reuseMemory().
+    std::shared_ptr<ImageBufferPool> memory() const { return buffers_; }
 
 private:
     QImage toImage(const uint8_t* data, int width, int height);

@@ -3,7 +3,9 @@
 // to standard error; a recording that could not be made exits 1. With --announce it first prints "recording"
 // once the first picture is written, so a caller can act on a recording that is really under way. With
 // --end-after-click S the recording ends S seconds after the first click (--seconds is then the longest it
-// waits for one), however late that click comes.
+// waits for one), however late that click comes. With --losses it also prints, before its counts, one line
+// for each frame after which ticks were lost: the time since the first picture, what was lost before it
+// (missed deadlines, grabs left out for want of room) and whether the output dropped the frame itself.
 #include "platform/PlatformError.h"
 #include "platform/ProcessMemory.h"
 #include "platform/input/X11PointerInput.h"
@@ -22,6 +24,8 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -31,7 +35,7 @@ int usage()
 {
     QTextStream(stderr) << "usage: vesk-capture-probe (--display | --area X,Y,W,H | --window ID) [--seconds S] [--fps N]\n"
                            "                          [--system-audio] [--mic] [--cursor] [--clicks] [--announce]\n"
-                           "                          [--end-after-click S] --out FILE\n";
+                           "                          [--end-after-click S] [--losses] --out FILE\n";
     return 2;
 }
 
@@ -51,6 +55,7 @@ int main(int argc, char** argv)
     bool display = false;
     bool area = false;
     bool announce = false;
+    bool losses = false;
     double afterClick = 0;
     while (!args.isEmpty()) {
         const QString option = args.takeFirst();
@@ -80,6 +85,8 @@ int main(int argc, char** argv)
             configuration.showMouseClicks = true;
         } else if (option == QLatin1String("--announce")) {
             announce = true;
+        } else if (option == QLatin1String("--losses")) {
+            losses = true;
         } else if (option == QLatin1String("--end-after-click")) {
             afterClick = value().toDouble();
             if (afterClick <= 0) return usage();
@@ -149,6 +156,43 @@ int main(int argc, char** argv)
                 Qt::QueuedConnection);
         });
     });
+    // Read on the drawing thread, which draws one frame at a time; printed after stop() has joined it.
+    struct Loss {
+        std::chrono::nanoseconds time;
+        qint64 missed;
+        qint64 undrawn;
+        bool dropped;
+    };
+    std::vector<Loss> lost;
+    qint64 seenMissed = 0;
+    qint64 seenUndrawn = 0;
+    qint64 seenDropped = 0;
+    std::optional<std::chrono::nanoseconds> firstTime;
+    std::chrono::nanoseconds previousTime{0};
+    // Called before the output gets the frame: a drop counted since the last call was the previous frame's.
+    const auto countLosses = [&](std::optional<std::chrono::nanoseconds> time) {
+        const qint64 missed = stream.missedTicks();
+        const qint64 undrawn = stream.framesUndrawn();
+        const qint64 dropped = output->framesDropped();
+        if (dropped > seenDropped) {
+            if (!lost.empty() && lost.back().time == previousTime) lost.back().dropped = true;
+            else lost.push_back({previousTime, 0, 0, true});
+        }
+        if (time && (missed > seenMissed || undrawn > seenUndrawn)) {
+            lost.push_back({*time, missed - seenMissed, undrawn - seenUndrawn, false});
+        }
+        seenMissed = missed;
+        seenUndrawn = undrawn;
+        seenDropped = dropped;
+        if (time) previousTime = *time;
+    };
+    if (losses) {
+        stream.addFrameObserver([&](std::chrono::nanoseconds time) {
+            if (!firstTime) firstTime = time;
+            countLosses(time);
+        });
+    }
+    const auto started = std::chrono::steady_clock::now();
     try {
         stream.start();
     } catch (const std::exception& error) {
@@ -183,6 +227,21 @@ int main(int argc, char** argv)
     if (!failure.isEmpty()) {
         err << failure << "\n";
         return 1;
+    }
+    if (losses) {
+        countLosses(std::nullopt);
+        QTextStream out(stdout);
+        if (firstTime) {
+            out << "first picture " << (*firstTime - started.time_since_epoch()).count() / 1'000'000 << " ms after start\n";
+        }
+        for (const Loss& loss : lost) {
+            const double at = std::chrono::duration<double, std::milli>(loss.time - firstTime.value_or(loss.time)).count();
+            out << "  at " << QString::number(at, 'f', 1) << " ms";
+            if (loss.missed > 0) out << "  missed " << loss.missed << " before";
+            if (loss.undrawn > 0) out << "  left out " << loss.undrawn << " before";
+            if (loss.dropped) out << "  dropped by the output";
+            out << "\n";
+        }
     }
     QTextStream(stdout) << "frames " << output->framesWritten() << " dropped " << output->framesDropped() + stream.framesUndrawn() << " missed "
                         << stream.missedTicks() << "\n";

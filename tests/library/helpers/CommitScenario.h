@@ -1,7 +1,7 @@
 #pragma once
 
-// A small library that moves from one generation to the next, shared by the crash tests and the child
-// process they kill. Generation 0 holds a.png "A0" and b.png "B0"; generation g > 0 holds a.png "A<g>" and
+// A small library that moves from one generation to the next, for the store tests and the saving processes
+// the crash tests kill. Generation 0 holds a.png "A0" and b.png "B0"; generation g > 0 holds a.png "A<g>" and
 // the recording c<g>.mp4 "C<g>". Each step replaces a.png, copies in the next recording and removes the
 // previous one (b.png at first), as a deletion that goes to the Trash.
 #include "library/CaptureItem.h"
