@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 using vesk::test::waitUntil;
+using vesk::test::withoutDeadline;
 using vesk::test::XvfbSession;
 
 namespace {
@@ -35,7 +36,7 @@ QList<vesk::Annotation> drawRectangle(int zoomNotches)
     EXPECT_TRUE(x.isRunning());
     QProcess vesk;
     if (!x.startVesk(vesk, {QStringLiteral("--smoke-fixture")})) return {};
-    const auto editor = x.waitForWindow(QStringLiteral("^Vesk test canvas$"));
+    const auto editor = x.waitForWindow(QStringLiteral("^Vesk test canvas$"), std::chrono::milliseconds(withoutDeadline));
     EXPECT_TRUE(editor.has_value());
     if (!editor) return {};
     const auto xdotool = [&](const QStringList& arguments) { return x.run(QStringLiteral("xdotool"), arguments); };
@@ -53,14 +54,14 @@ QList<vesk::Annotation> drawRectangle(int zoomNotches)
         card = shown;
         return true;
     };
-    EXPECT_TRUE(waitUntil([&] { return cardGrew() && card > 100000; }, 60000)) << "the picture was not drawn";
+    EXPECT_TRUE(waitUntil([&] { return cardGrew() && card > 100000; }, withoutDeadline)) << "the picture was not drawn";
 
     // The editor is 1180 × 800 with the picture fitted in its middle: the drag stays well inside it.
     xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), *editor, QStringLiteral("440"), QStringLiteral("300")});
     for (int notch = 0; notch < zoomNotches; ++notch) {
         xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("click"), QStringLiteral("4"), QStringLiteral("keyup"),
                  QStringLiteral("ctrl")});
-        EXPECT_TRUE(waitUntil(cardGrew, 60000)) << "notch " << notch + 1 << " did not zoom in";
+        EXPECT_TRUE(waitUntil(cardGrew, withoutDeadline)) << "notch " << notch + 1 << " did not zoom in";
     }
     EXPECT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("--window"), *editor, QStringLiteral("r")}));
     xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});

@@ -3,7 +3,6 @@
 #include "support/XvfbSession.h"
 #include "support/BuiltProgram.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -30,19 +29,17 @@ public:
         }
     }
 
-    // The first line starting with prefix, waiting up to ten seconds; empty when none came.
+    // The first line starting with prefix; empty when the child ended without printing it. There is no
+    // deadline of its own: a child that stays silent is the suite's timeout to report.
     std::string waitFor(const QString& prefix)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 10000) {
+        do {
             while (process_.canReadLine()) {
                 const QString line = QString::fromUtf8(process_.readLine()).trimmed();
                 seen_ += line + u'\n';
                 if (line.startsWith(prefix)) return line.toStdString();
             }
-            process_.waitForReadyRead(100);
-        }
+        } while (process_.waitForReadyRead(-1) || process_.canReadLine());
         return {};
     }
     std::string seen() const { return seen_.toStdString(); }

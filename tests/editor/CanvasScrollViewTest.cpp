@@ -154,6 +154,13 @@ TEST(CanvasScrollView, PinchAndCtrlWheelRequestAZoomFromTheDisplayedOne)
     ctrlWheel(*rig.view, -120 * 20);
     EXPECT_DOUBLE_EQ(*rig.zoom.zoom(), CanvasScrollView::minimumZoom);
 
+    // Notches read in one turn, as a busy editor reads what queued up: each steps from the one before.
+    rig.zoom.setZoom(1);
+    QApplication::processEvents();
+    ctrlWheel(*rig.view, 120);
+    ctrlWheel(*rig.view, 120);
+    EXPECT_DOUBLE_EQ(*rig.zoom.zoom(), 1.1 * 1.1);
+
     // Without Ctrl the wheel scrolls.
     rig.zoom.setZoom(2);
     QApplication::processEvents();

@@ -176,21 +176,24 @@ void XvfbSession::paintRoot(QColor colour) const
 
 std::optional<int> XvfbSession::pixelsOf(QColor colour) const
 {
-    const QString shot = home_.filePath(QStringLiteral("screen.png"));
-    if (!run(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
-                                        QStringLiteral("x11grab"), QStringLiteral("-i"), display_, QStringLiteral("-frames:v"),
-                                        QStringLiteral("1"), shot})) {
+    // One request to the server, read apart from Vesk's own grabbing; no program to start, so a reading
+    // takes no longer on a busy machine than the server takes to answer.
+    try {
+        XcbConnection connection(display_);
+        const xcb_screen_t* screen = connection.screen();
+        xcb_connection_t* c = connection.get();
+        const XcbReply<xcb_get_image_reply_t> image(xcb_get_image_reply(
+            c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0, screen->width_in_pixels,
+                             screen->height_in_pixels, ~0u),
+            nullptr));
+        if (!image || image->depth != 24) return std::nullopt;
+        const int count = xcb_get_image_data_length(image.get()) / 4;
+        const auto* pixels = reinterpret_cast<const quint32*>(xcb_get_image_data(image.get()));
+        const quint32 wanted = colour.rgb() & 0xffffff;
+        return int(std::count_if(pixels, pixels + count, [&](quint32 pixel) { return (pixel & 0xffffff) == wanted; }));
+    } catch (const std::exception&) {
         return std::nullopt;
     }
-    const QImage screen = QImage(shot).convertToFormat(QImage::Format_RGB32);
-    if (screen.isNull()) return std::nullopt;
-    const QRgb wanted = colour.rgb();
-    int found = 0;
-    for (int y = 0; y < screen.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
-        found += int(std::count(line, line + screen.width(), wanted));
-    }
-    return found;
 }
 
 QString XvfbSession::libraryFolder() const

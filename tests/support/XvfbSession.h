@@ -48,7 +48,7 @@ public:
 
     // Fills the root window with one colour: the desktop where no window is.
     void paintRoot(QColor colour) const;
-    // How many pixels of exactly this colour the screen shows now (read by ffmpeg, apart from Vesk's own
+    // How many pixels of exactly this colour the screen shows now (read from the server, apart from Vesk's own
     // grabbing); none when the screen could not be read.
     std::optional<int> pixelsOf(QColor colour) const;
 

@@ -1,5 +1,6 @@
 // The push and sidebar button looks, checked on rendered pixels.
 #include "platform/Platform.h"
+#include "support/Eventually.h"
 #include "support/FakeDesktopAppearance.h"
 #include "ui/MarkupButtonStyle.h"
 #include "ui/PlainText.h"
@@ -11,7 +12,6 @@
 #include <QApplication>
 #include <QImage>
 #include <QPushButton>
-#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -129,7 +129,8 @@ TEST(VeskButtonStyleTest, HoverFadesUnlessMotionIsReduced)
     QEvent leave(QEvent::HoverLeave);
     QApplication::sendEvent(&button, &leave);
     EXPECT_NE(fillOf(button), rest) << "the fill fades instead of jumping";
-    QTest::qWait(200);
+    // The fade's end, however long this machine takes to run it.
+    EXPECT_TRUE(test::eventually([&] { return style->hoverAmount() == 0.0; }));
     expectNear(fillOf(button), rest);
 }
 
@@ -224,6 +225,5 @@ TEST(MarkupButtonStyleTest, HoverShowsAtOnceWithReducedMotion)
     desktop.setReducedMotion(false);
     QApplication::sendEvent(&button, &enter);
     EXPECT_LT(style->hoverAmount(), 1.0) << "the hover fill fades in";
-    QTest::qWait(200);
-    EXPECT_EQ(style->hoverAmount(), 1.0);
+    EXPECT_TRUE(test::eventually([&] { return style->hoverAmount() == 1.0; })) << style->hoverAmount();
 }

@@ -44,14 +44,25 @@ CanvasRepresentable::CanvasRepresentable(std::shared_ptr<EditorDocument> doc, Ed
     m_coalescer->watch(m_zoomState, &EditorZoomState::zoomChanged);
     m_coalescer->watch(m_zoomState, &EditorZoomState::actualScaleChanged);
     if (EditorCanvas* canvas = m_view->canvas()) canvas->installEventFilter(this);
+    m_view->viewport()->installEventFilter(this);
     update();
 }
 
 bool CanvasRepresentable::eventFilter(QObject* watched, QEvent* event)
 {
     // A press that arrives in the same turn as a zoom or document change must meet the canvas as it will
-    // be shown, not as it was.
-    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) m_coalescer->flush();
+    // be shown, not as it was; so must a zoom notch or pinch, which steps from the zoom shown: a busy editor
+    // reads several notches in one turn, and each must step from the one before.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::NativeGesture:
+        m_coalescer->flush();
+        break;
+    default:
+        break;
+    }
     return QObject::eventFilter(watched, event);
 }
 
