@@ -21,8 +21,8 @@ public:
 
     struct Job {
         std::shared_ptr<CancellableTask> task;
-        // Set on the encoding thread once the work has returned or thrown: the file is in place, or was never
-        // placed, and only the main thread's note of the ending is still to come.
+        // Set on the encoding thread once the target holds the file, or once the work has failed: nothing is
+        // left to lose, and only the main thread's note of the ending is still to come.
         std::shared_ptr<std::atomic<bool>> encoded = std::make_shared<std::atomic<bool>>(false);
     };
     std::map<QUuid, Job> jobs;
