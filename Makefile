@@ -7,7 +7,7 @@ TEST_JOBS ?= $(shell echo $$((2 * $(JOBS))))
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: deps configure build run test test-stress test-sanitize bench ci-time clean
+.PHONY: deps configure build run test test-stress sanitize-build test-sanitize test-sanitize-e2e bench ci-time clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -29,13 +29,18 @@ test-stress: build
 	bash scripts/test-stress.sh $(BUILD)
 
 # Unit and widget tests once more, built apart with the address and undefined-behaviour sanitizers; a local
-# used after its function returned is caught too.
+# used after its function returned is caught too. The end-to-end tests, with vesk and every helper program
+# they start built the same way, have a target of their own: they take too long for every run.
 SANITIZE_BUILD ?= build-sanitize
-test-sanitize: deps
+sanitize-build: deps
 	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVESK_SANITIZE=ON
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
-	cd $(SANITIZE_BUILD) && ASAN_OPTIONS=detect_leaks=0:detect_stack_use_after_return=1 UBSAN_OPTIONS=print_stacktrace=1 \
-		ctest --output-on-failure --timeout 1200 -L 'unit|widget' -j $(TEST_JOBS)
+
+test-sanitize: sanitize-build
+	bash scripts/test-sanitize.sh $(SANITIZE_BUILD) 'unit|widget' $(TEST_JOBS)
+
+test-sanitize-e2e: sanitize-build
+	bash scripts/test-sanitize.sh $(SANITIZE_BUILD) e2e $(TEST_JOBS)
 
 bench: build
 	bash scripts/run-benchmarks.sh $(BUILD)

@@ -182,7 +182,8 @@ TEST_F(ScreenLayer, PicturesSideBySideShowTheRootAsItIsNow)
 {
     Fixture fixture(x, {window(QStringLiteral("Fixture red"), QStringLiteral("normal"), red, QRect(100, 80, 400, 300))});
     ASSERT_TRUE(fixture.ready());
-    const ScreenWindow* left = find(Platform::windowList().windows(), QStringLiteral("Fixture red"));
+    const QList<ScreenWindow> windows = Platform::windowList().windows();
+    const ScreenWindow* left = find(windows, QStringLiteral("Fixture red"));
     ASSERT_TRUE(left);
     ScreenComposition composition;
     composition.leftOut = {left->id};

@@ -52,6 +52,18 @@ TEST(FramePacer, ALateFrameSkipsTheDeadlinesItMissedAndTakesTheLatestAtOnce)
     EXPECT_EQ(pacer.deadline() - first, nanoseconds(233'333'333));
 }
 
+TEST(FramePacer, CountsTheDeadlinesThatCameWithoutAFrameByAnEnd)
+{
+    const Clock::time_point first{seconds(5)};
+    FramePacer pacer(30, first);
+    pacer.advance(first + milliseconds(10)); // tick 1 (33.3 ms) is next
+    EXPECT_EQ(pacer.due(first + milliseconds(20)), 0) << "before the next deadline";
+    EXPECT_EQ(pacer.due(first + nanoseconds(33'333'333)), 1) << "exactly at it";
+    // Held up until after the end at 2 s: ticks 1 to 60 came and went.
+    EXPECT_EQ(pacer.due(first + seconds(2)), 60);
+    EXPECT_EQ(pacer.due(first + seconds(2) + milliseconds(30)), 60);
+}
+
 TEST(FramePacer, SleepsUntilTheDeadline)
 {
     const auto start = Clock::now();

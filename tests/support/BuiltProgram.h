@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "support/ChildProcess.h"
+
 namespace vesk::test {
 
 // A program of this build (vesk, a test's helper program): every executable lands in the test's own folder.
@@ -19,6 +21,7 @@ inline QString builtProgram(const QString& name)
 inline void startBuiltProgram(QProcess& process, const QString& name, const QStringList& arguments = {})
 {
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    endsWithTest(process);
     process.start(builtProgram(name), arguments);
 }
 

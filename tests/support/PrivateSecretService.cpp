@@ -1,4 +1,5 @@
 #include "support/PrivateSecretService.h"
+#include "support/ChildProcess.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -60,6 +61,7 @@ void PrivateSecretService::start(bool withKeyring)
                             .toUtf8());
     configuration.close();
 
+    endsWithTest(bus_, SIGTERM);
     bus_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + configuration.fileName(), QStringLiteral("--nofork"),
                                                QStringLiteral("--print-address=1")});
     QByteArray line;
@@ -72,6 +74,7 @@ void PrivateSecretService::start(bool withKeyring)
 
     if (!withKeyring) return;
     keyring_.setProcessEnvironment(environment());
+    endsWithTest(keyring_, SIGTERM);
     keyring_.start(QStringLiteral("gnome-keyring-daemon"),
                    {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
     if (!keyring_.waitForStarted(10000)) throw std::runtime_error("gnome-keyring-daemon did not start.");

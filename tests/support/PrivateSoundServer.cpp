@@ -1,4 +1,5 @@
 #include "support/PrivateSoundServer.h"
+#include "support/ChildProcess.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -31,6 +32,7 @@ PrivateSoundServer::PrivateSoundServer()
     server_.setProcessEnvironment(environment);
     server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     server_.setStandardOutputFile(QProcess::nullDevice());
+    endsWithTest(server_, SIGTERM);
     server_.start(QStringLiteral("pulseaudio"),
                   {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
                    QStringLiteral("--log-level=error"), QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=null"),

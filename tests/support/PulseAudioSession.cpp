@@ -1,4 +1,5 @@
 #include "support/PulseAudioSession.h"
+#include "support/ChildProcess.h"
 
 #include <QDataStream>
 #include <QElapsedTimer>
@@ -26,6 +27,7 @@ PulseAudioSession::PulseAudioSession()
     daemon_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     daemon_.setStandardOutputFile(QProcess::nullDevice());
     // The socket lives in a private folder, so the anonymous access it allows stays with this user.
+    endsWithTest(daemon_, SIGTERM);
     daemon_.start(QStringLiteral("pulseaudio"),
                   {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
                    QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"), QStringLiteral("--log-level=error"),

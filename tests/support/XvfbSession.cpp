@@ -3,6 +3,7 @@
 #include "platform/screen/XcbConnection.h"
 #include "platform/screen/XcbScreenGrabber.h"
 #include "support/BuiltProgram.h"
+#include "support/ChildProcess.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -29,15 +31,25 @@ XvfbSession::XvfbSession(QString screen)
     int pipe[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0) return;
     const QByteArray geometry = screen.toLatin1();
+    // The server's messages go to a file, not to the test's output, which CTest reads until every holder closes it.
+    const QByteArray logPath = QFile::encodeName(home_.filePath(QStringLiteral("xvfb.log")));
+    const int log = ::open(logPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const pid_t test = ::getpid();
     const pid_t child = ::fork();
     if (child == 0) {
+        endWithParent(test, SIGTERM);
         ::dup2(pipe[1], 3); // dup2 clears close-on-exec on the copy
+        if (log >= 0) {
+            ::dup2(log, STDOUT_FILENO);
+            ::dup2(log, STDERR_FILENO);
+        }
         ::setpgid(0, 0);
         ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", geometry.constData(), "-nolisten", "tcp",
                  "-noreset", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(pipe[1]);
+    if (log >= 0) ::close(log);
     if (child < 0) {
         ::close(pipe[0]);
         return;
@@ -55,7 +67,12 @@ XvfbSession::XvfbSession(QString screen)
         number.append(c);
     }
     ::close(pipe[0]);
-    if (!number.isEmpty()) display_ = QStringLiteral(":") + QString::fromLatin1(number);
+    if (!number.isEmpty()) {
+        display_ = QStringLiteral(":") + QString::fromLatin1(number);
+    } else {
+        QFile messages(QFile::decodeName(logPath));
+        if (messages.open(QIODevice::ReadOnly)) std::fprintf(stderr, "Xvfb did not start:\n%s\n", messages.readAll().constData());
+    }
     for (const char* name : {"home", "data", "config", "cache", "runtime", "tmp"}) {
         QDir().mkpath(home_.filePath(QString::fromLatin1(name)));
     }
@@ -100,6 +117,7 @@ std::optional<QString> XvfbSession::run(const QString& program, const QStringLis
     QProcess process;
     process.setProcessEnvironment(environment());
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    endsWithTest(process);
     process.start(program, arguments);
     if (!process.waitForFinished(static_cast<int>(timeout.count()))) {
         process.kill();
@@ -127,6 +145,7 @@ bool XvfbSession::startVesk(QProcess& vesk, const QStringList& arguments, std::o
 {
     vesk.setProcessEnvironment(environment.value_or(this->environment()));
     vesk.setProcessChannelMode(QProcess::ForwardedChannels);
+    endsWithTest(vesk);
     vesk.start(builtProgram(QStringLiteral("vesk")), arguments);
     return vesk.waitForStarted(10000);
 }

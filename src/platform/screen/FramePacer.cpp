@@ -38,6 +38,16 @@ qint64 FramePacer::advance(Clock::time_point now)
     return tick_ - next;
 }
 
+qint64 FramePacer::due(Clock::time_point until) const
+{
+    if (until < at(tick_)) return 0;
+    const qint64 interval = 1'000'000'000 / rate_;
+    qint64 last = tick_ + std::chrono::duration_cast<std::chrono::nanoseconds>(until - at(tick_)).count() / interval;
+    while (at(last + 1) <= until) ++last;
+    while (at(last) > until) --last;
+    return last - tick_ + 1;
+}
+
 void FramePacer::sleep() const
 {
     // steady_clock is CLOCK_MONOTONIC here; an absolute sleep does not add the time the call itself takes.

@@ -23,6 +23,10 @@ public:
     // latest one that has passed by `now`, and returns how many ticks were skipped on the way.
     qint64 advance(Clock::time_point now);
 
+    // How many deadlines, from the current tick's on, have come by `until`: the ticks a grab loop that stops
+    // then leaves without a frame.
+    qint64 due(Clock::time_point until) const;
+
     // Sleeps on the monotonic clock until the current deadline.
     void sleep() const;
 

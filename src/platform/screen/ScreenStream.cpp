@@ -333,7 +333,15 @@ void ScreenStream::run(std::shared_ptr<Grabber> grabber)
         missed_ += pacer.advance(FramePacer::Clock::now());
         pacer.sleep();
     }
-    if (!ended.isEmpty() && handlers_.didStopWithError) handlers_.didStopWithError(ended);
+    if (!ended.isEmpty()) {
+        if (handlers_.didStopWithError) handlers_.didStopWithError(ended);
+        return;
+    }
+    // A grab thread held up past the end (a busy machine) leaves the deadlines before it without a frame:
+    // they are missed like any other, so every tick of the recording is counted.
+    const auto last = FramePacer::Clock::time_point(std::chrono::duration_cast<FramePacer::Clock::duration>(
+        std::min(hostNow(), std::chrono::nanoseconds(end_.load()))));
+    missed_ += pacer.due(last);
 }
 
 } // namespace vesk

@@ -1,0 +1,21 @@
+#include "support/ChildProcess.h"
+
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace vesk::test {
+
+void endWithParent(pid_t parent, int signal)
+{
+    ::prctl(PR_SET_PDEATHSIG, signal);
+    // The test may have died before the request took effect.
+    if (::getppid() != parent) ::_exit(1);
+}
+
+void endsWithTest(QProcess& process, int signal)
+{
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent, signal] { endWithParent(parent, signal); });
+}
+
+} // namespace vesk::test
