@@ -53,7 +53,9 @@ QString MediaFixture::write(const QString& path) const
     media::VideoWriter writer(path, settings);
     const qint64 scale = 60000;
     const qint64 step = std::llround(scale / frameRate);
-    for (int i = 0; i < frames; ++i) writer.addFrame(picture(firstIndex + i, size), media::Time(i * step, scale));
+    // A file of sound only (no size) has no pictures to draw.
+    const int pictures = size.isEmpty() ? 0 : frames;
+    for (int i = 0; i < pictures; ++i) writer.addFrame(picture(firstIndex + i, size), media::Time(i * step, scale));
     for (size_t track = 0; track < tones.size(); ++track) {
         const Tone& tone = tones[track];
         const int total = int(std::lround(tone.duration * settings.sampleRate));
