@@ -13,14 +13,14 @@ using vesk::test::XvfbSession;
 
 namespace {
 
-// A process holding the shortcuts, read line by line.
+// A helper process read line by line: by default one holding the shortcuts.
 class Probe {
 public:
-    explicit Probe(const QProcessEnvironment& environment)
+    explicit Probe(const QProcessEnvironment& environment, const QString& program = QStringLiteral("hotkey_probe"))
     {
         process.setProcessEnvironment(environment);
         process.setReadChannel(QProcess::StandardOutput);
-        vesk::test::startBuiltProgram(process, QStringLiteral("hotkey_probe"));
+        vesk::test::startBuiltProgram(process, program);
     }
     ~Probe()
     {
@@ -147,4 +147,28 @@ TEST_F(GlobalShortcutsTest, RemappedKeyboardKeepsTheShortcuts)
         heard = vesk.next(500);
     }
     EXPECT_EQ(heard, "pressed 5");
+}
+
+TEST_F(GlobalShortcutsTest, TheRecorderHearsACombinationAnotherProgramHoldsAndRefusesIt)
+{
+    Probe holder(x.environment());
+    ASSERT_TRUE(holder.next());
+    ASSERT_EQ(holder.command(QStringLiteral("set repeatArea 0 2304 A")), "set true Shortcut saved. It works across your computer.");
+
+    // Vesk's settings, with a configuration of their own.
+    QTemporaryDir config;
+    QProcessEnvironment environment = x.environment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    Probe settings(environment, QStringLiteral("shortcut_settings_harness"));
+    const auto ready = settings.next();
+    ASSERT_TRUE(ready && ready->startsWith(QStringLiteral("ready "))) << ready.value_or(QStringLiteral("(nothing)")).toStdString();
+    const QStringList at = ready->split(QLatin1Char(' '));
+    ASSERT_TRUE(x.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), at.at(1), at.at(2), QStringLiteral("click"), QStringLiteral("1")}));
+
+    press("ctrl+alt+a");
+    EXPECT_EQ(settings.next(), "message That shortcut is in use by another app. Your previous shortcut still works.");
+    EXPECT_EQ(holder.next(1000), std::nullopt) << "the press went to the other program while the recorder listened";
+    // Listening ended with the press: the keyboard is free again and the holder keeps its combination.
+    press("ctrl+alt+a");
+    EXPECT_EQ(holder.next(), "pressed 7");
 }
