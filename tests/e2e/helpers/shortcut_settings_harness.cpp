@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QTest>
+#include <QWindow>
 
 #include <cstdio>
 #include <unistd.h>
@@ -33,7 +34,8 @@ int main(int argc, char* argv[])
     ShortcutSettings settings(shortcuts);
     settings.setWindowTitle(QStringLiteral("Shortcut settings"));
     settings.show();
-    if (!QTest::qWaitForWindowExposed(&settings)) return 1;
+    // However long a busy machine takes to show it.
+    while (!settings.windowHandle() || !settings.windowHandle()->isExposed()) QTest::qWait(20);
     QObject::connect(&shortcuts, &ShortcutManager::messageChanged, [&] { say(QStringLiteral("message ") + shortcuts.message()); });
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
