@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sys/stat.h>
 
 using vesk::test::XvfbSession;
@@ -42,9 +43,9 @@ qint64 residentMiB(qint64 pid)
 }
 
 // A launch whose output the test reads, run in the folder.
-QProcess* launch(const XvfbSession& x, const QString& folder, const QStringList& arguments)
+std::unique_ptr<QProcess> launch(const XvfbSession& x, const QString& folder, const QStringList& arguments)
 {
-    auto* process = new QProcess;
+    auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(x.environment());
     process->setWorkingDirectory(folder);
     process->start(vesk::test::builtProgram(QStringLiteral("vesk")), arguments);
@@ -184,13 +185,13 @@ TEST(Shell, ManyFilesHandedOverKeepVeskAnsweringWithinBoundedMemoryAndAQuitStops
         ASSERT_TRUE(QFile::copy(folder.filePath(names.first()), folder.filePath(names.last())));
     }
     // A launch gives up, and fails, when the running Vesk has not answered within its 15 s.
-    std::unique_ptr<QProcess> handing(launch(x, folder.path(), names));
+    const auto handing = launch(x, folder.path(), names);
     ASSERT_TRUE(handing->waitForFinished(-1));
     EXPECT_EQ(handing->exitCode(), 0) << "the hand-off was not answered";
     ASSERT_TRUE(vesk::test::waitUntil([&] { return x.library().size() >= 10; }, vesk::test::withoutDeadline));
 
     // While it adds, Vesk answers another launch, holds a few editors and bounded memory.
-    std::unique_ptr<QProcess> again(launch(x, folder.path(), {}));
+    const auto again = launch(x, folder.path(), {});
     ASSERT_TRUE(again->waitForFinished(-1));
     EXPECT_EQ(again->exitCode(), 0) << "a launch during the adding was not answered";
     qint64 largest = 0;
@@ -239,7 +240,7 @@ TEST(Shell, CommandLineNamesAreFilesWhenTheyExistAndTheRestIsRefusedOutLoud)
           QStringLiteral("Vesk opens only files on this computer, so it did not open \"https://example.invalid/c.png\".")}},
     };
     for (const auto& example : launches) {
-        std::unique_ptr<QProcess> handing(launch(x, folder.path(), example.arguments));
+        const auto handing = launch(x, folder.path(), example.arguments);
         ASSERT_TRUE(handing->waitForFinished(-1));
         EXPECT_EQ(handing->exitCode(), example.exitCode) << example.arguments.join(QLatin1Char(' ')).toStdString();
         const QString said = QString::fromUtf8(handing->readAllStandardError());
