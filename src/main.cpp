@@ -33,13 +33,14 @@ int main(int argc, char* argv[])
     QList<QByteArray> rawArguments;
     for (int index = 1; index < argc; ++index) rawArguments.append(QByteArray(argv[index]));
     char* workingDirectory = ::getcwd(nullptr, 0);
-    const auto request = vesk::SingleInstance::requestFor(rawArguments, workingDirectory ? QByteArray(workingDirectory)
-                                                                                        : QFile::encodeName(QDir::currentPath()));
+    const auto launch = vesk::SingleInstance::requestFor(
+        rawArguments, workingDirectory ? QByteArray(workingDirectory) : QFile::encodeName(QDir::currentPath()));
     std::free(workingDirectory);
+    for (const QString& refusal : launch.refusals) std::fprintf(stderr, "%s\n", refusal.toLocal8Bit().constData());
     vesk::SingleInstance instance(vesk::SingleInstance::defaultSocketPath());
-    switch (instance.forward(request)) {
+    switch (instance.forward(launch.request)) {
     case vesk::SingleInstance::Handoff::delivered:
-        return 0;
+        return launch.refusals.isEmpty() ? 0 : 1;
     case vesk::SingleInstance::Handoff::refused:
         std::fprintf(stderr, "%s\n", "Vesk is running but did not take this request; try again once it responds, "
                                       "or open fewer files at a time.");
@@ -69,7 +70,7 @@ int main(int argc, char* argv[])
     QTimer::singleShot(0, &delegate, [&] {
         delegate.applicationDidFinishLaunching(arguments);
         if (!listening) vesk::AppModel::shared().setStatus(instance.listenFailure());
-        delegate.open(vesk::SingleInstance::urlsIn(request));
+        delegate.open(vesk::SingleInstance::urlsIn(launch.request));
     });
     return app.exec();
 }

@@ -218,8 +218,8 @@ void AppDelegate::installStatusItem()
         }
     });
     rebuildMenu(statusMenu_.get());
-    // Without a tray on the desktop Vesk runs without its status item.
-    if (QSystemTrayIcon::isSystemTrayAvailable()) statusItem->show();
+    // Shown even without a tray on the desktop: Qt puts the icon into a tray that starts later.
+    statusItem->show();
 }
 
 void AppDelegate::rebuildMenu(QMenu* menu)

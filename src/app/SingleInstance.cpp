@@ -6,8 +6,10 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vesk {
@@ -22,6 +24,22 @@ const QByteArray openLine = QByteArrayLiteral("open");
 const QByteArray endOfRequest = QByteArrayLiteral("\n\n");
 const QByteArray accepted = QByteArrayLiteral("ok\n");
 const QByteArray refusal = QByteArrayLiteral("refused\n");
+
+// Options the application reads itself; anything else that starts with a dash must name a file.
+const QList<QByteArray> knownOptions{QByteArrayLiteral("--smoke-fixture")};
+// The scheme of a URL, as opposed to a relative path with a colon further on.
+const QRegularExpression uriScheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
+
+QByteArray fileUrl(const QByteArray& path)
+{
+    return "file://" + path.toPercentEncoding("/");
+}
+
+bool isLocalFileUrl(const QUrl& url)
+{
+    return url.isValid() && url.scheme() == QLatin1String("file")
+           && (url.host().isEmpty() || url.host() == QLatin1String("localhost")) && !url.path().isEmpty();
+}
 
 bool sameUser(const QLocalSocket& socket)
 {
@@ -43,25 +61,42 @@ QString SingleInstance::defaultSocketPath()
     return QDir(folder).filePath(QStringLiteral("vesk-%1.socket").arg(::getuid()));
 }
 
-QByteArray SingleInstance::requestFor(const QList<QByteArray>& arguments, const QByteArray& workingDirectory)
+SingleInstance::LaunchRequest SingleInstance::requestFor(const QList<QByteArray>& arguments, const QByteArray& workingDirectory)
 {
-    QByteArray request = openLine;
+    LaunchRequest launch{openLine, {}};
     bool any = false;
+    bool options = true;
     for (const auto& argument : arguments) {
-        if (argument.startsWith("--") || argument.isEmpty()) continue;
+        if (argument.isEmpty()) continue;
+        if (options && argument == "--") {
+            options = false;
+            continue;
+        }
+        if (options && knownOptions.contains(argument)) continue;
+        const QByteArray path = argument.startsWith('/') ? argument
+            : workingDirectory + (workingDirectory.endsWith('/') ? "" : "/") + argument;
         QByteArray line;
-        if (argument.contains("://")) {
-            line = QUrl(QString::fromUtf8(argument)).toEncoded();
+        struct stat status {};
+        if (!options || ::lstat(path.constData(), &status) == 0) {
+            line = fileUrl(path);
+        } else if (argument.startsWith('-')) {
+            launch.refusals.append(QStringLiteral("Vesk has no option \"%1\" and there is no file of that name.")
+                                       .arg(QString::fromUtf8(argument)));
+        } else if (!uriScheme.match(QString::fromUtf8(argument)).hasMatch()) {
+            // A missing file is named, with the reason, by the Vesk that tries to open it.
+            line = fileUrl(path);
+        } else if (const QUrl url(QString::fromUtf8(argument), QUrl::StrictMode); isLocalFileUrl(url)) {
+            line = url.toEncoded();
         } else {
-            const QByteArray path = argument.startsWith('/') ? argument
-                : workingDirectory + (workingDirectory.endsWith('/') ? "" : "/") + argument;
-            line = "file://" + path.toPercentEncoding("/");
+            launch.refusals.append(QStringLiteral("Vesk opens only files on this computer, so it did not open \"%1\".")
+                                       .arg(QString::fromUtf8(argument)));
         }
         if (line.isEmpty()) continue;
-        request += '\n' + line;
+        launch.request += '\n' + line;
         any = true;
     }
-    return any ? request : reopenLine;
+    if (!any) launch.request = reopenLine;
+    return launch;
 }
 
 QList<QUrl> SingleInstance::urlsIn(const QByteArray& request)

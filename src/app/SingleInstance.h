@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 class QLocalServer;
@@ -23,15 +24,22 @@ public:
 
     enum class Handoff { noInstance, delivered, refused };
 
+    // What a launch asks for, and a sentence for each argument it could not take.
+    struct LaunchRequest {
+        QByteArray request;
+        QStringList refusals;
+    };
+
     explicit SingleInstance(QString socketPath, QObject* parent = nullptr);
 
     // "vesk-<uid>.socket" in the user's runtime folder, or in the temporary folder when there is none.
     static QString defaultSocketPath();
-    // The request a launch with these arguments makes: the files and URLs it names, else reopen. Options
-    // ("--…") are not forwarded; relative paths are made absolute against `workingDirectory`. Arguments
-    // are the bytes the process was given, so a file name that is not UTF-8 reaches the running Vesk
-    // unchanged (percent-encoded in its URL).
-    static QByteArray requestFor(const QList<QByteArray>& arguments, const QByteArray& workingDirectory);
+    // The request a launch with these arguments makes: the files it names, else reopen. An argument is
+    // a known option, an existing path (whatever it looks like), a `file:` URL, or else a path when it
+    // looks like none of the others; "--" ends the options, and everything after it is a path. Relative
+    // paths are made absolute against `workingDirectory`. Arguments are the bytes the process was given,
+    // so a file name that is not UTF-8 reaches the running Vesk unchanged (percent-encoded in its URL).
+    static LaunchRequest requestFor(const QList<QByteArray>& arguments, const QByteArray& workingDirectory);
     // The URLs of an open request; empty for reopen.
     static QList<QUrl> urlsIn(const QByteArray& request);
 

@@ -365,27 +365,35 @@ CaptureItem AppModel::add(const QImage& image, const QString& title, bool edit,
         }
     }
     // The recognition starts from the event loop, after add has returned.
+    recognitionBacklog_ += image.sizeInBytes();
     QTimer::singleShot(0, this, [this, id, image, sentence]() mutable { recognitionStep(id, std::move(image), sentence); });
     return item;
 }
 
 QCoro::Task<> AppModel::recognitionStep(QUuid id, QImage image, QString sentence)
 {
-    if (!recognizeCapture) co_return;
+    const qint64 bytes = image.sizeInBytes();
     QPointer<AppModel> self(this);
-    QString text;
-    try {
-        // Awaited from a named task: GCC 12 can destroy temporaries of a co_await expression twice.
-        auto recognizing = recognizeCapture(std::move(image));
-        text = co_await recognizing;
-    } catch (const std::exception&) {
-        co_return;
+    std::optional<QString> text;
+    if (recognizeCapture) {
+        try {
+            // Awaited from a named task: GCC 12 can destroy temporaries of a co_await expression twice.
+            auto recognizing = recognizeCapture(std::move(image));
+            text = co_await recognizing;
+        } catch (const std::exception&) {
+        }
     }
     if (!self) co_return;
+    recognitionBacklog_ -= bytes;
+    if (waitingForRecognition_ && recognitionBacklog_ <= recognitionBacklogLimit) {
+        waitingForRecognition_ = false;
+        QTimer::singleShot(0, this, &AppModel::addNextImageFile);
+    }
+    if (!text) co_return;
     const int index = indexOf(items_, id);
     if (index < 0) co_return;
     QList<CaptureItem> next = items_;
-    next[index].recognizedText = text;
+    next[index].recognizedText = *text;
     try {
         commit(next, {}, false);
     } catch (const std::exception& error) {
@@ -493,27 +501,74 @@ void AppModel::importImages()
 
 void AppModel::addImageFiles(const QList<QUrl>& urls)
 {
-    bool refused = false;
+    QList<QUrl> local;
     for (const QUrl& url : urls) {
-        if (!url.isLocalFile()) continue;
-        // The path's own bytes: a name that is not UTF-8 must open the file it names, not a look-alike.
-        const QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-        const QString name = QFile::decodeName(path.mid(path.lastIndexOf('/') + 1));
-        const auto image = ImageInput::readNative(path);
-        if (!image) {
-            setStatus(QStringLiteral("Could not open \"%1\" as an image: %2.").arg(name, ImageInput::unreadableReason(path)));
-            refused = true;
-            continue;
-        }
+        if (url.isLocalFile()) local.append(url);
+    }
+    if (local.isEmpty()) return;
+    const bool idle = pendingImageFiles_.isEmpty();
+    pendingImageFiles_.append(local);
+    if (!idle) return;
+    imageFileRun_ = {};
+    QTimer::singleShot(0, this, &AppModel::addNextImageFile);
+}
+
+void AppModel::addNextImageFile()
+{
+    if (pendingImageFiles_.isEmpty()) return;
+    // Pictures wait for their recognition in memory: the next file is read once enough of them are done.
+    if (recognitionBacklog_ > recognitionBacklogLimit) {
+        waitingForRecognition_ = true;
+        return;
+    }
+    const QUrl url = pendingImageFiles_.first();
+    // The path's own bytes: a name that is not UTF-8 must open the file it names, not a look-alike.
+    const QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    const QString name = QFile::decodeName(path.mid(path.lastIndexOf('/') + 1));
+    if (const auto image = ImageInput::readNative(path)) {
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
         try {
-            add(*image, dot > 0 ? name.left(dot) : name, true, std::nullopt);
+            add(*image, dot > 0 ? name.left(dot) : name, imageFileRun_.added < maximumEditedImageFiles, std::nullopt);
+            // The first file that opens no editor brings the library forward, where the rest arrive.
+            if (++imageFileRun_.added == maximumEditedImageFiles + 1 && onShowLibrary) onShowLibrary();
         } catch (const std::exception& error) {
             reportFailure(error);
-            refused = true;
+            ++imageFileRun_.refused;
+            imageFileRun_.refusal = status_;
         }
+    } else {
+        setStatus(QStringLiteral("Could not open \"%1\" as an image: %2.").arg(name, ImageInput::unreadableReason(path)));
+        ++imageFileRun_.refused;
+        imageFileRun_.refusal = status_;
     }
-    if (refused && onShowLibrary) onShowLibrary();
+    // Removed only now: until the last file is in, later hand-offs join this run.
+    pendingImageFiles_.removeFirst();
+    if (!pendingImageFiles_.isEmpty()) {
+        if (imageFileRun_.added >= maximumEditedImageFiles) {
+            setStatus(QStringLiteral("Adding images to the library: %1 added, %2 to go…")
+                          .arg(imageFileRun_.added)
+                          .arg(pendingImageFiles_.size()));
+        }
+        QTimer::singleShot(0, this, &AppModel::addNextImageFile);
+        return;
+    }
+    const int unopened = imageFileRun_.added - maximumEditedImageFiles;
+    if (unopened > 0) {
+        QString sentence = QStringLiteral("Added %1 images to the library; the first %2 were opened and the other %3 are "
+                                          "in the library.")
+                               .arg(imageFileRun_.added)
+                               .arg(maximumEditedImageFiles)
+                               .arg(unopened);
+        if (imageFileRun_.refused == 1) {
+            sentence += QLatin1Char(' ') + imageFileRun_.refusal;
+        } else if (imageFileRun_.refused > 1) {
+            sentence += QStringLiteral(" %1 files could not be added. The last one: %2")
+                            .arg(imageFileRun_.refused)
+                            .arg(imageFileRun_.refusal);
+        }
+        setStatus(sentence);
+    }
+    if (imageFileRun_.refused > 0 && onShowLibrary) onShowLibrary();
 }
 
 void AppModel::pasteImage()

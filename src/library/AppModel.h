@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QRectF>
 #include <QString>
+#include <QUrl>
 #include <QUuid>
 
 #include <qcoro/qcorotask.h>
@@ -124,11 +125,20 @@ public:
 
     // Library commands; each reports its outcome in status.
     void importImages();
-    // Adds each local image file among the URLs, in order, opening each for editing; a file that does not
-    // read as an image is named in the status line with the reason, and the library is then shown so the
-    // sentence is seen even when an editor is in front. File URLs may carry names that are not UTF-8 as
-    // percent-encoded bytes.
+    // Adds each local image file among the URLs, in order, one per turn of the event loop so that Vesk
+    // keeps answering (and a quit stops after the file being added); files handed over meanwhile join the
+    // run. The first few of a run open for editing; the rest go to the library, which comes forward, and a
+    // sentence says so once all are in. A file that does not read as an image is named in the status line
+    // with the reason, and the library is then shown so the sentence is seen even when an editor is in
+    // front. File URLs may carry names that are not UTF-8 as percent-encoded bytes.
     void addImageFiles(const QList<QUrl>& urls);
+    // True while opened files wait to be added.
+    bool addingImageFiles() const { return !pendingImageFiles_.isEmpty(); }
+    // How many files of one run open for editing: each editor holds its picture several times over.
+    static constexpr int maximumEditedImageFiles = 3;
+    // The bytes of pictures that may wait for their text to be recognised before addImageFiles reads the
+    // next file.
+    qint64 recognitionBacklogLimit = qint64(256) << 20;
     void pasteImage();
     void copy(const CaptureItem& item);
     void exportCapture(const CaptureItem& item); // the library's "export" command
@@ -276,6 +286,18 @@ private:
     QCoro::Task<> recognitionStep(QUuid id, QImage image, QString sentence);
     QCoro::Task<> runExport(QImage image, CaptureItem item);
     QCoro::Task<> importBackground(QString source);
+    void addNextImageFile();
+
+    // The files of the current run of addImageFiles that are still to be added, and what the run did so far.
+    QList<QUrl> pendingImageFiles_;
+    struct ImageFileRun {
+        int added = 0;
+        int refused = 0;
+        QString refusal; // the last file's sentence
+    } imageFileRun_;
+    // The bytes of the pictures whose text is still to be recognised.
+    qint64 recognitionBacklog_ = 0;
+    bool waitingForRecognition_ = false;
 
     UserDefaults& defaults_;
     QString library_;

@@ -111,6 +111,8 @@ QStringList SystemFilePanels::chooseFiles(const OpenRequest& request)
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(request.multipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    // Pictures are looked for where they are saved, not in the folder Vesk happened to start in.
+    dialog.setDirectory(saveFolder());
     dialog.setNameFilter(nameFilter(request.filterName, request.allowedSuffixes));
     if (!request.prompt.isEmpty()) dialog.setLabelText(QFileDialog::Accept, request.prompt);
     giveColumnsRoom(dialog);

@@ -10,6 +10,7 @@
 #include "sharing/CloudConfiguration.h"
 #include "sharing/CloudError.h"
 #include "sharing/CloudJson.h"
+#include "sharing/ServiceText.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -156,7 +157,9 @@ QCoro::Task<> BugReportModel::deliver(BugReportPayload payload)
     }
     QString sentence;
     try {
-        sentence = CloudJson::decode(answer, [](const Json::Sorted& json) { return Json::stringAt(json, "message"); });
+        sentence = CloudJson::decode(answer, [](const Json::Sorted& json) {
+            return ServiceText::readable(Json::stringAt(json, "message"));
+        });
     } catch (const CloudError&) {
         sentence = QStringLiteral("Could not send your report. Please try again or email %1.").arg(CloudConfiguration::supportAddress());
     }

@@ -205,8 +205,11 @@ void BugReportView::restyle()
     QPalette red = notice_->palette();
     red.setColor(QPalette::WindowText, QColor(0xD7, 0x3A, 0x31));
     notice_->setPalette(red);
-    description_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: 10px; padding: 10px; }")
-                                    .arg(Theme::card(scheme).name(QColor::HexArgb), Theme::border(scheme).name(QColor::HexArgb)));
+    // Focused, the frame takes the accent, one pixel wider and one less of padding so the text stays put.
+    description_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: 10px; padding: 10px; }"
+                                               "QPlainTextEdit:focus { border: 2px solid %3; padding: 9px; }")
+                                    .arg(Theme::card(scheme).name(QColor::HexArgb), Theme::border(scheme).name(QColor::HexArgb),
+                                         Theme::accent(scheme).name(QColor::HexArgb)));
 }
 
 } // namespace vesk

@@ -5,10 +5,10 @@
 #include "sharing/CloudDownload.h"
 #include "sharing/CloudDownloadDelegate.h"
 #include "sharing/CloudJson.h"
+#include "sharing/ServiceText.h"
 
 #include <QFile>
 #include <QSet>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -16,20 +16,6 @@ namespace vesk {
 namespace {
 
 constexpr int requestTimeout = 60000;
-constexpr int longestServiceMessage = 300;
-
-// The first characters as a reader counts them, so no accent or emoji is cut in half.
-QString firstCharacters(const QString& text, int count)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int end = 0;
-    for (int taken = 0; taken < count; ++taken) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0) return text;
-        end = int(next);
-    }
-    return text.left(end);
-}
 
 bool keepsInName(char32_t scalar)
 {
@@ -127,7 +113,7 @@ void CloudAPI::check(const QByteArray& body, std::optional<int> status, int expe
     std::optional<CloudError> failure;
     try {
         failure = CloudJson::decode(body, [](const Json::Sorted& json) {
-            return CloudError(Json::stringAt(json, "error"), firstCharacters(Json::stringAt(json, "message"), longestServiceMessage));
+            return CloudError(Json::stringAt(json, "error"), ServiceText::readable(Json::stringAt(json, "message")));
         });
     } catch (const CloudError&) {
         throw CloudError::httpStatus(*status);

@@ -9,6 +9,7 @@
 #include "platform/Clipboard.h"
 #include "platform/ImageInput.h"
 #include "platform/Platform.h"
+#include "platform/PlatformError.h"
 #include "platform/network/NetworkSession.h"
 #include "sharing/CloudConfiguration.h"
 
@@ -297,6 +298,7 @@ QCoro::Task<> CloudModel::runUpload(std::shared_ptr<CancellableTask> task, QUuid
                                     QString key, QUuid operation)
 {
     std::optional<PreparedCloudUpload> prepared;
+    bool transferring = false;
     // Reports of an upload that has ended, or of an earlier connection, move nothing.
     const CloudAPI::Progress progress = [self = QPointer<CloudModel>(this), generation, id, operation](double fraction) {
         if (!self || self->generation_ != generation) return;
@@ -327,7 +329,9 @@ QCoro::Task<> CloudModel::runUpload(std::shared_ptr<CancellableTask> task, QUuid
                 Q_EMIT uploadsChanged();
             }
             QCoro::Task<CloudReceipt> sending = api_->upload(*prepared, key, progress, task.get());
+            transferring = true;
             const CloudReceipt receipt = co_await std::move(sending);
+            transferring = false;
             // The service may have stored it already; the cancelled sentence says so.
             if (task->isCancelled()) throw CancellationError();
             if (generation_ == generation) {
@@ -343,11 +347,17 @@ QCoro::Task<> CloudModel::runUpload(std::shared_ptr<CancellableTask> task, QUuid
         if (prepared) prepared->cleanup();
         prepared.reset();
         if (generation_ == generation) {
-            const QString sentence = wasCancelled(error, *task)
-                ? QStringLiteral("Upload cancelled. If it had already finished, it will appear in Vesk Cloud.")
-                : describe(error);
+            const bool cancelled = wasCancelled(error, *task);
+            QString sentence = cancelled ? QStringLiteral("Upload cancelled. If it had already finished, it will appear in Vesk Cloud.")
+                                         : describe(error);
+            // A connection lost on the way says no more than the network's words.
+            if (!cancelled && transferring && dynamic_cast<const PlatformError*>(&error)) {
+                sentence += QStringLiteral(" Nothing was shared; you can try the upload again.");
+            }
             setUpload(id, endedUpload(title, sentence));
             setMessage(sentence);
+            // The application's status line said what the last upload did; it must not keep an older success.
+            if (!cancelled && announce_) announce_(sentence);
         }
     }
     if (prepared) prepared->cleanup();

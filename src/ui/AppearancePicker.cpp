@@ -1,6 +1,7 @@
 #include "ui/AppearancePicker.h"
 
 #include "ui/AppearancePreview.h"
+#include "ui/FocusRing.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 
@@ -87,6 +88,7 @@ protected:
         QPainterPath frame;
         frame.addRoundedRect(preview.adjusted(0.25, 0.25, -0.25, -0.25), 6, 6);
         painter.strokePath(frame, QPen(QColor(0, 0, 0, 20), 0.5));
+        if (FocusRing::shown(this)) FocusRing::paint(&painter, this, QRectF(rect()), 10);
     }
     // The whole card answers, not only its label.
     bool hitButton(const QPoint& position) const override { return rect().contains(position); }

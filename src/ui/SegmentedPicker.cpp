@@ -1,5 +1,6 @@
 #include "ui/SegmentedPicker.h"
 
+#include "ui/FocusRing.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 
@@ -51,6 +52,7 @@ protected:
         }
         painter.setPen(colour);
         painter.drawText(QRect(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+        if (FocusRing::shown(this)) FocusRing::paint(&painter, this, QRectF(rect()), 7);
     }
 };
 

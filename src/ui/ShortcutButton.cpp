@@ -1,5 +1,6 @@
 #include "ui/ShortcutButton.h"
 
+#include "ui/FocusRing.h"
 #include "ui/Theme.h"
 
 #include <QKeyEvent>
@@ -47,6 +48,9 @@ void ShortcutButton::startListening()
     hint_.reset();
     listening_ = true;
     Q_EMIT listeningStarted();
+    // Held by Vesk, the keyboard brings every press here, also a combination another program has taken,
+    // which can then be refused out loud instead of never arriving.
+    grabKeyboard();
     update();
 }
 
@@ -54,6 +58,7 @@ void ShortcutButton::stopListening()
 {
     if (!listening_) return;
     listening_ = false;
+    releaseKeyboard();
     hint_.reset();
     update();
     Q_EMIT listeningEnded();
@@ -100,6 +105,7 @@ void ShortcutButton::keyPressEvent(QKeyEvent* event)
         return;
     }
     listening_ = false;
+    releaseKeyboard();
     hint_.reset();
     update();
     if (changed) changed(*recorded);
@@ -133,6 +139,7 @@ void ShortcutButton::paintEvent(QPaintEvent*)
     const QPen stroke = listening_ ? QPen(Theme::accent(scheme), 1.5)
                                    : QPen(Theme::withAlpha(label, hovering ? 0.2 : 0.12), 0.75);
     painter.strokePath(frame, stroke);
+    if (!listening_ && FocusRing::shown(this)) FocusRing::paint(&painter, this, QRectF(rect()), 8.75);
 
     QFont font = this->font();
     font.setPixelSize(12);

@@ -14,8 +14,8 @@ namespace vesk {
 
 // Shows a combination as key caps; a click makes it listen, and the next key press with Ctrl, Super or
 // Alt becomes the new combination, handed to `changed`. Escape, or the focus moving away, keeps the old
-// one. While it listens, the owner suspends every global hot key (`listeningStarted` / `listeningEnded`),
-// so the press reaches the button.
+// one. While it listens, the owner suspends every global hot key (`listeningStarted` / `listeningEnded`)
+// and the button holds the keyboard, so the press reaches the button.
 class ShortcutButton : public QAbstractButton {
     Q_OBJECT
 public:

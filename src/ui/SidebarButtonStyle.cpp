@@ -1,5 +1,6 @@
 #include "ui/SidebarButtonStyle.h"
 
+#include "ui/FocusRing.h"
 #include "ui/Theme.h"
 
 #include <QAbstractButton>
@@ -116,6 +117,7 @@ void SidebarButtonStyle::drawControl(ControlElement element, const QStyleOption*
     painter->drawText(rect, Qt::AlignVCenter | Qt::AlignLeft,
                       painter->fontMetrics().elidedText(button_->text(), Qt::ElideRight, rect.width()));
     painter->restore();
+    if (FocusRing::shown(widget)) FocusRing::paint(painter, widget, QRectF(option->rect), 8);
 }
 
 QSize SidebarButtonStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,

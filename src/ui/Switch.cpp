@@ -1,5 +1,6 @@
 #include "ui/Switch.h"
 
+#include "ui/FocusRing.h"
 #include "ui/Theme.h"
 #include "ui/VeskButtonStyle.h"
 
@@ -43,7 +44,8 @@ Switch::Switch(QWidget* parent)
 
 QSize Switch::sizeHint() const
 {
-    return QSize(switchTrackWidth + 2, switchTrackHeight + 2);
+    // Room around the track for the focus ring.
+    return QSize(switchTrackWidth + 6, switchTrackHeight + 6);
 }
 
 bool Switch::hitButton(const QPoint& position) const
@@ -70,6 +72,10 @@ void Switch::paintEvent(QPaintEvent*)
     painter.setPen(QPen(QColor(0, 0, 0, 40), 0.5));
     painter.setBrush(Qt::white);
     painter.drawEllipse(knobRect);
+    if (FocusRing::shown(this)) {
+        const QRectF around = track.adjusted(-3, -3, 3, 3);
+        FocusRing::paint(&painter, this, around, around.height() / 2);
+    }
 }
 
 } // namespace vesk

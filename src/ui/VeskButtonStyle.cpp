@@ -2,6 +2,7 @@
 
 #include "platform/DesktopAppearance.h"
 #include "platform/Platform.h"
+#include "ui/FocusRing.h"
 #include "ui/Theme.h"
 
 #include <QAbstractButton>
@@ -154,6 +155,7 @@ void VeskButtonStyle::paint(const QStyleOption* option, QPainter* painter, const
     const QColor text = destructive ? Theme::destructive(scheme) : kind_ == Kind::primary ? Theme::ink() : foreground;
     drawLabel(painter, option->rect.adjusted(12, 0, -12, 0), button_, text);
     painter->restore();
+    if (FocusRing::shown(widget)) FocusRing::paint(painter, widget, QRectF(option->rect), 8);
 }
 
 QSize VeskButtonStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QMargins>
 
 namespace vesk {
 
@@ -14,8 +15,12 @@ public:
     // Whether the window may close now; windows with unsaved work save or ask here.
     virtual bool prepareToClose() { return true; }
 
-    // Gives the window a content area of the size and centres it on the screen it is on.
+    // Gives the window a content area of the size, or as much of it as the screen's free area (without
+    // panels) takes with the window's frame, and centres it there with its title bar on the screen. Content
+    // whose minimum is larger than that scrolls.
     void centre(const QSize& contentSize);
+    // The largest window, frame not counted, that fits the free area of the screen the widget is on.
+    static QSize room(const QWidget* widget);
     // Shows the window, raises it and makes it the active window.
     void bringToFront();
 
@@ -24,6 +29,11 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+
+private:
+    // The window manager's frame once it is known, else an allowance for it.
+    QMargins frameMargins() const;
+    void scrollWhenLargerThan(const QSize& room);
 };
 
 } // namespace vesk

@@ -11,6 +11,7 @@
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/VeskButtonStyle.h"
+#include "ui/VeskWindow.h"
 #include "windows/CaptureGrid.h"
 #include "windows/CombineView.h"
 #include "windows/LibraryBanners.h"
@@ -216,7 +217,7 @@ void LibraryView::present(bool& flag, QSize size, const QString& title)
     auto* dialog = new QDialog(this);
     dialog->setWindowTitle(title);
     dialog->setWindowModality(Qt::WindowModal);
-    dialog->setFixedSize(size);
+    dialog->setFixedSize(size.boundedTo(VeskWindow::room(this)));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // The sheet's own view is built here, afresh for each presentation.
     auto* layout = new QVBoxLayout(dialog);

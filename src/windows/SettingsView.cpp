@@ -117,6 +117,8 @@ SettingsView::SettingsView(AppModel& model, AppInterface& appearance, std::funct
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // Tab goes from control to control, the page scrolling to each; the page itself is no stop.
+        scroll->setFocusPolicy(Qt::NoFocus);
         auto* content = new SettingsContent(page, model_, appearance, hooks);
         scroll->setWidget(content);
         pages_->addWidget(scroll);

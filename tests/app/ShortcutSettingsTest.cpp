@@ -5,7 +5,9 @@
 #include "platform/Platform.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeHotKeyRegistrar.h"
+#include "support/FocusVisibility.h"
 #include "ui/ShortcutButton.h"
+#include "ui/Theme.h"
 
 #include <QAction>
 #include <QApplication>
@@ -92,9 +94,11 @@ TEST_F(ShortcutSettingsTest, EscapeKeepsTheCombinationAndResumesHotKeys)
     ASSERT_TRUE(button->listening());
     EXPECT_EQ(button->accessibleValue(), "Press shortcut");
     EXPECT_EQ(registrar->count(), 0u) << "hot keys are suspended while listening";
+    EXPECT_EQ(QWidget::keyboardGrabber(), button) << "keys another program holds must reach the recorder too";
 
     type(Qt::Key_Escape, Qt::ControlModifier, 9);
     EXPECT_FALSE(button->listening());
+    EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
     EXPECT_EQ(registrar->count(), 7u);
     EXPECT_EQ(shortcuts.value(CaptureAction::area), (CaptureShortcut{21, test::defaultModifiers, QStringLiteral("4")}));
 }
@@ -153,6 +157,16 @@ TEST_F(ShortcutSettingsTest, ACombinationOfAnotherActionIsRefused)
     listen(CaptureAction::area);
     type(Qt::Key_4, Qt::ControlModifier | Qt::ShiftModifier | Qt::MetaModifier, 13);
     EXPECT_EQ(settings->messageLabel()->text(), "Shortcut saved. It works across your computer.");
+}
+
+TEST_F(ShortcutSettingsTest, TheKeyboardFocusShowsOnEveryControlInBothAppearances)
+{
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        Theme::setScheme(&window, scheme);
+        window.setPalette(Theme::palette(scheme));
+        const QStringList unseen = test::controlsWithoutVisibleFocus(&window);
+        EXPECT_TRUE(unseen.isEmpty()) << unseen.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 TEST_F(ShortcutSettingsTest, LosingTheFocusEndsListening)

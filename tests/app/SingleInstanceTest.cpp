@@ -2,6 +2,8 @@
 #include "app/SingleInstance.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtConcurrent>
@@ -32,20 +34,56 @@ QByteArray localPathOf(const QUrl& url)
 
 TEST(SingleInstance, RequestsNameFilesOrReopen)
 {
-    EXPECT_EQ(SingleInstance::requestFor({}, "/home/u"), QByteArray("reopen"));
-    EXPECT_EQ(SingleInstance::requestFor({"--smoke-fixture"}, "/home/u"), QByteArray("reopen"));
-    const auto request = SingleInstance::requestFor(
-        {"shot one.png", "--x", "/tmp/a.png", "https://example.invalid/b.png", "caf\xc3\xa9.png", "bad\xff\xfe.png"}, "/home/u");
-    const auto urls = SingleInstance::urlsIn(request);
+    EXPECT_EQ(SingleInstance::requestFor({}, "/home/u").request, QByteArray("reopen"));
+    EXPECT_EQ(SingleInstance::requestFor({"--smoke-fixture"}, "/home/u").request, QByteArray("reopen"));
+    const auto launch = SingleInstance::requestFor(
+        {"shot one.png", "/tmp/a.png", "file:///tmp/b.png", "caf\xc3\xa9.png", "bad\xff\xfe.png"}, "/home/u");
+    EXPECT_TRUE(launch.refusals.isEmpty());
+    const auto urls = SingleInstance::urlsIn(launch.request);
     ASSERT_EQ(urls.size(), 5);
-    EXPECT_EQ(urls.mid(0, 3), (QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/home/u/shot one.png")),
+    EXPECT_EQ(urls.mid(0, 4), (QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/home/u/shot one.png")),
                                            QUrl::fromLocalFile(QStringLiteral("/tmp/a.png")),
-                                           QUrl(QStringLiteral("https://example.invalid/b.png"))}));
-    EXPECT_EQ(urls[3], QUrl::fromLocalFile(QStringLiteral("/home/u/café.png")));
+                                           QUrl::fromLocalFile(QStringLiteral("/tmp/b.png")),
+                                           QUrl::fromLocalFile(QStringLiteral("/home/u/café.png"))}));
     // A name that is not UTF-8 keeps its bytes, not replacement characters.
     EXPECT_TRUE(urls[4].isLocalFile());
     EXPECT_EQ(localPathOf(urls[4]), QByteArray("/home/u/bad\xff\xfe.png"));
     EXPECT_TRUE(SingleInstance::urlsIn("reopen").isEmpty());
+}
+
+TEST(SingleInstance, NamesThatLookLikeOptionsOrUrlsAreFilesWhenTheyExistAndRefusedOutLoudOtherwise)
+{
+    QTemporaryDir folder;
+    const QByteArray root = QFile::encodeName(folder.path());
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("a:")));
+    for (const char* name : {"--dash.png", "-d.png", "a:/b.png"}) {
+        QFile file(QDir(folder.path()).filePath(QString::fromUtf8(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const struct {
+        QList<QByteArray> arguments;
+        QList<QByteArray> paths; // what is opened, under the folder
+        int refusals;
+    } cases[] = {
+        {{"--dash.png"}, {"/--dash.png"}, 0},
+        {{"-d.png", "a://b.png"}, {"/-d.png", "/a://b.png"}, 0},
+        {{"--", "--dash.png", "--", "--missing.png"}, {"/--dash.png", "/--", "/--missing.png"}, 0},
+        {{"--missing.png", "-x", "--dash.png"}, {"/--dash.png"}, 2},
+        {{"https://example.invalid/b.png", "mailto:someone", "file://elsewhere/c.png", "--smoke-fixture"}, {}, 3},
+        {{"missing.png", "sub/x://y.png"}, {"/missing.png", "/sub/x://y.png"}, 0},
+    };
+    for (const auto& example : cases) {
+        const auto launch = SingleInstance::requestFor(example.arguments, root);
+        EXPECT_EQ(launch.refusals.size(), example.refusals) << example.arguments.join(' ').constData();
+        QList<QByteArray> opened;
+        for (const QUrl& url : SingleInstance::urlsIn(launch.request)) opened.append(localPathOf(url).mid(root.size()));
+        EXPECT_EQ(opened, example.paths) << example.arguments.join(' ').constData();
+        if (example.paths.isEmpty()) EXPECT_EQ(launch.request, QByteArray("reopen"));
+    }
+    const auto refused = SingleInstance::requestFor({"--missing.png", "https://example.invalid/b.png"}, root).refusals;
+    EXPECT_EQ(refused, (QStringList{QStringLiteral("Vesk has no option \"--missing.png\" and there is no file of that name."),
+                                    QStringLiteral("Vesk opens only files on this computer, so it did not open "
+                                                   "\"https://example.invalid/b.png\".")}));
 }
 
 TEST(SingleInstance, TheRunningInstanceTakesReopenAndFilesWholeOrRefusesThem)
@@ -66,8 +104,8 @@ TEST(SingleInstance, TheRunningInstanceTakesReopenAndFilesWholeOrRefusesThem)
     for (int index = 0; index < 600; ++index) {
         files.append("/home/someone/Pictures/Screenshots/Summer trip to the mountains/Screenshot 2026-08-14 at 10.42.17 (" + QByteArray::number(index) + ").png");
     }
-    ASSERT_GT(SingleInstance::requestFor(files, "/").size(), 64 * 1024);
-    EXPECT_EQ(handOff(socket, SingleInstance::requestFor(files, "/")), Handoff::delivered);
+    ASSERT_GT(SingleInstance::requestFor(files, "/").request.size(), 64 * 1024);
+    EXPECT_EQ(handOff(socket, SingleInstance::requestFor(files, "/").request), Handoff::delivered);
     ASSERT_EQ(opened.count(), 1);
     const auto urls = opened.at(0).at(0).value<QList<QUrl>>();
     ASSERT_EQ(urls.size(), 600);

@@ -5,6 +5,7 @@
 #include "editor/document/EditorDocument.h"
 #include "support/HeicFixture.h"
 #include "support/MediaFixture.h"
+#include "support/OffscreenScreens.h"
 #include "videoeditor/model/VideoEditorModel.h"
 #include "videoeditor/views/RecordingEditorWindow.h"
 #include "videoeditor/views/VideoEditorView.h"
@@ -15,6 +16,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -24,6 +28,16 @@ using namespace vesk;
 namespace {
 
 class Windows : public test::ShellTest {};
+
+// Run again by EveryWindowFitsWideSmallAndScaledScreens, on one screen of the offscreen platform.
+class WindowsOnScreen : public Windows {
+protected:
+    void SetUp() override
+    {
+        if (!test::underScreens()) GTEST_SKIP();
+        Windows::SetUp();
+    }
+};
 
 QImage picture(int width, int height)
 {
@@ -73,7 +87,7 @@ TEST_F(Windows, ALongStatusSentenceNeverWidensTheLibraryWindow)
     delete library.data();
 }
 
-TEST_F(Windows, SingleWindowsAreCreatedOnceWithTheirTitlesAndSizes)
+TEST_F(Windows, SingleWindowsAreCreatedOnceWithTheirTitles)
 {
     delegate->showLibrary();
     const QPointer<VeskWindow> library = delegate->mainWindow;
@@ -88,11 +102,64 @@ TEST_F(Windows, SingleWindowsAreCreatedOnceWithTheirTitlesAndSizes)
     delegate->showBugReport();
     EXPECT_EQ(delegate->cloudWindow->windowTitle(), QStringLiteral("Vesk · Cloud"));
     EXPECT_EQ(delegate->bugReportWindow->windowTitle(), QStringLiteral("Vesk · Report a bug"));
-    EXPECT_EQ(delegate->cloudWindow->size(), QSize(760, 640));
-    EXPECT_EQ(delegate->bugReportWindow->size(), QSize(570, 610));
     for (auto* window : {delegate->mainWindow.data(), delegate->cloudWindow.data(), delegate->bugReportWindow.data()}) {
         delete window;
     }
+}
+
+TEST_F(Windows, EveryWindowFitsWideSmallAndScaledScreens)
+{
+    if (test::underScreens()) GTEST_SKIP();
+    const char* screens[] = {
+        R"({"screens":[{"name":"wide","x":0,"y":0,"width":1920,"height":1080,"logicalDpi":96,"dpr":1}]})",
+        R"({"screens":[{"name":"laptop","x":0,"y":0,"width":1280,"height":800,"logicalDpi":96,"dpr":1}]})",
+        // A 1280 × 800 monitor at twice the scale.
+        R"({"screens":[{"name":"scaled","x":0,"y":0,"width":640,"height":400,"logicalDpi":96,"dpr":2}]})",
+    };
+    for (const char* screen : screens) {
+        const auto run = test::runWithScreens(QString::fromLatin1(screen), QStringLiteral("WindowsOnScreen.*"));
+        EXPECT_EQ(run.exitCode, 0) << screen << "\n" << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 1 test."))) << run.output.toStdString();
+    }
+}
+
+TEST_F(WindowsOnScreen, FitTheFreeAreaWithTheirFrames)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto item = AppModel::shared().add(picture(40, 30), QStringLiteral("Fitting"), false, std::nullopt);
+    delegate->showLibrary();
+    delegate->showCloud();
+    delegate->showBugReport();
+    delegate->edit(item);
+    const struct {
+        VeskWindow* window;
+        QSize given;
+    } windows[] = {
+        {delegate->mainWindow, QSize(1190, 790)},
+        {delegate->cloudWindow, QSize(760, 640)},
+        {delegate->bugReportWindow, QSize(570, 610)},
+        {delegate->editors.at(item.id).window, QSize(1180, 800)},
+    };
+    for (const auto& [window, given] : windows) {
+        ASSERT_TRUE(window);
+        SCOPED_TRACE(window->windowTitle().toStdString());
+        QCoreApplication::processEvents();
+        const QRect outer = window->frameGeometry();
+        const QRect inner = window->geometry();
+        EXPECT_TRUE(area.contains(outer)) << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height();
+        // Sized before the window manager's frame is known, with room left for a title bar.
+        const QSize room = VeskWindow::room(window);
+        EXPECT_EQ(inner.size(), given.boundedTo(room)) << "the given size is kept where there is room";
+        const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
+        EXPECT_LE(least.width(), room.width());
+        EXPECT_LE(least.height(), room.height());
+    }
+    const bool scrolls = delegate->mainWindow->findChild<QScrollArea*>(QStringLiteral("fittedContent")) != nullptr;
+    EXPECT_EQ(scrolls, area.width() < 980) << "the library scrolls exactly when its least size does not fit";
+    for (auto* window : {delegate->mainWindow.data(), delegate->cloudWindow.data(), delegate->bugReportWindow.data()}) {
+        delete window;
+    }
+    delete delegate->editors.at(item.id).window.data();
 }
 
 TEST_F(Windows, EditingOpensOneWindowPerCaptureAndForgetsItWhenClosed)
@@ -179,6 +246,7 @@ TEST_F(Windows, OpenedFilesAddTheirImagesTitledAfterTheFile)
     const auto before = model.items().size();
     delegate->open({QUrl::fromLocalFile(path("first.png")), QUrl::fromLocalFile(path("notes.txt")),
                     QUrl(QStringLiteral("https://example.invalid/x.png")), QUrl::fromLocalFile(path("release.v2.png"))});
+    ASSERT_TRUE(test::eventually([&] { return !model.addingImageFiles(); }));
     ASSERT_EQ(model.items().size(), before + 2);
     EXPECT_EQ(model.items().at(0).title, QStringLiteral("release.v2"));
     EXPECT_EQ(model.items().at(1).title, QStringLiteral("first"));
@@ -193,6 +261,7 @@ TEST_F(Windows, OpenedFilesAddTheirImagesTitledAfterTheFile)
         file.write(*heic);
     }
     delegate->open({QUrl::fromLocalFile(path("holiday.heic")), QUrl::fromLocalFile(path("scan.heif"))});
+    ASSERT_TRUE(test::eventually([&] { return !model.addingImageFiles(); }));
     ASSERT_EQ(model.items().size(), before + 4);
     EXPECT_EQ(model.items().at(1).title, QStringLiteral("holiday"));
     EXPECT_EQ(model.items().at(0).title, QStringLiteral("scan"));

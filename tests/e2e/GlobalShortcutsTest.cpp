@@ -1,5 +1,6 @@
 // System-wide shortcuts on a real X server: grabs, presses sent by xdotool, refusals by another client,
 // changes and keyboard remapping.
+#include "support/WaitUntil.h"
 #include "support/XvfbSession.h"
 #include "support/BuiltProgram.h"
 
@@ -13,14 +14,14 @@ using vesk::test::XvfbSession;
 
 namespace {
 
-// A process holding the shortcuts, read line by line.
+// A helper process read line by line: by default one holding the shortcuts.
 class Probe {
 public:
-    explicit Probe(const QProcessEnvironment& environment)
+    explicit Probe(const QProcessEnvironment& environment, const QString& program = QStringLiteral("hotkey_probe"))
     {
         process.setProcessEnvironment(environment);
         process.setReadChannel(QProcess::StandardOutput);
-        vesk::test::startBuiltProgram(process, QStringLiteral("hotkey_probe"));
+        vesk::test::startBuiltProgram(process, program);
     }
     ~Probe()
     {
@@ -65,6 +66,14 @@ protected:
     void SetUp() override { ASSERT_TRUE(x.isRunning()) << "Xvfb did not start"; }
 
     void press(const char* combination) { ASSERT_EQ(key(x, {QStringLiteral("key"), QString::fromLatin1(combination)}), "ok"); }
+
+    // The session's environment with a configuration folder of its own: another program's shortcuts.
+    QProcessEnvironment withConfiguration(const QTemporaryDir& config) const
+    {
+        QProcessEnvironment environment = x.environment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        return environment;
+    }
 
     XvfbSession x;
 };
@@ -117,8 +126,7 @@ TEST_F(GlobalShortcutsTest, CombinationsHeldByAnotherClientAreRefused)
     EXPECT_EQ(first.command(QStringLiteral("set repeatArea 0 2304 A")), "set true Shortcut saved. It works across your computer.");
 
     QTemporaryDir config;
-    QProcessEnvironment environment = x.environment();
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    const QProcessEnvironment environment = withConfiguration(config);
     Probe second(environment);
     EXPECT_EQ(second.next(), "ready All-in-one capture’s shortcut is in use by another app. Choose a different one.");
     EXPECT_EQ(second.command(QStringLiteral("set unlockPins 0 2304 A")),
@@ -147,4 +155,27 @@ TEST_F(GlobalShortcutsTest, RemappedKeyboardKeepsTheShortcuts)
         heard = vesk.next(500);
     }
     EXPECT_EQ(heard, "pressed 5");
+}
+
+TEST_F(GlobalShortcutsTest, TheRecorderHearsACombinationAnotherProgramHoldsAndRefusesIt)
+{
+    Probe holder(x.environment());
+    ASSERT_TRUE(holder.next());
+    ASSERT_EQ(holder.command(QStringLiteral("set repeatArea 0 2304 A")), "set true Shortcut saved. It works across your computer.");
+
+    // Vesk's settings, with a configuration of their own.
+    QTemporaryDir config;
+    const QProcessEnvironment environment = withConfiguration(config);
+    Probe settings(environment, QStringLiteral("shortcut_settings_harness"));
+    const auto ready = settings.next(vesk::test::withoutDeadline);
+    ASSERT_TRUE(ready && ready->startsWith(QStringLiteral("ready "))) << ready.value_or(QStringLiteral("(nothing)")).toStdString();
+    const QStringList at = ready->split(QLatin1Char(' '));
+    ASSERT_TRUE(x.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), at.at(1), at.at(2), QStringLiteral("click"), QStringLiteral("1")}));
+
+    press("ctrl+alt+a");
+    EXPECT_EQ(settings.next(vesk::test::withoutDeadline), "message That shortcut is in use by another app. Your previous shortcut still works.");
+    EXPECT_EQ(holder.next(1000), std::nullopt) << "the press went to the other program while the recorder listened";
+    // Listening ended with the press: the keyboard is free again and the holder keeps its combination.
+    press("ctrl+alt+a");
+    EXPECT_EQ(holder.next(vesk::test::withoutDeadline), "pressed 7");
 }

@@ -9,9 +9,11 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sys/stat.h>
 
 using vesk::test::XvfbSession;
@@ -27,6 +29,35 @@ bool waitForLibrary(const XvfbSession& x, const std::function<bool(const QList<v
 void start(QProcess& vesk, const XvfbSession& x, const QStringList& arguments)
 {
     ASSERT_TRUE(x.startVesk(vesk, arguments));
+}
+
+// The resident memory of a process, in MiB; 0 when it cannot be read.
+qint64 residentMiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLongLong() / 1024;
+    }
+    return 0;
+}
+
+// A launch whose output the test reads, run in the folder.
+std::unique_ptr<QProcess> launch(const XvfbSession& x, const QString& folder, const QStringList& arguments)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(x.environment());
+    process->setWorkingDirectory(folder);
+    process->start(vesk::test::builtProgram(QStringLiteral("vesk")), arguments);
+    return process;
+}
+
+// Vesk running on the session's display with its library window up.
+void startShown(QProcess& vesk, const XvfbSession& x)
+{
+    ASSERT_TRUE(x.isRunning());
+    start(vesk, x, {});
+    ASSERT_TRUE(x.waitForWindow(QStringLiteral("^Vesk$")).has_value());
 }
 
 void stop(QProcess& vesk)
@@ -78,10 +109,8 @@ TEST(Shell, AnOptionThatOnlyLooksLikeTheFixtureAddsNothing)
 TEST(Shell, ASecondLaunchHandsItsFileToTheRunningVesk)
 {
     XvfbSession x;
-    ASSERT_TRUE(x.isRunning());
     QProcess first;
-    start(first, x, {});
-    ASSERT_TRUE(x.waitForWindow(QStringLiteral("^Vesk$")).has_value());
+    ASSERT_NO_FATAL_FAILURE(startShown(first, x));
 
     QTemporaryDir folder;
     const auto image = folder.filePath(QStringLiteral("handed over.png"));
@@ -104,10 +133,8 @@ TEST(Shell, ASecondLaunchHandsItsFileToTheRunningVesk)
 TEST(Shell, HandOffsAreTakenWholeOrRefusedOutLoudAndAPipeBlocksNothing)
 {
     XvfbSession x;
-    ASSERT_TRUE(x.isRunning());
     QProcess first;
-    start(first, x, {});
-    ASSERT_TRUE(x.waitForWindow(QStringLiteral("^Vesk$")).has_value());
+    ASSERT_NO_FATAL_FAILURE(startShown(first, x));
 
     QTemporaryDir folder;
     const auto pipe = folder.filePath(QStringLiteral("pipe.png"));
@@ -138,5 +165,115 @@ TEST(Shell, HandOffsAreTakenWholeOrRefusedOutLoudAndAPipeBlocksNothing)
     ASSERT_TRUE(third.waitForFinished(15000));
     EXPECT_EQ(third.exitCode(), 1);
     EXPECT_TRUE(third.readAllStandardError().contains("Vesk is running but did not take this request"));
+    stop(first);
+}
+
+TEST(Shell, ManyFilesHandedOverKeepVeskAnsweringWithinBoundedMemoryAndAQuitStopsThem)
+{
+    XvfbSession x;
+    QProcess first;
+    ASSERT_NO_FATAL_FAILURE(startShown(first, x));
+
+    // 2,000 small pictures, as a file manager hands over a folder's selection.
+    QTemporaryDir folder;
+    QImage picture(96, 64, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(folder.filePath(QStringLiteral("img0000.png"))));
+    QStringList names{QStringLiteral("img0000.png")};
+    for (int index = 1; index < 2000; ++index) {
+        names.append(QStringLiteral("img%1.png").arg(index, 4, 10, QLatin1Char('0')));
+        ASSERT_TRUE(QFile::copy(folder.filePath(names.first()), folder.filePath(names.last())));
+    }
+    // A launch gives up, and fails, when the running Vesk has not answered within its 15 s.
+    const auto handing = launch(x, folder.path(), names);
+    ASSERT_TRUE(handing->waitForFinished(-1));
+    EXPECT_EQ(handing->exitCode(), 0) << "the hand-off was not answered";
+    ASSERT_TRUE(vesk::test::waitUntil([&] { return x.library().size() >= 10; }, vesk::test::withoutDeadline));
+
+    // While it adds, Vesk answers another launch, holds a few editors and bounded memory.
+    const auto again = launch(x, folder.path(), {});
+    ASSERT_TRUE(again->waitForFinished(-1));
+    EXPECT_EQ(again->exitCode(), 0) << "a launch during the adding was not answered";
+    qint64 largest = 0;
+    for (int sample = 0; sample < 20; ++sample) {
+        largest = std::max(largest, residentMiB(first.processId()));
+        QThread::msleep(100);
+    }
+    EXPECT_LT(largest, 700) << "MiB resident while adding";
+    const auto editors = x.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                           QStringLiteral("--name"), QStringLiteral("^img[0-9]+$")});
+    EXPECT_LE(editors.value_or(QString()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 3);
+
+    // A quit ends the adding after the file in hand: every record has its picture and no picture is left over.
+    first.terminate();
+    ASSERT_TRUE(first.waitForFinished(15000)) << "SIGTERM was not heard while adding";
+    EXPECT_EQ(first.exitCode(), 0);
+    const auto items = x.library();
+    EXPECT_GE(items.size(), 10);
+    const QDir library(x.libraryFolder());
+    for (const auto& item : items) EXPECT_TRUE(library.exists(item.filename)) << item.filename.toStdString();
+    EXPECT_EQ(library.entryList({QStringLiteral("*.png")}, QDir::Files).size(), items.size());
+}
+
+TEST(Shell, CommandLineNamesAreFilesWhenTheyExistAndTheRestIsRefusedOutLoud)
+{
+    XvfbSession x;
+    QProcess first;
+    ASSERT_NO_FATAL_FAILURE(startShown(first, x));
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("a:")));
+    QImage picture(20, 10, QImage::Format_RGB32);
+    picture.fill(Qt::yellow);
+    for (const char* name : {"--dash.png", "--after.png", "a:/b.png"}) ASSERT_TRUE(picture.save(folder.filePath(QString::fromLatin1(name)), "PNG"));
+
+    const struct {
+        QStringList arguments;
+        int exitCode;
+        QStringList said;
+    } launches[] = {
+        {{QStringLiteral("--dash.png"), QStringLiteral("a://b.png")}, 0, {}},
+        {{QStringLiteral("--"), QStringLiteral("--after.png")}, 0, {}},
+        {{QStringLiteral("--missing.png"), QStringLiteral("https://example.invalid/c.png")},
+         1,
+         {QStringLiteral("Vesk has no option \"--missing.png\" and there is no file of that name."),
+          QStringLiteral("Vesk opens only files on this computer, so it did not open \"https://example.invalid/c.png\".")}},
+    };
+    for (const auto& example : launches) {
+        const auto handing = launch(x, folder.path(), example.arguments);
+        ASSERT_TRUE(handing->waitForFinished(-1));
+        EXPECT_EQ(handing->exitCode(), example.exitCode) << example.arguments.join(QLatin1Char(' ')).toStdString();
+        const QString said = QString::fromUtf8(handing->readAllStandardError());
+        for (const QString& sentence : example.said) EXPECT_TRUE(said.contains(sentence)) << said.toStdString();
+        if (example.said.isEmpty()) EXPECT_TRUE(said.isEmpty()) << said.toStdString();
+    }
+    EXPECT_TRUE(vesk::test::waitUntil([&] {
+        QStringList titles;
+        for (const auto& item : x.library()) titles.prepend(item.title);
+        return titles == QStringList{QStringLiteral("--dash"), QStringLiteral("b"), QStringLiteral("--after")};
+    }, vesk::test::withoutDeadline));
+    stop(first);
+}
+
+TEST(Shell, ATrayStartedAfterVeskShowsItsIcon)
+{
+    XvfbSession x;
+    QProcess first;
+    ASSERT_NO_FATAL_FAILURE(startShown(first, x));
+
+    // A panel's tray comes up after Vesk, as when the panel restarts.
+    QProcess tray;
+    tray.setProcessEnvironment(x.environment());
+    tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right")});
+    ASSERT_TRUE(tray.waitForStarted(10000));
+    const auto panel = x.waitForWindow(QStringLiteral("^panel$"));
+    ASSERT_TRUE(panel.has_value());
+    // Vesk's icon is a window of its own embedded in the tray.
+    EXPECT_TRUE(vesk::test::waitUntil([&] {
+        const auto tree = x.run(QStringLiteral("xwininfo"), {QStringLiteral("-tree"), QStringLiteral("-id"), *panel});
+        return tree && tree->contains(QStringLiteral("vesk"), Qt::CaseInsensitive);
+    }, vesk::test::withoutDeadline)) << x.run(QStringLiteral("xwininfo"), {QStringLiteral("-tree"), QStringLiteral("-id"), *panel}).value_or(QString()).toStdString();
+    tray.terminate();
+    tray.waitForFinished(5000);
     stop(first);
 }

@@ -24,6 +24,7 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QTimer>
 #include <QUrl>
 
 #include <qcoro/qcorosignal.h>
@@ -615,6 +616,7 @@ TEST_F(AppModelOperations, ImportAddsEveryReadableFileTitledByItsName)
                                          ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;", 35));
     panels->chosenFiles = {a, b, c};
     model->importImages();
+    ASSERT_TRUE(eventually([&] { return !model->addingImageFiles(); }));
     ASSERT_EQ(panels->openRequests.size(), 1);
     EXPECT_TRUE(panels->openRequests.first().multipleSelection);
     QStringList titles;
@@ -672,6 +674,7 @@ TEST_F(AppModelOperations, OpenedFilesThatCannotBeReadAreNamedAndTheRestAdded)
         SCOPED_TRACE(c.name);
         const int shown = libraryShown;
         model->addImageFiles({QUrl::fromLocalFile(file(c.name))});
+        ASSERT_TRUE(eventually([&] { return !model->addingImageFiles(); }));
         EXPECT_EQ(model->status(), QStringLiteral("Could not open \"%1\" as an image: %2.").arg(QString::fromUtf8(c.name), QString::fromUtf8(c.reason)))
             << model->status().toStdString();
         EXPECT_TRUE(model->items().isEmpty());
@@ -686,9 +689,69 @@ TEST_F(AppModelOperations, OpenedFilesThatCannotBeReadAreNamedAndTheRestAdded)
     ASSERT_EQ(::rename(QFile::encodeName(root.filePath(QStringLiteral("copy.png"))).constData(), odd.constData()), 0);
     model->addImageFiles({QUrl::fromLocalFile(file("good.png")), QUrl::fromEncoded("file://" + odd.toPercentEncoding("/")),
                           QUrl(QStringLiteral("https://example.invalid/a.png"))});
+    ASSERT_TRUE(eventually([&] { return !model->addingImageFiles(); }));
     ASSERT_EQ(model->items().size(), 2);
     EXPECT_EQ(model->items()[1].title, QStringLiteral("good"));
     EXPECT_EQ(model->items()[0].title, QFile::decodeName("odd\xff"));
+}
+
+TEST_F(AppModelOperations, ManyOpenedFilesAreAddedOneATurnAndOnlyTheFirstFewOpen)
+{
+    QList<QUrl> urls;
+    for (int index = 0; index < 8; ++index) {
+        const QString path = root.filePath(QStringLiteral("shot %1.png").arg(index));
+        ASSERT_TRUE(filled(10 + index, 6, Qt::blue).save(path));
+        urls.append(QUrl::fromLocalFile(path));
+    }
+    Files::writeAtomically(root.filePath(QStringLiteral("notes.png")), "plain text");
+    model->addImageFiles(urls.mid(0, 6));
+    EXPECT_TRUE(model->items().isEmpty()) << "the files are added from the event loop";
+    // Other work is served between two files, and files handed over meanwhile join the run.
+    std::optional<qsizetype> addedWhenServed;
+    QTimer::singleShot(0, model.get(), [&] {
+        addedWhenServed = model->items().size();
+        model->addImageFiles({urls.mid(6, 1).first(), QUrl::fromLocalFile(root.filePath(QStringLiteral("notes.png"))), urls.last()});
+    });
+    ASSERT_TRUE(eventually([&] { return !model->addingImageFiles(); }));
+    ASSERT_TRUE(addedWhenServed);
+    EXPECT_LT(*addedWhenServed, 6);
+    ASSERT_EQ(model->items().size(), 8);
+    EXPECT_EQ(model->items().first().title, QStringLiteral("shot 7"));
+    EXPECT_EQ(model->items().last().title, QStringLiteral("shot 0"));
+    ASSERT_EQ(edited.size(), AppModel::maximumEditedImageFiles);
+    EXPECT_EQ(edited.first().title, QStringLiteral("shot 0"));
+    EXPECT_EQ(model->status(), QStringLiteral("Added 8 images to the library; the first 3 were opened and the other 5 are in "
+                                              "the library. Could not open \"notes.png\" as an image: it is not a supported image."));
+    EXPECT_EQ(libraryShown, 2) << "once when the first file went to the library alone, once for the refusal";
+
+    // A later run opens its first files again.
+    edited.clear();
+    model->addImageFiles(urls.mid(0, 1));
+    ASSERT_TRUE(eventually([&] { return !model->addingImageFiles(); }));
+    EXPECT_EQ(edited.size(), 1);
+    EXPECT_EQ(model->status(), QStringLiteral("Saved 10 × 6 capture."));
+}
+
+TEST_F(AppModelOperations, OpenedFilesWaitWhilePicturesWaitForTheirText)
+{
+    QList<QUrl> urls;
+    for (int index = 0; index < 3; ++index) {
+        const QString path = root.filePath(QStringLiteral("page %1.png").arg(index));
+        ASSERT_TRUE(filled(20, 20, Qt::gray).save(path));
+        urls.append(QUrl::fromLocalFile(path));
+    }
+    // Every picture is over the limit, and the gate holds each recognition.
+    model->recognitionBacklogLimit = 1;
+    model->addImageFiles(urls);
+    ASSERT_TRUE(eventually([&] { return model->items().size() == 1; }));
+    settle();
+    EXPECT_EQ(model->items().size(), 1) << "the next file was read while a picture waited for its text";
+    Q_EMIT gate.released(QStringLiteral("page"));
+    ASSERT_TRUE(eventually([&] { return model->items().size() == 2; }));
+    settle(); // the second picture's recognition is waiting at the gate
+    Q_EMIT gate.released(QStringLiteral("page"));
+    ASSERT_TRUE(eventually([&] { return !model->addingImageFiles(); }));
+    EXPECT_EQ(model->items().size(), 3);
 }
 
 TEST_F(AppModelOperations, PasteAddsTheClipboardImageOrAsksForOne)

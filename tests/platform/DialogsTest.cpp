@@ -82,7 +82,7 @@ TEST(SystemFilePanelsTest, TheOptionsAreaShowsInTheSavePanelAndOutlivesIt)
     EXPECT_EQ(options->parent(), nullptr) << "the caller keeps its options area and what was chosen in it";
 }
 
-TEST(SystemFilePanelsTest, TheOpenSavePanelTakesANewTypeAndKeepsNamesToIt)
+TEST(SystemFilePanelsTest, TheOpenSavePanelTakesANewTypeAndLaterPanelsOpenWhereItSaved)
 {
     QTemporaryDir folder;
     FilePanels::SavePanel* open = nullptr;
@@ -117,6 +117,18 @@ TEST(SystemFilePanelsTest, TheOpenSavePanelTakesANewTypeAndKeepsNamesToIt)
     });
     panels.chooseSaveLocation(request);
     EXPECT_EQ(opensIn, QDir(folder.path()).absolutePath()) << "the next panel opens where the last one saved";
+
+    QTimer::singleShot(0, [&] {
+        QFileDialog* panel = openDialog<QFileDialog>();
+        ASSERT_NE(panel, nullptr);
+        opensIn = panel->directory().absolutePath();
+        panel->reject();
+    });
+    const QString working = QDir::currentPath();
+    QDir::setCurrent(QDir::rootPath());
+    panels.chooseFiles(FilePanels::OpenRequest::picture(QStringLiteral("Add"), QString()));
+    QDir::setCurrent(working);
+    EXPECT_EQ(opensIn, QDir(folder.path()).absolutePath()) << "pictures are opened from where Export saves them";
 }
 
 TEST(SystemColorPanelTest, ReportsEachPickToTheLatestRequestOnly)

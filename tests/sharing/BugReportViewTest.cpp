@@ -6,6 +6,8 @@
 #include "support/Eventually.h"
 #include "support/FakeClipboard.h"
 #include "support/FakeDesktop.h"
+#include "support/FocusVisibility.h"
+#include "ui/Theme.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +23,20 @@ class BugReportViewTest : public BugReportFixture {
 protected:
     BugReportView view{model};
 };
+
+TEST_F(BugReportViewTest, TheKeyboardFocusShowsOnEveryControlInBothAppearances)
+{
+    fill(QStringLiteral("Editor froze"), QStringLiteral("me@example.com"));
+    view.resize(570, 610);
+    view.show();
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        Theme::setScheme(&view, scheme);
+        view.setPalette(Theme::palette(scheme));
+        const QStringList unseen = controlsWithoutVisibleFocus(&view);
+        EXPECT_TRUE(unseen.isEmpty()) << (scheme == ColorScheme::dark ? "dark" : "light") << ":\n"
+                                      << unseen.join(QLatin1Char('\n')).toStdString();
+    }
+}
 
 TEST_F(BugReportViewTest, TheCounterShowsTheUntrimmedLengthAndSendingFollowsTheRules)
 {

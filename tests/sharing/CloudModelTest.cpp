@@ -293,6 +293,32 @@ TEST_F(CloudModelUploadTest, AFifthUploadIsRefusedAndCancelledOnesSaySo)
     EXPECT_TRUE(noUploadFolders());
 }
 
+TEST_F(CloudModelUploadTest, AServiceThatGoesAwayMidUploadSharedNothingAndTheStatusLineSaysSo)
+{
+    connectWithTwoCaptures();
+    service.answer("POST", QStringLiteral("/v1/captures"), FakeCloudService::Answer{.status = 201, .receipt = true}, 1);
+    service.answerJson("GET", QStringLiteral("/v1/account"), accountJson);
+    service.answerJson("GET", QStringLiteral("/v1/captures"), pageOf({1, 2, 3}));
+    const CaptureItem first = item(QStringLiteral("First"));
+    model.share(picture(), first);
+    awaitTask(model.tasks.at(first.id)->ended());
+    ASSERT_EQ(announced, QStringList{QStringLiteral("Share link copied.")});
+
+    FakeCloudService::Answer never;
+    never.hold = true;
+    service.answer("POST", QStringLiteral("/v1/captures"), never);
+    const CaptureItem second = item(QStringLiteral("Second"));
+    model.share(picture(), second);
+    ASSERT_TRUE(eventually([&] { return !service.requests().isEmpty() && service.requests().last().headers.value("x-vesk-name") == "Second"; }));
+    service.goAway();
+    awaitTask(model.tasks.at(second.id)->ended());
+    const QString said = model.uploads().at(second.id).message;
+    EXPECT_TRUE(said.endsWith(QStringLiteral(". Nothing was shared; you can try the upload again."))) << said.toStdString();
+    EXPECT_FALSE(model.uploads().at(second.id).busy);
+    EXPECT_EQ(model.message(), said);
+    EXPECT_EQ(announced, (QStringList{QStringLiteral("Share link copied."), said})) << "the status line kept the older success";
+}
+
 TEST_F(CloudModelUploadTest, ASentUploadShowsFinishingUntilTheServiceAnswers)
 {
     connectWithTwoCaptures();

@@ -85,6 +85,14 @@ void FakeCloudService::answerJson(const QByteArray& method, const QString& path,
     answer(method, path, made, times);
 }
 
+void FakeCloudService::goAway()
+{
+    server_->close();
+    QList<QTcpSocket*> sockets;
+    for (const auto& [socket, connection] : connections_) sockets.append(socket);
+    for (QTcpSocket* socket : sockets) socket->abort();
+}
+
 void FakeCloudService::clear()
 {
     routes_.clear();

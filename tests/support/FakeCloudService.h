@@ -65,6 +65,8 @@ public:
     // Adds the routes of a scenario file's text; throws std::runtime_error when it is not one.
     void loadScenario(const QByteArray& scenario);
     void clear();
+    // Stops listening and drops every open connection, as a service that went away.
+    void goAway();
 
     const QList<Request>& requests() const { return requests_; }
     // The largest request body kept whole in `requests()`.

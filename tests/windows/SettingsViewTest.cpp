@@ -4,6 +4,7 @@
 
 #include "support/FakeDesktopAppearance.h"
 #include "support/FakeDisplayList.h"
+#include "support/FocusVisibility.h"
 #include "ui/AppInterface.h"
 #include "ui/AppearancePicker.h"
 #include "ui/FormSection.h"
@@ -312,4 +313,19 @@ TEST_F(SettingsViewTest, GeneralActionsReachTheirServicesAtOnce)
     EXPECT_TRUE(frozenCaptures.isEmpty());
     settle();
     EXPECT_EQ(frozenCaptures, QList<int>{1});
+}
+
+TEST_F(SettingsViewTest, TheKeyboardFocusShowsOnEveryControlInBothAppearances)
+{
+    const auto view = makeView();
+    for (const AppAppearance look : {AppAppearance::light, AppAppearance::dark}) {
+        appearance->setAppearance(look);
+        appearance->apply(view.get());
+        for (const SettingsPage page : allSettingsPages) {
+            view->pageButton(page)->click();
+            const QStringList unseen = test::controlsWithoutVisibleFocus(view.get());
+            EXPECT_TRUE(unseen.isEmpty()) << toText(look).toStdString() << " " << rawValue(page).toStdString() << ":\n"
+                                          << unseen.join(QLatin1Char('\n')).toStdString();
+        }
+    }
 }

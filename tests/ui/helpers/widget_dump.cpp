@@ -189,7 +189,15 @@ int main(int argc, char** argv)
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         ::setenv(variable, QFile::encodeName(folder).constData(), 1);
     }
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // A desktop's screen, where windows open at the size the shell gives them.
+    const QString screens = root.filePath(QStringLiteral("screens.json"));
+    QFile config(screens);
+    if (!config.open(QIODevice::WriteOnly)
+        || config.write(R"({"screens":[{"name":"desktop","x":0,"y":0,"width":1920,"height":1080,"logicalDpi":96,"dpr":1}]})") < 0) {
+        return fail(QStringLiteral("Could not write the screen configuration."));
+    }
+    config.close();
+    ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + QFile::encodeName(screens)).constData(), 1);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vesk"));
     installFeatureHooks();
