@@ -292,9 +292,11 @@ void ScreenStream::run(std::shared_ptr<Grabber> grabber)
             pacer.sleep();
             continue;
         }
-        // The frame's time is its deadline: a grab a little late does not bring frames closer together than the
-        // frame rate, which players would merge.
-        const std::chrono::nanoseconds time = std::chrono::duration_cast<std::chrono::nanoseconds>(pacer.deadline().time_since_epoch());
+        // A frame's time is the latest deadline before its grab: frames stay whole frame intervals apart, which
+        // players need to keep them apart, and a late grab keeps the slot it shows. Two grabs in one slot (a late
+        // one and the one taken at once after it) leave the later out.
+        const std::chrono::nanoseconds time = std::chrono::duration_cast<std::chrono::nanoseconds>(
+            pacer.deadlineBefore(FramePacer::Clock::now()).time_since_epoch());
         // Asked along with the grab: one wait on the server for both.
         auto pointerQuestion = c.showsCursor ? grabber->pointer.ask() : std::nullopt;
         const auto unanswered = qScopeGuard([&] {
