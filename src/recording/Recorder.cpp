@@ -349,8 +349,7 @@ QCoro::Task<> Recorder::prepare(std::shared_ptr<CancellableTask> task, Recording
 void Recorder::startSession(const RecorderSetup& setup)
 {
     AppModel& model = AppModel::shared();
-    model.setRecordingSource(recordingTitle
-                             + (model.cameraEnabled() ? QStringLiteral(" · Camera on") : QString()));
+    model.setRecordingSource(sourceText());
     model.setRecordingElapsed(RecordingElapsed{});
     model.setRecordingTake(1);
     model.setRecordingRestartCountdown(std::nullopt);
@@ -378,6 +377,11 @@ void Recorder::startSession(const RecorderSetup& setup)
             if (self) self->completed(outcome);
         });
     if (!started) throw VeskError(QStringLiteral("A recording is already in progress."));
+}
+
+QString Recorder::sourceText() const
+{
+    return recordingTitle + (AppModel::shared().cameraEnabled() ? QStringLiteral(" · Camera on") : QString());
 }
 
 void Recorder::endQuietly()
@@ -620,8 +624,8 @@ void Recorder::soundLost(const media::PulseAudioSource::Loss& loss)
     soundLosses_.append({loss, seconds});
     const QString sentences = soundLossSentences();
     model.setStatus(sentences);
-    model.setRecordingSource(recordingTitle + (model.cameraEnabled() ? QStringLiteral(" · Camera on") : QString())
-                             + QStringLiteral(" · Sound lost at ") + RecordingDurationLabel::formatted(soundLosses_.first().second));
+    model.setRecordingSource(sourceText() + QStringLiteral(" · Sound lost at ")
+                             + RecordingDurationLabel::formatted(soundLosses_.first().second));
 }
 
 QString Recorder::soundLossSentences() const

@@ -138,6 +138,8 @@ private:
     QCoro::Task<> prepare(std::shared_ptr<CancellableTask> task, RecordingMode mode,
                           std::optional<UnifiedCaptureTarget> target, Audio audio);
     void startSession(const RecorderSetup& setup);
+    // What the recording controls say is recorded.
+    QString sourceText() const;
     void endQuietly();
     void fail(const std::exception_ptr& error, bool cancelled);
     void showLibrary();

@@ -28,7 +28,7 @@ std::chrono::nanoseconds hostNow()
 }
 
 // The first sound of a stream waits at most this long for the server's readings to agree on its time.
-constexpr pa_usec_t settling = 300000;
+constexpr std::chrono::microseconds settling{300000};
 // Sound reaches a stream that asked for 10 ms fragments within about that time: a longer latency before the
 // stream's own buffer is what the server reports while it reconfigures the device after a stream connects (up to
 // half a second has been seen for sound recorded a moment before), so no longer one is believed. A monitor's
@@ -54,6 +54,7 @@ struct PulseAudioSource::State {
     SoundClock clock{sampleRate};
     // Frames handed over or lost so far: the count the clock times.
     qint64 frames = 0;
+    // Sound has been handed over since the start.
     std::atomic<bool> heard = false;
     bool recording = false;
     bool stopping = false;
@@ -66,6 +67,7 @@ struct PulseAudioSource::State {
             .arg(deviceWords(device), reason, Loss{device, {}, {}}.sound());
     }
 
+    // The recording stopped after the start, for the server's `error`: told once.
     void lost(int error)
     {
         if (!recording || stopping) return;
@@ -116,7 +118,7 @@ struct PulseAudioSource::State {
         const std::chrono::microseconds buffered(pa_bytes_to_usec(waiting, spec));
         const std::chrono::microseconds reported(negative ? -qint64(latency) : qint64(latency));
         const std::chrono::nanoseconds signedLatency = std::min(reported - buffered, longestDeviceLatency) + buffered;
-        clock.observe(hostNow(), signedLatency, frames, all || pa_bytes_to_usec(waiting, spec) >= settling);
+        clock.observe(hostNow(), signedLatency, frames, all || buffered >= settling);
         if (!clock.known()) return;
         const size_t frameBytes = sizeof(float) * channels;
         while (pa_stream_readable_size(stream) > 0) {

@@ -285,6 +285,8 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond, int audioTracks
             }
             if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
             for (Picture& picture : pictures) {
+                // A second grab in the latest one's slot (a late grab, then the one taken at once after it).
+                if (latest && picture.time <= latest->time) continue;
                 const bool starting = first_.count() < 0;
                 if (starting) first_ = picture.time;
                 if (latest) write(*latest);

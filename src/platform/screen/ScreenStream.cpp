@@ -293,8 +293,8 @@ void ScreenStream::run(std::shared_ptr<Grabber> grabber)
             continue;
         }
         // A frame's time is the latest deadline before its grab: frames stay whole frame intervals apart, which
-        // players need to keep them apart, and a late grab keeps the slot it shows. Two grabs in one slot (a late
-        // one and the one taken at once after it) leave the later out.
+        // players need to keep them apart, and a late grab keeps the slot it shows. The recording output keeps the
+        // first of two grabs in one slot.
         const std::chrono::nanoseconds time = std::chrono::duration_cast<std::chrono::nanoseconds>(
             pacer.deadlineBefore(FramePacer::Clock::now()).time_since_epoch());
         // Asked along with the grab: one wait on the server for both.
