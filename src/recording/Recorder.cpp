@@ -24,6 +24,7 @@
 #include "recording/RecordingRestartPrompt.h"
 #include "recording/ScreenRecordingSegment.h"
 #include "recording/views/RecordingWindowChooser.h"
+#include "ui/RecordingDurationLabel.h"
 #include "ui/VeskWindow.h"
 
 #include <QApplication>
@@ -126,8 +127,10 @@ Recorder::Services Recorder::platformServices()
 {
     Services services;
     services.segment = [](const RecorderSetup& setup) -> std::shared_ptr<RecordingSegmentSource> {
-        return ScreenRecordingSegment::make(setup.configuration, setup.directory, setup.cameraDevice, setup.cameraOptions,
-                                           setup.pointerTarget, setup.pointerClicks);
+        auto segment = ScreenRecordingSegment::make(setup.configuration, setup.directory, setup.cameraDevice,
+                                                    setup.cameraOptions, setup.pointerTarget, setup.pointerClicks);
+        segment->soundLost = setup.soundLost;
+        return segment;
     };
     services.finish = [](QList<RecordingPart> parts, QString directory) {
         return RecordingAssembly::finish(std::move(parts), std::move(directory));
@@ -346,8 +349,7 @@ QCoro::Task<> Recorder::prepare(std::shared_ptr<CancellableTask> task, Recording
 void Recorder::startSession(const RecorderSetup& setup)
 {
     AppModel& model = AppModel::shared();
-    model.setRecordingSource(recordingTitle
-                             + (model.cameraEnabled() ? QStringLiteral(" · Camera on") : QString()));
+    model.setRecordingSource(sourceText());
     model.setRecordingElapsed(RecordingElapsed{});
     model.setRecordingTake(1);
     model.setRecordingRestartCountdown(std::nullopt);
@@ -355,12 +357,17 @@ void Recorder::startSession(const RecorderSetup& setup)
     recorded_ = setup.recorded;
     filter_ = setup.filter;
     if (filter_) filterRefresh_.start();
+    soundLosses_.clear();
     const QString folder = setup.directory;
     const auto makeSegment = services.segment;
     const auto finish = services.finish;
     const QPointer<Recorder> self(this);
+    RecorderSetup parts = setup;
+    parts.soundLost = [self](const media::PulseAudioSource::Loss& loss) {
+        if (self) self->soundLost(loss);
+    };
     const bool started = session_->start(
-        [makeSegment, setup] { return makeSegment(setup); },
+        [makeSegment, parts] { return makeSegment(parts); },
         [finish, folder](QList<RecordingPart> parts) { return finish(std::move(parts), folder); },
         [folder](const QList<RecordingPart>& parts) { RecordingAssembly::discardRestartedParts(parts, folder); },
         [self](Phase phase) {
@@ -370,6 +377,11 @@ void Recorder::startSession(const RecorderSetup& setup)
             if (self) self->completed(outcome);
         });
     if (!started) throw VeskError(QStringLiteral("A recording is already in progress."));
+}
+
+QString Recorder::sourceText() const
+{
+    return recordingTitle + (AppModel::shared().cameraEnabled() ? QStringLiteral(" · Camera on") : QString());
 }
 
 void Recorder::endQuietly()
@@ -489,6 +501,7 @@ void Recorder::update(Phase phase)
     if (model.recordingTake() != session_->take()) {
         model.setRecordingElapsed(RecordingElapsed{});
         model.setRecordingTake(session_->take());
+        soundLosses_.clear();
     }
     RecordingElapsed elapsed = model.recordingElapsed();
     const double now = services.uptime();
@@ -550,8 +563,11 @@ void Recorder::completed(const RecordingSession::Outcome& outcome)
             }
         }
         const bool quickAccess = model.showRecordingQuickAccess();
-        if (outcome.result.warning) {
-            model.setStatus(*outcome.result.warning);
+        QStringList warnings;
+        if (const QString lost = soundLossSentences(); !lost.isEmpty()) warnings.append(lost);
+        if (outcome.result.warning) warnings.append(*outcome.result.warning);
+        if (!warnings.isEmpty()) {
+            model.setStatus(warnings.join(QLatin1Char(' ')));
             reset(true);
             showLibrary();
         } else {
@@ -578,6 +594,7 @@ void Recorder::reset(bool removeWork)
 {
     filterRefresh_.stop();
     filter_.reset();
+    soundLosses_.clear();
     hiddenWindows.restore();
     if (removeWork && directory) QDir(*directory).removeRecursively();
     directory.reset();
@@ -592,6 +609,48 @@ void Recorder::reset(bool removeWork)
     if (closeControls) closeControls();
     // The recording's pictures, encoders and threads are gone: their memory goes back to the system.
     ProcessMemory::giveBack();
+}
+
+void Recorder::soundLost(const media::PulseAudioSource::Loss& loss)
+{
+    AppModel& model = AppModel::shared();
+    if (!model.recording()) return;
+    // The take's running time when the sound stopped, which may be a moment before this report.
+    const RecordingElapsed elapsed = model.recordingElapsed();
+    const double now = services.uptime();
+    const double ago = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch() - loss.hostTime).count();
+    double seconds = elapsed.accumulated;
+    if (elapsed.started) seconds += std::max(0.0, now - std::max(0.0, ago) - *elapsed.started);
+    soundLosses_.append({loss, seconds});
+    const QString sentences = soundLossSentences();
+    model.setStatus(sentences);
+    model.setRecordingSource(sourceText() + QStringLiteral(" · Sound lost at ")
+                             + RecordingDurationLabel::formatted(soundLosses_.first().second));
+}
+
+QString Recorder::soundLossSentences() const
+{
+    // Losses of one cause at the same moment (both sources when the sound server stops) make one sentence.
+    QStringList sentences;
+    QString reason;
+    QString when;
+    QStringList sounds;
+    const auto flush = [&] {
+        if (!sounds.isEmpty()) {
+            sentences.append(QStringLiteral("%1 at %2: this recording has no %3 from then on.")
+                                 .arg(reason, when, sounds.join(QStringLiteral(" or "))));
+        }
+        sounds.clear();
+    };
+    for (const auto& [loss, seconds] : soundLosses_) {
+        const QString at = RecordingDurationLabel::formatted(seconds);
+        if (loss.reason != reason || at != when) flush();
+        reason = loss.reason;
+        when = at;
+        sounds.append(loss.sound());
+    }
+    flush();
+    return sentences.join(QLatin1Char(' '));
 }
 
 void Recorder::pauseOrResume()

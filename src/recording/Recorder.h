@@ -110,6 +110,10 @@ public:
     void completed(const RecordingSession::Outcome& outcome);
     // Undoes what a recording changed outside the session; the work folder stays when `removeWork` is false.
     void reset(bool removeWork);
+    // A sound source of the take stopped while recording: says so, and when, at once and with the result.
+    void soundLost(const media::PulseAudioSource::Loss& loss);
+    // The sentences about sound the take lost, in order; empty when none was.
+    QString soundLossSentences() const;
 
     // The capture of a window, found again in the window list (bottom to top). Throws VeskError.
     static RecorderSetup windowSetup(const QList<ScreenWindow>& windows, const QList<ScreenDisplay>& displays,
@@ -134,6 +138,8 @@ private:
     QCoro::Task<> prepare(std::shared_ptr<CancellableTask> task, RecordingMode mode,
                           std::optional<UnifiedCaptureTarget> target, Audio audio);
     void startSession(const RecorderSetup& setup);
+    // What the recording controls say is recorded.
+    QString sourceText() const;
     void endQuietly();
     void fail(const std::exception_ptr& error, bool cancelled);
     void showLibrary();
@@ -145,6 +151,8 @@ private:
     // The content filter of the current display or area recording, and what keeps its window list current.
     std::shared_ptr<RecordingFilter> filter_;
     QTimer filterRefresh_;
+    // Sound the current take lost while recording, with the take's running time (seconds) at the loss.
+    QList<std::pair<media::PulseAudioSource::Loss, double>> soundLosses_;
 };
 
 } // namespace vesk

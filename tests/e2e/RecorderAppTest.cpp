@@ -21,6 +21,11 @@
 #include <QProcess>
 #include <QThread>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iostream>
+
 #include <gtest/gtest.h>
 
 #include <sched.h>
@@ -114,6 +119,23 @@ protected:
     {
         waitUntil([&] { return x.library().size() >= count; }, 30000);
         return x.library();
+    }
+
+    // Paused once the part's file is complete, with `parts` parts recorded; a press before that would be ignored.
+    void waitUntilPaused(qsizetype parts) const
+    {
+        ASSERT_TRUE(waitUntil([&] {
+            const QStringList files = workFiles(QStringLiteral("part-*.mp4"));
+            return files.size() == parts && std::all_of(files.begin(), files.end(), playable)
+                && workFiles(QStringLiteral(".vesk-write-*")).isEmpty();
+        })) << "the recording did not pause";
+    }
+
+    void resume()
+    {
+        press("ctrl+shift+super+p");
+        ASSERT_TRUE(waitUntil([&] { return !workFiles(QStringLiteral(".vesk-write-*")).isEmpty(); }))
+            << "the recording did not resume";
     }
 
     QStringList workFolders() const
@@ -214,16 +236,12 @@ TEST_F(RecorderApp, APauseLeavesItsTimeOutOfTheVideo)
     const double firstRun = clock.elapsed() / 1000.0;
     press("ctrl+shift+super+p");
     showCover(true);
-    // Paused once the first part's file is complete; a press before that would be ignored.
-    ASSERT_TRUE(waitUntil([&] {
-        const QStringList parts = workFiles(QStringLiteral("part-*.mp4"));
-        return parts.size() == 1 && playable(parts[0]) && workFiles(QStringLiteral(".vesk-write-*")).isEmpty();
-    })) << "the recording did not pause";
+    waitUntilPaused(1);
+    if (HasFatalFailure()) return;
     QThread::msleep(500);
     showCover(false);
-    press("ctrl+shift+super+p");
-    ASSERT_TRUE(waitUntil([&] { return !workFiles(QStringLiteral(".vesk-write-*")).isEmpty(); }))
-        << "the recording did not resume";
+    resume();
+    if (HasFatalFailure()) return;
     QThread::msleep(1000);
     press("ctrl+shift+super+r");
     showCover(true);
@@ -233,6 +251,182 @@ TEST_F(RecorderApp, APauseLeavesItsTimeOutOfTheVideo)
     // The two runs joined into one video, the first of them whole.
     expectVideo(items[0], firstRun);
     EXPECT_TRUE(waitUntil([&] { return workFolders().isEmpty(); })) << workFolders().join(QLatin1Char(' ')).toStdString();
+}
+
+// What ffmpeg prints at the error level while it decodes the whole file: nothing for a sound file.
+QString decodingErrors(const QString& path)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                                            QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0"),
+                                            QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+    if (!ffmpeg.waitForFinished(120000)) return QStringLiteral("ffmpeg did not finish");
+    return QString::fromUtf8(ffmpeg.readAllStandardError() + ffmpeg.readAllStandardOutput()).trimmed();
+}
+
+QByteArray ffmpegOutput(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, QStringList{QStringLiteral("-v"), QStringLiteral("error")} + arguments);
+    if (!process.waitForFinished(120000)) return {};
+    return process.readAllStandardOutput();
+}
+
+// A flash as the video shows it: it began after the last black frame and by the first white one.
+struct Flash {
+    double lastBlack;
+    double firstWhite;
+};
+
+// Where the middle of `area` turns white, from black, in a video of `frameRate` frames a second; and where its
+// parts were joined: each part's frames lie on a grid of their own.
+std::pair<std::vector<Flash>, std::vector<double>> flashOnsets(const QString& path, const QRect& area, int frameRate)
+{
+    const QStringList times = QString::fromUtf8(ffmpegOutput(QStringLiteral("ffprobe"),
+        {QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"), QStringLiteral("frame=pts_time"),
+         QStringLiteral("-of"), QStringLiteral("csv=p=0"), path})).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QRect middle(area.center() - QPoint(10, 10), QSize(20, 20));
+    const QByteArray values = ffmpegOutput(QStringLiteral("ffmpeg"),
+        {QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:v:0"), QStringLiteral("-vf"),
+         QStringLiteral("crop=%1:%2:%3:%4,scale=1:1").arg(middle.width()).arg(middle.height()).arg(middle.x()).arg(middle.y()),
+         QStringLiteral("-fps_mode"), QStringLiteral("passthrough"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
+         QStringLiteral("-pix_fmt"), QStringLiteral("gray"), QStringLiteral("-")});
+    EXPECT_EQ(qsizetype(values.size()), times.size()) << "frames and their times";
+    std::vector<Flash> onsets;
+    std::vector<double> joins;
+    for (qsizetype i = 1; i < std::min(qsizetype(values.size()), times.size()); ++i) {
+        if (quint8(values[i]) > 128 && quint8(values[i - 1]) <= 128) onsets.push_back({times[i - 1].toDouble(), times[i].toDouble()});
+        const double frames = (times[i].toDouble() - times[i - 1].toDouble()) * frameRate;
+        if (std::abs(frames - std::round(frames)) > 0.03) joins.push_back(times[i].toDouble());
+    }
+    return {onsets, joins};
+}
+
+constexpr int sampleRate = 48000;
+
+// One sound track as mono samples at 48 kHz from the movie's start.
+std::vector<float> trackSamples(const QString& path, int track)
+{
+    const QByteArray bytes = ffmpegOutput(QStringLiteral("ffmpeg"),
+        {QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:a:%1").arg(track), QStringLiteral("-af"),
+         QStringLiteral("aresample=async=1:first_pts=0"), QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"),
+         QString::number(sampleRate), QStringLiteral("-f"), QStringLiteral("f32le"), QStringLiteral("-")});
+    std::vector<float> samples(size_t(bytes.size()) / sizeof(float));
+    std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
+    return samples;
+}
+
+// The amplitude of a sine of `frequency` in the 10 ms from `from` on.
+constexpr size_t window = sampleRate / 100;
+double amplitude(const std::vector<float>& samples, size_t from, double frequency)
+{
+    const double step = 2 * M_PI * frequency / sampleRate;
+    double re = 0, im = 0;
+    for (size_t i = 0; i < window && from + i < samples.size(); ++i) {
+        re += samples[from + i] * std::cos(step * double(i));
+        im += samples[from + i] * std::sin(step * double(i));
+    }
+    return 2 * std::hypot(re, im) / window;
+}
+
+// Where beeps begin: the middle of the first window that holds half a beep's strength, in seconds. A beep under
+// way when the track begins is none.
+std::vector<double> beepOnsets(const std::vector<float>& samples)
+{
+    std::vector<double> onsets;
+    bool beeping = true;
+    for (size_t from = 0; from + window <= samples.size(); from += window / 10) {
+        const double strength = amplitude(samples, from, 1000);
+        if (!beeping && strength > 0.25) onsets.push_back(double(from + window / 2) / sampleRate);
+        if (strength > 0.25) beeping = true;
+        else if (strength < 0.1) beeping = false;
+    }
+    return onsets;
+}
+
+// The longest stretch, in seconds, in which the steady tone is below half its strength, and where it begins.
+std::pair<double, double> longestToneGap(const std::vector<float>& samples)
+{
+    std::pair<double, double> longest{0, 0};
+    size_t start = 0;
+    bool inGap = false;
+    const size_t hop = window / 10;
+    for (size_t from = 0; from + window <= samples.size(); from += hop) {
+        const bool quiet = amplitude(samples, from, 440) < 0.15;
+        if (quiet && !inGap) start = from;
+        inGap = quiet;
+        if (quiet) longest = std::max(longest, std::pair{double(from + hop - start) / sampleRate, double(start) / sampleRate});
+    }
+    return longest;
+}
+
+// A window flashes white while a beep plays over a steady tone, every two seconds, and the microphone hears what
+// plays; the take is paused and resumed twice. Both sound tracks hold every beep within a frame of its flash, at
+// the start and after each resume, and the tone has no gap longer than a frame.
+class RecorderAppSound : public RecorderApp {
+protected:
+    RecorderAppSound()
+    {
+        withCover = false;
+        extraSettings.insert(QStringLiteral("microphone"), true);
+    }
+
+    const QRect flashArea{100, 100, 240, 160};
+};
+
+TEST_F(RecorderAppSound, EverySoundLiesWithinAFrameOfItsPictureAcrossPauses)
+{
+    HelperProcess flashes(sound.environment(x.environment()), QStringLiteral("flash_beep"),
+                          {QStringLiteral("%1,%2,%3,%4").arg(flashArea.x()).arg(flashArea.y()).arg(flashArea.width()).arg(flashArea.height())});
+    ASSERT_EQ(flashes.waitFor(QStringLiteral("ready")), QStringLiteral("ready"));
+    QElapsedTimer clock;
+    startRecording(clock);
+    if (HasFatalFailure()) return;
+    QThread::msleep(4000);
+    for (int part = 1; part <= 2; ++part) {
+        press("ctrl+shift+super+p");
+        waitUntilPaused(part);
+        if (HasFatalFailure()) return;
+        QThread::msleep(700);
+        resume();
+        if (HasFatalFailure()) return;
+        QThread::msleep(4000);
+    }
+    press("ctrl+shift+super+r");
+
+    const QList<CaptureItem> items = library(1);
+    ASSERT_EQ(items.size(), 1);
+    const QString path = QDir(x.libraryFolder()).filePath(items[0].filename);
+    EXPECT_EQ(decodingErrors(path).toStdString(), "");
+    // How long after its beep a flash reached the screen, at most.
+    double late = 0;
+    for (QString line; !(line = flashes.waitFor(QStringLiteral("flash "), 100)).isEmpty();) {
+        late = std::max(late, line.section(QLatin1Char(' '), 1, 1).toDouble() / 1000);
+    }
+    const auto [flashTimes, joins] = flashOnsets(path, flashArea, 30);
+    EXPECT_GE(flashTimes.size(), size_t(4));
+    const double frame = 1.0 / 30;
+    for (int track = 0; track < 2; ++track) {
+        const std::vector<float> samples = trackSamples(path, track);
+        const std::vector<double> beeps = beepOnsets(samples);
+        for (const Flash& flash : flashTimes) {
+            // A pause right after a flash cuts its beep short, too short to be found.
+            if (std::any_of(joins.begin(), joins.end(), [&](double join) { return join > flash.firstWhite && join - flash.firstWhite <= 2 * frame; })) {
+                continue;
+            }
+            const auto nearest = std::min_element(beeps.begin(), beeps.end(), [&flash](double a, double b) {
+                return std::abs(a - flash.firstWhite) < std::abs(b - flash.firstWhite);
+            });
+            ASSERT_NE(nearest, beeps.end()) << "track " << track << " has no beep";
+            std::cerr << "track " << track << " flash " << flash.lastBlack << ".." << flash.firstWhite << " beep " << *nearest << "\n";
+            // The beep began between the frames, less the time the flash took to reach the screen.
+            EXPECT_GE(*nearest, flash.lastBlack - late - frame / 2) << "track " << track << ", the flash at " << flash.firstWhite << " s";
+            EXPECT_LE(*nearest, flash.firstWhite + frame / 2) << "track " << track << ", the flash at " << flash.firstWhite << " s";
+        }
+        const auto [gap, at] = longestToneGap(samples);
+        std::cerr << "track " << track << " longest gap " << gap << " at " << at << "\n";
+        EXPECT_LE(gap, frame) << "track " << track << ": the tone stops for " << gap << " s at " << at << " s";
+    }
 }
 
 // The first `count` of the cores this test may run on, as taskset lists them: Vesk stays within the cores the

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <condition_variable>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -282,6 +283,52 @@ TEST_F(ScreenRecording, ALostDisplayEndsTheStreamWithItsSentenceAndKeepsTheFile)
 }
 
 } // namespace screen_recording_test
+
+// The sound server stops while the microphone is recorded: the source says so once, with the moment, after the
+// sound it had delivered.
+TEST(LostSound, AStoppedSoundServerIsReportedWithItsMoment)
+{
+    auto pulse = std::make_unique<PulseAudioSession>();
+    ASSERT_TRUE(pulse->isRunning());
+    const QByteArray before = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", pulse->environment().value(QStringLiteral("PULSE_SERVER")).toUtf8());
+    ASSERT_TRUE(pulse->playTone(440));
+    std::mutex lock;
+    std::condition_variable changed;
+    qint64 samples = 0;
+    std::vector<media::PulseAudioSource::Loss> losses;
+    media::PulseAudioSource source(
+        media::PulseAudioSource::Device::Microphone, QStringLiteral("test"),
+        [&](std::chrono::nanoseconds, std::span<const float> delivered) {
+            std::lock_guard guard(lock);
+            samples += qint64(delivered.size());
+            changed.notify_all();
+        },
+        [&](const media::PulseAudioSource::Loss& loss) {
+            std::lock_guard guard(lock);
+            losses.push_back(loss);
+            changed.notify_all();
+        });
+    source.start();
+    if (before.isNull()) qunsetenv("PULSE_SERVER");
+    else qputenv("PULSE_SERVER", before);
+    std::unique_lock guard(lock);
+    ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(20), [&] { return samples > 0; })) << "no sound came";
+    guard.unlock();
+    const auto stopped = std::chrono::steady_clock::now().time_since_epoch();
+    pulse.reset();
+    guard.lock();
+    ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(20), [&] { return !losses.empty(); })) << "the loss was not told";
+    const media::PulseAudioSource::Loss loss = losses.front();
+    guard.unlock();
+    source.stop();
+    EXPECT_EQ(losses.size(), size_t(1));
+    EXPECT_EQ(loss.device, media::PulseAudioSource::Device::Microphone);
+    EXPECT_EQ(loss.reason, QStringLiteral("The sound server stopped"));
+    EXPECT_EQ(loss.sound(), QStringLiteral("microphone audio"));
+    EXPECT_GE(loss.hostTime, stopped);
+    EXPECT_LT(loss.hostTime - stopped, std::chrono::seconds(10));
+}
 
 // Vesk's own player sounds a 1 kHz tone and another program a 440 Hz tone while system audio is recorded on a
 // private sound server: the recording holds the other program's tone and not Vesk's own.

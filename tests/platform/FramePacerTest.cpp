@@ -64,6 +64,22 @@ TEST(FramePacer, CountsTheDeadlinesThatCameWithoutAFrameByAnEnd)
     EXPECT_EQ(pacer.due(first + seconds(2) + milliseconds(30)), 60);
 }
 
+// A frame's time is the deadline of the slot its grab falls in, on the same exact grid.
+TEST(FramePacer, AGrabBelongsToTheLatestDeadlineBeforeIt)
+{
+    const Clock::time_point first{seconds(5)};
+    const FramePacer pacer(30, first);
+    const std::pair<nanoseconds, nanoseconds> cases[] = {
+        {milliseconds(-3), nanoseconds(0)},
+        {nanoseconds(0), nanoseconds(0)},
+        {milliseconds(33), nanoseconds(0)},
+        {milliseconds(34), nanoseconds(33'333'333)},
+        {nanoseconds(66'666'666), nanoseconds(66'666'666)},
+        {hours(1) + milliseconds(20), hours(1)},
+    };
+    for (const auto& [grab, slot] : cases) EXPECT_EQ(pacer.deadlineBefore(first + grab) - first, slot) << grab.count();
+}
+
 TEST(FramePacer, SleepsUntilTheDeadline)
 {
     const auto start = Clock::now();

@@ -49,5 +49,42 @@ TEST(ScreenRecordingOutput, FramesHandedOverFasterThanEncodedAreKeptInOrderAtThe
     EXPECT_EQ(MediaFixture::indexOf(source.frame(Time::zero()).image), 0);
 }
 
+// A pause or stop right after a grab would leave a last picture of a few milliseconds, which players merge with
+// the next part's first: such a picture is left out and the movie ends where it began. A last picture that lasts
+// a whole frame stays.
+TEST(ScreenRecordingOutput, ALastPictureShorterThanAFrameIsLeftOut)
+{
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds after; // when the movie ends, after the third picture
+        qint64 written;
+        Time duration;
+    };
+    const Case cases[] = {
+        {"a moment after it", std::chrono::milliseconds(3), 2, Time(2, 30)},
+        {"a whole frame after it", std::chrono::milliseconds(40), 3, Time(2, 30) + Time(40, 1000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("part.mp4"));
+        QString failure;
+        ScreenRecordingOutput output(path, {nullptr, nullptr, [&](const QString& sentence) { failure = sentence; }});
+        const QSize size(320, 180);
+        output.begin(size, 30, 0, 5);
+        const auto start = std::chrono::seconds(100);
+        for (int i = 0; i < 3; ++i) {
+            output.appendFrame(MediaFixture::picture(i, size), start + std::chrono::nanoseconds(i * 1'000'000'000LL / 30));
+            ASSERT_TRUE(output.waitUntilReady(std::chrono::milliseconds(10000)));
+        }
+        output.endAt(start + std::chrono::nanoseconds(2 * 1'000'000'000LL / 30) + c.after);
+        output.end();
+        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+        EXPECT_EQ(output.framesWritten(), c.written);
+        const media::Asset asset = media::Asset::probe(path);
+        EXPECT_NEAR(asset.videoTrack()->range.duration.seconds(), c.duration.seconds(), 0.001);
+    }
+}
+
 } // namespace
 } // namespace vesk

@@ -284,6 +284,33 @@ TEST_F(RecorderTest, TheClockRunsOnlyWhileRecordingAndTheControlsOpenOnce)
     EXPECT_EQ(controlsClosed, 1);
 }
 
+// Sound a take loses is told at once with the take's running time, and again with the saved result; both sources
+// lost as the sound server stops make one sentence. A new take starts without them.
+TEST_F(RecorderTest, LostSoundIsToldWithItsTimeWhileRecordingAndAfter)
+{
+    auto& model = AppModel::shared();
+    model.setRecordingTake(1);
+    model.setRecordingElapsed({});
+    recorder->recordingTitle = QStringLiteral("Screen recording");
+    recorder->update(Phase::recording);
+    now += 63.4;
+    const auto lostAt = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
+    using Device = media::PulseAudioSource::Device;
+    const QString stopped = QStringLiteral("The sound server stopped");
+    recorder->soundLost({Device::SystemAudio, lostAt, stopped});
+    recorder->soundLost({Device::Microphone, lostAt, stopped});
+    const QString sentence =
+        QStringLiteral("The sound server stopped at 1:03: this recording has no system audio or microphone audio from then on.");
+    EXPECT_EQ(model.status(), sentence);
+    EXPECT_EQ(model.recordingSource(), QStringLiteral("Screen recording · Sound lost at 1:03"));
+
+    recorder->directory = Recorder::makeWorkFolder();
+    recorder->dimensions = QSize(1280, 720);
+    recorder->completed(RecordingSession::Outcome::saved(RecordingResult{{videoFile()}, QStringLiteral("Camera overlay skipped.")}));
+    EXPECT_EQ(model.status(), sentence + QStringLiteral(" Camera overlay skipped."));
+    EXPECT_EQ(recorder->soundLossSentences(), QString());
+}
+
 TEST_F(RecorderTest, SavedFilesEnterTheLibraryUnderTheirTitles)
 {
     auto& model = AppModel::shared();

@@ -6,8 +6,13 @@
 namespace vesk::test {
 
 HelperProcess::HelperProcess(const XvfbSession& x, const QString& helper, const QStringList& arguments)
+    : HelperProcess(x.environment(), helper, arguments)
 {
-    process_.setProcessEnvironment(x.environment());
+}
+
+HelperProcess::HelperProcess(const QProcessEnvironment& environment, const QString& helper, const QStringList& arguments)
+{
+    process_.setProcessEnvironment(environment);
     process_.setReadChannel(QProcess::StandardOutput);
     vesk::test::startBuiltProgram(process_, helper, arguments);
 }

@@ -14,6 +14,8 @@ namespace vesk::test {
 class HelperProcess {
 public:
     HelperProcess(const XvfbSession& x, const QString& helper, const QStringList& arguments = {});
+    // With an environment of its own, e.g. the session's with a sound server added.
+    HelperProcess(const QProcessEnvironment& environment, const QString& helper, const QStringList& arguments = {});
     ~HelperProcess();
     HelperProcess(const HelperProcess&) = delete;
     HelperProcess& operator=(const HelperProcess&) = delete;

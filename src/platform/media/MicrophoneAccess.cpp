@@ -7,7 +7,7 @@ namespace vesk::MicrophoneAccess {
 bool granted()
 {
     media::PulseAudioSource probe(media::PulseAudioSource::Device::Microphone, QStringLiteral("Vesk"),
-                                   [](std::chrono::nanoseconds, std::span<const float>) {}, [](const QString&) {});
+                                   [](std::chrono::nanoseconds, std::span<const float>) {}, {});
     try {
         probe.start();
     } catch (const std::exception&) {

@@ -1,9 +1,11 @@
 #include "platform/media/PulseAudioSource.h"
 
 #include "platform/PlatformError.h"
+#include "platform/media/SoundClock.h"
 
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include <QByteArray>
@@ -18,13 +20,27 @@ QString deviceWords(PulseAudioSource::Device device)
                                                            : QStringLiteral("the microphone");
 }
 
-} // namespace
-
-namespace {
-
 std::atomic<int> systemAudioRecordings = 0;
 
+std::chrono::nanoseconds hostNow()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+// The first sound of a stream waits at most this long for the server's readings to agree on its time.
+constexpr std::chrono::microseconds settling{300000};
+// Sound reaches a stream that asked for 10 ms fragments within about that time: a longer latency before the
+// stream's own buffer is what the server reports while it reconfigures the device after a stream connects (up to
+// half a second has been seen for sound recorded a moment before), so no longer one is believed. A monitor's
+// negative latency, sound handed over before it is heard, is taken as it is.
+constexpr std::chrono::microseconds longestDeviceLatency{20000};
+
 } // namespace
+
+QString PulseAudioSource::Loss::sound() const
+{
+    return device == Device::SystemAudio ? QStringLiteral("system audio") : QStringLiteral("microphone audio");
+}
 
 struct PulseAudioSource::State {
     Device device;
@@ -35,6 +51,11 @@ struct PulseAudioSource::State {
     pa_context* context = nullptr;
     pa_stream* stream = nullptr;
     QByteArray sourceName;
+    SoundClock clock{sampleRate};
+    // Frames handed over or lost so far: the count the clock times.
+    qint64 frames = 0;
+    // Sound has been handed over since the start.
+    std::atomic<bool> heard = false;
     bool recording = false;
     bool stopping = false;
     // Counted in systemAudioRecordings from the start until the close.
@@ -42,12 +63,28 @@ struct PulseAudioSource::State {
 
     QString refusal(const QString& reason) const
     {
-        return QStringLiteral("Vesk could not record %1: %2. This recording has no %1.").arg(deviceWords(device), reason);
+        return QStringLiteral("Vesk could not record %1: %2. This recording has no %3.")
+            .arg(deviceWords(device), reason, Loss{device, {}, {}}.sound());
     }
 
-    static void contextChanged(pa_context*, void* self)
+    // The recording stopped after the start, for the server's `error`: told once.
+    void lost(int error)
     {
-        pa_threaded_mainloop_signal(static_cast<State*>(self)->loop, 0);
+        if (!recording || stopping) return;
+        recording = false;
+        if (!onFailure) return;
+        const QString reason = error == PA_ERR_CONNECTIONTERMINATED || error == PA_ERR_KILLED
+                                   ? QStringLiteral("The sound server stopped")
+                                   : QStringLiteral("The sound server ended the recording of %1 (%2)")
+                                         .arg(deviceWords(device), QString::fromUtf8(pa_strerror(error)));
+        onFailure(Loss{device, hostNow(), reason});
+    }
+
+    static void contextChanged(pa_context* context, void* data)
+    {
+        auto* s = static_cast<State*>(data);
+        if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) s->lost(pa_context_errno(context));
+        pa_threaded_mainloop_signal(s->loop, 0);
     }
 
     static void serverInfo(pa_context*, const pa_server_info* info, void* data)
@@ -60,33 +97,45 @@ struct PulseAudioSource::State {
     static void streamChanged(pa_stream* stream, void* data)
     {
         auto* s = static_cast<State*>(data);
-        if (pa_stream_get_state(stream) == PA_STREAM_FAILED && s->recording && !s->stopping && s->onFailure) {
-            s->recording = false;
-            s->onFailure(s->refusal(QString::fromUtf8(pa_strerror(pa_context_errno(s->context)))));
-        }
+        if (pa_stream_get_state(stream) == PA_STREAM_FAILED) s->lost(pa_context_errno(s->context));
         pa_threaded_mainloop_signal(s->loop, 0);
     }
 
-    static void readable(pa_stream* stream, size_t, void* data)
+    // Hands over what can be read, each sample at the time the stream's own clock gives it. Until the server's
+    // timing has settled, sound waits in the stream's buffer; with `all`, what waits is handed over now.
+    static void readable(pa_stream* stream, size_t, void* data) { static_cast<State*>(data)->read(stream, false); }
+
+    void read(pa_stream* stream, bool all)
     {
-        auto* s = static_cast<State*>(data);
-        const void* bytes = nullptr;
-        size_t length = 0;
+        const size_t waiting = pa_stream_readable_size(stream);
+        if (waiting == size_t(-1) || waiting == 0) return;
+        // The first sound in the buffer was recorded `latency` ago; a monitor's is heard that much later when
+        // the latency is negative. Without a reading yet, the latency update brings this back.
+        pa_usec_t latency = 0;
+        int negative = 0;
+        if (pa_stream_get_latency(stream, &latency, &negative) < 0) return;
+        const pa_sample_spec* spec = pa_stream_get_sample_spec(stream);
+        const std::chrono::microseconds buffered(pa_bytes_to_usec(waiting, spec));
+        const std::chrono::microseconds reported(negative ? -qint64(latency) : qint64(latency));
+        const std::chrono::nanoseconds signedLatency = std::min(reported - buffered, longestDeviceLatency) + buffered;
+        clock.observe(hostNow(), signedLatency, frames, all || buffered >= settling);
+        if (!clock.known()) return;
+        const size_t frameBytes = sizeof(float) * channels;
         while (pa_stream_readable_size(stream) > 0) {
+            const void* bytes = nullptr;
+            size_t length = 0;
             if (pa_stream_peek(stream, &bytes, &length) < 0 || length == 0) return;
-            // The read position was recorded `latency` ago: that is when the first of these samples came in.
-            pa_usec_t latency = 0;
-            int negative = 0;
-            if (pa_stream_get_latency(stream, &latency, &negative) < 0 || negative) latency = 0;
-            const auto now = std::chrono::steady_clock::now().time_since_epoch();
-            if (bytes && s->recording && !s->stopping) {
-                const auto* samples = static_cast<const float*>(bytes);
-                s->onSamples(std::chrono::duration_cast<std::chrono::nanoseconds>(now) - std::chrono::microseconds(latency),
-                             std::span<const float>(samples, length / sizeof(float)));
+            // A hole is sound the server lost: it keeps its place in time.
+            if (bytes && recording && !stopping) {
+                onSamples(clock.timeOf(frames), std::span<const float>(static_cast<const float*>(bytes), length / sizeof(float)));
             }
+            frames += qint64(length / frameBytes);
+            heard = true;
             pa_stream_drop(stream);
         }
     }
+
+    static void latencyUpdated(pa_stream* stream, void* data) { static_cast<State*>(data)->read(stream, false); }
 
     void close()
     {
@@ -96,9 +145,12 @@ struct PulseAudioSource::State {
         }
         if (!loop) return;
         pa_threaded_mainloop_lock(loop);
+        // What waits for the clock to settle belongs to the recording too.
+        if (stream && recording) read(stream, true);
         stopping = true;
         if (stream) {
             pa_stream_set_read_callback(stream, nullptr, nullptr);
+            pa_stream_set_latency_update_callback(stream, nullptr, nullptr);
             pa_stream_set_state_callback(stream, nullptr, nullptr);
             pa_stream_disconnect(stream);
             pa_stream_unref(stream);
@@ -136,6 +188,9 @@ void PulseAudioSource::start()
     State& s = *state_;
     if (s.loop) return;
     s.stopping = false;
+    s.clock = SoundClock(sampleRate);
+    s.frames = 0;
+    s.heard = false;
     if (s.device == Device::SystemAudio) {
         ++systemAudioRecordings;
         s.counted = true;
@@ -173,6 +228,7 @@ void PulseAudioSource::start()
     if (!s.stream) fail(QString::fromUtf8(pa_strerror(pa_context_errno(s.context))));
     pa_stream_set_state_callback(s.stream, &State::streamChanged, &s);
     pa_stream_set_read_callback(s.stream, &State::readable, &s);
+    pa_stream_set_latency_update_callback(s.stream, &State::latencyUpdated, &s);
     // Small fragments: samples arrive every 10 ms, so their times are close to when they were heard.
     pa_buffer_attr buffer{};
     buffer.maxlength = uint32_t(-1);
@@ -190,6 +246,11 @@ void PulseAudioSource::start()
     }
     s.recording = true;
     pa_threaded_mainloop_unlock(s.loop);
+}
+
+bool PulseAudioSource::hearing() const
+{
+    return state_->heard;
 }
 
 bool PulseAudioSource::recordingSystemAudio()

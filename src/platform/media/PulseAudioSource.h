@@ -19,11 +19,23 @@ public:
     static constexpr int sampleRate = 48000;
     static constexpr int channels = 2;
 
-    // Samples with the host-clock time (steady_clock, since its epoch) at which the first of them was
-    // recorded. Called on the sound server's thread.
+    // The recording of a source ending early, after it started.
+    struct Loss {
+        Device device;
+        // The host-clock time at which it ended.
+        std::chrono::nanoseconds hostTime;
+        // Why, as the start of a sentence: "The sound server stopped".
+        QString reason;
+
+        // What the recording is left without: "system audio", "microphone audio".
+        QString sound() const;
+    };
+
+    // Samples with the host-clock time (steady_clock, since its epoch) at which the first of them was heard.
+    // Called on the sound server's thread.
     using SampleHandler = std::function<void(std::chrono::nanoseconds hostTime, std::span<const float> interleaved)>;
-    // The sentence of a failure after start; no samples follow it.
-    using FailureHandler = std::function<void(const QString& sentence)>;
+    // The source stopped after start; no samples follow.
+    using FailureHandler = std::function<void(const Loss& loss)>;
 
     PulseAudioSource(Device device, QString streamName, SampleHandler onSamples, FailureHandler onFailure);
     ~PulseAudioSource();
@@ -35,6 +47,8 @@ public:
     void start();
     // Returns once no handler runs any more.
     void stop();
+    // Whether sound has been handed over since start(). Any thread.
+    bool hearing() const;
 
     // Whether a system-audio recording of this process runs now. Vesk's own playback plays silence meanwhile:
     // the application's own sounds are never recorded.

@@ -26,6 +26,15 @@ FramePacer::Clock::time_point FramePacer::deadline() const
     return at(tick_);
 }
 
+FramePacer::Clock::time_point FramePacer::deadlineBefore(Clock::time_point time) const
+{
+    if (time <= first_) return first_;
+    qint64 tick = std::chrono::duration_cast<std::chrono::nanoseconds>(time - first_).count() / (1'000'000'000 / rate_);
+    while (at(tick + 1) <= time) ++tick;
+    while (tick > 0 && at(tick) > time) --tick;
+    return at(tick);
+}
+
 qint64 FramePacer::advance(Clock::time_point now)
 {
     const qint64 next = tick_ + 1;

@@ -17,6 +17,8 @@ public:
     FramePacer(int framesPerSecond, Clock::time_point first);
 
     Clock::time_point deadline() const;
+    // The latest deadline at or before `time` (the first one for an earlier time).
+    Clock::time_point deadlineBefore(Clock::time_point time) const;
     qint64 tick() const { return tick_; }
 
     // Called when the frame of the current tick is done at `now`: moves to the next deadline, or to the

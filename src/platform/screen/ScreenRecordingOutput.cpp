@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 
 #include <sched.h>
@@ -119,17 +120,20 @@ std::chrono::nanoseconds ScreenRecordingOutput::movieEnd() const
     return end_ > lastFrame_ && end_ != std::chrono::nanoseconds::max() ? end_ : lastFrame_ + frameInterval_;
 }
 
+void ScreenRecordingOutput::waitForSound()
+{
+    std::unique_lock guard(lock_);
+    const auto covered = [this] {
+        const auto end = movieEnd();
+        return std::all_of(audioUntil_.begin(), audioUntil_.end(), [end](auto until) { return until >= end; });
+    };
+    if (thread_.joinable() && !ending_ && !failed_ && lastFrame_.count() >= 0) audioArrived_.wait_for(guard, audioWait, covered);
+}
+
 void ScreenRecordingOutput::end()
 {
     {
-        std::unique_lock guard(lock_);
-        const auto covered = [this] {
-            const auto end = movieEnd();
-            return std::all_of(audioUntil_.begin(), audioUntil_.end(), [end](auto until) { return until >= end; });
-        };
-        if (thread_.joinable() && !ending_ && !failed_ && lastFrame_.count() >= 0) {
-            audioArrived_.wait_for(guard, audioWait, covered);
-        }
+        std::lock_guard guard(lock_);
         ending_ = true;
     }
     frameArrived_.notify_one();
@@ -257,6 +261,14 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond, int audioTracks
             --warming_;
         }
         readyChanged_.notify_all();
+        // The latest picture waits until the next one, or the end, shows that it lasts a whole frame: a shorter
+        // last picture (a pause right after a grab) would fall together with the next part's first in players.
+        std::optional<Picture> latest;
+        const auto write = [&](const Picture& picture) {
+            writer.addFrame(picture.picture, media::Time((picture.time - first_).count(), 1'000'000'000));
+            std::lock_guard guard(lock_);
+            ++written_;
+        };
         for (;;) {
             std::deque<Picture> pictures;
             std::deque<AudioChunk> audio;
@@ -273,13 +285,12 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond, int audioTracks
             }
             if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
             for (Picture& picture : pictures) {
+                // A second grab in the latest one's slot (a late grab, then the one taken at once after it).
+                if (latest && picture.time <= latest->time) continue;
                 const bool starting = first_.count() < 0;
                 if (starting) first_ = picture.time;
-                writer.addFrame(picture.picture, media::Time((picture.time - first_).count(), 1'000'000'000));
-                {
-                    std::lock_guard guard(lock_);
-                    ++written_;
-                }
+                if (latest) write(*latest);
+                latest = std::move(picture);
                 if (starting && handlers_.didStart) handlers_.didStart();
             }
             for (AudioChunk& chunk : audio) writeAudio(writer, chunk);
@@ -294,6 +305,8 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond, int audioTracks
             std::lock_guard guard(lock_);
             end = movieEnd();
         }
+        if (latest->time == first_ || end - latest->time >= frameInterval_) write(*latest);
+        else end = latest->time;
         writer.finish(media::Time((end - first_).count(), 1'000'000'000));
     } catch (const std::exception& error) {
         {

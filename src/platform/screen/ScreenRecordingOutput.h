@@ -55,8 +55,10 @@ public:
     void appendAudio(int track, std::chrono::nanoseconds hostTime, std::span<const float> interleaved);
     // The movie ends at this host time, or earlier when given earlier: later frames and sound are left out.
     void endAt(std::chrono::nanoseconds hostTime);
-    // Ends the movie at the time given to endAt(), else one frame after its last picture, and waits for the file. Sound reaches the server's
-    // clients with some delay: the ending waits up to `audioWait` for sound that covers the last picture.
+    // Sound reaches the server's clients with some delay: waits up to `audioWait` for sound that covers the end
+    // of the movie. Call it before the sound sources stop.
+    void waitForSound();
+    // Ends the movie at the time given to endAt(), else one frame after its last picture, and waits for the file.
     void end();
 
     static constexpr std::chrono::milliseconds audioWait{1000};

@@ -31,6 +31,8 @@ constexpr std::chrono::microseconds grabSlice{500};
 // Grabs on their way when the machine keeps up: one being read, one being drawn, one being converted and
 // one waiting for the encoder.
 constexpr size_t grabsUnderWay = 4;
+// The longest wait for the sound sources to deliver before the first frame.
+constexpr std::chrono::milliseconds soundWait{1500};
 // Free memory kept for grabs to come while the frames before them are still on their way: the next grab and
 // the one after it.
 constexpr size_t spareGrabs = 2;
@@ -145,7 +147,9 @@ void ScreenStream::start()
             [output, track](std::chrono::nanoseconds time, std::span<const float> samples) {
                 if (output) output->appendAudio(track, time, samples);
             },
-            handlers_.warning);
+            [lost = handlers_.soundLost](const media::PulseAudioSource::Loss& loss) {
+                if (lost) lost(loss);
+            });
         try {
             source->start();
             audio_.push_back(std::move(source));
@@ -184,6 +188,7 @@ void ScreenStream::stop()
     // The grabs taken before the end are still drawn and written.
     if (drawing_.joinable()) drawing_.join();
     pressWatch_.reset();
+    if (output_) output_->waitForSound();
     for (auto& source : audio_) source->stop();
     audio_.clear();
     if (output_) output_->end();
@@ -261,8 +266,16 @@ void ScreenStream::run(std::shared_ptr<Grabber> grabber)
     } catch (const PlatformError&) {
         // The grabs below find the same fault and end the stream with its sentence.
     }
-    // The first deadline comes once the encoder is warm: frames taken before would only wait for it.
+    // The first deadline comes once the encoder is warm: frames taken before would only wait for it. And once
+    // sound comes in: a device the server reconfigures for the recording's short fragments can stay silent for
+    // half a second, and the picture would start without its sound.
     while (output_ && !stopping_ && hostNow().count() <= end_ && !output_->waitUntilReady(std::chrono::milliseconds(5))) {
+    }
+    const auto hearing = [this] {
+        return std::all_of(audio_.begin(), audio_.end(), [](const auto& source) { return source->hearing(); });
+    };
+    for (const auto until = hostNow() + soundWait; !stopping_ && hostNow().count() <= end_ && hostNow() < until && !hearing();) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     FramePacer pacer(c.framesPerSecond, FramePacer::Clock::now());
     QString ended;
@@ -279,7 +292,11 @@ void ScreenStream::run(std::shared_ptr<Grabber> grabber)
             pacer.sleep();
             continue;
         }
-        const std::chrono::nanoseconds time = hostNow();
+        // A frame's time is the latest deadline before its grab: frames stay whole frame intervals apart, which
+        // players need to keep them apart, and a late grab keeps the slot it shows. The recording output keeps the
+        // first of two grabs in one slot.
+        const std::chrono::nanoseconds time = std::chrono::duration_cast<std::chrono::nanoseconds>(
+            pacer.deadlineBefore(FramePacer::Clock::now()).time_since_epoch());
         // Asked along with the grab: one wait on the server for both.
         auto pointerQuestion = c.showsCursor ? grabber->pointer.ask() : std::nullopt;
         const auto unanswered = qScopeGuard([&] {

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QString>
 
+#include "platform/media/PulseAudioSource.h"
 #include "platform/screen/ClickRings.h"
 #include "platform/screen/CursorImage.h"
 #include "platform/screen/ScreenComposition.h"
@@ -23,9 +24,6 @@
 
 namespace vesk {
 
-namespace media {
-class PulseAudioSource;
-}
 class ImageBufferPool;
 class ScreenRecordingOutput;
 
@@ -68,6 +66,8 @@ public:
         std::function<void(const QString&)> didStopWithError;
         // Something is left out of the recording (a sound source that cannot be recorded), with its sentence.
         std::function<void(const QString&)> warning;
+        // A sound source stopped while recording; its track has no sound from then on.
+        std::function<void(const media::PulseAudioSource::Loss&)> soundLost;
     };
 
     // Called on the stream's drawing thread with each frame's host-clock time.

@@ -1,0 +1,35 @@
+#include "platform/media/SoundClock.h"
+
+namespace vesk::media {
+
+SoundClock::SoundClock(int sampleRate)
+    : rate_(sampleRate)
+{
+}
+
+std::chrono::nanoseconds SoundClock::start(std::chrono::nanoseconds hostTime, std::chrono::nanoseconds latency,
+                                           qint64 sample) const
+{
+    return hostTime - latency - std::chrono::nanoseconds(sample * 1'000'000'000 / rate_);
+}
+
+void SoundClock::observe(std::chrono::nanoseconds hostTime, std::chrono::nanoseconds latency, qint64 sample, bool decide)
+{
+    const std::chrono::nanoseconds estimate = start(hostTime, latency, sample);
+    if (agreeing_ > 0 && std::chrono::abs(estimate - candidate_) <= agreement) {
+        ++agreeing_;
+    } else {
+        candidate_ = estimate;
+        agreeing_ = 1;
+    }
+    const bool settled = agreeing_ >= agreeingReads;
+    if (settled && (!anchor_ || std::chrono::abs(*anchor_ - candidate_) > agreement)) anchor_ = candidate_;
+    if (!anchor_ && decide) anchor_ = estimate;
+}
+
+std::chrono::nanoseconds SoundClock::timeOf(qint64 sample) const
+{
+    return anchor_.value_or(std::chrono::nanoseconds(0)) + std::chrono::nanoseconds(sample * 1'000'000'000 / rate_);
+}
+
+} // namespace vesk::media
