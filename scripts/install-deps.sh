@@ -8,6 +8,8 @@ packages=(
   xvfb xdotool pulseaudio pulseaudio-utils ffmpeg dbus-daemon openssl stress-ng
   # documents of other programs for the end-to-end tests: a Tk text, an xterm
   python3-tk xterm
+  # a window manager, for the end-to-end tests of how windows behave under one
+  openbox
   # Qt
   qt6-base-dev qt6-image-formats-plugins libqt6svg6
   # X11
