@@ -10,6 +10,8 @@ packages=(
   python3-tk xterm
   # a system tray started after Vesk, for the end-to-end test of the status item
   trayer
+  # a window manager, for the end-to-end tests of how windows behave under one
+  openbox
   # Qt
   qt6-base-dev qt6-image-formats-plugins libqt6svg6
   # X11

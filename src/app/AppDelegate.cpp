@@ -27,6 +27,7 @@
 #include "sharing/CloudModel.h"
 #include "sharing/CloudView.h"
 #include "ui/AppInterface.h"
+#include "ui/WindowLayering.h"
 #include "ui/Brand.h"
 #include "ui/VeskWindow.h"
 #include "ui/WindowRegistry.h"
@@ -139,6 +140,8 @@ AppDelegate* AppDelegate::shared()
 void AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
 {
     sharedDelegate = this;
+    WindowLayering::install();
+    AppInterface::shared().applyToApplication();
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(Brand::image(512, true, false))));
     installMainMenu();
     installStatusItem();

@@ -39,7 +39,7 @@ ShortcutSettings::ShortcutSettings(ShortcutManager& shortcuts, QWidget* parent)
         connect(recorder, &ShortcutButton::listeningEnded, &shortcuts_, &ShortcutManager::endRecording);
         recorder->setFixedSize(164, 34);
         recorder->setAccessibleName(QStringLiteral("Shortcut for ") + title(action));
-        recorder->changed = [this, action](const CaptureShortcut& shortcut) { shortcuts_.set(action, shortcut); };
+        recorder->changed = [this, action](const CaptureShortcut& shortcut) { change(action, shortcut); };
         row->addWidget(recorder);
 
         auto* remove = new QToolButton(this);
@@ -53,11 +53,15 @@ ShortcutSettings::ShortcutSettings(ShortcutManager& shortcuts, QWidget* parent)
         QSizePolicy policy = remove->sizePolicy();
         policy.setRetainSizeWhenHidden(true);
         remove->setSizePolicy(policy);
-        connect(remove, &QToolButton::clicked, this, [this, action] { shortcuts_.set(action, std::nullopt); });
+        connect(remove, &QToolButton::clicked, this, [this, action] { change(action, std::nullopt); });
         row->addWidget(remove);
 
         layout->addLayout(row);
-        rows_[action] = Row{recorder, remove};
+        // The answer to a change of this row shows right under it, where the user is looking.
+        QLabel* answer = makeMessageLabel(this);
+        answer->hide();
+        layout->addWidget(answer);
+        rows_[action] = Row{recorder, remove, answer};
     }
 
     auto* divider = new QFrame(this);
@@ -66,18 +70,15 @@ ShortcutSettings::ShortcutSettings(ShortcutManager& shortcuts, QWidget* parent)
     layout->addSpacing(2);
     layout->addWidget(divider);
 
-    message_ = new QLabel(this);
-    message_->setTextFormat(Qt::PlainText);
-    message_->setWordWrap(true);
-    QFont caption = message_->font();
-    caption.setPixelSize(10);
-    message_->setFont(caption);
-    message_->setForegroundRole(QPalette::PlaceholderText);
+    message_ = makeMessageLabel(this);
     layout->addWidget(message_);
 
     restore_ = new QPushButton(QStringLiteral("Restore defaults"), this);
     VeskButtonStyle::apply(restore_, VeskButtonStyle::Kind::secondary);
-    connect(restore_, &QPushButton::clicked, this, [this] { shortcuts_.restoreDefaults(); });
+    connect(restore_, &QPushButton::clicked, this, [this] {
+        messageRow_.reset();
+        shortcuts_.restoreDefaults();
+    });
     layout->addWidget(restore_, 0, Qt::AlignLeft);
 
     connect(&shortcuts_, &ShortcutManager::valuesChanged, this, &ShortcutSettings::refresh);
@@ -85,15 +86,39 @@ ShortcutSettings::ShortcutSettings(ShortcutManager& shortcuts, QWidget* parent)
     refresh();
 }
 
+QLabel* ShortcutSettings::makeMessageLabel(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    QFont caption = label->font();
+    caption.setPixelSize(10);
+    label->setFont(caption);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+void ShortcutSettings::change(CaptureAction action, const std::optional<CaptureShortcut>& shortcut)
+{
+    messageRow_ = action;
+    shortcuts_.set(action, shortcut);
+    // The same sentence again changes no message, but it now answers this row.
+    refresh();
+}
+
 void ShortcutSettings::refresh()
 {
+    const QString message = shortcuts_.message();
     for (const auto& [action, row] : rows_) {
         const auto shortcut = shortcuts_.value(action);
         row.recorder->setShortcut(shortcut);
         row.remove->setEnabled(shortcut.has_value());
         row.remove->setVisible(shortcut.has_value());
+        const bool answers = messageRow_ == action && !message.isEmpty();
+        row.message->setText(answers ? message : QString());
+        row.message->setVisible(answers);
     }
-    message_->setText(shortcuts_.message());
+    message_->setText(messageRow_ ? QString() : message);
 }
 
 } // namespace vesk

@@ -18,7 +18,7 @@ constexpr double margin = 8;
 
 } // namespace
 
-std::optional<Layout> layout(QSize imageSize, QPointF point, QRectF bounds)
+std::optional<Layout> layout(QSize imageSize, QPointF point, QRectF bounds, QRectF avoid)
 {
     const int w = imageSize.width();
     const int h = imageSize.height();
@@ -33,17 +33,32 @@ std::optional<Layout> layout(QSize imageSize, QPointF point, QRectF bounds)
     const int x0 = std::min(std::max(px - sw / 2, 0), w - sw);
     const int y0 = std::min(std::max(py - sh / 2, 0), h - sh);
 
-    double x = point.x() + gap + panelWidth <= bounds.right() - margin ? point.x() + gap
-                                                                     : point.x() - panelWidth - gap;
-    double y = point.y() + gap + panelHeight <= bounds.bottom() - margin ? point.y() + gap
-                                                                       : point.y() - panelHeight - gap;
-    x = std::max(x, bounds.left() + margin);
-    y = std::max(y, bounds.top() + margin);
+    const auto place = [&](bool right, bool below) {
+        const double x = right ? point.x() + gap : point.x() - panelWidth - gap;
+        const double y = below ? point.y() + gap : point.y() - panelHeight - gap;
+        return QRectF(std::max(x, bounds.left() + margin), std::max(y, bounds.top() + margin), panelWidth, panelHeight);
+    };
+    const bool right = point.x() + gap + panelWidth <= bounds.right() - margin;
+    const bool below = point.y() + gap + panelHeight <= bounds.bottom() - margin;
+    QRectF panel = place(right, below);
+    if (panel.intersects(avoid)) {
+        // The other corners around the pointer, nearest first, as long as one is whole on screen and clear.
+        const QRectF room = bounds.adjusted(margin, margin, -margin, -margin);
+        for (const auto& [r, b] : {std::pair(right, !below), std::pair(!right, below), std::pair(!right, !below)}) {
+            const QRectF other = place(r, b);
+            if (room.contains(other) && !other.intersects(avoid)) {
+                panel = other;
+                break;
+            }
+        }
+    }
+    const double x = panel.x();
+    const double y = panel.y();
 
     Layout result;
     result.pixel = QPoint(px, py);
     result.sample = QRect(x0, y0, sw, sh);
-    result.panel = QRectF(x, y, panelWidth, panelHeight);
+    result.panel = panel;
     result.imageArea = QRectF(x + 8, y + 8, imageSide, imageSide);
     const double cw = imageSide / sw;
     const double ch = imageSide / sh;
@@ -53,9 +68,9 @@ std::optional<Layout> layout(QSize imageSize, QPointF point, QRectF bounds)
     return result;
 }
 
-void draw(QPainter& painter, const QImage& image, QPointF point, QRectF bounds)
+void draw(QPainter& painter, const QImage& image, QPointF point, QRectF bounds, QRectF avoid)
 {
-    const auto l = layout(image.size(), point, bounds);
+    const auto l = layout(image.size(), point, bounds, avoid);
     if (!l) return;
     const QImage crop = image.copy(l->sample);
     if (crop.isNull()) return;

@@ -30,11 +30,12 @@ inline constexpr double panelHeight = 165;
 inline constexpr double imageSide = 126;
 
 // Where everything goes for a still of imageSize pixels covering bounds, with the pointer at point (view
-// points, top-left origin). None when the inputs are unusable.
-std::optional<Layout> layout(QSize imageSize, QPointF point, QRectF bounds);
+// points, top-left origin), clear of the controls in `avoid` wherever another corner of the pointer has room.
+// None when the inputs are unusable.
+std::optional<Layout> layout(QSize imageSize, QPointF point, QRectF bounds, QRectF avoid = {});
 
 // Draws the loupe into the painter (view points); draws nothing when layout() gives none.
-void draw(QPainter& painter, const QImage& image, QPointF point, QRectF bounds);
+void draw(QPainter& painter, const QImage& image, QPointF point, QRectF bounds, QRectF avoid = {});
 
 } // namespace CaptureMagnifier
 

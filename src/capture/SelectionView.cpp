@@ -627,7 +627,7 @@ QRegion SelectionView::dynamicRegion() const
         region += label(*r).plate.adjusted(-1, -1, 1, 1).toAlignedRect();
     }
     if (loupeVisible()) {
-        if (const auto loupe = CaptureMagnifier::layout(previewPixels_.size(), *pointer_, QRectF(rect())))
+        if (const auto loupe = CaptureMagnifier::layout(previewPixels_.size(), *pointer_, QRectF(rect()), hudFrame()))
             region += loupe->panel.adjusted(-2, -2, 2, 2).toAlignedRect();
     }
     return region;
@@ -691,7 +691,7 @@ void SelectionView::paintEvent(QPaintEvent*)
         painter.restore();
     }
 
-    if (loupeVisible()) CaptureMagnifier::draw(painter, previewPixels_, *pointer_, bounds);
+    if (loupeVisible()) CaptureMagnifier::draw(painter, previewPixels_, *pointer_, bounds, hudFrame());
 }
 
 } // namespace vesk

@@ -2,7 +2,6 @@
 
 #include "ui/PlainLabel.h"
 #include "ui/Symbols.h"
-#include "ui/Theme.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -81,13 +80,8 @@ WindowPicker::WindowPicker(QList<ScreenWindow> windows, QString explanation, Act
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(8, 6, 8, 6);
         rowLayout->setSpacing(12);
-        auto* mark = new QLabel(QStringLiteral("▣"), row);
-        QPalette markPalette = mark->palette();
-        markPalette.setColor(QPalette::WindowText, Theme::mint());
-        mark->setPalette(markPalette);
-        QFont markFont = mark->font();
-        markFont.setPointSizeF(markFont.pointSizeF() * 1.5);
-        mark->setFont(markFont);
+        auto* mark = new QLabel(row);
+        Symbols::apply(mark, QStringLiteral("macwindow"), 22);
         rowLayout->addWidget(mark);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(0);

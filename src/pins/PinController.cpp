@@ -1,6 +1,7 @@
 #include "pins/PinController.h"
 
 #include "library/AppModel.h"
+#include "library/Graphemes.h"
 #include "library/UuidText.h"
 #include "library/VeskError.h"
 #include "pins/PinPanel.h"
@@ -166,7 +167,7 @@ std::optional<QUuid> PinController::pin(const QImage& image, const QString& titl
 
     PinnedCapture pin;
     pin.id = QUuid::createUuid();
-    pin.title = title.left(300);
+    pin.title = Graphemes::prefix(title, 300);
     pin.width = image.width();
     pin.height = image.height();
     pin.frame = PinPlacement::fit(QSizeF(image.width(), image.height()), target.visible);
@@ -529,7 +530,7 @@ void PinController::populate(QMenu* menu)
     menu->addSeparator();
     for (const PinnedCapture& pin : std::as_const(state.session.pins)) {
         const QString id = uuidText(pin.id);
-        QMenu* submenu = menu->addMenu(PlainText::label(pin.title.left(60)) + (pin.locked ? QStringLiteral(" · Locked") : QString()));
+        QMenu* submenu = menu->addMenu(PlainText::label(Graphemes::prefix(pin.title, 60)) + (pin.locked ? QStringLiteral(" · Locked") : QString()));
         // The item is cut short; the whole title shows when the pointer rests on it.
         submenu->menuAction()->setToolTip(PlainText::toolTip(pin.title));
         menu->setToolTipsVisible(true);

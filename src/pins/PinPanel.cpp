@@ -18,6 +18,7 @@ PinPanel::PinPanel()
     setMinimumSize(minimum);
     winId();
     FloatingWindow::showOnAllDesktops(windowHandle());
+    windowHandle()->installEventFilter(this);
 }
 
 void PinPanel::apply(const QRect& frame, bool locked)
@@ -67,6 +68,24 @@ bool PinPanel::event(QEvent* event)
         return true;
     }
     return QWidget::event(event);
+}
+
+bool PinPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    // A pin mapped locked (restored so, or shown again) must pass clicks from its first frame on, through the
+    // frame a window manager put around it as well.
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed() && positionLocked_
+        && !clickThroughAnnounced_) {
+        clickThroughAnnounced_ = true;
+        FloatingWindow::announceClickThrough(windowHandle());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PinPanel::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    clickThroughAnnounced_ = false;
 }
 
 void PinPanel::closeEvent(QCloseEvent* event)

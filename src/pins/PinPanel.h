@@ -41,6 +41,8 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -52,6 +54,8 @@ private:
     bool positionLocked_ = false;
     bool configured_ = false;
     bool disposing_ = false;
+    // Whether the window manager was told of the click-through since the window was last mapped.
+    bool clickThroughAnnounced_ = false;
     // A key press whose shortcut override was already handled.
     bool keyHandled_ = false;
     int lockChanges_ = 0;

@@ -166,6 +166,9 @@ CloudView::CloudView(CloudModel& cloud, QWidget* parent)
     connect_ = VeskButtonStyle::button(QStringLiteral("Connect"), VeskButtonStyle::Kind::primary, connectForm_);
     keyRow->addWidget(connect_);
     connectColumn->addLayout(keyRow);
+    connectStatus_ = new QVBoxLayout;
+    connectStatus_->setContentsMargins(0, 0, 0, 0);
+    connectColumn->addLayout(connectStatus_);
     const auto connectWithKey = [this] {
         const QString key = credential_->text().trimmed();
         if (key.isEmpty() || cloud_.loading()) return;
@@ -226,8 +229,12 @@ CloudView::CloudView(CloudModel& cloud, QWidget* parent)
     connectedColumn->addWidget(captureList_, 1);
     root->addWidget(connected_, 1);
 
-    // Status row.
-    auto* statusRow = new QHBoxLayout;
+    // Status row: at the foot, or right under Connect while the key is asked for, where the answer to it
+    // is looked for.
+    statusRow_ = new QWidget(this);
+    statusRow_->setObjectName(QStringLiteral("statusRow"));
+    auto* statusRow = new QHBoxLayout(statusRow_);
+    statusRow->setContentsMargins(0, 0, 0, 0);
     statusRow->setSpacing(8);
     spinner_ = new QProgressBar(this);
     spinner_->setRange(0, 0);
@@ -237,7 +244,10 @@ CloudView::CloudView(CloudModel& cloud, QWidget* parent)
     status_ = cloudCaption({}, this);
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     statusRow->addWidget(status_, 1);
-    root->addLayout(statusRow);
+    footStatus_ = new QVBoxLayout;
+    footStatus_->setContentsMargins(0, 0, 0, 0);
+    footStatus_->addWidget(statusRow_);
+    root->addLayout(footStatus_);
 
     coalescer_->watch(&cloud_, &CloudModel::connectedChanged);
     coalescer_->watch(&cloud_, &CloudModel::loadingChanged);
@@ -249,6 +259,19 @@ CloudView::CloudView(CloudModel& cloud, QWidget* parent)
     coalescer_->watch(&cloud_, &CloudModel::messageChanged);
     restyle();
     update();
+}
+
+void CloudView::placeStatus(bool underConnect)
+{
+    QVBoxLayout* home = underConnect ? connectStatus_ : footStatus_;
+    if (home->indexOf(statusRow_) >= 0) return;
+    (underConnect ? footStatus_ : connectStatus_)->removeWidget(statusRow_);
+    home->addWidget(statusRow_);
+    // Beside the form it reads as the answer to Connect, in the form's own text.
+    status_->setForegroundRole(underConnect ? QPalette::WindowText : QPalette::PlaceholderText);
+    QFont font = status_->font();
+    font.setPixelSize(underConnect ? 12 : 11);
+    status_->setFont(font);
 }
 
 void CloudView::flush()
@@ -279,6 +302,7 @@ void CloudView::update()
 
     spinner_->setVisible(cloud_.loading());
     status_->setText(cloud_.message());
+    placeStatus(available && !connected);
 
     if (!available || !connected) return;
     updateUploads();

@@ -74,6 +74,8 @@ private:
     };
 
     void update();
+    // Puts the status row under the key row or at the foot of the window.
+    void placeStatus(bool underConnect);
     void updateUploads();
     void updateCaptures();
     QWidget* uploadRow(const QUuid& item, const CloudUploadState& state);
@@ -108,6 +110,9 @@ private:
     QProgressBar* downloadBar_ = nullptr;
     QProgressBar* spinner_;
     QLabel* status_;
+    QWidget* statusRow_;
+    QVBoxLayout* connectStatus_;
+    QVBoxLayout* footStatus_;
 
     QList<QWidget*> uploadRows_;
     std::map<QUuid, CloudUploadState> shownUploads_;

@@ -55,6 +55,11 @@ void AppInterface::apply(QWidget* window)
     style(window, scheme());
 }
 
+void AppInterface::applyToApplication()
+{
+    QApplication::setPalette(Theme::palette(scheme()));
+}
+
 void AppInterface::restyle()
 {
     windows_.removeAll(nullptr);

@@ -31,6 +31,9 @@ public:
 
     // Styles the window now and keeps it in step with later changes.
     void apply(QWidget* window);
+    // Gives the application the look before any window is built, so that windows built at start-up take it
+    // the way they do after a change.
+    void applyToApplication();
 
 private:
     void restyle();

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QFrame>
+#include <QPointer>
 
 namespace vesk {
 
 // A floating panel under an anchor button that closes on a click outside it or on Escape. The click that
 // closes it is not replayed to the widget under the pointer, so a click on the anchor while the panel is
-// open closes it and does not open it again.
+// open closes it and does not open it again. The anchor is told when the pointer left it meanwhile, so it
+// does not stay highlighted.
 class Popover : public QFrame {
     Q_OBJECT
 public:
@@ -24,6 +26,9 @@ Q_SIGNALS:
 protected:
     void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPointer<QWidget> anchor_;
 };
 
 } // namespace vesk

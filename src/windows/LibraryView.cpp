@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -62,6 +63,11 @@ LibraryView::LibraryView(AppModel& model, ShortcutLabels& shortcuts, QWidget* pa
     sidebarColumn->setWidgetResizable(true);
     sidebarColumn->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     sidebarColumn->setWidget(sidebar_);
+    // The scroll bar takes its room beside the rows, not from them: every row keeps its whole label.
+    connect(sidebarColumn->verticalScrollBar(), &QScrollBar::rangeChanged, sidebarColumn, [sidebarColumn](int, int maximum) {
+        const int bar = maximum > 0 ? sidebarColumn->verticalScrollBar()->sizeHint().width() : 0;
+        sidebarColumn->setFixedWidth(sidebarWidth + bar);
+    });
     connect(sidebar_, &LibrarySidebar::settingsRequested, this, [this] { setSettings(true); });
     connect(sidebar_, &LibrarySidebar::combineRequested, this, [this] { setCombine(true); });
     connect(sidebar_, &LibrarySidebar::recentCapturesRequested, this, [this] {

@@ -45,7 +45,10 @@ ScreenshotButtonGroup::ScreenshotButtonGroup(ShortcutLabels& shortcuts, QWidget*
     semibold.setWeight(QFont::DemiBold);
     main_->setFont(semibold);
     main_->setFixedHeight(34);
-    main_->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 0 13px; }"));
+    // A button with a style sheet takes its text colour from the application's palette, not from this group's,
+    // whenever the look was set before it was first shown (as at start-up): the ink is named here.
+    main_->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 0 13px; color: %1; }")
+                             .arg(Theme::ink().name()));
     connect(main_, &QPushButton::clicked, this, [] { CaptureController::shared().run(CaptureMode::area); });
     row->addWidget(main_);
 

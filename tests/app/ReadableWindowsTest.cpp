@@ -431,7 +431,7 @@ protected:
         return window;
     }
 
-    QList<Window> windows()
+    QList<Window> table()
     {
         QList<Window> table;
         table.append({QStringLiteral("library"), [this] {
@@ -440,6 +440,14 @@ protected:
                           for (auto* card : window->findChildren<CaptureCard*>()) menus.append(card->actionsMenu());
                           return std::pair(window, menus);
                       }});
+        table.append({QStringLiteral("library at its smallest"),
+                      [this] {
+                          QWidget* window = library();
+                          defaultLibrarySize_ = window->size();
+                          window->resize(window->minimumSizeHint().expandedTo(window->minimumSize()));
+                          return std::pair<QWidget*, QList<QMenu*>>(window, {});
+                      },
+                      [this] { library()->resize(defaultLibrarySize_); }});
         for (const SettingsPage page : allSettingsPages) {
             table.append({QStringLiteral("settings ") + rawValue(page),
                           [this, page] { return std::pair(settings(page), QList<QMenu*>()); }});
@@ -594,8 +602,29 @@ protected:
         return table;
     }
 
+    // Opens every window of the table in the current look and reports each one's faults.
+    void checkEveryWindow(const QString& look)
+    {
+        const QString shots = qEnvironmentVariable("VESK_WINDOW_SHOTS");
+        for (const Window& row : table()) {
+            const auto [window, menus] = row.open();
+            ASSERT_TRUE(window) << row.name.toStdString();
+            window->show();
+            settle();
+            const QStringList faults = faultsOf(window, menus);
+            EXPECT_TRUE(faults.isEmpty()) << row.name.toStdString() << " (" << look.toStdString() << "):\n  "
+                                          << faults.join(QStringLiteral("\n  ")).toStdString();
+            if (!shots.isEmpty()) window->grab().save(QDir(shots).filePath(QStringLiteral("%1-%2.png").arg(row.name, look)));
+            if (auto* dialog = qobject_cast<QDialog*>(window)) dialog->reject();
+            if (auto* popover = qobject_cast<Popover*>(window)) popover->close();
+            if (row.close) row.close();
+            settle();
+        }
+    }
+
 private:
     QList<QPointer<QWidget>> owned_;
+    QSize defaultLibrarySize_;
     std::unique_ptr<RecordingWindowChooser> chooser;
     std::optional<QCoro::Task<std::optional<ScreenWindow>>> choosing;
 
@@ -610,24 +639,22 @@ using readable::ReadableWindows;
 
 TEST_F(ReadableWindows, EveryTextIsWholeReadableAndFreeOfMnemonicsInBothLooks)
 {
-    const QString shots = qEnvironmentVariable("VESK_WINDOW_SHOTS");
     for (const AppAppearance appearance : {AppAppearance::light, AppAppearance::dark}) {
         AppInterface::shared().setAppearance(appearance);
-        for (const Window& row : windows()) {
-            const auto [window, menus] = row.open();
-            ASSERT_TRUE(window) << row.name.toStdString();
-            window->show();
-            settle();
-            const QStringList faults = readable::faultsOf(window, menus);
-            EXPECT_TRUE(faults.isEmpty()) << row.name.toStdString() << " (" << toText(appearance).toStdString()
-                                          << "):\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
-            if (!shots.isEmpty()) {
-                window->grab().save(QDir(shots).filePath(QStringLiteral("%1-%2.png").arg(row.name, toText(appearance))));
-            }
-            if (auto* dialog = qobject_cast<QDialog*>(window)) dialog->reject();
-            if (auto* popover = qobject_cast<Popover*>(window)) popover->close();
-            if (row.close) row.close();
-            settle();
-        }
+        checkEveryWindow(toText(appearance));
     }
+}
+
+// Vesk started with the dark look already chosen: every window is built in it from the start, none was
+// switched to it while open.
+TEST_F(ReadableWindows, EveryTextIsReadableWhenVeskStartsInTheDarkLook)
+{
+    delegate.reset();
+    AppInterface::shared().setAppearance(AppAppearance::dark);
+    // As at start-up: the application takes the stored look before any window is built.
+    QApplication::setPalette(QPalette());
+    AppInterface::shared().applyToApplication();
+    delegate = std::make_unique<AppDelegate>();
+    delegate->installMainMenu();
+    checkEveryWindow(QStringLiteral("dark at start-up"));
 }

@@ -121,7 +121,7 @@ TEST_F(ShortcutSettingsTest, KeysWithoutCtrlSuperOrAltAskForOne)
     type(Qt::Key_A, Qt::ControlModifier | Qt::MetaModifier, 38);
     EXPECT_FALSE(button->listening());
     EXPECT_EQ(shortcuts.value(CaptureAction::repeatArea), (CaptureShortcut{0, 256 | 4096, QStringLiteral("A")}));
-    EXPECT_EQ(settings->messageLabel()->text(), "Shortcut saved. It works across your computer.");
+    EXPECT_EQ(settings->rowMessageLabel(CaptureAction::repeatArea)->text(), "Shortcut saved. It works across your computer.");
     EXPECT_EQ(button->accessibleValue(), "Ctrl Super A");
     EXPECT_EQ(registrar->count(), 8u);
     EXPECT_TRUE(settings->removeButton(CaptureAction::repeatArea)->isVisible());
@@ -150,13 +150,23 @@ TEST_F(ShortcutSettingsTest, ACombinationOfAnotherActionIsRefused)
     // Its own hot key reaches the button because hot keys are suspended; another action's is refused.
     auto* button = listen(CaptureAction::area);
     type(Qt::Key_1, Qt::ControlModifier | Qt::ShiftModifier | Qt::MetaModifier, 10);
-    EXPECT_EQ(settings->messageLabel()->text(), "That shortcut already belongs to another Vesk action.");
+    // The refusal stands right under the row, not at the foot of the page.
+    QLabel* answer = settings->rowMessageLabel(CaptureAction::area);
+    EXPECT_EQ(answer->text(), "That shortcut already belongs to another Vesk action.");
+    EXPECT_TRUE(answer->isVisible());
+    const int rowBottom = button->mapTo(settings, QPoint(0, button->height())).y();
+    EXPECT_GE(answer->mapTo(settings, QPoint(0, 0)).y(), rowBottom);
+    EXPECT_LE(answer->mapTo(settings, QPoint(0, 0)).y(), rowBottom + 24);
+    EXPECT_TRUE(settings->messageLabel()->text().isEmpty());
     EXPECT_EQ(button->accessibleValue(), "Ctrl Shift Super 4");
     EXPECT_EQ(registrar->count(), 7u);
 
+    QTest::mouseClick(settings->removeButton(CaptureAction::record), Qt::LeftButton);
+    EXPECT_FALSE(answer->isVisible()) << "the answer moves with the row changed last";
+    EXPECT_TRUE(settings->rowMessageLabel(CaptureAction::record)->isVisible());
     listen(CaptureAction::area);
     type(Qt::Key_4, Qt::ControlModifier | Qt::ShiftModifier | Qt::MetaModifier, 13);
-    EXPECT_EQ(settings->messageLabel()->text(), "Shortcut saved. It works across your computer.");
+    EXPECT_EQ(answer->text(), "Shortcut saved. It works across your computer.");
 }
 
 TEST_F(ShortcutSettingsTest, TheKeyboardFocusShowsOnEveryControlInBothAppearances)
@@ -186,7 +196,7 @@ TEST_F(ShortcutSettingsTest, RemoveAndRestore)
 {
     QTest::mouseClick(settings->removeButton(CaptureAction::record), Qt::LeftButton);
     EXPECT_FALSE(shortcuts.value(CaptureAction::record));
-    EXPECT_EQ(settings->messageLabel()->text(), "Shortcut removed. The action is still in the menu bar.");
+    EXPECT_EQ(settings->rowMessageLabel(CaptureAction::record)->text(), "Shortcut removed. The action is still in the menu bar.");
     EXPECT_FALSE(settings->removeButton(CaptureAction::record)->isVisible());
 
     QTest::mouseClick(settings->restoreButton(), Qt::LeftButton);

@@ -44,6 +44,31 @@ TEST(CaptureMagnifier, LayoutSamplesAroundThePointerAndSlidesAtTheEdges)
     EXPECT_EQ(outside->panel.topLeft(), QPointF(8, 5000 - 189));
 }
 
+TEST(CaptureMagnifier, LoupeStaysClearOfTheControls)
+{
+    // The all-in-one controls at the foot of a 1366 × 768 display.
+    const QRectF bounds(0, 0, 1366, 768);
+    const QRectF controls(338, 554, 690, 190);
+    const QSize still(1366, 768);
+    struct Case {
+        QPointF pointer;
+        QPointF panel;
+    };
+    for (const Case& c : {Case{{300, 600}, {134, 411}}, // above-right would cover the controls: above-left
+                          Case{{1060, 300}, {1084, 324}}, // clear of them anyway: below-right as always
+                          Case{{300, 400}, {324, 211}}}) { // below-right would reach them: above-right
+        const auto l = CaptureMagnifier::layout(still, c.pointer, bounds, controls);
+        ASSERT_TRUE(l);
+        EXPECT_EQ(l->panel.topLeft(), c.panel) << c.pointer.x() << ", " << c.pointer.y();
+        EXPECT_FALSE(l->panel.intersects(controls));
+        EXPECT_TRUE(l->panel.contains(QRectF(l->labelOrigin, QSizeF(100, 14))));
+    }
+    // No corner is clear on a display too small: the usual corner.
+    const auto cramped = CaptureMagnifier::layout(still, {150, 150}, {0, 0, 300, 300}, {0, 0, 300, 300});
+    ASSERT_TRUE(cramped);
+    EXPECT_EQ(cramped->panel.topLeft(), QPointF(8, 8));
+}
+
 TEST(CaptureMagnifier, TinyStillIsStretchedWhole)
 {
     const auto l = CaptureMagnifier::layout({10, 4}, {50, 50}, {0, 0, 100, 100});

@@ -21,6 +21,8 @@
 #include "ui/Popover.h"
 #include "ui/PullDownButton.h"
 
+#include <QCursor>
+#include <QHoverEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -161,6 +163,19 @@ TEST_F(EditorViewParts, ChoosingAToolEndsTypingAndOneMenuIsOpenAtATime)
     EXPECT_EQ(doc->tool(), EditTool::pixelate);
     EXPECT_EQ(state().toolPopover(), std::nullopt);
     EXPECT_FALSE(bar().menuPopover(MarkupToolbar::coverTitle)->isVisible());
+
+    // The pointer went from a menu's button into its panel and on to the canvas: the button does not stay lit.
+    MarkupFaceButton* shapes = bar().menuButton(MarkupToolbar::shapesTitle);
+    QHoverEvent enter(QEvent::HoverEnter, QPointF(5, 5), shapes->mapToGlobal(QPointF(5, 5)), QPointF(-1, -1));
+    QApplication::sendEvent(shapes, &enter);
+    ASSERT_TRUE(MarkupButtonStyle::of(shapes)->hovering());
+    shapes->click();
+    settle();
+    QCursor::setPos(canvas()->mapToGlobal(canvas()->rect().center()));
+    bar().menuRows(MarkupToolbar::shapesTitle).at(1)->click();
+    settle();
+    EXPECT_EQ(doc->tool(), EditTool::ellipse);
+    EXPECT_FALSE(MarkupButtonStyle::of(shapes)->hovering());
 
     // The platform closing a popover clears the state.
     bar().moreButton()->click();

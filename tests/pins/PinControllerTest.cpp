@@ -66,12 +66,14 @@ protected:
 
 TEST_F(PinControllerTest, APinGoesOnTheDisplayUnderThePointerWithItsTitleCut)
 {
-    const std::optional<QUuid> id = controller.pin(solidImage(1920, 1080), QString(400, 'T'));
+    // The cut falls on a character of two UTF-16 units: it is kept whole.
+    const std::optional<QUuid> id = controller.pin(solidImage(1920, 1080), QString(299, 'T') + QStringLiteral("🎉") + QString(100, 'T'));
     ASSERT_TRUE(id);
     const PinnedCapture pin = *controller.record(*id);
     EXPECT_EQ(pin.displayID, "2");
     EXPECT_EQ(pin.frame, PinPlacement::fit({1920, 1080}, displays[1].visible));
-    EXPECT_EQ(pin.title.size(), 300);
+    EXPECT_EQ(pin.title, QString(299, 'T') + QStringLiteral("🎉"));
+    EXPECT_EQ(PinStore(directory).load().pins.value(0).title, pin.title) << "stored as shown, without a replacement sign";
     EXPECT_EQ(controller.state.message,
               "Pin saved on this computer. Use Lock to click through; the Pins menu in Vesk’s main menu always lets you unlock it.");
     EXPECT_FALSE(controller.state.error);

@@ -68,7 +68,8 @@ TEST_F(PinMenus, EachPinIsListedWithItsCommandsAndItsLock)
     const QUuid open = pin();
     const QUuid locked = pin();
     for (PinnedCapture& p : controller.state.session.pins) {
-        if (p.id == locked) p.title = QString(80, QLatin1Char('L'));
+        // A character of several code points at the cut stays whole.
+        if (p.id == locked) p.title = QString(59, QLatin1Char('L')) + QStringLiteral("👩‍💻") + QString(20, QLatin1Char('L'));
     }
     controller.setLocked(locked, true);
 
@@ -81,7 +82,7 @@ TEST_F(PinMenus, EachPinIsListedWithItsCommandsAndItsLock)
                                                   {"—", true}}));
     ASSERT_EQ(menu.actions().size(), 7);
     EXPECT_EQ(menu.actions()[5]->text(), "Pinned 1");
-    EXPECT_EQ(menu.actions()[6]->text(), QString(60, QLatin1Char('L')) + " · Locked");
+    EXPECT_EQ(menu.actions()[6]->text(), QString(59, QLatin1Char('L')) + QStringLiteral("👩‍💻 · Locked"));
     EXPECT_EQ(items(*menu.actions()[5]->menu()), (QList<Item>{{"Show pin", true},
                                                              {"Lock & click through", true},
                                                              {"Fit on display", true},

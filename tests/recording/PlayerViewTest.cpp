@@ -126,6 +126,15 @@ TEST_F(PlayerViewing, FullScreenSharesThePlayerAndControlsHideWhilePlaying)
     EXPECT_TRUE(controls->isVisible());
     player.pause();
 
+    // Paused, they stay while the pointer is over the picture and go with it: what they cover shows again.
+    QCoreApplication::sendEvent(&view, &move);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&view, &leave);
+    EXPECT_FALSE(controls->isVisible());
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QCoreApplication::sendEvent(&view, &enter);
+    EXPECT_TRUE(controls->isVisible());
+
     // Full screen is a second view of the same player; Escape closes it and the inline view keeps the player.
     const QList<QToolButton*> buttons = view.findChildren<QToolButton*>();
     buttons.last()->click();

@@ -109,9 +109,18 @@ TEST(RecordingWindowChooser, AClickedRowIsTheChoiceAndTheChooserCloses)
     auto* picker = window->findChild<WindowPicker*>();
     ASSERT_TRUE(picker);
     ASSERT_EQ(picker->rows().size(), 2);
-    QStringList symbols;
-    for (QLabel* label : picker->rows().at(0)->findChildren<QLabel*>()) symbols << label->property("vesk.symbol").toString();
-    EXPECT_TRUE(symbols.contains(QStringLiteral("record.circle")));
+    // Every row leads with a window symbol, not a mark that reads as a chosen option.
+    for (QPushButton* row : picker->rows()) {
+        QStringList symbols;
+        QStringList texts;
+        for (QLabel* label : row->findChildren<QLabel*>()) {
+            symbols << label->property("vesk.symbol").toString();
+            texts << label->text();
+        }
+        EXPECT_EQ(symbols.count(QStringLiteral("macwindow")), 1);
+        EXPECT_TRUE(symbols.contains(QStringLiteral("record.circle")));
+        EXPECT_FALSE(texts.join(QString()).contains(QStringLiteral("▣")));
+    }
     QStringList texts;
     for (QLabel* label : picker->findChildren<QLabel*>()) texts << label->text();
     EXPECT_TRUE(texts.contains(

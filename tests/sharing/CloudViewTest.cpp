@@ -63,6 +63,25 @@ TEST_F(CloudViewTest, AKeyTypedIntoTheMaskedFieldConnectsAndTheFormGivesWayToThe
     EXPECT_EQ(view.credentialField()->echoMode(), QLineEdit::Password);
     EXPECT_FALSE(view.connectButton()->isEnabled());
 
+    // A refused key: the answer stands right under the key and Connect, in the form's own text.
+    view.resize(650, 540);
+    view.show();
+    service.answerJson("GET", QStringLiteral("/v1/account"), R"({"error":"unauthorized","message":"That key is not valid."})", 401, 1);
+    QTest::keyClicks(view.credentialField(), QStringLiteral("wrong"));
+    view.flush();
+    view.connectButton()->click();
+    ASSERT_TRUE(eventually([&] { return !model.loading() && !model.message().isEmpty(); }));
+    view.flush();
+    QCoreApplication::processEvents();
+    const auto top = [&](const QWidget* widget) { return widget->mapTo(&view, QPoint(0, 0)).y(); };
+    const int connectBottom = top(view.connectButton()) + view.connectButton()->height();
+    EXPECT_TRUE(view.statusLabel()->isVisible());
+    EXPECT_EQ(view.statusLabel()->text(), model.message());
+    EXPECT_GE(top(view.statusLabel()), connectBottom);
+    EXPECT_LE(top(view.statusLabel()), connectBottom + 40);
+    EXPECT_EQ(view.statusLabel()->foregroundRole(), QPalette::WindowText);
+    view.credentialField()->clear();
+
     service.answerJson("GET", QStringLiteral("/v1/account"), accountWith(10, 100), 200, 1);
     service.answerJson("GET", QStringLiteral("/v1/captures"), page({}), 200, 1);
     QTest::keyClicks(view.credentialField(), key);
@@ -71,7 +90,7 @@ TEST_F(CloudViewTest, AKeyTypedIntoTheMaskedFieldConnectsAndTheFormGivesWayToThe
     view.connectButton()->click();
     ASSERT_TRUE(eventually([&] { return model.canShare(); }));
     view.flush();
-    EXPECT_EQ(service.requests().first().headers.value("authorization"), "Bearer " + key.toUtf8());
+    EXPECT_EQ(service.requests().at(1).headers.value("authorization"), "Bearer " + key.toUtf8()) << "after the refused key";
     EXPECT_TRUE(view.connectedContent()->isVisibleTo(&view));
     EXPECT_FALSE(view.connectForm()->isVisibleTo(&view));
     EXPECT_TRUE(view.credentialField()->text().isEmpty());
@@ -79,6 +98,10 @@ TEST_F(CloudViewTest, AKeyTypedIntoTheMaskedFieldConnectsAndTheFormGivesWayToThe
     EXPECT_TRUE(view.disconnectButton()->isVisibleTo(&view));
     EXPECT_TRUE(view.capturesPlaceholder()->isVisibleTo(&view));
     EXPECT_EQ(view.capturesPlaceholder()->descriptionLabel()->text(), QStringLiteral("Use Upload & copy link from a capture or the editor."));
+    // Connected, the status goes back to the foot of the window.
+    QCoreApplication::processEvents();
+    EXPECT_GT(top(view.statusLabel()), top(view.capturesPlaceholder()));
+    EXPECT_EQ(view.statusLabel()->foregroundRole(), QPalette::PlaceholderText);
 }
 
 TEST_F(CloudViewTest, TheStorageWarningStartsAtNinetyPercentAndAFullQuotaFillsTheBar)

@@ -11,7 +11,7 @@
 
 namespace vesk::test {
 
-QString savePin(const XvfbSession& x, const QString& title, const QRect& place, int screenHeight, QColor colour)
+QString savePin(const XvfbSession& x, const QString& title, const QRect& place, int screenHeight, QColor colour, bool locked)
 {
     const QString pins = QDir(x.environment().value(QStringLiteral("XDG_DATA_HOME"))).filePath(QStringLiteral("Vesk/Pins"));
     if (!QDir().mkpath(pins)) return {};
@@ -20,6 +20,7 @@ QString savePin(const XvfbSession& x, const QString& title, const QRect& place, 
     pin.title = title;
     pin.width = place.width();
     pin.height = place.height();
+    pin.locked = locked;
     // Pin frames count from the bottom of the screen.
     pin.frame = QRectF(place.x(), screenHeight - place.y() - place.height(), place.width(), place.height());
     PinSession layout;

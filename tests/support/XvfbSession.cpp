@@ -82,6 +82,13 @@ XvfbSession::XvfbSession(QString screen)
 
 XvfbSession::~XvfbSession()
 {
+    if (windowManager_) {
+        windowManager_->terminate();
+        if (!windowManager_->waitForFinished(5000)) {
+            windowManager_->kill();
+            windowManager_->waitForFinished(5000);
+        }
+    }
     if (server_ <= 0) return;
     ::kill(server_, SIGTERM);
     for (int i = 0; i < 500; ++i) {
@@ -137,6 +144,49 @@ std::optional<QString> XvfbSession::waitForWindow(const QString& namePattern, st
                                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), namePattern});
         if (found && !found->trimmed().isEmpty()) return found->trimmed().section(QLatin1Char('\n'), 0, 0);
         QThread::msleep(100);
+    }
+    return std::nullopt;
+}
+
+bool XvfbSession::startWindowManager()
+{
+    windowManager_ = std::make_unique<QProcess>();
+    windowManager_->setProcessEnvironment(environment());
+    windowManager_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    windowManager_->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    if (!windowManager_->waitForStarted(10000)) return false;
+    XcbConnection connection(display_);
+    QElapsedTimer clock;
+    clock.start();
+    // Managing: it names its check window on the root, as window managers do.
+    while (clock.elapsed() < 20000 && windowManager_->state() == QProcess::Running) {
+        if (!connection.property(connection.root(), connection.atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 4).isEmpty()) {
+            return true;
+        }
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+std::optional<int> XvfbSession::stackingIndex(const QString& window) const
+{
+    bool number = false;
+    xcb_window_t id = window.toUInt(&number);
+    if (!number) return std::nullopt;
+    XcbConnection connection(display_);
+    xcb_connection_t* c = connection.get();
+    for (;;) {
+        const XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, id), nullptr));
+        if (!tree) return std::nullopt;
+        if (tree->parent == connection.root()) break;
+        id = tree->parent;
+    }
+    const XcbReply<xcb_query_tree_reply_t> top(xcb_query_tree_reply(c, xcb_query_tree(c, connection.root()), nullptr));
+    if (!top) return std::nullopt;
+    const xcb_window_t* children = xcb_query_tree_children(top.get());
+    const int count = xcb_query_tree_children_length(top.get());
+    for (int index = 0; index < count; ++index) {
+        if (children[index] == id) return index;
     }
     return std::nullopt;
 }

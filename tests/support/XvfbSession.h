@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <sys/types.h>
 
@@ -39,6 +40,14 @@ public:
     // Polls xdotool until a window whose name matches the pattern exists; returns its id.
     std::optional<QString> waitForWindow(const QString& namePattern,
                                          std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
+    // Starts openbox on this display and waits until it manages the screen; false when it did not. It is
+    // stopped with the session.
+    bool startWindowManager();
+
+    // Where the window stands among the screen's top-level windows, counted from the bottom: a managed
+    // window counts by the frame the window manager put around it. None for an unknown window.
+    std::optional<int> stackingIndex(const QString& window) const;
+
     // Starts the real Vesk on this display, with the session's environment unless another is given, its output
     // passed through; false when it did not start.
     bool startVesk(QProcess& vesk, const QStringList& arguments = {}, std::optional<QProcessEnvironment> environment = {}) const;
@@ -62,6 +71,7 @@ public:
 
 private:
     QTemporaryDir home_;
+    std::unique_ptr<QProcess> windowManager_;
     pid_t server_ = -1;
     QString display_;
 };

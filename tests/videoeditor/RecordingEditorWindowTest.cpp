@@ -345,6 +345,35 @@ TEST(RecordingEditorWindow, KeyTableReachesTheEditorFromItsPanels)
     EXPECT_EQ(model.range()->end, 7);
 }
 
+TEST(RecordingEditorWindow, PanelsOpenWholeInsideTheWindowAndTheZoomPanelTakesTheHeightItNeeds)
+{
+    const test::EditorFolder folder(test::fourSeconds());
+    OpenEditor editor(folder);
+    VideoEditorModel& model = *editor.model;
+    model.addZoom();
+    awaitTask(model.waitForPreview());
+    const QRect window = editor.window.geometry();
+    for (const Panel panel : {Panel::zoom, Panel::canvas}) {
+        SCOPED_TRACE(int(panel));
+        editor.view().setShowing(panel, true);
+        Popover* popover = editor.view().popover(panel);
+        ASSERT_TRUE(popover);
+        EXPECT_LE(popover->geometry().right(), window.right()) << "the panel runs past the window's edge";
+        EXPECT_GE(popover->geometry().left(), window.left());
+        editor.view().setShowing(panel, false);
+    }
+
+    // Its content, not the scroll area's usual hint of 24 lines, sets the zoom panel's height, up to 650.
+    editor.view().setShowing(Panel::zoom, true);
+    auto* zoom = editor.view().popover(Panel::zoom)->findChild<RecordingZoomControls*>();
+    ASSERT_TRUE(zoom);
+    const int wanted = std::min(zoom->widget()->sizeHint().height() + 2 * zoom->frameWidth(), 650);
+    EXPECT_GT(wanted, 450);
+    const int room = zoom->screen()->availableGeometry().height();
+    EXPECT_GE(zoom->height(), std::min(wanted, room - 40)) << "the panel scrolls with room to spare";
+    EXPECT_LE(zoom->height(), 650);
+}
+
 TEST(RecordingEditorWindow, ClosingSavesOrLetsTheUserChoose)
 {
     auto alerts = std::make_shared<test::FakeAlerts>();

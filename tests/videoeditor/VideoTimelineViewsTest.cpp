@@ -366,46 +366,50 @@ TEST(VideoTrimControls, ShowsTheSelectionClipsAndSaveStateInTheUsersLocale)
     EXPECT_EQ(controls.clipPicker()->text(), QStringLiteral("2 clips · 8,00 s"));
 }
 
-TEST(VideoTrimControls, TheZoomLaneSitsRightUnderTheFramesAboveTheClipsAndTimes)
+TEST(VideoTrimControls, TheZoomLaneIsARowUnderTheStripWithItsChipsOnTheFramesOfTheirTime)
 {
     const test::EditorFolder folder(timelineSeconds(4));
     const auto model = folder.load();
     int opened = 0;
     VideoTrimControls controls(*model, [&opened] { ++opened; });
-    showTimelineWidget(controls, {900, 460});
+    showTimelineWidget(controls, {903, 460});
     model->seek(2);
     model->split();
-    const RecordingZoomClip zoom = timelineZoom(1, 2);
-    ASSERT_TRUE(model->applyZooms(RecordingZoomTrack{true, {zoom}}));
+    const RecordingZoomClip first = timelineZoom(0, 2);
+    const RecordingZoomClip second = timelineZoom(2.3, 3.7);
+    ASSERT_TRUE(model->applyZooms(RecordingZoomTrack{true, {first, second}}));
     awaitTask(model->waitForPreview());
     controls.refreshNow();
 
     VideoFilmstripView* strip = controls.filmstrip();
     RecordingZoomLane* lane = controls.zoomLane();
     ASSERT_TRUE(strip && lane->isVisible());
-    const auto top = [&](const QWidget* widget) { return widget->mapTo(&controls, QPoint(0, 0)).y(); };
-    const double framesBottom = top(strip) + strip->leadingShade().bottom();
-    EXPECT_GE(top(lane), framesBottom);
-    EXPECT_LE(top(lane), framesBottom + 6) << "the lane stands apart from the frames it belongs to";
-    EXPECT_EQ(lane->width(), strip->width());
-    // The clips and the end times move below the lane instead of under it.
-    ASSERT_EQ(strip->clipButtons().size(), 2);
-    EXPECT_GE(top(strip->clipButtons()[0]), top(lane) + lane->height());
-    for (const QLabel* label : strip->findChildren<QLabel*>()) {
-        EXPECT_GE(top(label), top(strip->clipButtons()[0]) + strip->clipButtons()[0]->height()) << label->text().toStdString();
-        EXPECT_LE(top(label) + label->height(), top(strip) + strip->height());
+    EXPECT_EQ(strip->height(), VideoFilmstripView::stripHeight);
+    const auto at = [&](const QWidget* widget) { return widget->mapTo(&controls, QPoint(0, 0)); };
+    EXPECT_EQ(at(lane).y(), at(strip).y() + strip->height() + 14) << "a row of its own under the whole strip";
+
+    // Each chip covers exactly the pixels of the frames of its time.
+    ASSERT_EQ(lane->chips().size(), 2);
+    for (QToolButton* chip : lane->chips()) {
+        const double start = chip->property("vesk.start").toDouble();
+        const double end = chip->property("vesk.end").toDouble();
+        EXPECT_EQ(at(chip).x(), at(strip).x() + qRound(strip->xOf(start))) << start;
+        EXPECT_EQ(at(chip).x() + chip->width(), at(strip).x() + qRound(strip->xOf(end))) << end;
     }
-    // Where it now stands, the lane's chip still selects its zoom and opens the panel.
-    ASSERT_EQ(lane->chips().size(), 1);
+    EXPECT_EQ(at(lane->lane()).x(), at(strip).x() + VideoFilmstripView::inset);
+    EXPECT_EQ(lane->lane()->width(), qRound(strip->trackWidth()));
+
     QTest::mouseClick(lane->chips()[0], Qt::LeftButton);
-    EXPECT_EQ(model->selectedZoomID(), zoom.id);
+    EXPECT_EQ(model->selectedZoomID(), first.id);
     EXPECT_EQ(opened, 1);
 
-    // Without zooms the strip is its own height again.
+    // Without zooms the lane goes and the strip takes the whole width again.
     ASSERT_TRUE(model->applyZooms(RecordingZoomTrack{true, {}}));
     controls.refreshNow();
+    QCoreApplication::processEvents();
     EXPECT_FALSE(lane->isVisible());
     EXPECT_EQ(strip->height(), VideoFilmstripView::stripHeight);
+    EXPECT_EQ(strip->width(), controls.width() - 2 * 22);
 }
 
 TEST(VideoTrimControls, TimeFieldsCommitOnReturnRestoreOnEscapeAndHoldUndoWhileFocused)

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QWindow>
 
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 namespace vesk::FloatingWindow {
@@ -44,6 +45,15 @@ void showOnAllDesktops(QWindow* window)
                        XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                        reinterpret_cast<const char*>(&message));
     }
+    xcb_flush(x->get());
+}
+
+void announceClickThrough(QWindow* window)
+{
+    XcbConnection* x = x11();
+    if (!x || !window || !window->handle()) return;
+    xcb_shape_rectangles(x->get(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
+                         static_cast<xcb_window_t>(window->winId()), 0, 0, 0, nullptr);
     xcb_flush(x->get());
 }
 

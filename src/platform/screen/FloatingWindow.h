@@ -7,6 +7,12 @@ namespace vesk::FloatingWindow {
 // Asks the window manager to keep the window on every desktop. Does nothing off X11.
 void showOnAllDesktops(QWindow* window);
 
+// Tells the window manager once more that the window takes no clicks (an empty input shape). A window
+// manager learns of a window's input shape only from a change made while it manages the window, so a window
+// mapped click-through would get a frame that catches every click. Call once the window is mapped. Does
+// nothing off X11.
+void announceClickThrough(QWindow* window);
+
 // Whether translucent windows are really see-through (a compositing manager runs). False off X11.
 bool translucent();
 

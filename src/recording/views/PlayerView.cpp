@@ -199,6 +199,23 @@ void PlayerView::mouseMoveEvent(QMouseEvent* event)
     QWidget::mouseMoveEvent(event);
 }
 
+void PlayerView::enterEvent(QEnterEvent* event)
+{
+    showControls();
+    QWidget::enterEvent(event);
+}
+
+void PlayerView::leaveEvent(QEvent* event)
+{
+    // The bar covers the foot of the picture (a camera overlay often sits there): it goes with the pointer,
+    // unless a slider is being dragged.
+    if (!scrubber_->isSliderDown() && !volume_->isSliderDown()) {
+        hideTimer_.stop();
+        bar_->hide();
+    }
+    QWidget::leaveEvent(event);
+}
+
 void PlayerView::showControls()
 {
     bar_->show();

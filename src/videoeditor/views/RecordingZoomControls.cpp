@@ -329,6 +329,13 @@ void RecordingZoomControls::refresh()
     removeFocus_->setEnabled(zoom && zoom->focus.size() >= 2);
 }
 
+QSize RecordingZoomControls::sizeHint() const
+{
+    // The scroll area's own hint stops at 24 lines of text, far short of the panel's limit.
+    const int frame = 2 * frameWidth();
+    return {width(), std::min(content_->sizeHint().height() + frame, maximumHeight())};
+}
+
 void RecordingZoomControls::showEvent(QShowEvent* event)
 {
     QScrollArea::showEvent(event);

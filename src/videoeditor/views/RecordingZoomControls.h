@@ -46,6 +46,9 @@ public:
     const QImage& preview() const { return preview_; }
     bool previewFailed() const { return previewFailed_; }
 
+    // As tall as the content up to the 650-point limit; only a taller content scrolls.
+    QSize sizeHint() const override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;

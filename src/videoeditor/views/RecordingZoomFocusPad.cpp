@@ -142,11 +142,14 @@ void RecordingZoomFocusPad::paintEvent(QPaintEvent*)
         painter.drawImage(frame, image_);
     }
     const QRectF view = viewport(frame, focus_, scale_);
-    QPainterPath dimming;
-    dimming.setFillRule(Qt::OddEvenFill);
-    dimming.addRect(frame);
-    dimming.addRect(view);
-    painter.fillPath(dimming, QColor(0, 0, 0, 89));
+    // Only a frame is dimmed outside the view; without one the pad's own text stands on the plain pad.
+    if (!image_.isNull()) {
+        QPainterPath dimming;
+        dimming.setFillRule(Qt::OddEvenFill);
+        dimming.addRect(frame);
+        dimming.addRect(view);
+        painter.fillPath(dimming, QColor(0, 0, 0, 89));
+    }
 
     // Stroked inside the viewport's bounds.
     QPen outline(accent, 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);

@@ -52,8 +52,16 @@ RecordingZoomLane::RecordingZoomLane(VideoEditorModel& model, std::function<void
 
 QRectF RecordingZoomLane::chipRect(double laneWidth, double duration, double start, double end)
 {
-    const double width = std::max(laneWidth * (end - start) / duration, minimumChipWidth);
-    return {laneWidth * start / duration, (laneHeight - chipHeight) / 2, width, chipHeight};
+    // Both ends are placed the way a timeline places a time, so a chip's edges fall on the same pixels as
+    // the frames of its times.
+    const double x = laneWidth * start / duration;
+    const double width = std::max(laneWidth * end / duration - x, minimumChipWidth);
+    return {x, (laneHeight - chipHeight) / 2, width, chipHeight};
+}
+
+int RecordingZoomLane::laneLeft() const
+{
+    return button_->sizeHint().width() + laneSpacing;
 }
 
 QString RecordingZoomLane::factorText(double scale)
@@ -111,8 +119,8 @@ void RecordingZoomLane::place()
 {
     const int buttonWidth = button_->sizeHint().width();
     button_->setGeometry(0, (laneHeight - button_->sizeHint().height()) / 2, buttonWidth, button_->sizeHint().height());
-    const int left = buttonWidth + laneSpacing;
-    lane_->setGeometry(left, 0, std::max(width() - left, 0), laneHeight);
+    const int left = laneLeft();
+    lane_->setGeometry(left, 0, std::max(contentsRect().right() + 1 - left, 0), laneHeight);
 
     const std::optional<VideoTrimRange>& range = model_.range();
     const double duration = range ? range->duration() : 0;
@@ -122,7 +130,9 @@ void RecordingZoomLane::place()
     for (QToolButton* chip : std::as_const(chips_)) {
         const QRectF rect = chipRect(lane_->width(), duration, chip->property("vesk.start").toDouble(),
                                      chip->property("vesk.end").toDouble());
-        chip->setGeometry(rect.toRect());
+        const int x = qRound(rect.left());
+        chip->setGeometry(x, qRound(rect.top()), std::max(qRound(rect.right()) - x, int(minimumChipWidth)),
+                          qRound(rect.height()));
         chip->setText(rect.width() > textlessWidth ? factorText(chip->property("vesk.scale").toDouble()) : QString());
         const bool chosen = selected && *selected == chip->property("vesk.zoom").toUuid();
         chip->setProperty("vesk.selected", chosen);

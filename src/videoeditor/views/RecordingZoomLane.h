@@ -14,7 +14,8 @@ class VideoEditorModel;
 
 // The "Zooms" lane under the filmstrip: every zoom as a chip at its place on the edited timeline, the
 // selected one marked. A chip selects its zoom (the playhead goes to where it has eased in) and opens the
-// zoom panel; the "Zooms" button only opens the panel. Drawn faded while zooms are switched off.
+// zoom panel; the "Zooms" button only opens the panel. Drawn faded while zooms are switched off. The lane
+// ends at the widget's right contents margin, so a parent can line it up with a timeline above it.
 class RecordingZoomLane : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +32,8 @@ public:
 
     // A chip's rectangle in a lane `laneWidth` wide over a timeline of `duration` seconds.
     static QRectF chipRect(double laneWidth, double duration, double start, double end);
+    // Where the lane starts: after the "Zooms" button and the gap.
+    int laneLeft() const;
     // A zoom factor as the chips show it, "2.0×" in the user's locale.
     static QString factorText(double scale);
 

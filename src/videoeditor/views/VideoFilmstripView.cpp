@@ -28,10 +28,6 @@ constexpr double handleHeight = 70;
 constexpr double clipTop = 74;
 constexpr double clipHeight = 19;
 constexpr double labelTop = 99;
-// The lane's top: just under the selection frame, so it reads as part of the frames above it.
-constexpr int laneTop = 68;
-// Between the lane and the clip row, as between the handles and the clip row.
-constexpr int laneGap = 4;
 
 // A quotient that is not a number counts as 0.
 double finiteOrZero(double value)
@@ -133,16 +129,6 @@ void VideoFilmstripView::refresh()
     rebuildClips();
     place();
     update();
-}
-
-void VideoFilmstripView::setLane(QWidget* lane)
-{
-    lane_ = lane;
-    lane_->setParent(this);
-    // The handles' boxes reach 2 points into the lane and keep their whole hit area.
-    lane_->stackUnder(startHandle_);
-    lane_->installEventFilter(this);
-    place();
 }
 
 double VideoFilmstripView::trackWidth() const
@@ -270,18 +256,12 @@ void VideoFilmstripView::styleClips()
 
 void VideoFilmstripView::place()
 {
-    const bool laneShown = lane_ && lane_->isVisibleTo(this);
-    // How far the lane pushes the clips and the times down.
-    const int shift = laneShown ? laneTop + lane_->height() + laneGap - int(clipTop) : 0;
-    if (height() != stripHeight + shift) setFixedHeight(stripHeight + shift);
-    if (laneShown) lane_->setGeometry(0, laneTop, width(), lane_->height());
-
     const double w = trackWidth();
     seekSurface_->setGeometry(QRectF(inset, 0, w, 66).toRect());
     startHandle_->setGeometry(QRectF(xOf(range_.start) - handleBox / 2, 0, handleBox, handleHeight).toRect());
     endHandle_->setGeometry(QRectF(xOf(range_.end) - handleBox / 2, 0, handleBox, handleHeight).toRect());
 
-    const QRect row = QRectF(inset, clipTop + shift, w, clipHeight).toRect();
+    const QRect row = QRectF(inset, clipTop, w, clipHeight).toRect();
     clipRow_->setGeometry(row);
     clipRow_->setMask(QRegion(roundedPath(QRectF(0, 0, row.width(), row.height()), 4).toFillPolygon().toPolygon()));
     double total = 0;
@@ -299,7 +279,7 @@ void VideoFilmstripView::place()
         clipButtons_[i]->setGeometry(qRound(left), 0, qRound(right) - qRound(left), qRound(clipHeight));
     }
 
-    const int labelY = int(labelTop) + shift;
+    const int labelY = int(labelTop);
     const int labelHeight = stripHeight - int(labelTop);
     startLabel_->setGeometry(inset, labelY, std::max(width() - 2 * inset, 1), labelHeight);
     endLabel_->setGeometry(inset, labelY, std::max(width() - 2 * inset, 1), labelHeight);
@@ -319,12 +299,6 @@ void VideoFilmstripView::changeEvent(QEvent* event)
         styleClips();
     }
     QWidget::changeEvent(event);
-}
-
-bool VideoFilmstripView::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == lane_ && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) place();
-    return QWidget::eventFilter(watched, event);
 }
 
 void VideoFilmstripView::paintFrames(QPainter& painter, const QRectF& row) const

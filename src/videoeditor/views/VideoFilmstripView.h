@@ -20,8 +20,7 @@ class VideoEditorModel;
 // The timeline of the recording editor: the filmstrip frames with the trim selection over them, two trim
 // handles, the playhead (click or drag anywhere on the strip to move it), one button per kept clip and the
 // timeline's end times. Every input ends in a model operation; the only state kept here is the handle drag
-// under way. Disabled, it keeps drawing and takes no input. A lane handed to it (the zooms) sits right under
-// the frames, above the clips and the times, and the strip grows by its height while it is shown.
+// under way. Disabled, it keeps drawing and takes no input.
 class VideoFilmstripView : public QWidget {
     Q_OBJECT
 public:
@@ -35,8 +34,6 @@ public:
     const VideoTrimRange& range() const { return range_; }
     // Shows the model's current frames, playhead and clips.
     void refresh();
-    // Takes `lane` in under the frames, as a child of the strip; once.
-    void setLane(QWidget* lane);
 
     // The width standing for the timeline: the strip less its insets, never below 1.
     double trackWidth() const;
@@ -59,7 +56,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     TimelineGestureArea* makeHandle(bool start);
@@ -85,7 +81,6 @@ private:
     QList<QToolButton*> clipButtons_;
     QLabel* startLabel_;
     QLabel* endLabel_;
-    QWidget* lane_ = nullptr;
 };
 
 } // namespace vesk

@@ -27,6 +27,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace vesk {
@@ -70,7 +71,8 @@ VideoTrimControls::VideoTrimControls(VideoEditorModel& model, std::function<void
     layout->addWidget(buildTimeline());
     zoomLane_ = new RecordingZoomLane(model_, [this] { openZoom_(); }, this);
     zoomLane_->setObjectName(QStringLiteral("zoomLane"));
-    // Under the placeholder until the filmstrip takes it in under its frames.
+    // The lane ends where the frames end; `refresh` starts the timeline where the lane starts.
+    zoomLane_->setContentsMargins(0, 0, VideoFilmstripView::inset, 0);
     layout->addWidget(zoomLane_);
     layout->addWidget(buildRangeRow());
     QFrame* divider = Divider::make(Qt::Horizontal, this);
@@ -338,8 +340,9 @@ void VideoTrimControls::refresh()
     remove_->setEnabled(model_.selectedSegment() && edits && edits->segments.size() >= 2);
     refreshClipPicker();
 
+    const bool zooms = !model_.zooms().clips.isEmpty();
+    setShown(zoomLane_, zooms);
     refreshTimeline();
-    setShown(zoomLane_, !model_.zooms().clips.isEmpty());
 
     // Range row.
     rangeRow_->setEnabled(range && !exporting);
@@ -360,8 +363,6 @@ void VideoTrimControls::refreshTimeline()
             filmstrip_ = new VideoFilmstripView(model_, *range, timeline_);
             filmstrip_->setObjectName(QStringLiteral("filmstrip"));
             timeline_->layout()->addWidget(filmstrip_);
-            // A timeline, once loaded, stays: the lane moves in under its frames for good.
-            filmstrip_->setLane(zoomLane_);
         } else {
             filmstrip_->setRange(*range);
         }
@@ -369,6 +370,10 @@ void VideoTrimControls::refreshTimeline()
     }
     if (filmstrip_) setShown(filmstrip_, range.has_value());
     setShown(placeholder_, !range);
+    // With the lane under it, the timeline's track starts where the lane does: a chip stands under the
+    // frames of its time.
+    const int indent = zoomLane_->isVisibleTo(this) ? std::max(zoomLane_->laneLeft() - VideoFilmstripView::inset, 0) : 0;
+    if (timeline_->layout()->contentsMargins().left() != indent) timeline_->layout()->setContentsMargins(indent, 0, 0, 0);
     const bool loading = model_.loading();
     setShown(spinner_, loading);
     setLabelText(placeholderLabel_, loading ? tr("Loading timeline…") : tr("Timeline unavailable"));
