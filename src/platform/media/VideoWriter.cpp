@@ -2,6 +2,8 @@
 
 #include "platform/PlatformError.h"
 #include "platform/media/Av.h"
+#include "platform/media/OutputFile.h"
+#include "platform/media/Remuxer.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -10,18 +12,11 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QUuid>
-
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace vesk::media {
 
@@ -72,7 +67,8 @@ struct VideoWriter::State {
 
     Settings settings;
     QString target;
-    QString temporary;
+    std::optional<OutputFile> file;
+    std::vector<Time> writtenUntil; // by stream: where what was written ends
     AVFormatContext* output = nullptr;
     bool opened = false;
     bool finished = false;
@@ -124,12 +120,15 @@ struct VideoWriter::State {
             if (opened) avio_closep(&output->pb);
             avformat_free_context(output);
         }
-        if (!finished && !temporary.isEmpty()) QFile::remove(temporary);
     }
 
     void write(AVPacket* packet, AVStream* stream)
     {
         packet->stream_index = stream->index;
+        // A fragmented movie keeps no edit list for where a track ends: its regular form cuts it there.
+        Time& until = writtenUntil[size_t(stream->index)];
+        const Time end = av::toTime(packet->pts + packet->duration, stream->time_base);
+        if (!until.isNumeric() || end > until) until = end;
         av::check(av_interleaved_write_frame(output, packet), QStringLiteral("write the video %1").arg(target));
     }
 
@@ -240,11 +239,8 @@ VideoWriter::VideoWriter(const QString& target, const Settings& settings)
         || (!settings.audioSources.empty() && int(settings.audioSources.size()) != settings.audioTracks)) {
         throw PlatformError(QStringLiteral("Could not write the video %1: its size or frame rate is invalid.").arg(target));
     }
-    const QFileInfo info(target);
     const char* extension = settings.container == Container::Mp4 ? "mp4" : "mov";
-    s.temporary = QDir(info.absolutePath())
-                      .filePath(QStringLiteral(".vesk-write-%1.%2")
-                                    .arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), QLatin1String(extension)));
+    const bool fragmented = settings.fragmented && settings.container == Container::Mp4;
 
     av_log_set_level(AV_LOG_QUIET);
     av::check(avformat_alloc_output_context2(&s.output, nullptr, extension, nullptr),
@@ -253,20 +249,26 @@ VideoWriter::VideoWriter(const QString& target, const Settings& settings)
     if (hasVideo) openVideo(s);
     openAudio(s);
 
-    // New files are private to the user, like everything else Vesk writes.
-    const QByteArray path = QFile::encodeName(s.temporary);
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) throw PlatformError::fromErrno(errno, QStringLiteral("create the video %1").arg(target));
-    ::close(fd);
-    const QByteArray url = "file:" + path;
+    s.file.emplace(target, QLatin1String(extension), QStringLiteral("the video"), fragmented);
+    const QByteArray url = s.file->url();
     // The muxer reopens the file by its URL to move the index to the front.
     s.output->url = av_strdup(url.constData());
     av::check(avio_open(&s.output->pb, url.constData(), AVIO_FLAG_WRITE), QStringLiteral("create the video %1").arg(target));
     s.opened = true;
     AVDictionary* options = nullptr;
-    if (settings.container == Container::Mp4 && settings.fastStart) av_dict_set(&options, "movflags", "+faststart", 0);
+    if (fragmented) {
+        // The index is written once every track has its first packets, so sound that starts late keeps its
+        // offset; then a fragment every second.
+        av_dict_set(&options, "movflags", "+frag_keyframe+delay_moov+default_base_moof", 0);
+        av_dict_set(&options, "frag_duration", "1000000", 0);
+        // Each fragment reaches the file when it is complete, however small.
+        s.output->flags |= AVFMT_FLAG_FLUSH_PACKETS;
+    } else if (settings.container == Container::Mp4 && settings.fastStart) {
+        av_dict_set(&options, "movflags", "+faststart", 0);
+    }
     // Edit lists on a fine timescale keep sound that starts late at its exact offset.
     av_dict_set(&options, "movie_timescale", "60000", 0);
+    s.writtenUntil.assign(s.output->nb_streams, Time::invalid());
     const int header = avformat_write_header(s.output, &options);
     av_dict_free(&options);
     av::check(header, QStringLiteral("write the video %1").arg(target));
@@ -538,14 +540,12 @@ void VideoWriter::finish(const Time& end)
     av::check(av_write_trailer(s.output), QStringLiteral("finish the video %1").arg(s.target));
     av::check(avio_closep(&s.output->pb), QStringLiteral("finish the video %1").arg(s.target));
     s.opened = false;
-    const QByteArray from = QFile::encodeName(s.temporary);
-    const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-    if (::rename(from.constData(), QFile::encodeName(s.target).constData()) != 0) {
-        throw PlatformError::fromErrno(errno, QStringLiteral("move the video into place at %1").arg(s.target));
+    if (s.settings.fragmented && s.settings.container == Container::Mp4) {
+        // The fragments go once the regular movie is in place: a crash in between leaves both, never neither.
+        Remuxer::remux(s.file->path(), s.target, {.cutOff = false, .fastStart = s.settings.fastStart, .ends = s.writtenUntil});
+        s.file.reset();
+    } else {
+        s.file->commit();
     }
     s.finished = true;
 }
