@@ -8,8 +8,8 @@ QString decodeErrors(const QString& path)
 {
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
-                                            QStringLiteral("-i"), path, QStringLiteral("-f"), QStringLiteral("null"),
-                                            QStringLiteral("-")});
+                                            QStringLiteral("-i"), path, QStringLiteral("-enc_time_base"), QStringLiteral("-1"),
+                                            QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
     if (!ffmpeg.waitForFinished(120000)) {
         ffmpeg.kill();
         ffmpeg.waitForFinished();

@@ -65,14 +65,21 @@ XvfbSession::XvfbSession(QString screen)
 
 XvfbSession::~XvfbSession()
 {
+    stop();
+}
+
+void XvfbSession::stop()
+{
     if (server_ <= 0) return;
-    ::kill(server_, SIGTERM);
+    const pid_t server = server_;
+    server_ = -1;
+    ::kill(server, SIGTERM);
     for (int i = 0; i < 500; ++i) {
-        if (::waitpid(server_, nullptr, WNOHANG) == server_) return;
+        if (::waitpid(server, nullptr, WNOHANG) == server) return;
         QThread::msleep(10);
     }
-    ::kill(server_, SIGKILL);
-    ::waitpid(server_, nullptr, 0);
+    ::kill(server, SIGKILL);
+    ::waitpid(server, nullptr, 0);
 }
 
 QProcessEnvironment XvfbSession::environment() const
