@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sched.h>
 
 namespace recorder_app_test {
@@ -493,41 +495,36 @@ protected:
         EXPECT_TRUE(shows(on, QStringLiteral("of a recording that ended unexpectedly")));
         EXPECT_TRUE(waitUntil([&] { return workFolders().isEmpty(); })) << workFolders().join(QLatin1Char(' ')).toStdString();
     }
+
+    // Records for a few seconds, lets `crash` end Vesk there, starts it again on another display and checks
+    // what it made of the take.
+    void recordCrashAndRestart(const std::function<void()>& crash)
+    {
+        QElapsedTimer clock;
+        startRecording(clock);
+        if (HasFatalFailure()) return;
+        QThread::msleep(4000);
+        crash();
+        const double recorded = clock.elapsed() / 1000.0;
+        ASSERT_TRUE(vesk.waitForFinished(30000)) << "Vesk did not end";
+        ASSERT_EQ(workFolders().size(), 1);
+
+        XvfbSession next{QStringLiteral("1280x1024x24")};
+        ASSERT_TRUE(next.isRunning());
+        restart(next);
+        if (HasFatalFailure()) return;
+        expectRecovered(next, recorded);
+    }
 };
 
 TEST_F(RecorderAppCrash, AKilledTakeIsInTheLibraryAfterTheNextStart)
 {
-    QElapsedTimer clock;
-    startRecording(clock);
-    if (HasFatalFailure()) return;
-    QThread::msleep(4000);
-    vesk.kill();
-    const double recorded = clock.elapsed() / 1000.0;
-    ASSERT_TRUE(vesk.waitForFinished(10000));
-    ASSERT_EQ(workFolders().size(), 1);
-
-    XvfbSession next{QStringLiteral("1280x1024x24")};
-    ASSERT_TRUE(next.isRunning());
-    restart(next);
-    if (HasFatalFailure()) return;
-    expectRecovered(next, recorded);
+    recordCrashAndRestart([&] { vesk.kill(); });
 }
 
 TEST_F(RecorderAppCrash, ATakeWhoseXServerWentAwayIsInTheLibraryAfterTheNextStart)
 {
-    QElapsedTimer clock;
-    startRecording(clock);
-    if (HasFatalFailure()) return;
-    QThread::msleep(4000);
-    x.stop();
-    const double recorded = clock.elapsed() / 1000.0;
-    ASSERT_TRUE(vesk.waitForFinished(30000)) << "Vesk did not end with its X server";
-
-    XvfbSession next{QStringLiteral("1280x1024x24")};
-    ASSERT_TRUE(next.isRunning());
-    restart(next);
-    if (HasFatalFailure()) return;
-    expectRecovered(next, recorded);
+    recordCrashAndRestart([&] { x.stop(); });
 }
 
 } // namespace recorder_app_test
