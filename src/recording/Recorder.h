@@ -122,6 +122,7 @@ public:
                                       Audio audio, const AppModel& model);
     // 15, 30 or 60 as set, else 30.
     static int frameRate(int setting);
+
     static QString cancelledSentence();
 
 Q_SIGNALS:

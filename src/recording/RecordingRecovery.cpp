@@ -66,7 +66,7 @@ RecordingRecovery::Found RecordingRecovery::recover(const QString& folder)
                 pieces.push_back({entry.filePath(), entry.lastModified()});
             } else {
                 const QString recovered = newVideoIn(folder, "recovered-");
-                media::Remuxer::remux(entry.filePath(), recovered, {.cutOff = true});
+                media::Remuxer::remux(entry.filePath(), recovered);
                 RecordingAssembly::checkPlayable(recovered);
                 pieces.push_back({recovered, entry.lastModified()});
             }

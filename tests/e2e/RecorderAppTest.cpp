@@ -483,8 +483,9 @@ protected:
         const QString video = QDir(x.libraryFolder()).filePath(items[0].filename);
         const double kept = media::Asset::probe(video).duration().seconds();
         std::printf("recorded %.2f s before the crash, %.2f s recovered\n", recorded, kept);
-        // Written in fragments of a second: at most the last one is lost.
-        EXPECT_GE(kept, recorded - 1.5);
+        // Written in fragments of a second, each once the sound of its stretch has come (the sound server hands
+        // it over up to a second late): at most those two seconds are lost.
+        EXPECT_GE(kept, recorded - 2.5);
         EXPECT_LE(kept, recorded + 0.5);
         EXPECT_EQ(test::decodeErrors(video).toStdString(), "");
         media::FrameSource frames(media::Asset::probe(video));
@@ -504,8 +505,8 @@ protected:
         startRecording(clock);
         if (HasFatalFailure()) return;
         QThread::msleep(4000);
-        crash();
         const double recorded = clock.elapsed() / 1000.0;
+        crash();
         ASSERT_TRUE(vesk.waitForFinished(30000)) << "Vesk did not end";
         ASSERT_EQ(workFolders().size(), 1);
 

@@ -1,5 +1,5 @@
-// What the media writers leave when the process dies mid-write: a recording's fragmented movie stays playable up
-// to the cut and becomes a regular movie when finished; any other file being written leaves nothing visible.
+// What the media writers leave when the process dies mid-write: a recording's fragmented copy stays playable up to
+// the cut and goes when the movie is finished; any other file being written leaves nothing visible.
 #include "platform/PlatformError.h"
 #include "platform/media/Asset.h"
 #include "platform/media/FrameSource.h"
@@ -37,7 +37,7 @@ protected:
     }
 };
 
-TEST_F(MediaCrashSafety, AFragmentedMovieFinishesAsTheRegularOneWouldBe)
+TEST_F(MediaCrashSafety, ACrashSafeMovieFinishesAsTheRegularOneWouldBe)
 {
     MediaFixture fixture;
     fixture.frames = 75;
@@ -59,7 +59,7 @@ TEST_F(MediaCrashSafety, AFragmentedMovieFinishesAsTheRegularOneWouldBe)
             writer.addAudio(int(track), Time::fromSeconds(tone.start, 48000),
                             std::vector<float>(size_t(tone.duration * 48000) * 2, 0.25f));
         }
-        // While writing, the fragments are there under a hidden name, and nothing at the target.
+        // While writing, the fragmented copy is there under a hidden name, and nothing at the target.
         EXPECT_FALSE(QFile::exists(path("fragmented.mp4")));
         EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral(".vesk-write-*.mp4")}, QDir::Files | QDir::Hidden).size(), 1);
         writer.finish();
@@ -99,7 +99,7 @@ TEST_F(MediaCrashSafety, WhatAKilledRecordingWroteIsPlayableUpToTheCut)
     for (const char* name : {"killed.mp4", "cut.mp4"}) {
         SCOPED_TRACE(name);
         const QString recovered = dir.filePath(QStringLiteral("recovered-") + QLatin1String(name));
-        EXPECT_GT(Remuxer::remux(path(name), recovered, {.cutOff = true}), 0);
+        EXPECT_GT(Remuxer::remux(path(name), recovered), 0);
         const Asset asset = Asset::probe(recovered);
         // A fragment a second: at most the last second and a bit is lost.
         EXPECT_GE(asset.videoTrack()->range.duration.seconds(), 3.5);
@@ -121,7 +121,7 @@ TEST_F(MediaCrashSafety, AFileWithNothingPlayableIsRefusedAndLeavesNothing)
     ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
     empty.close();
     for (const char* name : {"early.mp4", "empty.mp4"}) {
-        EXPECT_THROW(Remuxer::remux(path(name), path("out.mp4"), {.cutOff = true}), PlatformError) << name;
+        EXPECT_THROW(Remuxer::remux(path(name), path("out.mp4")), PlatformError) << name;
     }
     EXPECT_EQ(files(), (QStringList{QStringLiteral("early.mp4"), QStringLiteral("empty.mp4")}));
 }

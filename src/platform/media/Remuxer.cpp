@@ -23,7 +23,7 @@ struct OutputContext {
 
 } // namespace
 
-qint64 Remuxer::remux(const QString& input, const QString& target, Options options)
+qint64 Remuxer::remux(const QString& input, const QString& target)
 {
     const av::Input in = av::openInput(input);
     const QString writing = QStringLiteral("write the video %1").arg(target);
@@ -57,11 +57,8 @@ qint64 Remuxer::remux(const QString& input, const QString& target, Options optio
 
     OutputFile file(target, QStringLiteral("mp4"), QStringLiteral("the video"));
     const QByteArray url = file.url();
-    // The muxer reopens the file by its name to move the index to the front.
-    out.context->url = av_strdup(url.constData());
     av::check(avio_open(&out.context->pb, url.constData(), AVIO_FLAG_WRITE), writing);
     AVDictionary* muxing = nullptr;
-    if (options.fastStart) av_dict_set(&muxing, "movflags", "+faststart", 0);
     // Edit lists on a fine timescale keep sound that starts late at its exact offset.
     av_dict_set(&muxing, "movie_timescale", "60000", 0);
     const int header = avformat_write_header(out.context, &muxing);
@@ -71,28 +68,17 @@ qint64 Remuxer::remux(const QString& input, const QString& target, Options optio
     qint64 pictures = 0;
     const av::Packet packet = av::packet();
     for (;;) {
-        const int read = av_read_frame(in.get(), packet.get());
-        if (read == AVERROR_EOF) break;
-        if (read < 0 && options.cutOff) break;
-        av::check(read, QStringLiteral("read the video %1").arg(input));
+        // The end of what was written, or a cut through it.
+        if (av_read_frame(in.get(), packet.get()) < 0) break;
         // A packet the cut went through holds only its first bytes.
-        if ((packet->flags & AV_PKT_FLAG_CORRUPT) && options.cutOff) break;
+        if (packet->flags & AV_PKT_FLAG_CORRUPT) break;
         AVStream* to = routes[size_t(packet->stream_index)];
         if (!to) {
             av_packet_unref(packet.get());
             continue;
         }
-        const AVRational base = in->streams[packet->stream_index]->time_base;
-        const Time end = size_t(packet->stream_index) < options.ends.size() ? options.ends[size_t(packet->stream_index)] : Time::invalid();
-        if (end.isNumeric()) {
-            const Time pts = av::toTime(packet->pts, base);
-            if (!pts.isNumeric() || pts >= end) {
-                av_packet_unref(packet.get());
-                continue;
-            }
-            packet->duration = std::min(packet->duration, av::fromTime(end - pts, base));
-        }
         if (to->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) ++pictures;
+        const AVRational base = in->streams[packet->stream_index]->time_base;
         av_packet_rescale_ts(packet.get(), base, to->time_base);
         packet->stream_index = to->index;
         packet->pos = -1;

@@ -3,7 +3,6 @@
 #include "platform/PlatformError.h"
 #include "platform/media/Av.h"
 #include "platform/media/OutputFile.h"
-#include "platform/media/Remuxer.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -68,9 +67,11 @@ struct VideoWriter::State {
     Settings settings;
     QString target;
     std::optional<OutputFile> file;
-    std::vector<Time> writtenUntil; // by stream: where what was written ends
     AVFormatContext* output = nullptr;
     bool opened = false;
+    // The fragmented copy of a crash-safe movie, and where it is written.
+    std::optional<OutputFile> fragmentFile;
+    AVFormatContext* fragments = nullptr;
     bool finished = false;
 
     av::Codec video;
@@ -120,15 +121,21 @@ struct VideoWriter::State {
             if (opened) avio_closep(&output->pb);
             avformat_free_context(output);
         }
+        if (fragments) {
+            if (fragments->pb) avio_closep(&fragments->pb);
+            avformat_free_context(fragments);
+        }
     }
 
     void write(AVPacket* packet, AVStream* stream)
     {
         packet->stream_index = stream->index;
-        // A fragmented movie keeps no edit list for where a track ends: its regular form cuts it there.
-        Time& until = writtenUntil[size_t(stream->index)];
-        const Time end = av::toTime(packet->pts + packet->duration, stream->time_base);
-        if (!until.isNumeric() || end > until) until = end;
+        if (fragments) {
+            const av::Packet copy = av::packet();
+            av::check(av_packet_ref(copy.get(), packet), QStringLiteral("write the video %1").arg(target));
+            av_packet_rescale_ts(copy.get(), stream->time_base, fragments->streams[stream->index]->time_base);
+            av::check(av_interleaved_write_frame(fragments, copy.get()), QStringLiteral("write the video %1").arg(target));
+        }
         av::check(av_interleaved_write_frame(output, packet), QStringLiteral("write the video %1").arg(target));
     }
 
@@ -248,27 +255,18 @@ VideoWriter::VideoWriter(const QString& target, const Settings& settings)
 
     if (hasVideo) openVideo(s);
     openAudio(s);
+    if (fragmented) openFragments(s);
 
-    s.file.emplace(target, QLatin1String(extension), QStringLiteral("the video"), fragmented);
+    s.file.emplace(target, QLatin1String(extension), QStringLiteral("the video"));
     const QByteArray url = s.file->url();
     // The muxer reopens the file by its URL to move the index to the front.
     s.output->url = av_strdup(url.constData());
     av::check(avio_open(&s.output->pb, url.constData(), AVIO_FLAG_WRITE), QStringLiteral("create the video %1").arg(target));
     s.opened = true;
     AVDictionary* options = nullptr;
-    if (fragmented) {
-        // The index is written once every track has its first packets, so sound that starts late keeps its
-        // offset; then a fragment every second.
-        av_dict_set(&options, "movflags", "+frag_keyframe+delay_moov+default_base_moof", 0);
-        av_dict_set(&options, "frag_duration", "1000000", 0);
-        // Each fragment reaches the file when it is complete, however small.
-        s.output->flags |= AVFMT_FLAG_FLUSH_PACKETS;
-    } else if (settings.container == Container::Mp4 && settings.fastStart) {
-        av_dict_set(&options, "movflags", "+faststart", 0);
-    }
+    if (settings.container == Container::Mp4 && settings.fastStart) av_dict_set(&options, "movflags", "+faststart", 0);
     // Edit lists on a fine timescale keep sound that starts late at its exact offset.
     av_dict_set(&options, "movie_timescale", "60000", 0);
-    s.writtenUntil.assign(s.output->nb_streams, Time::invalid());
     const int header = avformat_write_header(s.output, &options);
     av_dict_free(&options);
     av::check(header, QStringLiteral("write the video %1").arg(target));
@@ -314,6 +312,39 @@ void VideoWriter::openVideo(State& s)
         av_display_rotation_set(matrix, settings.rotation);
     }
 
+}
+
+void VideoWriter::openFragments(State& s)
+{
+    const QString& target = s.target;
+    av::check(avformat_alloc_output_context2(&s.fragments, nullptr, "mp4", nullptr), QStringLiteral("write the video %1").arg(target));
+    for (unsigned i = 0; i < s.output->nb_streams; ++i) {
+        const AVStream* from = s.output->streams[i];
+        AVStream* to = avformat_new_stream(s.fragments, nullptr);
+        if (!to) av::fail(AVERROR(ENOMEM), QStringLiteral("write the video %1").arg(target));
+        av::check(avcodec_parameters_copy(to->codecpar, from->codecpar), QStringLiteral("write the video %1").arg(target));
+        to->time_base = from->time_base;
+        to->avg_frame_rate = from->avg_frame_rate;
+        size_t matrixSize = 0;
+        if (const uint8_t* matrix = av_stream_get_side_data(from, AV_PKT_DATA_DISPLAYMATRIX, &matrixSize)) {
+            uint8_t* copy = av_stream_new_side_data(to, AV_PKT_DATA_DISPLAYMATRIX, matrixSize);
+            if (!copy) av::fail(AVERROR(ENOMEM), QStringLiteral("write the video %1").arg(target));
+            std::copy(matrix, matrix + matrixSize, copy);
+        }
+    }
+    s.fragmentFile.emplace(target, QStringLiteral("mp4"), QStringLiteral("the video"), true);
+    const QByteArray url = s.fragmentFile->url();
+    av::check(avio_open(&s.fragments->pb, url.constData(), AVIO_FLAG_WRITE), QStringLiteral("create the video %1").arg(target));
+    AVDictionary* options = nullptr;
+    // The index is written once every track has its first packets, so sound that starts late keeps its offset;
+    // then a fragment every second, each on the disk as soon as it is complete.
+    av_dict_set(&options, "movflags", "+frag_keyframe+delay_moov+default_base_moof", 0);
+    av_dict_set(&options, "frag_duration", "1000000", 0);
+    av_dict_set(&options, "movie_timescale", "60000", 0);
+    s.fragments->flags |= AVFMT_FLAG_FLUSH_PACKETS;
+    const int header = avformat_write_header(s.fragments, &options);
+    av_dict_free(&options);
+    av::check(header, QStringLiteral("write the video %1").arg(target));
 }
 
 void VideoWriter::openAudio(State& s)
@@ -540,12 +571,11 @@ void VideoWriter::finish(const Time& end)
     av::check(av_write_trailer(s.output), QStringLiteral("finish the video %1").arg(s.target));
     av::check(avio_closep(&s.output->pb), QStringLiteral("finish the video %1").arg(s.target));
     s.opened = false;
-    if (s.settings.fragmented && s.settings.container == Container::Mp4) {
-        // The fragments go once the regular movie is in place: a crash in between leaves both, never neither.
-        Remuxer::remux(s.file->path(), s.target, {.cutOff = false, .fastStart = s.settings.fastStart, .ends = s.writtenUntil});
-        s.file.reset();
-    } else {
-        s.file->commit();
+    s.file->commit();
+    // The fragments go once the movie is in place: a crash in between leaves both, never neither.
+    if (s.fragments) {
+        avio_closep(&s.fragments->pb);
+        s.fragmentFile.reset();
     }
     s.finished = true;
 }

@@ -50,9 +50,9 @@ public:
         // MP4 only: move the index to the front when finishing, so players start before the whole file
         // is read. That rewrites the file; long recordings that are joined later leave it off.
         bool fastStart = true;
-        // MP4 only: written as a fragmented movie under a hidden name beside the target, a fragment every
-        // second, so that what was written stays playable when the process dies before `finish()`, which
-        // then makes it a regular movie at the target.
+        // MP4 only: a fragmented copy is written alongside under a hidden name beside the target, a fragment
+        // every second, so that what was written stays playable when the process dies before `finish()`,
+        // which removes the copy once the movie is in place.
         bool fragmented = false;
     };
 
@@ -110,6 +110,7 @@ private:
     struct State;
     static void openVideo(State& s);
     static void openAudio(State& s);
+    static void openFragments(State& s);
     std::unique_ptr<State> state_;
 };
 
