@@ -22,6 +22,7 @@
 #include "platform/Platform.h"
 #include "quickaccess/QuickAccessController.h"
 #include "recording/Recorder.h"
+#include "recording/RecordingRecovery.h"
 #include "sharing/BugReportModel.h"
 #include "sharing/BugReportView.h"
 #include "sharing/CloudModel.h"
@@ -181,6 +182,8 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
 
     showLibrary();
     PinController::shared().restore();
+    // Whatever a recording cut short by a crash left behind goes into the library now.
+    RecordingRecovery::run(model, QDir::tempPath());
 
     if (arguments.contains(QStringLiteral("--smoke-fixture"))) {
         try {

@@ -9,7 +9,6 @@
 #include "library/CancellationError.h"
 #include "library/Graphemes.h"
 #include "library/InBackground.h"
-#include "library/UuidText.h"
 #include "library/VeskError.h"
 #include "platform/Alerts.h"
 #include "platform/Platform.h"
@@ -35,10 +34,6 @@
 
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
-
-#include <cerrno>
-
-#include <sys/stat.h>
 
 namespace vesk {
 
@@ -193,16 +188,6 @@ int Recorder::frameRate(int setting)
     return setting == 15 || setting == 30 || setting == 60 ? setting : 30;
 }
 
-QString Recorder::makeWorkFolder()
-{
-    const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("Vesk-recording-") + uuidText(QUuid::createUuid()));
-    // Private, and never a folder or link someone else put there first.
-    if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0) {
-        throw PlatformError::fromErrno(errno, QStringLiteral("create the recording folder %1").arg(path));
-    }
-    return path;
-}
-
 // Start and preparation
 
 bool Recorder::start(RecordingMode mode, std::optional<UnifiedCaptureTarget> target,
@@ -325,7 +310,8 @@ QCoro::Task<> Recorder::prepare(std::shared_ptr<CancellableTask> task, Recording
                 setup = displaySetup(display, area, windows, wallpaper ? &*wallpaper : nullptr, audio, model);
             }
             throwIfCancelled(running);
-            setup.directory = makeWorkFolder();
+            workFolder_ = RecordingWorkFolder::create(QDir::tempPath());
+            setup.directory = workFolder_->path();
             directory = setup.directory;
             recordingTitle = setup.title;
             dimensions = setup.configuration.size;
@@ -596,8 +582,12 @@ void Recorder::reset(bool removeWork)
     filter_.reset();
     soundLosses_.clear();
     hiddenWindows.restore();
-    if (removeWork && directory) QDir(*directory).removeRecursively();
+    if (directory) {
+        if (removeWork) QDir(*directory).removeRecursively();
+        else if (workFolder_) workFolder_->keep();
+    }
     directory.reset();
+    workFolder_.reset();
     starting = false;
     AppModel& model = AppModel::shared();
     model.setRecording(false);

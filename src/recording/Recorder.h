@@ -9,6 +9,7 @@
 #include "recording/RecordingMode.h"
 #include "recording/RecorderSetup.h"
 #include "recording/RecordingSession.h"
+#include "recording/RecordingWorkFolder.h"
 
 #include <QObject>
 #include <QPointer>
@@ -125,8 +126,6 @@ public:
                                       Audio audio, const AppModel& model);
     // 15, 30 or 60 as set, else 30.
     static int frameRate(int setting);
-    // A new private "Vesk-recording-<UUID>" folder in the temporary folder; throws PlatformError.
-    static QString makeWorkFolder();
 
     static QString cancelledSentence();
 
@@ -146,6 +145,8 @@ private:
     void refreshFilter();
 
     std::shared_ptr<RecordingSession> session_ = std::make_shared<RecordingSession>();
+    // The work folder of `directory`, held while the recording uses it.
+    std::unique_ptr<RecordingWorkFolder> workFolder_;
     // Where the current recording is, for placing the controls.
     QRectF recorded_;
     // The content filter of the current display or area recording, and what keeps its window list current.

@@ -181,15 +181,18 @@ QString RecordingAssembly::noOverlapSentence()
 
 QCoro::Task<> RecordingAssembly::validate(QString path)
 {
-    QCoro::Task<> checking = inBackground([path] {
-        const std::optional<Asset::Track> video = Asset::probe(path).videoTrack();
-        if (!video) throw VeskError(noVideoSentence());
-        const TimeRange range = video->range;
-        if (!range.start.isNumeric() || !range.duration.isNumeric() || !(range.duration > Time::zero())) {
-            throw VeskError(noPlayableFramesSentence());
-        }
-    });
+    QCoro::Task<> checking = inBackground([path] { checkPlayable(path); });
     co_await checking;
+}
+
+void RecordingAssembly::checkPlayable(const QString& path)
+{
+    const std::optional<Asset::Track> video = Asset::probe(path).videoTrack();
+    if (!video) throw VeskError(noVideoSentence());
+    const TimeRange range = video->range;
+    if (!range.start.isNumeric() || !range.duration.isNumeric() || !(range.duration > Time::zero())) {
+        throw VeskError(noPlayableFramesSentence());
+    }
 }
 
 QCoro::Task<> RecordingAssembly::join(QStringList parts, QString output, std::shared_ptr<CancellableTask> cancel)

@@ -21,6 +21,8 @@ class RecordingAssembly {
 public:
     // Whether a finished part file holds playable video; reads only.
     static QCoro::Task<> validate(QString path);
+    // The same, blocking: throws VeskError when the file holds no playable video.
+    static void checkPlayable(const QString& path);
 
     // Joins MP4 files back to back into `output` without re-encoding (the media engine's joiner). The parts are
     // only read; an output that a failed or cancelled join began is removed, an existing file is never touched.

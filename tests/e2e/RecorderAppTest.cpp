@@ -1,13 +1,18 @@
 // The real Vesk records the display from its global shortcuts on a private Xvfb with a private PulseAudio
 // daemon: the take lands in the library as one video of the screen, a stop and a pause take effect at their
 // press, a recording on one or two cores with clicks drawn in ends with a playable video, the recording controls
-// leave what lies under them in the video, and a window recording shows only the window's own pixels.
+// leave what lies under them in the video, a window recording shows only the window's own pixels, and a take
+// cut short by a crash of Vesk or of the X server is in the library after the next start.
 #include "app/ShortcutManager.h"
 #include "library/CameraOverlayOptions.h"
 #include "library/CaptureItem.h"
 #include "platform/media/Asset.h"
 #include "platform/media/FrameSource.h"
+#include "platform/recognition/OnDeviceRecognizer.h"
+#include "platform/screen/XcbConnection.h"
+#include "platform/screen/XcbScreenGrabber.h"
 #include "support/BuiltProgram.h"
+#include "support/DecodeErrors.h"
 #include "support/HelperProcess.h"
 #include "support/PulseAudioSession.h"
 #include "support/WaitUntil.h"
@@ -27,6 +32,8 @@
 #include <iostream>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <sched.h>
 
@@ -626,6 +633,93 @@ TEST_F(RecorderAppCamera, TheTakeCarriesTheCameraInItsCorner)
                              + std::abs(inside.blue() - screenColour.blue());
         EXPECT_GT(difference, 60) << "the camera's square shows the screen: " << inside.name().toStdString();
     }
+}
+
+// Vesk killed, or its X server gone, in the middle of a take: the next start puts what was recorded into the
+// library, says so, and leaves no work folder behind.
+class RecorderAppCrash : public RecorderApp {
+protected:
+    // Whether the library window's status line, along its foot, comes to show the words (read by text
+    // recognition, enlarged: the line's letters are small and grey).
+    static bool shows(const XvfbSession& on, const QString& words)
+    {
+        const std::optional<QString> library = on.waitForWindow(QStringLiteral("^Vesk$"));
+        const std::optional<QRect> frame = library ? on.windowGeometry(*library) : std::nullopt;
+        if (!frame) return false;
+        const QRect foot = QRect(frame->left(), frame->bottom() - 80, frame->width(), 80).intersected(QRect(QPoint(0, 0), restartScreen));
+        XcbScreenGrabber grabber(std::make_shared<XcbConnection>(on.display()));
+        return waitUntil([&] {
+            const QImage strip = grabber.grab(foot, ScreenComposition()).scaled(foot.size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            const QString text = OnDeviceRecognizer().recognize(strip).lines.join(QLatin1Char(' '));
+            return text.contains(words);
+        }, 60000);
+    }
+
+    // Where Vesk starts again: tall enough for all of the library window.
+    static constexpr QSize restartScreen{1280, 1024};
+
+    // Starts Vesk again with this test's folders and settings, on `on`.
+    void restart(const XvfbSession& on)
+    {
+        QProcessEnvironment environment = vesk.processEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), on.display());
+        ASSERT_TRUE(on.startVesk(vesk, {}, environment));
+        ASSERT_TRUE(on.waitForWindow(QStringLiteral("^Vesk$")));
+    }
+
+    // The take, `recorded` seconds of it before the crash, is in the library and nothing else of it is left.
+    void expectRecovered(const XvfbSession& on, double recorded)
+    {
+        const QList<CaptureItem> items = library(1);
+        ASSERT_EQ(items.size(), 1);
+        EXPECT_EQ(items[0].title, QStringLiteral("Recovered recording"));
+        EXPECT_EQ(QSize(items[0].width, items[0].height), QSize(1280, 720));
+        const QString video = QDir(x.libraryFolder()).filePath(items[0].filename);
+        const double kept = media::Asset::probe(video).duration().seconds();
+        std::printf("recorded %.2f s before the crash, %.2f s recovered\n", recorded, kept);
+        // Written in fragments of a second, each once the sound of its stretch has come (the sound server hands
+        // it over up to a second late): at most those two seconds are lost.
+        EXPECT_GE(kept, recorded - 2.5);
+        EXPECT_LE(kept, recorded + 0.5);
+        EXPECT_EQ(test::decodeErrors(video).toStdString(), "");
+        media::FrameSource frames(media::Asset::probe(video));
+        for (const media::FrameSource::Frame& frame : frames.frames({media::Time::zero(), media::Time::fromSeconds(kept - 0.1, 600)})) {
+            EXPECT_TRUE(near(frame.image.pixelColor(frame.image.width() / 4, frame.image.height() / 3), screenColour))
+                << "at " << frame.time.seconds() << " s";
+        }
+        EXPECT_TRUE(shows(on, QStringLiteral("of a recording that ended unexpectedly")));
+        EXPECT_TRUE(waitUntil([&] { return workFolders().isEmpty(); })) << workFolders().join(QLatin1Char(' ')).toStdString();
+    }
+
+    // Records for a few seconds, lets `crash` end Vesk there, starts it again on another display and checks
+    // what it made of the take.
+    void recordCrashAndRestart(const std::function<void()>& crash)
+    {
+        QElapsedTimer clock;
+        startRecording(clock);
+        if (HasFatalFailure()) return;
+        QThread::msleep(4000);
+        const double recorded = clock.elapsed() / 1000.0;
+        crash();
+        ASSERT_TRUE(vesk.waitForFinished(30000)) << "Vesk did not end";
+        ASSERT_EQ(workFolders().size(), 1);
+
+        XvfbSession next{QStringLiteral("1280x1024x24")};
+        ASSERT_TRUE(next.isRunning());
+        restart(next);
+        if (HasFatalFailure()) return;
+        expectRecovered(next, recorded);
+    }
+};
+
+TEST_F(RecorderAppCrash, AKilledTakeIsInTheLibraryAfterTheNextStart)
+{
+    recordCrashAndRestart([&] { vesk.kill(); });
+}
+
+TEST_F(RecorderAppCrash, ATakeWhoseXServerWentAwayIsInTheLibraryAfterTheNextStart)
+{
+    recordCrashAndRestart([&] { x.stop(); });
 }
 
 } // namespace recorder_app_test

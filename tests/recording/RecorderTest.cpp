@@ -332,7 +332,7 @@ TEST_F(RecorderTest, SavedFilesEnterTheLibraryUnderTheirTitles)
         model.setShowRecordingQuickAccess(c.quickAccess);
         libraryShown = 0;
         recorder->recordingTitle = QString::fromUtf8(c.title);
-        recorder->directory = Recorder::makeWorkFolder();
+        recorder->directory = RecordingWorkFolder::create(QDir::tempPath())->path();
         recorder->dimensions = QSize(1280, 720);
         RecordingResult result;
         for (int file = 0; file < c.files; ++file) result.files.append(videoFile());
@@ -356,7 +356,7 @@ TEST_F(RecorderTest, AFailingAddKeepsTheWorkFolderAndStopsTheLoop)
 {
     auto& model = AppModel::shared();
     recorder->recordingTitle = QStringLiteral("Kept take");
-    const QString folder = Recorder::makeWorkFolder();
+    const QString folder = RecordingWorkFolder::create(QDir::tempPath())->path();
     recorder->directory = folder;
     const QString first = videoFile();
     const QString missing = QDir(folder).filePath(QStringLiteral("gone.mp4"));
@@ -381,14 +381,14 @@ TEST_F(RecorderTest, AFailingAddKeepsTheWorkFolderAndStopsTheLoop)
 TEST_F(RecorderTest, FailedAndCancelledRecordingsSayWhyAndRemoveTheirWork)
 {
     auto& model = AppModel::shared();
-    recorder->directory = Recorder::makeWorkFolder();
+    recorder->directory = RecordingWorkFolder::create(QDir::tempPath())->path();
     model.setIsBusy(true);
     recorder->completed(RecordingSession::Outcome::failed(std::make_exception_ptr(VeskError(QStringLiteral("Disk full.")))));
     EXPECT_EQ(model.status(), QStringLiteral("Disk full."));
     EXPECT_FALSE(model.isBusy());
     EXPECT_TRUE(workFolders().isEmpty());
 
-    recorder->directory = Recorder::makeWorkFolder();
+    recorder->directory = RecordingWorkFolder::create(QDir::tempPath())->path();
     recorder->completed(RecordingSession::Outcome::cancelled());
     EXPECT_EQ(model.status(), Recorder::cancelledSentence());
     EXPECT_TRUE(workFolders().isEmpty());
@@ -456,6 +456,7 @@ TEST_F(RecorderTest, ADisplayRecordingRunsFromRequestToLibrary)
     EXPECT_EQ(controlsOpened, QList<QRectF>{QRectF(0, 0, 1920, 1080)});
     const QString folder = *recorder->directory;
     EXPECT_EQ(setup.directory, folder);
+    EXPECT_FALSE(RecordingWorkFolder::claim(folder)) << "the recording holds its work folder";
 
     ASSERT_TRUE(recorder->session().stop());
     ASSERT_TRUE(eventually([&] { return recorder->isIdle() && !model.recording(); }));
@@ -704,8 +705,8 @@ TEST_F(RecorderTest, WindowTitlesAreCutAtOneHundredTwentyCharacters)
 
 TEST_F(RecorderTest, EachRecordingGetsItsOwnPrivateWorkFolder)
 {
-    const QString first = Recorder::makeWorkFolder();
-    const QString second = Recorder::makeWorkFolder();
+    const QString first = RecordingWorkFolder::create(QDir::tempPath())->path();
+    const QString second = RecordingWorkFolder::create(QDir::tempPath())->path();
     EXPECT_NE(first, second);
     for (const QString& folder : {first, second}) {
         EXPECT_EQ(QFileInfo(folder).dir().absolutePath(), QDir(QDir::tempPath()).absolutePath());

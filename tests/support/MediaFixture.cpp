@@ -2,9 +2,14 @@
 
 #include "platform/media/VideoWriter.h"
 
+#include <QDir>
+#include <QFile>
 #include <QPainter>
+#include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace vesk::test {
 
@@ -42,7 +47,7 @@ int MediaFixture::indexOf(const QImage& image)
     return index;
 }
 
-QString MediaFixture::write(const QString& path) const
+media::VideoWriter::Settings MediaFixture::settings() const
 {
     media::VideoWriter::Settings settings;
     settings.size = size;
@@ -50,24 +55,67 @@ QString MediaFixture::write(const QString& path) const
     settings.audioTracks = int(tones.size());
     settings.rotation = rotation;
     settings.preset = preset;
-    media::VideoWriter writer(path, settings);
+    return settings;
+}
+
+std::vector<float> MediaFixture::samples(const Tone& tone, int sampleRate)
+{
+    const int total = int(std::lround(tone.duration * sampleRate));
+    std::vector<float> samples(size_t(total) * 2);
+    for (int i = 0; i < total; ++i) {
+        const float value = float(0.5 * std::sin(2 * M_PI * tone.frequency * i / sampleRate));
+        samples[size_t(i) * 2] = samples[size_t(i) * 2 + 1] = value;
+    }
+    return samples;
+}
+
+media::Time MediaFixture::frameTime(int index) const
+{
     const qint64 scale = 60000;
-    const qint64 step = std::llround(scale / frameRate);
+    return media::Time(index * std::llround(scale / frameRate), scale);
+}
+
+QString MediaFixture::write(const QString& path) const
+{
+    const media::VideoWriter::Settings settings = this->settings();
+    media::VideoWriter writer(path, settings);
     // A file of sound only (no size) has no pictures to draw.
     const int pictures = size.isEmpty() ? 0 : frames;
-    for (int i = 0; i < pictures; ++i) writer.addFrame(picture(firstIndex + i, size), media::Time(i * step, scale));
+    for (int i = 0; i < pictures; ++i) writer.addFrame(picture(firstIndex + i, size), frameTime(i));
     for (size_t track = 0; track < tones.size(); ++track) {
         const Tone& tone = tones[track];
-        const int total = int(std::lround(tone.duration * settings.sampleRate));
-        std::vector<float> samples(size_t(total) * 2);
-        for (int i = 0; i < total; ++i) {
-            const float value = float(0.5 * std::sin(2 * M_PI * tone.frequency * i / settings.sampleRate));
-            samples[size_t(i) * 2] = samples[size_t(i) * 2 + 1] = value;
-        }
-        writer.addAudio(int(track), media::Time::fromSeconds(tone.start, settings.sampleRate), samples);
+        writer.addAudio(int(track), media::Time::fromSeconds(tone.start, settings.sampleRate), samples(tone, settings.sampleRate));
     }
     // Without an end the last picture lasts one frame, and sound may run on past it.
     writer.finish();
+    return path;
+}
+
+QString MediaFixture::writeCutShort(const QString& path) const
+{
+    media::VideoWriter::Settings settings = this->settings();
+    settings.fragmented = true;
+    const QTemporaryDir beside;
+    {
+        media::VideoWriter writer(beside.filePath(QStringLiteral("never.mp4")), settings);
+        std::vector<std::vector<float>> sound;
+        for (const Tone& tone : tones) sound.push_back(samples(tone, settings.sampleRate));
+        for (int i = 0; i < frames; ++i) {
+            writer.addFrame(picture(firstIndex + i, size), frameTime(i));
+            // The sound of this frame's stretch, as a recording hands it over.
+            for (size_t track = 0; track < tones.size(); ++track) {
+                const qint64 from = std::llround((frameTime(i).seconds() - tones[track].start) * settings.sampleRate);
+                const qint64 to = std::llround((frameTime(i + 1).seconds() - tones[track].start) * settings.sampleRate);
+                const qint64 first = std::clamp<qint64>(from, 0, qint64(sound[track].size() / 2));
+                const qint64 last = std::clamp<qint64>(to, 0, qint64(sound[track].size() / 2));
+                if (last <= first) continue;
+                writer.addAudio(int(track), media::Time::fromSeconds(tones[track].start, settings.sampleRate) + media::Time(first, settings.sampleRate),
+                                std::span<const float>(sound[track]).subspan(size_t(first) * 2, size_t(last - first) * 2));
+            }
+        }
+        const QStringList written = QDir(beside.path()).entryList({QStringLiteral(".vesk-write-*")}, QDir::Files | QDir::Hidden);
+        if (written.size() != 1 || !QFile::copy(QDir(beside.path()).filePath(written.first()), path)) return {};
+    }
     return path;
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/media/Time.h"
+#include "platform/media/VideoWriter.h"
+
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -27,11 +30,19 @@ struct MediaFixture {
 
     // Writes the movie (MP4) and returns its path.
     QString write(const QString& path) const;
+    // Writes the movie as a fragmented one, with sound given along with the pictures as a recording does, and
+    // leaves at `path` what a writer killed after the last picture leaves behind; returns the path.
+    QString writeCutShort(const QString& path) const;
 
     // The picture of frame `index`: a red mark at the top left, the index in binary along the bottom half.
     static QImage picture(int index, QSize size);
     // The index a picture carries; -1 when it carries none.
     static int indexOf(const QImage& image);
+
+private:
+    media::VideoWriter::Settings settings() const;
+    media::Time frameTime(int index) const;
+    static std::vector<float> samples(const Tone& tone, int sampleRate);
 };
 
 } // namespace vesk::test

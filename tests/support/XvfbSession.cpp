@@ -82,21 +82,29 @@ XvfbSession::XvfbSession(QString screen)
 
 XvfbSession::~XvfbSession()
 {
+    stop();
+}
+
+void XvfbSession::stop()
+{
     if (windowManager_) {
         windowManager_->terminate();
         if (!windowManager_->waitForFinished(5000)) {
             windowManager_->kill();
             windowManager_->waitForFinished(5000);
         }
+        windowManager_.reset();
     }
     if (server_ <= 0) return;
-    ::kill(server_, SIGTERM);
+    const pid_t server = server_;
+    server_ = -1;
+    ::kill(server, SIGTERM);
     for (int i = 0; i < 500; ++i) {
-        if (::waitpid(server_, nullptr, WNOHANG) == server_) return;
+        if (::waitpid(server, nullptr, WNOHANG) == server) return;
         QThread::msleep(10);
     }
-    ::kill(server_, SIGKILL);
-    ::waitpid(server_, nullptr, 0);
+    ::kill(server, SIGKILL);
+    ::waitpid(server, nullptr, 0);
 }
 
 QProcessEnvironment XvfbSession::environment() const

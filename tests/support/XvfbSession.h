@@ -29,6 +29,8 @@ public:
     XvfbSession& operator=(const XvfbSession&) = delete;
 
     bool isRunning() const { return server_ > 0 && !display_.isEmpty(); }
+    // Ends the X server, as a crash or a logout would; the folders stay until the session goes.
+    void stop();
     QString display() const { return display_; }
     QProcessEnvironment environment() const;
 

@@ -2,21 +2,20 @@
 
 #include "platform/OpenMpThreads.h"
 #include "platform/PlatformError.h"
+#include "platform/media/OutputFile.h"
 
 #include <libimagequant.h>
 
 #include <QBuffer>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QFuture>
 #include <QThread>
-#include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <array>
 #include <deque>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include <fcntl.h>
@@ -158,7 +157,8 @@ struct GifWriter::State {
     };
 
     QString target;
-    QString temporary;
+    // Declared before the file written through it, so that it goes after the file has been closed.
+    std::optional<OutputFile> output;
     QSize size;
     Palette palette = Palette::PerFrame;
     QFile file;
@@ -183,10 +183,6 @@ struct GifWriter::State {
     ~State()
     {
         for (QFuture<EncodedGifFrame>& pending : encoding) pending.waitForFinished();
-        if (!finished && !temporary.isEmpty()) {
-            file.close();
-            QFile::remove(temporary);
-        }
     }
 
     void write(const QByteArray& bytes)
@@ -322,9 +318,8 @@ GifWriter::GifWriter(const QString& target, QSize size, Palette palette)
 {
     State& s = *state_;
     s.start(target, size, palette);
-    s.temporary = QDir(QFileInfo(target).absolutePath())
-                      .filePath(QStringLiteral(".vesk-write-%1.gif").arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()));
-    const int fd = ::open(QFile::encodeName(s.temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    s.output.emplace(target, QStringLiteral("gif"), QStringLiteral("the GIF"));
+    const int fd = ::open(QFile::encodeName(s.output->path()).constData(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) throw PlatformError::fromErrno(errno, QStringLiteral("create the GIF %1").arg(target));
     if (!s.file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
@@ -383,7 +378,7 @@ void GifWriter::finish()
         for (size_t i = 0; i < images.size(); ++i) s.write(s.frame(made, images[i].get(), s.held[i], false));
     }
     s.write(QByteArray(1, char(0x3B)));
-    if (s.temporary.isEmpty()) {
+    if (!s.output) {
         s.buffer.close();
         s.finished = true;
         return;
@@ -392,9 +387,7 @@ void GifWriter::finish()
         throw PlatformError(QStringLiteral("Could not write the GIF %1: %2.").arg(s.target, s.file.errorString()));
     }
     s.file.close();
-    if (::rename(QFile::encodeName(s.temporary).constData(), QFile::encodeName(s.target).constData()) != 0) {
-        throw PlatformError::fromErrno(errno, QStringLiteral("move the GIF into place at %1").arg(s.target));
-    }
+    s.output->commit();
     s.finished = true;
 }
 

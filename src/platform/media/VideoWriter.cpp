@@ -2,6 +2,7 @@
 
 #include "platform/PlatformError.h"
 #include "platform/media/Av.h"
+#include "platform/media/OutputFile.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -10,18 +11,11 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QUuid>
-
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace vesk::media {
 
@@ -72,9 +66,12 @@ struct VideoWriter::State {
 
     Settings settings;
     QString target;
-    QString temporary;
+    std::optional<OutputFile> file;
     AVFormatContext* output = nullptr;
     bool opened = false;
+    // The fragmented copy of a crash-safe movie, and where it is written.
+    std::optional<OutputFile> fragmentFile;
+    AVFormatContext* fragments = nullptr;
     bool finished = false;
 
     av::Codec video;
@@ -124,12 +121,21 @@ struct VideoWriter::State {
             if (opened) avio_closep(&output->pb);
             avformat_free_context(output);
         }
-        if (!finished && !temporary.isEmpty()) QFile::remove(temporary);
+        if (fragments) {
+            if (fragments->pb) avio_closep(&fragments->pb);
+            avformat_free_context(fragments);
+        }
     }
 
     void write(AVPacket* packet, AVStream* stream)
     {
         packet->stream_index = stream->index;
+        if (fragments) {
+            const av::Packet copy = av::packet();
+            av::check(av_packet_ref(copy.get(), packet), QStringLiteral("write the video %1").arg(target));
+            av_packet_rescale_ts(copy.get(), stream->time_base, fragments->streams[stream->index]->time_base);
+            av::check(av_interleaved_write_frame(fragments, copy.get()), QStringLiteral("write the video %1").arg(target));
+        }
         av::check(av_interleaved_write_frame(output, packet), QStringLiteral("write the video %1").arg(target));
     }
 
@@ -240,11 +246,8 @@ VideoWriter::VideoWriter(const QString& target, const Settings& settings)
         || (!settings.audioSources.empty() && int(settings.audioSources.size()) != settings.audioTracks)) {
         throw PlatformError(QStringLiteral("Could not write the video %1: its size or frame rate is invalid.").arg(target));
     }
-    const QFileInfo info(target);
     const char* extension = settings.container == Container::Mp4 ? "mp4" : "mov";
-    s.temporary = QDir(info.absolutePath())
-                      .filePath(QStringLiteral(".vesk-write-%1.%2")
-                                    .arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), QLatin1String(extension)));
+    const bool fragmented = settings.fragmented && settings.container == Container::Mp4;
 
     av_log_set_level(AV_LOG_QUIET);
     av::check(avformat_alloc_output_context2(&s.output, nullptr, extension, nullptr),
@@ -252,13 +255,10 @@ VideoWriter::VideoWriter(const QString& target, const Settings& settings)
 
     if (hasVideo) openVideo(s);
     openAudio(s);
+    if (fragmented) openFragments(s);
 
-    // New files are private to the user, like everything else Vesk writes.
-    const QByteArray path = QFile::encodeName(s.temporary);
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) throw PlatformError::fromErrno(errno, QStringLiteral("create the video %1").arg(target));
-    ::close(fd);
-    const QByteArray url = "file:" + path;
+    s.file.emplace(target, QLatin1String(extension), QStringLiteral("the video"));
+    const QByteArray url = s.file->url();
     // The muxer reopens the file by its URL to move the index to the front.
     s.output->url = av_strdup(url.constData());
     av::check(avio_open(&s.output->pb, url.constData(), AVIO_FLAG_WRITE), QStringLiteral("create the video %1").arg(target));
@@ -312,6 +312,39 @@ void VideoWriter::openVideo(State& s)
         av_display_rotation_set(matrix, settings.rotation);
     }
 
+}
+
+void VideoWriter::openFragments(State& s)
+{
+    const QString& target = s.target;
+    av::check(avformat_alloc_output_context2(&s.fragments, nullptr, "mp4", nullptr), QStringLiteral("write the video %1").arg(target));
+    for (unsigned i = 0; i < s.output->nb_streams; ++i) {
+        const AVStream* from = s.output->streams[i];
+        AVStream* to = avformat_new_stream(s.fragments, nullptr);
+        if (!to) av::fail(AVERROR(ENOMEM), QStringLiteral("write the video %1").arg(target));
+        av::check(avcodec_parameters_copy(to->codecpar, from->codecpar), QStringLiteral("write the video %1").arg(target));
+        to->time_base = from->time_base;
+        to->avg_frame_rate = from->avg_frame_rate;
+        size_t matrixSize = 0;
+        if (const uint8_t* matrix = av_stream_get_side_data(from, AV_PKT_DATA_DISPLAYMATRIX, &matrixSize)) {
+            uint8_t* copy = av_stream_new_side_data(to, AV_PKT_DATA_DISPLAYMATRIX, matrixSize);
+            if (!copy) av::fail(AVERROR(ENOMEM), QStringLiteral("write the video %1").arg(target));
+            std::copy(matrix, matrix + matrixSize, copy);
+        }
+    }
+    s.fragmentFile.emplace(target, QStringLiteral("mp4"), QStringLiteral("the video"), true);
+    const QByteArray url = s.fragmentFile->url();
+    av::check(avio_open(&s.fragments->pb, url.constData(), AVIO_FLAG_WRITE), QStringLiteral("create the video %1").arg(target));
+    AVDictionary* options = nullptr;
+    // The index is written once every track has its first packets, so sound that starts late keeps its offset;
+    // then a fragment every second, each on the disk as soon as it is complete.
+    av_dict_set(&options, "movflags", "+frag_keyframe+delay_moov+default_base_moof", 0);
+    av_dict_set(&options, "frag_duration", "1000000", 0);
+    av_dict_set(&options, "movie_timescale", "60000", 0);
+    s.fragments->flags |= AVFMT_FLAG_FLUSH_PACKETS;
+    const int header = avformat_write_header(s.fragments, &options);
+    av_dict_free(&options);
+    av::check(header, QStringLiteral("write the video %1").arg(target));
 }
 
 void VideoWriter::openAudio(State& s)
@@ -538,14 +571,11 @@ void VideoWriter::finish(const Time& end)
     av::check(av_write_trailer(s.output), QStringLiteral("finish the video %1").arg(s.target));
     av::check(avio_closep(&s.output->pb), QStringLiteral("finish the video %1").arg(s.target));
     s.opened = false;
-    const QByteArray from = QFile::encodeName(s.temporary);
-    const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-    if (::rename(from.constData(), QFile::encodeName(s.target).constData()) != 0) {
-        throw PlatformError::fromErrno(errno, QStringLiteral("move the video into place at %1").arg(s.target));
+    s.file->commit();
+    // The fragments go once the movie is in place: a crash in between leaves both, never neither.
+    if (s.fragments) {
+        avio_closep(&s.fragments->pb);
+        s.fragmentFile.reset();
     }
     s.finished = true;
 }

@@ -21,9 +21,8 @@ namespace vesk::media {
 
 // Writes an H.264 movie with AAC sound tracks from pictures and PCM samples. Pictures are encoded with
 // libx264 (no B-frames, a keyframe at least every 2 s) in BT.709 limited range, tagged as such, so colours
-// read back as they were drawn. The file is written under a hidden temporary name in the target's folder
-// and only moved onto the target by `finish()`; a writer destroyed before that removes its temporary file.
-// One thread at a time.
+// read back as they were drawn. The file shows at the target only once `finish()` has completed it
+// (OutputFile); a writer destroyed before that removes what it wrote. One thread at a time.
 class VideoWriter {
 public:
     enum class Container { Mp4, QuickTime };
@@ -51,6 +50,10 @@ public:
         // MP4 only: move the index to the front when finishing, so players start before the whole file
         // is read. That rewrites the file; long recordings that are joined later leave it off.
         bool fastStart = true;
+        // MP4 only: a fragmented copy is written alongside under a hidden name beside the target, a fragment
+        // every second, so that what was written stays playable when the process dies before `finish()`,
+        // which removes the copy once the movie is in place.
+        bool fragmented = false;
     };
 
     // A picture converted to what the encoder takes. `convert` makes it on any thread, so pictures can be
@@ -107,6 +110,7 @@ private:
     struct State;
     static void openVideo(State& s);
     static void openAudio(State& s);
+    static void openFragments(State& s);
     std::unique_ptr<State> state_;
 };
 

@@ -243,6 +243,8 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond, int audioTracks
         settings.sampleRate = outputSampleRate;
         settings.preset = presetFor(size, framesPerSecond);
         settings.fastStart = false;
+        // What was recorded stays playable if Vesk dies before the part ends.
+        settings.fragmented = true;
         media::VideoWriter writer(path_, settings);
         std::thread converter([this, &writer, size] { convert(writer, size); });
         // The converter uses the writer: it stops before the writer goes, however the recording ends.

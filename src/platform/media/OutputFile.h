@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace vesk::media {
+
+// A new file that shows at its target only once it is complete. It is written unnamed in the target's folder
+// (O_TMPFILE) where the file system allows that, so that a process killed while writing leaves nothing there;
+// elsewhere, and when `visible` asks for it, under a hidden ".vesk-write-<UUID>" name in that folder. Created
+// private to the user. `commit()` gives it the target's name in one step, replacing what was there; destroyed
+// before that, it removes what it wrote.
+class OutputFile {
+public:
+    // `what` names the file in error sentences ("the video").
+    OutputFile(const QString& target, const QString& extension, const QString& what, bool visible = false);
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // A name that opens this very file, and the same for FFmpeg ("file:" and the name).
+    QString path() const;
+    QByteArray url() const;
+
+    // Flushes the file to the disk and moves it onto the target. Throws PlatformError.
+    void commit();
+
+    // Whether a file name is one of the hidden names given to files being written.
+    static bool isHiddenName(const QString& fileName);
+
+private:
+    QString target_;
+    QString extension_;
+    QString what_;
+    QString hidden_;   // the hidden name, while the file has one
+    int unnamed_ = -1; // the unnamed file's descriptor
+    bool committed_ = false;
+
+    QString newHiddenPath() const;
+};
+
+} // namespace vesk::media

@@ -1,0 +1,94 @@
+#include "platform/media/Remuxer.h"
+
+#include "platform/PlatformError.h"
+#include "platform/media/Av.h"
+#include "platform/media/OutputFile.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace vesk::media {
+
+namespace {
+
+struct OutputContext {
+    AVFormatContext* context = nullptr;
+    ~OutputContext()
+    {
+        if (!context) return;
+        if (context->pb) avio_closep(&context->pb);
+        avformat_free_context(context);
+    }
+};
+
+} // namespace
+
+qint64 Remuxer::remux(const QString& input, const QString& target)
+{
+    const av::Input in = av::openInput(input);
+    const QString writing = QStringLiteral("write the video %1").arg(target);
+    OutputContext out;
+    av::check(avformat_alloc_output_context2(&out.context, nullptr, "mp4", nullptr), writing);
+    std::vector<AVStream*> routes(in->nb_streams, nullptr);
+    bool hasVideo = false;
+    for (unsigned i = 0; i < in->nb_streams; ++i) {
+        const AVStream* from = in->streams[i];
+        const AVMediaType type = from->codecpar->codec_type;
+        if ((type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO) || (from->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+            in->streams[i]->discard = AVDISCARD_ALL;
+            continue;
+        }
+        AVStream* to = avformat_new_stream(out.context, nullptr);
+        if (!to) av::fail(AVERROR(ENOMEM), writing);
+        av::check(avcodec_parameters_copy(to->codecpar, from->codecpar), writing);
+        to->codecpar->codec_tag = 0;
+        to->time_base = from->time_base;
+        to->avg_frame_rate = from->avg_frame_rate;
+        size_t matrixSize = 0;
+        if (const uint8_t* matrix = av_stream_get_side_data(from, AV_PKT_DATA_DISPLAYMATRIX, &matrixSize)) {
+            uint8_t* copy = av_stream_new_side_data(to, AV_PKT_DATA_DISPLAYMATRIX, matrixSize);
+            if (!copy) av::fail(AVERROR(ENOMEM), writing);
+            std::copy(matrix, matrix + matrixSize, copy);
+        }
+        hasVideo = hasVideo || type == AVMEDIA_TYPE_VIDEO;
+        routes[i] = to;
+    }
+    if (!hasVideo) throw PlatformError(QStringLiteral("Could not write the video %1: %2 has no video.").arg(target, input));
+
+    OutputFile file(target, QStringLiteral("mp4"), QStringLiteral("the video"));
+    const QByteArray url = file.url();
+    av::check(avio_open(&out.context->pb, url.constData(), AVIO_FLAG_WRITE), writing);
+    AVDictionary* muxing = nullptr;
+    // Edit lists on a fine timescale keep sound that starts late at its exact offset.
+    av_dict_set(&muxing, "movie_timescale", "60000", 0);
+    const int header = avformat_write_header(out.context, &muxing);
+    av_dict_free(&muxing);
+    av::check(header, writing);
+
+    qint64 pictures = 0;
+    const av::Packet packet = av::packet();
+    for (;;) {
+        // The end of what was written, or a cut through it.
+        if (av_read_frame(in.get(), packet.get()) < 0) break;
+        // A packet the cut went through holds only its first bytes.
+        if (packet->flags & AV_PKT_FLAG_CORRUPT) break;
+        AVStream* to = routes[size_t(packet->stream_index)];
+        if (!to) {
+            av_packet_unref(packet.get());
+            continue;
+        }
+        if (to->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) ++pictures;
+        const AVRational base = in->streams[packet->stream_index]->time_base;
+        av_packet_rescale_ts(packet.get(), base, to->time_base);
+        packet->stream_index = to->index;
+        packet->pos = -1;
+        av::check(av_interleaved_write_frame(out.context, packet.get()), writing);
+    }
+    if (pictures == 0) throw PlatformError(QStringLiteral("Could not write the video %1: %2 holds no picture.").arg(target, input));
+    av::check(av_write_trailer(out.context), QStringLiteral("finish the video %1").arg(target));
+    av::check(avio_closep(&out.context->pb), QStringLiteral("finish the video %1").arg(target));
+    file.commit();
+    return pictures;
+}
+
+} // namespace vesk::media

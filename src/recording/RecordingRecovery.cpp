@@ -1,0 +1,142 @@
+#include "recording/RecordingRecovery.h"
+
+#include "library/AppModel.h"
+#include "library/InBackground.h"
+#include "library/UuidText.h"
+#include "library/VeskError.h"
+#include "platform/media/Asset.h"
+#include "platform/media/Joiner.h"
+#include "platform/media/OutputFile.h"
+#include "platform/media/Remuxer.h"
+#include "recording/RecordingAssembly.h"
+#include "recording/RecordingWorkFolder.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace vesk {
+
+namespace {
+
+struct Piece {
+    QString path;
+    // When its source was last written: parts are written one after another.
+    QDateTime written;
+};
+
+QString newVideoIn(const QString& folder, const char* prefix)
+{
+    return QDir(folder).filePath(QLatin1String(prefix) + newUuidText() + QStringLiteral(".mp4"));
+}
+
+// "1 minute 23 seconds", "12 seconds".
+QString lengthText(double seconds)
+{
+    const qint64 whole = std::max<qint64>(0, std::llround(seconds));
+    const qint64 minutes = whole / 60;
+    const qint64 rest = whole % 60;
+    QStringList parts;
+    if (minutes > 0) parts.append(minutes == 1 ? QStringLiteral("1 minute") : QStringLiteral("%1 minutes").arg(minutes));
+    if (rest > 0 || minutes == 0) parts.append(rest == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(rest));
+    return parts.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+RecordingRecovery::Found RecordingRecovery::recover(const QString& folder)
+{
+    Found found;
+    std::vector<Piece> pieces;
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo& entry : entries) {
+        const QString name = entry.fileName();
+        const bool finished = name.startsWith(QLatin1String("part-")) && name.endsWith(QLatin1String(".mp4"));
+        // The part being written when the recording was cut short, in fragments that each stand alone.
+        const bool cutShort = media::OutputFile::isHiddenName(name) && name.endsWith(QLatin1String(".mp4"));
+        if (!finished && !cutShort) continue;
+        found.hadFootage = true;
+        try {
+            if (finished) {
+                RecordingAssembly::checkPlayable(entry.filePath());
+                pieces.push_back({entry.filePath(), entry.lastModified()});
+            } else {
+                const QString recovered = newVideoIn(folder, "recovered-");
+                media::Remuxer::remux(entry.filePath(), recovered);
+                RecordingAssembly::checkPlayable(recovered);
+                pieces.push_back({recovered, entry.lastModified()});
+            }
+        } catch (const std::exception&) {
+            // Nothing of it is playable.
+        }
+    }
+    std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.written < b.written; });
+    for (const Piece& piece : pieces) found.videos.append(piece.path);
+    if (found.videos.size() > 1) {
+        const QString joined = newVideoIn(folder, "joined-");
+        try {
+            media::Joiner::join(found.videos, joined);
+            found.videos = {joined};
+        } catch (const std::exception&) {
+            // Parts that cannot be joined go into the library one by one.
+        }
+    }
+    for (const QString& video : found.videos) {
+        const media::Asset asset = media::Asset::probe(video);
+        found.seconds += asset.duration().seconds();
+        if (found.size.isEmpty()) found.size = asset.uprightSize();
+    }
+    return found;
+}
+
+QCoro::Task<> RecordingRecovery::run(AppModel& model, QString temporary)
+{
+    QStringList sentences;
+    for (const QString& path : RecordingWorkFolder::candidates(temporary)) {
+        const std::shared_ptr<RecordingWorkFolder> folder = RecordingWorkFolder::claim(path);
+        if (!folder) continue;
+        const auto work = [folder] { return recover(folder->path()); };
+        Found found;
+        try {
+            found = co_await inBackground(work);
+        } catch (const std::exception&) {
+            found = Found{{}, 0, {}, true};
+        }
+        try {
+            for (qsizetype index = 0; index < found.videos.size(); ++index) {
+                const QString name = found.videos.size() == 1 ? title() : title() + QStringLiteral(" — Part %1").arg(index + 1);
+                model.addVideo(found.videos.at(index), found.size.width(), found.size.height(), name);
+            }
+        } catch (const std::exception& error) {
+            folder->keep();
+            sentences.append(QStringLiteral("Could not add a recovered recording to the library. Its files are retained in %1. %2")
+                                 .arg(folder->path(), describe(error)));
+            continue;
+        }
+        if (!found.videos.isEmpty()) sentences.append(recoveredSentence(found.seconds));
+        else if (found.hadFootage) sentences.append(lostSentence());
+        folder->remove();
+    }
+    if (!sentences.isEmpty()) model.setStatus(sentences.join(QLatin1Char(' ')));
+}
+
+QString RecordingRecovery::title()
+{
+    return QStringLiteral("Recovered recording");
+}
+
+QString RecordingRecovery::recoveredSentence(double seconds)
+{
+    return QStringLiteral("Recovered %1 of a recording that ended unexpectedly; it is in your library.").arg(lengthText(seconds));
+}
+
+QString RecordingRecovery::lostSentence()
+{
+    return QStringLiteral("A recording that ended unexpectedly could not be recovered: nothing of it was playable.");
+}
+
+} // namespace vesk

@@ -1,0 +1,150 @@
+// What the media writers leave when the process dies mid-write: a recording's fragmented copy stays playable up to
+// the cut and goes when the movie is finished; any other file being written leaves nothing visible.
+#include "platform/PlatformError.h"
+#include "platform/media/Asset.h"
+#include "platform/media/FrameSource.h"
+#include "platform/media/GifWriter.h"
+#include "platform/media/Remuxer.h"
+#include "platform/media/VideoWriter.h"
+#include "support/DecodeErrors.h"
+#include "support/MediaFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace vesk::media {
+namespace {
+
+using test::decodeErrors;
+using test::MediaFixture;
+
+class MediaCrashSafety : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    QStringList files() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+    // Every picture of the movie carries the index of its place.
+    static void expectPicturesInOrder(const Asset& asset, double frameRate)
+    {
+        FrameSource source(asset);
+        const int count = int(asset.videoTrack()->range.duration.seconds() * frameRate + 0.5);
+        ASSERT_GT(count, 0);
+        for (int i = 0; i < count; i += 7) EXPECT_EQ(MediaFixture::indexOf(source.frame(Time(i, int(frameRate))).image), i);
+    }
+};
+
+TEST_F(MediaCrashSafety, ACrashSafeMovieFinishesAsTheRegularOneWouldBe)
+{
+    MediaFixture fixture;
+    fixture.frames = 75;
+    // Sound that starts late keeps its offset through the fragments.
+    fixture.tones = {{0.4, 2.0, 440}, {0, 2.5, 660}};
+    const Asset regular = Asset::probe(fixture.write(path("regular.mp4")));
+
+    VideoWriter::Settings settings;
+    settings.size = fixture.size;
+    settings.audioTracks = 2;
+    settings.preset = QStringLiteral("ultrafast");
+    settings.fastStart = false;
+    settings.fragmented = true;
+    {
+        VideoWriter writer(path("fragmented.mp4"), settings);
+        for (int i = 0; i < fixture.frames; ++i) writer.addFrame(MediaFixture::picture(i, fixture.size), Time(i * 2000, 60000));
+        for (size_t track = 0; track < fixture.tones.size(); ++track) {
+            const MediaFixture::Tone& tone = fixture.tones[track];
+            writer.addAudio(int(track), Time::fromSeconds(tone.start, 48000),
+                            std::vector<float>(size_t(tone.duration * 48000) * 2, 0.25f));
+        }
+        // While writing, the fragmented copy is there under a hidden name, and nothing at the target.
+        EXPECT_FALSE(QFile::exists(path("fragmented.mp4")));
+        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral(".vesk-write-*.mp4")}, QDir::Files | QDir::Hidden).size(), 1);
+        writer.finish();
+    }
+    EXPECT_EQ(files(), (QStringList{QStringLiteral("fragmented.mp4"), QStringLiteral("regular.mp4")}));
+    QFile finished(path("fragmented.mp4"));
+    ASSERT_TRUE(finished.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(finished.readAll().contains("moof")) << "still fragmented";
+    EXPECT_EQ(finished.permissions() & QFileDevice::ReadOther, 0);
+
+    const Asset asset = Asset::probe(path("fragmented.mp4"));
+    EXPECT_EQ(asset.videoTrack()->range, regular.videoTrack()->range);
+    ASSERT_EQ(asset.audioTracks().size(), 2u);
+    for (size_t track = 0; track < 2; ++track) {
+        EXPECT_EQ(asset.audioTracks()[track].range, regular.audioTracks()[track].range) << "track " << track;
+    }
+    expectPicturesInOrder(asset, 30);
+    EXPECT_EQ(decodeErrors(path("fragmented.mp4")), QString());
+}
+
+TEST_F(MediaCrashSafety, WhatAKilledRecordingWroteIsPlayableUpToTheCut)
+{
+    MediaFixture fixture;
+    fixture.frames = 150; // five seconds
+    fixture.tones = {{0, 5, 440}};
+    const QString killed = fixture.writeCutShort(path("killed.mp4"));
+    ASSERT_FALSE(killed.isEmpty());
+    // The same, cut in the middle of its last fragment as a file system may leave it.
+    QFile whole(killed);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    QFile cut(path("cut.mp4"));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(bytes.left(bytes.size() - 3000));
+    cut.close();
+
+    for (const char* name : {"killed.mp4", "cut.mp4"}) {
+        SCOPED_TRACE(name);
+        const QString recovered = dir.filePath(QStringLiteral("recovered-") + QLatin1String(name));
+        EXPECT_GT(Remuxer::remux(path(name), recovered), 0);
+        const Asset asset = Asset::probe(recovered);
+        // A fragment a second: at most the last second and a bit is lost.
+        EXPECT_GE(asset.videoTrack()->range.duration.seconds(), 3.5);
+        EXPECT_LE(asset.videoTrack()->range.duration.seconds(), 5.0);
+        ASSERT_EQ(asset.audioTracks().size(), 1u);
+        EXPECT_GE(asset.audioTracks()[0].range.duration.seconds(), 3.0);
+        expectPicturesInOrder(asset, 30);
+        EXPECT_EQ(decodeErrors(recovered), QString());
+    }
+}
+
+TEST_F(MediaCrashSafety, AFileWithNothingPlayableIsRefusedAndLeavesNothing)
+{
+    MediaFixture fixture;
+    fixture.frames = 10; // less than one fragment: the writer has not written its index yet
+    const QString early = fixture.writeCutShort(path("early.mp4"));
+    ASSERT_FALSE(early.isEmpty());
+    QFile empty(path("empty.mp4"));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    for (const char* name : {"early.mp4", "empty.mp4"}) {
+        EXPECT_THROW(Remuxer::remux(path(name), path("out.mp4")), PlatformError) << name;
+    }
+    EXPECT_EQ(files(), (QStringList{QStringLiteral("early.mp4"), QStringLiteral("empty.mp4")}));
+}
+
+// An export is written unnamed: while it is written, and after a writer that never finished, the folder shows
+// nothing of it.
+TEST_F(MediaCrashSafety, AnExportShowsNothingUntilItIsComplete)
+{
+    VideoWriter::Settings settings;
+    settings.size = QSize(64, 64);
+    {
+        VideoWriter writer(path("export.mp4"), settings);
+        writer.addFrame(MediaFixture::picture(0, settings.size), Time::zero());
+        GifWriter gif(path("export.gif"), settings.size, GifWriter::Palette::PerFrame);
+        gif.addFrame(MediaFixture::picture(0, settings.size), 10);
+        EXPECT_EQ(files(), QStringList());
+        writer.finish();
+        gif.finish();
+    }
+    EXPECT_EQ(files(), (QStringList{QStringLiteral("export.gif"), QStringLiteral("export.mp4")}));
+    EXPECT_EQ(QFile::permissions(path("export.gif")) & QFileDevice::ReadOther, 0);
+    EXPECT_EQ(Asset::probe(path("export.mp4")).duration(), Time(1, 30));
+}
+
+} // namespace
+} // namespace vesk::media

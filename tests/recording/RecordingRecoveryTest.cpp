@@ -1,0 +1,200 @@
+// What a recording cut short by a crash left in its work folder comes back at the next start: finished parts and
+// the part being written, up to the cut, joined in recording order; only the user's own idle work folders are
+// touched, and the user hears one sentence per folder.
+#include "library/AppModel.h"
+#include "platform/media/Asset.h"
+#include "platform/media/FrameSource.h"
+#include "recording/RecordingRecovery.h"
+#include "recording/RecordingWorkFolder.h"
+#include "support/AwaitTask.h"
+#include "support/MediaFixture.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace vesk::test {
+namespace {
+
+using media::Asset;
+using media::Time;
+
+const QString firstId = QStringLiteral("11111111-1111-1111-1111-111111111111");
+const QString secondId = QStringLiteral("22222222-2222-2222-2222-222222222222");
+const QString thirdId = QStringLiteral("33333333-3333-3333-3333-333333333333");
+const QString fourthId = QStringLiteral("44444444-4444-4444-4444-444444444444");
+
+class RecordingRecoveryTest : public ::testing::Test {
+protected:
+    QTemporaryDir root;
+
+    QString folder(const QString& id, mode_t mode = 0700) const
+    {
+        const QString path = root.filePath(QStringLiteral("Vesk-recording-") + id);
+        EXPECT_EQ(::mkdir(QFile::encodeName(path).constData(), mode), 0);
+        ::chmod(QFile::encodeName(path).constData(), mode);
+        return path;
+    }
+
+    // A file of the folder, last written `second` seconds into the recording.
+    static QString written(const QString& path, int second)
+    {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(QDateTime::fromSecsSinceEpoch(1'700'000'000 + second), QFileDevice::FileModificationTime);
+        return path;
+    }
+
+    static QString cutShort(const QString& folder, int frames, int firstIndex)
+    {
+        MediaFixture fixture;
+        fixture.frames = frames;
+        fixture.firstIndex = firstIndex;
+        fixture.tones = {{0, frames / 30.0, 440}};
+        return fixture.writeCutShort(QDir(folder).filePath(QStringLiteral(".vesk-write-%1.mp4").arg(thirdId)));
+    }
+};
+
+TEST_F(RecordingRecoveryTest, FinishedPartsAndTheCutShortOneAreJoinedInRecordingOrder)
+{
+    const QString work = folder(firstId);
+    MediaFixture part;
+    // Named against their order: the order is the one they were written in.
+    part.frames = 30;
+    written(part.write(QDir(work).filePath(QStringLiteral("part-FFFFFFFF-0000-0000-0000-000000000000.mp4"))), 1);
+    part.frames = 45;
+    part.firstIndex = 100;
+    written(part.write(QDir(work).filePath(QStringLiteral("part-00000000-0000-0000-0000-000000000000.mp4"))), 3);
+    written(cutShort(work, 150, 200), 8);
+    // A camera clip and a cursor file are not footage of the screen.
+    written(QDir(work).filePath(QStringLiteral("part-00000000-0000-0000-0000-000000000000.veskpointer")), 2);
+    written(QDir(work).filePath(QStringLiteral(".vesk-write-%1.mov").arg(secondId)), 8);
+
+    const RecordingRecovery::Found found = RecordingRecovery::recover(work);
+    ASSERT_EQ(found.videos.size(), 1);
+    EXPECT_TRUE(found.hadFootage);
+    EXPECT_EQ(found.size, QSize(160, 96));
+    const Asset joined = Asset::probe(found.videos.first());
+    EXPECT_NEAR(found.seconds, joined.duration().seconds(), 1e-6);
+    // Both finished parts whole, and at least the fragments before the last one of the cut-short part.
+    EXPECT_GE(found.seconds, 1 + 1.5 + 3.5);
+    EXPECT_LE(found.seconds, 1 + 1.5 + 5 + 0.05);
+    media::FrameSource frames(joined);
+    const std::pair<Time, int> expected[] = {{Time::zero(), 0}, {Time(29, 30), 29}, {Time(1, 1), 100},
+                                             {Time(74, 30), 144}, {Time(75, 30), 200}, {Time(165, 30), 290}};
+    for (const auto& [time, index] : expected) {
+        EXPECT_EQ(MediaFixture::indexOf(frames.frame(time).image), index) << time.seconds();
+    }
+}
+
+TEST_F(RecordingRecoveryTest, AFolderWithNothingPlayableGivesNoVideo)
+{
+    struct Case {
+        const char* name;
+        QByteArray content; // of the one file
+        bool hadFootage;
+    };
+    const Case cases[] = {
+        // Killed before its first fragment was written.
+        {".vesk-write-%1.mp4", QByteArray(48, '\0'), true},
+        {"part-%1.mp4", QByteArray("not a movie"), true},
+        {"part-%1.veskpointer", QByteArray("{}"), false},
+        {"camera-%1.mov", QByteArray(100, 'x'), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir work;
+        QFile file(work.filePath(QString::fromLatin1(c.name).arg(fourthId)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.content);
+        file.close();
+        const RecordingRecovery::Found found = RecordingRecovery::recover(work.path());
+        EXPECT_TRUE(found.videos.isEmpty());
+        EXPECT_EQ(found.hadFootage, c.hadFootage);
+        EXPECT_EQ(found.seconds, 0);
+    }
+}
+
+TEST_F(RecordingRecoveryTest, OnlyTheUsersOwnIdleWorkFoldersAreClaimed)
+{
+    const QString idle = folder(firstId);
+    const QString open = folder(secondId, 0755);
+    const QString kept = folder(thirdId);
+    std::unique_ptr<RecordingWorkFolder> recording = RecordingWorkFolder::create(root.path());
+    ASSERT_TRUE(recording);
+    // A folder kept for the user to look into stays theirs.
+    RecordingWorkFolder::claim(kept)->keep();
+    ASSERT_TRUE(QFile::link(idle, root.filePath(QStringLiteral("Vesk-recording-") + fourthId)));
+    for (const char* other : {"Vesk-recording-share-11111111-1111-1111-1111-111111111111",
+                              "Vesk-recording-aaaaaaaa-aaaa-aaaa-aaaa-aaaaaaaaaaaa", "Vesk-recording-"}) {
+        ASSERT_TRUE(QDir(root.path()).mkdir(QLatin1String(other)));
+    }
+
+    QSet<QString> claimable;
+    for (const QString& path : RecordingWorkFolder::candidates(root.path())) {
+        if (RecordingWorkFolder::claim(path)) claimable.insert(path);
+    }
+    EXPECT_EQ(claimable, QSet<QString>{idle});
+    // Claimed once at a time, and free again when the claim ends.
+    {
+        const auto claimed = RecordingWorkFolder::claim(idle);
+        ASSERT_TRUE(claimed);
+        EXPECT_FALSE(RecordingWorkFolder::claim(idle));
+    }
+    EXPECT_TRUE(RecordingWorkFolder::claim(idle));
+    // A recording's own folder is free once the recording has let it go.
+    EXPECT_FALSE(RecordingWorkFolder::claim(recording->path()));
+    const QString ended = recording->path();
+    recording.reset();
+    EXPECT_TRUE(RecordingWorkFolder::claim(ended));
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(ended).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+}
+
+TEST_F(RecordingRecoveryTest, EachLeftoverGoesIntoTheLibraryWithOneSentence)
+{
+    AppModel& model = AppModel::shared();
+    QSet<QUuid> earlier;
+    for (const CaptureItem& item : model.items()) earlier.insert(item.id);
+
+    const QString recoverable = folder(firstId);
+    cutShort(recoverable, 90, 0);
+    const QString lost = folder(secondId);
+    written(QDir(lost).filePath(QStringLiteral(".vesk-write-%1.mp4").arg(fourthId)), 0);
+    const QString empty = folder(thirdId);
+    const std::unique_ptr<RecordingWorkFolder> running = RecordingWorkFolder::create(root.path());
+    cutShort(running->path(), 90, 0);
+
+    model.setStatus(QString());
+    awaitTask(RecordingRecovery::run(model, root.path()));
+
+    QList<CaptureItem> added;
+    for (const CaptureItem& item : model.items()) {
+        if (!earlier.contains(item.id)) added.append(item);
+    }
+    ASSERT_EQ(added.size(), 1);
+    EXPECT_EQ(added[0].title, QStringLiteral("Recovered recording"));
+    EXPECT_TRUE(added[0].isVideo);
+    EXPECT_EQ(QSize(added[0].width, added[0].height), QSize(160, 96));
+    const double seconds = Asset::probe(QDir(model.library()).filePath(added[0].filename)).duration().seconds();
+    EXPECT_GE(seconds, 1.5);
+    EXPECT_EQ(model.status(), RecordingRecovery::recoveredSentence(seconds) + QLatin1Char(' ') + RecordingRecovery::lostSentence());
+    const std::pair<double, const char*> lengths[] = {{0.2, "0 seconds"}, {1.4, "1 second"}, {59.6, "1 minute"},
+                                                      {61, "1 minute 1 second"}, {83.4, "1 minute 23 seconds"}, {3725, "62 minutes 5 seconds"}};
+    for (const auto& [seconds, text] : lengths) {
+        EXPECT_EQ(RecordingRecovery::recoveredSentence(seconds),
+                  QStringLiteral("Recovered %1 of a recording that ended unexpectedly; it is in your library.").arg(QLatin1String(text)));
+    }
+    for (const QString& gone : {recoverable, lost, empty}) EXPECT_FALSE(QFileInfo::exists(gone)) << gone.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(running->path()));
+}
+
+} // namespace
+} // namespace vesk::test

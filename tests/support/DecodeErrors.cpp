@@ -1,0 +1,23 @@
+#include "support/DecodeErrors.h"
+
+#include <QProcess>
+
+namespace vesk::test {
+
+QString decodeErrors(const QString& path)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                                            QStringLiteral("-i"), path, QStringLiteral("-enc_time_base"), QStringLiteral("-1"),
+                                            QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+    if (!ffmpeg.waitForFinished(120000)) {
+        ffmpeg.kill();
+        ffmpeg.waitForFinished();
+        return QStringLiteral("ffmpeg did not finish");
+    }
+    const QString said = QString::fromUtf8(ffmpeg.readAllStandardError());
+    if (ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0) return said + QStringLiteral("(ffmpeg failed)");
+    return said;
+}
+
+} // namespace vesk::test
