@@ -6,8 +6,8 @@ packages=(
   # build and tests
   build-essential pkg-config cmake ninja-build ccache lld libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool pulseaudio pulseaudio-utils ffmpeg dbus-daemon openssl stress-ng
-  # documents of other programs for the end-to-end tests: a Tk text, an xterm
-  python3-tk xterm
+  # other programs for the end-to-end tests: a Tk text, an xterm, a window manager
+  python3-tk xterm openbox
   # Qt
   qt6-base-dev qt6-image-formats-plugins libqt6svg6
   # X11

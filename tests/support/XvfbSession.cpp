@@ -65,6 +65,11 @@ XvfbSession::XvfbSession(QString screen)
 
 XvfbSession::~XvfbSession()
 {
+    if (windowManager_.state() != QProcess::NotRunning) {
+        windowManager_.terminate();
+        if (!windowManager_.waitForFinished(5000)) windowManager_.kill();
+        windowManager_.waitForFinished();
+    }
     if (server_ <= 0) return;
     ::kill(server_, SIGTERM);
     for (int i = 0; i < 500; ++i) {
@@ -108,6 +113,25 @@ std::optional<QString> XvfbSession::run(const QString& program, const QStringLis
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) return std::nullopt;
     return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+bool XvfbSession::startWindowManager()
+{
+    windowManager_.setProcessEnvironment(environment());
+    windowManager_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    windowManager_.start(QStringLiteral("openbox"), {});
+    if (!windowManager_.waitForStarted(10000)) return false;
+    // It names a window of its own on the root once it has taken the screen.
+    XcbConnection connection(display_);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 20000 && windowManager_.state() == QProcess::Running) {
+        if (!connection.property(connection.root(), connection.atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 4).isEmpty()) {
+            return true;
+        }
+        QThread::msleep(50);
+    }
+    return false;
 }
 
 std::optional<QString> XvfbSession::waitForWindow(const QString& namePattern, std::chrono::milliseconds timeout) const

@@ -36,6 +36,10 @@ public:
     std::optional<QString> run(const QString& program, const QStringList& arguments,
                                std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
+    // Starts openbox on this display, stopped with the session, and returns once it manages windows; false when
+    // it did not start.
+    bool startWindowManager();
+
     // Polls xdotool until a window whose name matches the pattern exists; returns its id.
     std::optional<QString> waitForWindow(const QString& namePattern,
                                          std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
@@ -63,6 +67,7 @@ public:
 private:
     QTemporaryDir home_;
     pid_t server_ = -1;
+    QProcess windowManager_;
     QString display_;
 };
 
