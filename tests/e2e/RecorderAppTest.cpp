@@ -114,6 +114,14 @@ protected:
         clock.start();
     }
 
+    // Starts a display recording and returns where its controls stand; none when it did not start.
+    std::optional<QRect> recordWithControls()
+    {
+        press("ctrl+shift+super+r");
+        const std::optional<QString> panel = x.waitForWindow(QStringLiteral("^Vesk · Recording$"));
+        return panel ? x.windowGeometry(*panel) : std::nullopt;
+    }
+
     // The library's records once there are `count`, or what it holds after 30 s.
     QList<CaptureItem> library(qsizetype count) const
     {
@@ -325,14 +333,9 @@ TEST_P(RecorderAppControls, TheVideoShowsWhatLiesUnderTheControls)
 {
     const QColor painted(QStringLiteral("#a05030"));
     x.paintRoot(painted);
-    QElapsedTimer clock;
-    startRecording(clock);
-    if (HasFatalFailure()) return;
-    const std::optional<QString> panel = x.waitForWindow(QStringLiteral("^Vesk · Recording$"));
-    ASSERT_TRUE(panel);
+    const std::optional<QRect> controls = recordWithControls();
+    ASSERT_TRUE(controls) << "the recording did not start";
     // On screen, in the recorded display, over the desktop.
-    const std::optional<QRect> controls = x.windowGeometry(*panel);
-    ASSERT_TRUE(controls);
     ASSERT_TRUE(QRect(640, 0, 640, 720).contains(*controls)) << controls->x() << "," << controls->y();
     QThread::msleep(1500);
     press("ctrl+shift+super+r");
@@ -499,13 +502,8 @@ protected:
 
 TEST_P(RecorderAppOwnWindows, NoFrameShowsThemFromTheFirstFrameTheyAreMappedIn)
 {
-    QElapsedTimer clock;
-    startRecording(clock);
-    if (HasFatalFailure()) return;
-    const std::optional<QString> panel = x.waitForWindow(QStringLiteral("^Vesk · Recording$"));
-    ASSERT_TRUE(panel);
-    const std::optional<QRect> controls = x.windowGeometry(*panel);
-    ASSERT_TRUE(controls);
+    const std::optional<QRect> controls = recordWithControls();
+    ASSERT_TRUE(controls) << "the recording did not start";
     QThread::msleep(800);
 
     // Asked to quit while recording, Vesk says why it stays; Return closes the alert.
