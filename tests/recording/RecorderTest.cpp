@@ -725,10 +725,6 @@ TEST_F(RecorderTest, RestartAsksFirstAndOnlyTheSecondButtonRestarts)
     EXPECT_EQ(recorder->session().phase().kind, Phase::Kind::restarting);
 }
 
-} // namespace vesk::test
-
-namespace vesk::test {
-
 // The controls stay above every window: the question opens clear of them, wherever they are.
 TEST_F(RecorderTest, TheRestartQuestionOpensClearOfTheControls)
 {

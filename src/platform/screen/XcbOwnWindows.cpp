@@ -64,8 +64,9 @@ QList<xcb_window_t> XcbOwnWindows::ownWithin(xcb_window_t topLevel)
         for (const xcb_window_t window : level) {
             if (own_.contains(window)) {
                 if (depth == 0 || !embedded(window)) found.append(window);
+            } else if (depth < searchDepth) {
+                cookies.push_back(xcb_query_tree(c, window));
             }
-            else if (depth < searchDepth) cookies.push_back(xcb_query_tree(c, window));
         }
         for (const xcb_query_tree_cookie_t cookie : cookies) {
             XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, cookie, nullptr));
