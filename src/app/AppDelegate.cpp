@@ -167,12 +167,13 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
         if (self) self->showCloud();
     };
     auto& recorder = Recorder::shared();
-    recorder.openControls = [self](QRectF recorded) {
-        if (!self) return;
+    recorder.openControls = [self](QRectF recorded) -> QWidget* {
+        if (!self) return nullptr;
         // The recorder counts from the first screen's corner, Qt from the desktop's.
         const QList<QScreen*> screens = QGuiApplication::screens();
         if (!screens.isEmpty()) recorded.translate(screens.first()->geometry().topLeft());
         self->recordingWindow = RecordingPanel::open(AppModel::shared(), recorded);
+        return self->recordingWindow;
     };
     recorder.closeControls = [self] {
         if (!self || !self->recordingWindow) return;

@@ -1,16 +1,35 @@
 #include "platform/MessageBoxAlerts.h"
 
+#include "platform/AlertDismissal.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 
 namespace vesk {
 
+namespace {
+
+// Room around the box for a window manager's title bar and borders.
+constexpr int frameRoom = 32;
+
+} // namespace
+
 int MessageBoxAlerts::run(const Alert& alert)
 {
+    if (alert.dismissal && alert.dismissal->isDismissed()) return 0;
     const std::unique_ptr<QMessageBox> shown = box(alert, QApplication::activeWindow());
+    if (!alert.clearOf.isEmpty()) {
+        shown->adjustSize();
+        QScreen* screen = QGuiApplication::screenAt(alert.clearOf.center());
+        if (!screen) screen = QGuiApplication::primaryScreen();
+        if (screen) shown->move(placement(shown->size(), alert.clearOf, screen->availableGeometry()).topLeft());
+    }
+    // Closed unanswered, the box answers with its first, safe choice.
+    if (alert.dismissal) QObject::connect(alert.dismissal.get(), &AlertDismissal::dismissed, shown.get(), &QDialog::reject);
     shown->exec();
     const auto* chosen = shown->clickedButton();
     return chosen ? chosen->property("vesk.index").toInt() : 0;
@@ -49,6 +68,30 @@ std::unique_ptr<QMessageBox> MessageBoxAlerts::box(const Alert& alert, QWidget* 
     box.setDefaultButton(buttons.first());
     box.setEscapeButton(buttons.first());
     return made;
+}
+
+QRect MessageBoxAlerts::placement(QSize size, const QRect& clearOf, const QRect& screen)
+{
+    const auto clear = [&](const QRect& rect) {
+        return !rect.adjusted(-frameRoom, -frameRoom, frameRoom, frameRoom).intersects(clearOf);
+    };
+    QRect centred(QPoint(), size);
+    centred.moveCenter(screen.center());
+    if (clear(centred)) return centred;
+    QRect above = centred;
+    above.moveBottom(clearOf.top() - 1 - frameRoom);
+    QRect below = centred;
+    below.moveTop(clearOf.bottom() + 1 + frameRoom);
+    QRect left = centred;
+    left.moveRight(clearOf.left() - 1 - frameRoom);
+    QRect right = centred;
+    right.moveLeft(clearOf.right() + 1 + frameRoom);
+    for (const QRect& rect : {above, below, left, right}) {
+        if (screen.contains(rect)) return rect;
+    }
+    // No side has the room: as far from it as the screen allows.
+    above.moveTop(screen.top());
+    return above;
 }
 
 } // namespace vesk

@@ -10,6 +10,7 @@
 #include "library/Graphemes.h"
 #include "library/InBackground.h"
 #include "library/VeskError.h"
+#include "platform/AlertDismissal.h"
 #include "platform/Alerts.h"
 #include "platform/Platform.h"
 #include "platform/PlatformError.h"
@@ -462,6 +463,9 @@ RecorderSetup Recorder::displaySetup(const ScreenDisplay& display, const std::op
         filter->apply(picture, origin);
     };
     setup.configuration.composition = [filter = setup.filter] { return filter->composition(); };
+    // A window of ours that opens while recording (the controls, an alert) is out of the first frame it is
+    // mapped in, not only once the window list has been read again.
+    setup.configuration.leavesOutOwnWindows = true;
     const RecordingGeometry geometry(points, display.scale);
     setup.title = area ? QStringLiteral("Area recording") : QStringLiteral("Screen recording");
     setUpCommon(setup, pixelsOf(geometry), audio, model);
@@ -517,11 +521,9 @@ void Recorder::update(Phase phase)
     case Kind::resuming: model.setStatus(QStringLiteral("Resuming your recording…")); break;
     case Kind::finishing: model.setStatus(QStringLiteral("Saving your recording…")); break;
     }
+    if (kind == Kind::finishing || kind == Kind::idle) dismissRestart();
     if (kind == Kind::recording && !earlier && openControls) {
-        openControls(recorded_);
-        // The controls are in the window list once the display server has mapped them, after this turn of
-        // the event loop: leave them out from then on, not at the next regular refresh.
-        QTimer::singleShot(0, this, &Recorder::refreshFilter);
+        controls_ = openControls(recorded_);
     }
 }
 
@@ -578,6 +580,7 @@ void Recorder::completed(const RecordingSession::Outcome& outcome)
 
 void Recorder::reset(bool removeWork)
 {
+    dismissRestart();
     filterRefresh_.stop();
     filter_.reset();
     soundLosses_.clear();
@@ -597,6 +600,7 @@ void Recorder::reset(bool removeWork)
     model.setRecordingTransition(false);
     model.setRecordingRestartCountdown(std::nullopt);
     if (closeControls) closeControls();
+    controls_ = nullptr;
     // The recording's pictures, encoders and threads are gone: their memory goes back to the system.
     ProcessMemory::giveBack();
 }
@@ -656,12 +660,22 @@ void Recorder::requestRestart()
     const QUuid id = session_->id();
     const int take = session_->take();
     const bool paused = session_->phase() == Phase::paused;
-    const Alert alert = RecordingRestartPrompt::make(take, paused);
-    // The alert runs its own event loop: the recording goes on meanwhile, and the session refuses a restart
-    // of a recording or take that has changed.
+    Alert alert = RecordingRestartPrompt::make(take, paused);
+    // The controls stay above every window: the question opens where they leave its buttons free.
+    if (controls_ && controls_->isVisible()) alert.clearOf = controls_->frameGeometry();
+    alert.dismissal = std::make_shared<AlertDismissal>();
+    restartDismissal_ = alert.dismissal;
+    // The alert runs its own event loop: the recording goes on meanwhile, closes the alert if it ends, and
+    // the session refuses a restart of a recording or take that has changed.
     const int answer = Platform::alerts().run(alert);
+    restartDismissal_.reset();
     if (answer == 1) session_->restart(id, take);
     confirmingRestart = false;
+}
+
+void Recorder::dismissRestart()
+{
+    if (restartDismissal_) restartDismissal_->dismiss();
 }
 
 } // namespace vesk

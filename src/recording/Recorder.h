@@ -16,6 +16,7 @@
 #include <QRectF>
 #include <QSize>
 #include <QTimer>
+#include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
@@ -26,6 +27,7 @@
 
 namespace vesk {
 
+class AlertDismissal;
 class AppModel;
 class CaptureWallpaper;
 class RecordingWindowChooser;
@@ -83,8 +85,8 @@ public:
     bool confirmingRestart = false;
 
     // The shell's floating controls: opened once a recording first records, beside `recorded` (global points)
-    // where it can, and closed by the reset. Unset when there is no shell.
-    std::function<void(QRectF recorded)> openControls;
+    // where it can, returning their window, and closed by the reset. Unset when there is no shell.
+    std::function<QWidget*(QRectF recorded)> openControls;
     std::function<void()> closeControls;
 
     RecordingSession& session() { return *session_; }
@@ -143,12 +145,16 @@ private:
     void fail(const std::exception_ptr& error, bool cancelled);
     void showLibrary();
     void refreshFilter();
+    // Closes the restart question, which no longer applies once the recording ends.
+    void dismissRestart();
 
     std::shared_ptr<RecordingSession> session_ = std::make_shared<RecordingSession>();
     // The work folder of `directory`, held while the recording uses it.
     std::unique_ptr<RecordingWorkFolder> workFolder_;
     // Where the current recording is, for placing the controls.
     QRectF recorded_;
+    QPointer<QWidget> controls_;
+    std::shared_ptr<AlertDismissal> restartDismissal_;
     // The content filter of the current display or area recording, and what keeps its window list current.
     std::shared_ptr<RecordingFilter> filter_;
     QTimer filterRefresh_;

@@ -2,6 +2,7 @@
 // xdotool and by windows made here.
 #include "platform/input/X11PointerInput.h"
 #include "platform/screen/XcbConnection.h"
+#include "platform/screen/XcbWindowList.h"
 #include "recording/capture/RecordingPointerCapture.h"
 #include "support/Eventually.h"
 #include "support/XvfbSession.h"
@@ -10,8 +11,12 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace vesk;
 using vesk::test::eventually;
@@ -30,14 +35,18 @@ protected:
 
     void xdotool(const QStringList& arguments) { ASSERT_TRUE(x.run(QStringLiteral("xdotool"), arguments)); }
 
-    // A bare window at a place of our choosing, owned (as far as it says) by pid.
-    xcb_window_t showWindow(QRect box, quint32 pid)
+    // A bare window at a place of our choosing, owned (as far as it says) by pid; without one it says nothing,
+    // as Tk's windows do.
+    xcb_window_t showWindow(QRect box, std::optional<quint32> pid)
     {
         xcb_connection_t* c = connection->get();
         const xcb_window_t window = xcb_generate_id(c);
         xcb_create_window(c, XCB_COPY_FROM_PARENT, window, connection->root(), box.x(), box.y(), box.width(), box.height(),
                           0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, connection->atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
+        if (pid) {
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, connection->atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32,
+                                1, &*pid);
+        }
         xcb_map_window(c, window);
         sync();
         return window;
@@ -111,6 +120,19 @@ TEST_F(PointerOnX11, FollowsAWindowOfItsOwnerUntilItCloses)
     xcb_destroy_window(connection->get(), window);
     sync();
     EXPECT_EQ(input->windowFrame(window, 4242), std::nullopt);
+}
+
+// The window list names a window's owner through the X server when the window does not say: the frame is found
+// for that owner too.
+TEST_F(PointerOnX11, FollowsAWindowThatDoesNotNameItsOwner)
+{
+    const xcb_window_t window = showWindow(QRect(40, 30, 160, 90), std::nullopt);
+    const QList<ScreenWindow> listed = XcbWindowList(connection).windows();
+    const auto found = std::find_if(listed.begin(), listed.end(), [&](const ScreenWindow& w) { return w.id == window; });
+    ASSERT_NE(found, listed.end());
+    ASSERT_EQ(found->pid, qint64(::getpid()));
+    EXPECT_EQ(input->windowFrame(window, *found->pid), QRectF(40, 30, 160, 90));
+    EXPECT_EQ(input->windowFrame(window, *found->pid + 1), std::nullopt);
 }
 
 TEST_F(PointerOnX11, ACaptureMapsRealMovesAndClicksIntoItsFrame)

@@ -11,6 +11,8 @@
 #include "platform/recognition/OnDeviceRecognizer.h"
 #include "platform/screen/XcbConnection.h"
 #include "platform/screen/XcbScreenGrabber.h"
+#include "recording/capture/RecordingPointerStore.h"
+#include "recording/capture/RecordingPointerTrack.h"
 #include "support/BuiltProgram.h"
 #include "support/DecodeErrors.h"
 #include "support/HelperProcess.h"
@@ -21,6 +23,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -121,6 +124,14 @@ protected:
         clock.start();
     }
 
+    // Starts a display recording and returns where its controls stand; none when it did not start.
+    std::optional<QRect> recordWithControls()
+    {
+        press("ctrl+shift+super+r");
+        const std::optional<QString> panel = x.waitForWindow(QStringLiteral("^Vesk · Recording$"));
+        return panel ? x.windowGeometry(*panel) : std::nullopt;
+    }
+
     // The library's records once there are `count`, or what it holds after 30 s.
     QList<CaptureItem> library(qsizetype count) const
     {
@@ -198,6 +209,27 @@ protected:
             EXPECT_TRUE(near(seen, screenColour)) << "at " << frame.time.seconds() << " s: " << seen.name().toStdString();
         }
         EXPECT_GT(checked, 0);
+    }
+
+    // Starts a window recording of the window in the chooser's `row` (counted from 0, in stacking order from the
+    // bottom), and returns once it records.
+    void recordWindow(int row)
+    {
+        press("ctrl+shift+super+w");
+        const std::optional<QString> chooser = x.waitForWindow(QStringLiteral("^Record a window$"));
+        ASSERT_TRUE(chooser) << "no window chooser";
+        std::optional<QRect> frame;
+        ASSERT_TRUE(waitUntil([&] {
+            frame = x.windowGeometry(*chooser);
+            const auto shown = x.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                                 QStringLiteral("--name"), QStringLiteral("^Record a window$")});
+            return frame && !shown.value_or(QString()).trimmed().isEmpty();
+        }));
+        // Rows of 37 pixels below the chooser's heading and explanation.
+        ASSERT_TRUE(x.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(frame->center().x()),
+                                                      QString::number(frame->top() + 123 + 37 * row), QStringLiteral("click"),
+                                                      QStringLiteral("1")}));
+        ASSERT_TRUE(x.waitForWindow(QStringLiteral("^Vesk · Recording$"))) << "the recording did not start";
     }
 
     // Where the screen's colour is, settings besides the shortcuts, and Vesk's environment; set before SetUp.
@@ -500,14 +532,9 @@ TEST_P(RecorderAppControls, TheVideoShowsWhatLiesUnderTheControls)
 {
     const QColor painted(QStringLiteral("#a05030"));
     x.paintRoot(painted);
-    QElapsedTimer clock;
-    startRecording(clock);
-    if (HasFatalFailure()) return;
-    const std::optional<QString> panel = x.waitForWindow(QStringLiteral("^Vesk · Recording$"));
-    ASSERT_TRUE(panel);
+    const std::optional<QRect> controls = recordWithControls();
+    ASSERT_TRUE(controls) << "the recording did not start";
     // On screen, in the recorded display, over the desktop.
-    const std::optional<QRect> controls = x.windowGeometry(*panel);
-    ASSERT_TRUE(controls);
     ASSERT_TRUE(QRect(640, 0, 640, 720).contains(*controls)) << controls->x() << "," << controls->y();
     QThread::msleep(1500);
     press("ctrl+shift+super+r");
@@ -554,19 +581,9 @@ protected:
 
 TEST_F(RecorderAppWindow, TheVideoShowsOnlyTheWindowsOwnPixelsUnderItsCovers)
 {
-    press("ctrl+shift+super+w");
-    const std::optional<QString> chooser = x.waitForWindow(QStringLiteral("^Record a window$"));
-    ASSERT_TRUE(chooser) << "no window chooser";
-    std::optional<QRect> frame;
-    ASSERT_TRUE(waitUntil([&] {
-        frame = x.windowGeometry(*chooser);
-        const auto shown = x.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                             QStringLiteral("--name"), QStringLiteral("^Record a window$")});
-        return frame && !shown.value_or(QString()).trimmed().isEmpty();
-    }));
-    // The one window offered is the chooser's first row, below its heading and explanation.
-    ASSERT_TRUE(x.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(frame->center().x()),
-                                                  QString::number(frame->top() + 150), QStringLiteral("click"), QStringLiteral("1")}));
+    // Above the backdrop.
+    recordWindow(1);
+    if (HasFatalFailure()) return;
     const std::optional<QString> panel = x.waitForWindow(QStringLiteral("^Vesk · Recording$"));
     ASSERT_TRUE(panel) << "the recording did not start";
     const std::optional<QRect> controls = x.windowGeometry(*panel);
@@ -599,6 +616,214 @@ TEST_F(RecorderAppWindow, TheVideoShowsOnlyTheWindowsOwnPixelsUnderItsCovers)
             EXPECT_TRUE(near(seen, recorded)) << where << ": " << seen.name().toStdString();
         }
     }
+}
+
+// Vesk's own windows that open while a display records, with a window manager framing them and without one: the
+// controls, the alert of a quit asked for meanwhile and the restart question. No frame shows any of them, from
+// the first frame each is mapped in; the question opens clear of the controls and closes when the shortcut
+// stops the recording.
+class RecorderAppOwnWindows : public RecorderApp, public ::testing::WithParamInterface<bool> {
+protected:
+    RecorderAppOwnWindows()
+    {
+        // Another program's window in the corner; the desktop everywhere else is the screen's colour.
+        backdrop = QStringLiteral("0,0,160,120");
+        withCover = false;
+        extraSettings.insert(QStringLiteral("editableRecordingCursor"), true);
+    }
+
+    void SetUp() override
+    {
+        if (GetParam()) {
+            ASSERT_TRUE(x.startWindowManager()) << "openbox did not start";
+        }
+        x.paintRoot(screenColour);
+        RecorderApp::SetUp();
+    }
+
+    // Vesk's windows on the screen. Alerts carry no WM_NAME, which xdotool's name search reads: they are found
+    // by their class.
+    QStringList visible() const
+    {
+        return x.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
+                                                 QStringLiteral("^Vesk$")})
+            .value_or(QString())
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    // A window of Vesk's that opens after `before` were listed, once it is on the screen.
+    std::optional<QString> opened(const QStringList& before) const
+    {
+        std::optional<QString> found;
+        waitUntil([&] {
+            for (const QString& window : visible()) {
+                if (!before.contains(window)) found = window;
+            }
+            return found.has_value();
+        }, 20000);
+        return found;
+    }
+
+    // Where a window stood, with room for a window manager's frame around it.
+    std::optional<QRect> stood(const QString& window) const
+    {
+        const std::optional<QRect> client = x.windowGeometry(window);
+        if (!client) return std::nullopt;
+        return client->adjusted(-8, -32, 8, 8);
+    }
+
+    // The middle of the controls' first button: Restart, then Pause and Stop & save, on the controls' last row
+    // and right of its middle, each a run of pixels unlike the panel around them.
+    std::optional<QPoint> restartButton(const QRect& panel) const
+    {
+        vesk::XcbScreenGrabber grabber(std::make_shared<vesk::XcbConnection>(x.display()));
+        const QImage picture = grabber.grab(panel, vesk::ScreenComposition()).convertToFormat(QImage::Format_RGB32);
+        // The panel's colour is the one most of the picture shows: xdotool's place of a framed window may be
+        // off by the frame, so the picture may hold some of the desktop.
+        QHash<QRgb, int> counts;
+        for (int row = 0; row < picture.height(); row += 2) {
+            for (int column = 0; column < picture.width(); column += 2) ++counts[picture.pixel(column, row)];
+        }
+        const QRgb surface = std::max_element(counts.cbegin(), counts.cend()).key();
+        for (int row = picture.height() - 1; row > picture.height() / 3; --row) {
+            int start = -1;
+            for (int column = picture.width() / 3; column < picture.width() - 4; ++column) {
+                const bool differs = picture.pixel(column, row) != surface;
+                if (differs && start < 0) start = column;
+                if (differs || start < 0) continue;
+                if (column - start >= 40) return panel.topLeft() + QPoint((start + column) / 2, row);
+                start = -1;
+            }
+        }
+        return std::nullopt;
+    }
+};
+
+TEST_P(RecorderAppOwnWindows, NoFrameShowsThemFromTheFirstFrameTheyAreMappedIn)
+{
+    const std::optional<QRect> controls = recordWithControls();
+    ASSERT_TRUE(controls) << "the recording did not start";
+    QThread::msleep(800);
+
+    // Asked to quit while recording, Vesk says why it stays; Return closes the alert.
+    const QStringList shown = visible();
+    vesk.terminate();
+    const std::optional<QString> alert = opened(shown);
+    ASSERT_TRUE(alert) << "no alert";
+    const std::optional<QRect> alertPlace = stood(*alert);
+    ASSERT_TRUE(alertPlace);
+    QThread::msleep(800);
+    ASSERT_TRUE(x.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(alertPlace->center().x()),
+                                                  QString::number(alertPlace->center().y())}));
+    ASSERT_TRUE(x.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}));
+    ASSERT_TRUE(waitUntil([&] { return !visible().contains(*alert); })) << "the alert stays";
+
+    const std::optional<QPoint> restart = restartButton(*controls);
+    ASSERT_TRUE(restart) << "no Restart button on the controls";
+    ASSERT_TRUE(x.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(restart->x()),
+                                                  QString::number(restart->y()), QStringLiteral("click"), QStringLiteral("1")}));
+    const std::optional<QString> question = opened(shown);
+    ASSERT_TRUE(question) << "no restart question";
+    const std::optional<QRect> questionPlace = stood(*question);
+    ASSERT_TRUE(questionPlace);
+    EXPECT_FALSE(questionPlace->intersects(*controls)) << "the controls cover the restart question";
+    QThread::msleep(800);
+
+    press("ctrl+shift+super+r");
+    EXPECT_TRUE(waitUntil([&] { return !visible().contains(*question); }))
+        << "the restart question stays after the stop";
+
+    const QList<CaptureItem> items = library(1);
+    ASSERT_EQ(items.size(), 1);
+    const media::Asset asset = media::Asset::probe(QDir(x.libraryFolder()).filePath(items[0].filename));
+    media::FrameSource frames(asset);
+    std::vector<media::Time> times;
+    for (int step = 0; step * (1.0 / 60) < asset.duration().seconds(); ++step) times.push_back(media::Time(step, 60));
+    const QRect otherProgram(0, 0, 160 + 8, 120 + 32);
+    int checked = 0;
+    for (const media::FrameSource::Frame& frame : frames.frames(times)) {
+        ASSERT_EQ(frame.image.size(), QSize(1280, 720));
+        ++checked;
+        int wrong = 0;
+        QPoint first;
+        for (int y = 4; y < 720; y += 16) {
+            for (int x = 4; x < 1280; x += 16) {
+                if (otherProgram.contains(x, y) || near(frame.image.pixelColor(x, y), screenColour)) continue;
+                if (wrong++ == 0) first = QPoint(x, y);
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "at " << frame.time.seconds() << " s, first at " << first.x() << "," << first.y() << ": "
+                            << frame.image.pixelColor(first).name().toStdString();
+    }
+    EXPECT_GT(checked, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, RecorderAppOwnWindows, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Openbox" : "None"; });
+
+// A Tk window, which does not name its process, recorded with the editable cursor: the pointer is followed over
+// it into the recording's cursor file.
+class RecorderAppTk : public RecorderApp {
+protected:
+    RecorderAppTk()
+    {
+        // Too small to be offered: the Tk window is the one window to record.
+        backdrop = QStringLiteral("0,0,90,50");
+        withCover = false;
+        extraSettings.insert(QStringLiteral("editableRecordingCursor"), true);
+    }
+
+    ~RecorderAppTk() override
+    {
+        tk.closeWriteChannel();
+        if (!tk.waitForFinished(5000)) tk.kill();
+    }
+
+    QProcess tk;
+};
+
+TEST_F(RecorderAppTk, TheCursorIsFollowedOverAWindowThatDoesNotNameItsProcess)
+{
+    tk.setProcessEnvironment(x.environment());
+    tk.start(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral(R"(
+import sys, tkinter as tk
+root = tk.Tk()
+root.title("Tk notes")
+root.geometry("420x280+300+200")
+text = tk.Text(root, background="white")
+text.insert("end", "Notes in a window without a process id")
+text.pack(fill="both", expand=True)
+root.update()
+print("ready", flush=True)
+root.createfilehandler(sys.stdin, tk.READABLE, lambda *_: root.destroy())
+root.mainloop()
+)")});
+    ASSERT_TRUE(tk.waitForReadyRead(20000) && tk.readLine().startsWith("ready")) << "Tk did not start";
+    const std::optional<QString> window = x.waitForWindow(QStringLiteral("^Tk notes$"));
+    ASSERT_TRUE(window);
+    const std::optional<QRect> place = x.windowGeometry(*window);
+    ASSERT_TRUE(place);
+
+    recordWindow(0);
+    if (HasFatalFailure()) return;
+    for (int step = 0; step < 10; ++step) {
+        ASSERT_TRUE(x.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(place->left() + 40 + 30 * step),
+                                                      QString::number(place->top() + 40 + 15 * step)}));
+        QThread::msleep(150);
+    }
+    press("ctrl+shift+super+r");
+
+    const QList<CaptureItem> items = library(1);
+    ASSERT_EQ(items.size(), 1) << "nothing was recorded";
+    EXPECT_EQ(items[0].title, QStringLiteral("Window recording — Tk notes"));
+    const std::optional<RecordingPointerTrack> track =
+        RecordingPointerStore::load(QDir(x.libraryFolder()).filePath(items[0].filename));
+    ASSERT_TRUE(track) << "no cursor file";
+    int inside = 0;
+    for (const RecordingPointerSection& section : track->sections) {
+        for (const RecordingPointerSample& sample : section.samples) inside += sample.visible ? 1 : 0;
+    }
+    EXPECT_GT(inside, 0) << "the cursor was never seen over the window";
 }
 
 // With the camera overlay on, a take carries the camera's picture in its corner; the synthetic camera stands in

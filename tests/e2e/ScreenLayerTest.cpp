@@ -7,7 +7,9 @@
 #include "platform/screen/ScreenCursor.h"
 #include "platform/screen/WindowList.h"
 #include "platform/screen/XcbConnection.h"
+#include "platform/screen/XcbOwnWindows.h"
 #include "platform/screen/XcbScreenGrabber.h"
+#include "platform/screen/XcbScreenPicture.h"
 #include "support/XvfbSession.h"
 #include "support/BuiltProgram.h"
 #include "support/WaitUntil.h"
@@ -245,3 +247,89 @@ TEST_F(ScreenLayer, StreamsFramesOfTheRectangle)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(frames, seen);  // nothing after stop
 }
+
+// Windows of ours, framed by a window manager or standing alone, and a menu beside them: no picture of a
+// recording shows any of them, from the first picture taken after each is mapped, while what lies under them
+// shows as it did before.
+class OwnWindowsLeftOut : public ScreenLayer, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        ScreenLayer::SetUp();
+        if (GetParam()) {
+            ASSERT_TRUE(x.startWindowManager()) << "openbox did not start";
+        }
+    }
+};
+
+TEST_P(OwnWindowsLeftOut, FromTheFirstPictureTheyAreMappedIn)
+{
+    x.paintRoot(green);
+    Fixture fixture(x, {window(QStringLiteral("Fixture red"), QStringLiteral("normal"), red, QRect(100, 80, 400, 300))});
+    ASSERT_TRUE(fixture.ready());
+    const QRect screenRect(0, 0, 1280, 720);
+
+    // "Ours": the windows of this connection.
+    XcbConnection ours(x.display());
+    xcb_connection_t* c = ours.get();
+    const QList<QRect> places{QRect(200, 150, 300, 200), QRect(700, 400, 200, 100)};
+    QList<xcb_window_t> windows;
+    for (const QRect& place : places) {
+        const bool menu = windows.size() == 1;
+        const xcb_window_t window = xcb_generate_id(c);
+        const uint32_t values[] = {uint32_t(blue.rgb() & 0xffffff), menu ? 1u : 0u};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window, ours.root(), int16_t(place.x()), int16_t(place.y()),
+                          uint16_t(place.width()), uint16_t(place.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        // Placed where asked, as a user's choice (USPosition, USSize), not where a window manager likes.
+        uint32_t hints[18] = {1 | 2, uint32_t(place.x()), uint32_t(place.y()), uint32_t(place.width()), uint32_t(place.height())};
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+        windows.append(window);
+    }
+    xcb_flush(c);
+
+    XcbScreenPicture picture(std::make_shared<XcbConnection>(x.display()), true, XcbScreenPicture::Redirection::whenNeeded);
+    ASSERT_TRUE(picture.composes());
+    picture.leaveOutOwnWindows(XcbOwnWindows::Ids::of(c));
+    const QImage before = picture.read(screenRect, {}).convertToFormat(QImage::Format_RGB32);
+
+    // Pictures taken as fast as they come while ours are mapped and unmapped again and again.
+    std::atomic<bool> done = false;
+    std::atomic<int> taken = 0;
+    std::atomic<int> showing = 0;
+    QString first;
+    std::thread recording([&] {
+        while (!done) {
+            const QImage image = picture.read(screenRect, {}).convertToFormat(QImage::Format_RGB32);
+            ++taken;
+            for (const QRect& place : places) {
+                const QRect stood = place.adjusted(-8, -32, 8, 8) & screenRect;
+                for (int y = stood.top(); y <= stood.bottom(); y += 3) {
+                    for (int x = stood.left(); x <= stood.right(); x += 3) {
+                        if (image.pixel(x, y) == before.pixel(x, y)) continue;
+                        if (showing++ == 0) first = QStringLiteral("%1,%2 in picture %3").arg(x).arg(y).arg(int(taken));
+                    }
+                }
+            }
+        }
+    });
+    const auto blueShown = [&] { return x.pixelsOf(blue).value_or(0); };
+    const int area = places[0].width() * places[0].height() + places[1].width() * places[1].height();
+    for (int round = 0; round < 4; ++round) {
+        for (const xcb_window_t window : windows) xcb_map_window(c, window);
+        xcb_flush(c);
+        EXPECT_TRUE(vesk::test::waitUntil([&] { return blueShown() == area; })) << "ours are not on the screen";
+        const int seen = taken;
+        EXPECT_TRUE(vesk::test::waitUntil([&] { return taken >= seen + 3; }));
+        for (const xcb_window_t window : windows) xcb_unmap_window(c, window);
+        xcb_flush(c);
+        EXPECT_TRUE(vesk::test::waitUntil([&] { return blueShown() == 0; }));
+    }
+    done = true;
+    recording.join();
+    EXPECT_EQ(showing, 0) << "first at " << first.toStdString();
+    EXPECT_GT(taken, 12);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, OwnWindowsLeftOut, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Openbox" : "None"; });

@@ -1,4 +1,5 @@
 // The real save panel's options area, the colour panel and the alerts, driven on the offscreen platform.
+#include "platform/AlertDismissal.h"
 #include "platform/MessageBoxAlerts.h"
 #include "platform/SystemColorPanel.h"
 #include "platform/SystemFilePanels.h"
@@ -11,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QPointer>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -60,6 +62,60 @@ TEST(MessageBoxAlertsTest, ShowsOutsideTextAsWrittenAndOffersOnlyTheEnabledChoic
     EXPECT_TRUE(shownTexts.contains(QStringLiteral("Saved <i>clip</i>")));
     EXPECT_TRUE(shownTexts.contains(QStringLiteral("Could not write <img src=\"x.png\">.")));
     EXPECT_EQ(enabled, (QList<bool>{true, false, true}));
+}
+
+TEST(MessageBoxAlertsTest, APlaceClearOfAWindowAboveIt)
+{
+    const QRect screen(0, 0, 1280, 720);
+    const QSize size(500, 200);
+    struct Case {
+        const char* name;
+        QRect clearOf;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"far from the middle", QRect(790, 584, 480, 126), QRect(390, 260, 500, 200)},
+        {"in the middle", QRect(400, 300, 480, 126), QRect(390, 68, 500, 200)},
+        {"over the top half", QRect(0, 0, 1280, 400), QRect(390, 432, 500, 200)},
+        {"across the middle", QRect(0, 150, 1280, 420), QRect(390, 0, 500, 200)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MessageBoxAlerts::placement(size, c.clearOf, screen), c.expected);
+    }
+}
+
+// A question of a running operation: it opens clear of a window kept above it, closes unanswered once the
+// operation ends, and does not open when it ended before.
+TEST(MessageBoxAlertsTest, OpensClearOfAWindowAboveItAndClosesWhenDismissed)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QRect controls(QPoint(), QSize(std::min(480, screen.width()), 126));
+    controls.moveCenter(screen.center());
+    Alert alert{QStringLiteral("Restart this recording?"), QStringLiteral("Take 1 will be replaced."),
+                {QStringLiteral("Cancel"), QStringLiteral("Restart take")}};
+    alert.clearOf = controls;
+    alert.dismissal = std::make_shared<AlertDismissal>();
+    QRect opened;
+    QTimer::singleShot(0, [&] {
+        QMessageBox* box = openDialog<QMessageBox>();
+        ASSERT_NE(box, nullptr);
+        opened = box->frameGeometry();
+        alert.dismissal->dismiss();
+    });
+    EXPECT_EQ(MessageBoxAlerts().run(alert), 0);
+    ASSERT_FALSE(opened.isEmpty());
+    EXPECT_FALSE(opened.intersects(controls));
+
+    bool openedAgain = false;
+    QTimer::singleShot(0, [&] {
+        if (QMessageBox* box = openDialog<QMessageBox>()) {
+            openedAgain = true;
+            box->reject();
+        }
+    });
+    EXPECT_EQ(MessageBoxAlerts().run(alert), 0);
+    EXPECT_FALSE(openedAgain);
 }
 
 TEST(SystemFilePanelsTest, TheOptionsAreaShowsInTheSavePanelAndOutlivesIt)

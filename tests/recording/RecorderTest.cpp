@@ -4,6 +4,7 @@
 #include "capture/CaptureController.h"
 #include "library/AppModel.h"
 #include "library/Files.h"
+#include "platform/AlertDismissal.h"
 #include "platform/Platform.h"
 #include "recording/Recorder.h"
 #include "recording/RecordingRestartPrompt.h"
@@ -110,7 +111,10 @@ protected:
         services.pointer = [] { return QPointF(300, 200); };
         services.uptime = [this] { return now; };
         recorder = std::make_unique<Recorder>(services);
-        recorder->openControls = [this](QRectF recorded) { controlsOpened.append(recorded); };
+        recorder->openControls = [this](QRectF recorded) -> QWidget* {
+            controlsOpened.append(recorded);
+            return controls.get();
+        };
         recorder->closeControls = [this] { ++controlsClosed; };
     }
 
@@ -216,6 +220,8 @@ protected:
     QSet<QUuid> earlier;
     QList<QRectF> controlsOpened;
     int controlsClosed = 0;
+    // The controls' window, where a test shows one.
+    std::unique_ptr<QWidget> controls;
     std::unique_ptr<Recorder> recorder;
 };
 
@@ -670,10 +676,13 @@ TEST_F(RecorderTest, DisplayRecordingsPaintTheCaptureSettingsOverEachFrame)
     EXPECT_EQ(frame.pixel(150, 150), QColor(Qt::red).rgb());
     EXPECT_EQ(setup.configuration.composition()->leftOut, QSet<quint32>{8});
     EXPECT_FALSE(setup.configuration.composition()->only.has_value());
+    EXPECT_TRUE(setup.configuration.leavesOutOwnWindows) << "ours opening later are left out as they open";
 
     // A window recording is not filtered.
-    EXPECT_FALSE(Recorder::windowSetup({window(7, QStringLiteral("Notes"))}, {display}, window(7, QStringLiteral("Notes")),
-                                       {}, model).configuration.filter);
+    const RecorderSetup windowed = Recorder::windowSetup({window(7, QStringLiteral("Notes"))}, {display},
+                                                         window(7, QStringLiteral("Notes")), {}, model);
+    EXPECT_FALSE(windowed.configuration.filter);
+    EXPECT_FALSE(windowed.configuration.leavesOutOwnWindows);
 }
 
 TEST_F(RecorderTest, WindowTitlesAreCutAtOneHundredTwentyCharacters)
@@ -742,6 +751,59 @@ TEST_F(RecorderTest, RestartAsksFirstAndOnlyTheSecondButtonRestarts)
     // Pausing does nothing while the restart runs.
     recorder->pauseOrResume();
     EXPECT_EQ(recorder->session().phase().kind, Phase::Kind::restarting);
+}
+
+// The controls stay above every window: the question opens clear of them, wherever they are.
+TEST_F(RecorderTest, TheRestartQuestionOpensClearOfTheControls)
+{
+    controls = std::make_unique<QWidget>();
+    controls->setGeometry(400, 600, 480, 126);
+    ASSERT_TRUE(start(RecordingMode::display));
+    ASSERT_TRUE(eventually([&] { return recorder->session().phase() == Phase::recording; }));
+    // Shown as the shell shows them once the recording records.
+    controls->show();
+    recorder->requestRestart();
+    ASSERT_EQ(alerts->shown.size(), 1);
+    EXPECT_EQ(alerts->shown[0].clearOf, controls->frameGeometry());
+
+    controls->hide();
+    recorder->requestRestart();
+    ASSERT_EQ(alerts->shown.size(), 2);
+    EXPECT_TRUE(alerts->shown[1].clearOf.isEmpty()) << "hidden controls cover nothing";
+}
+
+// However the recording ends while the question is up, the question closes, and its answer restarts nothing.
+TEST_F(RecorderTest, TheRestartQuestionClosesWhenTheRecordingEnds)
+{
+    struct Route {
+        const char* name;
+        std::function<void()> end;
+    };
+    const Route routes[] = {
+        {"stop", [this] { recorder->session().stop(); }},
+        {"cancel", [this] { recorder->session().cancel(); }},
+        {"failure", [this] { sources.made.back()->reportFailure(); }},
+    };
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.name);
+        ASSERT_TRUE(start(RecordingMode::display));
+        ASSERT_TRUE(eventually([&] { return recorder->session().phase() == Phase::recording; }));
+        bool closed = false;
+        alerts->answers = {1};
+        alerts->whileShown = [&](const Alert& alert) {
+            ASSERT_TRUE(alert.dismissal);
+            route.end();
+            closed = eventually([&] { return alert.dismissal->isDismissed(); });
+        };
+        recorder->requestRestart();
+        EXPECT_TRUE(closed);
+        EXPECT_FALSE(recorder->confirmingRestart);
+        EXPECT_EQ(alerts->answers, QList<int>{1}) << "the closed question took no answer";
+        EXPECT_NE(recorder->session().phase().kind, Phase::Kind::restarting);
+        EXPECT_TRUE(eventually([&] { return recorder->isIdle(); }));
+        alerts->whileShown = nullptr;
+        alerts->answers.clear();
+    }
 }
 
 } // namespace vesk::test

@@ -161,6 +161,7 @@ bool XvfbSession::startWindowManager()
     windowManager_ = std::make_unique<QProcess>();
     windowManager_->setProcessEnvironment(environment());
     windowManager_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    endsWithTest(*windowManager_);
     windowManager_->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
     if (!windowManager_->waitForStarted(10000)) return false;
     XcbConnection connection(display_);

@@ -3,6 +3,7 @@
 #include "platform/PlatformError.h"
 #include "platform/screen/XcbConnection.h"
 #include "platform/screen/XcbWindowGeometry.h"
+#include "platform/screen/XcbWindowOwner.h"
 
 #include <QSocketNotifier>
 
@@ -10,7 +11,6 @@
 #include <xcb/xinput.h>
 
 #include <chrono>
-#include <cstring>
 #include <vector>
 
 namespace vesk {
@@ -122,13 +122,8 @@ std::optional<QRectF> X11PointerInput::windowFrame(quint32 window, qint64 pid)
     XcbConnection& x = connection();
     const auto geometry = XcbWindowGeometry::of(x, window);
     if (!geometry) return std::nullopt;
-    if (pid >= 0) {
-        const QByteArray owner = x.property(window, x.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 4);
-        quint32 value = 0;
-        if (owner.size() != 4) return std::nullopt;
-        std::memcpy(&value, owner.constData(), 4);
-        if (qint64(value) != pid) return std::nullopt;
-    }
+    // Owned as the window list found it, so a window that does not say (Tk) is followed too.
+    if (pid >= 0 && XcbWindowOwner::pid(x, window) != pid) return std::nullopt;
     return QRectF(geometry->clientRect);
 }
 

@@ -79,11 +79,12 @@ struct ScreenStream::Grabber {
     XcbScreenPicture picture;
     XcbScreenCursor pointer;
 
-    Grabber(std::shared_ptr<XcbConnection> x, int queueDepth)
+    Grabber(std::shared_ptr<XcbConnection> x, int queueDepth, std::optional<XcbOwnWindows::Ids> own)
         : connection(x)
         , picture(x, true, XcbScreenPicture::Redirection::whenNeeded)
         , pointer(x)
     {
+        if (own) picture.leaveOutOwnWindows(*own);
         // Grabs in flight: the one being read, those waiting to be drawn, the one being drawn and those the
         // recording output holds.
         const size_t depth = size_t(std::max(1, queueDepth));
@@ -136,7 +137,10 @@ void ScreenStream::addRecordingOutput(std::shared_ptr<ScreenRecordingOutput> out
 void ScreenStream::start()
 {
     if (thread_.joinable()) return;
-    auto grabber = std::make_shared<Grabber>(std::make_shared<XcbConnection>(configuration_.displayName), configuration_.queueDepth);
+    const bool leavesOutOwn = configuration_.leavesOutOwnWindows && configuration_.window == 0;
+    auto grabber = std::make_shared<Grabber>(std::make_shared<XcbConnection>(configuration_.displayName),
+                                             configuration_.queueDepth,
+                                             leavesOutOwn ? XcbOwnWindows::application() : std::nullopt);
     if (configuration_.size.isEmpty()) throw PlatformError(QStringLiteral("The recording area is unavailable. Choose it again."));
 
     const auto addSource = [this](media::PulseAudioSource::Device device) {

@@ -51,6 +51,9 @@ public:
         // The windows a recording of the root is built from, where the server keeps their own pictures;
         // called on the grabber thread for each frame. None keeps every window.
         std::function<std::shared_ptr<const ScreenComposition>()> composition;
+        // A recording of the root leaves out this process's windows from the first frame in which one is
+        // mapped, where the server keeps the windows' own pictures.
+        bool leavesOutOwnWindows = false;
         // Rings drawn where the mouse goes down. Watching presses needs a Qt event loop on the thread that
         // calls start().
         bool showMouseClicks = false;

@@ -89,6 +89,13 @@ bool XcbScreenPicture::redirect()
     return true;
 }
 
+void XcbScreenPicture::leaveOutOwnWindows(XcbOwnWindows::Ids own)
+{
+    // Before any of ours is mapped: what lies under it must be in its windows' pixmaps already.
+    if (own_ || !composes_ || !redirect()) return;
+    own_ = std::make_unique<XcbOwnWindows>(x_, own);
+}
+
 XcbScreenPicture::~XcbScreenPicture()
 {
     if (!redirected_ || xcb_connection_has_error(x_.get())) return;
@@ -195,13 +202,26 @@ QSet<xcb_window_t> XcbScreenPicture::topLevelsOf(const QSet<quint32>& clients, c
 QImage XcbScreenPicture::read(const QRect& rect, const ScreenComposition& composition)
 {
     // Keeping every window, the picture is what the screen shows: one read.
-    if (!composes_ || (composition.leftOut.isEmpty() && !composition.only)) return reader_.readRoot(rect);
+    const bool leavesOut = !composition.leftOut.isEmpty() || composition.only;
+    if (!composes_ || (!leavesOut && !own_)) return reader_.readRoot(rect);
     if (rect.isEmpty()) return QImage();
+    if (!leavesOut) {
+        // So too while no window of ours shows: the read is kept unless one came up before the server made it.
+        own_->update();
+        if (!own_->showing()) {
+            const quint64 appearances = own_->appearances();
+            QImage image = reader_.readRoot(rect);
+            own_->update();
+            if (own_->appearances() == appearances) return image;
+        }
+    }
     // The caller took composes() to mean that nothing has to be painted over the windows left out.
     if (!redirect()) throw PlatformError(QStringLiteral("The X display could not leave windows out of the picture."));
     xcb_connection_t* c = x_.get();
     QSize screenSize;
     const QList<TopLevel> windows = topLevels(screenSize);
+    // Ours among them as the list stood.
+    if (own_) own_->update();
     placeBackground(screenSize);
 
     if (target_ == XCB_PIXMAP_NONE || targetSize_.width() < rect.width() || targetSize_.height() < rect.height()) {
@@ -233,7 +253,9 @@ QImage XcbScreenPicture::read(const QRect& rect, const ScreenComposition& compos
         const std::optional<QSet<xcb_window_t>> only =
             composition.only ? std::optional(topLevelsOf(*composition.only, current)) : std::nullopt;
         for (const TopLevel& window : windows) {
-            if (leftOut.contains(window.id) || (only && !only->contains(window.id))) continue;
+            if (leftOut.contains(window.id) || (only && !only->contains(window.id)) || (own_ && own_->holds(window.id))) {
+                continue;
+            }
             const QRect part = window.box.intersected(visible);
             if (part.isEmpty()) continue;
             if (window.depth != x_.screen()->root_depth) {

@@ -2,6 +2,7 @@
 
 #include "platform/screen/ScreenComposition.h"
 #include "platform/screen/XcbImageReader.h"
+#include "platform/screen/XcbOwnWindows.h"
 
 #include <QHash>
 #include <QImage>
@@ -36,6 +37,12 @@ public:
 
     // Whether pictures are built from the windows, so that a composition leaves windows out without a hole.
     bool composes() const { return composes_; }
+
+    // From now on every picture leaves out the windows with the given ids, and any window holding one (a
+    // window manager's frame), from the first picture taken after one is mapped; the picture follows the
+    // server's events for it, so its connection must be its own. Nothing changes where the picture does not
+    // compose. Throws PlatformError when the server refuses.
+    void leaveOutOwnWindows(XcbOwnWindows::Ids own);
 
     // A rectangle of the root window in pixels, of the windows the composition keeps when composing, else
     // as the screen shows it; parts outside the screen are black. Throws PlatformError, also when the server
@@ -75,6 +82,7 @@ private:
     QSize targetSize_;
     xcb_gcontext_t gc_ = 0;
     QHash<quint32, xcb_window_t> frames_;  // client -> top-level, checked against the current top-levels
+    std::unique_ptr<XcbOwnWindows> own_;
 };
 
 } // namespace vesk

@@ -4,13 +4,12 @@
 #include "platform/screen/XcbConnection.h"
 #include "platform/screen/XcbScreenPicture.h"
 #include "platform/screen/XcbWindowGeometry.h"
+#include "platform/screen/XcbWindowOwner.h"
 
 #include <QFile>
 #include <QGuiApplication>
 #include <QSet>
 #include <QWindow>
-
-#include <xcb/res.h>
 
 #include <unistd.h>
 
@@ -64,23 +63,6 @@ WindowKind kindOf(XcbConnection& x, xcb_window_t window)
     return WindowKind::normal;
 }
 
-// The process of a local client that does not set _NET_WM_PID (Tk, for one), from the X-Resource extension.
-std::optional<qint64> clientPid(XcbConnection& x, xcb_window_t window)
-{
-    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(x.get(), &xcb_res_id);
-    if (!extension || !extension->present) return std::nullopt;
-    xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    XcbReply<xcb_res_query_client_ids_reply_t> reply(
-        xcb_res_query_client_ids_reply(x.get(), xcb_res_query_client_ids(x.get(), 1, &spec), nullptr));
-    if (!reply) return std::nullopt;
-    for (auto ids = xcb_res_query_client_ids_ids_iterator(reply.get()); ids.rem; xcb_res_client_id_value_next(&ids)) {
-        if (!(ids.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)) continue;
-        if (xcb_res_client_id_value_value_length(ids.data) < 1) continue;
-        return qint64(*xcb_res_client_id_value_value(ids.data));
-    }
-    return std::nullopt;
-}
-
 QString titleOf(XcbConnection& x, xcb_window_t window)
 {
     const QByteArray utf8 = x.property(window, x.atom("_NET_WM_NAME"), x.atom("UTF8_STRING"), 4096);
@@ -103,9 +85,7 @@ std::optional<ScreenWindow> describe(XcbConnection& x, xcb_window_t window, cons
     result.title = titleOf(x, window);
     result.kind = kindOf(x, window);
 
-    const QByteArray pid = x.property(window, x.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 4);
-    if (pid.size() == 4) result.pid = *reinterpret_cast<const quint32*>(pid.constData());
-    else result.pid = clientPid(x, window);
+    result.pid = XcbWindowOwner::pid(x, window);
     const QList<QByteArray> wmClass = x.property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 1024).split('\0');
     if (wmClass[0] == XcbScreenPicture::backgroundClass) return std::nullopt;
     if (wmClass.size() >= 2 && !wmClass[1].isEmpty()) {

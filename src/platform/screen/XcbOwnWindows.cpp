@@ -1,0 +1,185 @@
+#include "platform/screen/XcbOwnWindows.h"
+
+#include "platform/screen/XcbConnection.h"
+
+#include <QGuiApplication>
+
+#include <vector>
+
+namespace vesk {
+
+namespace {
+
+// A window manager's frame holds the client a level or two down; Tk and others nest deeper, but not their
+// own windows inside another program's.
+constexpr int searchDepth = 3;
+
+} // namespace
+
+XcbOwnWindows::Ids XcbOwnWindows::Ids::of(xcb_connection_t* connection)
+{
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    return Ids{setup->resource_id_base, setup->resource_id_mask};
+}
+
+std::optional<XcbOwnWindows::Ids> XcbOwnWindows::application()
+{
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection()) return std::nullopt;
+    return Ids::of(x11->connection());
+}
+
+XcbOwnWindows::XcbOwnWindows(XcbConnection& x, Ids own)
+    : x_(x)
+    , own_(own)
+{
+    xcb_connection_t* c = x_.get();
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    x_.check(xcb_request_check(c, xcb_change_window_attributes_checked(c, x_.root(), XCB_CW_EVENT_MASK, &mask)),
+             "follow the windows on the screen");
+    // What changes from here on arrives as events, taken in after this look, so the account ends up current.
+    xcb_generic_error_t* error = nullptr;
+    XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, x_.root()), &error));
+    x_.check(error, "list the windows");
+    if (!tree) return;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    std::vector<xcb_get_window_attributes_cookie_t> attributes;
+    for (int i = 0; i < count; ++i) attributes.push_back(xcb_get_window_attributes(c, children[i]));
+    for (int i = 0; i < count; ++i) {
+        XcbReply<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(c, attributes[size_t(i)], nullptr));
+        if (a && a->map_state != XCB_MAP_STATE_UNMAPPED) mapped_.insert(children[i]);
+        for (const xcb_window_t window : ownWithin(children[i])) place(window, children[i]);
+    }
+}
+
+QList<xcb_window_t> XcbOwnWindows::ownWithin(xcb_window_t topLevel)
+{
+    xcb_connection_t* c = x_.get();
+    QList<xcb_window_t> found;
+    QList<xcb_window_t> level{topLevel};
+    for (int depth = 0; depth <= searchDepth && !level.isEmpty(); ++depth) {
+        QList<xcb_window_t> next;
+        std::vector<xcb_query_tree_cookie_t> cookies;
+        for (const xcb_window_t window : level) {
+            if (own_.contains(window)) {
+                if (depth == 0 || !embedded(window)) found.append(window);
+            } else if (depth < searchDepth) {
+                cookies.push_back(xcb_query_tree(c, window));
+            }
+        }
+        for (const xcb_query_tree_cookie_t cookie : cookies) {
+            XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, cookie, nullptr));
+            if (!tree) continue;  // gone meanwhile
+            const xcb_window_t* children = xcb_query_tree_children(tree.get());
+            next.append(QList<xcb_window_t>(children, children + xcb_query_tree_children_length(tree.get())));
+        }
+        level = std::move(next);
+    }
+    return found;
+}
+
+bool XcbOwnWindows::embedded(xcb_window_t window)
+{
+    return !x_.property(window, x_.atom("_XEMBED_INFO"), XCB_ATOM_ANY, 8).isEmpty();
+}
+
+xcb_window_t XcbOwnWindows::topLevelOf(xcb_window_t window)
+{
+    for (int depth = 0; depth < 16; ++depth) {
+        XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(x_.get(), xcb_query_tree(x_.get(), window), nullptr));
+        if (!tree || tree->parent == x_.root() || tree->parent == XCB_WINDOW_NONE) return window;
+        window = tree->parent;
+    }
+    return window;
+}
+
+void XcbOwnWindows::update()
+{
+    while (xcb_generic_event_t* event = xcb_poll_for_event(x_.get())) {
+        const XcbReply<xcb_generic_event_t> owned(event);
+        handle(*event);
+    }
+}
+
+void XcbOwnWindows::place(xcb_window_t window, xcb_window_t topLevel)
+{
+    const auto earlier = placed_.constFind(window);
+    if (earlier != placed_.constEnd() && *earlier == topLevel) return;
+    placed_.insert(window, topLevel);
+    if (mapped_.contains(topLevel)) ++appearances_;
+}
+
+void XcbOwnWindows::forget(xcb_window_t window)
+{
+    mapped_.remove(window);
+    // A frame that goes takes what it still holds with it.
+    for (auto entry = placed_.begin(); entry != placed_.end();) {
+        if (entry.key() == window || entry.value() == window) entry = placed_.erase(entry);
+        else ++entry;
+    }
+}
+
+void XcbOwnWindows::handle(const xcb_generic_event_t& event)
+{
+    switch (event.response_type & 0x7f) {
+    case XCB_CREATE_NOTIFY: {
+        const auto& created = reinterpret_cast<const xcb_create_notify_event_t&>(event);
+        if (own_.contains(created.window)) place(created.window, created.window);
+        break;
+    }
+    case XCB_DESTROY_NOTIFY:
+        forget(reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window);
+        break;
+    case XCB_MAP_NOTIFY: {
+        const xcb_window_t window = reinterpret_cast<const xcb_map_notify_event_t&>(event).window;
+        mapped_.insert(window);
+        if (holds(window)) ++appearances_;
+        break;
+    }
+    case XCB_UNMAP_NOTIFY:
+        mapped_.remove(reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window);
+        break;
+    case XCB_REPARENT_NOTIFY: {
+        const auto& moved = reinterpret_cast<const xcb_reparent_notify_event_t&>(event);
+        if (moved.parent == x_.root()) {
+            // Back at the top (a window manager letting a client go, for one): whatever of ours it holds is
+            // looked for again, and so is whether it shows.
+            XcbReply<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(
+                x_.get(), xcb_get_window_attributes(x_.get(), moved.window), nullptr));
+            if (a && a->map_state != XCB_MAP_STATE_UNMAPPED) mapped_.insert(moved.window);
+            for (const xcb_window_t window : ownWithin(moved.window)) place(window, moved.window);
+            break;
+        }
+        // Into another window: a window manager framing a client, or a frame going into another.
+        mapped_.remove(moved.window);
+        const xcb_window_t topLevel = topLevelOf(moved.parent);
+        if (own_.contains(moved.window) && !embedded(moved.window)) place(moved.window, topLevel);
+        for (auto entry = placed_.begin(); entry != placed_.end(); ++entry) {
+            if (entry.value() != moved.window) continue;
+            entry.value() = topLevel;
+            if (mapped_.contains(topLevel)) ++appearances_;
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+bool XcbOwnWindows::holds(xcb_window_t topLevel) const
+{
+    for (const xcb_window_t holder : placed_) {
+        if (holder == topLevel) return true;
+    }
+    return false;
+}
+
+bool XcbOwnWindows::showing() const
+{
+    for (const xcb_window_t holder : placed_) {
+        if (mapped_.contains(holder)) return true;
+    }
+    return false;
+}
+
+} // namespace vesk
