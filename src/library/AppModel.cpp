@@ -152,7 +152,7 @@ AppModel::AppModel(const std::optional<QString>& directory, UserDefaults& defaul
 {
     readSettings();
     screenAccess_ = Platform::screenAccess().preflight();
-    recognizeCapture = [](QImage image) { return ImageTools::recognize(std::move(image)); };
+    recognizeCapture = [](QImage image) { return ImageTools::recognize(std::move(image), ImageTools::RecognitionUrgency::whenIdle); };
     const QString welcome = status_;
     load();
     // A settings file set aside is told unless the library has something to say as well.
@@ -434,7 +434,7 @@ void AppModel::addVideo(const QString& path, int width, int height, const QStrin
     }
 }
 
-std::optional<QString> AppModel::updateImage(const CaptureItem& item, const QImage& image,
+std::optional<QString> AppModel::updateImage(const CaptureItem& item, QSize size, const QByteArray& png,
                                              const std::optional<QByteArray>& project)
 {
     const int index = indexOf(items_, item.id);
@@ -444,11 +444,11 @@ std::optional<QString> AppModel::updateImage(const CaptureItem& item, const QIma
     }
     QList<CaptureItem> next = items_;
     CaptureItem& record = next[index];
-    record.width = image.width();
-    record.height = image.height();
+    record.width = size.width();
+    record.height = size.height();
     record.imageRevision = record.imageRevision.value_or(0) + 1;
 
-    QList<LibraryStore::Change> changes{LibraryStore::Change::data(record.filename, ImageTools::png(image))};
+    QList<LibraryStore::Change> changes{LibraryStore::Change::data(record.filename, png)};
     if (project) changes.append(LibraryStore::Change::data(record.idText() + QStringLiteral(".vesk"), *project));
     return commit(next, changes, false);
 }

@@ -116,8 +116,9 @@ public:
                     const std::optional<CapturePresentation>& presentation);
     // Adds a finished recording (copied, with its cursor file) and deletes the recorder's work file.
     void addVideo(const QString& path, int width, int height, const QString& title);
-    // Replaces a screenshot's image after an edit; returns the store's warning. Throws on failure.
-    std::optional<QString> updateImage(const CaptureItem& item, const QImage& image,
+    // Replaces a screenshot's image after an edit with `png`, the PNG of a picture of `size` (encoded off the
+    // main thread); returns the store's warning. Throws on failure.
+    std::optional<QString> updateImage(const CaptureItem& item, QSize size, const QByteArray& png,
                                        const std::optional<QByteArray>& project);
     // Moves a capture and its companion files to the Trash; reports in status.
     void remove(const CaptureItem& item);

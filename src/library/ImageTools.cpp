@@ -5,6 +5,7 @@
 #include "platform/Clipboard.h"
 #include "platform/Platform.h"
 #include "platform/PngEncoder.h"
+#include "platform/ThreadScheduling.h"
 #include "platform/recognition/Recognizer.h"
 
 #include <QColorSpace>
@@ -29,6 +30,22 @@ QThreadPool& recognitionPool()
         qAddPostRoutine([] {
             recognitionPool().clear();
             recognitionPool().waitForDone();
+        });
+        return created;
+    }();
+    return *pool;
+}
+
+// Recognitions nobody waits for, one at a time on a thread of their own that runs only when the machine is
+// otherwise idle.
+QThreadPool& idleRecognitionPool()
+{
+    static QThreadPool* pool = [] {
+        auto* created = new QThreadPool;
+        created->setMaxThreadCount(1);
+        qAddPostRoutine([] {
+            idleRecognitionPool().clear();
+            idleRecognitionPool().waitForDone();
         });
         return created;
     }();
@@ -91,13 +108,18 @@ void ImageTools::copy(const QImage& image)
     Platform::clipboard().setImage(image);
 }
 
-QCoro::Task<QString> ImageTools::recognize(QImage image)
+QCoro::Task<QString> ImageTools::recognize(QImage image, RecognitionUrgency urgency)
 {
     std::shared_ptr<Recognizer> recognizer = Platform::recognizer();
+    const bool idle = urgency == RecognitionUrgency::whenIdle;
     // The job holds its own references, so it runs to the end even if nobody waits for it any more.
     // The picture moves into the job, so the recognizer can let go of it once it has its grey copy.
     QCoro::Task<RecognizedContent> recognizing = inBackground(
-        [recognizer, image = std::move(image)]() mutable { return recognizer->recognize(std::move(image)); }, &recognitionPool());
+        [recognizer, idle, image = std::move(image)]() mutable {
+            if (idle) ThreadScheduling::runWhenIdle();
+            return recognizer->recognize(std::move(image));
+        },
+        idle ? &idleRecognitionPool() : &recognitionPool());
     const RecognizedContent content = co_await std::move(recognizing);
     co_return joinRecognized(content);
 }
