@@ -95,7 +95,7 @@ QCoro::Task<> openEditor(QPointer<AppDelegate> delegate, QPointer<EditorWindow> 
                          QString projectPath)
 {
     auto reading = [path, projectPath] { return EditorDocument::read(path, projectPath); };
-    QCoro::Task<EditorDocument::Opened> read = inBackground(std::move(reading));
+    QCoro::Task<EditorDocument::Opened> read = inBackground(std::move(reading), &EditorDocument::fileThreads());
     EditorDocument::Opened opened = co_await std::move(read);
     if (!delegate || !window) co_return;
     // A picture that turned out not to decode opens no editor, as one whose file is no picture at all.

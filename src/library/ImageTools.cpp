@@ -14,42 +14,32 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <array>
 #include <variant>
 
 namespace vesk {
 
 namespace {
 
-// At most two recognitions at once, so bursts of captures leave cores for the interface.
-QThreadPool& recognitionPool()
+// The recognitions the user waits for, at most two at once so that bursts of captures leave cores for the
+// interface, and those nobody waits for, one at a time on a thread that runs only when the machine is
+// otherwise idle.
+std::array<QThreadPool, 2>& recognitionPools()
 {
-    static QThreadPool* pool = [] {
-        auto* created = new QThreadPool;
-        created->setMaxThreadCount(2);
+    static auto* pools = [] {
+        auto* created = new std::array<QThreadPool, 2>;
+        (*created)[0].setMaxThreadCount(2);
+        (*created)[1].setMaxThreadCount(1);
         // A recognition paints text while it runs: the application must not take its fonts away under it.
         qAddPostRoutine([] {
-            recognitionPool().clear();
-            recognitionPool().waitForDone();
+            for (QThreadPool& pool : recognitionPools()) {
+                pool.clear();
+                pool.waitForDone();
+            }
         });
         return created;
     }();
-    return *pool;
-}
-
-// Recognitions nobody waits for, one at a time on a thread of their own that runs only when the machine is
-// otherwise idle.
-QThreadPool& idleRecognitionPool()
-{
-    static QThreadPool* pool = [] {
-        auto* created = new QThreadPool;
-        created->setMaxThreadCount(1);
-        qAddPostRoutine([] {
-            idleRecognitionPool().clear();
-            idleRecognitionPool().waitForDone();
-        });
-        return created;
-    }();
-    return *pool;
+    return *pools;
 }
 
 bool withinLimits(qint64 width, qint64 height)
@@ -119,7 +109,7 @@ QCoro::Task<QString> ImageTools::recognize(QImage image, RecognitionUrgency urge
             if (idle) ThreadScheduling::runWhenIdle();
             return recognizer->recognize(std::move(image));
         },
-        idle ? &idleRecognitionPool() : &recognitionPool());
+        &recognitionPools()[idle ? 1 : 0]);
     const RecognizedContent content = co_await std::move(recognizing);
     co_return joinRecognized(content);
 }

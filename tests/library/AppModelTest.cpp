@@ -9,6 +9,7 @@
 #include "recording/capture/RecordingPointerStore.h"
 #include "support/ErrorSentence.h"
 #include "support/PointerTrackFixture.h"
+#include "support/AwaitTask.h"
 #include "support/Eventually.h"
 #include "support/FakeFilePanels.h"
 #include "support/FakeRecognizer.h"
@@ -407,6 +408,32 @@ TEST_F(AppModelOperations, UpdateImageRaisesTheRevisionAndKeepsTheProjectUnlessG
     } catch (const VeskError& error) {
         EXPECT_EQ(error.sentence(), QStringLiteral("This capture is no longer in the library. Export your edit to keep a copy."));
     }
+}
+
+TEST_F(AppModelOperations, AnImageWrittenInTheBackgroundAndAChangeMadeMeanwhileBothStay)
+{
+    const auto item = addPlain();
+    settle();
+    QCoro::Task<std::optional<QString>> writing =
+        model->updateImageInBackground(item, QSize(20, 10), ImageTools::png(filled(20, 10, Qt::green)), QByteArray("{}"));
+    EXPECT_EQ(model->items().first().imageRevision, std::nullopt) << "the list changes once the files are in place";
+    // A capture added meanwhile waits for the write and keeps it.
+    addPlain(QStringLiteral("Meanwhile"));
+    ASSERT_EQ(model->items().size(), 2);
+    EXPECT_EQ(model->items().at(1).imageRevision, 1);
+    EXPECT_EQ(model->items().at(1).width, 20);
+    EXPECT_EQ(test::awaitTask(std::move(writing)), std::nullopt);
+    EXPECT_EQ(storedIndex(), model->items());
+    EXPECT_EQ(QImage(inLibrary(item.filename)).size(), QSize(20, 10));
+    EXPECT_EQ(Files::readAll(inLibrary(item.idText() + QStringLiteral(".vesk"))), QByteArray("{}"));
+
+    // A write that fails leaves the list and the files as they were.
+    refuseCommits();
+    QCoro::Task<std::optional<QString>> refused =
+        model->updateImageInBackground(item, QSize(5, 5), ImageTools::png(filled(5, 5, Qt::blue)), std::nullopt);
+    EXPECT_THROW(test::awaitTask(std::move(refused)), VeskError);
+    EXPECT_EQ(model->items().at(1).imageRevision, 1);
+    EXPECT_EQ(QImage(inLibrary(item.filename)).size(), QSize(20, 10));
 }
 
 TEST_F(AppModelOperations, UpdateImageNeverWritesOverARecording)

@@ -144,7 +144,8 @@ bool EditorWindow::performKeyEquivalent(const QKeyEvent& event)
     if (key == QLatin1String("s")) {
         resignFirstResponder();
         if (shift) doc.exportImage();
-        else save();
+        // Pressed again while a save writes, it does nothing: edits made since go with the next save.
+        else if (!doc.saving()) save();
         return true;
     }
     if (key == QLatin1String("c")) {

@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <cmath>
 #include <utility>
@@ -149,6 +150,16 @@ EditorDocument::readProject(const QString& path)
     content.framing.shadow = project.shadow.value_or(true);
     if (project.backgroundPNG) content.framing.customImage = firstImage(*project.backgroundPNG);
     return content;
+}
+
+QThreadPool& EditorDocument::fileThreads()
+{
+    static QThreadPool* threads = [] {
+        auto* created = new QThreadPool;
+        created->setMaxThreadCount(2);
+        return created;
+    }();
+    return *threads;
 }
 
 EditorDocument::Content EditorDocument::content() const

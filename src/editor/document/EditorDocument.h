@@ -30,6 +30,7 @@
 class QKeyEvent;
 class QMimeData;
 class QPainter;
+class QThreadPool;
 
 namespace vesk {
 
@@ -130,6 +131,9 @@ public:
     // Reads the editor project at `projectPath` (when given), and the capture's picture at `imagePath` only
     // when there is no project to use. Blocking, for any thread.
     static Opened read(const QString& imagePath, const std::optional<QString>& projectPath);
+    // Threads of the editor's own for reading and saving documents, two at once: Qt's shared pool must stay
+    // free for the work that painting hands to it and waits for.
+    static QThreadPool& fileThreads();
 
     // Builds the document from the capture's image and record. When `projectPath` names an editor project
     // that can be read, its base image, marks and framing are taken over; otherwise the document starts

@@ -81,10 +81,10 @@ QCoro::Task<bool> EditorDocument::save(AppModel* model)
             project.shadow = content.framing.shadow;
             return project.encode();
         };
-        QCoro::Task<std::pair<QSize, QByteArray>> rendering = inBackground(std::move(framing));
-        QCoro::Task<QByteArray> encoding = inBackground(std::move(keeping));
-        const std::pair<QSize, QByteArray> picture = co_await std::move(rendering);
-        const QByteArray project = co_await std::move(encoding);
+        QCoro::Task<std::pair<QSize, QByteArray>> rendering = inBackground(std::move(framing), &fileThreads());
+        QCoro::Task<QByteArray> encoding = inBackground(std::move(keeping), &fileThreads());
+        std::pair<QSize, QByteArray> picture = co_await std::move(rendering);
+        QByteArray project = co_await std::move(encoding);
         if (!self) co_return false;
 
         // A project that could not be read when the editor opened is kept before this one replaces it.
@@ -93,7 +93,9 @@ QCoro::Task<bool> EditorDocument::save(AppModel* model)
         if (m_refusedProject && Files::kind(Files::join(library.store().directory(), projectName)) == Files::Kind::Regular) {
             kept = library.store().keepRecoveryCopy(projectName);
         }
-        const std::optional<QString> warning = library.updateImage(item, picture.first, picture.second, project);
+        QCoro::Task<std::optional<QString>> writing = library.updateImageInBackground(item, picture.first, std::move(picture.second), std::move(project));
+        const std::optional<QString> warning = co_await std::move(writing);
+        if (!self) co_return false;
         m_refusedProject.reset();
         m_savedKey = key;
         QString sentence = warning.value_or(saved);
