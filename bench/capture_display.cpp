@@ -161,7 +161,8 @@ int main(int argc, char** argv)
             controller.run(CaptureMode::display);
             while (controller.capturing || model.items().size() == before || !done()) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-                if (clock.elapsed() > 60000) break;
+                // Recognition runs only on idle time: on a busy machine it waits for the machine.
+                if (clock.elapsed() > 600000) break;
             }
             if (model.items().size() == before || !QFile::exists(index) || !done()) {
                 std::printf("capture failed: %s\n", qPrintable(model.status()));
