@@ -36,6 +36,13 @@ inline Cost measure(int who, const std::function<void()>& work)
     return {double(timer.nsecsElapsed()) / 1e6, cpuMs(who) - cpu};
 }
 
+// Said by benchmarks that reset the kernel's peak-memory counter between phases, so their peaks are not
+// read as the whole run's.
+inline void notePeakReset()
+{
+    std::printf("Peak memory is per phase: the kernel's peak counter (VmHWM) is reset through /proc/self/clear_refs before each.\n");
+}
+
 // Runs ffmpeg quietly, overwriting its output; false (with its errors printed) when it fails.
 inline bool ffmpeg(const QStringList& arguments)
 {

@@ -1,10 +1,16 @@
-// A display screenshot at 1920 × 1080 on a private Xvfb, from the request to the record in library.json
-// (the fixed 220 ms wait before the grab left out), next to whole runs of `ffmpeg -f x11grab -frames:v 1`
-// and `flameshot full -p DIR` on the same display, when they are installed (bench/capture_display.sh
-// installs flameshot for the run). The screen shows a busy, photo-like picture drawn by a child process.
+// A display screenshot at 1920 × 1080 on a private Xvfb, two ways:
+//   still: from the request to the record in library.json, the fixed 220 ms wait before the grab and the
+//          text recognition that follows left out;
+//   whole: what the user waits through: the wait, the grab, the record, the editor window showing the
+//          capture, and the capture's recognised text stored (recognition runs only on idle time);
+// next to whole runs of `ffmpeg -f x11grab -frames:v 1` and `flameshot full -p DIR` on the same display, when
+// they are installed (bench/capture_display.sh installs flameshot for the run). The screen shows a busy,
+// photo-like picture drawn by a child process.
 //   bench_capture_display [rounds]
+#include "app/AppDelegate.h"
 #include "app/FeatureHooks.h"
 #include "capture/CaptureController.h"
+#include "editor/canvas/EditorWindow.h"
 #include "library/AppModel.h"
 #include "platform/ImageInput.h"
 #include "platform/Platform.h"
@@ -22,6 +28,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <cstdio>
 #include <unistd.h>
 #include <vector>
@@ -144,29 +152,65 @@ int main(int argc, char** argv)
         Platform::installDefaults();
         installFeatureHooks();
         AppModel& model = AppModel::shared();
-        // The text recognition that follows every capture runs after the record is stored; keep it out.
-        model.recognizeCapture = [](QImage) -> QCoro::Task<QString> { co_return QString(); };
         CaptureController& controller = CaptureController::shared();
-        controller.sleep = [](std::chrono::milliseconds, CancellableTask*) -> QCoro::Task<> { co_return; };
-
         const QString index = QDir(model.library()).filePath(QStringLiteral("library.json"));
-        std::vector<double> ms;
-        for (int i = 0; i < rounds; ++i) {
+        const auto capture = [&](const std::function<bool()>& done) -> std::optional<double> {
             const qsizetype before = model.items().size();
             QElapsedTimer clock;
             clock.start();
             controller.run(CaptureMode::display);
-            while (controller.capturing || model.items().size() == before) {
+            while (controller.capturing || model.items().size() == before || !done()) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-                if (clock.elapsed() > 60000) break;
+                // Recognition runs only on idle time: on a busy machine it waits for the machine.
+                if (clock.elapsed() > 600000) break;
             }
-            if (model.items().size() == before || !QFile::exists(index)) {
+            if (model.items().size() == before || !QFile::exists(index) || !done()) {
                 std::printf("capture failed: %s\n", qPrintable(model.status()));
-                return 1;
+                return std::nullopt;
             }
-            ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+            return double(clock.nsecsElapsed()) / 1e6;
+        };
+
+        // The whole path, as the application runs it: the delegate opens the editor.
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching({});
+        const auto recognize = model.recognizeCapture;
+        int recognized = 0;
+        model.recognizeCapture = [&recognize, &recognized](QImage image) -> QCoro::Task<QString> {
+            QCoro::Task<QString> reading = recognize(std::move(image));
+            const QString text = co_await std::move(reading);
+            ++recognized;
+            co_return text;
+        };
+        std::vector<double> whole;
+        for (int i = 0; i < rounds; ++i) {
+            const int recognizedBefore = recognized;
+            const auto editorShown = [&] {
+                if (model.items().isEmpty()) return false;
+                const auto editor = delegate.editors.find(model.items().front().id);
+                if (editor == delegate.editors.end()) return false;
+                const auto* window = qobject_cast<EditorWindow*>(editor->second.window.data());
+                return window && window->isOpen() && window->isVisible();
+            };
+            const std::optional<double> ms = capture([&] { return editorShown() && recognized > recognizedBefore; });
+            if (!ms) return 1;
+            whole.push_back(*ms);
+            for (auto& [id, editor] : delegate.editors) delete editor.window.data();
+            QCoreApplication::processEvents();
         }
-        print("Vesk display capture to library.json", summary(ms));
+
+        // The still alone: no wait before the grab, no editor, no recognition.
+        model.recognizeCapture = [](QImage) -> QCoro::Task<QString> { co_return QString(); };
+        model.setOpenEditor(false);
+        controller.sleep = [](std::chrono::milliseconds, CancellableTask*) -> QCoro::Task<> { co_return; };
+        std::vector<double> still;
+        for (int i = 0; i < rounds; ++i) {
+            const std::optional<double> ms = capture([] { return true; });
+            if (!ms) return 1;
+            still.push_back(*ms);
+        }
+        print("Vesk still to library.json", summary(still));
+        print("Vesk whole path (wait, editor, text)", summary(whole));
     }
 
     QTemporaryDir out;

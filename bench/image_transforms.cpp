@@ -3,6 +3,8 @@
 #include "editor/document/EditorDocument.h"
 #include "library/ImageTools.h"
 
+#include "Measure.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -107,6 +109,7 @@ int main(int argc, char** argv)
     const QImage base = capture();
     const qint64 baseMiB = qint64(base.sizeInBytes()) / (1024 * 1024);
     std::printf("capture %d x %d, %lld MiB, 50 marks\n", width, height, baseMiB);
+    bench::notePeakReset();
 
     transform("rotate", base, [](const QImage& image) { return image.transformed(QTransform().rotate(-90)); }, [](EditorDocument& d) { d.rotate(); });
     transform("flip", base, [](const QImage& image) { return image.mirrored(true, false); }, [](EditorDocument& d) { d.flip(true); });

@@ -116,6 +116,7 @@ int main(int argc, char** argv)
     const double pictureBytes = double(side) * side * 4;
     std::printf("%d × %d PNG of %lld bytes; decoded picture %.0f MiB\n", side, side, static_cast<long long>(QFileInfo(source).size()),
                 pictureBytes / (1024.0 * 1024.0));
+    bench::notePeakReset();
 
     QTemporaryDir root(QDir::temp().filePath(QStringLiteral("bench-import-XXXXXX")));
     const QString library = root.filePath(QStringLiteral("Library"));

@@ -1,7 +1,8 @@
-// Costs of the preview player on a 1920 × 1080 H.264 recording at 60 fps with a keyframe every 2 s, drawn in
-// a view of 1280 × 720 device pixels:
-//   play: 5 s played in real time on the system clock; CPU (all threads) per second of playback, and the
-//         pictures never presented because they were not decoded before the next one was due;
+// Costs of the preview player on a 30-second 1920 × 1080 H.264 recording at 60 fps with a keyframe every 2 s
+// (longer than the frames the player keeps around the playhead hold, so seeks far away decode), drawn in a
+// view of 1280 × 720 device pixels:
+//   play: its last 5 s played in real time on the system clock; CPU (all threads) per second of playback, and
+//         the pictures never presented because they were not decoded before the next one was due;
 //   seek: 100 exact seeks to random times, one after the other; median and worst of the time from the call to
 //         the first picture shown (a nearby one while a long way is decoded, else the exact one) and to the
 //         completion;
@@ -41,7 +42,8 @@ namespace {
 
 constexpr QSize hd(1920, 1080);
 constexpr int fps = 60;
-constexpr int seconds = 5;
+constexpr int length = 30;
+constexpr int played = 5;
 
 // Screen-like pictures: panels of text on a gradient and a block that moves every frame.
 QImage picture(int index)
@@ -99,6 +101,7 @@ struct Latencies {
 int main(int argc, char** argv)
 {
     QGuiApplication application(argc, argv);
+    notePeakReset();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("hd60.mp4"));
     {
@@ -106,7 +109,7 @@ int main(int argc, char** argv)
         settings.size = hd;
         settings.frameRate = fps;
         media::VideoWriter writer(path, settings);
-        for (int i = 0; i < fps * seconds; ++i) writer.addFrame(picture(i), Time(i, fps));
+        for (int i = 0; i < fps * length; ++i) writer.addFrame(picture(i), Time(i, fps));
         writer.finish();
     }
 
@@ -115,6 +118,9 @@ int main(int argc, char** argv)
     player.setPictureSize(QSize(1280, 720));
     player.replaceCurrentItem(std::make_shared<media::PlayerItem>(path));
     runUntil([&] { return !player.currentFrame().isNull(); });
+    bool atStart = false;
+    player.seek(Time(length - played, 1), [&](bool) { atStart = true; });
+    runUntil([&] { return atStart; });
 
     int presented = 0;
     QObject::connect(&player, &media::Player::frameChanged, [&] { ++presented; });
@@ -128,8 +134,8 @@ int main(int argc, char** argv)
     const double playedMs = double(wall.nsecsElapsed()) / 1e6;
     const double cpuPerSecond = (cpuMs() - cpu) / (playedMs / 1000);
     // The first picture was on screen before playing.
-    const int expected = fps * seconds - 1;
-    std::printf("play   %d s at %d fps: %.0f ms wall, CPU %.0f%% of one core, %d of %d pictures not presented\n", seconds,
+    const int expected = fps * played - 1;
+    std::printf("play   %d s at %d fps: %.0f ms wall, CPU %.0f%% of one core, %d of %d pictures not presented\n", played,
                 fps, playedMs, cpuPerSecond / 10, expected - presented, expected);
 
     const auto seekTo = [&](const Time& target, Latencies& latencies) {
@@ -148,7 +154,7 @@ int main(int argc, char** argv)
         latencies.exact.push_back(exact);
     };
     Latencies random;
-    for (int i = 0; i < 100; ++i) seekTo(Time(QRandomGenerator::global()->bounded(seconds * 1000), 1000), random);
+    for (int i = 0; i < 100; ++i) seekTo(Time(QRandomGenerator::global()->bounded(length * 1000), 1000), random);
     random.print("seek   100 random exact seeks");
 
     std::printf("memory peak resident while playing and seeking: %.0f MiB\n", peakResidentMiB());

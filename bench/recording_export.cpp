@@ -2,12 +2,16 @@
 //   mp4: a 1920 × 1080 recording at 30 fps with sound, framed (padding, shadow, rounded corners), with a moving
 //        cursor and two zooms, to MP4 at preset medium, crf 18 (RecordingExport; ffmpeg with scale, pad and
 //        overlay of a moving block, same preset and crf, AAC sound);
+//   mp4 size: its first 10 s unframed at preset medium, crf 18, written as before (no B-frames, a keyframe
+//        every 2 s) and as now, and by ffmpeg: file size, SSIM and PSNR against the recording;
 //   gif: 10 s of it at 960 px and 15 fps (RecordingExport; ffmpeg's palettegen and paletteuse per frame), with
 //        the file size and the mean colour error of the frames against the decoded source.
 //   bench_recording_export [seconds of the recording, 60 by default]
 // Figures: wall time and CPU time (all threads; children for ffmpeg), and our/ffmpeg ratios.
 #include "Measure.h"
 #include "platform/media/Asset.h"
+#include "platform/media/Composition.h"
+#include "platform/media/ExportSession.h"
 #include "platform/media/FrameSource.h"
 #include "platform/media/VideoWriter.h"
 #include "recording/edit/RecordingCanvasInstruction.h"
@@ -20,6 +24,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -134,6 +139,21 @@ double meanColourError(const QString& gif, const media::Asset& asset, double sta
     return frames ? total / frames : 0;
 }
 
+// SSIM and PSNR of a movie's pictures against the first `seconds` of the recording, as ffmpeg measures them.
+QString quality(const QString& movie, const QString& recording, double seconds)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostats"), QStringLiteral("-i"), movie, QStringLiteral("-t"), QString::number(seconds),
+                                            QStringLiteral("-i"), recording, QStringLiteral("-lavfi"),
+                                            QStringLiteral("[0:v]split[a][b];[1:v]split[c][d];[a][c]ssim;[b][d]psnr"), QStringLiteral("-f"),
+                                            QStringLiteral("null"), QStringLiteral("-")});
+    ffmpeg.waitForFinished(-1);
+    const QString log = QString::fromUtf8(ffmpeg.readAllStandardError());
+    const QRegularExpressionMatch ssim = QRegularExpression(QStringLiteral("SSIM .*All:([0-9.]+)")).match(log);
+    const QRegularExpressionMatch psnr = QRegularExpression(QStringLiteral("PSNR .*average:([0-9.inf]+)")).match(log);
+    return QStringLiteral("SSIM %1, PSNR %2 dB").arg(ssim.captured(1), psnr.captured(1));
+}
+
 void report(const char* name, const Cost& ours, const Cost* theirs)
 {
     std::printf("%-4s ours %8.0f ms wall %8.0f ms cpu", name, ours.wall, ours.cpu);
@@ -173,6 +193,31 @@ int main(int argc, char** argv)
             for (int i = 0; i < 100; ++i) instruction.render(picture, duration * 15 / 60 + i / 30.0);
         });
         std::printf("draw %.1f ms wall %.1f ms cpu per framed frame\n", draw.wall / 100, draw.cpu / 100);
+    }
+
+    // MP4 size and quality: the first 10 s as they are (no framing, cursor or zoom), at preset medium and crf
+    // 18: written as before (no B-frames, a keyframe every 2 s, as recordings still are), as written now for
+    // sharing, and by ffmpeg.
+    {
+        media::ExportSession::Settings settings;
+        settings.range = media::TimeRange{Time::zero(), Time(10, 1)};
+        const QString before = file(QStringLiteral("before.mp4"));
+        const QString now = file(QStringLiteral("now.mp4"));
+        const QString theirs = file(QStringLiteral("theirs-plain.mp4"));
+        media::ExportSession::run(media::Composition::whole(asset), before, settings);
+        settings.forSharing = true;
+        media::ExportSession::run(media::Composition::whole(asset), now, settings);
+        if (compare) {
+            ffmpeg({QStringLiteral("-i"), recording, QStringLiteral("-t"), QStringLiteral("10"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                    QStringLiteral("-preset"), QStringLiteral("medium"), QStringLiteral("-crf"), QStringLiteral("18"), QStringLiteral("-pix_fmt"),
+                    QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"), theirs});
+        }
+        for (const auto& [name, movie] : {std::pair{"before", before}, std::pair{"now", now}, std::pair{"ffmpeg", theirs}}) {
+            if (!QFileInfo::exists(movie)) continue;
+            std::printf("mp4 10 s plain, %-6s %7.2f MB  %s\n", name, double(QFileInfo(movie).size()) / 1e6,
+                        qPrintable(quality(movie, recording, 10)));
+        }
+        std::fflush(stdout);
     }
 
     // MP4: framed on the default canvas (2092 × 1252, the video 1870 × 1052 at 111, 100), cursor, two zooms.

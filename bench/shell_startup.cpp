@@ -1,9 +1,12 @@
-// Start-up to the library window shown, with an empty library and with 10,000 records of 1 KB of
-// recognised text each. Each case runs in a child process of its own so its peak memory is its own.
+// Start-up to the library window first painted on a private Xvfb, from the moment the process is started
+// (loading and Qt's set-up included), with an empty library and with 10,000 records of 1 KB of recognised text
+// each. Each case runs in a child process of its own so its peak memory is its own.
 #include "PrivateHome.h"
 #include "app/AppDelegate.h"
 #include "library/CaptureItem.h"
 #include "platform/Platform.h"
+#include "ui/VeskWindow.h"
+#include "support/XvfbSession.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,6 +15,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <QWidget>
 
 #include <cstdio>
 #include <sys/resource.h>
@@ -43,39 +47,55 @@ void writeLibrary(const QString& dataHome, int records)
     index.write(vesk::CaptureItem::encodeIndex(items));
 }
 
-// The child: launch and show the library window, then report wall milliseconds and peak kilobytes.
+// The child: launches, and once the library window has painted for the first time reports its peak kilobytes.
 int measure(int argc, char** argv)
 {
-    QElapsedTimer clock;
-    clock.start();
     QApplication app(argc, argv);
     vesk::Platform::installDefaults();
     vesk::AppDelegate delegate;
     delegate.applicationDidFinishLaunching({});
+    bool painted = false;
+    // Any widget of the library window painting: the window is on the screen.
+    struct FirstPaint : QObject {
+        QWidget* window;
+        bool* painted;
+        FirstPaint(QWidget* shown, bool* seen) : window(shown), painted(seen) {}
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (event->type() == QEvent::Paint && widget && widget->window() == window) *painted = true;
+            return false;
+        }
+    } filter(delegate.mainWindow.data(), &painted);
+    app.installEventFilter(&filter);
+    while (!painted) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QCoreApplication::processEvents();
-    const auto elapsed = clock.nsecsElapsed() / 1e6;
     struct rusage usage = {};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("%f %ld\n", elapsed, usage.ru_maxrss);
+    std::printf("%ld\n", usage.ru_maxrss);
+    std::fflush(stdout);
     return 0;
 }
 
-std::pair<double, double> run(const QString& self, int records)
+std::pair<double, double> run(const QString& self, const vesk::test::XvfbSession& x, int records)
 {
     double wall = 0;
     double peak = 0;
     for (int attempt = 0; attempt < runs; ++attempt) {
         QTemporaryDir root;
-        const QProcessEnvironment environment = vesk::bench::privateHome(root);
+        QProcessEnvironment environment = vesk::bench::privateHome(root);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("DISPLAY"), x.environment().value(QStringLiteral("DISPLAY")));
         writeLibrary(root.filePath(QStringLiteral("data")), records);
         QProcess child;
         child.setProcessEnvironment(environment);
+        QElapsedTimer clock;
+        clock.start();
         child.start(self, {QStringLiteral("--child")});
+        if (!child.waitForReadyRead(120000)) return {-1, -1};
+        wall += double(clock.nsecsElapsed()) / 1e6;
+        peak = std::max(peak, QString::fromLatin1(child.readAllStandardOutput()).trimmed().toDouble());
         child.waitForFinished(120000);
-        const auto fields = QString::fromLatin1(child.readAllStandardOutput()).split(QLatin1Char(' '));
-        if (fields.size() != 2) return {-1, -1};
-        wall += fields[0].toDouble();
-        peak = std::max(peak, fields[1].toDouble());
     }
     return {wall / runs, peak / 1024};
 }
@@ -87,9 +107,14 @@ int main(int argc, char** argv)
     if (argc > 1 && QByteArray(argv[1]) == "--child") return measure(argc, argv);
     QCoreApplication app(argc, argv);
     const auto self = QCoreApplication::applicationFilePath();
-    const auto [emptyWall, emptyPeak] = run(self, 0);
-    const auto [fullWall, fullPeak] = run(self, 10000);
-    std::printf("start-up to library window, mean of %d runs\n", runs);
+    const vesk::test::XvfbSession x;
+    if (!x.isRunning()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 1;
+    }
+    const auto [emptyWall, emptyPeak] = run(self, x, 0);
+    const auto [fullWall, fullPeak] = run(self, x, 10000);
+    std::printf("process start to the library window first painted, mean of %d runs\n", runs);
     std::printf("empty library:   %8.1f ms  %7.1f MiB peak\n", emptyWall, emptyPeak);
     std::printf("10,000 records:  %8.1f ms  %7.1f MiB peak\n", fullWall, fullPeak);
     std::printf("ratio:           %8.2f x   %7.2f x\n", fullWall / emptyWall, fullPeak / emptyPeak);

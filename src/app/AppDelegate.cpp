@@ -14,6 +14,7 @@
 #include "editor/document/EditorDocument.h"
 #include "editor/tools/LocalHighlightDetector.h"
 #include "library/AppModel.h"
+#include "library/InBackground.h"
 #include "library/VeskError.h"
 #include "pins/PinController.h"
 #include "platform/Alerts.h"
@@ -89,6 +90,34 @@ QCoro::Task<> quitAfterTransfers(QPointer<AppDelegate> delegate)
     co_await cloud.finishUploads(true);
     if (download) co_await download->ended();
     if (delegate) QTimer::singleShot(0, delegate, &AppDelegate::requestTerminate);
+}
+
+// Reads the capture off the main thread while its window already shows, then hands the window its document.
+QCoro::Task<> openEditor(QPointer<AppDelegate> delegate, QPointer<EditorWindow> window, CaptureItem item, QString path,
+                         QString projectPath)
+{
+    auto reading = [path, projectPath] { return EditorDocument::read(path, projectPath); };
+    QCoro::Task<EditorDocument::Opened> read = inBackground(std::move(reading), &EditorDocument::fileThreads());
+    EditorDocument::Opened opened = co_await std::move(read);
+    if (!delegate || !window) co_return;
+    // A picture that turned out not to decode opens no editor, as one whose file is no picture at all.
+    if (!opened.project && opened.image.isNull()) {
+        window->close();
+        co_return;
+    }
+    const QUuid id = item.id;
+    auto document = std::make_shared<EditorDocument>(std::move(opened), std::move(item), std::make_shared<LocalHighlightDetector>());
+    window->open(document);
+    const auto editor = delegate->editors.find(id);
+    if (editor != delegate->editors.end() && editor->second.window == window) editor->second.doc = std::move(document);
+}
+
+// Asks to quit again once an editor that saves for this quit has closed; an editor that stays open ends it.
+void quitWhenClosed(AppDelegate* delegate, EditorWindow* window)
+{
+    QObject::connect(window, &EditorWindow::closeSettled, delegate, [delegate](bool closed) {
+        if (closed) QTimer::singleShot(0, delegate, &AppDelegate::requestTerminate);
+    }, Qt::SingleShotConnection);
 }
 
 // The file name without its last extension; a name whose only dot leads it keeps it.
@@ -405,14 +434,12 @@ void AppDelegate::edit(const CaptureItem& item)
         recordingEditors[item.id] = window;
     } else {
         QFile file;
-        if (!ImageInput::openRegularFile(file, QFile::encodeName(path))) return;
-        QImageReader reader(&file);
-        const auto image = reader.read();
-        if (image.isNull()) return;
-        auto document = std::make_shared<EditorDocument>(image, item, library.filePath(item.idText() + QStringLiteral(".vesk")),
-                                                         std::make_shared<LocalHighlightDetector>());
-        window = new EditorWindow(document, nullptr, false);
-        editors[item.id] = ImageEditor{window, document};
+        if (!ImageInput::openRegularFile(file, QFile::encodeName(path)) || !QImageReader(&file).canRead()) return;
+        // The window shows at once; a large capture takes a while to decode.
+        auto* editor = new EditorWindow(item.title, nullptr);
+        window = editor;
+        editors[item.id] = ImageEditor{window, nullptr};
+        openEditor(this, editor, item, path, library.filePath(item.idText() + QStringLiteral(".vesk")));
     }
     prepareWindow(window);
     window->bringToFront();
@@ -428,7 +455,7 @@ void AppDelegate::observeEditor(VeskWindow* window, const QUuid& id)
             if (editor != editors.end()) {
                 const auto document = editor->second.doc;
                 editors.erase(editor);
-                document->cancelPixelOperation();
+                if (document) document->cancelPixelOperation();
             } else {
                 recordingEditors.erase(id);
             }
@@ -528,9 +555,12 @@ AppDelegate::TerminateReply AppDelegate::shouldTerminate()
         return TerminateReply::cancel;
     }
 
-    // Each editor saves, or asks, before the quit goes on; a refusal keeps every editor open.
+    // Each editor saves, or asks, before the quit goes on; a refusal keeps every editor open. An editor
+    // that is still writing closes when it is done, and the quit is asked again then.
     for (const auto& [id, editor] : editors) {
-        if (!qobject_cast<EditorWindow*>(editor.window.data()) || !editor.window->prepareToClose()) {
+        auto* window = qobject_cast<EditorWindow*>(editor.window.data());
+        if (!window || !window->prepareToClose()) {
+            if (window && window->closesWhenSaved()) quitWhenClosed(this, window);
             return TerminateReply::cancel;
         }
     }

@@ -4,6 +4,7 @@
 #include "library/Files.h"
 #include "library/ImageTools.h"
 #include "library/InBackground.h"
+#include "library/LaterResult.h"
 #include "library/ReferenceDate.h"
 #include "library/UuidText.h"
 #include "library/VeskError.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
@@ -150,9 +152,10 @@ AppModel::AppModel(const std::optional<QString>& directory, UserDefaults& defaul
     , library_(directory.value_or(defaultLibraryFolder()))
     , store_(library_)
 {
+    storeThread_.setMaxThreadCount(1);
     readSettings();
     screenAccess_ = Platform::screenAccess().preflight();
-    recognizeCapture = [](QImage image) { return ImageTools::recognize(std::move(image)); };
+    recognizeCapture = [](QImage image) { return ImageTools::recognize(std::move(image), ImageTools::RecognitionUrgency::whenIdle); };
     const QString welcome = status_;
     load();
     // A settings file set aside is told unless the library has something to say as well.
@@ -170,7 +173,11 @@ void AppModel::load()
     recoveryFolder_ = store_.recoveryFolder();
 }
 
-AppModel::~AppModel() = default;
+// The store's thread must be done with the store before it goes.
+AppModel::~AppModel()
+{
+    settleBackgroundCommit();
+}
 
 AppModel::FeatureHooks AppModel::features;
 
@@ -300,6 +307,15 @@ void AppModel::reportFailure(const std::exception& error)
     setIsBusy(false);
 }
 
+void AppModel::settleBackgroundCommit()
+{
+    if (!backgroundCommit_) return;
+    const QFuture<background::Ending<std::optional<QString>>> running = *std::exchange(backgroundCommit_, std::nullopt);
+    // The list is taken over only once its files are in place.
+    if (!running.result().error) setItems(std::exchange(backgroundItems_, {}));
+    setRecoveryFolder(store_.recoveryFolder());
+}
+
 QString AppModel::keepRefusedCapture(const QList<LibraryStore::Change>& changes)
 {
     try {
@@ -314,6 +330,7 @@ QString AppModel::keepRefusedCapture(const QList<LibraryStore::Change>& changes)
 CaptureItem AppModel::add(const QImage& image, const QString& title, bool edit,
                           const std::optional<CapturePresentation>& presentation)
 {
+    settleBackgroundCommit();
     const QUuid id = QUuid::createUuid();
     const bool framed = presentation && presentation->background != QLatin1String("None");
     QImage stored = image;
@@ -390,6 +407,7 @@ QCoro::Task<> AppModel::recognitionStep(QUuid id, QImage image, QString sentence
         QTimer::singleShot(0, this, &AppModel::addNextImageFile);
     }
     if (!text) co_return;
+    settleBackgroundCommit();
     const int index = indexOf(items_, id);
     if (index < 0) co_return;
     QList<CaptureItem> next = items_;
@@ -405,6 +423,7 @@ QCoro::Task<> AppModel::recognitionStep(QUuid id, QImage image, QString sentence
 
 void AppModel::addVideo(const QString& path, int width, int height, const QString& title)
 {
+    settleBackgroundCommit();
     const QUuid id = QUuid::createUuid();
     CaptureItem item;
     item.id = id;
@@ -442,8 +461,9 @@ void AppModel::addVideo(const QString& path, int width, int height, const QStrin
     }
 }
 
-std::optional<QString> AppModel::updateImage(const CaptureItem& item, const QImage& image,
-                                             const std::optional<QByteArray>& project)
+std::pair<QList<CaptureItem>, QList<LibraryStore::Change>> AppModel::imageUpdate(const CaptureItem& item, QSize size,
+                                                                                 const QByteArray& png,
+                                                                                 const std::optional<QByteArray>& project) const
 {
     const int index = indexOf(items_, item.id);
     // A recording's file is a video: an edited still must never be written over it.
@@ -452,17 +472,56 @@ std::optional<QString> AppModel::updateImage(const CaptureItem& item, const QIma
     }
     QList<CaptureItem> next = items_;
     CaptureItem& record = next[index];
-    record.width = image.width();
-    record.height = image.height();
+    record.width = size.width();
+    record.height = size.height();
     record.imageRevision = record.imageRevision.value_or(0) + 1;
 
-    QList<LibraryStore::Change> changes{LibraryStore::Change::data(record.filename, ImageTools::png(image))};
+    QList<LibraryStore::Change> changes{LibraryStore::Change::data(record.filename, png)};
     if (project) changes.append(LibraryStore::Change::data(record.idText() + QStringLiteral(".vesk"), *project));
+    return {next, changes};
+}
+
+std::optional<QString> AppModel::updateImage(const CaptureItem& item, QSize size, const QByteArray& png,
+                                             const std::optional<QByteArray>& project)
+{
+    settleBackgroundCommit();
+    const auto [next, changes] = imageUpdate(item, size, png, project);
     return commit(next, changes, false);
+}
+
+QCoro::Task<std::optional<QString>> AppModel::updateImageInBackground(CaptureItem item, QSize size, QByteArray png,
+                                                                      std::optional<QByteArray> project)
+{
+    settleBackgroundCommit();
+    auto [next, changes] = imageUpdate(item, size, png, project);
+    // The bytes are the store's now: nothing else holds the encoded pictures while they are written.
+    png.clear();
+    project.reset();
+    auto committing = [this, next, changes = std::move(changes)] {
+        background::Ending<std::optional<QString>> ending;
+        try {
+            ending.value = store_.commit(next, changes, false);
+        } catch (...) {
+            ending.error = std::current_exception();
+        }
+        return ending;
+    };
+    const QFuture<background::Ending<std::optional<QString>>> running = QtConcurrent::run(&storeThread_, std::move(committing));
+    backgroundCommit_ = running;
+    backgroundItems_ = std::move(next);
+    const quint64 generation = ++backgroundGeneration_;
+    const QPointer<AppModel> self(this);
+    QCoro::Task<background::Ending<std::optional<QString>>> waiting = laterResult(running);
+    const background::Ending<std::optional<QString>> ending = co_await std::move(waiting);
+    // Another change of the library may have settled it already, or the model gone and settled it.
+    if (self && backgroundCommit_ && backgroundGeneration_ == generation) settleBackgroundCommit();
+    if (ending.error) std::rethrow_exception(ending.error);
+    co_return *ending.value;
 }
 
 void AppModel::remove(const CaptureItem& item)
 {
+    settleBackgroundCommit();
     const int index = indexOf(items_, item.id);
     if (index < 0) return;
     const CaptureItem& record = items_.at(index);
@@ -642,6 +701,7 @@ QCoro::Task<> AppModel::runExport(QImage image, CaptureItem item)
 
 void AppModel::toggleFavorite(const CaptureItem& item)
 {
+    settleBackgroundCommit();
     const int index = indexOf(items_, item.id);
     if (index < 0) return;
     QList<CaptureItem> next = items_;

@@ -4,6 +4,7 @@
 #include "library/CaptureItem.h"
 #include "library/CapturePresentation.h"
 #include "library/ImageExportOptions.h"
+#include "library/InBackground.h"
 #include "library/LibraryStore.h"
 #include "library/QuickAccessCorner.h"
 #include "library/RecordingElapsed.h"
@@ -13,6 +14,7 @@
 #include <QObject>
 #include <QRectF>
 #include <QString>
+#include <QThreadPool>
 #include <QUrl>
 #include <QUuid>
 
@@ -117,9 +119,14 @@ public:
                     const std::optional<CapturePresentation>& presentation);
     // Adds a finished recording (copied, with its cursor file) and deletes the recorder's work file.
     void addVideo(const QString& path, int width, int height, const QString& title);
-    // Replaces a screenshot's image after an edit; returns the store's warning. Throws on failure.
-    std::optional<QString> updateImage(const CaptureItem& item, const QImage& image,
+    // Replaces a screenshot's image after an edit with `png`, the PNG of a picture of `size` (encoded off the
+    // main thread); returns the store's warning. Throws on failure.
+    std::optional<QString> updateImage(const CaptureItem& item, QSize size, const QByteArray& png,
                                        const std::optional<QByteArray>& project);
+    // The same with the files written on a thread of the store's own, so that the windows answer meanwhile:
+    // the items change once the files are in place. A change of the library made meanwhile waits for it.
+    QCoro::Task<std::optional<QString>> updateImageInBackground(CaptureItem item, QSize size, QByteArray png,
+                                                                std::optional<QByteArray> project);
     // Moves a capture and its companion files to the Trash; reports in status.
     void remove(const CaptureItem& item);
 
@@ -278,8 +285,15 @@ Q_SIGNALS:
 private:
     void readSettings();
     void load();
-    // The only way items change: after the store committed the new list.
+    // The only way items change: after the store committed the new list, which the caller made from the
+    // items once `settleBackgroundCommit` had run.
     std::optional<QString> commit(const QList<CaptureItem>& items, const QList<LibraryStore::Change>& changes, bool trash);
+    // The items and the files of a screenshot's new picture; throws when the capture left the library.
+    std::pair<QList<CaptureItem>, QList<LibraryStore::Change>> imageUpdate(const CaptureItem& item, QSize size, const QByteArray& png,
+                                                                           const std::optional<QByteArray>& project) const;
+    // Waits for a commit running on the store's thread and takes over its outcome and its list: every other
+    // change of the library is made from that list, and uses the store after it.
+    void settleBackgroundCommit();
     void reportFailure(const std::exception& error);
     // The sentence to add to a refused save of a new capture, whose files are then kept in "Recovery".
     QString keepRefusedCapture(const QList<LibraryStore::Change>& changes);
@@ -302,6 +316,11 @@ private:
     UserDefaults& defaults_;
     QString library_;
     LibraryStore store_;
+    // One commit at a time runs on the store's thread; `backgroundItems_` is the list it puts in place.
+    QThreadPool storeThread_;
+    std::optional<QFuture<background::Ending<std::optional<QString>>>> backgroundCommit_;
+    QList<CaptureItem> backgroundItems_;
+    quint64 backgroundGeneration_ = 0;
     // The export's own guard: isBusy is also cleared by failures elsewhere.
     bool exportRunning_ = false;
 };

@@ -5,6 +5,7 @@
 #include "platform/Clipboard.h"
 #include "platform/Platform.h"
 #include "platform/PngEncoder.h"
+#include "platform/ThreadScheduling.h"
 #include "platform/recognition/Recognizer.h"
 
 #include <QColorSpace>
@@ -13,26 +14,32 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <array>
 #include <variant>
 
 namespace vesk {
 
 namespace {
 
-// At most two recognitions at once, so bursts of captures leave cores for the interface.
-QThreadPool& recognitionPool()
+// The recognitions the user waits for, at most two at once so that bursts of captures leave cores for the
+// interface, and those nobody waits for, one at a time on a thread that runs only when the machine is
+// otherwise idle.
+std::array<QThreadPool, 2>& recognitionPools()
 {
-    static QThreadPool* pool = [] {
-        auto* created = new QThreadPool;
-        created->setMaxThreadCount(2);
+    static auto* pools = [] {
+        auto* created = new std::array<QThreadPool, 2>;
+        (*created)[0].setMaxThreadCount(2);
+        (*created)[1].setMaxThreadCount(1);
         // A recognition paints text while it runs: the application must not take its fonts away under it.
         qAddPostRoutine([] {
-            recognitionPool().clear();
-            recognitionPool().waitForDone();
+            for (QThreadPool& pool : recognitionPools()) {
+                pool.clear();
+                pool.waitForDone();
+            }
         });
         return created;
     }();
-    return *pool;
+    return *pools;
 }
 
 bool withinLimits(qint64 width, qint64 height)
@@ -91,13 +98,18 @@ void ImageTools::copy(const QImage& image)
     Platform::clipboard().setImage(image);
 }
 
-QCoro::Task<QString> ImageTools::recognize(QImage image)
+QCoro::Task<QString> ImageTools::recognize(QImage image, RecognitionUrgency urgency)
 {
     std::shared_ptr<Recognizer> recognizer = Platform::recognizer();
+    const bool idle = urgency == RecognitionUrgency::whenIdle;
     // The job holds its own references, so it runs to the end even if nobody waits for it any more.
     // The picture moves into the job, so the recognizer can let go of it once it has its grey copy.
     QCoro::Task<RecognizedContent> recognizing = inBackground(
-        [recognizer, image = std::move(image)]() mutable { return recognizer->recognize(std::move(image)); }, &recognitionPool());
+        [recognizer, idle, image = std::move(image)]() mutable {
+            if (idle) ThreadScheduling::runWhenIdle();
+            return recognizer->recognize(std::move(image));
+        },
+        &recognitionPools()[idle ? 1 : 0]);
     const RecognizedContent content = co_await std::move(recognizing);
     co_return joinRecognized(content);
 }

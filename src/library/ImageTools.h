@@ -33,10 +33,14 @@ QByteArray png(const QImage& image);
 // Replaces the clipboard's content with the image at its pixel size.
 void copy(const QImage& image);
 
+// Who waits for a recognition: the user (text capture, the editor's button), or nobody (the search text
+// of a new capture), which then only takes CPU time that nothing else on the machine wants.
+enum class RecognitionUrgency { awaited, whenIdle };
+
 // Text lines, then the payloads of barcodes and QR codes not already read as a line, one per line.
 // Runs off the calling thread on a small recognition pool and finishes even when the awaiting task goes
 // away. Throws the recognizer's own error.
-QCoro::Task<QString> recognize(QImage image);
+QCoro::Task<QString> recognize(QImage image, RecognitionUrgency urgency = RecognitionUrgency::awaited);
 
 // The images one after another on white, top to bottom (vertical, aligned left) or left to right (aligned
 // top), each later image drawn over the last `overlap` pixels of the one before. One image gives a copy

@@ -47,6 +47,14 @@ void ThreadScheduling::runAsBatchWork()
     setAttributes(attributes);
 }
 
+void ThreadScheduling::runWhenIdle()
+{
+    Attributes attributes = current();
+    if (attributes.policy != SCHED_OTHER && attributes.policy != SCHED_BATCH) return;
+    attributes.policy = SCHED_IDLE;
+    setAttributes(attributes);
+}
+
 void ThreadScheduling::wakePromptly(std::chrono::microseconds slice)
 {
     Attributes attributes = current();

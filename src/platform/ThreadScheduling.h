@@ -16,6 +16,9 @@ public:
     // For a thread that must run soon after it wakes: a short time slice, so that the scheduler lets it in
     // ahead of threads on longer slices (Linux 6.12 on; older kernels ignore it).
     static void wakePromptly(std::chrono::microseconds slice);
+    // For work that nobody waits for (SCHED_IDLE): the thread only gets time that no other thread of the
+    // machine wants. There is no way back for an unprivileged thread, so only threads kept for such work ask.
+    static void runWhenIdle();
 };
 
 } // namespace vesk

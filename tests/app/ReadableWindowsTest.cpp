@@ -408,7 +408,9 @@ protected:
     EditorWindow* editor()
     {
         delegate->edit(image);
-        return qobject_cast<EditorWindow*>(delegate->editors.at(image.id).window.data());
+        auto* window = qobject_cast<EditorWindow*>(delegate->editors.at(image.id).window.data());
+        EXPECT_TRUE(test::eventually([&] { return window->isOpen(); })) << "the capture is read off the main thread";
+        return window;
     }
 
     RecordingEditorWindow* recordingEditor()

@@ -29,7 +29,12 @@ public:
     {
         if (!x_.startVesk(vesk_, {QStringLiteral("--smoke-fixture")})) return;
         window_ = x_.waitForWindow(QStringLiteral("^Vesk test canvas$"));
-        if (window_) xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), *window_});
+        if (!window_) return;
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), *window_});
+        // The window shows before the picture is read: keys and drags wait for the canvas.
+        QImage mint(1, 1, QImage::Format_ARGB32);
+        mint.fill(QColor::fromRgbF(0.48f, 0.94f, 0.74f));
+        if (!shows(mint.pixelColor(0, 0), 4000)) window_.reset();
     }
     ~SmokeEditor()
     {
@@ -93,16 +98,18 @@ public:
     {
         return QImageReader(library().filePath(record().value(QStringLiteral("filename")).toString())).size();
     }
-    // A drag in window coordinates with Alt held, in a few steps.
-    void altDrag(QPoint from, QPoint to) const
+    // A drag in window coordinates, with Alt held when asked, in a few steps.
+    void drag(QPoint from, QPoint to, bool alt = false) const
     {
         const auto moveTo = [&](QPoint p) {
             xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), *window_, QString::number(p.x()), QString::number(p.y())});
         };
         moveTo(from);
-        xdotool({QStringLiteral("keydown"), QStringLiteral("alt"), QStringLiteral("mousedown"), QStringLiteral("1")});
+        if (alt) xdotool({QStringLiteral("keydown"), QStringLiteral("alt")});
+        xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
         for (const int step : {1, 2, 3, 4}) moveTo(from + (to - from) * step / 4);
-        xdotool({QStringLiteral("mouseup"), QStringLiteral("1"), QStringLiteral("keyup"), QStringLiteral("alt")});
+        xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+        if (alt) xdotool({QStringLiteral("keyup"), QStringLiteral("alt")});
     }
 
 private:
@@ -113,22 +120,26 @@ private:
 
 } // namespace
 
-TEST(EditorWindowE2E, QuitSavesAnOpenEditorOnce)
+TEST(EditorWindowE2E, QuitWithNothingChangedWritesNothing)
 {
     SmokeEditor editor;
     ASSERT_TRUE(editor.ready());
     ASSERT_TRUE(editor.quit()) << "Ctrl+Q did not quit";
-    EXPECT_EQ(editor.record().value(QStringLiteral("imageRevision")).toInt(), 1);
+    EXPECT_EQ(editor.revision(), 0);
+    EXPECT_FALSE(QFile::exists(editor.projectPath()));
 }
 
-TEST(EditorWindowE2E, CtrlSSavesAndQuitSavesOnceMore)
+TEST(EditorWindowE2E, CtrlSSavesAnEditAndQuitWaitsToSaveTheNextOne)
 {
     SmokeEditor editor;
     ASSERT_TRUE(editor.ready());
+    editor.drag(QPoint(300, 450), QPoint(500, 550));
     ASSERT_TRUE(editor.saveToRevision(1));
-    EXPECT_TRUE(QFile::exists(editor.projectPath())) << editor.projectPath().toStdString();
+    EXPECT_EQ(editor.savedMarks().size(), 1);
+    editor.drag(QPoint(600, 450), QPoint(800, 550));
     ASSERT_TRUE(editor.quit());
     EXPECT_EQ(editor.revision(), 2);
+    EXPECT_EQ(editor.savedMarks().size(), 2);
 }
 
 TEST(EditorWindowE2E, APastedPictureAndACropAreSaved)
@@ -158,7 +169,7 @@ TEST(EditorWindowE2E, APastedPictureAndACropAreSaved)
 
     // The crop tool's key, a new crop drawn with Alt, Return applies it.
     editor.key(QStringLiteral("c"));
-    editor.altDrag(QPoint(400, 300), QPoint(700, 500));
+    editor.drag(QPoint(400, 300), QPoint(700, 500), true);
     editor.key(QStringLiteral("Return"));
     ASSERT_TRUE(editor.saveToRevision(2));
     const QSize cropped = editor.libraryPictureSize();
@@ -168,5 +179,5 @@ TEST(EditorWindowE2E, APastedPictureAndACropAreSaved)
     EXPECT_EQ(cropped.width(), editor.record().value(QStringLiteral("width")).toInt());
 
     ASSERT_TRUE(editor.quit());
-    EXPECT_EQ(editor.revision(), 3) << "quitting saved exactly once more";
+    EXPECT_EQ(editor.revision(), 2) << "nothing changed since the last save: quitting writes nothing";
 }

@@ -6,6 +6,7 @@
 #include "library/ImageTools.h"
 #include "platform/Platform.h"
 #include "platform/UserDefaults.h"
+#include "support/AwaitTask.h"
 #include "support/Eventually.h"
 #include "support/FakeFilePanels.h"
 
@@ -19,6 +20,7 @@
 #include <limits>
 
 using namespace vesk;
+using vesk::test::awaitTask;
 using vesk::test::eventually;
 using namespace vesk::testing;
 
@@ -76,7 +78,7 @@ TEST_F(DocumentSaving, ASavedCaptureShowsItsMarksAndOpensEditableAgain)
     auto doc = open();
     doc->add(mark(EditTool::rectangle, {10, 10}, {60, 40}, 4));
     doc->setBackground(QStringLiteral("Mint"));
-    ASSERT_TRUE(doc->save(model.get()));
+    ASSERT_TRUE(awaitTask(doc->save(model.get())));
     EXPECT_EQ(doc->info(), QStringLiteral("Saved to library. Your annotations remain editable."));
 
     const CaptureItem saved = model->items().front();
@@ -95,7 +97,12 @@ TEST_F(DocumentSaving, ASavedCaptureShowsItsMarksAndOpensEditableAgain)
     EXPECT_EQ(reopened->background(), QStringLiteral("Mint"));
     EXPECT_EQ(reopened->renderAnnotations(std::nullopt, 1, std::nullopt)->pixelColor(10, 30), QColor(Qt::red));
 
-    ASSERT_TRUE(reopened->save(model.get()));
+    const QByteArray stored = Files::readAll(projectPath());
+    ASSERT_TRUE(awaitTask(reopened->save(model.get())));
+    EXPECT_EQ(model->items().front().imageRevision, 1) << "nothing changed since it was saved: nothing is written";
+    EXPECT_EQ(Files::readAll(projectPath()), stored);
+    reopened->setPadding(20);
+    ASSERT_TRUE(awaitTask(reopened->save(model.get())));
     EXPECT_EQ(model->items().front().imageRevision, 2);
 }
 
@@ -103,31 +110,59 @@ TEST_F(DocumentSaving, RefusesWhileCroppingOrBusyAndWhenTheCaptureIsGone)
 {
     auto doc = open();
     doc->selectTool(EditTool::crop);
-    EXPECT_FALSE(doc->save(model.get()));
+    EXPECT_FALSE(awaitTask(doc->save(model.get())));
     EXPECT_EQ(doc->info(), QStringLiteral("Apply or cancel the crop before saving or closing."));
     doc->selectTool(EditTool::arrow);
 
     const auto busy = QStringLiteral("Let the current edit or export finish before saving or closing.");
     doc->setProcessingPixels(true);
-    EXPECT_FALSE(doc->save(model.get()));
+    EXPECT_FALSE(awaitTask(doc->save(model.get())));
     EXPECT_EQ(doc->info(), busy);
     doc->setProcessingPixels(false);
     doc->setExporting(true);
-    EXPECT_FALSE(doc->save(model.get()));
+    EXPECT_FALSE(awaitTask(doc->save(model.get())));
     EXPECT_EQ(doc->info(), busy);
     doc->setExporting(false);
     EXPECT_FALSE(Files::exists(projectPath())) << "nothing was written";
 
+    doc->add(mark(EditTool::rectangle, {10, 10}, {60, 40}, 4));
     model->remove(model->items().front());
-    EXPECT_FALSE(doc->save(model.get()));
+    EXPECT_FALSE(awaitTask(doc->save(model.get())));
     EXPECT_EQ(doc->info(), saveFailure + QStringLiteral("This capture is no longer in the library. Export your edit to keep a copy."));
+}
+
+TEST_F(DocumentSaving, WritesTheContentAsItWasWhenTheSaveStartedWhileTheDocumentGoesOn)
+{
+    auto doc = open();
+    doc->add(mark(EditTool::rectangle, {10, 10}, {60, 40}, 4));
+    const QList<Annotation> marks = doc->annotations();
+    QCoro::Task<bool> saving = doc->save(model.get());
+    EXPECT_TRUE(doc->saving());
+    EXPECT_EQ(model->items().front().imageRevision, std::nullopt) << "nothing is written before the pictures are encoded";
+    EXPECT_FALSE(awaitTask(doc->save(model.get())));
+    EXPECT_EQ(doc->info(), QStringLiteral("Let the current edit or export finish before saving or closing."));
+    doc->add(mark(EditTool::ellipse, {70, 10}, {110, 60}, 4));
+
+    ASSERT_TRUE(awaitTask(std::move(saving)));
+    EXPECT_FALSE(doc->saving());
+    EXPECT_EQ(doc->info(), QStringLiteral("Saved to library. Your annotations remain editable."));
+    EXPECT_EQ(EditorProject::decode(Files::readAll(projectPath())).annotations, marks);
+    EXPECT_FALSE(doc->isSaved()) << "the ellipse came after";
+
+    doc->undo();
+    EXPECT_TRUE(doc->isSaved());
+    doc->setBackground(QStringLiteral("Sunset"));
+    ASSERT_TRUE(awaitTask(doc->save(model.get())));
+    EXPECT_EQ(QImage(inLibrary(item.filename)).convertToFormat(QImage::Format_ARGB32),
+              doc->render(std::nullopt, 1, std::nullopt)->convertToFormat(QImage::Format_ARGB32))
+        << "what is written is what the editor shows";
 }
 
 TEST_F(DocumentSaving, AMarkThatCannotBeWrittenFailsTheSaveAndWritesNothing)
 {
     auto doc = open();
     doc->add(mark(EditTool::line, {0, 0}, {std::numeric_limits<double>::quiet_NaN(), 5}));
-    EXPECT_FALSE(doc->save(model.get()));
+    EXPECT_FALSE(awaitTask(doc->save(model.get())));
     EXPECT_TRUE(doc->info().startsWith(saveFailure));
     EXPECT_FALSE(Files::exists(projectPath()));
     EXPECT_FALSE(model->items().front().imageRevision);
@@ -140,7 +175,12 @@ TEST_F(DocumentSaving, AProjectThatCouldNotBeReadIsKeptBeforeItIsReplaced)
     auto doc = open();
     ASSERT_TRUE(doc->refusedProject());
     EXPECT_EQ(doc->info(), doc->refusedProject()->reason + QStringLiteral(" Saving keeps that project in Recovery and starts a new one."));
-    ASSERT_TRUE(doc->save(model.get()));
+    ASSERT_TRUE(awaitTask(doc->save(model.get())));
+    EXPECT_EQ(Files::readAll(projectPath()), newer) << "with nothing changed, nothing replaces it";
+    EXPECT_TRUE(recoveryFiles().isEmpty());
+
+    doc->add(mark(EditTool::rectangle, {10, 10}, {60, 40}, 4));
+    ASSERT_TRUE(awaitTask(doc->save(model.get())));
 
     const QStringList kept = recoveryFiles();
     ASSERT_EQ(kept.size(), 1);
@@ -150,7 +190,8 @@ TEST_F(DocumentSaving, AProjectThatCouldNotBeReadIsKeptBeforeItIsReplaced)
     EXPECT_EQ(model->status(), QStringLiteral("The editable project that could not be read was kept at %1.").arg(kept.front()));
     EXPECT_EQ(EditorProject::decode(Files::readAll(projectPath())).version, 1);
 
-    ASSERT_TRUE(doc->save(model.get()));
+    doc->setPadding(10);
+    ASSERT_TRUE(awaitTask(doc->save(model.get())));
     EXPECT_EQ(recoveryFiles().size(), 1) << "the project this editor wrote is not set aside again";
 }
 
@@ -168,7 +209,8 @@ TEST_F(DocumentSaving, ABackgroundThatDoesNotDecodeRefusesSaveAndExportWithItsSe
 
     auto doc = open();
     ASSERT_FALSE(doc->refusedProject());
-    EXPECT_FALSE(doc->save(model.get()));
+    doc->add(mark(EditTool::rectangle, {10, 10}, {60, 40}, 4));
+    EXPECT_FALSE(awaitTask(doc->save(model.get())));
     EXPECT_EQ(doc->info(), saveFailure + renderFailure);
     EXPECT_EQ(Files::readAll(inLibrary(item.filename)), stored);
 

@@ -61,6 +61,7 @@ protected:
         QApplication::processEvents();
     }
     int revision() const { return model->items().front().imageRevision.value_or(0); }
+    QString picturePath() const { return root.filePath(QStringLiteral("Library/") + doc->item().filename); }
 
     QTemporaryDir root;
     std::shared_ptr<test::FakeAlerts> alerts = std::make_shared<test::FakeAlerts>();

@@ -4,9 +4,13 @@
 #include "editor/canvas/EditorWindowToolbar.h"
 #include "editor/views/CropControls.h"
 
+#include "library/Files.h"
+#include "support/Eventually.h"
+
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 
 using namespace vesk;
 using namespace vesk::testing;
@@ -27,7 +31,7 @@ TEST_F(EditorWindowKeys, CtrlSCommitsTheTextBeingTypedAndSavesAndCtrlCCopiesTheF
     ASSERT_TRUE(editorCanvas.textEditor());
     QTest::keyClicks(editorCanvas.textEditor(), QStringLiteral("Note"));
     type(Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(revision(), 1);
+    ASSERT_TRUE(test::eventually([&] { return revision() == 1; }));
     ASSERT_EQ(doc->annotations().size(), 1);
     EXPECT_EQ(doc->annotations().front().text, QStringLiteral("Note"));
     EXPECT_TRUE(canvas()->hasFocus()) << "tool keys work again after a save";
@@ -121,11 +125,49 @@ class EditorWindowClosing : public EditorWindowFixture {};
 
 } // namespace
 
-TEST_F(EditorWindowClosing, ASuccessfulSaveClosesWithoutAnAlertAndSavesOnce)
+TEST_F(EditorWindowClosing, NothingChangedClosesAtOnceAndWritesNothing)
 {
+    const QByteArray stored = Files::readAll(picturePath());
+    doc->add(mark(EditTool::rectangle, {10, 10}, {50, 50}));
+    doc->undo();
+    doc->selectTool(EditTool::pen);
     EXPECT_TRUE(window->close());
     EXPECT_TRUE(alerts->shown.isEmpty());
-    EXPECT_EQ(revision(), 1);
+    EXPECT_EQ(revision(), 0);
+    EXPECT_EQ(Files::readAll(picturePath()), stored);
+}
+
+TEST_F(EditorWindowClosing, AnEditIsSavedOffTheMainThreadAndTheWindowClosesOnceItIsWritten)
+{
+    doc->add(mark(EditTool::rectangle, {10, 10}, {50, 50}));
+    QSignalSpy settled(window.get(), &EditorWindow::closeSettled);
+    EXPECT_FALSE(window->close()) << "the window waits for the save";
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(doc->saving());
+    EXPECT_FALSE(window->close()) << "a second close waits for the same save";
+    // Edits made while it saves are saved by the close in turn.
+    doc->add(mark(EditTool::ellipse, {60, 60}, {90, 90}));
+    ASSERT_TRUE(test::eventually([&] { return !window->isVisible(); }));
+    EXPECT_TRUE(alerts->shown.isEmpty());
+    EXPECT_EQ(revision(), 2);
+    ASSERT_EQ(settled.size(), 1);
+    EXPECT_TRUE(settled.front().front().toBool());
+    EXPECT_EQ(QImage(picturePath()).convertToFormat(QImage::Format_ARGB32),
+              doc->render(std::nullopt, 1, std::nullopt)->convertToFormat(QImage::Format_ARGB32))
+        << "the library shows both marks";
+}
+
+TEST_F(EditorWindowClosing, ASaveThatFailsWhileWritingAsksAndDiscardCloses)
+{
+    doc->add(mark(EditTool::rectangle, {10, 10}, {50, 50}));
+    alerts->answers = {2};
+    EXPECT_FALSE(window->close());
+    model->remove(model->items().front());
+    ASSERT_TRUE(test::eventually([&] { return !window->isVisible(); }));
+    ASSERT_EQ(alerts->shown.size(), 1);
+    EXPECT_EQ(alerts->shown.front().informativeText,
+              QStringLiteral("Could not save. Keep this editor open and retry, or export a copy. This capture is no longer in the "
+                             "library. Export your edit to keep a copy."));
 }
 
 TEST_F(EditorWindowClosing, AFailedSaveAsksAndEachButtonDoesItsPart)

@@ -9,6 +9,7 @@
 #include "recording/capture/RecordingPointerStore.h"
 #include "support/ErrorSentence.h"
 #include "support/PointerTrackFixture.h"
+#include "support/AwaitTask.h"
 #include "support/Eventually.h"
 #include "support/FakeFilePanels.h"
 #include "support/FakeRecognizer.h"
@@ -30,6 +31,8 @@
 #include <qcoro/qcorosignal.h>
 
 #include <gtest/gtest.h>
+
+#include <sched.h>
 
 #include <cstdio>
 #include <sys/stat.h>
@@ -106,6 +109,12 @@ protected:
     QList<CaptureItem> storedIndex() const
     {
         return CaptureItem::decodeIndex(Files::readAll(inLibrary(QStringLiteral("library.json"))));
+    }
+
+    // Replaces the capture's picture as the editor does, with the picture's PNG.
+    std::optional<QString> updateImage(const CaptureItem& item, const QImage& picture, const std::optional<QByteArray>& project)
+    {
+        return model->updateImage(item, picture.size(), ImageTools::png(picture), project);
     }
 
     CaptureItem addPlain(const QString& title = QStringLiteral("Screenshot"))
@@ -322,22 +331,24 @@ TEST_F(AppModelOperations, RecognitionStoresTheTextOnTheCurrentRecord)
     // An edit saved meanwhile survives; the text still arrives.
     const auto edited = addPlain(QStringLiteral("Edited"));
     settle();
-    model->updateImage(edited, filled(20, 10, Qt::green), std::nullopt);
+    updateImage(edited, filled(20, 10, Qt::green), std::nullopt);
     Q_EMIT gate.released(QStringLiteral("menu"));
     ASSERT_TRUE(eventually([&] { return model->items().first().recognizedText == QStringLiteral("menu"); }));
     EXPECT_EQ(model->items().first().imageRevision, 1);
     EXPECT_EQ(model->items().first().width, 20);
 }
 
-TEST_F(AppModelOperations, RecognitionHoldsTheOnlyReferenceToTheCapture)
+TEST_F(AppModelOperations, RecognitionHoldsTheOnlyReferenceToTheCaptureAndRunsWhenTheMachineIsIdle)
 {
-    // A large capture must not stay in memory twice while its text is read.
     auto recognizer = std::make_shared<test::FakeRecognizer>();
     Platform::setRecognizer(recognizer);
-    model->recognizeCapture = [](QImage image) { return ImageTools::recognize(std::move(image)); };
+    model->recognizeCapture = AppModel(library(), *defaults).recognizeCapture;
     addPlain();
     ASSERT_TRUE(eventually([&] { return recognizer->calls.load() == 1; }));
+    // A large capture must not stay in memory twice while its text is read.
     EXPECT_TRUE(recognizer->onlyReference.load());
+    // Nobody waits for this text: it must not take time from the user's programs or a recording.
+    EXPECT_EQ(recognizer->lastPolicy.load(), SCHED_IDLE);
 }
 
 TEST_F(AppModelOperations, RecognitionOfARemovedCaptureWritesNothing)
@@ -380,31 +391,57 @@ TEST_F(AppModelOperations, UpdateImageRaisesTheRevisionAndKeepsTheProjectUnlessG
     const QString project = item.idText() + QStringLiteral(".vesk");
     const QByteArray firstProject = Files::readAll(inLibrary(project));
 
-    EXPECT_EQ(model->updateImage(item, filled(25, 15, Qt::blue), std::nullopt), std::nullopt);
+    EXPECT_EQ(updateImage(item, filled(25, 15, Qt::blue), std::nullopt), std::nullopt);
     EXPECT_EQ(model->items().first().imageRevision, 1);
     EXPECT_EQ(QSize(model->items().first().width, model->items().first().height), QSize(25, 15));
     EXPECT_EQ(QImage(inLibrary(item.filename)).size(), QSize(25, 15));
     EXPECT_EQ(Files::readAll(inLibrary(project)), firstProject);
 
-    model->updateImage(item, filled(5, 5, Qt::blue), QByteArray("{\"new\":true}"));
+    updateImage(item, filled(5, 5, Qt::blue), QByteArray("{\"new\":true}"));
     EXPECT_EQ(model->items().first().imageRevision, 2);
     EXPECT_EQ(model->items().first().title, QStringLiteral("Window"));
     EXPECT_EQ(Files::readAll(inLibrary(project)), QByteArray("{\"new\":true}"));
 
     model->remove(item);
     try {
-        model->updateImage(item, filled(5, 5, Qt::blue), std::nullopt);
+        updateImage(item, filled(5, 5, Qt::blue), std::nullopt);
         FAIL() << "updated a removed capture";
     } catch (const VeskError& error) {
         EXPECT_EQ(error.sentence(), QStringLiteral("This capture is no longer in the library. Export your edit to keep a copy."));
     }
 }
 
+TEST_F(AppModelOperations, AnImageWrittenInTheBackgroundAndAChangeMadeMeanwhileBothStay)
+{
+    const auto item = addPlain();
+    settle();
+    QCoro::Task<std::optional<QString>> writing =
+        model->updateImageInBackground(item, QSize(20, 10), ImageTools::png(filled(20, 10, Qt::green)), QByteArray("{}"));
+    EXPECT_EQ(model->items().first().imageRevision, std::nullopt) << "the list changes once the files are in place";
+    // A capture added meanwhile waits for the write and keeps it.
+    addPlain(QStringLiteral("Meanwhile"));
+    ASSERT_EQ(model->items().size(), 2);
+    EXPECT_EQ(model->items().at(1).imageRevision, 1);
+    EXPECT_EQ(model->items().at(1).width, 20);
+    EXPECT_EQ(test::awaitTask(std::move(writing)), std::nullopt);
+    EXPECT_EQ(storedIndex(), model->items());
+    EXPECT_EQ(QImage(inLibrary(item.filename)).size(), QSize(20, 10));
+    EXPECT_EQ(Files::readAll(inLibrary(item.idText() + QStringLiteral(".vesk"))), QByteArray("{}"));
+
+    // A write that fails leaves the list and the files as they were.
+    refuseCommits();
+    QCoro::Task<std::optional<QString>> refused =
+        model->updateImageInBackground(item, QSize(5, 5), ImageTools::png(filled(5, 5, Qt::blue)), std::nullopt);
+    EXPECT_THROW(test::awaitTask(std::move(refused)), VeskError);
+    EXPECT_EQ(model->items().at(1).imageRevision, 1);
+    EXPECT_EQ(QImage(inLibrary(item.filename)).size(), QSize(20, 10));
+}
+
 TEST_F(AppModelOperations, UpdateImageNeverWritesOverARecording)
 {
     model->addVideo(recorderTake("mp4 data"), 640, 480, QStringLiteral("Recording"));
     const auto recording = model->items().first();
-    EXPECT_THROW(model->updateImage(recording, filled(5, 5, Qt::blue), std::nullopt), VeskError);
+    EXPECT_THROW(updateImage(recording, filled(5, 5, Qt::blue), std::nullopt), VeskError);
     EXPECT_EQ(Files::readAll(inLibrary(recording.filename)), QByteArray("mp4 data"));
     EXPECT_EQ(model->items().first(), recording);
 }

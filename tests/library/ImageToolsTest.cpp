@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <algorithm>
 
 using namespace vesk;
@@ -222,6 +224,18 @@ TEST_F(ImageToolsRecognize, ListsLinesThenUnseenPayloadsOnce)
         EXPECT_EQ(run(), c.text);
     }
     EXPECT_NE(recognizer->lastThread.load(), QThread::currentThread());
+    EXPECT_EQ(recognizer->lastPolicy.load(), SCHED_OTHER) << "the user waits for this text";
+}
+
+TEST_F(ImageToolsRecognize, TextNobodyWaitsForIsTheSameAndReadWhenTheMachineIsIdle)
+{
+    recognizer->content = {{QStringLiteral("Invoice 42")}, {QStringLiteral("https://vesk.app")}};
+    EXPECT_EQ(test::awaitTask(ImageTools::recognize(solid(8, 8, Qt::white), ImageTools::RecognitionUrgency::whenIdle)),
+              QStringLiteral("Invoice 42\nhttps://vesk.app"));
+    EXPECT_EQ(recognizer->lastPolicy.load(), SCHED_IDLE);
+    // The threads of text the user waits for are not the idle ones.
+    EXPECT_EQ(run(), QStringLiteral("Invoice 42\nhttps://vesk.app"));
+    EXPECT_EQ(recognizer->lastPolicy.load(), SCHED_OTHER);
 }
 
 TEST_F(ImageToolsRecognize, PassesOnTheRecognizersError)

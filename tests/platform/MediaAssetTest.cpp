@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QDir>
 #include <QPainter>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -397,6 +398,54 @@ TEST_F(MediaAsset, DecodedFrameDrawnOverInPartKeepsEveryOtherPixelExactly)
         }
     }
     EXPECT_EQ(kept, 64 * 48 - 8 * 6);
+}
+
+// The kind of each picture of the movie's video ("I", "P" or "B") in order, as ffprobe reads them.
+QStringList pictureTypes(const QString& movie)
+{
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                              QStringLiteral("v:0"), QStringLiteral("-show_entries"), QStringLiteral("frame=pict_type"),
+                                              QStringLiteral("-of"), QStringLiteral("csv=p=0"), movie});
+    ffprobe.waitForFinished(60000);
+    // A picture with side data has more fields after its kind; side data may stand on a line of its own.
+    QStringList types;
+    for (const QString& line : QString::fromUtf8(ffprobe.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const QString type = line.section(QLatin1Char(','), 0, 0).trimmed();
+        if (!type.isEmpty()) types.append(type);
+    }
+    return types;
+}
+
+TEST_F(MediaAsset, AMovieForSharingTakesX264sBFramesAndKeyframesAndKeepsEveryPictureAtItsTime)
+{
+    const int frames = 150;
+    for (const bool sharing : {false, true}) {
+        SCOPED_TRACE(sharing);
+        VideoWriter::Settings settings;
+        settings.size = QSize(320, 192);
+        settings.forSharing = sharing;
+        const QString movie = path(sharing ? "shared.mp4" : "recorded.mp4");
+        {
+            VideoWriter writer(movie, settings);
+            for (int i = 0; i < frames; ++i) writer.addFrame(MediaFixture::picture(i, settings.size), Time(i, 30));
+            writer.finish(Time(frames, 30));
+        }
+        const QStringList types = pictureTypes(movie);
+        ASSERT_EQ(types.size(), frames);
+        // A recording is cut and read again: no B-frames, a keyframe every 2 s; a shared movie is watched.
+        EXPECT_EQ(types.contains(QStringLiteral("B")), sharing);
+        EXPECT_EQ(types.count(QStringLiteral("I")), sharing ? 1 : 3);
+
+        const Asset asset = Asset::probe(movie);
+        EXPECT_EQ(asset.videoTrack()->range, (TimeRange{Time::zero(), Time(frames, 30)}));
+        FrameSource source(asset);
+        for (const int i : {0, 1, 2, 3, 74, 75, 148, 149}) {
+            const FrameSource::Frame frame = source.frame(Time(i, 30));
+            EXPECT_EQ(MediaFixture::indexOf(frame.image), i);
+            EXPECT_EQ(frame.time, Time(i, 30));
+        }
+    }
 }
 
 TEST_F(MediaAsset, WarmUpPicturesNeverReachTheFile)

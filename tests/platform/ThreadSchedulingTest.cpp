@@ -44,5 +44,14 @@ TEST(ThreadScheduling, APromptThreadStaysAnOrdinaryOneWithItsNice)
     }).join();
 }
 
+TEST(ThreadScheduling, IdleWorkGetsOnlyTimeNothingElseWantsAndOnlyThatThreadDoes)
+{
+    std::thread([] {
+        ThreadScheduling::runWhenIdle();
+        EXPECT_EQ(::sched_getscheduler(0), SCHED_IDLE);
+    }).join();
+    EXPECT_EQ(::sched_getscheduler(0), SCHED_OTHER);
+}
+
 } // namespace
 } // namespace vesk

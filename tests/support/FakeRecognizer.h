@@ -17,6 +17,8 @@ public:
     RecognizedContent content;
     std::optional<QString> failure;
     std::atomic<QThread*> lastThread = nullptr;
+    // The scheduling policy of the thread that recognised the last picture.
+    std::atomic<int> lastPolicy = -1;
     std::atomic<int> calls = 0;
     // Whether the last picture came as the only reference to its pixels.
     std::atomic<bool> onlyReference = false;

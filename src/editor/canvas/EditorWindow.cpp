@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextEdit>
 
 namespace vesk {
@@ -30,19 +31,29 @@ QString keyLetter(const QKeyEvent& event)
 } // namespace
 
 EditorWindow::EditorWindow(std::shared_ptr<EditorDocument> document, AppModel* model, bool show)
-    : document_(std::move(document))
-    , model_(model)
-    , chrome_(new EditorWindowToolbar(document_, this, [this] { resignFirstResponder(); }))
-    , view_(new EditorView(document_, model ? model->library() : AppModel::defaultLibraryFolder()))
+    : EditorWindow(document->item().title, model)
 {
-    setWindowTitle(document_->item().title);
+    open(std::move(document));
+    if (show) bringToFront();
+}
+
+EditorWindow::EditorWindow(const QString& title, AppModel* model)
+    : model_(model)
+{
+    setWindowTitle(title);
+    setCentralWidget(new QWidget(this));
+    qApp->installEventFilter(this);
+    centre(QSize(1180, 800));
+}
+
+void EditorWindow::open(std::shared_ptr<EditorDocument> document)
+{
+    document_ = std::move(document);
+    chrome_ = new EditorWindowToolbar(document_, this, [this] { resignFirstResponder(); });
+    view_ = new EditorView(document_, model_ ? model_->library() : AppModel::defaultLibraryFolder());
     addToolBar(Qt::TopToolBarArea, chrome_->toolbar());
     setCentralWidget(view_);
     canvasView()->widget()->setFocus();
-    qApp->installEventFilter(this);
-
-    centre(QSize(1180, 800));
-    if (show) bringToFront();
 }
 
 QString EditorWindow::subtitle() const
@@ -67,6 +78,7 @@ CropControls* EditorWindow::cropControls() const
 
 bool EditorWindow::editingText() const
 {
+    if (!document_) return false;
     const QWidget* focus = QApplication::focusWidget();
     if (!focus || focus->window() != this) return false;
     return qobject_cast<const QLineEdit*>(focus) || qobject_cast<const QTextEdit*>(focus)
@@ -75,13 +87,13 @@ bool EditorWindow::editingText() const
 
 void EditorWindow::resignFirstResponder()
 {
-    view_->resignFirstResponder();
+    if (view_) view_->resignFirstResponder();
 }
 
 bool EditorWindow::eventFilter(QObject* watched, QEvent* event)
 {
     const auto type = event->type();
-    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress) return false;
+    if (!document_ || (type != QEvent::ShortcutOverride && type != QEvent::KeyPress)) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != this) return false;
     auto* key = static_cast<QKeyEvent*>(event);
@@ -132,7 +144,8 @@ bool EditorWindow::performKeyEquivalent(const QKeyEvent& event)
     if (key == QLatin1String("s")) {
         resignFirstResponder();
         if (shift) doc.exportImage();
-        else doc.save(model_);
+        // Pressed again while a save writes, it does nothing: edits made since go with the next save.
+        else if (!doc.saving()) save();
         return true;
     }
     if (key == QLatin1String("c")) {
@@ -152,7 +165,42 @@ bool EditorWindow::performKeyEquivalent(const QKeyEvent& event)
 bool EditorWindow::prepareToClose()
 {
     resignFirstResponder();
-    if (document_->save(model_)) return true;
+    if (!document_ || discarded_) return true;
+    if (document_->saving()) {
+        closeWhenSaved_ = true;
+        return false;
+    }
+    if (const std::optional<QString> refusal = document_->saveRefusal()) {
+        document_->setInfo(*refusal);
+        return discardAfterFailedSave();
+    }
+    // Done with nothing changed writes nothing.
+    if (document_->isSaved()) return true;
+    closeWhenSaved_ = true;
+    save();
+    return false;
+}
+
+QCoro::Task<> EditorWindow::save()
+{
+    const QPointer<EditorWindow> self(this);
+    const std::shared_ptr<EditorDocument> document = document_;
+    QCoro::Task<bool> saving = document->save(model_);
+    const bool saved = co_await std::move(saving);
+    if (!self || !closeWhenSaved_) co_return;
+    closeWhenSaved_ = false;
+    if (saved) {
+        // Edits made while it was saving start a save of their own, which settles this close in turn.
+        const bool closed = close();
+        if (closed || !closeWhenSaved_) Q_EMIT closeSettled(closed);
+        co_return;
+    }
+    discarded_ = discardAfterFailedSave();
+    Q_EMIT closeSettled(discarded_ && close());
+}
+
+bool EditorWindow::discardAfterFailedSave()
+{
     if (!isVisible()) {
         // No alert for a window nobody sees: the library's status line says why it stays.
         (model_ ? *model_ : AppModel::shared()).setStatus(document_->info());

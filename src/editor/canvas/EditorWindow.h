@@ -4,6 +4,8 @@
 
 #include <QEvent>
 
+#include <qcoro/qcorotask.h>
+
 #include <memory>
 #include <optional>
 
@@ -21,12 +23,21 @@ class EditorZoomState;
 
 // The image editor window of one capture, titled with the capture's title: the window toolbar above the
 // editor view, which is the whole content. The window's own keys (crop keys, Ctrl shortcuts) come before the
-// focused widget's. Closing saves first.
+// focused widget's. Closing saves first, off the main thread: the window closes once the library has the
+// edit, and asks what to do when it could not be saved.
 class EditorWindow : public VeskWindow {
     Q_OBJECT
 public:
     // `model` is the application model to save into, if any; the shell passes none.
     EditorWindow(std::shared_ptr<EditorDocument> document, AppModel* model, bool show);
+    // A window for a capture that is still being read: it can show at once, and shows the editor once
+    // `open` hands it the document.
+    EditorWindow(const QString& title, AppModel* model);
+
+    void open(std::shared_ptr<EditorDocument> document);
+    bool isOpen() const { return document_ != nullptr; }
+    // Whether a close waits for its save to finish.
+    bool closesWhenSaved() const { return closeWhenSaved_; }
 
     EditorDocument& document() const { return *document_; }
     AppModel* model() const { return model_; }
@@ -38,17 +49,27 @@ public:
     // "Vesk · <width> × <height>", shown in the toolbar.
     QString subtitle() const;
 
-    // Saves the document; when that fails in a visible window the user chooses to keep editing, export
-    // a copy, or discard the edit.
+    // Closes at once when the library holds the document as it is; else starts the save and refuses this
+    // close, closing the window once the save has written. When the save cannot start or fails in a visible
+    // window, the user chooses to keep editing, export a copy, or discard the edit.
     bool prepareToClose() override;
 
     // The window's key table; true when the key was consumed.
     bool performKeyEquivalent(const QKeyEvent& event);
 
+Q_SIGNALS:
+    // A close that waited for its save is over: the window closed, or it stays open.
+    void closeSettled(bool closed);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QCoro::Task<> save();
+    // After a failed save: asks, in a visible window, whether to keep editing, export a copy or discard the
+    // edit; true for discard. A hidden window says why in the library's status line and stays.
+    bool discardAfterFailedSave();
+
     // Whether the focused widget of this window takes typing (a field or the inline text editor).
     bool editingText() const;
     // Ends typing anywhere in the window: the inline text editor commits.
@@ -56,8 +77,10 @@ private:
 
     std::shared_ptr<EditorDocument> document_;
     AppModel* model_;
-    EditorWindowToolbar* chrome_;
-    EditorView* view_;
+    EditorWindowToolbar* chrome_ = nullptr;
+    EditorView* view_ = nullptr;
+    bool closeWhenSaved_ = false;
+    bool discarded_ = false;
     // The last key event the table saw, and whether it was consumed.
     struct SeenKey {
         const QEvent* event;

@@ -5,12 +5,15 @@
 #include "editor/tools/SmartHighlightModel.h"
 #include "library/Files.h"
 #include "library/VeskError.h"
+#include "platform/ImageInput.h"
 
 #include <QBuffer>
 #include <QImageReader>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <cmath>
+#include <utility>
 
 namespace vesk {
 
@@ -50,12 +53,60 @@ bool sameMarksBesideHighlights(const QList<Annotation>& a, const QList<Annotatio
 
 EditorDocument::EditorDocument(QImage image, CaptureItem item, std::optional<QString> projectPath,
                                std::shared_ptr<HighlightDetecting> highlightDetector, QObject* parent)
+    : EditorDocument(
+          [&] {
+              Opened opened;
+              if (projectPath) {
+                  auto project = readProject(*projectPath);
+                  if (auto* content = std::get_if<Content>(&project)) opened.project = std::move(*content);
+                  if (auto* refused = std::get_if<RefusedProject>(&project)) opened.refused = std::move(*refused);
+              }
+              if (!opened.project) opened.image = std::move(image);
+              return opened;
+          }(),
+          std::move(item), std::move(highlightDetector), parent)
+{
+}
+
+EditorDocument::EditorDocument(Opened opened, CaptureItem item, std::shared_ptr<HighlightDetecting> highlightDetector,
+                               QObject* parent)
     : QObject(parent)
     , m_smartHighlighter(new SmartHighlightModel(std::move(highlightDetector), this))
-    , m_base(std::move(image))
+    , m_base(std::move(opened.image))
     , m_item(std::move(item))
 {
-    if (projectPath) readProject(*projectPath);
+    if (opened.refused) {
+        m_refusedProject = std::move(opened.refused);
+        // Said at once: the editor shows the plain capture, and saving will replace that project.
+        setInfo(m_refusedProject->reason + QStringLiteral(" Saving keeps that project in Recovery and starts a new one."));
+    }
+    if (Content* project = opened.project ? &*opened.project : nullptr) {
+        m_base = std::move(project->base);
+        setAnnotations(project->annotations);
+        setBackground(project->framing.background);
+        setPadding(project->framing.padding);
+        setRadius(project->framing.radius);
+        setShadow(project->framing.shadow);
+        if (project->framing.customImage) setCustomBackground(project->framing.customImage);
+    }
+    m_savedKey = ContentKey::of(content());
+}
+
+EditorDocument::Opened EditorDocument::read(const QString& imagePath, const std::optional<QString>& projectPath)
+{
+    Opened opened;
+    if (projectPath) {
+        auto project = readProject(*projectPath);
+        if (auto* content = std::get_if<Content>(&project)) opened.project = std::move(*content);
+        if (auto* refused = std::get_if<RefusedProject>(&project)) opened.refused = std::move(*refused);
+    }
+    // The capture's own picture is the project's base, framed and marked: not read when the project serves.
+    if (opened.project) return opened;
+    QFile file;
+    if (!ImageInput::openRegularFile(file, QFile::encodeName(imagePath))) return opened;
+    QImageReader reader(&file);
+    opened.image = reader.read();
+    return opened;
 }
 
 // A pixel task still running is asked to stop; its result can no longer land.
@@ -64,39 +115,76 @@ EditorDocument::~EditorDocument()
     if (m_pixelCancel) *m_pixelCancel = true;
 }
 
-void EditorDocument::readProject(const QString& path)
+std::variant<std::monostate, EditorDocument::Content, EditorDocument::RefusedProject>
+EditorDocument::readProject(const QString& path)
 {
-    const auto refuse = [&](const QString& reason) {
-        m_refusedProject = RefusedProject{path, reason};
-        // Said at once: the editor shows the plain capture, and saving will replace that project.
-        setInfo(reason + QStringLiteral(" Saving keeps that project in Recovery and starts a new one."));
-    };
-    QByteArray bytes;
-    try {
-        if (Files::kind(path) == Files::Kind::Absent) return;
-        bytes = Files::readAll(path);
-    } catch (const std::exception& error) {
-        return refuse(describe(error));
-    }
+    const auto refuse = [&](const QString& reason) { return RefusedProject{path, reason}; };
     EditorProject project;
-    try {
-        project = EditorProject::decode(bytes);
-    } catch (const VeskError& error) {
-        return refuse(error.sentence());
+    {
+        // The file's bytes go as soon as they are decoded, and the base's PNG once it is a picture.
+        QByteArray bytes;
+        try {
+            if (Files::kind(path) == Files::Kind::Absent) return std::monostate();
+            bytes = Files::readAll(path);
+        } catch (const std::exception& error) {
+            return refuse(describe(error));
+        }
+        try {
+            project = EditorProject::decode(bytes);
+        } catch (const VeskError& error) {
+            return refuse(error.sentence());
+        }
     }
     if (project.version != EditorProject::currentVersion) {
         return refuse(QStringLiteral("The editable project was saved in format version %1, which this version of Vesk cannot read.").arg(project.version));
     }
-    const auto projectBase = firstImage(project.basePNG);
+    std::optional<QImage> projectBase = firstImage(std::exchange(project.basePNG, {}));
     if (!projectBase) return refuse(QStringLiteral("The base image of the editable project could not be decoded."));
 
-    m_base = *projectBase;
-    setAnnotations(project.annotations);
-    setBackground(project.background);
-    setPadding(project.padding);
-    setRadius(project.radius);
-    setShadow(project.shadow.value_or(true));
-    if (project.backgroundPNG) setCustomBackground(firstImage(*project.backgroundPNG));
+    Content content;
+    content.base = std::move(*projectBase);
+    content.annotations = std::move(project.annotations);
+    content.framing.background = project.background;
+    content.framing.padding = project.padding;
+    content.framing.radius = project.radius;
+    content.framing.shadow = project.shadow.value_or(true);
+    if (project.backgroundPNG) content.framing.customImage = firstImage(*project.backgroundPNG);
+    return content;
+}
+
+QThreadPool& EditorDocument::fileThreads()
+{
+    static QThreadPool* threads = [] {
+        auto* created = new QThreadPool;
+        created->setMaxThreadCount(2);
+        return created;
+    }();
+    return *threads;
+}
+
+EditorDocument::Content EditorDocument::content() const
+{
+    Content content;
+    content.base = m_base;
+    content.annotations = m_annotations;
+    content.framing.background = m_background;
+    content.framing.padding = m_padding;
+    content.framing.radius = m_radius;
+    content.framing.shadow = m_shadow;
+    content.framing.customImage = m_customBackground;
+    return content;
+}
+
+EditorDocument::ContentKey EditorDocument::ContentKey::of(const Content& content)
+{
+    const CapturePresentation& framing = content.framing;
+    return ContentKey{content.base.cacheKey(), content.annotations, framing.background, framing.padding, framing.radius,
+                      framing.shadow, framing.customImage ? framing.customImage->cacheKey() : 0};
+}
+
+bool EditorDocument::isSaved() const
+{
+    return ContentKey::of(content()) == m_savedKey;
 }
 
 void EditorDocument::setTool(EditTool tool)
@@ -134,6 +222,7 @@ void EditorDocument::setRegionSelection(const std::optional<ImageRegions::Select
 void EditorDocument::setCropSelection(const std::optional<QRectF>& rect) { publish(m_cropSelection, rect, &EditorDocument::cropSelectionChanged); }
 void EditorDocument::setSelectionTolerance(double tolerance) { publish(m_selectionTolerance, tolerance, &EditorDocument::selectionToleranceChanged); }
 void EditorDocument::setProcessingPixels(bool processing) { publish(m_processingPixels, processing, &EditorDocument::processingPixelsChanged); }
+void EditorDocument::setSaving(bool saving) { publish(m_saving, saving, &EditorDocument::savingChanged); }
 
 void EditorDocument::setSelectedID(const std::optional<QUuid>& id)
 {

@@ -30,6 +30,7 @@
 class QKeyEvent;
 class QMimeData;
 class QPainter;
+class QThreadPool;
 
 namespace vesk {
 
@@ -74,6 +75,7 @@ class EditorDocument : public QObject {
     Q_PROPERTY(vesk::CropAspect cropAspect READ cropAspect WRITE setCropAspect NOTIFY cropAspectChanged)
     Q_PROPERTY(double selectionTolerance READ selectionTolerance WRITE setSelectionTolerance NOTIFY selectionToleranceChanged)
     Q_PROPERTY(bool processingPixels READ processingPixels WRITE setProcessingPixels NOTIFY processingPixelsChanged)
+    Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
 
 public:
     // One undo state. Images are shared, never copied; the marks are a value copy.
@@ -108,13 +110,39 @@ public:
         QString reason;
     };
 
+    // What saving writes: the base, the marks and the framing, whose picture is the custom background
+    // whatever the background's name. Taken on the main thread, usable on any.
+    struct Content {
+        QImage base;
+        QList<Annotation> annotations;
+        CapturePresentation framing;
+    };
+
+    // What opening reads: the editor project's content when it can be used, else the capture's picture
+    // (null when that cannot be read either), and the project that exists but was refused.
+    struct Opened {
+        QImage image;
+        std::optional<Content> project;
+        std::optional<RefusedProject> refused;
+    };
+
     static constexpr int undoLimit = 30;
+
+    // Reads the editor project at `projectPath` (when given), and the capture's picture at `imagePath` only
+    // when there is no project to use. Blocking, for any thread.
+    static Opened read(const QString& imagePath, const std::optional<QString>& projectPath);
+    // Threads of the editor's own for reading and saving documents, two at once: Qt's shared pool must stay
+    // free for the work that painting hands to it and waits for.
+    static QThreadPool& fileThreads();
 
     // Builds the document from the capture's image and record. When `projectPath` names an editor project
     // that can be read, its base image, marks and framing are taken over; otherwise the document starts
     // from the image alone, and a project that exists but is refused is remembered in `refusedProject`.
     EditorDocument(QImage image, CaptureItem item, std::optional<QString> projectPath,
                    std::shared_ptr<HighlightDetecting> highlightDetector, QObject* parent = nullptr);
+    // The same from what `read` found.
+    EditorDocument(Opened opened, CaptureItem item, std::shared_ptr<HighlightDetecting> highlightDetector,
+                   QObject* parent = nullptr);
     ~EditorDocument() override;
 
     EditTool tool() const { return m_tool; }
@@ -242,8 +270,19 @@ public:
                                             const std::optional<QUuid>& omittingText);
     std::optional<QImage> render(const std::optional<Annotation>& extra, double scale, const std::optional<QUuid>& omittingText);
     // Stores the framed picture and the editable project in the library (the shared model when none is
-    // given); the outcome is in `info`.
-    bool save(AppModel* model);
+    // given); the outcome is in `info`. Pictures are rendered and encoded off the main thread; nothing is
+    // written when the library already holds this content. The document may change meanwhile: what was
+    // current when the save started is what is written.
+    QCoro::Task<bool> save(AppModel* model);
+    // The sentence that refuses a save now (an edit, export or save still running; a crop not applied).
+    std::optional<QString> saveRefusal() const;
+    // Whether the library holds the content as it is now: as opened, or as last saved.
+    bool isSaved() const;
+    bool saving() const { return m_saving; }
+    Content content() const;
+    // The base with every mark at full size, framed: what `render` makes at scale 1 without an extra mark,
+    // for any thread. None when no bitmap can be made.
+    static std::optional<QImage> framedPicture(const Content& content);
     // Hands the framed picture to the export dialog; `export` itself is a reserved word.
     void exportImage();
 
@@ -332,8 +371,24 @@ Q_SIGNALS:
     void cropAspectChanged();
     void selectionToleranceChanged();
     void processingPixelsChanged();
+    void savingChanged();
 
 private:
+    // Which content the library holds: pictures by identity, as comparing their pixels would cost about
+    // what saving them does.
+    struct ContentKey {
+        qint64 base = 0;
+        QList<Annotation> annotations;
+        QString background;
+        double padding = 0;
+        double radius = 0;
+        bool shadow = true;
+        qint64 customBackground = 0;
+
+        bool operator==(const ContentKey&) const = default;
+        static ContentKey of(const Content& content);
+    };
+
     struct AnnotationGesture {
         QList<Snapshot> undo;
         QList<Snapshot> redo;
@@ -345,7 +400,9 @@ private:
 
     void step(QList<Snapshot>& from, QList<Snapshot>& to, const QString& sentence);
     void setBase(const QImage& image);
-    void readProject(const QString& path);
+    void setSaving(bool saving);
+    // The project's base, marks and framing, or why an existing project is refused; blocking.
+    static std::variant<std::monostate, Content, RefusedProject> readProject(const QString& path);
     QRectF imageRect() const;
     std::optional<QRectF> fittedCrop() const;
 
@@ -360,7 +417,7 @@ private:
     void replaceAnnotation(qsizetype index, const Annotation& annotation);
     void drawAnnotations(const QList<Annotation>& annotations, QPainter& painter);
     void drawAnnotations(const QList<Annotation>& marks, QImage& picture);
-    std::optional<QImage> scaledBase(double scale) const;
+    static std::optional<QImage> scaledBase(const QImage& base, double scale);
     std::optional<QImage> drawnPicture(const QList<Annotation>& marks, double scale);
     // Brings the cached picture up to the current marks by drawing again only where they changed; false
     // when the change cannot be confined (then the picture is drawn whole).
@@ -417,6 +474,8 @@ private:
     QList<Snapshot> m_redoStack;
     std::optional<AnnotationGesture> m_annotationGesture;
     std::optional<RefusedProject> m_refusedProject;
+    bool m_saving = false;
+    ContentKey m_savedKey;
 };
 
 template<typename T>

@@ -81,24 +81,24 @@ void EditorDocument::drawAnnotations(const QList<Annotation>& annotations, QPain
 }
 
 // The base image alone, in a fresh bitmap at the scale.
-std::optional<QImage> EditorDocument::scaledBase(double scale) const
+std::optional<QImage> EditorDocument::scaledBase(const QImage& base, double scale)
 {
-    const int width = m_base.width();
-    const int height = m_base.height();
+    const int width = base.width();
+    const int height = base.height();
     if (width < 1 || height < 1) return std::nullopt;
     const int pixelWidth = std::max(int(std::ceil(scale * width)), 1);
     const int pixelHeight = std::max(int(std::ceil(scale * height)), 1);
     // At full size a premultiplied sRGB base already is that bitmap: it is shared instead of drawn again.
-    if (pixelWidth == width && pixelHeight == height && m_base.format() == QImage::Format_ARGB32_Premultiplied
-        && m_base.colorSpace() == QColorSpace(QColorSpace::SRgb)) {
-        return m_base;
+    if (pixelWidth == width && pixelHeight == height && base.format() == QImage::Format_ARGB32_Premultiplied
+        && base.colorSpace() == QColorSpace(QColorSpace::SRgb)) {
+        return base;
     }
     std::optional<QImage> bitmap = ImageTools::context(pixelWidth, pixelHeight);
     if (!bitmap) return std::nullopt;
     QPainter painter(&*bitmap);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.scale(double(pixelWidth) / width, double(pixelHeight) / height);
-    painter.drawImage(QRectF(0, 0, width, height), m_base);
+    painter.drawImage(QRectF(0, 0, width, height), base);
     return bitmap;
 }
 
@@ -114,7 +114,7 @@ void EditorDocument::drawAnnotations(const QList<Annotation>& marks, QImage& pic
 // The base image with the given marks, in a fresh bitmap at the scale.
 std::optional<QImage> EditorDocument::drawnPicture(const QList<Annotation>& marks, double scale)
 {
-    std::optional<QImage> bitmap = scaledBase(scale);
+    std::optional<QImage> bitmap = scaledBase(m_base, scale);
     if (bitmap) drawAnnotations(marks, *bitmap);
     return bitmap;
 }
@@ -188,7 +188,7 @@ std::optional<QImage> EditorDocument::renderAnnotations(const std::optional<Anno
         drawAnnotations(m_annotations, m_annotationCache->picture);
     }
     if (!m_annotationCache) {
-        std::optional<QImage> base = scaledBase(s);
+        std::optional<QImage> base = scaledBase(m_base, s);
         if (!base) return std::nullopt;
         m_annotationCache = AnnotationCache{s, *base, m_annotations, *base};
         drawAnnotations(m_annotations, m_annotationCache->picture);
@@ -215,13 +215,20 @@ std::optional<QImage> EditorDocument::render(const std::optional<Annotation>& ex
 {
     const std::optional<QImage> picture = renderAnnotations(extra, scale, omittingText);
     if (!picture) return std::nullopt;
-    CapturePresentation framing;
-    framing.background = m_background;
-    framing.padding = m_padding;
-    framing.radius = m_radius;
-    framing.shadow = m_shadow;
-    framing.customImage = m_customBackground;
-    return framing.render(*picture, renderScale(scale));
+    return content().framing.render(*picture, renderScale(scale));
+}
+
+std::optional<QImage> EditorDocument::framedPicture(const Content& content)
+{
+    std::optional<QImage> picture = scaledBase(content.base, 1);
+    if (!picture) return std::nullopt;
+    QPainter painter(&*picture);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    // The document's picture cache belongs to the main thread: pictures of image marks are decoded afresh.
+    AnnotationRenderer::drawAnnotations(content.annotations, painter, content.base.width(), content.base.height(),
+                                        [](const OverlayAsset& asset) { return OverlayImages::decode(asset).value_or(QImage()); });
+    painter.end();
+    return content.framing.render(*picture, 1);
 }
 
 void EditorDocument::setMagnifierZoom(double zoom, bool recordUndo)

@@ -7,10 +7,13 @@
 #include "library/AppModel.h"
 #include "library/Files.h"
 #include "library/ImageTools.h"
+#include "library/InBackground.h"
 #include "library/VeskError.h"
 
 #include <QFileInfo>
 #include <QPointer>
+
+#include <utility>
 
 #include <qcoro/qcorotask.h>
 
@@ -35,49 +38,80 @@ QCoro::Task<> exportTask(QPointer<EditorDocument> document, QImage picture, QStr
 
 } // namespace
 
-bool EditorDocument::save(AppModel* model)
+std::optional<QString> EditorDocument::saveRefusal() const
 {
-    if (m_processingPixels || m_importingBackground || m_exporting) {
-        setInfo(QStringLiteral("Let the current edit or export finish before saving or closing."));
-        return false;
+    if (m_processingPixels || m_importingBackground || m_exporting || m_saving) {
+        return QStringLiteral("Let the current edit or export finish before saving or closing.");
     }
-    if (m_tool == EditTool::crop) {
-        setInfo(QStringLiteral("Apply or cancel the crop before saving or closing."));
-        return false;
+    if (m_tool == EditTool::crop) return QStringLiteral("Apply or cancel the crop before saving or closing.");
+    return std::nullopt;
+}
+
+QCoro::Task<bool> EditorDocument::save(AppModel* model)
+{
+    if (const std::optional<QString> refusal = saveRefusal()) {
+        setInfo(*refusal);
+        co_return false;
     }
     AppModel& library = model ? *model : AppModel::shared();
+    const QString saved = QStringLiteral("Saved to library. Your annotations remain editable.");
+    const ContentKey key = ContentKey::of(content());
+    if (key == m_savedKey) {
+        setInfo(saved);
+        co_return true;
+    }
+    setSaving(true);
+    const QPointer<EditorDocument> self(this);
+    const CaptureItem item = m_item;
     try {
-        const std::optional<QImage> framed = render(std::nullopt, 1, std::nullopt);
-        if (!framed) throw VeskError(renderFailure);
-        EditorProject project;
-        project.basePNG = ImageTools::png(m_base);
-        if (m_customBackground) project.backgroundPNG = ImageTools::png(*m_customBackground);
-        project.annotations = m_annotations;
-        project.background = m_background;
-        project.padding = m_padding;
-        project.radius = m_radius;
-        project.shadow = m_shadow;
-        const QByteArray bytes = project.encode();
+        // The framed picture and the project are encoded side by side; each holds its own share of the content.
+        auto framing = [content = content()] {
+            const std::optional<QImage> framed = framedPicture(content);
+            if (!framed) throw VeskError(renderFailure);
+            return std::pair{framed->size(), ImageTools::png(*framed)};
+        };
+        auto keeping = [content = content()] {
+            EditorProject project;
+            project.basePNG = ImageTools::png(content.base);
+            if (content.framing.customImage) project.backgroundPNG = ImageTools::png(*content.framing.customImage);
+            project.annotations = content.annotations;
+            project.background = content.framing.background;
+            project.padding = content.framing.padding;
+            project.radius = content.framing.radius;
+            project.shadow = content.framing.shadow;
+            return project.encode();
+        };
+        QCoro::Task<std::pair<QSize, QByteArray>> rendering = inBackground(std::move(framing), &fileThreads());
+        QCoro::Task<QByteArray> encoding = inBackground(std::move(keeping), &fileThreads());
+        std::pair<QSize, QByteArray> picture = co_await std::move(rendering);
+        QByteArray project = co_await std::move(encoding);
+        if (!self) co_return false;
 
         // A project that could not be read when the editor opened is kept before this one replaces it.
         std::optional<QString> kept;
-        const QString projectName = m_item.idText() + QStringLiteral(".vesk");
+        const QString projectName = item.idText() + QStringLiteral(".vesk");
         if (m_refusedProject && Files::kind(Files::join(library.store().directory(), projectName)) == Files::Kind::Regular) {
             kept = library.store().keepRecoveryCopy(projectName);
         }
-        const std::optional<QString> warning = library.updateImage(m_item, *framed, bytes);
+        QCoro::Task<std::optional<QString>> writing = library.updateImageInBackground(item, picture.first, std::move(picture.second), std::move(project));
+        const std::optional<QString> warning = co_await std::move(writing);
+        if (!self) co_return false;
         m_refusedProject.reset();
-        QString sentence = warning.value_or(QStringLiteral("Saved to library. Your annotations remain editable."));
+        m_savedKey = key;
+        QString sentence = warning.value_or(saved);
         if (kept) {
             const QString keptSentence = QStringLiteral("The editable project that could not be read was kept at %1.").arg(*kept);
             sentence += QLatin1Char(' ') + keptSentence;
             library.setStatus(keptSentence);
         }
         setInfo(sentence);
-        return true;
+        setSaving(false);
+        co_return true;
     } catch (const std::exception& error) {
+        if (!self) co_return false;
         setInfo(QStringLiteral("Could not save. Keep this editor open and retry, or export a copy. ") + describe(error));
-        return false;
+        setSaving(false);
+        co_return false;
     }
 }
 

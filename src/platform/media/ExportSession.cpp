@@ -77,6 +77,7 @@ void ExportSession::run(const Composition& composition, const QString& target, c
     output.frameRate = 1 / step.seconds();
     output.crf = settings.crf;
     output.preset = settings.preset;
+    output.forSharing = settings.forSharing;
     output.audioTracks = int(sounds.size());
     output.sampleRate = exportSampleRate;
     for (const Sound& sound : sounds) {

@@ -24,6 +24,8 @@ public:
         TimeRange range;
         QString preset = QStringLiteral("medium");
         int crf = 18;
+        // The movie is a finished one that people watch (see VideoWriter::Settings).
+        bool forSharing = false;
         // Output picture size; empty keeps the upright size of the source.
         QSize renderSize;
         // Time between output pictures; invalid uses the source's nominal frame rate (30 when it has none).

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFuture>
 #include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <array>
@@ -177,6 +178,9 @@ struct GifWriter::State {
     std::vector<Patch> held;
     // The whole last frame, to find what the next one changes.
     QImage previous;
+    // Threads of this writer's own that reduce frames with their own palettes, one per core: the export that
+    // feeds the writer may itself run on Qt's shared pool, and would take the frames' turns there.
+    QThreadPool reducers;
     // Frames with their own palettes being reduced on other threads, written in order.
     std::deque<QFuture<EncodedGifFrame>> encoding;
 
@@ -275,6 +279,7 @@ struct GifWriter::State {
         }
         if (!attr) gifQuantizeFailed();
         liq_set_speed(attr.get(), 4);
+        reducers.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
     }
 
     // libimagequant reads the pixels while it quantizes and remaps: they must outlive the image.
@@ -351,9 +356,10 @@ void GifWriter::addFrame(const QImage& image, int delay)
         s.held.push_back(std::move(patch));
         return;
     }
-    // Each frame's colours are reduced on a worker thread, a few frames at once.
-    s.encoding.push_back(QtConcurrent::run([&s, patch = std::move(patch)] { return s.encodeWithPalette(patch); }));
-    if (s.encoding.size() >= size_t(std::clamp(QThread::idealThreadCount(), 2, 6))) s.writeFirstEncoded();
+    // Each frame's colours are reduced on a thread of its own, as many frames at once as there are cores, and
+    // one more is made ready meanwhile.
+    s.encoding.push_back(QtConcurrent::run(&s.reducers, [&s, patch = std::move(patch)] { return s.encodeWithPalette(patch); }));
+    if (s.encoding.size() > size_t(s.reducers.maxThreadCount())) s.writeFirstEncoded();
 }
 
 void GifWriter::finish()

@@ -15,7 +15,7 @@ namespace vesk::media {
 // rectangle that differs from the frame before and keeps the rest. A file is written under a hidden
 // temporary name in the target's folder and moved onto the target by `finish()`; a writer destroyed
 // before that leaves nothing behind. The GIF can also be made in memory. One thread at a time; frames with
-// their own palette are reduced on worker threads, a few at once, and written in order.
+// their own palette are reduced on threads of the writer's own, one per core, and written in order.
 class GifWriter {
 public:
     enum class Palette { PerFrame, Global };

@@ -157,7 +157,7 @@ struct VideoWriter::State {
             const int received = avcodec_receive_packet(video.get(), packet.get());
             if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return;
             av::check(received, QStringLiteral("encode the video %1").arg(target));
-            // Pictures come out in the order they went in (no B-frames): the warm-up ones first.
+            // Warm-up pictures come before the first real one, a keyframe, so their packets come out first.
             if (warming > 0) {
                 --warming;
                 av_packet_unref(packet.get());
@@ -285,8 +285,11 @@ void VideoWriter::openVideo(State& s)
     video->pix_fmt = AV_PIX_FMT_YUV420P;
     video->time_base = writerTimeBase;
     video->framerate = av_d2q(settings.frameRate, 1000000);
-    video->max_b_frames = 0;
-    video->gop_size = std::max(1, int(std::floor(2 * settings.frameRate)));
+    // Left unset (-1), x264 chooses B-frames and the keyframe interval as its preset says.
+    if (!settings.forSharing) {
+        video->max_b_frames = 0;
+        video->gop_size = std::max(1, int(std::floor(2 * settings.frameRate)));
+    }
     video->color_primaries = AVCOL_PRI_BT709;
     video->color_trc = AVCOL_TRC_BT709;
     video->colorspace = AVCOL_SPC_BT709;
@@ -478,7 +481,7 @@ void VideoWriter::addFrame(const Picture& picture, const Time& time)
     AVFrame* frame = picture.frame_.get();
     frame->pts = pts;
     // A keyframe at least every two seconds of movie time, however irregular the pictures come.
-    const bool key = !s.lastKeyframe.isValid() || time - s.lastKeyframe >= Time(2, 1);
+    const bool key = !s.lastKeyframe.isValid() || (!s.settings.forSharing && time - s.lastKeyframe >= Time(2, 1));
     frame->pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     if (key) s.lastKeyframe = time;
     s.lastPts = pts;
@@ -543,7 +546,8 @@ void VideoWriter::finish(const Time& end)
         s.drainVideo();
     }
     if (s.holding) {
-        const int64_t last = av_rescale_q(s.held->pts, s.videoStream->time_base, writerTimeBase);
+        // The latest picture, which with B-frames is not always the last packet out of the encoder.
+        const int64_t last = s.lastPts;
         int64_t stop = av::fromTime(end, writerTimeBase);
         if (stop == AV_NOPTS_VALUE || stop <= last) stop = last + av_rescale_q(1, av_inv_q(s.video->framerate), writerTimeBase);
         s.held->duration = av_rescale_q(stop - last, writerTimeBase, s.videoStream->time_base);

@@ -20,9 +20,11 @@ struct AVStream;
 namespace vesk::media {
 
 // Writes an H.264 movie with AAC sound tracks from pictures and PCM samples. Pictures are encoded with
-// libx264 (no B-frames, a keyframe at least every 2 s) in BT.709 limited range, tagged as such, so colours
-// read back as they were drawn. The file shows at the target only once `finish()` has completed it
-// (OutputFile); a writer destroyed before that removes what it wrote. One thread at a time.
+// libx264 in BT.709 limited range, tagged as such, so colours read back as they were drawn. A movie that is
+// cut and read again (a recording) has no B-frames and a keyframe at least every 2 s; one meant to be shared
+// takes x264's own B-frames and keyframe interval, as ffmpeg writes them. The file shows at the target only
+// once `finish()` has completed it (OutputFile); a writer destroyed before that removes what it wrote. One
+// thread at a time.
 class VideoWriter {
 public:
     enum class Container { Mp4, QuickTime };
@@ -36,6 +38,9 @@ public:
         // x264 constant rate factor and speed preset.
         int crf = 20;
         QString preset = QStringLiteral("veryfast");
+        // A finished movie that people watch rather than edit: the smallest file at the quality, at the cost of
+        // costlier seeking and of packets that come out later than their pictures went in.
+        bool forSharing = false;
         // Stereo AAC tracks at `sampleRate`.
         int audioTracks = 0;
         int sampleRate = 48000;

@@ -84,6 +84,7 @@ void writeMovie(const media::Composition& composition, const QString& path, doub
     media::ExportSession::Settings settings;
     settings.range = media::TimeRange::fromStartEnd(media::Time::fromSeconds(start, exportTimescale),
                                                     media::Time::fromSeconds(end, exportTimescale));
+    settings.forSharing = true;
     if (canvas) canvas->configure(settings, composition.asset().uprightSize());
     QElapsedTimer sinceReport;
     sinceReport.start();

@@ -1,0 +1,202 @@
+// Opening and saving a 48-megapixel capture in the image editor, the way the application does it and the way
+// it was done on the main thread before, side by side:
+//   open     the window on screen, and the picture in it (the capture has an editable project beside it)
+//   done     closing with nothing changed
+//   save     closing after one mark: the wall time until the library has it, and the longest time the main
+//            thread did not answer (a timer due every 5 ms measures the gaps between its ticks)
+//   bench_editor_saving [width height]      8000 × 6000 by default
+#include "app/FeatureHooks.h"
+#include "editor/canvas/EditorWindow.h"
+#include "editor/document/EditorDocument.h"
+#include "editor/document/EditorProject.h"
+#include "library/AppModel.h"
+#include "library/Files.h"
+#include "library/ImageTools.h"
+#include "library/InBackground.h"
+#include "platform/ImageInput.h"
+#include "platform/Platform.h"
+#include "platform/ProcessMemory.h"
+#include "platform/UserDefaults.h"
+
+#include "Measure.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+using namespace vesk;
+
+namespace {
+
+// A photo-like picture: soft gradients with grain, which PNG cannot shrink much.
+QImage photo(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    QRandomGenerator random(5);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const int grain = int(random.bounded(24u)) - 12;
+            const int r = std::clamp(60 + 150 * x / width + grain, 0, 255);
+            const int g = std::clamp(90 + 120 * y / height + grain, 0, 255);
+            const int b = std::clamp(200 - 100 * (x + y) / (width + height) + grain, 0, 255);
+            row[x] = qRgb(r, g, b);
+        }
+    }
+    return image;
+}
+
+Annotation arrow()
+{
+    Annotation mark;
+    mark.id = QUuid::createUuid();
+    mark.tool = EditTool::arrow;
+    mark.start = QPointF(400, 400);
+    mark.end = QPointF(2400, 1600);
+    mark.width = 12;
+    return mark;
+}
+
+// Runs the event loop until `done`, with a timer due every 5 ms; returns the longest gap between its ticks.
+double longestStall(const std::function<bool()>& done)
+{
+    QElapsedTimer since;
+    double longest = 0;
+    QTimer ticks;
+    ticks.setInterval(5);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        longest = std::max(longest, double(since.nsecsElapsed()) / 1e6);
+        since.restart();
+    });
+    since.start();
+    ticks.start();
+    while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    longest = std::max(longest, double(since.nsecsElapsed()) / 1e6);
+    return longest;
+}
+
+void settle()
+{
+    for (int round = 0; round < 5; ++round) QCoreApplication::processEvents();
+}
+
+// What closing an edited editor did before: render, encode and write on the main thread.
+void saveOnTheMainThread(EditorDocument& document, AppModel& model)
+{
+    const EditorDocument::Content content = document.content();
+    const std::optional<QImage> framed = EditorDocument::framedPicture(content);
+    EditorProject project;
+    project.basePNG = ImageTools::png(content.base);
+    project.annotations = content.annotations;
+    project.background = content.framing.background;
+    project.padding = content.framing.padding;
+    project.radius = content.framing.radius;
+    project.shadow = content.framing.shadow;
+    model.updateImage(document.item(), framed->size(), ImageTools::png(*framed), project.encode());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ProcessMemory::configure();
+    Platform::installDefaults();
+    installFeatureHooks();
+    ImageInput::raiseAllocationLimit();
+    const int width = argc > 2 ? std::max(100, std::atoi(argv[1])) : 8000;
+    const int height = argc > 2 ? std::max(100, std::atoi(argv[2])) : 6000;
+
+    QTemporaryDir root(QDir::temp().filePath(QStringLiteral("bench-editor-saving-XXXXXX")));
+    UserDefaults defaults(root.filePath(QStringLiteral("defaults.json")));
+    AppModel model(root.filePath(QStringLiteral("Library")), defaults);
+    model.recognizeCapture = [](QImage) -> QCoro::Task<QString> { co_return QString(); };
+    // A capture saved once from the editor: its picture and its editable project.
+    const CaptureItem item = model.add(photo(width, height), QStringLiteral("Photo"), false, std::nullopt);
+    const QString picturePath = Files::join(model.library(), item.filename);
+    const QString projectPath = Files::join(model.library(), item.idText() + QStringLiteral(".vesk"));
+    {
+        EditorDocument document(QImageReader(picturePath).read(), item, projectPath, nullptr);
+        document.setBackground(QStringLiteral("Mint"));
+        saveOnTheMainThread(document, model);
+    }
+    const CaptureItem saved = model.items().front();
+    std::printf("%d × %d capture: picture %.0f MB, project %.0f MB\n\n", width, height,
+                double(QFileInfo(picturePath).size()) / 1e6, double(QFileInfo(projectPath).size()) / 1e6);
+    std::printf("%-44s %12s %12s\n", "", "before", "now");
+
+    // Open: before, the library picture and then the project's base were decoded on the main thread, and
+    // the window came up with the picture.
+    double beforeOpen = 0;
+    {
+        QElapsedTimer timer;
+        timer.start();
+        auto document = std::make_shared<EditorDocument>(QImageReader(picturePath).read(), saved, projectPath, nullptr);
+        EditorWindow window(document, &model, true);
+        settle();
+        beforeOpen = double(timer.nsecsElapsed()) / 1e6;
+    }
+    double shown = 0;
+    double pictureShown = 0;
+    double openStall = 0;
+    {
+        QElapsedTimer timer;
+        timer.start();
+        EditorWindow window(saved.title, &model);
+        window.bringToFront();
+        settle();
+        shown = double(timer.nsecsElapsed()) / 1e6;
+        auto reading = [&] { return EditorDocument::read(picturePath, projectPath); };
+        QCoro::Task<EditorDocument::Opened> read = inBackground(std::move(reading), &EditorDocument::fileThreads());
+        std::optional<EditorDocument::Opened> opened;
+        auto receive = [&]() -> QCoro::Task<> { opened = co_await std::move(read); };
+        QCoro::Task<> receiving = receive();
+        openStall = longestStall([&] { return opened.has_value(); });
+        window.open(std::make_shared<EditorDocument>(std::move(*opened), saved, nullptr));
+        settle();
+        pictureShown = double(timer.nsecsElapsed()) / 1e6;
+    }
+    std::printf("%-44s %9.0f ms %9.0f ms\n", "open: window shown", beforeOpen, shown);
+    std::printf("%-44s %9.0f ms %9.0f ms\n", "open: picture shown", beforeOpen, pictureShown);
+    std::printf("%-44s %9.0f ms %9.0f ms\n", "open: longest main-thread stall while reading", beforeOpen, openStall);
+
+    // Done with nothing changed: before, a whole save.
+    auto document = std::make_shared<EditorDocument>(QImageReader(picturePath).read(), saved, projectPath, nullptr);
+    const bench::Cost beforeDone = bench::measure(RUSAGE_SELF, [&] { saveOnTheMainThread(*document, model); });
+    EditorWindow window(document, &model, true);
+    settle();
+    const bench::Cost done = bench::measure(RUSAGE_SELF, [&] {
+        if (!window.close()) std::printf("the unchanged editor did not close at once\n");
+    });
+    std::printf("%-44s %9.0f ms %9.0f ms\n", "done, nothing changed", beforeDone.wall, done.wall);
+
+    // Done after one mark.
+    document->add(arrow());
+    const bench::Cost beforeSave = bench::measure(RUSAGE_SELF, [&] { saveOnTheMainThread(*document, model); });
+    document->add(arrow());
+    window.show();
+    settle();
+    QElapsedTimer timer;
+    timer.start();
+    const double cpu = bench::cpuMs();
+    double saveStall = 0;
+    if (window.close()) {
+        std::printf("the edited editor closed without saving\n");
+    } else {
+        saveStall = longestStall([&] { return !window.isVisible(); });
+    }
+    std::printf("%-44s %9.0f ms %9.0f ms\n", "done after one mark: saved (wall)", beforeSave.wall, double(timer.nsecsElapsed()) / 1e6);
+    std::printf("%-44s %9.0f ms %9.0f ms\n", "done after one mark: CPU", beforeSave.cpu, bench::cpuMs() - cpu);
+    std::printf("%-44s %9.0f ms %9.0f ms\n", "done after one mark: longest main-thread stall", beforeSave.wall, saveStall);
+    return 0;
+}
