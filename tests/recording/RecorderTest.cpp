@@ -310,7 +310,7 @@ TEST_F(RecorderTest, LostSoundIsToldWithItsTimeWhileRecordingAndAfter)
     EXPECT_EQ(model.status(), sentence);
     EXPECT_EQ(model.recordingSource(), QStringLiteral("Screen recording · Sound lost at 1:03"));
 
-    recorder->directory = Recorder::makeWorkFolder();
+    recorder->directory = RecordingWorkFolder::create(QDir::tempPath())->path();
     recorder->dimensions = QSize(1280, 720);
     recorder->completed(RecordingSession::Outcome::saved(RecordingResult{{videoFile()}, QStringLiteral("Camera overlay skipped.")}));
     EXPECT_EQ(model.status(), sentence + QStringLiteral(" Camera overlay skipped."));
