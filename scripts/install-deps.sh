@@ -6,8 +6,9 @@ packages=(
   # build and tests
   build-essential pkg-config cmake ninja-build ccache lld libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool pulseaudio pulseaudio-utils ffmpeg dbus-daemon openssl stress-ng
-  # documents of other programs for the end-to-end tests: a Tk text, an xterm
-  python3-tk xterm
+  # documents of other programs for the end-to-end tests (a Tk text, an xterm, an Xaw text viewer), a window
+  # manager, and xprop to set window properties
+  python3-tk xterm x11-apps openbox x11-utils
   # Qt
   qt6-base-dev qt6-image-formats-plugins libqt6svg6
   # X11
