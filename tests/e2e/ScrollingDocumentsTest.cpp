@@ -7,7 +7,7 @@
 #include "app/ShortcutManager.h"
 #include "library/CaptureItem.h"
 #include "pins/PinSession.h"
-#include "platform/recognition/OnDeviceRecognizer.h"
+#include "platform/recognition/TextLineReader.h"
 #include "support/SavedPin.h"
 #include "support/ScrollingDocument.h"
 #include "support/WaitUntil.h"
@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 using vesk::test::waitUntil;
@@ -270,13 +272,50 @@ private:
     bool running_ = false;
 };
 
+// The text lines that text recognition reads in a picture, on a white margin: it misses words that touch the
+// picture's edge (an xterm's first column). Bar codes are not looked for: a column of equal words can pass for
+// one.
+QStringList readLines(const QImage& picture)
+{
+    QImage page(picture.size() + QSize(40, 40), QImage::Format_Grayscale8);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    painter.drawImage(QPoint(20, 20), picture);
+    painter.end();
+    return vesk::TextLineReader::read(page);
+}
+
+// The bands of a vertical capture between rows of background only (a border at the sides aside), top to
+// bottom: one band a line of text where lines are apart. Read whole, lines of equal words ("Line 7 text")
+// line up into columns that text recognition reads one column at a time.
+QList<QImage> textBands(const QImage& capture)
+{
+    const QImage image = capture.convertToFormat(QImage::Format_RGB32);
+    const int inset = std::min(4, image.width() / 4);
+    const auto blank = [&](int y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        return std::all_of(row + inset, row + image.width() - inset, [&](QRgb pixel) { return pixel == row[inset]; });
+    };
+    QList<QImage> bands;
+    int top = -1;
+    for (int y = 0; y <= image.height(); ++y) {
+        const bool ink = y < image.height() && !blank(y);
+        if (ink && top < 0) top = y;
+        if (!ink && top >= 0) {
+            bands.append(image.copy(0, top, image.width(), y - top));
+            top = -1;
+        }
+    }
+    return bands;
+}
+
 // The first number of each recognised line (vertical), or the three-digit numbers of the first recognised
 // line (horizontal), in reading order.
 QList<int> recognisedNumbers(const QImage& capture, bool horizontal)
 {
-    const QStringList lines = vesk::OnDeviceRecognizer().recognize(capture).lines;
     QList<int> numbers;
     if (horizontal) {
+        const QStringList lines = readLines(capture);
         if (lines.isEmpty()) return numbers;
         static const QRegularExpression number(QStringLiteral("\\b(\\d{3})\\b"));
         for (const QRegularExpressionMatch& match : number.globalMatch(lines.first())) numbers.append(match.captured(1).toInt());
@@ -284,9 +323,11 @@ QList<int> recognisedNumbers(const QImage& capture, bool horizontal)
     }
     // A line is a word and its number: the xterm's cursor block alone reads as a stray letter or digit.
     static const QRegularExpression leading(QStringLiteral("\\b[A-Za-z]{3,4}\\s+(\\d+)\\b"));
-    for (const QString& line : lines) {
-        const QRegularExpressionMatch match = leading.match(line);
-        if (match.hasMatch()) numbers.append(match.captured(1).toInt());
+    for (const QImage& band : textBands(capture)) {
+        for (const QString& line : readLines(band)) {
+            const QRegularExpressionMatch match = leading.match(line);
+            if (match.hasMatch()) numbers.append(match.captured(1).toInt());
+        }
     }
     return numbers;
 }
@@ -399,13 +440,13 @@ TEST_P(ScrollingDocuments, TheCaptureHoldsEveryLineFromTheFirstShownToTheEndOnce
     Document document(x, testCase.program);
     const std::optional<QRect> region = document.region();
     ASSERT_TRUE(region) << "the document did not show";
+    const QImage opening = x.grab(*region);
     Vesk vesk(x);
     ASSERT_TRUE(vesk.started());
 
     // Across: a horizontal capture of a view that only scrolls vertically.
     const bool across = testCase.scrolling == Scrolling::automaticAcross;
     const bool horizontal = document.horizontal() || across;
-    const QImage opening = x.grab(*region);
     const std::optional<QString> panel = vesk.selectRegion(*region, horizontal);
     ASSERT_TRUE(panel) << "the scrolling capture panel did not show";
     if (testCase.scrolling == Scrolling::wheel || testCase.scrolling == Scrolling::scrollBar) {
