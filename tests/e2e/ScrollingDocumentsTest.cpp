@@ -389,14 +389,23 @@ public:
         return x_.waitForWindow(QStringLiteral("Scrolling capture$"));
     }
 
-    // The panel's first button (Auto-scroll) begins its row of buttons, below the header, the status line
-    // and a divider.
-    void autoScroll(const QString& panel) const
+    // Clicks the panel's first button, which begins its row of buttons below the header, the status line and
+    // a divider, and waits until automatic scrolling stops: the button reads "Auto-scroll", then "Pause" while
+    // automatic scrolling runs, then something else. A loaded machine takes a step only every few seconds,
+    // so a view that has not moved for a while has not necessarily reached its end.
+    bool autoScrollUntilItStops(const QString& panel) const
     {
         const std::optional<QRect> frame = x_.windowGeometry(panel);
-        if (!frame) return;
-        moveTo(QPoint(frame->left() + 18 + 40, frame->top() + 140));
+        if (!frame) return false;
+        const QRect button(frame->left() + 18, frame->top() + 122, 90, 36);
+        const QImage idle = x_.grab(button);
+        moveTo(button.center());
         xdotool({QStringLiteral("click"), QStringLiteral("1")});
+        moveTo(QPoint(0, 0)); // no hover look on the button
+        if (!waitUntil([&] { return x_.grab(button) != idle; }, 60000)) return false;
+        if (!x_.settles(button, std::chrono::milliseconds(1000), std::chrono::seconds(60))) return false;
+        const QImage running = x_.grab(button);
+        return waitUntil([&] { return x_.grab(button) != running; }, 400000);
     }
 
     // Return in the panel is Done; answers the capture it added.
@@ -458,9 +467,9 @@ TEST_P(ScrollingDocuments, TheCaptureHoldsEveryLineFromTheFirstShownToTheEndOnce
         }
     } else {
         QThread::msleep(500);
-        vesk.autoScroll(*panel);
+        ASSERT_TRUE(vesk.autoScrollUntilItStops(*panel)) << "automatic scrolling did not start and stop";
     }
-    // The end: the view stays still long enough for automatic scrolling to give up.
+    // The end: the view stays still.
     ASSERT_TRUE(x.settles(*region, std::chrono::milliseconds(4000), std::chrono::seconds(120)));
     const std::optional<vesk::CaptureItem> added = vesk.done(*panel);
     ASSERT_TRUE(added) << "no capture was added";
@@ -537,7 +546,7 @@ TEST(ScrollingDocumentUnderAPin, ThePinKeepsItsOpacityAndItsSavedLayoutWhileTheC
     const std::optional<QString> panel = vesk.selectRegion(*region, false);
     ASSERT_TRUE(panel) << "the scrolling capture panel did not show";
     QThread::msleep(500);
-    vesk.autoScroll(*panel);
+    ASSERT_TRUE(vesk.autoScrollUntilItStops(*panel)) << "automatic scrolling did not start and stop";
     ASSERT_TRUE(x.settles(*region, std::chrono::milliseconds(4000), std::chrono::seconds(120)));
     const std::optional<vesk::CaptureItem> added = vesk.done(*panel);
     ASSERT_TRUE(added) << "no capture was added";

@@ -136,9 +136,10 @@ QCoro::Task<QImage> ScreenScrollingSource::nextFrame()
 
 void ScreenScrollingSource::judgeStep(const QImage& frame)
 {
-    if (stepMoved_ || !lastStep_ || beforeStep_.isNull()) return;
+    if (stepMoved_ || unconfirmed_.empty() || beforeStep_.isNull()) return;
     if (ScrollMatcher::displacement(beforeStep_, frame, axis_).value_or(0) > 0) {
         stepMoved_ = true;
+        unconfirmed_.clear();
         beforeStep_ = QImage();
         return;
     }
@@ -147,11 +148,14 @@ void ScreenScrollingSource::judgeStep(const QImage& frame)
     const bool movedAcross = ScrollMatcher::displacement(beforeStep_, frame, across).value_or(0) > 0
                              || ScrollMatcher::displacement(frame, beforeStep_, across).value_or(0) > 0;
     if (!movedAcross) return;
-    const Step step = *std::exchange(lastStep_, std::nullopt);
+    // Every step since the start, last first: a slow view may show the step that moved it only after the next.
+    const std::vector<Step> steps = std::exchange(unconfirmed_, {});
     beforeStep_ = QImage();
     try {
-        Platform::scrollPoster().scroll(step.rootPixel, target_->window.id, ScrollPoster::reverse(step.direction),
-                                        step.notches);
+        for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
+            Platform::scrollPoster().scroll(step->rootPixel, target_->window.id, ScrollPoster::reverse(step->direction),
+                                            step->notches);
+        }
     } catch (const PlatformError&) {
         // The sentence below says what matters: automatic scrolling cannot go on.
     }
@@ -161,7 +165,7 @@ void ScreenScrollingSource::judgeStep(const QImage& frame)
 ScrollPoster::Direction ScreenScrollingSource::stepDirection()
 {
     if (axis_ == ScrollAxis::vertical) return ScrollPoster::Direction::down;
-    if (!stepMoved_ && lastStep_ && !beforeStep_.isNull() && !latest_.isNull()
+    if (!stepMoved_ && !unconfirmed_.empty() && !beforeStep_.isNull() && !latest_.isNull()
         && ScrollMatcher::displacement(beforeStep_, latest_, axis_) == 0) {
         rightward_ = rightward_ == ScrollPoster::Direction::right ? ScrollPoster::Direction::shiftedRight
                                                                   : ScrollPoster::Direction::right;
@@ -191,8 +195,8 @@ void ScreenScrollingSource::advance()
     try {
         // False while a mouse button is held or another window is under the point: this step is skipped
         // and counts as one that moved nothing.
-        if (poster.scroll(display->nativePoint(point), target_->window.id, direction, notches)) {
-            lastStep_ = Step{display->nativePoint(point), direction, notches};
+        if (poster.scroll(display->nativePoint(point), target_->window.id, direction, notches) && !stepMoved_) {
+            unconfirmed_.push_back({display->nativePoint(point), direction, notches});
         }
     } catch (const PlatformError&) {
         throw VeskError(QStringLiteral("Could not start automatic scrolling. Continue manually."));
@@ -208,7 +212,7 @@ void ScreenScrollingSource::cleanup()
     enforceTarget_ = false;
     rightward_ = ScrollPoster::Direction::right;
     stepMoved_ = false;
-    lastStep_.reset();
+    unconfirmed_.clear();
     latest_ = QImage();
     beforeStep_ = QImage();
 }

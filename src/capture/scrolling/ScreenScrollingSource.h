@@ -11,6 +11,7 @@
 #include <QRectF>
 
 #include <optional>
+#include <vector>
 
 namespace vesk {
 
@@ -32,7 +33,7 @@ public:
     bool canAdvance() const override { return target_.has_value(); }
 
 private:
-    // One automatic step as posted, to be undone when it moved the view the wrong way.
+    // One automatic step as posted, to be undone when steps moved the view the wrong way.
     struct Step {
         QPoint rootPixel;
         ScrollPoster::Direction direction;
@@ -56,7 +57,7 @@ private:
     // exactly as it was before anything had moved.
     ScrollPoster::Direction rightward_ = ScrollPoster::Direction::right;
     bool stepMoved_ = false; // a step has moved the content along the axis
-    std::optional<Step> lastStep_;
+    std::vector<Step> unconfirmed_; // the steps posted while none has moved the content along the axis
     QImage latest_;     // the last frame taken
     QImage beforeStep_; // the last frame taken before the previous step
 };

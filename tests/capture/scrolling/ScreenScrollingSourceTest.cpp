@@ -197,13 +197,15 @@ TEST_F(ScreenScrollingSourceTest, AStepThatScrollsAcrossTheAxisIsUndoneAndAutoma
     down = 100;
     EXPECT_EQ(nextFrameFailure(source),
               QStringLiteral("Automatic scrolling is unavailable for this view. You can still scroll manually."));
-    ASSERT_EQ(poster->scrolls.size(), 3);
-    EXPECT_EQ(poster->scrolls.back(),
+    // Every step is undone, the last first: a slow view may show a step's effect only after the next one.
+    ASSERT_EQ(poster->scrolls.size(), 4);
+    EXPECT_EQ(poster->scrolls[2],
               (FakeScrollPoster::Scroll{shifted.at, shifted.window, ScrollPoster::Direction::shiftedLeft, shifted.notches}));
+    EXPECT_EQ(poster->scrolls[3].direction, ScrollPoster::Direction::left);
     // Undone once: frames go on for scrolling by hand.
     down = 0;
     EXPECT_EQ(nextFrameFailure(source), QString());
-    EXPECT_EQ(poster->scrolls.size(), 3);
+    EXPECT_EQ(poster->scrolls.size(), 4);
 }
 
 TEST_F(ScreenScrollingSourceTest, AStepThatScrollsAlongTheAxisIsKept)
