@@ -2,8 +2,8 @@
 // viewer), scrolled with the wheel, by a scroll bar and automatically, some under a window manager: the saved
 // capture, read back by text recognition, holds every numbered line from the first one shown to the end of the
 // document, each once and in order; lines that differ only in their numbers and runs of equal and blank lines
-// among them too. A pin over the region
-// keeps its opacity and its saved layout through a capture, and the capture runs under it.
+// among them too. A pin over the region keeps its opacity and its saved layout through a capture, and the
+// capture runs under it.
 #include "app/ShortcutManager.h"
 #include "library/CaptureItem.h"
 #include "pins/PinSession.h"
@@ -245,6 +245,7 @@ private:
 class WindowManager {
 public:
     WindowManager(const XvfbSession& x, bool wanted)
+        : wanted_(wanted)
     {
         if (!wanted) return;
         process_.setProcessEnvironment(x.environment());
@@ -265,9 +266,10 @@ public:
             process_.waitForFinished();
         }
     }
-    bool ready(bool wanted) const { return !wanted || running_; }
+    bool ready() const { return !wanted_ || running_; }
 
 private:
+    const bool wanted_;
     QProcess process_;
     bool running_ = false;
 };
@@ -403,9 +405,10 @@ public:
         xdotool({QStringLiteral("click"), QStringLiteral("1")});
         moveTo(QPoint(0, 0)); // no hover look on the button
         if (!waitUntil([&] { return x_.grab(button) != idle; }, 60000)) return false;
-        if (!x_.settles(button, std::chrono::milliseconds(1000), std::chrono::seconds(60))) return false;
+        // Past the pressed look: a view that cannot be scrolled stops automatic scrolling within a second.
+        QThread::msleep(300);
         const QImage running = x_.grab(button);
-        return waitUntil([&] { return x_.grab(button) != running; }, 400000);
+        return waitUntil([&] { const QImage now = x_.grab(button); return now != running && now != idle; }, 400000);
     }
 
     // Return in the panel is Done; answers the capture it added.
@@ -445,7 +448,7 @@ TEST_P(ScrollingDocuments, TheCaptureHoldsEveryLineFromTheFirstShownToTheEndOnce
     XvfbSession x(QStringLiteral("1280x800x24"));
     ASSERT_TRUE(x.isRunning()) << "Xvfb did not start";
     const WindowManager windowManager(x, testCase.windowManager);
-    ASSERT_TRUE(windowManager.ready(testCase.windowManager)) << "openbox did not start";
+    ASSERT_TRUE(windowManager.ready()) << "openbox did not start";
     Document document(x, testCase.program);
     const std::optional<QRect> region = document.region();
     ASSERT_TRUE(region) << "the document did not show";

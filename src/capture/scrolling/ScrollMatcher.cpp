@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <unordered_set>
+#include <utility>
 
 namespace vesk {
 
@@ -63,6 +64,24 @@ std::optional<Bins> binsAcross(int across, int bins)
     return result;
 }
 
+// A frame as 32-bit pixels with its length along the axis and `bins` runs across it.
+struct AxisFrame {
+    QImage image;
+    int length = 0;
+    Bins bins;
+};
+
+std::optional<AxisFrame> axisFrame(const QImage& frame, ScrollAxis axis, int bins)
+{
+    const bool vertical = axis == ScrollAxis::vertical;
+    const int length = vertical ? frame.height() : frame.width();
+    std::optional<Bins> across = binsAcross(vertical ? frame.width() : frame.height(), bins);
+    if (length < 1 || !across) return std::nullopt;
+    QImage image = rgb32(frame);
+    if (image.isNull()) return std::nullopt;
+    return AxisFrame{std::move(image), length, *std::move(across)};
+}
+
 // Grey is a weighted sum (77 R + 150 G + 29 B, 256 times the grey level).
 inline std::uint32_t weightedGrey(QRgb pixel)
 {
@@ -78,31 +97,29 @@ struct FingerprintLineSums {
 
 std::optional<FingerprintLineSums> fingerprintLineSums(const QImage& frame, ScrollAxis axis)
 {
+    const std::optional<AxisFrame> read = axisFrame(frame, axis, fingerprintSamples);
+    if (!read) return std::nullopt;
+    const auto& [image, length, bins] = *read;
     const bool vertical = axis == ScrollAxis::vertical;
-    const int length = vertical ? frame.height() : frame.width();
-    const std::optional<Bins> bins = binsAcross(vertical ? frame.width() : frame.height(), fingerprintSamples);
-    if (length < 1 || !bins) return std::nullopt;
-    const QImage image = rgb32(frame);
-    if (image.isNull()) return std::nullopt;
 
     FingerprintLineSums result;
-    for (int k = 0; k < fingerprintSamples; ++k) result.binWidths[k] = bins->ends[k] - bins->starts[k];
+    for (int k = 0; k < fingerprintSamples; ++k) result.binWidths[k] = bins.ends[k] - bins.starts[k];
     result.length = length;
     result.sums.assign(std::size_t(length) * fingerprintSamples, 0);
 
     if (vertical) {
-        std::vector<std::uint32_t> prefix(std::size_t(bins->kept) + 1, 0);
+        std::vector<std::uint32_t> prefix(std::size_t(bins.kept) + 1, 0);
         for (int y = 0; y < length; ++y) {
-            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y)) + bins->margin;
-            for (int x = 0; x < bins->kept; ++x) prefix[x + 1] = prefix[x] + weightedGrey(row[x]);
+            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y)) + bins.margin;
+            for (int x = 0; x < bins.kept; ++x) prefix[x + 1] = prefix[x] + weightedGrey(row[x]);
             std::uint32_t* line = result.sums.data() + std::size_t(y) * fingerprintSamples;
-            for (int k = 0; k < fingerprintSamples; ++k) line[k] = prefix[bins->ends[k]] - prefix[bins->starts[k]];
+            for (int k = 0; k < fingerprintSamples; ++k) line[k] = prefix[bins.ends[k]] - prefix[bins.starts[k]];
         }
     } else {
         std::vector<std::uint32_t> column(std::size_t(length), 0);
         for (int k = 0; k < fingerprintSamples; ++k) {
             std::fill(column.begin(), column.end(), 0);
-            for (int y = bins->margin + bins->starts[k]; y < bins->margin + bins->ends[k]; ++y) {
+            for (int y = bins.margin + bins.starts[k]; y < bins.margin + bins.ends[k]; ++y) {
                 const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
                 for (int x = 0; x < length; ++x) column[x] += weightedGrey(row[x]);
             }
@@ -136,15 +153,13 @@ struct CellPrint {
 
 std::optional<CellPrint> cellPrint(const QImage& frame, ScrollAxis axis)
 {
+    const std::optional<AxisFrame> read = axisFrame(frame, axis, cellsAcross);
+    if (!read) return std::nullopt;
+    const auto& [image, length, bins] = *read;
     const bool vertical = axis == ScrollAxis::vertical;
-    const int length = vertical ? frame.height() : frame.width();
-    const std::optional<Bins> bins = binsAcross(vertical ? frame.width() : frame.height(), cellsAcross);
-    if (length < 1 || !bins) return std::nullopt;
-    const QImage image = rgb32(frame);
-    if (image.isNull()) return std::nullopt;
     constexpr QRgb colour = RGB_MASK; // a screen's alpha says nothing
-    std::vector<std::uint64_t> weights(std::size_t(bins->kept));
-    for (int i = 0; i < bins->kept; ++i) weights[i] = positionWeight(std::uint64_t(i));
+    std::vector<std::uint64_t> weights(std::size_t(bins.kept));
+    for (int i = 0; i < bins.kept; ++i) weights[i] = positionWeight(std::uint64_t(i));
 
     CellPrint print;
     print.length = length;
@@ -152,12 +167,12 @@ std::optional<CellPrint> cellPrint(const QImage& frame, ScrollAxis axis)
     std::vector<bool> varied(print.cells.size(), false);
     if (vertical) {
         for (int y = 0; y < length; ++y) {
-            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y)) + bins->margin;
+            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y)) + bins.margin;
             for (int k = 0; k < cellsAcross; ++k) {
-                const QRgb first = row[bins->starts[k]] & colour;
+                const QRgb first = row[bins.starts[k]] & colour;
                 std::uint64_t hash = 0;
                 QRgb spread = 0;
-                for (int x = bins->starts[k]; x < bins->ends[k]; ++x) {
+                for (int x = bins.starts[k]; x < bins.ends[k]; ++x) {
                     const QRgb pixel = row[x] & colour;
                     hash += pixel * weights[x];
                     spread |= pixel ^ first;
@@ -172,9 +187,9 @@ std::optional<CellPrint> cellPrint(const QImage& frame, ScrollAxis axis)
         for (int k = 0; k < cellsAcross; ++k) {
             std::fill(hashes.begin(), hashes.end(), 0);
             std::fill(spreads.begin(), spreads.end(), 0);
-            const auto* firstRow = reinterpret_cast<const QRgb*>(image.constScanLine(bins->margin + bins->starts[k]));
-            for (int y = bins->starts[k]; y < bins->ends[k]; ++y) {
-                const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(bins->margin + y));
+            const auto* firstRow = reinterpret_cast<const QRgb*>(image.constScanLine(bins.margin + bins.starts[k]));
+            for (int y = bins.starts[k]; y < bins.ends[k]; ++y) {
+                const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(bins.margin + y));
                 const std::uint64_t weight = weights[y];
                 for (int x = 0; x < length; ++x) {
                     const QRgb pixel = row[x] & colour;

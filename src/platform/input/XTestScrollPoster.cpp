@@ -29,6 +29,7 @@ quint8 wheelButton(ScrollPoster::Direction direction)
     }
     return 5;
 }
+
 constexpr quint16 anyButtonHeld =
     XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3 | XCB_BUTTON_MASK_4 | XCB_BUTTON_MASK_5;
 
