@@ -1,6 +1,7 @@
 // Costs of joining a scrolling capture, single thread:
-//   matcher: ScrollMatcher::displacement on a pair of frames of one generated page scrolled by 137 pixels
-//            (the budget is the 180 ms between frames; the goal is under 10 ms for 1920 × 1080);
+//   matcher: ScrollMatcher::displacement on a pair of frames scrolled by 137 pixels, of one generated page or
+//            of log lines that differ only in their numbers (the budget is the 180 ms between frames; the
+//            goal is under 10 ms for 1920 × 1080);
 //   append:  ScrollAccumulator::append of a frame that reveals a 137-pixel strip, awaited as the frame loop
 //            does: matching and the strip copy on the accumulator's worker, wall time;
 //   strip:   ScrollAccumulator::copiedPiece of one 1920 × 137 strip.
@@ -26,11 +27,26 @@ QImage view(const QImage& page, QSize viewport, ScrollAxis axis, int offset)
     return page.copy(QRect(axis == ScrollAxis::vertical ? QPoint(0, offset) : QPoint(offset, 0), viewport));
 }
 
+// Log lines as a terminal shows them, wider and longer than the view.
+QImage logLines(QSize size, ScrollAxis axis)
+{
+    QStringList lines;
+    for (int n = 1; n <= 200; ++n) {
+        lines.append(QStringLiteral("2026-12-15 10:%1:%2 INFO request %3 handled in 5 ms")
+                         .arg(n / 60 % 60, 2, 10, QLatin1Char('0'))
+                         .arg(n % 60, 2, 10, QLatin1Char('0'))
+                         .arg(n));
+    }
+    const QImage page = vesk::test::textLines(std::max(size.width(), size.height()), lines);
+    return (axis == ScrollAxis::vertical ? page : vesk::test::transposed(page)).copy(QRect(QPoint(0, 0), size));
+}
+
 void matcher(benchmark::State& state)
 {
     const QSize viewport(int(state.range(0)), int(state.range(1)));
     const ScrollAxis axis = state.range(2) ? ScrollAxis::horizontal : ScrollAxis::vertical;
-    const QImage page = vesk::test::scrollingDocument(viewport + QSize(shift, shift), 51);
+    const QImage page = state.range(3) ? logLines(viewport + QSize(shift, shift), axis)
+                                       : vesk::test::scrollingDocument(viewport + QSize(shift, shift), 51);
     const QImage previous = view(page, viewport, axis, 0);
     const QImage next = view(page, viewport, axis, shift);
     for (auto _ : state) {
@@ -40,10 +56,12 @@ void matcher(benchmark::State& state)
     }
 }
 BENCHMARK(matcher)
-    ->ArgNames({"width", "height", "horizontal"})
-    ->Args({1920, 1080, 0})
-    ->Args({1920, 1080, 1})
-    ->Args({3840, 2160, 0})
+    ->ArgNames({"width", "height", "horizontal", "log"})
+    ->Args({1920, 1080, 0, 0})
+    ->Args({1920, 1080, 1, 0})
+    ->Args({1920, 1080, 0, 1})
+    ->Args({1920, 1080, 1, 1})
+    ->Args({3840, 2160, 0, 0})
     ->Unit(benchmark::kMillisecond);
 
 ScrollAccumulator::Update awaited(QCoro::Task<ScrollAccumulator::Update> task)

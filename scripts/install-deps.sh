@@ -6,8 +6,9 @@ packages=(
   # build and tests
   build-essential pkg-config cmake ninja-build ccache lld libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool pulseaudio pulseaudio-utils ffmpeg dbus-daemon openssl stress-ng
-  # documents of other programs for the end-to-end tests: a Tk text, an xterm
-  python3-tk xterm
+  # documents of other programs for the end-to-end tests (a Tk text, an xterm, an Xaw text viewer), and
+  # xwininfo and xprop to read and set window properties
+  python3-tk xterm x11-apps x11-utils
   # a system tray started after Vesk, for the end-to-end test of the status item
   trayer
   # a window manager, for the end-to-end tests of how windows behave under one

@@ -1,12 +1,15 @@
-// Scrolling captures in the real vesk of documents that other programs show (a Tk text, an xterm), scrolled
-// with the wheel and automatically: the saved capture, read back by text recognition, holds every numbered
-// line from the first one shown to the end of the document, each once and in order. A pin over the region
-// keeps its opacity and its saved layout through a capture, and the capture runs under it.
+// Scrolling captures in the real vesk of documents that other programs show (a Tk text, an xterm, an Xaw text
+// viewer), scrolled with the wheel, by a scroll bar and automatically, some under a window manager: the saved
+// capture, read back by text recognition, holds every numbered line from the first one shown to the end of the
+// document, each once and in order; lines that differ only in their numbers and runs of equal and blank lines
+// among them too. A pin over the region keeps its opacity and its saved layout through a capture, and the
+// capture runs under it.
 #include "app/ShortcutManager.h"
 #include "library/CaptureItem.h"
 #include "pins/PinSession.h"
-#include "platform/recognition/OnDeviceRecognizer.h"
+#include "platform/recognition/TextLineReader.h"
 #include "support/SavedPin.h"
+#include "support/ScrollingDocument.h"
 #include "support/WaitUntil.h"
 #include "support/XvfbSession.h"
 
@@ -16,12 +19,15 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 using vesk::test::waitUntil;
@@ -29,13 +35,14 @@ using vesk::test::XvfbSession;
 
 namespace {
 
-enum class Program { tkText, tkTextWithBorder, xterm, wideTkText };
-enum class Scrolling { wheel, automatic };
+enum class Program { tkText, tkTextWithBorder, xterm, wideTkText, tkNumberedRows, tkRuns, xtermNumbered, xmore };
+enum class Scrolling { wheel, automatic, scrollBar, automaticAcross };
 
 struct Case {
     const char* name;
     Program program;
     Scrolling scrolling;
+    bool windowManager = false; // openbox frames and places the windows
 };
 
 // A Tk text of numbered lines (or, wide, of numbered columns), read-only and without a cursor. It prints the
@@ -55,11 +62,20 @@ if wide:
     text.insert("end", " ".join("%03d" % n for n in range(101, 201)) + "\n")
     for step in (7, 5, 3):
         text.insert("end", " ".join(words[(n * step) % 11][:3] for n in range(101, 201)) + "\n")
+elif mode == "rows":
+    for n in range(1, 151):
+        text.insert("end", "Row %d text\n" % n)
+elif mode == "runs":
+    for block in range(12):
+        for n in range(block * 4 + 1, block * 4 + 5):
+            text.insert("end", "Row %d text\n" % n)
+        text.insert("end", "----------\n" * 5 + "\n" * 3)
 else:
     for n in range(1, 151):
         text.insert("end", "%s %d %s\n" % (words[(n * 7) % 11], n, words[(n * 3) % 11] * (1 + n % 3)))
 text.configure(state="disabled")
 text.pack()
+text.wait_visibility()
 root.update()
 print("ready %d %d %d %d" % (text.winfo_rootx(), text.winfo_rooty(), text.winfo_width(), text.winfo_height()), flush=True)
 def answer(*_):
@@ -86,42 +102,26 @@ public:
     {
         process_.setProcessEnvironment(x.environment());
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        if (program == Program::xterm) {
-            // Numbered lines in the scroll-back, viewed from the top; no scroll bar, border or blinking cursor.
-            // The window takes its title once every line is printed, so the view goes up over the whole text.
-            process_.start(QStringLiteral("xterm"),
-                           {QStringLiteral("-geometry"), QStringLiteral("36x16+60+60"), QStringLiteral("-fa"),
-                            QStringLiteral("DejaVu Sans Mono"), QStringLiteral("-fs"), QStringLiteral("15"),
-                            QStringLiteral("+sb"), QStringLiteral("-b"), QStringLiteral("0"), QStringLiteral("-bw"),
-                            QStringLiteral("0"), QStringLiteral("-bg"), QStringLiteral("white"), QStringLiteral("-fg"),
-                            QStringLiteral("black"), QStringLiteral("-sl"), QStringLiteral("1000"), QStringLiteral("-T"),
-                            QStringLiteral("Printing"), QStringLiteral("-e"), QStringLiteral("sh"),
-                            QStringLiteral("-c"),
-                            QStringLiteral("w='oak elm ash fir yew box bay fig lime pine teak'; n=1; while [ $n -le 150 ]; "
-                                           "do set -- $w; shift $((n * 7 % 11)); echo \"$1 $n $2$2\"; n=$((n + 1)); done; "
-                                           "printf '\\033]2;Numbered scroll-back\\007'; exec sleep 100000")});
-            const std::optional<QString> window = x.waitForWindow(QStringLiteral("^Numbered scroll-back$"));
-            if (!window) return;
-            // The whole window is text.
-            region_ = x.windowGeometry(*window);
-            if (!region_) return;
-            xdotool({QStringLiteral("mousemove"), QString::number(region_->center().x()), QString::number(region_->center().y())});
-            xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("60"), QStringLiteral("--delay"),
-                     QStringLiteral("20"), QStringLiteral("4")});
+        switch (program) {
+        case Program::xterm:
+            // Numbered lines in the scroll-back; no scroll bar, border or blinking cursor.
+            startXterm({QStringLiteral("-geometry"), QStringLiteral("36x16+60+60"), QStringLiteral("-fs"), QStringLiteral("15")},
+                       QStringLiteral("w='oak elm ash fir yew box bay fig lime pine teak'; n=1; while [ $n -le 150 ]; "
+                                      "do set -- $w; shift $((n * 7 % 11)); echo \"$1 $n $2$2\"; n=$((n + 1)); done"));
             return;
+        case Program::xtermNumbered:
+            // Lines that differ only in their numbers, in a scroll-back of 2,000 lines.
+            startXterm({QStringLiteral("-geometry"), QStringLiteral("40x30+60+60"), QStringLiteral("-fs"), QStringLiteral("12"),
+                        QStringLiteral("-sl"), QStringLiteral("2000")},
+                       QStringLiteral("seq -f 'Line %g text' 1 400"));
+            return;
+        case Program::xmore: startXmore(); return;
+        case Program::tkText:
+        case Program::tkTextWithBorder:
+        case Program::wideTkText:
+        case Program::tkNumberedRows:
+        case Program::tkRuns: startTk(); return;
         }
-        const QString mode = program == Program::wideTkText ? QStringLiteral("wide")
-                             : program == Program::tkTextWithBorder ? QStringLiteral("border")
-                                                                     : QStringLiteral("plain");
-        process_.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(tkDocument), mode});
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 20000 && !process_.canReadLine()) process_.waitForReadyRead(200);
-        const QStringList parts = QString::fromUtf8(process_.readLine()).trimmed().split(QLatin1Char(' '));
-        if (parts.size() != 5 || parts[0] != QLatin1String("ready")) return;
-        const QRect widget(parts[1].toInt(), parts[2].toInt(), parts[3].toInt(), parts[4].toInt());
-        // With a border the selection takes it in, as a quick drag over the widget does.
-        region_ = widget;
     }
     ~Document()
     {
@@ -135,14 +135,37 @@ public:
 
     std::optional<QRect> region() const { return region_; }
     bool horizontal() const { return program_ == Program::wideTkText; }
-    Numbering numbering() const { return horizontal() ? Numbering{101, 200} : Numbering{1, 150}; }
-    // Wheel notches that take the view from its start past its end.
-    int notchesToTheEnd() const { return horizontal() ? 90 : program_ == Program::xterm ? 36 : 80; }
+    Numbering numbering() const
+    {
+        switch (program_) {
+        case Program::wideTkText: return {101, 200};
+        case Program::tkRuns: return {1, 48};
+        case Program::xtermNumbered: return {1, 400};
+        default: return {1, 150};
+        }
+    }
+    // The lines the view shows at once.
+    int linesInView() const { return program_ == Program::xtermNumbered ? 30 : 16; }
+    // Wheel notches (or scroll-bar clicks) that take the view from its start past its end.
+    int notchesToTheEnd() const
+    {
+        switch (program_) {
+        case Program::wideTkText: return 90;
+        case Program::xterm: return 36;
+        case Program::xtermNumbered: return 90;
+        case Program::xmore: return 60;
+        default: return 80;
+        }
+    }
 
-    // One notch forward at the pointer, as a user's wheel sends it (Tk 8.6 scrolls right on Shift and the wheel).
+    // One notch forward at the pointer, as a user's wheel sends it (Tk 8.6 scrolls right on Shift and the
+    // wheel); for the Xaw viewer, whose wheel does nothing, a click in its scroll bar.
     void notch() const
     {
-        if (horizontal()) {
+        if (program_ == Program::xmore) {
+            xdotool({QStringLiteral("mousemove"), QString::number(scrollBar_.x()), QString::number(scrollBar_.y()),
+                     QStringLiteral("click"), QStringLiteral("1")});
+        } else if (horizontal()) {
             xdotool({QStringLiteral("keydown"), QStringLiteral("shift"), QStringLiteral("click"), QStringLiteral("5"),
                      QStringLiteral("keyup"), QStringLiteral("shift")});
         } else {
@@ -153,19 +176,148 @@ public:
 private:
     void xdotool(const QStringList& arguments) const { x_.run(QStringLiteral("xdotool"), arguments); }
 
+    // An xterm in black on white that prints the lines of `script`, takes its title once they are all there,
+    // and is scrolled back to the top; the whole window is text.
+    void startXterm(QStringList arguments, const QString& script)
+    {
+        arguments << QStringLiteral("-fa") << QStringLiteral("DejaVu Sans Mono") << QStringLiteral("+sb") << QStringLiteral("-b")
+                  << QStringLiteral("0") << QStringLiteral("-bw") << QStringLiteral("0") << QStringLiteral("-bg")
+                  << QStringLiteral("white") << QStringLiteral("-fg") << QStringLiteral("black") << QStringLiteral("-T")
+                  << QStringLiteral("Printing") << QStringLiteral("-e") << QStringLiteral("sh") << QStringLiteral("-c")
+                  << script + QStringLiteral("; printf '\\033]2;Numbered scroll-back\\007'; exec sleep 100000");
+        process_.start(QStringLiteral("xterm"), arguments);
+        const std::optional<QString> window = x_.waitForWindow(QStringLiteral("^Numbered scroll-back$"));
+        if (!window) return;
+        region_ = x_.windowGeometry(*window);
+        if (!region_) return;
+        xdotool({QStringLiteral("mousemove"), QString::number(region_->center().x()), QString::number(region_->center().y())});
+        xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("100"), QStringLiteral("--delay"),
+                 QStringLiteral("20"), QStringLiteral("4")});
+    }
+
+    // xmore showing a file of numbered rows in a 20-pixel Courier; the region is its text, between the scroll
+    // bar on the left and the one below.
+    void startXmore()
+    {
+        QFile file(folder_.filePath(QStringLiteral("rows.txt")));
+        if (!folder_.isValid() || !file.open(QIODevice::WriteOnly)) return;
+        for (int n = 1; n <= 150; ++n) file.write(QStringLiteral("Row %1 text\n").arg(n).toUtf8());
+        file.close();
+        process_.start(QStringLiteral("xmore"),
+                       {QStringLiteral("-xrm"), QStringLiteral("*international: false"), QStringLiteral("-xrm"),
+                        QStringLiteral("*font: -adobe-courier-medium-r-normal--20-*-*-*-*-*-iso8859-1"),
+                        QStringLiteral("-geometry"), QStringLiteral("500x400+60+60"), file.fileName()});
+        const std::optional<QString> window = x_.waitForWindow(QStringLiteral("^xmore$"));
+        if (!window) return;
+        const std::optional<QRect> frame = x_.windowGeometry(*window);
+        if (!frame) return;
+        region_ = QRect(frame->left() + 19, frame->top() + 6, 476, 334);
+        // A click this far down the scroll bar brings the line there to the top: three lines.
+        scrollBar_ = QPoint(frame->left() + 9, frame->top() + 80);
+    }
+
+    void startTk()
+    {
+        const QString mode = program_ == Program::wideTkText       ? QStringLiteral("wide")
+                             : program_ == Program::tkTextWithBorder ? QStringLiteral("border")
+                             : program_ == Program::tkNumberedRows   ? QStringLiteral("rows")
+                             : program_ == Program::tkRuns           ? QStringLiteral("runs")
+                                                                     : QStringLiteral("plain");
+        process_.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(tkDocument), mode});
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 20000 && !process_.canReadLine()) process_.waitForReadyRead(200);
+        const QStringList parts = QString::fromUtf8(process_.readLine()).trimmed().split(QLatin1Char(' '));
+        if (parts.size() != 5 || parts[0] != QLatin1String("ready")) return;
+        // With a border the selection takes it in, as a quick drag over the widget does.
+        region_ = QRect(parts[1].toInt(), parts[2].toInt(), parts[3].toInt(), parts[4].toInt());
+    }
+
     const XvfbSession& x_;
     const Program program_;
     QProcess process_;
+    QTemporaryDir folder_;
     std::optional<QRect> region_;
+    QPoint scrollBar_;
 };
+
+// openbox on the session's display, for as long as it lives.
+class WindowManager {
+public:
+    WindowManager(const XvfbSession& x, bool wanted)
+        : wanted_(wanted)
+    {
+        if (!wanted) return;
+        process_.setProcessEnvironment(x.environment());
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QStringLiteral("openbox"), {});
+        // Running once it owns the screen's window-manager selection.
+        running_ = waitUntil([&] {
+            const std::optional<QString> owner = x.run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+            return owner && owner->contains(QStringLiteral("window id"));
+        });
+    }
+    ~WindowManager()
+    {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.terminate();
+        if (!process_.waitForFinished(5000)) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+    bool ready() const { return !wanted_ || running_; }
+
+private:
+    const bool wanted_;
+    QProcess process_;
+    bool running_ = false;
+};
+
+// The text lines that text recognition reads in a picture, on a white margin: it misses words that touch the
+// picture's edge (an xterm's first column). Bar codes are not looked for: a column of equal words can pass for
+// one.
+QStringList readLines(const QImage& picture)
+{
+    QImage page(picture.size() + QSize(40, 40), QImage::Format_Grayscale8);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    painter.drawImage(QPoint(20, 20), picture);
+    painter.end();
+    return vesk::TextLineReader::read(page);
+}
+
+// The bands of a vertical capture between rows of background only (a border at the sides aside), top to
+// bottom: one band a line of text where lines are apart. Read whole, lines of equal words ("Line 7 text")
+// line up into columns that text recognition reads one column at a time.
+QList<QImage> textBands(const QImage& capture)
+{
+    const QImage image = capture.convertToFormat(QImage::Format_RGB32);
+    const int inset = std::min(4, image.width() / 4);
+    const auto blank = [&](int y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        return std::all_of(row + inset, row + image.width() - inset, [&](QRgb pixel) { return pixel == row[inset]; });
+    };
+    QList<QImage> bands;
+    int top = -1;
+    for (int y = 0; y <= image.height(); ++y) {
+        const bool ink = y < image.height() && !blank(y);
+        if (ink && top < 0) top = y;
+        if (!ink && top >= 0) {
+            bands.append(image.copy(0, top, image.width(), y - top));
+            top = -1;
+        }
+    }
+    return bands;
+}
 
 // The first number of each recognised line (vertical), or the three-digit numbers of the first recognised
 // line (horizontal), in reading order.
 QList<int> recognisedNumbers(const QImage& capture, bool horizontal)
 {
-    const QStringList lines = vesk::OnDeviceRecognizer().recognize(capture).lines;
     QList<int> numbers;
     if (horizontal) {
+        const QStringList lines = readLines(capture);
         if (lines.isEmpty()) return numbers;
         static const QRegularExpression number(QStringLiteral("\\b(\\d{3})\\b"));
         for (const QRegularExpressionMatch& match : number.globalMatch(lines.first())) numbers.append(match.captured(1).toInt());
@@ -173,9 +325,11 @@ QList<int> recognisedNumbers(const QImage& capture, bool horizontal)
     }
     // A line is a word and its number: the xterm's cursor block alone reads as a stray letter or digit.
     static const QRegularExpression leading(QStringLiteral("\\b[A-Za-z]{3,4}\\s+(\\d+)\\b"));
-    for (const QString& line : lines) {
-        const QRegularExpressionMatch match = leading.match(line);
-        if (match.hasMatch()) numbers.append(match.captured(1).toInt());
+    for (const QImage& band : textBands(capture)) {
+        for (const QString& line : readLines(band)) {
+            const QRegularExpressionMatch match = leading.match(line);
+            if (match.hasMatch()) numbers.append(match.captured(1).toInt());
+        }
     }
     return numbers;
 }
@@ -237,14 +391,24 @@ public:
         return x_.waitForWindow(QStringLiteral("Scrolling capture$"));
     }
 
-    // The panel's first button (Auto-scroll) begins its row of buttons, below the header, the status line
-    // and a divider.
-    void autoScroll(const QString& panel) const
+    // Clicks the panel's first button, which begins its row of buttons below the header, the status line and
+    // a divider, and waits until automatic scrolling stops: the button reads "Auto-scroll", then "Pause" while
+    // automatic scrolling runs, then something else. A loaded machine takes a step only every few seconds,
+    // so a view that has not moved for a while has not necessarily reached its end.
+    bool autoScrollUntilItStops(const QString& panel) const
     {
         const std::optional<QRect> frame = x_.windowGeometry(panel);
-        if (!frame) return;
-        moveTo(QPoint(frame->left() + 18 + 40, frame->top() + 140));
+        if (!frame) return false;
+        const QRect button(frame->left() + 18, frame->top() + 122, 90, 36);
+        const QImage idle = x_.grab(button);
+        moveTo(button.center());
         xdotool({QStringLiteral("click"), QStringLiteral("1")});
+        moveTo(QPoint(0, 0)); // no hover look on the button
+        if (!waitUntil([&] { return x_.grab(button) != idle; }, 60000)) return false;
+        // Past the pressed look: a view that cannot be scrolled stops automatic scrolling within a second.
+        QThread::msleep(300);
+        const QImage running = x_.grab(button);
+        return waitUntil([&] { const QImage now = x_.grab(button); return now != running && now != idle; }, 400000);
     }
 
     // Return in the panel is Done; answers the capture it added.
@@ -283,15 +447,21 @@ TEST_P(ScrollingDocuments, TheCaptureHoldsEveryLineFromTheFirstShownToTheEndOnce
     const Case& testCase = GetParam();
     XvfbSession x(QStringLiteral("1280x800x24"));
     ASSERT_TRUE(x.isRunning()) << "Xvfb did not start";
+    const WindowManager windowManager(x, testCase.windowManager);
+    ASSERT_TRUE(windowManager.ready()) << "openbox did not start";
     Document document(x, testCase.program);
     const std::optional<QRect> region = document.region();
     ASSERT_TRUE(region) << "the document did not show";
+    const QImage opening = x.grab(*region);
     Vesk vesk(x);
     ASSERT_TRUE(vesk.started());
 
-    const std::optional<QString> panel = vesk.selectRegion(*region, document.horizontal());
+    // Across: a horizontal capture of a view that only scrolls vertically.
+    const bool across = testCase.scrolling == Scrolling::automaticAcross;
+    const bool horizontal = document.horizontal() || across;
+    const std::optional<QString> panel = vesk.selectRegion(*region, horizontal);
     ASSERT_TRUE(panel) << "the scrolling capture panel did not show";
-    if (testCase.scrolling == Scrolling::wheel) {
+    if (testCase.scrolling == Scrolling::wheel || testCase.scrolling == Scrolling::scrollBar) {
         vesk.moveTo(region->center());
         // Slower than the frames are taken, as a user reads along.
         for (int notch = 0; notch < document.notchesToTheEnd(); ++notch) {
@@ -300,23 +470,30 @@ TEST_P(ScrollingDocuments, TheCaptureHoldsEveryLineFromTheFirstShownToTheEndOnce
         }
     } else {
         QThread::msleep(500);
-        vesk.autoScroll(*panel);
+        ASSERT_TRUE(vesk.autoScrollUntilItStops(*panel)) << "automatic scrolling did not start and stop";
     }
-    // The end: the view stays still long enough for automatic scrolling to give up.
+    // The end: the view stays still.
     ASSERT_TRUE(x.settles(*region, std::chrono::milliseconds(4000), std::chrono::seconds(120)));
     const std::optional<vesk::CaptureItem> added = vesk.done(*panel);
     ASSERT_TRUE(added) << "no capture was added";
 
     const QImage capture(QDir(x.libraryFolder()).filePath(added->filename));
     ASSERT_FALSE(capture.isNull());
-    const int along = document.horizontal() ? capture.width() : capture.height();
-    const int across = document.horizontal() ? capture.height() : capture.width();
-    EXPECT_EQ(across, document.horizontal() ? region->height() : region->width());
-    EXPECT_GT(along, 4 * (document.horizontal() ? region->width() : region->height()));
+    Numbering expected = document.numbering();
+    if (across) {
+        // The step that scrolled down was undone: one screen, and the view as it was.
+        EXPECT_EQ(capture.size(), region->size());
+        EXPECT_TRUE(vesk::test::samePixels(x.grab(*region), opening)) << "the view was not scrolled back";
+        expected.last = expected.first + document.linesInView() - 1;
+    } else {
+        const int along = horizontal ? capture.width() : capture.height();
+        EXPECT_EQ(horizontal ? capture.height() : capture.width(), horizontal ? region->height() : region->width());
+        EXPECT_GT(along, 4 * (horizontal ? region->width() : region->height()));
+    }
     const QList<int> numbers = recognisedNumbers(capture, document.horizontal());
     QStringList read;
     for (const int number : numbers) read.append(QString::number(number));
-    EXPECT_EQ(numbers, range(document.numbering()))
+    EXPECT_EQ(numbers, range(expected))
         << capture.width() << " x " << capture.height() << ": " << read.join(QLatin1Char(' ')).toStdString();
 }
 
@@ -329,7 +506,18 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"XtermScrollBackByWheel", Program::xterm, Scrolling::wheel},
                       Case{"XtermScrollBackAutomatically", Program::xterm, Scrolling::automatic},
                       Case{"WideTkTextByWheel", Program::wideTkText, Scrolling::wheel},
-                      Case{"WideTkTextAutomatically", Program::wideTkText, Scrolling::automatic}),
+                      Case{"WideTkTextAutomatically", Program::wideTkText, Scrolling::automatic},
+                      // Lines that differ only in their numbers, under a window manager.
+                      Case{"XtermNumberedLinesByWheel", Program::xtermNumbered, Scrolling::wheel, true},
+                      Case{"XtermNumberedLinesAutomatically", Program::xtermNumbered, Scrolling::automatic, true},
+                      Case{"TkNumberedRowsByWheel", Program::tkNumberedRows, Scrolling::wheel, true},
+                      Case{"TkNumberedRowsAutomatically", Program::tkNumberedRows, Scrolling::automatic, true},
+                      Case{"XmoreByItsScrollBar", Program::xmore, Scrolling::scrollBar, true},
+                      // Runs of equal rules and of blank lines between the numbered rows.
+                      Case{"TkRunsOfEqualAndBlankLinesByWheel", Program::tkRuns, Scrolling::wheel, true},
+                      Case{"TkRunsOfEqualAndBlankLinesAutomatically", Program::tkRuns, Scrolling::automatic, true},
+                      // Shift and the wheel scroll an xterm down: the step is undone, automatic scrolling refused.
+                      Case{"XtermHorizontallyAutomatically", Program::xtermNumbered, Scrolling::automaticAcross, true}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(ScrollingDocumentUnderAPin, ThePinKeepsItsOpacityAndItsSavedLayoutWhileTheCaptureScrollsTheDocumentBelow)
@@ -361,7 +549,7 @@ TEST(ScrollingDocumentUnderAPin, ThePinKeepsItsOpacityAndItsSavedLayoutWhileTheC
     const std::optional<QString> panel = vesk.selectRegion(*region, false);
     ASSERT_TRUE(panel) << "the scrolling capture panel did not show";
     QThread::msleep(500);
-    vesk.autoScroll(*panel);
+    ASSERT_TRUE(vesk.autoScrollUntilItStops(*panel)) << "automatic scrolling did not start and stop";
     ASSERT_TRUE(x.settles(*region, std::chrono::milliseconds(4000), std::chrono::seconds(120)));
     const std::optional<vesk::CaptureItem> added = vesk.done(*panel);
     ASSERT_TRUE(added) << "no capture was added";

@@ -9,6 +9,7 @@ QImage FakeScreenGrabber::grab(const QRect& nativeRect, const ScreenComposition&
     if (onGrab) onGrab();
     grabs.append(nativeRect);
     compositions.append(composition);
+    if (picture) return picture(nativeRect);
     QImage image(nativeRect.size(), QImage::Format_RGB32);
     image.fill(colour);
     return image;

@@ -27,6 +27,7 @@ public:
     std::unique_ptr<FrameStream> stream(const QRect& nativeRect, double framesPerSecond, bool cursor) override;
 
     QColor colour = Qt::darkGray;
+    std::function<QImage(const QRect&)> picture; // when set, what a grab shows in place of `colour`
     bool composed = false;
     QList<QRect> grabs;
     QList<ScreenComposition> compositions;

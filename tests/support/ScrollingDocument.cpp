@@ -36,6 +36,45 @@ QImage scrollingDocument(QSize size, quint32 seed)
     return page;
 }
 
+QImage textLines(int width, const QStringList& lines, int lineHeight)
+{
+    QImage page(width, int(lines.size()) * lineHeight, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    // A glyph is 5 × 7 dots of 2 × 2 pixels, 12 pixels apart, its dots drawn from the character's code.
+    constexpr int dot = 2;
+    constexpr int advance = 12;
+    for (qsizetype line = 0; line < lines.size(); ++line) {
+        const QString& text = lines[line];
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i].isSpace()) continue;
+            quint64 bits = QRandomGenerator(text[i].unicode()).generate64() | 1;
+            for (int row = 0; row < 7; ++row) {
+                for (int column = 0; column < 5; ++column, bits >>= 1) {
+                    const int x = 6 + int(i) * advance + column * dot;
+                    const int y = int(line) * lineHeight + 3 + row * dot;
+                    if (!(bits & 1) || x + dot > width) continue;
+                    for (int dy = 0; dy < dot; ++dy) {
+                        auto* pixels = reinterpret_cast<QRgb*>(page.scanLine(y + dy));
+                        for (int dx = 0; dx < dot; ++dx) pixels[x + dx] = qRgb(0, 0, 0);
+                    }
+                }
+            }
+        }
+    }
+    return page;
+}
+
+QImage transposed(const QImage& image)
+{
+    const QImage source = image.convertToFormat(QImage::Format_RGB32);
+    QImage result(source.height(), source.width(), QImage::Format_RGB32);
+    for (int y = 0; y < source.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        for (int x = 0; x < source.width(); ++x) reinterpret_cast<QRgb*>(result.scanLine(x))[y] = row[x];
+    }
+    return result;
+}
+
 QImage scrollingNoise(QSize size, quint32 seed)
 {
     QImage image(size, QImage::Format_RGB32);

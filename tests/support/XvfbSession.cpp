@@ -211,15 +211,21 @@ bool XvfbSession::startVesk(QProcess& vesk, const QStringList& arguments, std::o
 
 std::optional<QRect> XvfbSession::windowGeometry(const QString& window) const
 {
-    const std::optional<QString> shell = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
-    if (!shell) return std::nullopt;
+    // xwininfo: xdotool counts a window manager's frame twice in the position.
+    const std::optional<QString> info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
+    if (!info) return std::nullopt;
     QHash<QString, int> values;
-    for (const QString& line : shell->split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QStringList pair = line.split(QLatin1Char('='));
-        if (pair.size() == 2) values.insert(pair[0], pair[1].toInt());
+    for (const QString& line : info->split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon > 0) values.insert(line.left(colon).trimmed(), line.mid(colon + 1).trimmed().toInt());
     }
-    return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")), values.value(QStringLiteral("WIDTH")),
-                 values.value(QStringLiteral("HEIGHT")));
+    return QRect(values.value(QStringLiteral("Absolute upper-left X")), values.value(QStringLiteral("Absolute upper-left Y")),
+                 values.value(QStringLiteral("Width")), values.value(QStringLiteral("Height")));
+}
+
+QImage XvfbSession::grab(const QRect& region) const
+{
+    return XcbScreenGrabber(std::make_shared<XcbConnection>(display_)).grab(region, ScreenComposition());
 }
 
 bool XvfbSession::settles(const QRect& region, std::chrono::milliseconds quiet, std::chrono::milliseconds limit) const

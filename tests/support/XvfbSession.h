@@ -3,6 +3,7 @@
 #include "library/CaptureItem.h"
 
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -57,13 +58,16 @@ public:
     // Waits until the region has shown the same pixels for the quiet time: what is there stopped moving.
     bool settles(const QRect& region, std::chrono::milliseconds quiet, std::chrono::milliseconds limit) const;
 
+    // What the screen shows in the region now, read from the server.
+    QImage grab(const QRect& region) const;
+
     // Fills the root window with one colour: the desktop where no window is.
     void paintRoot(QColor colour) const;
     // How many pixels of exactly this colour the screen shows now (read from the server, apart from Vesk's own
     // grabbing); none when the screen could not be read.
     std::optional<int> pixelsOf(QColor colour) const;
 
-    // A window's frame as xdotool reports it.
+    // A window's rectangle in root pixels, inside any frame a window manager put around it.
     std::optional<QRect> windowGeometry(const QString& window) const;
 
     // The library of a Vesk started in this session, and its records as the index holds them now (none while

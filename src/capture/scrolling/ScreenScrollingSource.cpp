@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 #include <unistd.h>
 
@@ -128,23 +129,47 @@ QCoro::Task<QImage> ScreenScrollingSource::nextFrame()
 
     QImage frame = CaptureStill::screen(*nativeRect_);
     if (enforceTarget_ && !targetInPlace()) throw VeskError(targetLost);
+    judgeStep(frame);
     latest_ = frame;
     co_return frame;
+}
+
+void ScreenScrollingSource::judgeStep(const QImage& frame)
+{
+    if (stepMoved_ || unconfirmed_.empty() || beforeStep_.isNull()) return;
+    if (ScrollMatcher::displacement(beforeStep_, frame, axis_).value_or(0) > 0) {
+        stepMoved_ = true;
+        unconfirmed_.clear();
+        beforeStep_ = QImage();
+        return;
+    }
+    // Shift and the wheel scroll some views (an xterm) down, not right: that is no way to scroll this view.
+    const ScrollAxis across = axis_ == ScrollAxis::vertical ? ScrollAxis::horizontal : ScrollAxis::vertical;
+    const bool movedAcross = ScrollMatcher::displacement(beforeStep_, frame, across).value_or(0) > 0
+                             || ScrollMatcher::displacement(frame, beforeStep_, across).value_or(0) > 0;
+    if (!movedAcross) return;
+    // Every step since the start, last first: a slow view may show the step that moved it only after the next.
+    const std::vector<Step> steps = std::exchange(unconfirmed_, {});
+    beforeStep_ = QImage();
+    try {
+        for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
+            Platform::scrollPoster().scroll(step->rootPixel, target_->window.id, ScrollPoster::reverse(step->direction),
+                                            step->notches);
+        }
+    } catch (const PlatformError&) {
+        // The sentence below says what matters: automatic scrolling cannot go on.
+    }
+    throw VeskError(QStringLiteral("Automatic scrolling is unavailable for this view. You can still scroll manually."));
 }
 
 ScrollPoster::Direction ScreenScrollingSource::stepDirection()
 {
     if (axis_ == ScrollAxis::vertical) return ScrollPoster::Direction::down;
-    if (!rightwardMoved_ && !beforeStep_.isNull() && !latest_.isNull()) {
-        const std::optional<int> moved = ScrollMatcher::displacement(beforeStep_, latest_, axis_);
-        if (moved == 0) {
-            rightward_ = rightward_ == ScrollPoster::Direction::right ? ScrollPoster::Direction::shiftedRight
-                                                                      : ScrollPoster::Direction::right;
-        } else if (moved) {
-            rightwardMoved_ = true;
-        }
+    if (!stepMoved_ && !unconfirmed_.empty() && !beforeStep_.isNull() && !latest_.isNull()
+        && ScrollMatcher::displacement(beforeStep_, latest_, axis_) == 0) {
+        rightward_ = rightward_ == ScrollPoster::Direction::right ? ScrollPoster::Direction::shiftedRight
+                                                                  : ScrollPoster::Direction::right;
     }
-    beforeStep_ = latest_;
     return rightward_;
 }
 
@@ -165,10 +190,14 @@ void ScreenScrollingSource::advance()
     const auto display = std::find_if(displays.begin(), displays.end(),
                                       [&](const ScreenDisplay& candidate) { return candidate.frame.contains(point); });
     if (display == displays.end()) throw VeskError(targetLost);
+    const ScrollPoster::Direction direction = stepDirection();
+    if (!stepMoved_) beforeStep_ = latest_;
     try {
         // False while a mouse button is held or another window is under the point: this step is skipped
         // and counts as one that moved nothing.
-        poster.scroll(display->nativePoint(point), target_->window.id, stepDirection(), notches);
+        if (poster.scroll(display->nativePoint(point), target_->window.id, direction, notches) && !stepMoved_) {
+            unconfirmed_.push_back({display->nativePoint(point), direction, notches});
+        }
     } catch (const PlatformError&) {
         throw VeskError(QStringLiteral("Could not start automatic scrolling. Continue manually."));
     }
@@ -182,7 +211,8 @@ void ScreenScrollingSource::cleanup()
     target_.reset();
     enforceTarget_ = false;
     rightward_ = ScrollPoster::Direction::right;
-    rightwardMoved_ = false;
+    stepMoved_ = false;
+    unconfirmed_.clear();
     latest_ = QImage();
     beforeStep_ = QImage();
 }

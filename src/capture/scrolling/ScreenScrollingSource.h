@@ -11,6 +11,7 @@
 #include <QRectF>
 
 #include <optional>
+#include <vector>
 
 namespace vesk {
 
@@ -32,8 +33,18 @@ public:
     bool canAdvance() const override { return target_.has_value(); }
 
 private:
+    // One automatic step as posted, to be undone when steps moved the view the wrong way.
+    struct Step {
+        QPoint rootPixel;
+        ScrollPoster::Direction direction;
+        int notches;
+    };
+
     bool targetInPlace() const;
     ScrollPoster::Direction stepDirection();
+    // Until a step has moved the content along the axis, checks each frame against the one before the
+    // step; a step that moved it across the axis is scrolled back and automatic scrolling refused.
+    void judgeStep(const QImage& frame);
 
     const ScrollAxis axis_;
     const std::optional<UnifiedCaptureTarget> selected_;
@@ -45,7 +56,8 @@ private:
     // Toolkits differ on the wheel that scrolls right: the other one is tried when a step left the view
     // exactly as it was before anything had moved.
     ScrollPoster::Direction rightward_ = ScrollPoster::Direction::right;
-    bool rightwardMoved_ = false;
+    bool stepMoved_ = false; // a step has moved the content along the axis
+    std::vector<Step> unconfirmed_; // the steps posted while none has moved the content along the axis
     QImage latest_;     // the last frame taken
     QImage beforeStep_; // the last frame taken before the previous step
 };

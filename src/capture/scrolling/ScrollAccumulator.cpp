@@ -74,7 +74,7 @@ ScrollAccumulator::Update ScrollAccumulator::appendNow(const QImage& frame)
     if (kept_.previous.isNull()) {
         std::optional<QImage> copy = copiedPiece(frame, frame.rect());
         if (!copy) return Update::limit();
-        kept_ = {frame, {*copy}, frame.width(), frame.height(), std::nullopt};
+        kept_ = {frame, {*copy}, frame.width(), frame.height(), std::nullopt, std::nullopt};
         return Update::first();
     }
 
@@ -112,7 +112,7 @@ std::optional<ScrollAccumulator::Update> ScrollAccumulator::joinNow(const QImage
     if (length - bands.leading - bands.trailing < 80) bands = {};
     const QImage before = ScrollMatcher::movingPart(previous, axis_, bands);
     const QImage after = ScrollMatcher::movingPart(frame, axis_, bands);
-    const std::optional<int> moved = ScrollMatcher::displacement(before, after, axis_);
+    const std::optional<int> moved = ScrollMatcher::displacement(before, after, axis_, kept_.shift);
     if (!moved) return Update::unmatched();
     if (*moved <= 0) return Update::unchanged();
     if (!ScrollMatcher::agrees(before, after, axis_, *moved)) return std::nullopt;
@@ -139,6 +139,7 @@ std::optional<ScrollAccumulator::Update> ScrollAccumulator::joinNow(const QImage
         next.pieces.first() = *cut;
     }
     next.trailing = trailing;
+    next.shift = d;
     next.pieces.append(*copy);
     next.previous = frame;
     next.width = int(newWidth);

@@ -75,6 +75,9 @@ private:
         int height = 0;
         // Lines of a fixed band at the end along the axis, found with the first strip.
         std::optional<int> trailing;
+        // The last shift joined. Scrolling moves by like amounts (a wheel notch, an automatic step), so it
+        // decides between shifts that a repeating layout makes equally good.
+        std::optional<int> shift;
     };
 
     Update appendNow(const QImage& frame);

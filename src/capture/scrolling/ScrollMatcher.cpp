@@ -2,36 +2,93 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
+#include <compare>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <set>
+#include <unordered_set>
+#include <utility>
 
 namespace vesk {
 
 namespace {
 
 constexpr int fingerprintSamples = ScrollMatcher::Fingerprint::samples;
-constexpr int coarseLines = 420;
-constexpr double unchangedScore = 0.45;
-constexpr double coarseLimit = 24;
-constexpr double fineLimit = 6.0;
-constexpr double ambiguityMargin = 0.6;
-constexpr int ambiguityDistance = 5;
 // Mean grey difference over a line above which two lines show different content: a blinking text cursor
 // alters a sample or two, a line drawn with other text many.
 constexpr double disagreeingLine = 2.5;
 
-// Grey is a weighted sum (77 R + 150 G + 29 B, 256 times the grey level) averaged over boxes: a box filter
-// keeps a coarse fingerprint independent of which source lines a point sampler would happen to hit.
+// Cells across each line: a change held in one of them (a blinking cursor) leaves the rest of the line to go
+// by, and a digit that differs still makes its cell differ.
+constexpr int cellsAcross = 16;
+// The shortest overlap judged, in lines, and the least evidence, in cells that are not of one colour: a
+// shift of a whole screen less one line of text keeps that line to go by.
+constexpr int shortestOverlap = 8;
+constexpr int leastEvidence = 24;
+// The share of the evidence that may disagree at the right shift: a cursor, a small animation.
+constexpr double toleratedShare = 0.02;
+// A shift whose overlap shows under a quarter of the distinct lines of the best-supported one agrees by
+// coincidence over a few lines (a border, the tops of some letters), not because the content moved there.
+constexpr int coincidenceRatio = 4;
+
+// The frame as 32-bit pixels, shared when it already is.
+QImage rgb32(const QImage& frame)
+{
+    const QImage::Format format = frame.format();
+    if (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32
+        || format == QImage::Format_ARGB32_Premultiplied) {
+        return frame;
+    }
+    return frame.convertToFormat(QImage::Format_RGB32);
+}
+
+// Positions across the frame, the margin of 1/25 on each side left out, split into `bins` runs; narrow
+// frames repeat positions so no run is empty.
+struct Bins {
+    int margin = 0;
+    int kept = 0;
+    std::vector<int> starts;
+    std::vector<int> ends;
+};
+
+std::optional<Bins> binsAcross(int across, int bins)
+{
+    Bins result;
+    result.margin = across > 24 ? across / 25 : 1;
+    result.kept = across - 2 * result.margin;
+    if (result.kept < 1) return std::nullopt;
+    for (int k = 0; k < bins; ++k) {
+        result.starts.push_back(int(qint64(k) * result.kept / bins));
+        result.ends.push_back(std::max(int(qint64(k + 1) * result.kept / bins), result.starts.back() + 1));
+    }
+    return result;
+}
+
+// A frame as 32-bit pixels with its length along the axis and `bins` runs across it.
+struct AxisFrame {
+    QImage image;
+    int length = 0;
+    Bins bins;
+};
+
+std::optional<AxisFrame> axisFrame(const QImage& frame, ScrollAxis axis, int bins)
+{
+    const bool vertical = axis == ScrollAxis::vertical;
+    const int length = vertical ? frame.height() : frame.width();
+    std::optional<Bins> across = binsAcross(vertical ? frame.width() : frame.height(), bins);
+    if (length < 1 || !across) return std::nullopt;
+    QImage image = rgb32(frame);
+    if (image.isNull()) return std::nullopt;
+    return AxisFrame{std::move(image), length, *std::move(across)};
+}
+
+// Grey is a weighted sum (77 R + 150 G + 29 B, 256 times the grey level).
 inline std::uint32_t weightedGrey(QRgb pixel)
 {
     return 77u * qRed(pixel) + 150u * qGreen(pixel) + 29u * qBlue(pixel);
 }
 
-// Sums of weighted grey for every pixel line along the axis, in each of the 64 bins across it. A frame is
-// read once; the coarse and full fingerprints are both reduced from these sums.
+// Sums of weighted grey for every pixel line along the axis, in each of the 64 bins across it.
 struct FingerprintLineSums {
     int length = 0;
     std::vector<std::uint32_t> sums; // length × 64
@@ -40,45 +97,29 @@ struct FingerprintLineSums {
 
 std::optional<FingerprintLineSums> fingerprintLineSums(const QImage& frame, ScrollAxis axis)
 {
+    const std::optional<AxisFrame> read = axisFrame(frame, axis, fingerprintSamples);
+    if (!read) return std::nullopt;
+    const auto& [image, length, bins] = *read;
     const bool vertical = axis == ScrollAxis::vertical;
-    const int length = vertical ? frame.height() : frame.width();
-    const int across = vertical ? frame.width() : frame.height();
-    const int margin = across > 24 ? across / 25 : 1;
-    const int kept = across - 2 * margin;
-    if (length < 1 || kept < 1) return std::nullopt;
 
-    const QImage::Format format = frame.format();
-    const QImage image = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32
-                                 || format == QImage::Format_ARGB32_Premultiplied
-                             ? frame
-                             : frame.convertToFormat(QImage::Format_RGB32);
-    if (image.isNull()) return std::nullopt;
-
-    // Bin k covers the kept positions [starts[k], ends[k]); narrow frames repeat positions so no bin is empty.
-    std::array<int, fingerprintSamples> starts{};
-    std::array<int, fingerprintSamples> ends{};
     FingerprintLineSums result;
-    for (int k = 0; k < fingerprintSamples; ++k) {
-        starts[k] = int(qint64(k) * kept / fingerprintSamples);
-        ends[k] = std::max(int(qint64(k + 1) * kept / fingerprintSamples), starts[k] + 1);
-        result.binWidths[k] = ends[k] - starts[k];
-    }
+    for (int k = 0; k < fingerprintSamples; ++k) result.binWidths[k] = bins.ends[k] - bins.starts[k];
     result.length = length;
     result.sums.assign(std::size_t(length) * fingerprintSamples, 0);
 
     if (vertical) {
-        std::vector<std::uint32_t> prefix(std::size_t(kept) + 1, 0);
+        std::vector<std::uint32_t> prefix(std::size_t(bins.kept) + 1, 0);
         for (int y = 0; y < length; ++y) {
-            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y)) + margin;
-            for (int x = 0; x < kept; ++x) prefix[x + 1] = prefix[x] + weightedGrey(row[x]);
+            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y)) + bins.margin;
+            for (int x = 0; x < bins.kept; ++x) prefix[x + 1] = prefix[x] + weightedGrey(row[x]);
             std::uint32_t* line = result.sums.data() + std::size_t(y) * fingerprintSamples;
-            for (int k = 0; k < fingerprintSamples; ++k) line[k] = prefix[ends[k]] - prefix[starts[k]];
+            for (int k = 0; k < fingerprintSamples; ++k) line[k] = prefix[bins.ends[k]] - prefix[bins.starts[k]];
         }
     } else {
         std::vector<std::uint32_t> column(std::size_t(length), 0);
         for (int k = 0; k < fingerprintSamples; ++k) {
             std::fill(column.begin(), column.end(), 0);
-            for (int y = margin + starts[k]; y < margin + ends[k]; ++y) {
+            for (int y = bins.margin + bins.starts[k]; y < bins.margin + bins.ends[k]; ++y) {
                 const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
                 for (int x = 0; x < length; ++x) column[x] += weightedGrey(row[x]);
             }
@@ -88,90 +129,110 @@ std::optional<FingerprintLineSums> fingerprintLineSums(const QImage& frame, Scro
     return result;
 }
 
-// Line j of an n-line fingerprint. At full length it is pixel line j; shortened, it averages the pixel
-// lines of a window two lines wide centred on it, [(j − ½)·L/n, (j + 1½)·L/n): a shift that falls between
-// two coarse lines then still scores low at its nearest line (a window one line wide missed up to one
-// shift in ten on 2,000-pixel frames).
-ScrollMatcher::Fingerprint reducedFingerprint(const FingerprintLineSums& lines, int n)
+// A distinct odd multiplier for each position across a line (splitmix64 of the position).
+std::uint64_t positionWeight(std::uint64_t position)
 {
-    ScrollMatcher::Fingerprint print;
-    print.length = n;
-    print.values.resize(std::size_t(n) * fingerprintSamples);
-    for (int j = 0; j < n; ++j) {
-        qint64 first = qint64(j) * lines.length / n; // at or beyond full length: the pixel line under it
-        qint64 last = first + 1;
-        if (n < lines.length) {
-            first = std::max<qint64>(0, qint64(2 * j - 1) * lines.length / (2 * n));
-            last = std::min<qint64>(lines.length, qint64(2 * j + 3) * lines.length / (2 * n));
+    std::uint64_t z = position + 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return (z ^ (z >> 31)) | 1;
+}
+
+// Every line of a frame cut into cells across it, each cell a hash of its pixels: the sum of each pixel's
+// colour times the weight of its position. Two cells are equal exactly when their pixels are (up to a
+// collision of 64-bit sums with odd weights). A line's hash is the sum of its cells.
+struct CellPrint {
+    int length = 0;
+    std::vector<std::uint64_t> cells; // length × cellsAcross, line-major
+    std::vector<std::uint64_t> lines;
+    std::vector<int> evidence; // evidence[i]: cells not of one colour in lines [0, i)
+    // distinct[i]: different lines in [0, i), not counting lines of one colour. Shifts that a repeating
+    // layout makes agree show the same lines, only more or fewer of them.
+    std::vector<int> distinct;
+};
+
+std::optional<CellPrint> cellPrint(const QImage& frame, ScrollAxis axis)
+{
+    const std::optional<AxisFrame> read = axisFrame(frame, axis, cellsAcross);
+    if (!read) return std::nullopt;
+    const auto& [image, length, bins] = *read;
+    const bool vertical = axis == ScrollAxis::vertical;
+    constexpr QRgb colour = RGB_MASK; // a screen's alpha says nothing
+    std::vector<std::uint64_t> weights(std::size_t(bins.kept));
+    for (int i = 0; i < bins.kept; ++i) weights[i] = positionWeight(std::uint64_t(i));
+
+    CellPrint print;
+    print.length = length;
+    print.cells.assign(std::size_t(length) * cellsAcross, 0);
+    std::vector<bool> varied(print.cells.size(), false);
+    if (vertical) {
+        for (int y = 0; y < length; ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y)) + bins.margin;
+            for (int k = 0; k < cellsAcross; ++k) {
+                const QRgb first = row[bins.starts[k]] & colour;
+                std::uint64_t hash = 0;
+                QRgb spread = 0;
+                for (int x = bins.starts[k]; x < bins.ends[k]; ++x) {
+                    const QRgb pixel = row[x] & colour;
+                    hash += pixel * weights[x];
+                    spread |= pixel ^ first;
+                }
+                print.cells[std::size_t(y) * cellsAcross + k] = hash;
+                varied[std::size_t(y) * cellsAcross + k] = spread != 0;
+            }
         }
-        for (int k = 0; k < fingerprintSamples; ++k) {
-            std::uint64_t sum = 0;
-            for (qint64 i = first; i < last; ++i) sum += lines.sums[std::size_t(i) * fingerprintSamples + k];
-            const std::uint64_t count = std::uint64_t(last - first) * std::uint64_t(lines.binWidths[k]) * 256;
-            print.values[std::size_t(j) * fingerprintSamples + k] = std::uint8_t((sum + count / 2) / count);
+    } else {
+        std::vector<std::uint64_t> hashes(static_cast<std::size_t>(length));
+        std::vector<QRgb> spreads(static_cast<std::size_t>(length));
+        for (int k = 0; k < cellsAcross; ++k) {
+            std::fill(hashes.begin(), hashes.end(), 0);
+            std::fill(spreads.begin(), spreads.end(), 0);
+            const auto* firstRow = reinterpret_cast<const QRgb*>(image.constScanLine(bins.margin + bins.starts[k]));
+            for (int y = bins.starts[k]; y < bins.ends[k]; ++y) {
+                const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(bins.margin + y));
+                const std::uint64_t weight = weights[y];
+                for (int x = 0; x < length; ++x) {
+                    const QRgb pixel = row[x] & colour;
+                    hashes[x] += pixel * weight;
+                    spreads[x] |= pixel ^ (firstRow[x] & colour);
+                }
+            }
+            for (int x = 0; x < length; ++x) {
+                print.cells[std::size_t(x) * cellsAcross + k] = hashes[x];
+                varied[std::size_t(x) * cellsAcross + k] = spreads[x] != 0;
+            }
         }
+    }
+    print.lines.assign(std::size_t(length), 0);
+    print.evidence.assign(std::size_t(length) + 1, 0);
+    print.distinct.assign(std::size_t(length) + 1, 0);
+    std::unordered_set<std::uint64_t> seen;
+    for (int i = 0; i < length; ++i) {
+        int count = 0;
+        for (int k = 0; k < cellsAcross; ++k) {
+            print.lines[i] += print.cells[std::size_t(i) * cellsAcross + k];
+            count += varied[std::size_t(i) * cellsAcross + k] ? 1 : 0;
+        }
+        print.evidence[i + 1] = print.evidence[i] + count;
+        print.distinct[i + 1] = print.distinct[i] + (count > 0 && seen.insert(print.lines[i]).second ? 1 : 0);
     }
     return print;
 }
 
-// The even samples of every line packed together: scoring reads only those, 32 contiguous bytes a line.
-struct PackedFingerprint {
-    int length = 0;
-    std::vector<std::uint8_t> values; // length × 32
-};
-
-constexpr int packedSamples = fingerprintSamples / 2;
-
-PackedFingerprint packedFingerprint(const ScrollMatcher::Fingerprint& print)
-{
-    PackedFingerprint packed;
-    packed.length = print.length;
-    packed.values.resize(std::size_t(print.length) * packedSamples);
-    for (std::size_t i = 0; i < packed.values.size(); ++i) packed.values[i] = print.values[i * 2];
-    return packed;
-}
-
-// Mean absolute grey difference between line i + d of `a` and line i of `b`, over every third line of the
-// overlap inside a border and every second sample; infinity when the overlap is too short.
-double shiftScore(const PackedFingerprint& a, const PackedFingerprint& b, int d)
-{
-    const int overlap = a.length - d;
-    const int border = overlap > 23 ? overlap / 12 : 2;
-    if (overlap <= 2 * border) return std::numeric_limits<double>::infinity();
-    std::uint64_t sum = 0;
-    std::uint64_t count = 0;
-    for (int i = border; i < overlap - border; i += 3) {
-        const std::uint8_t* lineA = a.values.data() + std::size_t(i + d) * packedSamples;
-        const std::uint8_t* lineB = b.values.data() + std::size_t(i) * packedSamples;
-        unsigned lineSum = 0;
-        for (int k = 0; k < packedSamples; ++k) lineSum += unsigned(std::abs(int(lineA[k]) - int(lineB[k])));
-        sum += lineSum;
-        count += packedSamples;
-    }
-    return double(sum) / double(std::max<std::uint64_t>(count, 1));
-}
-
-struct ShiftCandidate {
-    int displacement;
-    double score;
-};
-
-void sortCandidates(std::vector<ShiftCandidate>& candidates)
-{
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const ShiftCandidate& a, const ShiftCandidate& b) { return a.score < b.score; });
-}
-
 } // namespace
 
-std::optional<ScrollMatcher::Fingerprint> ScrollMatcher::Fingerprint::make(const QImage& frame, ScrollAxis axis,
-                                                                           std::optional<int> length)
+std::optional<ScrollMatcher::Fingerprint> ScrollMatcher::Fingerprint::make(const QImage& frame, ScrollAxis axis)
 {
     const std::optional<FingerprintLineSums> lines = fingerprintLineSums(frame, axis);
     if (!lines) return std::nullopt;
-    const int n = length.value_or(lines->length);
-    if (n < 1) return std::nullopt;
-    return reducedFingerprint(*lines, n);
+    Fingerprint print;
+    print.length = lines->length;
+    print.values.resize(lines->sums.size());
+    for (std::size_t i = 0; i < lines->sums.size(); ++i) {
+        const std::uint32_t count = std::uint32_t(lines->binWidths[i % fingerprintSamples]) * 256;
+        print.values[i] = std::uint8_t((lines->sums[i] + count / 2) / count);
+    }
+    return print;
 }
 
 ScrollMatcher::FixedBands ScrollMatcher::fixedBands(const QImage& previous, const QImage& next, ScrollAxis axis)
@@ -212,7 +273,8 @@ QImage ScrollMatcher::movingPart(const QImage& frame, ScrollAxis axis, const Fix
                   frame.format());
 }
 
-std::optional<int> ScrollMatcher::displacement(const QImage& previous, const QImage& next, ScrollAxis axis)
+std::optional<int> ScrollMatcher::displacement(const QImage& previous, const QImage& next, ScrollAxis axis,
+                                               std::optional<int> tie)
 {
     if (previous.size() != next.size()) return std::nullopt;
     const bool vertical = axis == ScrollAxis::vertical;
@@ -220,42 +282,74 @@ std::optional<int> ScrollMatcher::displacement(const QImage& previous, const QIm
     const int across = vertical ? previous.width() : previous.height();
     if (across < 40 || length < 80) return std::nullopt;
 
-    const std::optional<FingerprintLineSums> previousLines = fingerprintLineSums(previous, axis);
-    const std::optional<FingerprintLineSums> nextLines = fingerprintLineSums(next, axis);
-    if (!previousLines || !nextLines) return std::nullopt;
+    const std::optional<CellPrint> a = cellPrint(previous, axis);
+    const std::optional<CellPrint> b = cellPrint(next, axis);
+    if (!a || !b) return std::nullopt;
 
-    const int n = std::min(length, coarseLines);
-    const PackedFingerprint coarseA = packedFingerprint(reducedFingerprint(*previousLines, n));
-    const PackedFingerprint coarseB = packedFingerprint(reducedFingerprint(*nextLines, n));
-    if (shiftScore(coarseA, coarseB, 0) < unchangedScore) return 0;
+    // Cells of `next` that differ from those of `previous` moved by d, over the whole overlap: inside, and in
+    // the first and last cell of each line, where a scroll bar's thumb moves with the content. The count stops
+    // once the inside passes `limit`.
+    struct Disagreement {
+        int inside = 0;
+        int edges = 0;
+        auto operator<=>(const Disagreement&) const = default;
+    };
+    const auto disagreeing = [&](int d, int limit) {
+        Disagreement count;
+        for (int i = 0; i + d < length && count.inside <= limit; ++i) {
+            if (a->lines[i + d] == b->lines[i]) continue;
+            const std::uint64_t* cellsA = a->cells.data() + std::size_t(i + d) * cellsAcross;
+            const std::uint64_t* cellsB = b->cells.data() + std::size_t(i) * cellsAcross;
+            for (int k = 1; k + 1 < cellsAcross; ++k) count.inside += cellsA[k] != cellsB[k] ? 1 : 0;
+            count.edges += (cellsA[0] != cellsB[0] ? 1 : 0) + (cellsA[cellsAcross - 1] != cellsB[cellsAcross - 1] ? 1 : 0);
+        }
+        return count;
+    };
+    const auto tolerated = [&](int evidence) { return int(toleratedShare * evidence); };
 
-    std::vector<ShiftCandidate> coarse;
-    const int coarseRange = int(std::floor(0.78 * n));
-    for (int d = 1; d <= coarseRange; ++d) coarse.push_back({d, shiftScore(coarseA, coarseB, d)});
-    sortCandidates(coarse);
-    if (coarse.empty() || coarse.front().score >= coarseLimit) return std::nullopt;
+    const int allEvidence = b->evidence[length];
+    if (disagreeing(0, tolerated(allEvidence)).inside <= tolerated(allEvidence)) return 0;
 
-    const PackedFingerprint fullA = packedFingerprint(reducedFingerprint(*previousLines, length));
-    const PackedFingerprint fullB = packedFingerprint(reducedFingerprint(*nextLines, length));
-    const double scale = double(length) / n;
-    const int radius = std::max(int(std::ceil(2 * scale)), 3);
-    const int upper = int(std::floor(0.8 * length));
-    std::set<int> displacements; // increasing order: equal fine scores keep the smaller displacement first
-    for (std::size_t c = 0; c < std::min<std::size_t>(10, coarse.size()); ++c) {
-        const int centre = int(std::lround(scale * coarse[c].displacement));
-        for (int d = std::max(centre - radius, 1); d <= std::min(centre + radius, upper); ++d) displacements.insert(d);
+    struct Candidate {
+        int displacement;
+        Disagreement disagreeing;
+        int distinct;
+    };
+    std::vector<Candidate> candidates;
+    for (int d = 1; d <= length - shortestOverlap; ++d) {
+        const int evidence = b->evidence[length - d];
+        if (evidence < leastEvidence) continue;
+        const Disagreement count = disagreeing(d, tolerated(evidence));
+        if (count.inside <= tolerated(evidence)) candidates.push_back({d, count, b->distinct[length - d]});
     }
-    std::vector<ShiftCandidate> fine;
-    for (const int d : displacements) fine.push_back({d, shiftScore(fullA, fullB, d)});
-    sortCandidates(fine);
-    if (fine.empty() || fine.front().score >= fineLimit) return std::nullopt;
+    if (candidates.empty()) return std::nullopt;
 
-    const ShiftCandidate& best = fine.front();
-    const auto rival = std::find_if(fine.begin(), fine.end(), [&](const ShiftCandidate& candidate) {
-        return std::abs(candidate.displacement - best.displacement) > ambiguityDistance;
-    });
-    if (rival != fine.end() && rival->score < best.score + ambiguityMargin) return std::nullopt;
-    return best.displacement;
+    // Among the shifts with real support, those the pixels agree with best (exactly, where one does), and of
+    // those the ones whose overlap shows the most different lines: a shift that also agrees over a line
+    // seen once beats one that agrees over a run of equal lines only.
+    int most = 0;
+    for (const Candidate& c : candidates) most = std::max(most, c.distinct);
+    const auto supported = [&](const Candidate& c) { return c.distinct * coincidenceRatio >= most; };
+    std::optional<Disagreement> fewest;
+    for (const Candidate& c : candidates) {
+        if (supported(c) && (!fewest || c.disagreeing < *fewest)) fewest = c.disagreeing;
+    }
+    int widest = 0;
+    for (const Candidate& c : candidates) {
+        if (supported(c) && c.disagreeing == *fewest) widest = std::max(widest, c.distinct);
+    }
+    std::vector<int> best;
+    for (const Candidate& c : candidates) {
+        if (supported(c) && c.disagreeing == *fewest && c.distinct == widest) best.push_back(c.displacement);
+    }
+    if (best.size() == 1) return best.front();
+
+    // A repeating layout over the whole overlap: the pixels cannot tell these shifts apart.
+    if (!tie) return std::nullopt;
+    std::stable_sort(best.begin(), best.end(),
+                     [&](int x, int y) { return std::abs(x - *tie) < std::abs(y - *tie); });
+    if (std::abs(best[0] - *tie) == std::abs(best[1] - *tie)) return std::nullopt;
+    return best.front();
 }
 
 bool ScrollMatcher::agrees(const QImage& previous, const QImage& next, ScrollAxis axis, int moved)

@@ -10,9 +10,10 @@
 
 namespace vesk {
 
-// Measures how far the content of a scrolling region moved between two frames along the axis. Frames are
-// reduced to small grey fingerprints; candidates found on a shortened fingerprint are refined on a
-// full-length one, and a weak or ambiguous best match gives no answer rather than a wrong one.
+// Measures how far the content of a scrolling region moved between two frames along the axis. Every line is
+// cut into cells that are compared pixel for pixel over the whole overlap, so lines that differ only in a
+// digit (logs, terminals, tables) are told apart; the shift the pixels agree with wins, and a true tie or a
+// weak match gives no answer rather than a guess.
 namespace ScrollMatcher {
 
 // A grey summary of one frame: `length` lines along the axis (line 0 is the top row, or the left column),
@@ -20,9 +21,9 @@ namespace ScrollMatcher {
 struct Fingerprint {
     static constexpr int samples = 64;
 
-    // The frame with a margin of 1/25 trimmed on both sides across the axis, box-averaged into `length`
-    // lines (one per pixel when none is given). None when the frame or the trimmed part is empty.
-    static std::optional<Fingerprint> make(const QImage& frame, ScrollAxis axis, std::optional<int> length = {});
+    // The frame with a margin of 1/25 trimmed on both sides across the axis, one line per pixel along it.
+    // None when the frame or the trimmed part is empty.
+    static std::optional<Fingerprint> make(const QImage& frame, ScrollAxis axis);
 
     std::vector<std::uint8_t> values;
     int length = 0;
@@ -43,8 +44,11 @@ QImage movingPart(const QImage& frame, ScrollAxis axis, const FixedBands& bands)
 
 // How many pixels `next` was scrolled forward from `previous`: its content moved that far toward the
 // start of the axis. 0 when nothing moved; none for frames of different sizes, frames too small to
-// judge (under 40 pixels across or 80 along the axis), or a weak or ambiguous match.
-std::optional<int> displacement(const QImage& previous, const QImage& next, ScrollAxis axis);
+// judge (under 40 pixels across or 80 along the axis), or a weak match. When a repeating layout (identical
+// or blank lines) lets several shifts agree equally, the one nearest `tie` is taken (the shift expected
+// from the last step); none without it, or when two lie equally near.
+std::optional<int> displacement(const QImage& previous, const QImage& next, ScrollAxis axis,
+                                std::optional<int> tie = {});
 
 // Whether every line the two frames share when `next` is `moved` pixels further on shows the same content.
 // A displacement is found on the overlap as a whole, so a frame taken while the view redrew (a band still

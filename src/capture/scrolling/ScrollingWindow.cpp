@@ -21,6 +21,7 @@ QList<ScrollingWindow> ScrollingWindow::visible()
         entry.pid = window->own ? qint32(::getpid()) : qint32(*window->pid);
         entry.frame = ScreenDisplay::globalRectOf(window->frameRect, displays);
         entry.layer = window->normalLevel() ? 0 : 1;
+        entry.alpha = window->opacity;
         windows.append(entry);
     }
     return windows;

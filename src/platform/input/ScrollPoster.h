@@ -8,9 +8,24 @@ namespace vesk {
 // Posts scroll-wheel input to whatever lies under a point of the screen.
 class ScrollPoster {
 public:
-    // `right` is wheel button 7; `shiftedRight` the wheel down with Shift held, which is how older toolkits
-    // (Tk, Xt) take a scroll to the right.
-    enum class Direction { down, right, shiftedRight };
+    // `down` and `up` are wheel buttons 5 and 4, `right` and `left` 7 and 6; `shiftedRight` is the wheel down
+    // with Shift held, which is how older toolkits (Tk, Xt) take a scroll to the right, and `shiftedLeft` the
+    // wheel up with Shift.
+    enum class Direction { down, up, right, left, shiftedRight, shiftedLeft };
+
+    // The direction that undoes a scroll in `direction`.
+    static Direction reverse(Direction direction)
+    {
+        switch (direction) {
+        case Direction::down: return Direction::up;
+        case Direction::up: return Direction::down;
+        case Direction::right: return Direction::left;
+        case Direction::left: return Direction::right;
+        case Direction::shiftedRight: return Direction::shiftedLeft;
+        case Direction::shiftedLeft: return Direction::shiftedRight;
+        }
+        return direction;
+    }
 
     virtual ~ScrollPoster() = default;
 

@@ -17,8 +17,19 @@ namespace vesk {
 
 namespace {
 
-constexpr quint8 wheelDown = 5;
-constexpr quint8 wheelRight = 7;
+quint8 wheelButton(ScrollPoster::Direction direction)
+{
+    switch (direction) {
+    case ScrollPoster::Direction::up:
+    case ScrollPoster::Direction::shiftedLeft: return 4;
+    case ScrollPoster::Direction::down:
+    case ScrollPoster::Direction::shiftedRight: return 5;
+    case ScrollPoster::Direction::left: return 6;
+    case ScrollPoster::Direction::right: return 7;
+    }
+    return 5;
+}
+
 constexpr quint16 anyButtonHeld =
     XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3 | XCB_BUTTON_MASK_4 | XCB_BUTTON_MASK_5;
 
@@ -90,8 +101,9 @@ bool XTestScrollPoster::scroll(QPoint rootPixel, quint32 window, Direction direc
     QList<xcb_void_cookie_t> requests{fake(XCB_MOTION_NOTIFY, 0, rootPixel)};
     // The server moves the pointer before it answers the next request: what lies under it now takes the wheel.
     const bool onTarget = pointerNow()->child == *topLevel;
-    const quint8 button = direction == Direction::right ? wheelRight : wheelDown;
-    const xcb_keycode_t shift = direction == Direction::shiftedRight ? shiftKey(c) : XCB_NO_SYMBOL;
+    const quint8 button = wheelButton(direction);
+    const bool shifted = direction == Direction::shiftedRight || direction == Direction::shiftedLeft;
+    const xcb_keycode_t shift = shifted ? shiftKey(c) : XCB_NO_SYMBOL;
     if (onTarget && shift != XCB_NO_SYMBOL) requests.append(fake(XCB_KEY_PRESS, shift, {}));
     for (int i = 0; onTarget && i < notches; ++i) {
         requests.append(fake(XCB_BUTTON_PRESS, button, {}));

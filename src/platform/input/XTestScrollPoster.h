@@ -8,8 +8,8 @@ namespace vesk {
 
 class XcbConnection;
 
-// Scroll input through the XTest extension: the pointer moves to the point, wheel buttons 5 (down) or 7
-// (right) are pressed and released, and the pointer moves back. XTest reaches X clients only, and only at
+// Scroll input through the XTest extension: the pointer moves to the point, a wheel button (4 to 7) is
+// pressed and released, with Shift held where the direction says so, and the pointer moves back. XTest reaches X clients only, and only at
 // the pointer, in whole notches.
 class XTestScrollPoster : public ScrollPoster {
 public:

@@ -22,6 +22,7 @@ struct ScreenWindow {
     bool overrideRedirect = false; // menus and tooltips that bypass the window manager
     bool onScreen = false;
     bool own = false;              // one of this process's windows
+    double opacity = 1;            // _NET_WM_WINDOW_OPACITY, 0...1; 1 when the client does not say
 
     // An ordinary application window (the level of document windows and dialogs).
     bool normalLevel() const

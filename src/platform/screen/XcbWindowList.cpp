@@ -95,6 +95,9 @@ std::optional<ScreenWindow> describe(XcbConnection& x, xcb_window_t window, cons
         if (comm.open(QIODevice::ReadOnly)) result.applicationName = QString::fromLocal8Bit(comm.readAll().trimmed());
     }
 
+    const QByteArray opacity = x.property(window, x.atom("_NET_WM_WINDOW_OPACITY"), XCB_ATOM_CARDINAL, 4);
+    if (opacity.size() == 4) result.opacity = *reinterpret_cast<const quint32*>(opacity.constData()) / double(0xffffffffu);
+
     const QByteArray states = x.property(window, x.atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 256);
     const auto* stateAtoms = reinterpret_cast<const xcb_atom_t*>(states.constData());
     bool hidden = false;

@@ -5,6 +5,7 @@
 #include "support/FakeDisplayList.h"
 #include "support/FakeScreen.h"
 #include "support/FakeScrollPoster.h"
+#include "support/ScrollingDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -156,4 +157,74 @@ TEST_F(ScreenScrollingSourceTest, WithoutAWindowHoldingTheRegionOnlyManualCaptur
     EXPECT_FALSE(source.canAdvance());
     EXPECT_EQ(nextFrameFailure(source), QString());
     EXPECT_EQ(vesk::test::errorSentence([&] { source.advance(); }), lostTarget);
+}
+
+TEST_F(ScreenScrollingSourceTest, AWindowThatCannotBeSeenIsLookedThrough)
+{
+    // Bottom to top: the application, then another program's window over a corner of the region; unseen, it
+    // leaves the application to scroll.
+    for (const double opacity : {0.0, 0.5}) {
+        ScreenWindow cover = windowAt(9, 5151, {2400, 500, 200, 200});
+        cover.opacity = opacity;
+        windows->list = {application, cover};
+        ScreenScrollingSource source(ScrollAxis::vertical, areaOnTheRight(QRectF(2120, 100, 400, 500)));
+        ASSERT_EQ(prepare(source), QString());
+        EXPECT_EQ(source.canAdvance(), opacity == 0) << opacity;
+        source.cleanup();
+    }
+}
+
+TEST_F(ScreenScrollingSourceTest, AStepThatScrollsAcrossTheAxisIsUndoneAndAutomaticScrollingRefused)
+{
+    // A view of numbered lines that only scrolls vertically, as an xterm does: the wheel to the right does
+    // nothing, and Shift with the wheel down moves it down.
+    QStringList lines;
+    for (int n = 1; n <= 100; ++n) lines.append(QStringLiteral("Line %1 text").arg(n));
+    const QImage page = vesk::test::textLines(400, lines);
+    int down = 0;
+    grabber->picture = [&](const QRect& rect) { return page.copy(0, down, rect.width(), rect.height()); };
+
+    ScreenScrollingSource source(ScrollAxis::horizontal, areaOnTheRight(QRectF(2120, 100, 400, 500)));
+    ASSERT_EQ(prepare(source), QString());
+    ASSERT_EQ(nextFrameFailure(source), QString());
+    source.advance();
+    EXPECT_EQ(poster->scrolls.back().direction, ScrollPoster::Direction::right);
+    EXPECT_EQ(nextFrameFailure(source), QString());
+    source.advance();
+    const FakeScrollPoster::Scroll shifted = poster->scrolls.back();
+    EXPECT_EQ(shifted.direction, ScrollPoster::Direction::shiftedRight);
+
+    down = 100;
+    EXPECT_EQ(nextFrameFailure(source),
+              QStringLiteral("Automatic scrolling is unavailable for this view. You can still scroll manually."));
+    // Every step is undone, the last first: a slow view may show a step's effect only after the next one.
+    ASSERT_EQ(poster->scrolls.size(), 4);
+    EXPECT_EQ(poster->scrolls[2],
+              (FakeScrollPoster::Scroll{shifted.at, shifted.window, ScrollPoster::Direction::shiftedLeft, shifted.notches}));
+    EXPECT_EQ(poster->scrolls[3].direction, ScrollPoster::Direction::left);
+    // Undone once: frames go on for scrolling by hand.
+    down = 0;
+    EXPECT_EQ(nextFrameFailure(source), QString());
+    EXPECT_EQ(poster->scrolls.size(), 4);
+}
+
+TEST_F(ScreenScrollingSourceTest, AStepThatScrollsAlongTheAxisIsKept)
+{
+    QStringList columns;
+    for (int n = 1; n <= 100; ++n) columns.append(QStringLiteral("Column %1").arg(n));
+    const QImage page = vesk::test::transposed(vesk::test::textLines(500, columns));
+    int right = 0;
+    grabber->picture = [&](const QRect& rect) { return page.copy(right, 0, rect.width(), rect.height()); };
+
+    ScreenScrollingSource source(ScrollAxis::horizontal, areaOnTheRight(QRectF(2120, 100, 400, 500)));
+    ASSERT_EQ(prepare(source), QString());
+    ASSERT_EQ(nextFrameFailure(source), QString());
+    source.advance();
+    right = 120;
+    EXPECT_EQ(nextFrameFailure(source), QString());
+    source.advance();
+    right = 240;
+    EXPECT_EQ(nextFrameFailure(source), QString());
+    EXPECT_EQ(poster->scrolls.size(), 2);
+    for (const FakeScrollPoster::Scroll& scroll : poster->scrolls) EXPECT_EQ(scroll.direction, ScrollPoster::Direction::right);
 }

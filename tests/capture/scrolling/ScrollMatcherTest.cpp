@@ -8,6 +8,8 @@
 using namespace vesk;
 using vesk::test::scrollingDocument;
 using vesk::test::scrollingNoise;
+using vesk::test::textLines;
+using vesk::test::transposed;
 
 namespace {
 
@@ -18,6 +20,24 @@ QImage matcherView(const QImage& page, QSize viewport, ScrollAxis axis, int offs
     return page.copy(QRect(origin, viewport));
 }
 
+// "Line 1 text" to "Line <count> text": a repeating layout whose lines differ only in their numbers.
+QStringList numberedLines(int count)
+{
+    QStringList lines;
+    for (int n = 1; n <= count; ++n) lines.append(QStringLiteral("Line %1 text").arg(n));
+    return lines;
+}
+
+// The page as the axis reads it: lines along the height (vertical) or along the width (horizontal).
+QImage along(const QImage& page, ScrollAxis axis)
+{
+    return axis == ScrollAxis::vertical ? page : transposed(page);
+}
+
+QSize across(QSize viewport, ScrollAxis axis)
+{
+    return axis == ScrollAxis::vertical ? viewport : viewport.transposed();
+}
 
 } // namespace
 
@@ -90,4 +110,76 @@ TEST(ScrollMatcher, SmallestFramesItJudges)
     // The same strip read across: 200 wide, 40 high.
     const QImage wide = scrollingNoise({200, 40}, 4);
     EXPECT_EQ(ScrollMatcher::displacement(wide.copy(0, 0, 80, 40), wide.copy(25, 0, 80, 40), ScrollAxis::horizontal), 25);
+}
+
+TEST(ScrollMatcher, LinesThatDifferOnlyInTheirNumbersAreJoinedAtEveryShift)
+{
+    // 16 lines of 20 pixels in view; from one pixel to a whole screen less one line, where the one line
+    // left in both frames is all there is to go by.
+    const QImage page = textLines(400, numberedLines(200));
+    const QSize viewport(400, 320);
+    for (const ScrollAxis axis : allScrollAxes) {
+        const QImage document = along(page, axis);
+        for (const int shift : {1, 2, 7, 19, 20, 21, 45, 60, 137, 250, 300}) {
+            SCOPED_TRACE(testing::Message() << (axis == ScrollAxis::vertical ? "vertical" : "horizontal") << " by " << shift);
+            const QImage previous = matcherView(document, across(viewport, axis), axis, 290);
+            const QImage next = matcherView(document, across(viewport, axis), axis, 290 + shift);
+            EXPECT_EQ(ScrollMatcher::displacement(previous, next, axis), shift);
+            // A misleading expectation does not overrule what the pixels say.
+            EXPECT_EQ(ScrollMatcher::displacement(previous, next, axis, shift + 20), shift);
+        }
+    }
+}
+
+TEST(ScrollMatcher, RunsOfIdenticalAndBlankLinesAreJoinedWhereThePixelsAgree)
+{
+    // Numbered rows between runs of equal rules and of blank lines, each run shorter than the view.
+    QStringList lines;
+    for (int block = 0; block < 12; ++block) {
+        for (int n = 1; n <= 4; ++n) lines.append(QStringLiteral("Row %1 text").arg(block * 4 + n));
+        for (int rule = 0; rule < 5; ++rule) lines.append(QStringLiteral("----------"));
+        for (int blank = 0; blank < 3; ++blank) lines.append(QString());
+    }
+    const QImage page = textLines(400, lines);
+    const QSize viewport(400, 320);
+    for (const int offset : {0, 80, 100, 170, 260}) {
+        for (const int shift : {3, 20, 60, 100, 160}) {
+            SCOPED_TRACE(testing::Message() << "from " << offset << " by " << shift);
+            const QImage previous = matcherView(page, viewport, ScrollAxis::vertical, offset);
+            const QImage next = matcherView(page, viewport, ScrollAxis::vertical, offset + shift);
+            EXPECT_EQ(ScrollMatcher::displacement(previous, next, ScrollAxis::vertical), shift);
+            EXPECT_EQ(ScrollMatcher::displacement(previous, next, ScrollAxis::vertical, shift - 20), shift);
+        }
+    }
+}
+
+TEST(ScrollMatcher, ExactTiesGoToTheExpectedShiftOrToNone)
+{
+    // A heading, then equal rules with blank lines between: once the heading has left the view, every
+    // multiple of the 40-pixel period agrees exactly, and only the expected shift can choose.
+    QStringList lines{QStringLiteral("Heading 1")};
+    for (int i = 0; i < 40; ++i) lines << QStringLiteral("- - - - - - - -") << QString();
+    const QImage page = textLines(400, lines);
+    const QSize viewport(400, 320);
+    const QImage previous = matcherView(page, viewport, ScrollAxis::vertical, 0);
+    const QImage next = matcherView(page, viewport, ScrollAxis::vertical, 100);
+
+    struct Case {
+        std::optional<int> expected;
+        std::optional<int> answer;
+    };
+    const Case cases[] = {
+        {100, 100}, {97, 100}, {112, 100}, {60, 60}, {140, 140},
+        {std::nullopt, std::nullopt}, // nothing to choose by
+        {120, std::nullopt},          // halfway between 100 and 140
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "expecting " << c.expected.value_or(-1));
+        EXPECT_EQ(ScrollMatcher::displacement(previous, next, ScrollAxis::vertical, c.expected), c.answer);
+    }
+    // Frames alike: nothing moved, whatever was expected.
+    const QImage still = matcherView(page, viewport, ScrollAxis::vertical, 60);
+    EXPECT_EQ(ScrollMatcher::displacement(still, matcherView(page, viewport, ScrollAxis::vertical, 100),
+                                          ScrollAxis::vertical, 40),
+              0);
 }
