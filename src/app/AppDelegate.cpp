@@ -442,6 +442,10 @@ void AppDelegate::requestTerminate()
     checkingQuit_ = true;
     const auto reply = shouldTerminate();
     checkingQuit_ = false;
+    if (systemQuitPending_ && reply != TerminateReply::now) {
+        systemQuitPending_ = false;
+        QTimer::singleShot(0, this, &AppDelegate::requestTerminateBySystem);
+    }
     if (reply != TerminateReply::now) return;
     // Every editor has saved for this quit. Qt's quit closes the visible windows once more, and each editor
     // would save again (or, failing, stop the quit it agreed to): hidden, they are left alone.
@@ -452,6 +456,20 @@ void AppDelegate::requestTerminate()
         if (window) window->hide();
     }
     QCoreApplication::quit();
+}
+
+void AppDelegate::requestTerminateBySystem()
+{
+    if (checkingQuit_) {
+        // An earlier quit's question is open and nobody may be there to answer it: it is dismissed, and this
+        // quit follows once that check has returned.
+        systemQuitPending_ = true;
+        if (QWidget* question = QApplication::activeModalWidget()) question->close();
+        return;
+    }
+    systemQuit_ = true;
+    requestTerminate();
+    systemQuit_ = false;
 }
 
 AppDelegate::TerminateReply AppDelegate::shouldTerminate()
@@ -523,7 +541,8 @@ AppDelegate::TerminateReply AppDelegate::shouldTerminate()
 
     // Each editor saves, or asks, before the quit goes on; a refusal keeps every editor open.
     for (const auto& [id, editor] : editors) {
-        if (!qobject_cast<EditorWindow*>(editor.window.data()) || !editor.window->prepareToClose()) {
+        auto* window = qobject_cast<EditorWindow*>(editor.window.data());
+        if (!window || !(systemQuit_ ? window->prepareToQuitUnattended() : window->prepareToClose())) {
             return TerminateReply::cancel;
         }
     }

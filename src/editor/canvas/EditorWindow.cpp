@@ -7,6 +7,7 @@
 #include "library/AppModel.h"
 #include "platform/Alerts.h"
 #include "platform/Platform.h"
+#include "ui/PlainText.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -35,7 +36,7 @@ EditorWindow::EditorWindow(std::shared_ptr<EditorDocument> document, AppModel* m
     , chrome_(new EditorWindowToolbar(document_, this, [this] { resignFirstResponder(); }))
     , view_(new EditorView(document_, model ? model->library() : AppModel::defaultLibraryFolder()))
 {
-    setWindowTitle(document_->item().title);
+    setWindowTitle(PlainText::shown(document_->item().title));
     addToolBar(Qt::TopToolBarArea, chrome_->toolbar());
     setCentralWidget(view_);
     canvasView()->widget()->setFocus();
@@ -167,6 +168,19 @@ bool EditorWindow::prepareToClose()
         {}});
     if (answer == 1) document_->exportImage();
     if (answer != 2) return false;
+    document_->cancelPixelOperation();
+    return true;
+}
+
+bool EditorWindow::prepareToQuitUnattended()
+{
+    resignFirstResponder();
+    if (document_->save(model_)) return true;
+    try {
+        document_->keepInRecovery(model_);
+    } catch (const std::exception&) {
+        // The system ends Vesk either way: holding the quit would only lose the rest of the shutdown.
+    }
     document_->cancelPixelOperation();
     return true;
 }

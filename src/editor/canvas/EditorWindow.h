@@ -41,6 +41,9 @@ public:
     // Saves the document; when that fails in a visible window the user chooses to keep editing, export
     // a copy, or discard the edit.
     bool prepareToClose() override;
+    // The same for a quit nobody can answer: an edit that cannot be saved is kept in Recovery files, with
+    // a notice for the next start, and the quit goes on.
+    bool prepareToQuitUnattended();
 
     // The window's key table; true when the key was consumed.
     bool performKeyEquivalent(const QKeyEvent& event);

@@ -35,6 +35,7 @@ namespace vesk {
 
 class AppModel;
 class SmartHighlightModel;
+struct EditorProject;
 
 // The model of one screenshot open in the editor: the base image, the marks over it in image pixels, the
 // selection, the settings for new marks, the framing, the crop and smart-selection state, the status line,
@@ -244,6 +245,10 @@ public:
     // Stores the framed picture and the editable project in the library (the shared model when none is
     // given); the outcome is in `info`.
     bool save(AppModel* model);
+    // Keeps the framed picture and the editable project in a folder of the library's Recovery files, with a
+    // notice for the next start, and returns the folder: for a quit that cannot wait for a save that fails.
+    // Throws when they cannot be kept.
+    QString keepInRecovery(AppModel* model);
     // Hands the framed picture to the export dialog; `export` itself is a reserved word.
     void exportImage();
 
@@ -334,6 +339,9 @@ Q_SIGNALS:
     void processingPixelsChanged();
 
 private:
+    // The editable project of the current state.
+    EditorProject project() const;
+
     struct AnnotationGesture {
         QList<Snapshot> undo;
         QList<Snapshot> redo;

@@ -49,15 +49,7 @@ bool EditorDocument::save(AppModel* model)
     try {
         const std::optional<QImage> framed = render(std::nullopt, 1, std::nullopt);
         if (!framed) throw VeskError(renderFailure);
-        EditorProject project;
-        project.basePNG = ImageTools::png(m_base);
-        if (m_customBackground) project.backgroundPNG = ImageTools::png(*m_customBackground);
-        project.annotations = m_annotations;
-        project.background = m_background;
-        project.padding = m_padding;
-        project.radius = m_radius;
-        project.shadow = m_shadow;
-        const QByteArray bytes = project.encode();
+        const QByteArray bytes = project().encode();
 
         // A project that could not be read when the editor opened is kept before this one replaces it.
         std::optional<QString> kept;
@@ -76,9 +68,33 @@ bool EditorDocument::save(AppModel* model)
         setInfo(sentence);
         return true;
     } catch (const std::exception& error) {
-        setInfo(QStringLiteral("Could not save. Keep this editor open and retry, or export a copy. ") + describe(error));
+        // The reason carries its own advice ("Reopen Vesk before saving", "free disk space"); the editor's
+        // choices (keep editing, export a copy) are beside it.
+        setInfo(QStringLiteral("Could not save. ") + describe(error));
         return false;
     }
+}
+
+EditorProject EditorDocument::project() const
+{
+    EditorProject project;
+    project.basePNG = ImageTools::png(m_base);
+    if (m_customBackground) project.backgroundPNG = ImageTools::png(*m_customBackground);
+    project.annotations = m_annotations;
+    project.background = m_background;
+    project.padding = m_padding;
+    project.radius = m_radius;
+    project.shadow = m_shadow;
+    return project;
+}
+
+QString EditorDocument::keepInRecovery(AppModel* model)
+{
+    AppModel& library = model ? *model : AppModel::shared();
+    const std::optional<QImage> framed = render(std::nullopt, 1, std::nullopt);
+    if (!framed) throw VeskError(renderFailure);
+    return library.store().keepUnsavedEdit({LibraryStore::Change::data(m_item.filename, ImageTools::png(*framed)),
+                                            LibraryStore::Change::data(m_item.idText() + QStringLiteral(".vesk"), project().encode())});
 }
 
 void EditorDocument::exportImage()
