@@ -125,7 +125,8 @@ void writeGif(const media::Composition& composition, const QString& path, double
     std::optional<media::GifWriter> writer;
     try {
         writer.emplace(path, gifSize);
-    } catch (const PlatformError&) {
+    } catch (const PlatformError& failure) {
+        if (writeFailure(failure)) throw;
         throw VeskError(QStringLiteral("Could not create GIF."));
     }
     const double fps = double(options.fps);
