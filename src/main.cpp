@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "app/CommandLine.h"
 #include "app/FeatureHooks.h"
 #include "app/SingleInstance.h"
 #include "library/AppModel.h"
@@ -19,6 +20,7 @@
 
 int main(int argc, char* argv[])
 {
+    if (const auto done = vesk::CommandLine::answer(argc, argv)) return *done;
     vesk::ProcessMemory::configure();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vesk"));
@@ -57,7 +59,7 @@ int main(int argc, char* argv[])
     vesk::AppDelegate delegate;
     vesk::TerminationSignals termination;
     QObject::connect(&termination, &vesk::TerminationSignals::terminationRequested, &delegate,
-                     &vesk::AppDelegate::requestTerminate);
+                     &vesk::AppDelegate::requestTerminateBySystem);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &delegate, [&delegate](QSessionManager& manager) {
         if (manager.allowsInteraction() && delegate.shouldTerminate() == vesk::AppDelegate::TerminateReply::cancel) {
             manager.cancel();

@@ -113,10 +113,11 @@ QCoro::Task<> openEditor(QPointer<AppDelegate> delegate, QPointer<EditorWindow> 
 }
 
 // Asks to quit again once an editor that saves for this quit has closed; an editor that stays open ends it.
-void quitWhenClosed(AppDelegate* delegate, EditorWindow* window)
+void quitWhenClosed(AppDelegate* delegate, EditorWindow* window, bool bySystem)
 {
-    QObject::connect(window, &EditorWindow::closeSettled, delegate, [delegate](bool closed) {
-        if (closed) QTimer::singleShot(0, delegate, &AppDelegate::requestTerminate);
+    QObject::connect(window, &EditorWindow::closeSettled, delegate, [delegate, bySystem](bool closed) {
+        if (!closed) return;
+        QTimer::singleShot(0, delegate, bySystem ? &AppDelegate::requestTerminateBySystem : &AppDelegate::requestTerminate);
     }, Qt::SingleShotConnection);
 }
 
@@ -476,6 +477,10 @@ void AppDelegate::requestTerminate()
     checkingQuit_ = true;
     const auto reply = shouldTerminate();
     checkingQuit_ = false;
+    if (systemQuitPending_ && reply != TerminateReply::now) {
+        systemQuitPending_ = false;
+        QTimer::singleShot(0, this, &AppDelegate::requestTerminateBySystem);
+    }
     if (reply != TerminateReply::now) return;
     // Every editor has saved for this quit. Qt's quit closes the visible windows once more, and each editor
     // would save again (or, failing, stop the quit it agreed to): hidden, they are left alone.
@@ -486,6 +491,20 @@ void AppDelegate::requestTerminate()
         if (window) window->hide();
     }
     QCoreApplication::quit();
+}
+
+void AppDelegate::requestTerminateBySystem()
+{
+    if (checkingQuit_) {
+        // An earlier quit's question is open and nobody may be there to answer it: it is dismissed, and this
+        // quit follows once that check has returned.
+        systemQuitPending_ = true;
+        if (QWidget* question = QApplication::activeModalWidget()) question->close();
+        return;
+    }
+    systemQuit_ = true;
+    requestTerminate();
+    systemQuit_ = false;
 }
 
 AppDelegate::TerminateReply AppDelegate::shouldTerminate()
@@ -559,8 +578,8 @@ AppDelegate::TerminateReply AppDelegate::shouldTerminate()
     // that is still writing closes when it is done, and the quit is asked again then.
     for (const auto& [id, editor] : editors) {
         auto* window = qobject_cast<EditorWindow*>(editor.window.data());
-        if (!window || !window->prepareToClose()) {
-            if (window && window->closesWhenSaved()) quitWhenClosed(this, window);
+        if (!window || !(systemQuit_ ? window->prepareToQuitUnattended() : window->prepareToClose())) {
+            if (window && window->closesWhenSaved()) quitWhenClosed(this, window, systemQuit_);
             return TerminateReply::cancel;
         }
     }

@@ -83,6 +83,9 @@ public:
 
     // Quitting: every way to quit asks here; only an accepted quit ends the event loop.
     void requestTerminate();
+    // A quit the system asks for (SIGTERM at logout or shutdown): nobody is there to answer a question, so an
+    // edit that cannot be saved is kept in Recovery files instead of holding the quit.
+    void requestTerminateBySystem();
     TerminateReply shouldTerminate();
     void willTerminate();
 
@@ -102,6 +105,8 @@ private:
     std::unique_ptr<QMenu> statusMenu_;
     std::unique_ptr<QuickAccessController> quickAccess_;
     bool checkingQuit_ = false;
+    bool systemQuit_ = false;
+    bool systemQuitPending_ = false;
 };
 
 } // namespace vesk

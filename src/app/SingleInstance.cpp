@@ -1,9 +1,11 @@
 #include "app/SingleInstance.h"
 
 #include "platform/PeerUid.h"
+#include "platform/PlatformError.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QRegularExpression>
@@ -144,11 +146,31 @@ bool SingleInstance::listen()
         listenFailure_ = QStringLiteral("Vesk could not open its instance socket %1 (%2), so launching Vesk again starts "
                                         "a second Vesk. While two run, the first to save keeps saving into this library; "
                                         "the other then refuses to save and keeps its new captures in Recovery files.")
-                             .arg(socketPath_, server_->errorString());
+                             .arg(socketPath_, listenReason());
         return false;
     }
     connect(server_, &QLocalServer::newConnection, this, &SingleInstance::accept);
     return true;
+}
+
+QString SingleInstance::listenReason() const
+{
+    if (!QFileInfo(QFileInfo(socketPath_).absolutePath()).isDir()) return QStringLiteral("its folder does not exist");
+    switch (server_->serverError()) {
+    case QAbstractSocket::SocketAccessError:
+        return QStringLiteral("permission denied");
+    case QAbstractSocket::AddressInUseError:
+        return QStringLiteral("the name is taken");
+    case QAbstractSocket::HostNotFoundError:
+        return QStringLiteral("its path cannot hold a socket");
+    default:
+        break;
+    }
+    // Qt words any other failure as "QLocalServer::listen: Unknown error <errno>".
+    const QString text = server_->errorString();
+    bool isNumber = false;
+    const int code = text.mid(text.lastIndexOf(QLatin1Char(' ')) + 1).toInt(&isNumber);
+    return isNumber && code > 0 ? PlatformError::reason(code) : QStringLiteral("the system refused it");
 }
 
 void SingleInstance::accept()

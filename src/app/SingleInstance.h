@@ -56,6 +56,8 @@ Q_SIGNALS:
 
 private:
     void accept();
+    // Why listening failed, in Vesk's words rather than Qt's.
+    QString listenReason() const;
     void deliver(const QByteArray& request);
 
     QString socketPath_;

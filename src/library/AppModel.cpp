@@ -27,6 +27,8 @@
 #include <cmath>
 #include <limits>
 
+#include <unistd.h>
+
 namespace vesk {
 
 namespace {
@@ -151,6 +153,7 @@ AppModel::AppModel(const std::optional<QString>& directory, UserDefaults& defaul
     : defaults_(defaults)
     , library_(directory.value_or(defaultLibraryFolder()))
     , store_(library_)
+    , backlog_(library_)
 {
     storeThread_.setMaxThreadCount(1);
     readSettings();
@@ -158,6 +161,10 @@ AppModel::AppModel(const std::optional<QString>& directory, UserDefaults& defaul
     recognizeCapture = [](QImage image) { return ImageTools::recognize(std::move(image), ImageTools::RecognitionUrgency::whenIdle); };
     const QString welcome = status_;
     load();
+    // Those listed now were cut short; from the event loop, with the recogniser the owner may have set by then.
+    if (const QList<QUuid> pending = backlog_.ids(); !pending.isEmpty()) {
+        QTimer::singleShot(0, this, [this, pending] { resumeRecognition(pending); });
+    }
     // A settings file set aside is told unless the library has something to say as well.
     if (const auto notice = defaults_.notice()) status_ = status_ == welcome ? *notice : status_ + QLatin1Char(' ') + *notice;
 }
@@ -167,8 +174,10 @@ void AppModel::load()
     try {
         items_ = store_.load();
         if (const auto notice = store_.recoveryNotice()) status_ = *notice;
+        savesToLibrary_ = ::access(QFile::encodeName(library_).constData(), W_OK) == 0;
     } catch (const std::exception& error) {
         status_ = QStringLiteral("Could not load library: ") + describe(error);
+        savesToLibrary_ = false;
     }
     recoveryFolder_ = store_.recoveryFolder();
 }
@@ -294,10 +303,12 @@ std::optional<QString> AppModel::commit(const QList<CaptureItem>& items, const Q
         warning = store_.commit(items, changes, trash);
     } catch (...) {
         setRecoveryFolder(store_.recoveryFolder());
+        setSavesToLibrary(false);
         throw;
     }
     setItems(items);
     setRecoveryFolder(store_.recoveryFolder());
+    setSavesToLibrary(true);
     return warning;
 }
 
@@ -323,6 +334,14 @@ QString AppModel::keepRefusedCapture(const QList<LibraryStore::Change>& changes)
         setRecoveryFolder(store_.recoveryFolder());
         return QStringLiteral("The new capture was kept in Recovery files at %1.").arg(folder);
     } catch (const std::exception& failure) {
+        // The library's disk may be the full one: the temporary folder is often on another.
+        try {
+            const QString folder = LibraryStore::keepChangesIn(
+                QDir::tempPath(), QStringLiteral("Vesk capture ") + uuidText(QUuid::createUuid()), changes);
+            return QStringLiteral("The new capture could not be kept in Recovery files either, so it was kept at %1; "
+                                  "move it somewhere safe.").arg(folder);
+        } catch (const std::exception&) {
+        }
         return QStringLiteral("The new capture could not be kept in Recovery files either. %1").arg(describe(failure));
     }
 }
@@ -383,14 +402,35 @@ CaptureItem AppModel::add(const QImage& image, const QString& title, bool edit,
     }
     // The recognition starts from the event loop, after add has returned.
     recognitionBacklog_ += image.sizeInBytes();
+    if (recognizeCapture) backlog_.add(id);
     QTimer::singleShot(0, this, [this, id, image, sentence]() mutable { recognitionStep(id, std::move(image), sentence); });
     return item;
+}
+
+QCoro::Task<> AppModel::resumeRecognition(QList<QUuid> pending)
+{
+    QPointer<AppModel> self(this);
+    for (const QUuid& id : pending) {
+        if (!self) co_return;
+        const int index = indexOf(items_, id);
+        QImage image = index < 0 || items_.at(index).isVideo ? QImage()
+                                                             : QImage(Files::join(library_, items_.at(index).filename));
+        if (image.isNull()) {
+            backlog_.remove(id);
+            continue;
+        }
+        // One at a time: a start after many cut-short captures must not recognise them all at once.
+        recognitionBacklog_ += image.sizeInBytes();
+        auto step = recognitionStep(id, std::move(image), QString());
+        co_await step;
+    }
 }
 
 QCoro::Task<> AppModel::recognitionStep(QUuid id, QImage image, QString sentence)
 {
     const qint64 bytes = image.sizeInBytes();
     QPointer<AppModel> self(this);
+    const RecognitionBacklog backlog = backlog_;
     std::optional<QString> text;
     if (recognizeCapture) {
         try {
@@ -398,8 +438,11 @@ QCoro::Task<> AppModel::recognitionStep(QUuid id, QImage image, QString sentence
             auto recognizing = recognizeCapture(std::move(image));
             text = co_await recognizing;
         } catch (const std::exception&) {
+            // It would fail again at every start.
+            backlog.remove(id);
         }
     }
+    // Gone with its model, the capture stays listed and is recognised at the next start.
     if (!self) co_return;
     recognitionBacklog_ -= bytes;
     if (waitingForRecognition_ && recognitionBacklog_ <= recognitionBacklogLimit) {
@@ -409,11 +452,15 @@ QCoro::Task<> AppModel::recognitionStep(QUuid id, QImage image, QString sentence
     if (!text) co_return;
     settleBackgroundCommit();
     const int index = indexOf(items_, id);
-    if (index < 0) co_return;
+    if (index < 0) {
+        backlog.remove(id);
+        co_return;
+    }
     QList<CaptureItem> next = items_;
     next[index].recognizedText = *text;
     try {
         commit(next, {}, false);
+        backlog.remove(id);
     } catch (const std::exception& error) {
         if (status_ == sentence) {
             setStatus(QStringLiteral("Capture saved, but search text could not be saved: ") + describe(error));

@@ -7,6 +7,7 @@
 #include "library/InBackground.h"
 #include "library/LibraryStore.h"
 #include "library/QuickAccessCorner.h"
+#include "library/RecognitionBacklog.h"
 #include "library/RecordingElapsed.h"
 
 #include <QImage>
@@ -95,6 +96,7 @@ class AppModel : public QObject {
     Q_PROPERTY(vesk::ImageExportScale exportScale READ exportScale WRITE setExportScale NOTIFY exportScaleChanged)
     Q_PROPERTY(double jpegQuality READ jpegQuality WRITE setJpegQuality NOTIFY jpegQualityChanged)
     Q_PROPERTY(bool showCaptureMagnifier READ showCaptureMagnifier WRITE setShowCaptureMagnifier NOTIFY showCaptureMagnifierChanged)
+    Q_PROPERTY(bool savesToLibrary READ savesToLibrary WRITE setSavesToLibrary NOTIFY savesToLibraryChanged)
 
 public:
     // A model over the given library folder, or over "Vesk/Library" in the user's data folder. The settings
@@ -230,6 +232,7 @@ Q_SIGNALS:
     void exportScaleChanged();
     void jpegQualityChanged();
     void showCaptureMagnifierChanged();
+    void savesToLibraryChanged();
 
     // Published properties in declaration order, with their initial values before the settings are read.
     VESK_PUBLISHED(QList<CaptureItem>, items, setItems);
@@ -281,6 +284,9 @@ Q_SIGNALS:
     VESK_PUBLISHED(ImageExportScale, exportScale, setExportScale) = ImageExportScale::full;
     VESK_PUBLISHED(double, jpegQuality, setJpegQuality) = 0.9;
     VESK_PUBLISHED(bool, showCaptureMagnifier, setShowCaptureMagnifier) = true;
+    // Whether saves reach the library: false while it is not loaded or not writable, and after a save that
+    // failed until one succeeds. The library window claims "Saved on this computer" only while it holds.
+    VESK_PUBLISHED(bool, savesToLibrary, setSavesToLibrary) = true;
 
 private:
     void readSettings();
@@ -298,6 +304,8 @@ private:
     // The sentence to add to a refused save of a new capture, whose files are then kept in "Recovery".
     QString keepRefusedCapture(const QList<LibraryStore::Change>& changes);
     QCoro::Task<> recognitionStep(QUuid id, QImage image, QString sentence);
+    // Recognises again, one after the other, the captures whose recognition a quit or a crash cut short.
+    QCoro::Task<> resumeRecognition(QList<QUuid> pending);
     QCoro::Task<> runExport(QImage image, CaptureItem item);
     QCoro::Task<> importBackground(QString source);
     void addNextImageFile();
@@ -321,6 +329,7 @@ private:
     std::optional<QFuture<background::Ending<std::optional<QString>>>> backgroundCommit_;
     QList<CaptureItem> backgroundItems_;
     quint64 backgroundGeneration_ = 0;
+    RecognitionBacklog backlog_;
     // The export's own guard: isBusy is also cleared by failures elsewhere.
     bool exportRunning_ = false;
 };

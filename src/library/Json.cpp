@@ -1,5 +1,7 @@
 #include "library/Json.h"
 
+#include "platform/JsonLimits.h"
+
 #include <array>
 #include <cstring>
 
@@ -10,6 +12,12 @@ namespace {
 template<typename J>
 J parseAs(const QByteArray& bytes, const QString& what)
 {
+    if (const auto fault = JsonLimits::check(bytes)) {
+        if (fault->tooDeep) {
+            throw VeskError(QStringLiteral("%1 is nested more than %2 levels deep.").arg(what).arg(JsonLimits::maximumDepth));
+        }
+        throw VeskError(QStringLiteral("%1 is not valid JSON (syntax error at byte %2).").arg(what).arg(fault->byte));
+    }
     try {
         return J::parse(bytes.constBegin(), bytes.constEnd());
     } catch (const nlohmann::json::parse_error& error) {
@@ -179,6 +187,11 @@ void appendBase64(QByteArray& out, QByteArrayView bytes)
 void throwWrongType(const char* key, const char* expected)
 {
     throw VeskError(QStringLiteral("The value \"%1\" must be %2.").arg(QString::fromUtf8(key), QString::fromUtf8(expected)));
+}
+
+void throwNotHolder(const char* key)
+{
+    throw VeskError(QStringLiteral("The value holding \"%1\" must be an object.").arg(QString::fromUtf8(key)));
 }
 
 void throwMissing(const char* key)

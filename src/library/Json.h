@@ -21,7 +21,8 @@ namespace vesk::Json {
 using Sorted = nlohmann::json;
 using Ordered = nlohmann::ordered_json;
 
-// Parses bytes; a syntax error throws "<what> is not valid JSON (syntax error at byte N)."
+// Parses bytes; a syntax error throws "<what> is not valid JSON (syntax error at byte N).", and so does a
+// NUL byte with anything after it; nesting beyond JsonLimits::maximumDepth refuses the text too.
 Sorted parse(const QByteArray& bytes, const QString& what);
 Ordered parseOrdered(const QByteArray& bytes, const QString& what);
 
@@ -39,6 +40,8 @@ void appendNumber(QByteArray& out, double number);
 void appendBase64(QByteArray& out, QByteArrayView bytes);
 
 [[noreturn]] void throwWrongType(const char* key, const char* expected);
+// "The value holding "<key>" must be an object."
+[[noreturn]] void throwNotHolder(const char* key);
 // "The required value "<key>" is missing."
 [[noreturn]] void throwMissing(const char* key);
 
@@ -49,7 +52,7 @@ std::optional<QByteArray> decodeBase64(const QString& text);
 template<typename J>
 const J& member(const J& object, const char* key)
 {
-    if (!object.is_object()) throwWrongType(key, "an object holding it");
+    if (!object.is_object()) throwNotHolder(key);
     const auto found = object.find(key);
     if (found == object.end()) throwMissing(key);
     return *found;

@@ -8,6 +8,7 @@
 #include "platform/Trash.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QSet>
 
 #include <algorithm>
@@ -22,6 +23,9 @@ const QString recoveryName = QStringLiteral("Recovery");
 const QString journalName = QStringLiteral("journal.json");
 const QString originalsName = QStringLiteral("originals");
 const QString proposedName = QStringLiteral("proposed");
+// In "Recovery": what the next start tells the user about edits kept there while Vesk was quitting.
+const QString quitNoticeName = QStringLiteral(".quit-notice");
+constexpr qint64 quitNoticeLimit = 64 * 1024;
 const QString invalidRecord = QStringLiteral("The library recovery record is invalid. No capture files were changed.");
 
 QString canonical(const QString& name)
@@ -53,6 +57,13 @@ QSet<QString> ownedStems(const QList<CaptureItem>& items)
         stems.insert(item.idText());
     }
     return stems;
+}
+
+// Whether any file is in the folder or below it: empty folders keep nothing for the user.
+bool holdsFiles(const QString& folder)
+{
+    QDirIterator files(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    return files.hasNext();
 }
 
 } // namespace
@@ -231,7 +242,20 @@ QList<CaptureItem> LibraryStore::load()
     expectedIndex_ = bytes;
     expectedIndexText_.reset();
     loaded_ = true;
+    takeQuitNotice();
     return items;
+}
+
+void LibraryStore::takeQuitNotice()
+{
+    const QString notice = Files::join(path(recoveryName), quitNoticeName);
+    try {
+        if (!Files::regularFileExists(notice)) return;
+        const QString text = QString::fromUtf8(Files::readUpTo(notice, quitNoticeLimit));
+        Files::removeFile(notice);
+        recoveryNotice_ = recoveryNotice_ ? *recoveryNotice_ + QLatin1Char(' ') + text : text;
+    } catch (const std::exception&) {
+    }
 }
 
 std::optional<QString> LibraryStore::recoveryFolder() const
@@ -447,14 +471,52 @@ QString LibraryStore::keepRefusedChanges(const QList<Change>& changes) const
     if (Files::kind(recovery) != Files::Kind::Directory) {
         throw VeskError(QStringLiteral("The recovery location %1 is not a regular folder.").arg(recovery));
     }
-    const QString folder = Files::join(recovery, newUuidText());
-    Files::createPrivateDirectories(folder);
-    for (const Change& change : changes) {
-        if (change.kind != Change::Kind::data) continue;
-        if (!isValidFileName(change.name)) throw VeskError(QStringLiteral("This capture has an invalid library filename."));
-        Files::writeAtomically(Files::join(folder, change.name), change.bytes);
+    try {
+        return keepChangesIn(recovery, newUuidText(), changes);
+    } catch (const std::exception&) {
+        QDir().rmdir(recovery); // only when the failed attempt left it empty
+        throw;
     }
-    Files::syncDirectory(recovery);
+}
+
+QString LibraryStore::keepUnsavedEdit(const QList<Change>& changes) const
+{
+    const QString folder = keepRefusedChanges(changes);
+    const QString notice = Files::join(path(recoveryName), quitNoticeName);
+    QByteArray text;
+    if (Files::regularFileExists(notice)) text = Files::readUpTo(notice, quitNoticeLimit) + ' ';
+    text += QStringLiteral("Vesk was closed while an edit could not be saved; the edit was kept in Recovery files at %1.")
+                .arg(folder).toUtf8();
+    // The edit is kept already: a notice that cannot be written only goes unsaid.
+    try {
+        Files::writeAtomically(notice, text);
+    } catch (const std::exception&) {
+    }
+    return folder;
+}
+
+QString LibraryStore::keepChangesIn(const QString& parent, const QString& name, const QList<Change>& changes)
+{
+    for (const Change& change : changes) {
+        if (change.kind == Change::Kind::data && !isValidFileName(change.name)) {
+            throw VeskError(QStringLiteral("This capture has an invalid library filename."));
+        }
+    }
+    const QString folder = Files::join(parent, name);
+    Files::createPrivateDirectories(folder);
+    try {
+        for (const Change& change : changes) {
+            if (change.kind == Change::Kind::data) Files::writeAtomically(Files::join(folder, change.name), change.bytes);
+        }
+        Files::syncDirectory(parent);
+    } catch (const std::exception&) {
+        // The user is pointed at a folder only when it holds the whole capture.
+        try {
+            Files::removeRecursively(folder);
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
     return folder;
 }
 
@@ -501,6 +563,19 @@ void LibraryStore::failSave(const std::exception& failure) const
 {
     // Called from a handler: a bare throw passes the handled failure on unchanged.
     if (!Files::exists(pendingPath())) throw;
+    // Failed before a single file was staged or backed up (a full disk, for one): the empty folders are no
+    // recovery files, and they go.
+    if (!holdsFiles(pendingPath())) {
+        bool removed = true;
+        try {
+            Files::removeRecursively(pendingPath());
+        } catch (const std::exception&) {
+            removed = false;
+        }
+        if (removed) {
+            throw VeskError(QStringLiteral("Could not save this capture. Existing library files were preserved. %1").arg(describe(failure)));
+        }
+    }
     QString retained;
     try {
         retained = retainPending(newUuidText());

@@ -73,6 +73,12 @@ public:
     // Keeps the bytes of a refused save's data changes (a new capture that must not be lost) in a new folder
     // of "Recovery" and returns that folder; the library itself is left as it is.
     QString keepRefusedChanges(const QList<Change>& changes) const;
+    // Keeps an edit that could not be saved as Vesk quits like a refused save's changes, and notes it for the
+    // next load, whose recovery notice then names the folder; returns the folder.
+    QString keepUnsavedEdit(const QList<Change>& changes) const;
+    // Keeps the bytes of the data changes in a new private folder `name` of `parent` and returns that
+    // folder; a failure leaves no folder behind.
+    static QString keepChangesIn(const QString& parent, const QString& name, const QList<Change>& changes);
     // Whether a failed save left its staged file `name` behind, in ".pending-save" or in a folder of "Recovery".
     bool retainsStagedFile(const QString& name) const;
     // The sentence the last recovery wants the user to see.
@@ -131,6 +137,8 @@ private:
     void finish(const Journal& journal) const;
     // Sets a failed save aside in "Recovery"; only called while handling `failure`.
     [[noreturn]] void failSave(const std::exception& failure) const;
+    // Moves the notes of edits kept while quitting into the recovery notice.
+    void takeQuitNotice();
     void recover();
 
     QString directory_;

@@ -252,7 +252,7 @@ void PinController::synchronize()
     for (const PinnedCapture& pin : std::as_const(state.session.pins)) {
         PinPanel* panel = panels_.value(pin.id);
         if (!panel) panel = makePanel(pin.id);
-        panel->setWindowTitle(pin.title);
+        panel->setWindowTitle(PlainText::shown(pin.title));
         panel->apply(qtSpace(pin.frame), pin.locked);
         const bool visible = !state.session.hidden && !pin.hidden && showWindows_;
         if (visible && !panel->isVisible()) panel->show();

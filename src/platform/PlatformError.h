@@ -16,6 +16,8 @@ public:
     // "Could not <operation>: <strerror(errnum)>." with EIO standing in for an unknown code; a full disk
     // or quota is said as such.
     static PlatformError fromErrno(int errnum, const QString& operation);
+    // The cause alone, as fromErrno words it ("the disk is full").
+    static QString reason(int errnum);
 
     std::error_code code() const { return code_; }
 

@@ -1,5 +1,6 @@
 #include "platform/UserDefaults.h"
 
+#include "platform/JsonLimits.h"
 #include "platform/PlatformError.h"
 
 #include <QDateTime>
@@ -72,8 +73,9 @@ bool textIsTrue(const QString& text)
 
 } // namespace
 
-UserDefaults::UserDefaults(QString path)
+UserDefaults::UserDefaults(QString path, qint64 limit)
     : path_(std::move(path))
+    , limit_(limit)
 {
     values_ = readFile().value_or(nlohmann::json::object());
 }
@@ -98,12 +100,12 @@ std::optional<nlohmann::json> UserDefaults::readFile()
     if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) return nlohmann::json::object();
     QFile file;
     struct stat status {};
-    const bool usable = fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= byteLimit
+    const bool usable = fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= limit_
                         && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
     if (fd >= 0 && !file.isOpen()) ::close(fd);
     if (usable) {
-        const QByteArray bytes = file.read(byteLimit + 1);
-        if (file.error() == QFileDevice::NoError && bytes.size() <= byteLimit) {
+        const QByteArray bytes = file.read(limit_ + 1);
+        if (file.error() == QFileDevice::NoError && bytes.size() <= limit_ && !JsonLimits::check(bytes)) {
             auto parsed = nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
             if (parsed.is_object()) return parsed;
         }
@@ -239,7 +241,12 @@ void UserDefaults::write(const Batch& batch)
         throw PlatformError(QStringLiteral("Could not write the settings file %1: %2.").arg(path_, file.errorString()));
     }
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    const std::string text = merged.dump(2);
+    // Compact: indentation grows with the depth of every value and would multiply the size of a deep file.
+    const std::string text = merged.dump() + '\n';
+    if (qint64(text.size()) > limit_) {
+        throw PlatformError(QStringLiteral("Could not write the settings file %1: the settings would be larger than %2 KB, "
+                                           "which Vesk could not read again.").arg(path_).arg(limit_ / 1024));
+    }
     file.write(text.data(), qint64(text.size()));
     if (!file.commit()) {
         throw PlatformError(QStringLiteral("Could not write the settings file %1: %2.").arg(path_, file.errorString()));

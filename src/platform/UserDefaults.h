@@ -12,14 +12,14 @@ namespace vesk {
 // The user's settings: one JSON object of typed values in "$XDG_CONFIG_HOME/Vesk/defaults.json", so a
 // Boolean stays a Boolean and a number a number. Bytes are stored as {"$data": "<base64>"}.
 // Reads come from the object loaded at construction; each write replaces the file atomically.
-// A file that is not a readable JSON object (or not a regular file) is never read blocking and never
-// overwritten: it is renamed aside in its folder first, and the defaults are used.
+// A file that is not a readable JSON object (or not a regular file, or nested too deep) is never read
+// blocking and never overwritten: it is renamed aside in its folder first, and the defaults are used.
 class UserDefaults {
 public:
-    // Files above this size are not read.
+    // Files above this size are not read, and none is written.
     static constexpr qint64 byteLimit = 16 * 1024 * 1024;
 
-    explicit UserDefaults(QString path);
+    explicit UserDefaults(QString path, qint64 limit = byteLimit);
 
     // The process-wide defaults over the standard file.
     static UserDefaults& standard();
@@ -56,7 +56,8 @@ public:
     };
 
     // Merges the batch into the file as it is on disk now and writes it atomically (folder 0700,
-    // file 0600). Throws PlatformError when the file cannot be written; the stored values then stay.
+    // file 0600). Throws PlatformError when the file cannot be written, or would be larger than the limit;
+    // the stored values then stay.
     void write(const Batch& batch);
 
 private:
@@ -65,6 +66,7 @@ private:
     void setAside();
 
     QString path_;
+    qint64 limit_;
     nlohmann::json values_;
     std::optional<QString> notice_;
 };

@@ -5,6 +5,7 @@
 #include "platform/ImageInput.h"
 #include "platform/Platform.h"
 #include "quickaccess/QuickAccessMedia.h"
+#include "ui/PlainText.h"
 #include "ui/RecordingDurationLabel.h"
 #include "ui/VeskButtonStyle.h"
 
@@ -61,7 +62,7 @@ void QuickAccessPreview::open(const QUrl& url, const QString& title, bool isVide
         picture_.reset();
         pictureLabel_->clear();
         const QString path = url.toLocalFile();
-        setWindowTitle(title);
+        setWindowTitle(PlainText::shown(title));
         caption_->setText(QStringLiteral("Loading…"));
         openButton_->setVisible(isVideo);
         loading_ = std::make_shared<std::atomic<bool>>(false);

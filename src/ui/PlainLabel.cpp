@@ -45,7 +45,7 @@ void PlainLabel::setMaximumLineCount(int lines)
 QStringList PlainLabel::lines(int width, bool* cut) const
 {
     // Line breaks of outside text would make lines that the label has no room for.
-    QString text = text_;
+    QString text = PlainText::shown(text_);
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     if (cut) *cut = false;
     if (maximumLines_ == 1) {

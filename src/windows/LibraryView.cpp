@@ -133,6 +133,7 @@ LibraryView::LibraryView(AppModel& model, ShortcutLabels& shortcuts, QWidget* pa
     listingRefresh_->watch(&model_, &AppModel::searchChanged);
     connect(&model_, &AppModel::statusChanged, this, &LibraryView::refreshFooter);
     connect(&model_, &AppModel::recoveryFolderChanged, this, &LibraryView::refreshFooter);
+    connect(&model_, &AppModel::savesToLibraryChanged, this, &LibraryView::refreshFooter);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) checkScreenAccess();
     });
@@ -197,6 +198,7 @@ void LibraryView::refreshFooter()
         Symbols::pixmap(QStringLiteral("internaldrive"), 16, Theme::accent(Theme::schemeOf(this)), devicePixelRatioF()));
     status_->setText(model_.status());
     recovery_->setVisible(model_.recoveryFolder().has_value());
+    saved_->setVisible(model_.savesToLibrary());
 }
 
 void LibraryView::checkScreenAccess()

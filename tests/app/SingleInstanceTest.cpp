@@ -133,7 +133,8 @@ TEST(SingleInstance, ASocketThatCannotBeMadeIsSaid)
     const auto socket = folder.filePath(QStringLiteral("missing folder/vesk.socket"));
     SingleInstance running(socket);
     EXPECT_FALSE(running.listen());
-    EXPECT_TRUE(running.listenFailure().startsWith(QStringLiteral("Vesk could not open its instance socket %1 (").arg(socket)))
+    EXPECT_TRUE(running.listenFailure().startsWith(QStringLiteral("Vesk could not open its instance socket %1 (its folder "
+                                                                  "does not exist), ").arg(socket)))
         << running.listenFailure().toStdString();
     EXPECT_TRUE(running.listenFailure().endsWith(
         QStringLiteral("so launching Vesk again starts a second Vesk. While two run, the first to save keeps saving into "

@@ -51,6 +51,12 @@ public:
     {
         return xdotool({QStringLiteral("key"), QStringLiteral("--window"), *window_, keys});
     }
+    // Asks Vesk to end as a logout does; true when it ended cleanly.
+    bool terminate()
+    {
+        vesk_.terminate();
+        return vesk_.waitForFinished(20000) && vesk_.exitStatus() == QProcess::NormalExit && vesk_.exitCode() == 0;
+    }
     bool quit()
     {
         key(QStringLiteral("ctrl+q"));
@@ -127,6 +133,26 @@ TEST(EditorWindowE2E, QuitWithNothingChangedWritesNothing)
     ASSERT_TRUE(editor.quit()) << "Ctrl+Q did not quit";
     EXPECT_EQ(editor.revision(), 0);
     EXPECT_FALSE(QFile::exists(editor.projectPath()));
+}
+
+// SIGTERM while the open edit cannot be saved (the library was changed by another program): no dialog holds
+// Vesk, and the edit is kept in Recovery files for the next start to name.
+TEST(EditorWindowE2E, SigtermKeepsAnEditThatCannotBeSavedAndQuits)
+{
+    SmokeEditor editor;
+    ASSERT_TRUE(editor.ready());
+    const QString index = editor.library().filePath(QStringLiteral("library.json"));
+    QFile file(index);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("\n");
+    file.close();
+    ASSERT_TRUE(editor.terminate()) << "SIGTERM did not end Vesk";
+    EXPECT_EQ(editor.revision(), 0);
+    const QDir recovery(editor.library().filePath(QStringLiteral("Recovery")));
+    const QStringList folders = recovery.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(folders.size(), 1);
+    EXPECT_EQ(QDir(recovery.filePath(folders.first())).entryList({QStringLiteral("*.png"), QStringLiteral("*.vesk")}, QDir::Files).size(), 2);
+    EXPECT_TRUE(recovery.exists(QStringLiteral(".quit-notice")));
 }
 
 TEST(EditorWindowE2E, CtrlSSavesAnEditAndQuitWaitsToSaveTheNextOne)

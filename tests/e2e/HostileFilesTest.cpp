@@ -4,6 +4,7 @@
 #include "library/Files.h"
 #include "library/UuidText.h"
 #include "support/MediaFixture.h"
+#include "support/SmallDisk.h"
 #include "support/WaitUntil.h"
 #include "support/XvfbSession.h"
 
@@ -48,6 +49,25 @@ bool isPipe(const QString& path)
 }
 
 // SIGTERM ends Vesk promptly and cleanly whatever its readers were given.
+// A 48 × 32 magenta picture in the folder.
+QString magentaPicture(const QTemporaryDir& folder)
+{
+    const QString picture = folder.filePath(QStringLiteral("handed off.png"));
+    QImage image(48, 32, QImage::Format_ARGB32);
+    image.fill(Qt::magenta);
+    EXPECT_TRUE(image.save(picture));
+    return picture;
+}
+
+// Hands a file to the running Vesk as a second launch does.
+void handOff(const XvfbSession& x, const QString& file)
+{
+    QProcess second;
+    ASSERT_TRUE(x.startVesk(second, {file}));
+    ASSERT_TRUE(second.waitForFinished(15000));
+    EXPECT_EQ(second.exitCode(), 0);
+}
+
 void quitsOnSigterm(QProcess& vesk)
 {
     vesk.terminate();
@@ -110,14 +130,8 @@ TEST(HostileFiles, ACaptureRefusedByAChangedLibraryIsKeptInRecovery)
     Files::writeAtomically(indexPath, "[]");
 
     QTemporaryDir folder;
-    const QString picture = folder.filePath(QStringLiteral("handed off.png"));
-    QImage image(48, 32, QImage::Format_ARGB32);
-    image.fill(Qt::magenta);
-    ASSERT_TRUE(image.save(picture));
-    QProcess second;
-    ASSERT_TRUE(x.startVesk(second, {picture}));
-    ASSERT_TRUE(second.waitForFinished(15000));
-    EXPECT_EQ(second.exitCode(), 0);
+    const QString picture = magentaPicture(folder);
+    handOff(x, picture);
 
     QString kept;
     EXPECT_TRUE(test::waitUntil([&] {
@@ -127,8 +141,43 @@ TEST(HostileFiles, ACaptureRefusedByAChangedLibraryIsKeptInRecovery)
         return !kept.isEmpty();
     })) << "the refused capture was not kept";
     const QImage restored(kept);
-    EXPECT_EQ(restored.size(), image.size());
+    EXPECT_EQ(restored.size(), QSize(48, 32));
     EXPECT_EQ(restored.pixelColor(10, 10), QColor(Qt::magenta));
     EXPECT_EQ(Files::readAll(indexPath), QByteArray("[]"));
+    quitsOnSigterm(vesk);
+}
+
+// The library's disk full: the capture is kept where there is room, and the library is left without a folder
+// that holds nothing.
+TEST(HostileFiles, OnAFullLibraryDiskACaptureIsKeptElsewhereAndNoEmptyFolderIsLeft)
+{
+    XvfbSession x;
+    ASSERT_TRUE(x.isRunning());
+    const test::SmallDisk disk(x.libraryFolder(), "64k");
+    if (!disk.mounted()) GTEST_SKIP() << disk.reason().toStdString();
+    QProcess vesk;
+    ASSERT_TRUE(x.startVesk(vesk));
+    ASSERT_TRUE(x.waitForWindow(QStringLiteral("^Vesk$")).has_value());
+    disk.fill();
+
+    QTemporaryDir folder;
+    const QString picture = magentaPicture(folder);
+    const QDir temporary(x.environment().value(QStringLiteral("TMPDIR")));
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        handOff(x, picture);
+        QStringList kept;
+        EXPECT_TRUE(test::waitUntil([&] {
+            kept.clear();
+            QDirIterator walk(temporary.path(), {QStringLiteral("*.png")}, QDir::Files, QDirIterator::Subdirectories);
+            while (walk.hasNext()) kept.append(walk.next());
+            return kept.size() == attempt;
+        })) << "the capture was not kept";
+        for (const QString& copy : kept) {
+            EXPECT_TRUE(QFileInfo(copy).absolutePath().startsWith(temporary.filePath(QStringLiteral("Vesk capture ")))) << copy.toStdString();
+            EXPECT_EQ(QImage(copy).pixelColor(10, 10), QColor(Qt::magenta));
+        }
+        EXPECT_EQ(QDir(x.libraryFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("filler")});
+    }
     quitsOnSigterm(vesk);
 }

@@ -31,7 +31,11 @@ QCoro::Task<QString> noText(QImage)
     co_return QString();
 }
 
-const QString saveFailure = QStringLiteral("Could not save. Keep this editor open and retry, or export a copy. ");
+// No advice of its own beside the reason's, which may be to reopen Vesk.
+QString saveFailure(const QString& reason)
+{
+    return QStringLiteral("Could not save. ") + reason;
+}
 
 // A library holding one screenshot, and an editor document open on it.
 class DocumentSaving : public ::testing::Test {
@@ -128,7 +132,7 @@ TEST_F(DocumentSaving, RefusesWhileCroppingOrBusyAndWhenTheCaptureIsGone)
     doc->add(mark(EditTool::rectangle, {10, 10}, {60, 40}, 4));
     model->remove(model->items().front());
     EXPECT_FALSE(awaitTask(doc->save(model.get())));
-    EXPECT_EQ(doc->info(), saveFailure + QStringLiteral("This capture is no longer in the library. Export your edit to keep a copy."));
+    EXPECT_EQ(doc->info(), saveFailure(QStringLiteral("This capture is no longer in the library. Export your edit to keep a copy.")));
 }
 
 TEST_F(DocumentSaving, WritesTheContentAsItWasWhenTheSaveStartedWhileTheDocumentGoesOn)
@@ -163,7 +167,7 @@ TEST_F(DocumentSaving, AMarkThatCannotBeWrittenFailsTheSaveAndWritesNothing)
     auto doc = open();
     doc->add(mark(EditTool::line, {0, 0}, {std::numeric_limits<double>::quiet_NaN(), 5}));
     EXPECT_FALSE(awaitTask(doc->save(model.get())));
-    EXPECT_TRUE(doc->info().startsWith(saveFailure));
+    EXPECT_TRUE(doc->info().startsWith(QStringLiteral("Could not save. ")));
     EXPECT_FALSE(Files::exists(projectPath()));
     EXPECT_FALSE(model->items().front().imageRevision);
 }
@@ -211,7 +215,7 @@ TEST_F(DocumentSaving, ABackgroundThatDoesNotDecodeRefusesSaveAndExportWithItsSe
     ASSERT_FALSE(doc->refusedProject());
     doc->add(mark(EditTool::rectangle, {10, 10}, {60, 40}, 4));
     EXPECT_FALSE(awaitTask(doc->save(model.get())));
-    EXPECT_EQ(doc->info(), saveFailure + renderFailure);
+    EXPECT_EQ(doc->info(), saveFailure(renderFailure));
     EXPECT_EQ(Files::readAll(inLibrary(item.filename)), stored);
 
     doc->exportImage();

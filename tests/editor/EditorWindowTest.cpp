@@ -198,6 +198,33 @@ TEST_F(EditorWindowClosing, AFailedSaveAsksAndEachButtonDoesItsPart)
     }
 }
 
+// A quit nobody can answer (SIGTERM at logout): no question, the quit goes on, the edit is kept in Recovery
+// files, and the next start says where, once.
+TEST_F(EditorWindowClosing, AnUnattendedQuitKeepsAnUnsavableEditInRecoveryAndTheNextStartSaysSo)
+{
+    window->show();
+    doc->selectTool(EditTool::crop);
+    const QString filename = model->items().front().filename;
+    const QString idText = model->items().front().idText();
+    EXPECT_TRUE(window->prepareToQuitUnattended());
+    EXPECT_TRUE(alerts->shown.isEmpty());
+    EXPECT_EQ(revision(), 0);
+
+    const QDir recovery(QDir(model->library()).filePath(QStringLiteral("Recovery")));
+    const QStringList folders = recovery.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(folders.size(), 1);
+    const QString folder = recovery.filePath(folders.first());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), (QStringList{filename, idText + QStringLiteral(".vesk")}));
+    EXPECT_EQ(QImage(QDir(folder).filePath(filename)).size(), QSize(400, 300));
+
+    const QString library = model->library();
+    window.reset();
+    model.reset();
+    EXPECT_EQ(AppModel(library, *defaults).status(),
+              QStringLiteral("Vesk was closed while an edit could not be saved; the edit was kept in Recovery files at %1.").arg(folder));
+    EXPECT_EQ(AppModel(library, *defaults).status(), QStringLiteral("Everything stays on your computer."));
+}
+
 TEST_F(EditorWindowClosing, AMinimisedWindowWhoseSaveFailsComesBackToAsk)
 {
     doc->selectTool(EditTool::crop);

@@ -9,6 +9,7 @@
 #include "support/AwaitTask.h"
 #include "support/ErrorSentence.h"
 #include "support/FakeFilePanels.h"
+#include "support/SmallDisk.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -21,10 +22,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <sys/mount.h>
 
 using namespace vesk;
 using namespace vesk::testing;
@@ -228,15 +226,9 @@ TEST_F(ImageExportPanel, CancelWritesNothingAndAWriteReplacesTheWholeFile)
 // system's terms and the file that was there stays whole.
 TEST_F(ImageExportPanel, AFullDiskIsSaidAndTheEarlierFileKept)
 {
-    const QString disk = folder.filePath(QStringLiteral("small disk"));
-    ASSERT_TRUE(QDir().mkpath(disk));
-    if (::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=64k") != 0) {
-        GTEST_SKIP() << "no small file system can be mounted here: " << std::strerror(errno);
-    }
-    struct Unmount {
-        QByteArray at;
-        ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
-    } const unmount{QFile::encodeName(disk)};
+    const test::SmallDisk small(folder.filePath(QStringLiteral("small disk")), "64k");
+    if (!small.mounted()) GTEST_SKIP() << small.reason().toStdString();
+    const QString disk = small.path();
 
     const QString target = Files::join(disk, QStringLiteral("out.png"));
     Files::writeAtomically(target, "the earlier export");

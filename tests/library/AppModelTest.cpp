@@ -16,6 +16,7 @@
 #include "support/FakeTrash.h"
 #include "support/HeldThreadPool.h"
 #include "support/PngHeader.h"
+#include "support/SmallDisk.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -160,15 +161,38 @@ TEST_F(AppModelOperations, StartsOnAnEmptyLibraryAndReportsAnUnreadableOne)
 {
     EXPECT_TRUE(model->items().isEmpty());
     EXPECT_EQ(model->status(), QStringLiteral("Everything stays on your computer."));
+    EXPECT_TRUE(model->savesToLibrary());
     model.reset();
 
     Files::writeAtomically(inLibrary(QStringLiteral("library.json")), "not json");
     model = makeModel();
     EXPECT_TRUE(model->items().isEmpty());
     EXPECT_TRUE(model->status().startsWith(QStringLiteral("Could not load library: "))) << model->status().toStdString();
+    EXPECT_FALSE(model->savesToLibrary());
     // The store refuses commits until the next start; add reports its sentence.
     EXPECT_THROW(addPlain(), std::exception);
     EXPECT_TRUE(model->items().isEmpty());
+}
+
+// "Saved on this computer" is claimed only while saves reach the library.
+TEST_F(AppModelOperations, SavesToLibraryFollowsTheLastSave)
+{
+    addPlain();
+    EXPECT_TRUE(model->savesToLibrary());
+    refuseCommits();
+    EXPECT_THROW(addPlain(), std::exception);
+    EXPECT_FALSE(model->savesToLibrary());
+    model->store().checkpoint = nullptr;
+    addPlain();
+    EXPECT_TRUE(model->savesToLibrary());
+
+    // A library folder Vesk may not write to.
+    model.reset();
+    const QString readOnly = root.filePath(QStringLiteral("read-only"));
+    ASSERT_TRUE(QDir().mkpath(readOnly));
+    ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0500), 0);
+    if (::access(QFile::encodeName(readOnly).constData(), W_OK) == 0) GTEST_SKIP() << "root writes anywhere";
+    EXPECT_FALSE(AppModel(readOnly, *defaults).savesToLibrary());
 }
 
 TEST_F(AppModelOperations, AddWithoutBackdropStoresTheImageAsGiven)
@@ -272,8 +296,8 @@ TEST_F(AppModelOperations, ACaptureThatCannotBeSavedIsKeptInRecovery)
              Files::writeAtomically(inLibrary(index), Files::readAll(inLibrary(index)) + "\n");
          },
          QStringLiteral("The library changed outside Vesk. Reopen Vesk before saving so existing captures are not overwritten. "
-                        "The new capture could not be kept in Recovery files either. Could not create the folder %1: Not a "
-                        "directory.").arg(recovery), false},
+                        "The new capture could not be kept in Recovery files either, so it was kept at %1/Vesk capture ")
+             .arg(QDir::tempPath()), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -301,7 +325,14 @@ TEST_F(AppModelOperations, ACaptureThatCannotBeSavedIsKeptInRecovery)
         QDirIterator walk(recovery, {QStringLiteral("*.png")}, QDir::Files, QDirIterator::Subdirectories);
         while (walk.hasNext()) pictures.append(walk.next());
         ASSERT_EQ(pictures.size(), c.sentence.contains(QStringLiteral("could not be kept")) ? 0 : 1);
-        if (pictures.isEmpty()) continue;
+        if (pictures.isEmpty()) {
+            // Kept in the temporary folder instead, whole, and named.
+            const QString folder = sentence.mid(sentence.indexOf(QStringLiteral(" kept at ")) + 9).chopped(25);
+            EXPECT_TRUE(sentence.endsWith(QStringLiteral("; move it somewhere safe."))) << sentence.toStdString();
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2) << folder.toStdString();
+            QDir(folder).removeRecursively();
+            continue;
+        }
         EXPECT_EQ(QImage(pictures.first()).size(), QSize(60, 50));
         // The library's Recovery files button appears (".pending-save" while a journal waits there).
         EXPECT_TRUE(model->recoveryFolder().has_value());
@@ -316,6 +347,56 @@ TEST_F(AppModelOperations, ACaptureThatCannotBeSavedIsKeptInRecovery)
         EXPECT_EQ(sentence.mid(at + kept.size()), folder + QLatin1Char('.'));
         const QString stem = QFileInfo(pictures.first()).completeBaseName();
         EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), (QStringList{stem + QStringLiteral(".png"), stem + QStringLiteral(".vesk")}));
+    }
+}
+
+// The library's disk full, or nearly: no empty folder is left or named, and the capture is kept where there
+// is room.
+TEST_F(AppModelOperations, ACaptureOnAFullDiskLeavesNoEmptyFoldersAndIsKeptElsewhere)
+{
+    model.reset();
+    const test::SmallDisk disk(library(), "256k");
+    if (!disk.mounted()) GTEST_SKIP() << disk.reason().toStdString();
+    model = makeModel();
+    // Noise, so its PNG is larger than the room left.
+    QImage noise(300, 200, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y) {
+        for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, (x * 2654435761u) ^ (y * 40503u) ^ (x * y * 9973u));
+    }
+    const struct {
+        const char* what;
+        qint64 spare;
+        QString start;
+    } cases[] = {
+        {"no room at all", 0, QStringLiteral("Could not write %1: the disk is full.").arg(inLibrary(QStringLiteral("library.json")))},
+        {"room for the index, not the picture", 64 * 1024,
+         QStringLiteral("Could not save this capture. Existing library files were preserved. Could not ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(inLibrary(QStringLiteral("filler")));
+        disk.fill(c.spare);
+        QString sentence;
+        try {
+            model->add(noise, QStringLiteral("Noise"), false, std::nullopt);
+            ADD_FAILURE() << "the add went through";
+        } catch (const VeskError& error) {
+            sentence = error.sentence();
+        }
+        EXPECT_TRUE(sentence.startsWith(c.start)) << sentence.toStdString();
+        EXPECT_TRUE(sentence.contains(QStringLiteral(": the disk is full. The new capture could not be kept in Recovery files "
+                                                     "either, so it was kept at %1/Vesk capture ").arg(QDir::tempPath())))
+            << sentence.toStdString();
+        EXPECT_FALSE(sentence.contains(QStringLiteral("Recovery files:"))) << sentence.toStdString();
+        const QString folder = sentence.mid(sentence.indexOf(QStringLiteral(" kept at ")) + 9).chopped(25);
+        const QStringList kept = QDir(folder).entryList(QDir::Files);
+        ASSERT_EQ(kept.size(), 1) << folder.toStdString();
+        EXPECT_EQ(QImage(QDir(folder).filePath(kept.first())), noise);
+        QDir(folder).removeRecursively();
+        EXPECT_EQ(QDir(library()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("filler")});
+        EXPECT_EQ(model->recoveryFolder(), std::nullopt);
+        EXPECT_TRUE(model->items().isEmpty());
     }
 }
 
@@ -336,6 +417,42 @@ TEST_F(AppModelOperations, RecognitionStoresTheTextOnTheCurrentRecord)
     ASSERT_TRUE(eventually([&] { return model->items().first().recognizedText == QStringLiteral("menu"); }));
     EXPECT_EQ(model->items().first().imageRevision, 1);
     EXPECT_EQ(model->items().first().width, 20);
+}
+
+// Vesk ended (killed, or quit) while a capture's text was being read: the next start reads it, and a capture
+// whose recognition found nothing is not read again at every start.
+TEST_F(AppModelOperations, RecognitionCutShortIsDoneAtTheNextStartAndOnlyThen)
+{
+    const auto found = addPlain(QStringLiteral("Found nothing"));
+    settle();
+    Q_EMIT gate.released(QString());
+    ASSERT_TRUE(eventually([&] { return !inLibraryExists(QStringLiteral(".recognition-pending")); }));
+    const auto cut = addPlain(QStringLiteral("Cut short"));
+    settle();
+    model.reset();
+
+    int recognised = 0;
+    const auto start = [&] {
+        model = makeModel();
+        model->recognizeCapture = [&recognised, gate = &gate](QImage image) {
+            ++recognised;
+            EXPECT_EQ(image.size(), QSize(40, 30));
+            return waitForRelease(gate);
+        };
+        settle();
+    };
+    start();
+    EXPECT_EQ(recognised, 1);
+    Q_EMIT gate.released(QStringLiteral("Invoice 42"));
+    ASSERT_TRUE(eventually([&] { return model->items().first().recognizedText == QStringLiteral("Invoice 42"); }));
+    EXPECT_EQ(model->items().first().id, cut.id);
+    EXPECT_EQ(storedIndex().first().recognizedText, QStringLiteral("Invoice 42"));
+    EXPECT_EQ(storedIndex().last().id, found.id);
+    EXPECT_EQ(storedIndex().last().recognizedText, QString());
+
+    model.reset();
+    start();
+    EXPECT_EQ(recognised, 1) << "every capture was recognised to its end";
 }
 
 TEST_F(AppModelOperations, RecognitionHoldsTheOnlyReferenceToTheCaptureAndRunsWhenTheMachineIsIdle)

@@ -65,6 +65,40 @@ TEST(Json, SyntaxErrorsAreOneSentence)
     }
 }
 
+TEST(Json, TheWholeTextMustBeJsonAndNotTooDeep)
+{
+    const auto sentence = [](const QByteArray& text) {
+        try {
+            Json::parse(text, QStringLiteral("The saved styles file"));
+        } catch (const VeskError& error) {
+            return error.sentence();
+        }
+        return QString();
+    };
+    // The parser alone stops at a NUL byte and takes what came before it as the whole text.
+    EXPECT_EQ(sentence(QByteArray("{\"version\":1}\0garbage", 22)),
+              QStringLiteral("The saved styles file is not valid JSON (syntax error at byte 14)."));
+    EXPECT_EQ(sentence(QByteArray("[1]\0", 4)), QStringLiteral("The saved styles file is not valid JSON (syntax error at byte 4)."));
+
+    const auto nested = [](int depth) { return QByteArray(depth, '[') + QByteArray(depth, ']'); };
+    EXPECT_EQ(sentence(nested(512)), QString());
+    EXPECT_EQ(sentence("{\"deep\":" + nested(300000) + "}"),
+              QStringLiteral("The saved styles file is nested more than 512 levels deep."));
+    // Brackets inside texts are not nesting, and an escaped quote does not end a text.
+    EXPECT_EQ(sentence("[\"" + QByteArray(1000, '[') + "\\\"{\"]"), QString());
+    EXPECT_THROW(Json::parseOrdered("{\"a\":" + nested(513) + "}", QStringLiteral("The editor project")), VeskError);
+}
+
+TEST(Json, AMemberOfSomethingElseThanAnObjectIsOneSentence)
+{
+    try {
+        Json::uuidAt(Json::parse("[]", QStringLiteral("The test")), "id");
+        FAIL();
+    } catch (const VeskError& error) {
+        EXPECT_EQ(error.sentence(), QStringLiteral("The value holding \"id\" must be an object."));
+    }
+}
+
 TEST(Json, Base64IsStrict)
 {
     EXPECT_EQ(Json::base64Text("hi!"), QStringLiteral("aGkh"));

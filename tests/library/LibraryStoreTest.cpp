@@ -343,9 +343,17 @@ TEST_F(LibraryStoreFixture, CommitFailingDuringStagingIsRetained)
                                     text(Files::join(recovery(), kept.last())) + ". " + description;
     };
 
-    std::string failure = failureOf([&] { store.commit(next, {Change::copy(QStringLiteral("c1.mp4"), root.filePath(QStringLiteral("gone.mp4")))}, false); });
+    // Staging that failed before any file was staged or backed up keeps nothing, and leaves no empty folders.
+    const QList<Change> missing = {Change::copy(QStringLiteral("c1.mp4"), root.filePath(QStringLiteral("gone.mp4")))};
+    std::string failure = failureOf([&] { store.commit(next, missing, false); });
+    EXPECT_EQ(failure, "Could not save this capture. Existing library files were preserved. The source recording could not be "
+                       "found. Nothing was added to the library.");
+    EXPECT_EQ(snapshot(), before);
+
+    const QList<Change> stagedThenMissing = {Change::data(QStringLiteral("a.png"), "A1"), missing.front()};
+    failure = failureOf([&] { store.commit(next, stagedThenMissing, false); });
     EXPECT_EQ(failure, retainedFailure("The source recording could not be found. Nothing was added to the library."));
-    EXPECT_TRUE(present(QStringLiteral("Recovery/") + entries(QStringLiteral("Recovery"))[0] + QStringLiteral("/originals")));
+    EXPECT_EQ(read(QStringLiteral("Recovery/") + entries(QStringLiteral("Recovery"))[0] + QStringLiteral("/originals/a.png")), "A0");
     Files::removeRecursively(recovery());
     EXPECT_EQ(snapshot(), before);
 
@@ -358,18 +366,17 @@ TEST_F(LibraryStoreFixture, CommitFailingDuringStagingIsRetained)
 
     // When even retaining fails, the transaction stays where it is and the sentence says so.
     write(QStringLiteral("Recovery"), "not a folder");
-    const QList<Change> missing = {Change::copy(QStringLiteral("c1.mp4"), root.filePath(QStringLiteral("gone.mp4")))};
-    EXPECT_EQ(failureOf([&] { store.commit(next, missing, false); }),
+    EXPECT_EQ(failureOf([&] { store.commit(next, stagedThenMissing, false); }),
               "Could not save this capture. Keep Vesk open and free disk space, then retry. Recovery files remain at " + text(pending()) +
                   ". Could not create the folder " + text(recovery()) + ": Not a directory.");
     // Recovery at the next commit tries the same and fails the same way.
-    EXPECT_EQ(failureOf([&] { store.commit(next, missing, false); }), "Could not create the folder " + text(recovery()) + ": Not a directory.");
+    EXPECT_EQ(failureOf([&] { store.commit(next, stagedThenMissing, false); }), "Could not create the folder " + text(recovery()) + ": Not a directory.");
     EXPECT_TRUE(present(QStringLiteral(".pending-save")));
     Files::removeRecursively(recovery());
     Files::removeRecursively(pending());
     makeFolder(QStringLiteral("Elsewhere"));
     ASSERT_EQ(::symlink("Elsewhere", QFile::encodeName(recovery()).constData()), 0);
-    EXPECT_EQ(failureOf([&] { store.commit(next, missing, false); }),
+    EXPECT_EQ(failureOf([&] { store.commit(next, stagedThenMissing, false); }),
               "The recovery location is not a regular folder. Original files are retained at " + text(pending()) + ".");
 }
 

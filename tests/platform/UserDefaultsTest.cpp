@@ -1,8 +1,11 @@
 // Settings files that are not what Vesk wrote: none may block, be read whole when huge, or be lost.
 #include "platform/UserDefaults.h"
 
+#include "platform/PlatformError.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -46,6 +49,11 @@ TEST_F(UserDefaultsFiles, UnusableFilesAreSetAsideWholeAndNeverOverwritten)
         {"an array", [&] { put("[1, 2]"); }, "[1, 2]"},
         {"a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0); }, {}},
         {"a folder", [&] { ASSERT_TRUE(QDir().mkdir(path())); }, {}},
+        // Every copy or write of a value this deep would overflow the stack.
+        {"nested 300,000 deep", [&] { put("{\"deep\": " + QByteArray(300000, '[') + QByteArray(300000, ']') + "}"); },
+         "{\"deep\": " + QByteArray(300000, '[') + QByteArray(300000, ']') + "}"},
+        {"garbage after a NUL byte", [&] { put(QByteArray("{\"autoCopy\": false}\0garbage", 27)); },
+         QByteArray("{\"autoCopy\": false}\0garbage", 27)},
         {"larger than the limit", [&] {
              put(R"({"autoCopy": false})");
              ASSERT_EQ(::truncate(QFile::encodeName(path()).constData(), 200 * 1024 * 1024), 0); // sparse
@@ -88,5 +96,50 @@ TEST_F(UserDefaultsFiles, AMissingFileIsNoNoticeAndAReadableOneIsKept)
     EXPECT_FALSE(defaults.boolean(QStringLiteral("autoCopy")));
     EXPECT_EQ(defaults.integer(QStringLiteral("captureDelay")), 12);
     EXPECT_EQ(defaults.integer(QStringLiteral("windowPadding")), std::numeric_limits<qint64>::max());
+    EXPECT_TRUE(keptAside().isEmpty());
+}
+
+TEST_F(UserDefaultsFiles, AWriteNeverMultipliesTheFileNorMakesOneTooLargeToRead)
+{
+    // A small limit stands for the real one: the rules are the same, the files a thousand times smaller.
+    constexpr qint64 limit = 16 * 1024;
+    const auto size = [&] { return QFileInfo(path()).size(); };
+    const auto write = [&] {
+        UserDefaults defaults(path(), limit);
+        EXPECT_EQ(defaults.notice(), std::nullopt);
+        UserDefaults::Batch batch;
+        batch.setBool(QStringLiteral("autoCopy"), false);
+        defaults.write(batch);
+    };
+    // Deep, within the nesting limit: written indented, each level would add its own margin to every line
+    // below it.
+    put("{\"deep\": " + QByteArray(500, '[') + QByteArray(500, ']') + "}");
+    const qint64 deep = size();
+    write();
+    EXPECT_LT(size(), deep + 64);
+    EXPECT_FALSE(UserDefaults(path(), limit).boolean(QStringLiteral("autoCopy")));
+
+    // A flat file near the limit stays readable after any number of writes.
+    QByteArray flat = "{\"list\":[";
+    while (flat.size() < limit - 1024) flat += "1,";
+    flat += "1]}";
+    put(flat);
+    for (int start = 0; start < 3; ++start) write();
+    EXPECT_LT(size(), qint64(flat.size()) + 64);
+    EXPECT_TRUE(UserDefaults(path(), limit).object(QStringLiteral("list")).has_value());
+    EXPECT_TRUE(keptAside().isEmpty());
+
+    // A file whose rewrite would pass the read limit (1e9 is written out in full) is left as it is.
+    QByteArray grows = "{\"list\":[";
+    while (grows.size() < limit - 1024) grows += "1e9,";
+    grows += "1]}";
+    put(grows);
+    UserDefaults defaults(path(), limit);
+    UserDefaults::Batch batch;
+    batch.setBool(QStringLiteral("autoCopy"), true);
+    EXPECT_THROW(defaults.write(batch), PlatformError);
+    QFile file(path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), grows);
     EXPECT_TRUE(keptAside().isEmpty());
 }

@@ -3,6 +3,7 @@
 #include "ui/EditorSection.h"
 #include "ui/NumberField.h"
 #include "ui/PlainLabel.h"
+#include "ui/PlainText.h"
 #include "ui/Popover.h"
 #include "ui/RefreshCoalescer.h"
 #include "ui/SegmentedPicker.h"
@@ -248,6 +249,23 @@ TEST(PlainLabelTest, MarkupShowsLiterallyAndElidesWithTheWholeTextAsTooltip)
     tooltip.setHtml(label.toolTip());
     EXPECT_EQ(tooltip.toPlainText(), markup) << "the tooltip shows the text, not its markup";
     EXPECT_EQ(label.property("text").toString(), markup);
+}
+
+// A title carrying a right-to-left override would draw the rest of itself, and whatever a sentence puts
+// after it, reversed ("evil\u202Egnp.exe" reads as "evilexe.png").
+TEST(PlainLabelTest, OutsideTextCannotReorderWhatFollowsIt)
+{
+    const QString title = QStringLiteral("Exported evil\u202Egnp.exe\u202C and \u2067ltr\u2069 \u202A\u202B\u202D\u2066\u2068.");
+    PlainLabel label(title);
+    label.resize(label.sizeHint());
+    EXPECT_EQ(label.shownText(), QStringLiteral("Exported evilgnp.exe and ltr ."));
+    // Marks that only set a neutral's side stay, and so does right-to-left text itself.
+    EXPECT_EQ(PlainText::shown(QStringLiteral("\u05E9\u05DC\u05D5\u05DD\u200F.png")), QStringLiteral("\u05E9\u05DC\u05D5\u05DD\u200F.png"));
+    label.resize(label.sizeHint().width() / 3, label.height());
+    QTextDocument tooltip;
+    tooltip.setHtml(label.toolTip());
+    EXPECT_FALSE(tooltip.toPlainText().contains(QChar(0x202E)));
+    EXPECT_EQ(PlainText::label(QStringLiteral("a\u202E&b")), QStringLiteral("a&&b"));
 }
 
 TEST(SegmentedPickerTest, AClickAsksAndTheBoundValueAnswers)

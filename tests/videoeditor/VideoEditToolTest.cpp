@@ -4,6 +4,7 @@
 #include "support/BuiltProgram.h"
 #include "support/MediaFixture.h"
 #include "support/PointerTrackFixture.h"
+#include "support/SmallDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -189,4 +190,32 @@ TEST(VideoEditTool, ExportsAndCancelsWithoutTouchingTheRecording)
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
               (QStringList{QStringLiteral("clip.gif"), QStringLiteral("clip.mp4"), QStringLiteral("clip.veskvideo"),
                            QStringLiteral("project.mp4")}));
+}
+
+// Onto a full disk the export names the file the user chose and the cause, the run fails, and nothing of the
+// export is left on the disk.
+TEST(VideoEditTool, AnExportOntoAFullDiskSaysWhyAndFailsTheRun)
+{
+    QTemporaryDir folder;
+    const test::SmallDisk small(folder.filePath(QStringLiteral("small disk")), "64k");
+    if (!small.mounted()) GTEST_SKIP() << small.reason().toStdString();
+    small.fill();
+    test::MediaFixture fixture;
+    fixture.frames = 30;
+    const QString video = fixture.write(folder.filePath(QStringLiteral("clip.mp4")));
+    const struct {
+        QString target;
+        QStringList operation;
+    } exports[] = {
+        {QDir(small.path()).filePath(QStringLiteral("clip.gif")), {QStringLiteral("480"), QStringLiteral("10")}},
+        {QDir(small.path()).filePath(QStringLiteral("clip.mp4")), {}},
+    };
+    for (const auto& e : exports) {
+        SCOPED_TRACE(e.target.toStdString());
+        const QString op = e.target.endsWith(QLatin1String(".gif")) ? QStringLiteral("export-gif") : QStringLiteral("export-mp4");
+        const QString output = videoEdit(QStringList{QStringLiteral("run"), video, op, e.target} + e.operation, 1);
+        EXPECT_TRUE(output.contains(QStringLiteral("message=Could not write %1: the disk is full.\n").arg(e.target)))
+            << output.toStdString();
+        EXPECT_EQ(QDir(small.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("filler")});
+    }
 }

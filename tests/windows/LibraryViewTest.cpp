@@ -140,6 +140,15 @@ TEST_F(LibraryViewTest, TheFooterShowsTheStatusAsWrittenAndTheRecoveryButtonOnly
     model->setRecoveryFolder(std::nullopt);
     EXPECT_FALSE(view->recoveryButton()->isVisible());
 
+    // "Saved on this computer" stands beside a sentence only while saves reach the library.
+    const auto* saved = view->findChild<QWidget*>(QStringLiteral("savedLocally"));
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->isVisible());
+    model->setSavesToLibrary(false);
+    EXPECT_FALSE(saved->isVisible());
+    model->setSavesToLibrary(true);
+    EXPECT_TRUE(saved->isVisible());
+
     // A long sentence wraps onto two lines and no more; the whole of it is the tooltip.
     const QString sentence = QStringLiteral("Could not save. ") + QString(60, QLatin1Char('x')).repeated(8);
     model->setStatus(sentence);

@@ -7,6 +7,7 @@
 #include "library/AppModel.h"
 #include "platform/Alerts.h"
 #include "platform/Platform.h"
+#include "ui/PlainText.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -40,7 +41,7 @@ EditorWindow::EditorWindow(std::shared_ptr<EditorDocument> document, AppModel* m
 EditorWindow::EditorWindow(const QString& title, AppModel* model)
     : model_(model)
 {
-    setWindowTitle(title);
+    setWindowTitle(PlainText::shown(title));
     setCentralWidget(new QWidget(this));
     qApp->installEventFilter(this);
     centre(QSize(1180, 800));
@@ -201,6 +202,17 @@ QCoro::Task<> EditorWindow::save()
 
 bool EditorWindow::discardAfterFailedSave()
 {
+    if (unattended_) {
+        // The system is ending Vesk and nobody may be there to answer: the edit goes to Recovery, told at the
+        // next start, and the quit goes on.
+        try {
+            document_->keepInRecovery(model_);
+        } catch (const std::exception&) {
+            // The system ends Vesk either way: holding the quit would only lose the rest of the shutdown.
+        }
+        document_->cancelPixelOperation();
+        return true;
+    }
     if (!isVisible()) {
         // No alert for a window nobody sees: the library's status line says why it stays.
         (model_ ? *model_ : AppModel::shared()).setStatus(document_->info());
@@ -217,6 +229,12 @@ bool EditorWindow::discardAfterFailedSave()
     if (answer != 2) return false;
     document_->cancelPixelOperation();
     return true;
+}
+
+bool EditorWindow::prepareToQuitUnattended()
+{
+    unattended_ = true;
+    return prepareToClose();
 }
 
 } // namespace vesk

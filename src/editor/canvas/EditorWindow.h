@@ -53,6 +53,9 @@ public:
     // close, closing the window once the save has written. When the save cannot start or fails in a visible
     // window, the user chooses to keep editing, export a copy, or discard the edit.
     bool prepareToClose() override;
+    // The same for a quit nobody can answer: an edit that cannot be saved is kept in Recovery files, with
+    // a notice for the next start, and the quit goes on.
+    bool prepareToQuitUnattended();
 
     // The window's key table; true when the key was consumed.
     bool performKeyEquivalent(const QKeyEvent& event);
@@ -81,6 +84,8 @@ private:
     EditorView* view_ = nullptr;
     bool closeWhenSaved_ = false;
     bool discarded_ = false;
+    // Closing for a quit the system asked for: a save that fails keeps the edit in Recovery instead of asking.
+    bool unattended_ = false;
     // The last key event the table saw, and whether it was consumed.
     struct SeenKey {
         const QEvent* event;

@@ -36,6 +36,7 @@ namespace vesk {
 
 class AppModel;
 class SmartHighlightModel;
+struct EditorProject;
 
 // The model of one screenshot open in the editor: the base image, the marks over it in image pixels, the
 // selection, the settings for new marks, the framing, the crop and smart-selection state, the status line,
@@ -283,6 +284,10 @@ public:
     // The base with every mark at full size, framed: what `render` makes at scale 1 without an extra mark,
     // for any thread. None when no bitmap can be made.
     static std::optional<QImage> framedPicture(const Content& content);
+    // Keeps the framed picture and the editable project in a folder of the library's Recovery files, with a
+    // notice for the next start, and returns the folder: for a quit that cannot wait for a save that fails.
+    // Throws when they cannot be kept.
+    QString keepInRecovery(AppModel* model);
     // Hands the framed picture to the export dialog; `export` itself is a reserved word.
     void exportImage();
 
@@ -388,6 +393,8 @@ private:
         bool operator==(const ContentKey&) const = default;
         static ContentKey of(const Content& content);
     };
+    // The editable project of the content.
+    static EditorProject project(const Content& content);
 
     struct AnnotationGesture {
         QList<Snapshot> undo;

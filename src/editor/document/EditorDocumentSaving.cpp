@@ -70,17 +70,7 @@ QCoro::Task<bool> EditorDocument::save(AppModel* model)
             if (!framed) throw VeskError(renderFailure);
             return std::pair{framed->size(), ImageTools::png(*framed)};
         };
-        auto keeping = [content = content()] {
-            EditorProject project;
-            project.basePNG = ImageTools::png(content.base);
-            if (content.framing.customImage) project.backgroundPNG = ImageTools::png(*content.framing.customImage);
-            project.annotations = content.annotations;
-            project.background = content.framing.background;
-            project.padding = content.framing.padding;
-            project.radius = content.framing.radius;
-            project.shadow = content.framing.shadow;
-            return project.encode();
-        };
+        auto keeping = [content = content()] { return project(content).encode(); };
         QCoro::Task<std::pair<QSize, QByteArray>> rendering = inBackground(std::move(framing), &fileThreads());
         QCoro::Task<QByteArray> encoding = inBackground(std::move(keeping), &fileThreads());
         std::pair<QSize, QByteArray> picture = co_await std::move(rendering);
@@ -109,10 +99,34 @@ QCoro::Task<bool> EditorDocument::save(AppModel* model)
         co_return true;
     } catch (const std::exception& error) {
         if (!self) co_return false;
-        setInfo(QStringLiteral("Could not save. Keep this editor open and retry, or export a copy. ") + describe(error));
+        // The reason carries its own advice ("Reopen Vesk before saving", "free disk space"); the editor's
+        // choices (keep editing, export a copy) are beside it.
+        setInfo(QStringLiteral("Could not save. ") + describe(error));
         setSaving(false);
         co_return false;
     }
+}
+
+EditorProject EditorDocument::project(const Content& content)
+{
+    EditorProject project;
+    project.basePNG = ImageTools::png(content.base);
+    if (content.framing.customImage) project.backgroundPNG = ImageTools::png(*content.framing.customImage);
+    project.annotations = content.annotations;
+    project.background = content.framing.background;
+    project.padding = content.framing.padding;
+    project.radius = content.framing.radius;
+    project.shadow = content.framing.shadow;
+    return project;
+}
+
+QString EditorDocument::keepInRecovery(AppModel* model)
+{
+    AppModel& library = model ? *model : AppModel::shared();
+    const std::optional<QImage> framed = render(std::nullopt, 1, std::nullopt);
+    if (!framed) throw VeskError(renderFailure);
+    return library.store().keepUnsavedEdit({LibraryStore::Change::data(m_item.filename, ImageTools::png(*framed)),
+                                            LibraryStore::Change::data(m_item.idText() + QStringLiteral(".vesk"), project(content()).encode())});
 }
 
 void EditorDocument::exportImage()

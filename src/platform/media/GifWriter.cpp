@@ -14,6 +14,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <array>
+#include <cerrno>
 #include <deque>
 #include <exception>
 #include <optional>
@@ -191,8 +192,16 @@ struct GifWriter::State {
 
     void write(const QByteArray& bytes)
     {
-        if (out->write(bytes) != bytes.size()) {
-            throw PlatformError(QStringLiteral("Could not write the GIF %1: %2.").arg(target, out->errorString()));
+        if (out == &buffer) {
+            buffer.write(bytes);
+            return;
+        }
+        // Straight to the descriptor: a failure keeps the system's reason (a full disk, for one).
+        for (qsizetype done = 0; done < bytes.size();) {
+            const ssize_t written = ::write(file.handle(), bytes.constData() + done, size_t(bytes.size() - done));
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) throw PlatformError::fromErrno(written < 0 ? errno : EIO, QStringLiteral("write the GIF %1").arg(target));
+            done += written;
         }
     }
 
@@ -389,9 +398,7 @@ void GifWriter::finish()
         s.finished = true;
         return;
     }
-    if (!s.file.flush() || ::fsync(s.file.handle()) != 0) {
-        throw PlatformError(QStringLiteral("Could not write the GIF %1: %2.").arg(s.target, s.file.errorString()));
-    }
+    if (::fsync(s.file.handle()) != 0) throw PlatformError::fromErrno(errno, QStringLiteral("write the GIF %1").arg(s.target));
     s.file.close();
     s.output->commit();
     s.finished = true;

@@ -71,6 +71,13 @@ bool madeFor(const RecordingEdits& plan, const std::optional<RecordingEdits>& ed
            && plan.segments.front().end == plan.sourceDuration();
 }
 
+// A write the system refused (a full disk, a quota, a lost drive): its cause is worth telling the user.
+bool writeFailure(const PlatformError& failure)
+{
+    const int code = failure.code().value();
+    return failure.code().category() == std::generic_category() && code > 0 && code < 4096;
+}
+
 // Removes the temporary file on every way out; after a successful rename there is nothing left to remove.
 struct TemporaryFile {
     QString path;
@@ -119,7 +126,8 @@ void writeGif(const media::Composition& composition, const QString& path, double
     std::optional<media::GifWriter> writer;
     try {
         writer.emplace(path, gifSize);
-    } catch (const PlatformError&) {
+    } catch (const PlatformError& failure) {
+        if (writeFailure(failure)) throw;
         throw VeskError(QStringLiteral("Could not create GIF."));
     }
     const double fps = double(options.fps);
@@ -137,7 +145,8 @@ void writeGif(const media::Composition& composition, const QString& path, double
     if (checkCancelled) checkCancelled();
     try {
         writer->finish();
-    } catch (const PlatformError&) {
+    } catch (const PlatformError& failure) {
+        if (writeFailure(failure)) throw;
         throw VeskError(QStringLiteral("GIF export failed."));
     }
 }
@@ -204,10 +213,16 @@ void RecordingExport::exportRange(const QString& source, const QString& target, 
         temporaryPrefix() + uuidText(QUuid::createUuid()) + QLatin1Char('.') + extension)};
     if (progress) progress(0);
     cancelPoint();
-    if (format.gif) {
-        writeGif(composition, temporary.path, range.start, range.end, *format.gif, drawing, progress, checkCancelled);
-    } else {
-        writeMovie(composition, temporary.path, range.start, range.end, drawing, progress, checkCancelled);
+    try {
+        if (format.gif) {
+            writeGif(composition, temporary.path, range.start, range.end, *format.gif, drawing, progress, checkCancelled);
+        } else {
+            writeMovie(composition, temporary.path, range.start, range.end, drawing, progress, checkCancelled);
+        }
+    } catch (const PlatformError& failure) {
+        // The file being written has a hidden name of its own; the user knows the one they chose.
+        if (!writeFailure(failure)) throw;
+        throw VeskError(QStringLiteral("Could not write %1: %2.").arg(target, PlatformError::reason(failure.code().value())));
     }
     cancelPoint();
     // One rename either way: it replaces an existing target, or creates a new one.

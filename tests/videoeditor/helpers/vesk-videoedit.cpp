@@ -256,8 +256,14 @@ int runOperations(const QString& path, const QStringList& operations)
     }
     // An export starts encoding when the next operation begins, so cancel-export always stops it first.
     std::optional<test::HeldThreadPool> held;
-    // An export the editor refused (a GIF size or rate outside its menus, for one) fails the run.
+    // An export the editor refused (a GIF size or rate outside its menus, for one), or one that failed while
+    // it wrote (a full disk), fails the run.
     bool exportRefused = false;
+    QObject::connect(&model, &VideoEditorModel::exportingChanged, [&] {
+        if (model.exporting() || !model.hasError()) return;
+        QTextStream(stderr) << "export failed: " << model.message() << "\n";
+        exportRefused = true;
+    });
     for (qsizetype i = 0; i < operations.size(); ++i) {
         const QString op = operations[i];
         // Like a user's, every operation comes once the preview shows the previous one.
