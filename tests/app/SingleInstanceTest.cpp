@@ -78,7 +78,9 @@ TEST(SingleInstance, NamesThatLookLikeOptionsOrUrlsAreFilesWhenTheyExistAndRefus
         QList<QByteArray> opened;
         for (const QUrl& url : SingleInstance::urlsIn(launch.request)) opened.append(localPathOf(url).mid(root.size()));
         EXPECT_EQ(opened, example.paths) << example.arguments.join(' ').constData();
-        if (example.paths.isEmpty()) EXPECT_EQ(launch.request, QByteArray("reopen"));
+        if (example.paths.isEmpty()) {
+            EXPECT_EQ(launch.request, QByteArray("reopen"));
+        }
     }
     const auto refused = SingleInstance::requestFor({"--missing.png", "https://example.invalid/b.png"}, root).refusals;
     EXPECT_EQ(refused, (QStringList{QStringLiteral("Vesk has no option \"--missing.png\" and there is no file of that name."),

@@ -245,7 +245,9 @@ TEST(Shell, CommandLineNamesAreFilesWhenTheyExistAndTheRestIsRefusedOutLoud)
         EXPECT_EQ(handing->exitCode(), example.exitCode) << example.arguments.join(QLatin1Char(' ')).toStdString();
         const QString said = QString::fromUtf8(handing->readAllStandardError());
         for (const QString& sentence : example.said) EXPECT_TRUE(said.contains(sentence)) << said.toStdString();
-        if (example.said.isEmpty()) EXPECT_TRUE(said.isEmpty()) << said.toStdString();
+        if (example.said.isEmpty()) {
+            EXPECT_TRUE(said.isEmpty()) << said.toStdString();
+        }
     }
     EXPECT_TRUE(vesk::test::waitUntil([&] {
         QStringList titles;

@@ -27,7 +27,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(x.isRunning()) << "Xvfb did not start";
-        if (managed()) ASSERT_TRUE(x.startWindowManager()) << "openbox did not start";
+        if (managed()) {
+            ASSERT_TRUE(x.startWindowManager()) << "openbox did not start";
+        }
     }
 
     void TearDown() override

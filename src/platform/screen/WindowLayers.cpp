@@ -100,7 +100,7 @@ void WindowLayers::restack()
     if (floatingAbove && dialogsAbove) return;
 
     // Each kept window in turn goes right above the one placed before it, keeping their order within a layer.
-    xcb_window_t anchor = ordinaryTop >= 0 ? children[ordinaryTop] : XCB_WINDOW_NONE;
+    xcb_window_t anchor = ordinaryTop >= 0 ? children[ordinaryTop] : xcb_window_t(XCB_WINDOW_NONE);
     std::vector<int> order = floating;
     order.insert(order.end(), dialogs.begin(), dialogs.end());
     for (const int index : order) {
