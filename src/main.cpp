@@ -3,6 +3,7 @@
 #include "app/FeatureHooks.h"
 #include "app/SingleInstance.h"
 #include "library/AppModel.h"
+#include "library/ImageTools.h"
 #include "platform/ImageInput.h"
 #include "platform/Platform.h"
 #include "platform/ProcessMemory.h"
@@ -74,5 +75,7 @@ int main(int argc, char* argv[])
         if (!listening) vesk::AppModel::shared().setStatus(instance.listenFailure());
         delegate.open(vesk::SingleInstance::urlsIn(launch.request));
     });
-    return app.exec();
+    const int code = app.exec();
+    vesk::ImageTools::endWithoutWaitingForIdleRecognition(code);
+    return code;
 }

@@ -15,11 +15,18 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <optional>
 #include <variant>
+
+#include <unistd.h>
 
 namespace vesk {
 
 namespace {
+
+// The application's exit code once it has asked not to wait for an idle recognition.
+std::optional<int> exitWithoutIdleRecognition;
 
 // The recognitions the user waits for, at most two at once so that bursts of captures leave cores for the
 // interface, and those nobody waits for, one at a time on a thread that runs only when the machine is
@@ -32,10 +39,13 @@ std::array<QThreadPool, 2>& recognitionPools()
         (*created)[1].setMaxThreadCount(1);
         // A recognition paints text while it runs: the application must not take its fonts away under it.
         qAddPostRoutine([] {
-            for (QThreadPool& pool : recognitionPools()) {
-                pool.clear();
-                pool.waitForDone();
+            for (QThreadPool& pool : recognitionPools()) pool.clear();
+            QThreadPool& idle = recognitionPools()[1];
+            if (exitWithoutIdleRecognition && idle.activeThreadCount() > 0) {
+                std::fflush(nullptr);
+                ::_exit(*exitWithoutIdleRecognition);
             }
+            for (QThreadPool& pool : recognitionPools()) pool.waitForDone();
         });
         return created;
     }();
@@ -112,6 +122,11 @@ QCoro::Task<QString> ImageTools::recognize(QImage image, RecognitionUrgency urge
         &recognitionPools()[idle ? 1 : 0]);
     const RecognizedContent content = co_await std::move(recognizing);
     co_return joinRecognized(content);
+}
+
+void ImageTools::endWithoutWaitingForIdleRecognition(int exitCode)
+{
+    exitWithoutIdleRecognition = exitCode;
 }
 
 QImage ImageTools::combine(const QList<QImage>& images, bool vertical, qint64 overlap)

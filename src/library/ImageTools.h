@@ -41,6 +41,11 @@ enum class RecognitionUrgency { awaited, whenIdle };
 // Runs off the calling thread on a small recognition pool and finishes even when the awaiting task goes
 // away. Throws the recognizer's own error.
 QCoro::Task<QString> recognize(QImage image, RecognitionUrgency urgency = RecognitionUrgency::awaited);
+// For the application's end, with its exit code: a recognition nobody waits for only gets time nothing else
+// wants and cannot be raised again, so on a busy machine it would hold the quit for minutes. One still
+// running when the application object goes is left unfinished (its capture is recognised at the next start)
+// and the process ends with this code right there, before the fonts it paints with are taken away.
+void endWithoutWaitingForIdleRecognition(int exitCode);
 
 // The images one after another on white, top to bottom (vertical, aligned left) or left to right (aligned
 // top), each later image drawn over the last `overlap` pixels of the one before. One image gives a copy

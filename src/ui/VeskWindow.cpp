@@ -52,7 +52,8 @@ void VeskWindow::scrollWhenLargerThan(const QSize& room)
 {
     QWidget* content = centralWidget();
     if (!content || content->objectName() == QLatin1String("fittedContent")) return;
-    const QSize needed = minimumSizeHint().expandedTo(minimumSize());
+    // The window's own hint lags behind content put in after it was shown.
+    const QSize needed = minimumSizeHint().expandedTo(content->minimumSizeHint()).expandedTo(minimumSize());
     if (needed.width() <= room.width() && needed.height() <= room.height()) return;
     // Content that needs more than the screen has scrolls inside a window that fits.
     auto* scroller = new QScrollArea;

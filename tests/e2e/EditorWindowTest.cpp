@@ -141,6 +141,13 @@ TEST(EditorWindowE2E, SigtermKeepsAnEditThatCannotBeSavedAndQuits)
 {
     SmokeEditor editor;
     ASSERT_TRUE(editor.ready());
+    // An edit, drawn over the canvas before the quit comes: more canvas pixels covered than the pointer can hide.
+    QImage pixel(1, 1, QImage::Format_ARGB32);
+    pixel.fill(QColor::fromRgbF(0.48f, 0.94f, 0.74f));
+    const QColor mint = pixel.pixelColor(0, 0);
+    const int canvas = editor.x().pixelsOf(mint).value_or(0);
+    editor.drag(QPoint(300, 450), QPoint(500, 550));
+    ASSERT_TRUE(waitUntil([&] { return editor.x().pixelsOf(mint).value_or(0) < canvas - 200; }, 60000)) << "the mark was not drawn";
     const QString index = editor.library().filePath(QStringLiteral("library.json"));
     QFile file(index);
     ASSERT_TRUE(file.open(QIODevice::Append));

@@ -166,8 +166,7 @@ TEST_F(EditorWindowClosing, ASaveThatFailsWhileWritingAsksAndDiscardCloses)
     ASSERT_TRUE(test::eventually([&] { return !window->isVisible(); }));
     ASSERT_EQ(alerts->shown.size(), 1);
     EXPECT_EQ(alerts->shown.front().informativeText,
-              QStringLiteral("Could not save. Keep this editor open and retry, or export a copy. This capture is no longer in the "
-                             "library. Export your edit to keep a copy."));
+              QStringLiteral("Could not save. This capture is no longer in the library. Export your edit to keep a copy."));
 }
 
 TEST_F(EditorWindowClosing, AFailedSaveAsksAndEachButtonDoesItsPart)

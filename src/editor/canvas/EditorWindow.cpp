@@ -54,6 +54,8 @@ void EditorWindow::open(std::shared_ptr<EditorDocument> document)
     view_ = new EditorView(document_, model_ ? model_->library() : AppModel::defaultLibraryFolder());
     addToolBar(Qt::TopToolBarArea, chrome_->toolbar());
     setCentralWidget(view_);
+    // The window was placed before its content came: the content scrolls where the screen has no room for it.
+    centre(size());
     canvasView()->widget()->setFocus();
 }
 
