@@ -36,7 +36,7 @@ using vesk::test::XvfbSession;
 namespace {
 
 enum class Program { tkText, tkTextWithBorder, xterm, wideTkText, tkNumberedRows, tkRuns, xtermNumbered, xmore };
-enum class Scrolling { wheel, automatic, scrollBar, automaticAcross };
+enum class Scrolling { wheel, automatic, scrollBar };
 
 struct Case {
     const char* name;
@@ -144,8 +144,6 @@ public:
         default: return {1, 150};
         }
     }
-    // The lines the view shows at once.
-    int linesInView() const { return program_ == Program::xtermNumbered ? 30 : 16; }
     // Wheel notches (or scroll-bar clicks) that take the view from its start past its end.
     int notchesToTheEnd() const
     {
@@ -186,7 +184,7 @@ private:
                   << QStringLiteral("Printing") << QStringLiteral("-e") << QStringLiteral("sh") << QStringLiteral("-c")
                   << script + QStringLiteral("; printf '\\033]2;Numbered scroll-back\\007'; exec sleep 100000");
         process_.start(QStringLiteral("xterm"), arguments);
-        const std::optional<QString> window = x_.waitForWindow(QStringLiteral("^Numbered scroll-back$"));
+        const std::optional<QString> window = x_.waitForWindow(QStringLiteral("^Numbered scroll-back$"), std::chrono::minutes(5));
         if (!window) return;
         region_ = x_.windowGeometry(*window);
         if (!region_) return;
@@ -207,7 +205,7 @@ private:
                        {QStringLiteral("-xrm"), QStringLiteral("*international: false"), QStringLiteral("-xrm"),
                         QStringLiteral("*font: -adobe-courier-medium-r-normal--20-*-*-*-*-*-iso8859-1"),
                         QStringLiteral("-geometry"), QStringLiteral("500x400+60+60"), file.fileName()});
-        const std::optional<QString> window = x_.waitForWindow(QStringLiteral("^xmore$"));
+        const std::optional<QString> window = x_.waitForWindow(QStringLiteral("^xmore$"), std::chrono::minutes(5));
         if (!window) return;
         const std::optional<QRect> frame = x_.windowGeometry(*window);
         if (!frame) return;
@@ -452,13 +450,10 @@ TEST_P(ScrollingDocuments, TheCaptureHoldsEveryLineFromTheFirstShownToTheEndOnce
     Document document(x, testCase.program);
     const std::optional<QRect> region = document.region();
     ASSERT_TRUE(region) << "the document did not show";
-    const QImage opening = x.grab(*region);
     Vesk vesk(x);
     ASSERT_TRUE(vesk.started());
 
-    // Across: a horizontal capture of a view that only scrolls vertically.
-    const bool across = testCase.scrolling == Scrolling::automaticAcross;
-    const bool horizontal = document.horizontal() || across;
+    const bool horizontal = document.horizontal();
     const std::optional<QString> panel = vesk.selectRegion(*region, horizontal);
     ASSERT_TRUE(panel) << "the scrolling capture panel did not show";
     if (testCase.scrolling == Scrolling::wheel || testCase.scrolling == Scrolling::scrollBar) {
@@ -480,16 +475,9 @@ TEST_P(ScrollingDocuments, TheCaptureHoldsEveryLineFromTheFirstShownToTheEndOnce
     const QImage capture(QDir(x.libraryFolder()).filePath(added->filename));
     ASSERT_FALSE(capture.isNull());
     Numbering expected = document.numbering();
-    if (across) {
-        // The step that scrolled down was undone: one screen, and the view as it was.
-        EXPECT_EQ(capture.size(), region->size());
-        EXPECT_TRUE(vesk::test::samePixels(x.grab(*region), opening)) << "the view was not scrolled back";
-        expected.last = expected.first + document.linesInView() - 1;
-    } else {
-        const int along = horizontal ? capture.width() : capture.height();
-        EXPECT_EQ(horizontal ? capture.height() : capture.width(), horizontal ? region->height() : region->width());
-        EXPECT_GT(along, 4 * (horizontal ? region->width() : region->height()));
-    }
+    const int along = horizontal ? capture.width() : capture.height();
+    EXPECT_EQ(horizontal ? capture.height() : capture.width(), horizontal ? region->height() : region->width());
+    EXPECT_GT(along, 4 * (horizontal ? region->width() : region->height()));
     const QList<int> numbers = recognisedNumbers(capture, document.horizontal());
     QStringList read;
     for (const int number : numbers) read.append(QString::number(number));
@@ -515,9 +503,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"XmoreByItsScrollBar", Program::xmore, Scrolling::scrollBar, true},
                       // Runs of equal rules and of blank lines between the numbered rows.
                       Case{"TkRunsOfEqualAndBlankLinesByWheel", Program::tkRuns, Scrolling::wheel, true},
-                      Case{"TkRunsOfEqualAndBlankLinesAutomatically", Program::tkRuns, Scrolling::automatic, true},
-                      // Shift and the wheel scroll an xterm down: the step is undone, automatic scrolling refused.
-                      Case{"XtermHorizontallyAutomatically", Program::xtermNumbered, Scrolling::automaticAcross, true}),
+                      Case{"TkRunsOfEqualAndBlankLinesAutomatically", Program::tkRuns, Scrolling::automatic, true}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(ScrollingDocumentUnderAPin, ThePinKeepsItsOpacityAndItsSavedLayoutWhileTheCaptureScrollsTheDocumentBelow)

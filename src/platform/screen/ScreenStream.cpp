@@ -296,6 +296,11 @@ void ScreenStream::run(std::shared_ptr<Grabber> grabber)
             pacer.sleep();
             continue;
         }
+        // A frame's time is the latest deadline before its grab: frames stay whole frame intervals apart, which
+        // players need to keep them apart, and a late grab keeps the slot it shows. The recording output keeps the
+        // first of two grabs in one slot.
+        const std::chrono::nanoseconds time = std::chrono::duration_cast<std::chrono::nanoseconds>(
+            pacer.deadlineBefore(FramePacer::Clock::now()).time_since_epoch());
         // Asked along with the grab: one wait on the server for both.
         auto pointerQuestion = c.showsCursor ? grabber->pointer.ask() : std::nullopt;
         const auto unanswered = qScopeGuard([&] {
@@ -342,12 +347,6 @@ void ScreenStream::run(std::shared_ptr<Grabber> grabber)
         }
         // A grab that completed after the end may show what came after it.
         if (hostNow().count() > end_) break;
-        // A frame's time is the latest deadline before its grab came back: a busy X server may read the pixels
-        // long after it was asked, and the picture shows that later moment. Frames stay whole frame intervals
-        // apart, which players need to keep them apart; the recording output keeps the first of two grabs in one
-        // slot.
-        const std::chrono::nanoseconds time = std::chrono::duration_cast<std::chrono::nanoseconds>(
-            pacer.deadlineBefore(FramePacer::Clock::now()).time_since_epoch());
         if (!picture.isNull()) {
             ++grabbed_;
             deliver(Grabbed{std::move(picture), origin, std::move(cursor), time});
