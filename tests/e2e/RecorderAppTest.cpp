@@ -114,6 +114,12 @@ protected:
         const std::optional<QString> window = x.waitForWindow(shown ? QStringLiteral("^cover$") : QStringLiteral("^backdrop$"));
         ASSERT_TRUE(window);
         ASSERT_TRUE(x.run(QStringLiteral("xdotool"), {QStringLiteral("windowraise"), *window}));
+        // The raised window shows once its program has painted it, which a busy machine can hold back: until
+        // then the screen still shows what lay above it, and a recording rightly records that.
+        const QColor colour = shown ? coverColour : screenColour;
+        const QStringList area = (shown ? QStringLiteral("0,0,1280,720") : backdrop).split(QLatin1Char(','));
+        const int half = area[2].toInt() * area[3].toInt() / 2;
+        ASSERT_TRUE(waitUntil([&] { return x.pixelsOf(colour).value_or(0) > half; })) << "the raised window was not painted";
     }
 
     // Starts a display recording and returns once it records.
@@ -154,6 +160,16 @@ protected:
         press("ctrl+shift+super+p");
         ASSERT_TRUE(waitUntil([&] { return !workFiles(QStringLiteral(".vesk-write-*")).isEmpty(); }))
             << "the recording did not resume";
+    }
+
+    // Whether the part being written holds pictures: its file has its first fragment.
+    bool recordsPictures() const
+    {
+        const QStringList files = workFiles(QStringLiteral(".vesk-write-*"));
+        return std::any_of(files.begin(), files.end(), [](const QString& path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) && file.readAll().contains("moof");
+        });
     }
 
     QStringList workFolders() const
@@ -266,14 +282,13 @@ TEST_F(RecorderApp, TheShortcutRecordsTheDisplayIntoTheLibrary)
 }
 
 // The cover is up only while the recording is paused, and again after the stop press: no frame shows it.
-// Off since this session's merges: alone it passes, but at the start of a full suite on a loaded machine a frame
-// of the second part shows the cover taken down before the resume (stale pixels of a part's new composed
-// picture, or its first frames). To be found and mended before it comes back.
-TEST_F(RecorderApp, DISABLED_APauseLeavesItsTimeOutOfTheVideo)
+TEST_F(RecorderApp, APauseLeavesItsTimeOutOfTheVideo)
 {
     QElapsedTimer clock;
     startRecording(clock);
     if (HasFatalFailure()) return;
+    // A pause takes effect once the part records.
+    ASSERT_TRUE(waitUntil([&] { return recordsPictures(); })) << "the recording did not record";
     QThread::msleep(1000);
     const double firstRun = clock.elapsed() / 1000.0;
     press("ctrl+shift+super+p");
@@ -284,7 +299,9 @@ TEST_F(RecorderApp, DISABLED_APauseLeavesItsTimeOutOfTheVideo)
     showCover(false);
     resume();
     if (HasFatalFailure()) return;
-    QThread::msleep(1000);
+    // A stop while the resumed part still opens would end it where it opens.
+    ASSERT_TRUE(waitUntil([&] { return recordsPictures(); })) << "the resumed part did not record";
+    QThread::msleep(500);
     press("ctrl+shift+super+r");
     showCover(true);
 
@@ -416,8 +433,9 @@ protected:
     const QRect flashArea{100, 100, 240, 160};
 };
 
-// Off until it holds on a busy machine: there a starved X server reads the pixels up to a few frames after the
-// grab was asked for, and a flash then lands a frame away from its beep.
+// Off until it holds on a busy machine: pinned to two cores beside a CPU load, the first part's sound lies 20 to
+// 30 ms before its pictures in about one run of three (the sound stream's latency readings right after it
+// connects), once with a tone gap of 67 ms in it. Frames themselves keep the moment the server read them.
 TEST_F(RecorderAppSound, DISABLED_EverySoundLiesWithinAFrameOfItsPictureAcrossPauses)
 {
     HelperProcess flashes(sound.environment(x.environment()), QStringLiteral("flash_beep"),
@@ -463,9 +481,11 @@ TEST_F(RecorderAppSound, DISABLED_EverySoundLiesWithinAFrameOfItsPictureAcrossPa
             });
             ASSERT_NE(nearest, beeps.end()) << "track " << track << " has no beep";
             std::cerr << "track " << track << " flash " << flash.lastBlack << ".." << flash.firstWhite << " beep " << *nearest << "\n";
-            // The beep began between the frames, less the time the flash took to reach the screen.
+            // The beep began between the frames, less the time the flash took to reach the screen. A frame shows
+            // the screen as the server read it within the frame's time: the flash shows in the frame whose time
+            // it fell in, up to a frame before its beep.
             EXPECT_GE(*nearest, flash.lastBlack - late - frame / 2) << "track " << track << ", the flash at " << flash.firstWhite << " s";
-            EXPECT_LE(*nearest, flash.firstWhite + frame / 2) << "track " << track << ", the flash at " << flash.firstWhite << " s";
+            EXPECT_LE(*nearest, flash.firstWhite + frame) << "track " << track << ", the flash at " << flash.firstWhite << " s";
         }
         const auto [gap, at] = longestToneGap(samples);
         std::cerr << "track " << track << " longest gap " << gap << " at " << at << "\n";

@@ -7,6 +7,7 @@
 #include "platform/screen/ScreenCursor.h"
 #include "platform/screen/WindowList.h"
 #include "platform/screen/XcbConnection.h"
+#include "platform/screen/XcbImageReader.h"
 #include "platform/screen/XcbOwnWindows.h"
 #include "platform/screen/XcbScreenGrabber.h"
 #include "platform/screen/XcbScreenPicture.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <optional>
 #include <thread>
 
@@ -202,6 +204,36 @@ TEST_F(ScreenLayer, PicturesSideBySideShowTheRootAsItIsNow)
         EXPECT_EQ(image.pixelColor(300, 200), green) << "where the window is left out";
         EXPECT_EQ(image.pixelColor(900, 500), green) << "the bare root";
     }
+}
+
+// A read knows when the server read the pixels: a server held up by another client reads them late, and the
+// frame shows that moment, not the asking.
+TEST_F(ScreenLayer, ReadsKnowWhenTheServerReadThePixels)
+{
+    using Clock = XcbServerClock::Clock;
+    XcbConnection connection(x.display());
+    XcbImageReader reader(connection, true);
+    const Clock::time_point before = Clock::now();
+    reader.readRoot(QRect(0, 0, 64, 64));
+    ASSERT_TRUE(reader.readAt()) << "the server's clock was not read";
+    EXPECT_GE(*reader.readAt(), before);
+    EXPECT_LE(*reader.readAt(), Clock::now());
+
+    XcbConnection holder(x.display());
+    xcb_grab_server(holder.get());
+    xcb_flush(holder.get());
+    std::free(xcb_get_input_focus_reply(holder.get(), xcb_get_input_focus(holder.get()), nullptr));
+    const Clock::time_point asked = Clock::now();
+    std::thread read([&] { reader.readRoot(QRect(0, 0, 64, 64)); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const Clock::time_point released = Clock::now();
+    xcb_ungrab_server(holder.get());
+    xcb_flush(holder.get());
+    read.join();
+    ASSERT_TRUE(reader.readAt());
+    // The server's clock ticks in whole (coarse) milliseconds.
+    EXPECT_GE(*reader.readAt(), released - std::chrono::milliseconds(5))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(*reader.readAt() - asked).count() << " ms after the asking";
 }
 
 TEST_F(ScreenLayer, DrawsThePointerOnlyWhenAsked)

@@ -86,5 +86,31 @@ TEST(ScreenRecordingOutput, ALastPictureShorterThanAFrameIsLeftOut)
     }
 }
 
+// A pause or stop is heard of when the main thread gets to its press: frames grabbed after the press and handed
+// over before the end was told are left out, and the movie ends at the press.
+TEST(ScreenRecordingOutput, AnEndToldLateLeavesOutTheFramesAfterIt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("part.mp4"));
+    QString failure;
+    ScreenRecordingOutput output(path, {nullptr, nullptr, [&](const QString& sentence) { failure = sentence; }});
+    const QSize size(320, 180);
+    output.begin(size, 30, 0, 8);
+    ASSERT_TRUE(output.waitUntilReady(std::chrono::milliseconds(10000)));
+    // Frames of the moment, however slowly this test runs: their notice has not passed when the end is told.
+    const auto start = std::chrono::steady_clock::now().time_since_epoch() + std::chrono::seconds(60);
+    const auto frame = [&](int i) { return start + std::chrono::nanoseconds(i * 1'000'000'000LL / 30); };
+    for (int i = 0; i < 6; ++i) output.appendFrame(MediaFixture::picture(i, size), frame(i));
+    output.endAt(frame(3) + std::chrono::milliseconds(1));
+    output.end();
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    EXPECT_EQ(output.framesWritten(), 3);
+    const media::Asset asset = media::Asset::probe(path);
+    EXPECT_NEAR(asset.videoTrack()->range.duration.seconds(), Time(3, 30).seconds(), 0.001);
+    media::FrameSource source(asset);
+    EXPECT_EQ(MediaFixture::indexOf(source.frame(Time(59, 1000)).image), 1);
+    EXPECT_EQ(MediaFixture::indexOf(source.frame(Time(2, 30)).image), 2);
+}
+
 } // namespace
 } // namespace vesk

@@ -117,7 +117,8 @@ void ScreenRecordingOutput::endAt(std::chrono::nanoseconds hostTime)
 
 std::chrono::nanoseconds ScreenRecordingOutput::movieEnd() const
 {
-    return end_ > lastFrame_ && end_ != std::chrono::nanoseconds::max() ? end_ : lastFrame_ + frameInterval_;
+    // Frames handed over after the end (before it was told) are left out.
+    return end_ != std::chrono::nanoseconds::max() ? end_ : lastFrame_ + frameInterval_;
 }
 
 void ScreenRecordingOutput::waitForSound()
@@ -263,39 +264,58 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond, int audioTracks
             --warming_;
         }
         readyChanged_.notify_all();
-        // The latest picture waits until the next one, or the end, shows that it lasts a whole frame: a shorter
+        // Pictures wait here until they are `endNotice` old: a pause or stop is heard of once the main thread
+        // gets to its press, which a busy machine holds back, and what the screen showed after the press must
+        // stay out. Each also waits until the next one, or the end, shows that it lasts a whole frame: a shorter
         // last picture (a pause right after a grab) would fall together with the next part's first in players.
-        std::optional<Picture> latest;
+        std::deque<Picture> held;
         const auto write = [&](const Picture& picture) {
             writer.addFrame(picture.picture, media::Time((picture.time - first_).count(), 1'000'000'000));
             std::lock_guard guard(lock_);
             ++written_;
+        };
+        // Pictures from the end on (one is kept: the movie has a picture).
+        const auto leaveOutFrom = [&held](std::chrono::nanoseconds end) {
+            while (held.size() > 1 && held.back().time >= end) held.pop_back();
         };
         for (;;) {
             std::deque<Picture> pictures;
             std::deque<AudioChunk> audio;
             bool ended = false;
             QString error;
+            std::chrono::nanoseconds end;
             {
                 std::unique_lock guard(lock_);
-                wake_.wait(guard, [this] { return conversionEnded_ || !pictures_.empty() || (!audio_.empty() && first_.count() >= 0); });
+                const auto due = [this] { return conversionEnded_ || !pictures_.empty() || (!audio_.empty() && first_.count() >= 0); };
+                if (held.size() < 2) {
+                    wake_.wait(guard, due);
+                } else {
+                    wake_.wait_until(guard, std::chrono::steady_clock::time_point(
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(held.front().time + endNotice)), due);
+                }
                 pictures.swap(pictures_);
                 // Sound waits for the first picture, which fixes where the movie starts.
                 if (first_.count() >= 0 || !pictures.empty()) audio.swap(audio_);
                 ended = conversionEnded_;
                 error = conversionError_;
+                end = end_;
             }
             if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
             for (Picture& picture : pictures) {
                 // A second grab in the latest one's slot (a late grab, then the one taken at once after it).
-                if (latest && picture.time <= latest->time) continue;
+                if (!held.empty() && picture.time <= held.back().time) continue;
                 const bool starting = first_.count() < 0;
                 if (starting) first_ = picture.time;
-                if (latest) write(*latest);
-                latest = std::move(picture);
+                held.push_back(std::move(picture));
                 if (starting && handlers_.didStart) handlers_.didStart();
             }
             for (AudioChunk& chunk : audio) writeAudio(writer, chunk);
+            leaveOutFrom(end);
+            const auto now = std::chrono::steady_clock::now().time_since_epoch();
+            while (held.size() > 1 && held.front().time + endNotice <= now) {
+                write(held.front());
+                held.pop_front();
+            }
             if (ended) {
                 std::lock_guard guard(lock_);
                 if (pictures_.empty()) break;
@@ -307,8 +327,11 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond, int audioTracks
             std::lock_guard guard(lock_);
             end = movieEnd();
         }
-        if (latest->time == first_ || end - latest->time >= frameInterval_) write(*latest);
-        else end = latest->time;
+        leaveOutFrom(end);
+        for (; held.size() > 1; held.pop_front()) write(held.front());
+        const Picture& latest = held.front();
+        if (latest.time == first_ || end - latest.time >= frameInterval_) write(latest);
+        else end = latest.time;
         writer.finish(media::Time((end - first_).count(), 1'000'000'000));
     } catch (const std::exception& error) {
         {

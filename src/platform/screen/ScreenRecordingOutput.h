@@ -53,7 +53,8 @@ public:
     void appendFrame(QImage frame, std::chrono::nanoseconds hostTime);
     // Stereo samples at 48 kHz of one track, the first of them recorded at `hostTime`.
     void appendAudio(int track, std::chrono::nanoseconds hostTime, std::span<const float> interleaved);
-    // The movie ends at this host time, or earlier when given earlier: later frames and sound are left out.
+    // The movie ends at this host time, or earlier when given earlier: later frames and sound are left out,
+    // also frames handed over up to `endNotice` before this call.
     void endAt(std::chrono::nanoseconds hostTime);
     // Sound reaches the server's clients with some delay: waits up to `audioWait` for sound that covers the end
     // of the movie. Call it before the sound sources stop.
@@ -62,6 +63,8 @@ public:
     void end();
 
     static constexpr std::chrono::milliseconds audioWait{1000};
+    // How long a frame waits before it is encoded, so that an end told late still leaves it out.
+    static constexpr std::chrono::milliseconds endNotice{250};
 
     qint64 framesWritten() const;
     qint64 framesDropped() const;

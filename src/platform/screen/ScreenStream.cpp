@@ -296,11 +296,7 @@ void ScreenStream::run(std::shared_ptr<Grabber> grabber)
             pacer.sleep();
             continue;
         }
-        // A frame's time is the latest deadline before its grab: frames stay whole frame intervals apart, which
-        // players need to keep them apart, and a late grab keeps the slot it shows. The recording output keeps the
-        // first of two grabs in one slot.
-        const std::chrono::nanoseconds time = std::chrono::duration_cast<std::chrono::nanoseconds>(
-            pacer.deadlineBefore(FramePacer::Clock::now()).time_since_epoch());
+        const FramePacer::Clock::time_point asked = FramePacer::Clock::now();
         // Asked along with the grab: one wait on the server for both.
         auto pointerQuestion = c.showsCursor ? grabber->pointer.ask() : std::nullopt;
         const auto unanswered = qScopeGuard([&] {
@@ -349,6 +345,12 @@ void ScreenStream::run(std::shared_ptr<Grabber> grabber)
         if (hostNow().count() > end_) break;
         if (!picture.isNull()) {
             ++grabbed_;
+            // A frame's time is the latest deadline before the server read its pixels (a busy server reads them
+            // well after they were asked for; where its clock is unknown, the asking stands): frames stay whole
+            // frame intervals apart, which players need to keep them apart, and a late grab keeps the slot it
+            // shows. The recording output keeps the first of two grabs in one slot.
+            const std::chrono::nanoseconds time = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                pacer.deadlineBefore(grabber->picture.reader().readAt().value_or(asked)).time_since_epoch());
             deliver(Grabbed{std::move(picture), origin, std::move(cursor), time});
         }
         missed_ += pacer.advance(FramePacer::Clock::now());

@@ -4,9 +4,12 @@
 #include "platform/screen/ImageBufferPool.h"
 #include "platform/screen/XcbConnection.h"
 
+#include <QScopeGuard>
+
 #include <xcb/shm.h>
 
 #include <cstring>
+#include <utility>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -61,6 +64,7 @@ QImage XcbImageReader::toImage(const uint8_t* data, int width, int height)
 
 XcbImageReader::XcbImageReader(XcbConnection& connection, bool useShm)
     : x_(connection)
+    , clock_(connection)
     , useShm_(useShm && connection.hasShm())
 {
     checkFormat(x_);
@@ -129,15 +133,25 @@ QImage XcbImageReader::read(xcb_drawable_t drawable, const QRect& rect)
 {
     if (rect.isEmpty()) return QImage();
     const size_t bytes = size_t(rect.width()) * size_t(rect.height()) * 4;
+    // The server's clock is asked right before the pixels, and answered in the same go: when the pixels were read.
+    const auto asked = XcbServerClock::Clock::now();
+    std::optional<xcb_sync_query_counter_cookie_t> question = clock_.ask();
+    readAt_.reset();
+    const auto answer = [&] {
+        if (question) readAt_ = clock_.answer(*std::exchange(question, std::nullopt), asked);
+    };
+    const auto unanswered = qScopeGuard([&] {
+        if (question) xcb_discard_reply(x_.get(), question->sequence);
+    });
     if (useShm_) {
         try {
             ensureSegment(bytes);
-            xcb_generic_error_t* error = nullptr;
-            XcbReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
-                x_.get(),
+            const xcb_shm_get_image_cookie_t pixels =
                 xcb_shm_get_image(x_.get(), drawable, int16_t(rect.x()), int16_t(rect.y()), uint16_t(rect.width()),
-                                  uint16_t(rect.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, 0),
-                &error));
+                                  uint16_t(rect.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, 0);
+            answer();
+            xcb_generic_error_t* error = nullptr;
+            XcbReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(x_.get(), pixels, &error));
             x_.check(error, "read the screen");
             return toImage(static_cast<const uint8_t*>(memory_), rect.width(), rect.height());
         } catch (const PlatformError&) {
@@ -146,12 +160,11 @@ QImage XcbImageReader::read(xcb_drawable_t drawable, const QRect& rect)
             useShm_ = false;
         }
     }
+    const xcb_get_image_cookie_t pixels = xcb_get_image(x_.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, int16_t(rect.x()),
+                                                        int16_t(rect.y()), uint16_t(rect.width()), uint16_t(rect.height()), ~0u);
+    answer();
     xcb_generic_error_t* error = nullptr;
-    XcbReply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
-        x_.get(),
-        xcb_get_image(x_.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, int16_t(rect.x()), int16_t(rect.y()),
-                      uint16_t(rect.width()), uint16_t(rect.height()), ~0u),
-        &error));
+    XcbReply<xcb_get_image_reply_t> reply(xcb_get_image_reply(x_.get(), pixels, &error));
     x_.check(error, "read the screen");
     if (size_t(xcb_get_image_data_length(reply.get())) < bytes) {
         throw PlatformError(QStringLiteral("The X display sent a short screen image."));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/screen/XcbServerClock.h"
+
 #include <QImage>
 #include <QRect>
 #include <QSize>
@@ -7,6 +9,7 @@
 #include <xcb/xcb.h>
 
 #include <memory>
+#include <optional>
 
 namespace vesk {
 
@@ -30,6 +33,10 @@ public:
 
     bool usesShm() const { return useShm_; }
 
+    // When the server read the pixels of the last read, which a busy server can do well after it was asked;
+    // none where its clock cannot be read.
+    std::optional<XcbServerClock::Clock::time_point> readAt() const { return readAt_; }
+
     // For a stream of reads: the pictures' memory is used again once they go, up to `kept` buffers of it
     // waiting, and given back when the reader goes.
     void reuseMemory(size_t kept);
@@ -46,6 +53,8 @@ private:
     void releaseSegment();
 
     XcbConnection& x_;
+    XcbServerClock clock_;
+    std::optional<XcbServerClock::Clock::time_point> readAt_;
     bool useShm_;
     quint32 segment_ = 0;
     void* memory_ = nullptr;
