@@ -91,10 +91,11 @@ QCoro::Task<> quitAfterCopy(QPointer<AppDelegate> delegate, std::shared_ptr<Canc
     if (delegate) quitAgain(delegate, true);
 }
 
-QCoro::Task<> quitAfterRecording(QPointer<AppDelegate> delegate)
+// A system quit's wait for a recording or scrolling capture that was told to finish.
+QCoro::Task<> quitWhenEnded(QPointer<AppDelegate> delegate, const bool& (AppModel::*busy)() const, void (AppModel::*changed)())
 {
     auto& model = AppModel::shared();
-    while (model.recording()) co_await qCoro(&model, &AppModel::recordingChanged);
+    while ((model.*busy)()) co_await qCoro(&model, changed);
     if (delegate) quitAgain(delegate, true);
 }
 
@@ -571,6 +572,8 @@ AppDelegate::TerminateReply AppDelegate::shouldTerminate(bool bySystem)
 
     if (model.scrolling()) {
         ScrollingCapture::shared().finish(true);
+        // Nobody is there to quit again once the capture is in the library.
+        if (bySystem) quitWhenEnded(this, &AppModel::scrolling, &AppModel::scrollingChanged);
         return TerminateReply::cancel;
     }
 
@@ -579,7 +582,7 @@ AppDelegate::TerminateReply AppDelegate::shouldTerminate(bool bySystem)
         // follows once it has ended.
         if (bySystem) {
             if (!model.finalizingRecording()) Recorder::shared().session().stop();
-            quitAfterRecording(this);
+            quitWhenEnded(this, &AppModel::recording, &AppModel::recordingChanged);
             return TerminateReply::cancel;
         }
         alerts.run(model.finalizingRecording()

@@ -315,6 +315,12 @@ bool quitsBySystem(AppDelegate& delegate)
     return QCoreApplication::exec() == 0;
 }
 
+// Runs `work` once the quit asked next has been checked: two event-loop turns on.
+void afterTheQuitIsAsked(QObject* context, std::function<void()> work)
+{
+    QTimer::singleShot(0, context, [context, work] { QTimer::singleShot(0, context, work); });
+}
+
 // A task that ends as soon as it is asked to stop, as exports and transfers do.
 std::shared_ptr<CancellableTask> endingWhenCancelled(std::function<void()> leave = {})
 {
@@ -357,11 +363,11 @@ TEST_F(QuitSequence, TheSystemsQuitAsksNothingAndEndsVesk)
          [](AppDelegate& d) {
              auto copy = std::make_shared<CancellableTask>();
              d.quickAccess().saveTask = copy;
-             QTimer::singleShot(0, &d, [&d, copy] {
+             afterTheQuitIsAsked(&d, [&d, copy] {
                  d.quickAccess().saveTask.reset();
                  copy->finish();
              });
-             return std::function<bool()>([copy] { return !copy->isCancelled(); });
+             return std::function<bool()>([copy] { return copy->isFinished() && !copy->isCancelled(); });
          }},
         {"a recording is stopped and saved",
          [](AppDelegate& d) {
@@ -376,6 +382,12 @@ TEST_F(QuitSequence, TheSystemsQuitAsksNothingAndEndsVesk)
              });
              ending->start(1);
              return std::function<bool()>([] { return !AppModel::shared().recording(); });
+         }},
+        {"a scrolling capture is finished first",
+         [](AppDelegate& d) {
+             AppModel::shared().setScrolling(true);
+             afterTheQuitIsAsked(&d, [] { AppModel::shared().setScrolling(false); });
+             return std::function<bool()>([] { return !AppModel::shared().scrolling(); });
          }},
         {"an unsaved pin layout stays as last saved",
          [](AppDelegate&) {
