@@ -91,11 +91,11 @@ QCoro::Task<> quitAfterCopy(QPointer<AppDelegate> delegate, std::shared_ptr<Canc
     if (delegate) quitAgain(delegate, true);
 }
 
-// A system quit's wait for a recording or scrolling capture that was told to finish.
-QCoro::Task<> quitWhenEnded(QPointer<AppDelegate> delegate, const bool& (AppModel::*busy)() const, void (AppModel::*changed)())
+// A system quit's wait for a scrolling capture that was told to finish.
+QCoro::Task<> quitAfterScrolling(QPointer<AppDelegate> delegate)
 {
     auto& model = AppModel::shared();
-    while ((model.*busy)()) co_await qCoro(&model, changed);
+    while (model.scrolling()) co_await qCoro(&model, &AppModel::scrollingChanged);
     if (delegate) quitAgain(delegate, true);
 }
 
@@ -573,18 +573,11 @@ AppDelegate::TerminateReply AppDelegate::shouldTerminate(bool bySystem)
     if (model.scrolling()) {
         ScrollingCapture::shared().finish(true);
         // Nobody is there to quit again once the capture is in the library.
-        if (bySystem) quitWhenEnded(this, &AppModel::scrolling, &AppModel::scrollingChanged);
+        if (bySystem) quitAfterScrolling(this);
         return TerminateReply::cancel;
     }
 
     if (model.recording()) {
-        // Nobody is there to stop it: the recording is stopped and saved as "Stop & save" does, and the quit
-        // follows once it has ended.
-        if (bySystem) {
-            if (!model.finalizingRecording()) Recorder::shared().session().stop();
-            quitWhenEnded(this, &AppModel::recording, &AppModel::recordingChanged);
-            return TerminateReply::cancel;
-        }
         alerts.run(model.finalizingRecording()
                        ? Alert{QStringLiteral("Your recording is being saved"),
                                QStringLiteral("Keep Vesk open until your video appears in the library."), {}, {}}

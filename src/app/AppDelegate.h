@@ -85,7 +85,7 @@ public:
     void requestTerminate();
     // A quit the system asks for (SIGTERM at logout or shutdown): nobody is there to answer a question, so
     // every check takes its safe answer: an edit that cannot be saved is kept, an export cancelled, a
-    // transfer abandoned, a copy under way finished first.
+    // transfer abandoned, a copy or scrolling capture under way finished first.
     void requestTerminateBySystem();
     TerminateReply shouldTerminate(bool bySystem = false);
     void willTerminate();

@@ -369,20 +369,6 @@ TEST_F(QuitSequence, TheSystemsQuitAsksNothingAndEndsVesk)
              });
              return std::function<bool()>([copy] { return copy->isFinished() && !copy->isCancelled(); });
          }},
-        {"a recording is stopped and saved",
-         [](AppDelegate& d) {
-             record(RecordingSession::Phase::recording);
-             AppModel::shared().setRecording(true);
-             // The recorder's part: the model's recording ends with the session's.
-             auto* ending = new QTimer(&d);
-             QObject::connect(ending, &QTimer::timeout, ending, [ending] {
-                 if (!Recorder::shared().session().isIdle()) return;
-                 AppModel::shared().setRecording(false);
-                 ending->deleteLater();
-             });
-             ending->start(1);
-             return std::function<bool()>([] { return !AppModel::shared().recording(); });
-         }},
         {"a scrolling capture is finished first",
          [](AppDelegate& d) {
              AppModel::shared().setScrolling(true);
