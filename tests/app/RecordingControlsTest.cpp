@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>

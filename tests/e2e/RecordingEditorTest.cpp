@@ -111,9 +111,11 @@ protected:
                  QString::number(editorFrame->y() + frame.center().y()), QStringLiteral("click"), QStringLiteral("1")});
     }
 
+    // Vesk's windows on the screen, found by their class: alerts carry no WM_NAME, which the name search reads.
     QStringList visibleWindows() const
     {
-        return x.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QString()})
+        return x.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
+                                                 QStringLiteral("^Vesk$")})
             .value_or(QString())
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
@@ -197,6 +199,7 @@ TEST_F(RecordingEditorApp, SplitsUndoesKeepsTheEditsAndExportsTheSelection)
     })) << "the second split did not happen";
 
     keys(*editor, {QStringLiteral("ctrl+w")});
+    // The question: a new window of Vesk's, titled "Vesk" (a tool tip has no title).
     ASSERT_TRUE(waitUntil([&] {
         return !x.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                                                  QStringLiteral("^Vesk · Recording$")})
@@ -252,6 +255,7 @@ TEST_F(RecordingEditorApp, SigtermKeepsAnEditThatCannotBeSavedAndQuits)
     click(*editor, "preview/player");
     const QStringList before = visibleWindows();
     keys(*editor, {QStringLiteral("ctrl+w")});
+    // The question: a new window of Vesk's, titled "Vesk" (a tool tip has no title).
     ASSERT_TRUE(waitUntil([&] {
         for (const QString& window : visibleWindows()) {
             if (!before.contains(window)
