@@ -53,43 +53,66 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <qcoro/qcorosignal.h>
+
 namespace vesk {
 
 namespace {
 
 AppDelegate* sharedDelegate = nullptr;
 
-// The waits of the quit checks. Each ends by asking to quit again from the event loop.
-QCoro::Task<> quitAfterUnifiedCapture(QPointer<AppDelegate> delegate)
+// Asks to quit again from the event loop, as the quit that waited was asked: a quit the system asked for
+// stays one that asks nobody.
+void quitAgain(AppDelegate* delegate, bool bySystem)
+{
+    QTimer::singleShot(0, delegate, bySystem ? &AppDelegate::requestTerminateBySystem : &AppDelegate::requestTerminate);
+}
+
+// The waits of the quit checks. Each ends by asking to quit again.
+QCoro::Task<> quitAfterUnifiedCapture(QPointer<AppDelegate> delegate, bool bySystem)
 {
     co_await UnifiedCaptureController::shared().cancelAndWait();
     if (!delegate) co_return;
     delegate->waitingForUnifiedCaptureToQuit = false;
-    QTimer::singleShot(0, delegate, &AppDelegate::requestTerminate);
+    quitAgain(delegate, bySystem);
 }
 
-QCoro::Task<> quitAfterFrozenCapture(QPointer<AppDelegate> delegate)
+QCoro::Task<> quitAfterFrozenCapture(QPointer<AppDelegate> delegate, bool bySystem)
 {
     co_await CaptureController::shared().cancelFrozenCaptureAndWait();
     if (!delegate) co_return;
     delegate->waitingForFrozenCaptureToQuit = false;
-    QTimer::singleShot(0, delegate, &AppDelegate::requestTerminate);
+    quitAgain(delegate, bySystem);
 }
 
-QCoro::Task<> quitAfterExports(QPointer<AppDelegate> delegate)
+QCoro::Task<> quitAfterCopy(QPointer<AppDelegate> delegate, std::shared_ptr<CancellableTask> copy)
+{
+    co_await copy->ended();
+    if (delegate) quitAgain(delegate, true);
+}
+
+// A system quit's wait for a scrolling capture that was told to finish.
+QCoro::Task<> quitAfterScrolling(QPointer<AppDelegate> delegate)
+{
+    auto& model = AppModel::shared();
+    while (model.scrolling()) co_await qCoro(&model, &AppModel::scrollingChanged);
+    if (delegate) quitAgain(delegate, true);
+}
+
+QCoro::Task<> quitAfterExports(QPointer<AppDelegate> delegate, bool bySystem)
 {
     co_await RecordingExportJobs::shared().cancelAndWait();
-    if (delegate) QTimer::singleShot(0, delegate, &AppDelegate::requestTerminate);
+    if (delegate) quitAgain(delegate, bySystem);
 }
 
-QCoro::Task<> quitAfterTransfers(QPointer<AppDelegate> delegate)
+QCoro::Task<> quitAfterTransfers(QPointer<AppDelegate> delegate, bool bySystem)
 {
     auto& cloud = CloudModel::shared();
     const auto download = std::exchange(cloud.downloadTask, nullptr);
     if (download) download->cancel();
     co_await cloud.finishUploads(true);
     if (download) co_await download->ended();
-    if (delegate) QTimer::singleShot(0, delegate, &AppDelegate::requestTerminate);
+    if (delegate) quitAgain(delegate, bySystem);
 }
 
 // Reads the capture off the main thread while its window already shows, then hands the window its document.
@@ -116,8 +139,7 @@ QCoro::Task<> openEditor(QPointer<AppDelegate> delegate, QPointer<EditorWindow> 
 void quitWhenClosed(AppDelegate* delegate, EditorWindow* window, bool bySystem)
 {
     QObject::connect(window, &EditorWindow::closeSettled, delegate, [delegate, bySystem](bool closed) {
-        if (!closed) return;
-        QTimer::singleShot(0, delegate, bySystem ? &AppDelegate::requestTerminateBySystem : &AppDelegate::requestTerminate);
+        if (closed) quitAgain(delegate, bySystem);
     }, Qt::SingleShotConnection);
 }
 
@@ -472,10 +494,27 @@ void AppDelegate::observeEditor(VeskWindow* window, const QUuid& id)
 
 void AppDelegate::requestTerminate()
 {
+    terminate(false);
+}
+
+void AppDelegate::requestTerminateBySystem()
+{
+    if (checkingQuit_) {
+        // An earlier quit's question is open and nobody may be there to answer it: it is dismissed, and this
+        // quit follows once that check has returned.
+        systemQuitPending_ = true;
+        if (QWidget* question = QApplication::activeModalWidget()) question->close();
+        return;
+    }
+    terminate(true);
+}
+
+void AppDelegate::terminate(bool bySystem)
+{
     // Alerts run nested event loops; a quit asked meanwhile waits for the one being checked.
     if (checkingQuit_) return;
     checkingQuit_ = true;
-    const auto reply = shouldTerminate();
+    const auto reply = shouldTerminate(bySystem);
     checkingQuit_ = false;
     if (systemQuitPending_ && reply != TerminateReply::now) {
         systemQuitPending_ = false;
@@ -493,21 +532,7 @@ void AppDelegate::requestTerminate()
     QCoreApplication::quit();
 }
 
-void AppDelegate::requestTerminateBySystem()
-{
-    if (checkingQuit_) {
-        // An earlier quit's question is open and nobody may be there to answer it: it is dismissed, and this
-        // quit follows once that check has returned.
-        systemQuitPending_ = true;
-        if (QWidget* question = QApplication::activeModalWidget()) question->close();
-        return;
-    }
-    systemQuit_ = true;
-    requestTerminate();
-    systemQuit_ = false;
-}
-
-AppDelegate::TerminateReply AppDelegate::shouldTerminate()
+AppDelegate::TerminateReply AppDelegate::shouldTerminate(bool bySystem)
 {
     auto& model = AppModel::shared();
     auto& alerts = Platform::alerts();
@@ -515,7 +540,7 @@ AppDelegate::TerminateReply AppDelegate::shouldTerminate()
     if (UnifiedCaptureController::shared().phase() != UnifiedCaptureController::Phase::idle) {
         if (!waitingForUnifiedCaptureToQuit) {
             waitingForUnifiedCaptureToQuit = true;
-            quitAfterUnifiedCapture(this);
+            quitAfterUnifiedCapture(this, bySystem);
         }
         return TerminateReply::cancel;
     }
@@ -523,12 +548,18 @@ AppDelegate::TerminateReply AppDelegate::shouldTerminate()
     if (CaptureController::shared().frozenTask) {
         if (!waitingForFrozenCaptureToQuit) {
             waitingForFrozenCaptureToQuit = true;
-            quitAfterFrozenCapture(this);
+            quitAfterFrozenCapture(this, bySystem);
         }
         return TerminateReply::cancel;
     }
 
-    if (quickAccess().saveTask) {
+    if (const std::shared_ptr<CancellableTask> copy = quickAccess().saveTask) {
+        // Nobody is there to answer: the copy runs to its end (a cancel would only throw it away once
+        // written), and the quit follows.
+        if (bySystem) {
+            quitAfterCopy(this, copy);
+            return TerminateReply::cancel;
+        }
         alerts.run(Alert{QStringLiteral("A capture is still being saved"),
                          QStringLiteral("Keep Vesk open until the copy finishes, or cancel it in Recent captures. "
                                         "Your library original is safe."),
@@ -541,6 +572,8 @@ AppDelegate::TerminateReply AppDelegate::shouldTerminate()
 
     if (model.scrolling()) {
         ScrollingCapture::shared().finish(true);
+        // Nobody is there to quit again once the capture is in the library.
+        if (bySystem) quitAfterScrolling(this);
         return TerminateReply::cancel;
     }
 
@@ -553,24 +586,34 @@ AppDelegate::TerminateReply AppDelegate::shouldTerminate()
         return TerminateReply::cancel;
     }
 
+    // At a quit the system asked for, exports are cancelled (leaving no partial file) and transfers
+    // abandoned without a question.
     if (RecordingExportJobs::shared().running()) {
+        if (bySystem) {
+            quitAfterExports(this, true);
+            return TerminateReply::cancel;
+        }
         const auto answer = alerts.run(Alert{
             QStringLiteral("A recording is still exporting"),
             QStringLiteral("Keep Vesk open to finish, or cancel the export and quit. Your original recording stays unchanged."),
             {QStringLiteral("Keep exporting"), QStringLiteral("Cancel exports & quit")},
             {}});
-        if (answer == 1) quitAfterExports(this);
+        if (answer == 1) quitAfterExports(this, false);
         return TerminateReply::cancel;
     }
 
     const auto& cloud = CloudModel::shared();
     if (!cloud.tasks.empty() || cloud.downloadTask) {
+        if (bySystem) {
+            quitAfterTransfers(this, true);
+            return TerminateReply::cancel;
+        }
         const auto answer = alerts.run(Alert{
             QStringLiteral("Cloud transfers are still in progress"),
             QStringLiteral("Keep Vesk open to finish, or cancel uploads and downloads and quit. Your existing files are safe."),
             {QStringLiteral("Keep transferring"), QStringLiteral("Cancel transfers & quit")},
             {}});
-        if (answer == 1) quitAfterTransfers(this);
+        if (answer == 1) quitAfterTransfers(this, false);
         return TerminateReply::cancel;
     }
 
@@ -578,19 +621,21 @@ AppDelegate::TerminateReply AppDelegate::shouldTerminate()
     // that is still writing closes when it is done, and the quit is asked again then.
     for (const auto& [id, editor] : editors) {
         auto* window = qobject_cast<EditorWindow*>(editor.window.data());
-        if (!window || !(systemQuit_ ? window->prepareToQuitUnattended() : window->prepareToClose())) {
-            if (window && window->closesWhenSaved()) quitWhenClosed(this, window, systemQuit_);
+        if (!window || !(bySystem ? window->prepareToQuitUnattended() : window->prepareToClose())) {
+            if (window && window->closesWhenSaved()) quitWhenClosed(this, window, bySystem);
             return TerminateReply::cancel;
         }
     }
     for (const auto& [id, window] : recordingEditors) {
-        if (!qobject_cast<RecordingEditorWindow*>(window.data()) || !window->prepareToClose()) {
+        auto* editor = qobject_cast<RecordingEditorWindow*>(window.data());
+        if (!editor || !(bySystem ? editor->prepareToQuitUnattended() : editor->prepareToClose())) {
             return TerminateReply::cancel;
         }
     }
 
     auto& pins = PinController::shared();
-    if (pins.flush()) return TerminateReply::now;
+    // At a quit the system asked for, a layout that cannot be saved stays as it was last saved.
+    if (pins.flush() || bySystem) return TerminateReply::now;
     const auto answer = alerts.run(Alert{QStringLiteral("Your pin layout could not be saved"),
                                          pins.state.message,
                                          {QStringLiteral("Keep Vesk open"), QStringLiteral("Quit without saving layout")},

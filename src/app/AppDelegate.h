@@ -83,10 +83,11 @@ public:
 
     // Quitting: every way to quit asks here; only an accepted quit ends the event loop.
     void requestTerminate();
-    // A quit the system asks for (SIGTERM at logout or shutdown): nobody is there to answer a question, so an
-    // edit that cannot be saved is kept in Recovery files instead of holding the quit.
+    // A quit the system asks for (SIGTERM at logout or shutdown): nobody is there to answer a question, so
+    // every check takes its safe answer: an edit that cannot be saved is kept, an export cancelled, a
+    // transfer abandoned, a copy or scrolling capture under way finished first.
     void requestTerminateBySystem();
-    TerminateReply shouldTerminate();
+    TerminateReply shouldTerminate(bool bySystem = false);
     void willTerminate();
 
     // Shortcut dispatch and opened files.
@@ -100,12 +101,12 @@ private:
     void prepareWindow(VeskWindow* window);
     void observeEditor(VeskWindow* window, const QUuid& id);
     void togglePins();
+    void terminate(bool bySystem);
 
     std::unique_ptr<MenuActions> menuActions_;
     std::unique_ptr<QMenu> statusMenu_;
     std::unique_ptr<QuickAccessController> quickAccess_;
     bool checkingQuit_ = false;
-    bool systemQuit_ = false;
     bool systemQuitPending_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "library/AppModel.h"
 #include "recording/Recorder.h"
+#include "ui/PlainLabel.h"
 #include "ui/PlainText.h"
 #include "ui/RecordingDurationLabel.h"
 #include "ui/Symbols.h"
@@ -30,7 +31,7 @@ QColor secondary(const QWidget* widget)
     return widget->palette().color(QPalette::Active, QPalette::PlaceholderText);
 }
 
-void setSecondary(QLabel* label)
+void setSecondary(QWidget* label)
 {
     label->setForegroundRole(QPalette::PlaceholderText);
 }
@@ -50,10 +51,8 @@ RecordingControls::RecordingControls(AppModel& model, QWidget* parent)
     layout->setContentsMargins(18, 18, 18, 18);
     layout->setSpacing(12);
 
-    source_ = new QLabel(this);
-    source_->setTextFormat(Qt::PlainText);
+    source_ = new PlainLabel({}, this);
     source_->setFont(sized(font(), 13, QFont::DemiBold));
-    source_->setWordWrap(false);
     layout->addWidget(source_);
 
     auto* stateRow = new QHBoxLayout;
@@ -70,15 +69,15 @@ RecordingControls::RecordingControls(AppModel& model, QWidget* parent)
     progress_->setFixedSize(16, 6);
     symbol_ = new QLabel(this);
     symbol_->setFixedSize(14, 14);
-    state_ = new QLabel(this);
-    state_->setTextFormat(Qt::PlainText);
+    state_ = new PlainLabel({}, this);
     state_->setFont(sized(font(), 11));
+    state_->setMaximumLineCount(stateLines);
     setSecondary(state_);
     for (QWidget* widget : {static_cast<QWidget*>(countdown_), static_cast<QWidget*>(progress_),
-                            static_cast<QWidget*>(symbol_), static_cast<QWidget*>(state_)}) {
+                            static_cast<QWidget*>(symbol_)}) {
         stateRow->addWidget(widget);
     }
-    stateRow->addStretch();
+    stateRow->addWidget(state_, 1);
     layout->addLayout(stateRow);
 
     auto* controls = new QHBoxLayout;

@@ -9,21 +9,25 @@ class QPushButton;
 namespace vesk {
 
 class AppModel;
+class PlainLabel;
 class RecordingDurationLabel;
 
 // The content of the floating panel during a recording: what is recorded, its state, the running time and
 // take, and Restart, Pause/Resume and "Stop & save". Shows the model's recording state; the buttons call
-// the shared recorder.
+// the shared recorder. The state sentence wraps within the fixed width, and the height follows it.
 class RecordingControls : public QWidget {
     Q_OBJECT
 public:
     explicit RecordingControls(AppModel& model, QWidget* parent = nullptr);
 
-    QLabel* sourceLabel() const { return source_; }
+    // A state sentence longer than this many lines ends in "…", the whole sentence in its tool tip.
+    static constexpr int stateLines = 6;
+
+    PlainLabel* sourceLabel() const { return source_; }
     QLabel* countdownLabel() const { return countdown_; }
     QProgressBar* progress() const { return progress_; }
     QLabel* symbolLabel() const { return symbol_; }
-    QLabel* stateLabel() const { return state_; }
+    PlainLabel* stateLabel() const { return state_; }
     QLabel* takeLabel() const { return take_; }
     RecordingDurationLabel* durationLabel() const { return duration_; }
     QPushButton* restartButton() const { return restart_; }
@@ -37,11 +41,11 @@ private:
     void stopAndSave();
 
     AppModel& model_;
-    QLabel* source_;
+    PlainLabel* source_;
     QLabel* countdown_;
     QProgressBar* progress_;
     QLabel* symbol_;
-    QLabel* state_;
+    PlainLabel* state_;
     RecordingDurationLabel* duration_;
     QLabel* take_;
     QPushButton* restart_;

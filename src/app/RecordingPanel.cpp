@@ -6,9 +6,12 @@
 #include "ui/AppInterface.h"
 
 #include <QCloseEvent>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vesk {
 
@@ -26,17 +29,19 @@ RecordingPanel::RecordingPanel(AppModel& model)
     setAttribute(Qt::WA_ShowWithoutActivating);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new RecordingControls(model, this));
-    setFixedSize(contentSize);
+    controls_ = new RecordingControls(model, this);
+    layout->addWidget(controls_);
+    controls_->installEventFilter(this);
+    setFixedSize(contentSize.width(), contentHeight());
 }
 
 RecordingPanel* RecordingPanel::open(AppModel& model, const QRectF& recorded)
 {
     auto* panel = new RecordingPanel(model);
     AppInterface::shared().apply(panel);
-    QList<QRect> screens;
-    for (QScreen* screen : QGuiApplication::screens()) screens.append(screen->availableGeometry());
-    panel->setGeometry(placement(contentSize, recorded, screens));
+    panel->recorded_ = recorded;
+    panel->placed_ = placement(panel->size(), recorded, screenAreas());
+    panel->setGeometry(*panel->placed_);
     panel->show();
     FloatingWindow::showOnAllDesktops(panel->windowHandle());
     panel->raise();
@@ -47,6 +52,47 @@ void RecordingPanel::dismiss()
 {
     hide();
     deleteLater();
+}
+
+int RecordingPanel::contentHeight() const
+{
+    return std::max(contentSize.height(), controls_->heightForWidth(contentSize.width()));
+}
+
+bool RecordingPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    // A new state sentence asks the controls for a new layout: the panel takes its height first.
+    if (watched == controls_ && event->type() == QEvent::LayoutRequest) fitContent();
+    return QWidget::eventFilter(watched, event);
+}
+
+void RecordingPanel::fitContent()
+{
+    const QSize size(contentSize.width(), contentHeight());
+    if (size == this->size()) return;
+    QRect frame(geometry().topLeft(), size);
+    if (recorded_ && placed_ && geometry() == *placed_) {
+        // Where it was placed, it is placed again at its new size, still off what is recorded.
+        frame = placement(size, *recorded_, screenAreas());
+        placed_ = frame;
+    } else if (const QScreen* screen = this->screen(); screen && isVisible()) {
+        // Moved by the user: it grows where it is, its title bar and borders within its screen.
+        const QRect outer = frameGeometry();
+        const QMargins borders(geometry().left() - outer.left(), geometry().top() - outer.top(),
+                               outer.right() - geometry().right(), outer.bottom() - geometry().bottom());
+        const QRect area = screen->availableGeometry().marginsRemoved(borders);
+        if (frame.bottom() > area.bottom()) frame.moveBottom(area.bottom());
+        if (frame.top() < area.top()) frame.moveTop(area.top());
+    }
+    setFixedSize(size);
+    setGeometry(frame);
+}
+
+QList<QRect> RecordingPanel::screenAreas()
+{
+    QList<QRect> areas;
+    for (QScreen* screen : QGuiApplication::screens()) areas.append(screen->availableGeometry());
+    return areas;
 }
 
 void RecordingPanel::closeEvent(QCloseEvent* event)

@@ -5,17 +5,22 @@
 #include <QRectF>
 #include <QWidget>
 
+#include <optional>
+
 namespace vesk {
 
 class AppModel;
+class RecordingControls;
 
 // The floating "Vesk · Recording" panel around the recording controls: kept above other windows, never
 // taking the keyboard, without a close button. X11 grabs show it, so it stands beside what is recorded. A
 // window manager's close (its button, Alt+F4) is refused: the recording it controls goes on, so the panel
-// stays; the recorder takes it away with dismiss() when the recording ends.
+// stays; the recorder takes it away with dismiss() when the recording ends. A state sentence that wraps makes
+// the panel taller: placed again off what is recorded, or, once the user moved it, kept on its screen.
 class RecordingPanel : public QWidget {
     Q_OBJECT
 public:
+    // The size with a one-line state sentence.
     static constexpr QSize contentSize{480, 126};
 
     explicit RecordingPanel(AppModel& model);
@@ -32,7 +37,21 @@ public:
     void dismiss();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+
+private:
+    // The height the content needs at the panel's width, never less than contentSize's.
+    int contentHeight() const;
+    // Takes the height the content needs.
+    void fitContent();
+    // The screens' available areas, the primary first.
+    static QList<QRect> screenAreas();
+
+    RecordingControls* controls_;
+    std::optional<QRectF> recorded_;
+    // Where open() or a later fit placed it.
+    std::optional<QRect> placed_;
 };
 
 } // namespace vesk

@@ -482,17 +482,22 @@ QString LibraryStore::keepRefusedChanges(const QList<Change>& changes) const
 QString LibraryStore::keepUnsavedEdit(const QList<Change>& changes) const
 {
     const QString folder = keepRefusedChanges(changes);
-    const QString notice = Files::join(path(recoveryName), quitNoticeName);
-    QByteArray text;
-    if (Files::regularFileExists(notice)) text = Files::readUpTo(notice, quitNoticeLimit) + ' ';
-    text += QStringLiteral("Vesk was closed while an edit could not be saved; the edit was kept in Recovery files at %1.")
-                .arg(folder).toUtf8();
-    // The edit is kept already: a notice that cannot be written only goes unsaid.
+    noteForNextStart(
+        QStringLiteral("Vesk was closed while an edit could not be saved; the edit was kept in Recovery files at %1.").arg(folder));
+    return folder;
+}
+
+void LibraryStore::noteForNextStart(const QString& sentence) const
+{
     try {
-        Files::writeAtomically(notice, text);
+        const QString recovery = path(recoveryName);
+        Files::createPrivateDirectories(recovery);
+        const QString notice = Files::join(recovery, quitNoticeName);
+        QByteArray text;
+        if (Files::regularFileExists(notice)) text = Files::readUpTo(notice, quitNoticeLimit) + ' ';
+        Files::writeAtomically(notice, text + sentence.toUtf8());
     } catch (const std::exception&) {
     }
-    return folder;
 }
 
 QString LibraryStore::keepChangesIn(const QString& parent, const QString& name, const QList<Change>& changes)

@@ -76,6 +76,9 @@ public:
     // Keeps an edit that could not be saved as Vesk quits like a refused save's changes, and notes it for the
     // next load, whose recovery notice then names the folder; returns the folder.
     QString keepUnsavedEdit(const QList<Change>& changes) const;
+    // Adds a sentence to the recovery notice of the next load, for something Vesk kept as it quit. A notice
+    // that cannot be written goes unsaid: what it tells of is kept already.
+    void noteForNextStart(const QString& sentence) const;
     // Keeps the bytes of the data changes in a new private folder `name` of `parent` and returns that
     // folder; a failure leaves no folder behind.
     static QString keepChangesIn(const QString& parent, const QString& name, const QList<Change>& changes);

@@ -1,6 +1,7 @@
 #include "sharing/ServiceText.h"
 
 #include "library/Graphemes.h"
+#include "ui/PlainText.h"
 
 namespace vesk::ServiceText {
 
@@ -20,17 +21,20 @@ bool isMark(QChar::Category category)
 
 QString readable(const QString& text)
 {
+    // What any outside text loses to be shown first (what would reorder it), then what a service's sentence
+    // loses besides.
+    const QString shown = PlainText::shown(text);
     QString kept;
-    kept.reserve(std::min<qsizetype>(text.size(), longestMessage * 4));
+    kept.reserve(std::min<qsizetype>(shown.size(), longestMessage * 4));
     int marks = 0;
-    for (const char32_t scalar : text.toUcs4()) {
+    for (const char32_t scalar : shown.toUcs4()) {
         const QChar::Category category = QChar::category(scalar);
         if (scalar == U'\n' || scalar == U'\r' || scalar == U'\t') {
             kept += QLatin1Char(' ');
             marks = 0;
             continue;
         }
-        // Joiners only shape emoji and scripts; every other format character can reorder or hide text.
+        // Joiners only shape emoji and scripts; every other format character can hide text.
         const bool joiner = scalar == 0x200C || scalar == 0x200D;
         if (category == QChar::Other_Control || (category == QChar::Other_Format && !joiner)) continue;
         if (isMark(category)) {

@@ -4,6 +4,9 @@
 #include "capture/scrolling/ScrollingCapture.h"
 #include "editor/canvas/EditorWindow.h"
 #include "editor/document/EditorDocument.h"
+#include "library/Json.h"
+#include "library/VeskError.h"
+#include "platform/UserDefaults.h"
 #include "quickaccess/QuickAccessController.h"
 #include "recording/edit/RecordingProjectStore.h"
 #include "support/FakePreviewPlayer.h"
@@ -16,6 +19,7 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace vesk;
 using Reply = AppDelegate::TerminateReply;
@@ -295,4 +299,149 @@ TEST_F(QuitSequence, AnUnsavedPinLayoutLetsTheUserChoose)
         EXPECT_EQ(alerts->shown[0].buttons,
                   (QStringList{QStringLiteral("Keep Vesk open"), QStringLiteral("Quit without saving layout")}));
     }
+}
+
+namespace {
+
+// The quit the system asks for (SIGTERM at logout), run in the event loop: true when it ended the loop.
+bool quitsBySystem(AppDelegate& delegate)
+{
+    QTimer::singleShot(0, &delegate, &AppDelegate::requestTerminateBySystem);
+    // Only against a hang: the quit comes back within a few event-loop turns.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(60000);
+    return QCoreApplication::exec() == 0;
+}
+
+// Runs `work` once the quit asked next has been checked: two event-loop turns on.
+void afterTheQuitIsAsked(QObject* context, std::function<void()> work)
+{
+    QTimer::singleShot(0, context, [context, work] { QTimer::singleShot(0, context, work); });
+}
+
+// A task that ends as soon as it is asked to stop, as exports and transfers do.
+std::shared_ptr<CancellableTask> endingWhenCancelled(std::function<void()> leave = {})
+{
+    auto task = std::make_shared<CancellableTask>();
+    QObject::connect(task.get(), &CancellableTask::cancelRequested, task.get(), [ending = task.get(), leave] {
+        if (leave) leave();
+        ending->finish();
+    });
+    return task;
+}
+
+} // namespace
+
+// Nobody is there to answer at logout: every check takes its safe answer without a question, and the quit
+// that waited for it goes on as the system's.
+TEST_F(QuitSequence, TheSystemsQuitAsksNothingAndEndsVesk)
+{
+    struct Case {
+        const char* name;
+        // Makes Vesk busy; returns what must hold once Vesk has quit.
+        std::function<std::function<bool()>(AppDelegate&)> arrange;
+    };
+    const Case cases[] = {
+        {"an export is cancelled",
+         [](AppDelegate&) {
+             const QUuid id = QUuid::createUuid();
+             auto job = endingWhenCancelled([id] { RecordingExportJobs::shared().jobs.erase(id); });
+             RecordingExportJobs::shared().jobs[id] = {job};
+             return std::function<bool()>([job] { return job->isCancelled(); });
+         }},
+        {"transfers are abandoned",
+         [](AppDelegate&) {
+             auto upload = endingWhenCancelled();
+             auto download = endingWhenCancelled();
+             CloudModel::shared().tasks[QUuid::createUuid()] = upload;
+             CloudModel::shared().downloadTask = download;
+             return std::function<bool()>([upload, download] { return upload->isCancelled() && download->isCancelled(); });
+         }},
+        {"a copy under way is finished first",
+         [](AppDelegate& d) {
+             auto copy = std::make_shared<CancellableTask>();
+             d.quickAccess().saveTask = copy;
+             afterTheQuitIsAsked(&d, [&d, copy] {
+                 d.quickAccess().saveTask.reset();
+                 copy->finish();
+             });
+             return std::function<bool()>([copy] { return copy->isFinished() && !copy->isCancelled(); });
+         }},
+        {"a scrolling capture is finished first",
+         [](AppDelegate& d) {
+             AppModel::shared().setScrolling(true);
+             afterTheQuitIsAsked(&d, [] { AppModel::shared().setScrolling(false); });
+             return std::function<bool()>([] { return !AppModel::shared().scrolling(); });
+         }},
+        {"an unsaved pin layout stays as last saved",
+         [](AppDelegate&) {
+             auto& pins = PinController::shared();
+             pins.restore();
+             pins.store().writeIndex = [](const QByteArray&, const QString&) { throw VeskError(QStringLiteral("The disk is full.")); };
+             pins.scheduleSave();
+             return std::function<bool()>([] { return true; });
+         }},
+        {"a capture in progress is cancelled, then the export after it",
+         [](AppDelegate&) {
+             auto& unified = UnifiedCaptureController::shared();
+             auto capture = endingWhenCancelled();
+             unified.task = capture;
+             unified.setPhase(UnifiedCaptureController::Phase::selecting);
+             const QUuid id = QUuid::createUuid();
+             auto job = endingWhenCancelled([id] { RecordingExportJobs::shared().jobs.erase(id); });
+             RecordingExportJobs::shared().jobs[id] = {job};
+             return std::function<bool()>([capture, job] { return capture->isCancelled() && job->isCancelled(); });
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        alerts->shown.clear();
+        delegate->quickAccess().saveTask.reset();
+        const std::function<bool()> safe = c.arrange(*delegate);
+        EXPECT_TRUE(quitsBySystem(*delegate));
+        EXPECT_TRUE(alerts->shown.isEmpty()) << alerts->shown.value(0).message.toStdString();
+        EXPECT_TRUE(safe());
+    }
+}
+
+// At logout a recording edit that cannot be saved in its place (the project changed elsewhere) is kept beside
+// the recording without a question, and the library's next start says where.
+TEST_F(QuitSequence, TheSystemsQuitKeepsARecordingEditThatCannotBeSaved)
+{
+    QTemporaryDir folder;
+    const QString video = test::MediaFixture().write(folder.filePath(QStringLiteral("recording.mp4")));
+    auto model = std::make_shared<VideoEditorModel>(video, std::make_unique<test::FakePreviewPlayer>(
+                                                               std::make_shared<test::FakePreviewPlayer::Record>()));
+    CaptureItem item;
+    item.title = QStringLiteral("Product tour");
+    RecordingEditorWindow editor(item, model, true);
+    ASSERT_TRUE(test::eventually([&] { return model->range().has_value(); }));
+    delegate->recordingEditors[QUuid::createUuid()] = &editor;
+
+    const QString project = RecordingProjectStore::projectPath(video);
+    Files::writeAtomically(project, "written by another program");
+    model->setEndText(QStringLiteral("00:00.500"));
+    ASSERT_TRUE(model->commitFields());
+    ASSERT_TRUE(model->hasUnsavedEdits()) << "the project changed elsewhere";
+    // And a time typed past the recording, which is no edit.
+    model->setStartText(QStringLiteral("00:09.000"));
+
+    EXPECT_TRUE(quitsBySystem(*delegate));
+    EXPECT_TRUE(alerts->shown.isEmpty());
+    EXPECT_EQ(Files::readUpTo(project, 1024), "written by another program");
+    const QStringList copies = RecordingProjectStore::recoveredCopies(video);
+    ASSERT_EQ(copies.size(), 1);
+    const auto kept = RecordingEditProject::fromJson(
+        Json::parseOrdered(Files::readUpTo(copies.first(), RecordingProjectStore::maximumBytes), QStringLiteral("The copy")));
+    EXPECT_EQ(kept.selection, (RecordingEditSelection{0, 0.5}));
+
+    const QString library = AppModel::shared().library();
+    UserDefaults defaults(folder.filePath(QStringLiteral("defaults.json")));
+    EXPECT_EQ(AppModel(library, defaults).status(),
+              QStringLiteral("Vesk was closed while the edits of the recording \"Product tour\" could not be saved; "
+                             "they were kept at %1.").arg(copies.first()));
+    delegate->recordingEditors.clear();
 }

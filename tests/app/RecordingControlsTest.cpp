@@ -4,11 +4,15 @@
 #include "library/AppModel.h"
 #include "platform/UserDefaults.h"
 #include "recording/Recorder.h"
+#include "ui/PlainLabel.h"
 #include "ui/RecordingDurationLabel.h"
 
+#include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -42,7 +46,6 @@ TEST_F(RecordingControlsTest, RecordingThenPaused)
     model.setRecordingSource(QStringLiteral("Display <b>1</b>"));
     model.setRecordingTake(2);
     EXPECT_EQ(controls.sourceLabel()->text(), "Display <b>1</b>");
-    EXPECT_EQ(controls.sourceLabel()->textFormat(), Qt::PlainText);
     EXPECT_EQ(controls.stateLabel()->text(), "Recording");
     EXPECT_EQ(controls.symbolName(), "record.circle.fill");
     EXPECT_FALSE(controls.symbolLabel()->isHidden());
@@ -148,4 +151,47 @@ TEST_F(RecordingControlsTest, ThePanelStandsBesideWhatIsRecorded)
     EXPECT_TRUE(panel.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_FALSE(panel.windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_TRUE(panel.findChild<RecordingControls*>());
+}
+
+// A state sentence longer than the panel is wide (a lost microphone with a long device name) is read whole:
+// wrapped within the panel's width, the panel growing for it, still off what is recorded and on its screen;
+// past the lines a panel has room for, in the tool tip.
+TEST_F(RecordingControlsTest, ALongStateSentenceIsReadableWholeAndThePanelStaysOnScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // A strip along the bottom of the screen: the panel stands just above it.
+    const QRectF recorded(screen.left(), screen.bottom() + 1 - 200, screen.width(), 200);
+    const std::unique_ptr<RecordingPanel> panel(RecordingPanel::open(model, recorded));
+    PlainLabel* state = panel->findChild<RecordingControls*>()->stateLabel();
+
+    const QString sentence = QStringLiteral(
+        "The microphone \u201calsa_input.usb-Generic_Blue_Microphones_LT_2107170000000000000000000000-00.analog-stereo\u201d "
+        "stopped sending sound at 0:12: this recording has no microphone sound from then on.");
+    model.setStatus(sentence);
+    model.setRecordingTransition(true);
+    QApplication::processEvents();
+    QString shown = state->shownText();
+    const auto lines = shown.count(QLatin1Char('\n')) + 1;
+    EXPECT_GT(lines, 1);
+    EXPECT_EQ(shown.remove(QLatin1Char('\n')).remove(QLatin1Char(' ')), QString(sentence).remove(QLatin1Char(' ')));
+    EXPECT_TRUE(state->toolTip().isEmpty());
+    EXPECT_GE(state->height(), lines * state->fontMetrics().lineSpacing()) << "every line has room";
+    EXPECT_GT(panel->height(), RecordingPanel::contentSize.height());
+    EXPECT_TRUE(screen.contains(panel->frameGeometry()));
+    EXPECT_FALSE(QRectF(panel->geometry()).intersects(recorded));
+
+    // Moved by the user to the bottom of the screen, it grows from there and stays on the screen.
+    panel->move(screen.left(), screen.bottom() + 1 - panel->height());
+    const QString endless = sentence.repeated(8);
+    model.setStatus(endless);
+    QApplication::processEvents();
+    EXPECT_TRUE(state->shownText().endsWith(QStringLiteral("\u2026")));
+    EXPECT_EQ(state->shownText().count(QLatin1Char('\n')) + 1, RecordingControls::stateLines);
+    EXPECT_TRUE(state->toolTip().contains(endless));
+    EXPECT_TRUE(screen.contains(panel->frameGeometry()));
+
+    model.setRecordingTransition(false);
+    QApplication::processEvents();
+    EXPECT_EQ(state->shownText(), QStringLiteral("Recording"));
+    EXPECT_EQ(panel->height(), RecordingPanel::contentSize.height());
 }

@@ -1,8 +1,9 @@
 // The recording editor of the real vesk under a private Xvfb: a recording of the library opens from its card,
-// clips are split and the split undone with the window's keys, the edits are kept when the window closes, and
-// an MP4 of the selection is exported without touching the recording.
+// clips are split and the split undone with the window's keys, the edits are kept when the window closes or
+// the system ends Vesk, and an MP4 of the selection is exported without touching the recording.
 #include "library/CaptureItem.h"
 #include "library/Files.h"
+#include "library/Json.h"
 #include "platform/media/Asset.h"
 #include "recording/edit/RecordingProjectStore.h"
 #include "support/BuiltProgram.h"
@@ -81,6 +82,7 @@ protected:
 
     void TearDown() override
     {
+        if (vesk.state() == QProcess::NotRunning) return;
         vesk.terminate();
         EXPECT_TRUE(vesk.waitForFinished(15000));
     }
@@ -107,6 +109,15 @@ protected:
         xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
         xdotool({QStringLiteral("mousemove"), QString::number(editorFrame->x() + frame.center().x()),
                  QString::number(editorFrame->y() + frame.center().y()), QStringLiteral("click"), QStringLiteral("1")});
+    }
+
+    // Vesk's windows on the screen, found by their class: alerts carry no WM_NAME, which the name search reads.
+    QStringList visibleWindows() const
+    {
+        return x.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
+                                                 QStringLiteral("^Vesk$")})
+            .value_or(QString())
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
     void keys(const QString& window, const QStringList& sequence) const
@@ -188,6 +199,7 @@ TEST_F(RecordingEditorApp, SplitsUndoesKeepsTheEditsAndExportsTheSelection)
     })) << "the second split did not happen";
 
     keys(*editor, {QStringLiteral("ctrl+w")});
+    // The question: a new window of Vesk's, titled "Vesk" (a tool tip has no title).
     ASSERT_TRUE(waitUntil([&] {
         return !x.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                                                  QStringLiteral("^Vesk · Recording$")})
@@ -219,4 +231,54 @@ TEST_F(RecordingEditorApp, SplitsUndoesKeepsTheEditsAndExportsTheSelection)
     QFile file(video);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll() == original) << "the recording changed";
+}
+
+// SIGTERM (logout) while an edit of the open recording cannot be saved (another program rewrote its project)
+// and the editor's question about it is up: Vesk ends within seconds without an answer, the other program's
+// project stays, and the edit is kept beside the recording for the next start to name.
+TEST_F(RecordingEditorApp, SigtermKeepsAnEditThatCannotBeSavedAndQuits)
+{
+    const std::optional<QString> editor = openEditor();
+    ASSERT_TRUE(editor) << "double-clicking the card opened no recording editor";
+    ASSERT_TRUE(waitUntil([&] {
+        typeTime(*editor, "endField", QStringLiteral("00:04.000"));
+        return waitUntil([&] { return selectionIs(0, 4); }, 1000);
+    })) << "the typed end was never applied";
+
+    const QString projectPath = vesk::RecordingProjectStore::projectPath(video);
+    QFile file(projectPath);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("\n");
+    file.close();
+    const QByteArray foreign = vesk::Files::readUpTo(projectPath, vesk::RecordingProjectStore::maximumBytes);
+    typeTime(*editor, "endField", QStringLiteral("00:03.000"));
+    click(*editor, "preview/player");
+    const QStringList before = visibleWindows();
+    keys(*editor, {QStringLiteral("ctrl+w")});
+    // The question: a new window of Vesk's, titled "Vesk" (a tool tip has no title).
+    ASSERT_TRUE(waitUntil([&] {
+        for (const QString& window : visibleWindows()) {
+            if (!before.contains(window)
+                && x.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window}).value_or(QString()).trimmed()
+                       == QStringLiteral("Vesk")) {
+                return true;
+            }
+        }
+        return false;
+    }, 60000)) << "closing the editor asked nothing about the edit it could not save";
+
+    vesk.terminate();
+    ASSERT_TRUE(vesk.waitForFinished(20000)) << "SIGTERM did not end Vesk";
+    EXPECT_EQ(vesk.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(vesk.exitCode(), 0);
+    EXPECT_EQ(vesk::Files::readUpTo(projectPath, vesk::RecordingProjectStore::maximumBytes), foreign);
+    const QStringList copies = vesk::RecordingProjectStore::recoveredCopies(video);
+    ASSERT_EQ(copies.size(), 1);
+    const auto kept = vesk::RecordingEditProject::fromJson(vesk::Json::parseOrdered(
+        vesk::Files::readUpTo(copies.first(), vesk::RecordingProjectStore::maximumBytes), QStringLiteral("The copy")));
+    ASSERT_TRUE(kept.selection);
+    EXPECT_NEAR(kept.selection->end, 3, 0.001);
+    const QString notice = QString::fromUtf8(
+        vesk::Files::readUpTo(QDir(library).filePath(QStringLiteral("Recovery/.quit-notice")), 4096));
+    EXPECT_TRUE(notice.contains(copies.first())) << notice.toStdString();
 }

@@ -1,3 +1,5 @@
+#include "library/Files.h"
+#include "library/Json.h"
 #include "platform/Platform.h"
 #include "platform/media/Asset.h"
 #include "recording/capture/RecordingPointerStore.h"
@@ -10,11 +12,15 @@
 #include "support/AwaitTask.h"
 #include "support/Eventually.h"
 #include "support/FakeFilePanels.h"
+#include "support/FakePreviewPlayer.h"
 #include "support/HeldThreadPool.h"
+#include "support/MediaFixture.h"
 #include "support/PointerTrackFixture.h"
+#include "support/SmallDisk.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -338,6 +344,41 @@ TEST(VideoEditorClose, SaveForCloseAppliesWhatWasTypedOrRefuses)
     model->setZoomEndText(QStringLiteral("3.5"));
     EXPECT_TRUE(model->saveForClose());
     EXPECT_EQ(RecordingProjectStore::load(folder.video).zooms->clips.front().end, 3.5);
+}
+
+// At a quit nobody answers: typed times that are refused are left out; edits that cannot be saved in place
+// (a full disk) are kept in the temporary folder, stamped with the recording they were made on.
+TEST(VideoEditorClose, KeepForQuitLeavesRefusedTypingOutAndKeepsWhatCannotBeSaved)
+{
+    QTemporaryDir folder;
+    const test::SmallDisk small(folder.filePath(QStringLiteral("small disk")), "1m");
+    if (!small.mounted()) GTEST_SKIP() << small.reason().toStdString();
+    const QString video = test::MediaFixture().write(QDir(small.path()).filePath(QStringLiteral("recording.mp4")));
+    const auto model = std::make_unique<VideoEditorModel>(
+        video, std::make_unique<test::FakePreviewPlayer>(std::make_shared<test::FakePreviewPlayer::Record>()));
+    awaitTask(model->prepare());
+    ASSERT_TRUE(model->range());
+
+    model->setStartText(QStringLiteral("00:09.000"));
+    EXPECT_EQ(model->keepForQuit(), std::nullopt);
+    EXPECT_EQ(model->startText(), QStringLiteral("00:00.000"));
+    EXPECT_FALSE(QFile::exists(RecordingProjectStore::projectPath(video))) << "nothing to save";
+
+    small.fill();
+    model->setEndText(QStringLiteral("00:00.500"));
+    ASSERT_TRUE(model->commitFields());
+    ASSERT_TRUE(model->hasUnsavedEdits()) << "the disk is full";
+    const std::optional<QString> copy = model->keepForQuit();
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(QFileInfo(*copy).absolutePath(), QDir(QDir::tempPath()).absolutePath());
+    EXPECT_TRUE(QFileInfo(*copy).fileName().startsWith(QStringLiteral("recording.veskvideo.recovered-")));
+    const auto kept = RecordingEditProject::fromJson(
+        Json::parseOrdered(Files::readUpTo(*copy, RecordingProjectStore::maximumBytes), QStringLiteral("The copy")));
+    EXPECT_EQ(kept.selection, (RecordingEditSelection{0, 0.5}));
+    EXPECT_EQ(kept.sourceBytes, QFileInfo(video).size());
+    EXPECT_EQ(QDir(small.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{QStringLiteral("filler"), QStringLiteral("recording.mp4")}));
+    QFile::remove(*copy);
 }
 
 TEST(VideoEditorClose, ClosingSavesAnOpenDragThenIgnoresEverythingLate)

@@ -77,18 +77,41 @@ RecordingEditProject RecordingProjectStore::load(const QString& recordingPath)
     return project;
 }
 
-void RecordingProjectStore::save(RecordingEditProject project, const QString& recordingPath)
+QByteArray RecordingProjectStore::encoded(RecordingEditProject project)
 {
     project.version = project.zooms ? 4 : project.pointer ? 3 : 2;
     project.validate();
+    QByteArray bytes = Json::encode(project.toJson());
+    if (bytes.size() > maximumBytes) throw VeskError(QStringLiteral("The recording has too many edits to save."));
+    return bytes;
+}
+
+void RecordingProjectStore::save(RecordingEditProject project, const QString& recordingPath)
+{
     if (project.edits) {
         const FileIdentity source = identity(recordingPath);
         project.sourceBytes = source.bytes;
         project.sourceModified = source.modified;
     }
-    const QByteArray bytes = Json::encode(project.toJson());
-    if (bytes.size() > maximumBytes) throw VeskError(QStringLiteral("The recording has too many edits to save."));
-    Files::writeAtomically(projectPath(recordingPath), bytes);
+    Files::writeAtomically(projectPath(recordingPath), encoded(std::move(project)));
+}
+
+QString RecordingProjectStore::keepCopy(RecordingEditProject project, const QString& recordingPath)
+{
+    const QByteArray bytes = encoded(std::move(project));
+    const QString beside = recoveryPath(recordingPath);
+    try {
+        Files::writeAtomically(beside, bytes);
+        return beside;
+    } catch (const std::exception&) {
+        const QString temporary = Files::join(QDir::tempPath(), QFileInfo(beside).fileName());
+        try {
+            Files::writeAtomically(temporary, bytes);
+            return temporary;
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
 }
 
 } // namespace vesk

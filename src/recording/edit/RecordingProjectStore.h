@@ -44,6 +44,16 @@ public:
     // Sets the version (4 with zooms, else 3 with cursor options, else 2), validates, stamps the recording's
     // identity when there are edits, and replaces the file in one step. Nothing is written on any failure.
     static void save(RecordingEditProject project, const QString& recordingPath);
+
+    // Keeps a project that cannot be saved in its place (Vesk is quitting) as a new recovered copy beside it,
+    // or, when that cannot be written either (the recording's disk may be the full one), under the same name
+    // in the temporary folder; the recording identity stays as the caller stamped it. Returns the copy's
+    // path; throws the first failure when neither could be written.
+    static QString keepCopy(RecordingEditProject project, const QString& recordingPath);
+
+private:
+    // The file's bytes, versioned and validated.
+    static QByteArray encoded(RecordingEditProject project);
 };
 
 } // namespace vesk

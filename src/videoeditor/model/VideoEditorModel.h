@@ -202,6 +202,11 @@ public:
     // Saving and closing (VideoEditorModelClose.cpp). saveForClose applies what was typed, ends gestures and
     // saves: true when nothing is left unsaved. close ends gestures and makes the model inert.
     bool saveForClose();
+    // The same at a quit nobody can answer: typed times that are refused are left out, everything else is
+    // saved; edits that still cannot be saved in their place are kept as a recovered copy (see
+    // RecordingProjectStore::keepCopy). Returns the copy's path, none when everything was saved; throws when
+    // no copy could be written.
+    std::optional<QString> keepForQuit();
     void close();
     bool closed() const { return closed_; }
 
@@ -304,6 +309,8 @@ private:
     void restore(const EditState& state);
     void publishHistory();
     void persistProject();
+    // The project as edited now, without the recording's identity.
+    RecordingEditProject currentProject() const;
     void validateSource();
     void replaceEdits(const RecordingEdits& edits, double position);
     void applyRange(const VideoTrimRange& range);

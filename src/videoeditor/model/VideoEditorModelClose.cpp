@@ -1,6 +1,7 @@
 // Saving what is pending before the recording editor closes, and making the model inert once it has.
 #include "videoeditor/model/VideoEditorModel.h"
 
+#include "recording/edit/RecordingProjectStore.h"
 #include "recording/edit/VideoTimecode.h"
 
 namespace vesk {
@@ -19,6 +20,22 @@ bool VideoEditorModel::saveForClose()
     if (hasPendingZoomTiming() && !commitZoomTiming()) return false;
     if (hasUnsavedEdits_) persistProject();
     return !hasUnsavedEdits_;
+}
+
+std::optional<QString> VideoEditorModel::keepForQuit()
+{
+    if (saveForClose()) return std::nullopt;
+    // Times typed but refused are no edit: the fields show the applied times again, and the rest is saved.
+    syncFields();
+    syncZoomFields();
+    if (saveForClose() || !hasUnsavedEdits_) return std::nullopt;
+    RecordingEditProject project = currentProject();
+    // Stamped with the recording the edits were made on, which may have changed since.
+    if (project.edits) {
+        project.sourceBytes = sourceBytes_;
+        project.sourceModified = sourceModified_;
+    }
+    return RecordingProjectStore::keepCopy(std::move(project), url_);
 }
 
 void VideoEditorModel::close()

@@ -84,14 +84,7 @@ void VideoEditorModel::persistProject()
         validateSource();
         // Someone else wrote, created or removed the project since we last read or wrote it.
         if (current != savedData_) throw VeskError(changedElsewhereSentence());
-        RecordingEditProject project;
-        project.options = canvas_;
-        project.edits = edits_;
-        project.selection = RecordingEditSelection{range_->start, range_->end};
-        if (pointerTrack_) project.pointer = pointerOptions_;
-        // An enabled track without zooms is what a missing track reads as.
-        if (!zooms_.enabled || !zooms_.clips.isEmpty()) project.zooms = zooms_;
-        RecordingProjectStore::save(std::move(project), url_);
+        RecordingProjectStore::save(currentProject(), url_);
         savedData_ = RecordingProjectStore::rawData(url_);
     } catch (const std::exception& error) {
         publish(canvasMessage_, std::optional<QString>(QStringLiteral("Couldn’t save the recording edits. ") + describe(error)),
@@ -100,6 +93,18 @@ void VideoEditorModel::persistProject()
     }
     publish(canvasMessage_, std::optional<QString>(), &VideoEditorModel::canvasMessageChanged);
     publish(hasUnsavedEdits_, false, &VideoEditorModel::hasUnsavedEditsChanged);
+}
+
+RecordingEditProject VideoEditorModel::currentProject() const
+{
+    RecordingEditProject project;
+    project.options = canvas_;
+    project.edits = edits_;
+    project.selection = RecordingEditSelection{range_->start, range_->end};
+    if (pointerTrack_) project.pointer = pointerOptions_;
+    // An enabled track without zooms is what a missing track reads as.
+    if (!zooms_.enabled || !zooms_.clips.isEmpty()) project.zooms = zooms_;
+    return project;
 }
 
 void VideoEditorModel::validateSource()

@@ -1,5 +1,7 @@
 #include "videoeditor/views/RecordingEditorWindow.h"
 
+#include "library/AppModel.h"
+#include "library/VeskError.h"
 #include "platform/Alerts.h"
 #include "platform/Platform.h"
 #include "videoeditor/model/VideoEditorModel.h"
@@ -72,6 +74,23 @@ bool RecordingEditorWindow::prepareToClose()
     const int answer = Platform::alerts().run(alert);
     if (answer == 1 && !alert.disabledButtons.contains(1)) model_->chooseExport(RecordingExport::Format::mp4());
     return answer == 2;
+}
+
+bool RecordingEditorWindow::prepareToQuitUnattended()
+{
+    if (QWidget* focus = focusWidget()) focus->clearFocus();
+    const QString edits = QStringLiteral("Vesk was closed while the edits of the recording \"%1\" could not be saved").arg(item_.title);
+    try {
+        if (const std::optional<QString> copy = model_->keepForQuit()) {
+            AppModel::shared().store().noteForNextStart(edits + QStringLiteral("; they were kept at %1.").arg(*copy));
+        }
+    } catch (const std::exception& error) {
+        // The system ends Vesk either way: holding the quit would only lose the rest of the shutdown.
+        AppModel::shared().store().noteForNextStart(edits + QStringLiteral(" or kept elsewhere. ") + describe(error));
+    }
+    // Nothing is left to save: the closes of the quit itself go through.
+    model_->close();
+    return true;
 }
 
 void RecordingEditorWindow::closeEvent(QCloseEvent* event)

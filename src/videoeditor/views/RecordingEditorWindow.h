@@ -28,6 +28,9 @@ public:
     // Saves what is pending; when that fails in a shown window the user keeps editing, exports a copy
     // (the window stays open) or discards the unsaved edits.
     bool prepareToClose() override;
+    // The same for a quit nobody can answer (the system ends Vesk): no question, always true. Edits that
+    // cannot be saved are kept as a recovered copy, and the library's next start says where.
+    bool prepareToQuitUnattended();
 
     // The window's key table; true when the key was taken. `focus` is the widget the key was typed in: the
     // window's own focus widget, or one in an open panel.
