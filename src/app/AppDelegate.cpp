@@ -99,6 +99,14 @@ QCoro::Task<> quitAfterScrolling(QPointer<AppDelegate> delegate)
     if (delegate) quitAgain(delegate, true);
 }
 
+// A system quit's wait for a recording it stopped: the take is in the library first.
+QCoro::Task<> quitAfterRecording(QPointer<AppDelegate> delegate)
+{
+    auto& model = AppModel::shared();
+    while (model.recording()) co_await qCoro(&model, &AppModel::recordingChanged);
+    if (delegate) quitAgain(delegate, true);
+}
+
 QCoro::Task<> quitAfterExports(QPointer<AppDelegate> delegate, bool bySystem)
 {
     co_await RecordingExportJobs::shared().cancelAndWait();
@@ -578,6 +586,12 @@ AppDelegate::TerminateReply AppDelegate::shouldTerminate(bool bySystem)
     }
 
     if (model.recording()) {
+        // Nobody is there to stop it at a logout: the take is stopped where it is and saved, then Vesk quits.
+        if (bySystem) {
+            if (!model.finalizingRecording()) Recorder::shared().session().stop();
+            quitAfterRecording(this);
+            return TerminateReply::cancel;
+        }
         alerts.run(model.finalizingRecording()
                        ? Alert{QStringLiteral("Your recording is being saved"),
                                QStringLiteral("Keep Vesk open until your video appears in the library."), {}, {}}

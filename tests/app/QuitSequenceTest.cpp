@@ -375,6 +375,12 @@ TEST_F(QuitSequence, TheSystemsQuitAsksNothingAndEndsVesk)
              afterTheQuitIsAsked(&d, [] { AppModel::shared().setScrolling(false); });
              return std::function<bool()>([] { return !AppModel::shared().scrolling(); });
          }},
+        {"a recording is stopped and saved first",
+         [](AppDelegate& d) {
+             AppModel::shared().setRecording(true);
+             afterTheQuitIsAsked(&d, [] { AppModel::shared().setRecording(false); });
+             return std::function<bool()>([] { return !AppModel::shared().recording(); });
+         }},
         {"an unsaved pin layout stays as last saved",
          [](AppDelegate&) {
              auto& pins = PinController::shared();

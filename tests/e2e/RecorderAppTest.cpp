@@ -97,7 +97,8 @@ protected:
 
     void TearDown() override
     {
-        // A recording still under way holds the quit back.
+        // A recording still under way is saved before the quit.
+        if (vesk.state() == QProcess::NotRunning) return;
         vesk.terminate();
         if (!vesk.waitForFinished(15000)) {
             ADD_FAILURE() << "Vesk did not quit";
@@ -310,6 +311,24 @@ TEST_F(RecorderApp, APauseLeavesItsTimeOutOfTheVideo)
     // The two runs joined into one video, the first of them whole.
     expectVideo(items[0], firstRun);
     EXPECT_TRUE(waitUntil([&] { return workFolders().isEmpty(); })) << workFolders().join(QLatin1Char(' ')).toStdString();
+}
+
+// A logout (SIGTERM) while recording asks nothing: the take is stopped where it is and saved to the library,
+// then Vesk quits by itself.
+TEST_F(RecorderApp, ASystemQuitSavesTheRecordingThenQuits)
+{
+    QElapsedTimer clock;
+    startRecording(clock);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(waitUntil([&] { return recordsPictures(); })) << "the recording did not record";
+    vesk.terminate();
+    ASSERT_TRUE(vesk.waitForFinished(60000)) << "Vesk did not quit";
+    EXPECT_EQ(vesk.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(vesk.exitCode(), 0);
+    const QList<CaptureItem> items = x.library();
+    ASSERT_EQ(items.size(), 1);
+    expectVideo(items[0], 1.0);
+    EXPECT_TRUE(workFolders().isEmpty()) << workFolders().join(QLatin1Char(' ')).toStdString();
 }
 
 // What ffmpeg prints at the error level while it decodes the whole file: nothing for a sound file.
@@ -644,7 +663,8 @@ TEST_F(RecorderAppWindow, TheVideoShowsOnlyTheWindowsOwnPixelsUnderItsCovers)
 }
 
 // Vesk's own windows that open while a display records, with a window manager framing them and without one: the
-// controls, the alert of a quit asked for meanwhile and the restart question. No frame shows any of them, from
+// controls and the restart question (the quit's alert opens the same way from the tray's Quit; no tray runs
+// here). No frame shows any of them, from
 // the first frame each is mapped in; the question opens clear of the controls and closes when the shortcut
 // stops the recording.
 class RecorderAppOwnWindows : public RecorderApp, public ::testing::WithParamInterface<bool> {
@@ -730,19 +750,7 @@ TEST_P(RecorderAppOwnWindows, NoFrameShowsThemFromTheFirstFrameTheyAreMappedIn)
     ASSERT_TRUE(controls) << "the recording did not start";
     QThread::msleep(800);
 
-    // Asked to quit while recording, Vesk says why it stays; Return closes the alert.
     const QStringList shown = visible();
-    vesk.terminate();
-    const std::optional<QString> alert = opened(shown);
-    ASSERT_TRUE(alert) << "no alert";
-    const std::optional<QRect> alertPlace = stood(*alert);
-    ASSERT_TRUE(alertPlace);
-    QThread::msleep(800);
-    ASSERT_TRUE(x.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(alertPlace->center().x()),
-                                                  QString::number(alertPlace->center().y())}));
-    ASSERT_TRUE(x.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}));
-    ASSERT_TRUE(waitUntil([&] { return !visible().contains(*alert); })) << "the alert stays";
-
     const std::optional<QPoint> restart = restartButton(*controls);
     ASSERT_TRUE(restart) << "no Restart button on the controls";
     ASSERT_TRUE(x.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(restart->x()),
