@@ -124,9 +124,20 @@ void PinPanel::resizeEvent(QResizeEvent* event)
 
 void PinPanel::reportFrame()
 {
-    // The frame this panel was given comes back from the window system later; only the user's frames count.
-    if (geometry() == applied_ || !didMoveFrame) return;
-    didMoveFrame(geometry());
+    // A move onto another display comes first in the old display's coordinates (at a scale factor, a place
+    // on no display at all) and is put right once the display change that follows it is in: the frame is
+    // read when the window system's events of this turn are all handled.
+    if (reportPending_) return;
+    reportPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            reportPending_ = false;
+            // The frame this panel was given comes back from the window system later; only the user's frames count.
+            if (geometry() == applied_ || !didMoveFrame) return;
+            didMoveFrame(geometry());
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace vesk

@@ -16,7 +16,7 @@ class PinPanel : public QWidget {
 public:
     PinPanel();
 
-    // Told the frame after every move or resize the user made.
+    // Told the frame after the moves and resizes the user made, on a later turn of the event loop.
     std::function<void(const QRect&)> didMoveFrame;
     // Told that the user asked the window to close; the window itself stays.
     std::function<void()> onClose;
@@ -58,6 +58,8 @@ private:
     bool clickThroughAnnounced_ = false;
     // A key press whose shortcut override was already handled.
     bool keyHandled_ = false;
+    // A move or resize waits to be told.
+    bool reportPending_ = false;
     int lockChanges_ = 0;
     QWidget* content_ = nullptr;
     QSize aspect_;

@@ -118,7 +118,10 @@ TEST_F(PinView, ThePanelAppliesFrameAndLockOnlyWhenTheyChange)
 
     panel.show();
     panel.move(60, 20);
-    EXPECT_EQ(reported, 1) << "the user's move is told";
+    panel.move(70, 20);
+    EXPECT_EQ(reported, 0) << "told once the window system's events of this turn are in";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reported, 1) << "the user's moves are told, once";
 
     int closes = 0;
     panel.onClose = [&] { ++closes; };
