@@ -8,6 +8,8 @@
 
 namespace vesk {
 
+class RefreshCoalescer;
+
 // The frameless window of one pin: above other windows on every desktop, never taking focus from other
 // applications when it appears. Unlocked it can be moved, resized with its proportions kept, and focused;
 // locked, every click passes through it to the windows below. Frames are in Qt's screen space.
@@ -50,18 +52,20 @@ protected:
 
 private:
     void reportFrame();
+    void tellFrame();
 
     bool positionLocked_ = false;
     bool configured_ = false;
     bool disposing_ = false;
     // Whether the window manager was told of the click-through since the window was last mapped.
     bool clickThroughAnnounced_ = false;
+    // Whether the window is on the screen since it was last shown.
+    bool exposed_ = false;
     // A key press whose shortcut override was already handled.
     bool keyHandled_ = false;
-    // A move or resize waits to be told.
-    bool reportPending_ = false;
     int lockChanges_ = 0;
     QWidget* content_ = nullptr;
+    RefreshCoalescer* frameReport_;
     QSize aspect_;
     QRect applied_;
 };

@@ -1,5 +1,5 @@
-// Pins of the real vesk binary under a private Xvfb: pinning from the editor, surviving a restart, and a
-// locked pin letting clicks through to the window below.
+// Pins of the real vesk binary under a private Xvfb: pinning from the editor, surviving a restart, a locked
+// pin letting clicks through to the window below, and a pin on the second of two scaled monitors.
 #include "pins/PinSession.h"
 #include "support/BuiltProgram.h"
 #include "support/SavedPin.h"
@@ -233,6 +233,8 @@ TEST(Pins, APinMovedOntoTheSecondOfTwoScaledMonitorsStaysThereAndComesBackThereF
     EXPECT_TRUE(windowAt(x, name, onSecond)) << "the pin did not come back at the same place";
     again.terminate();
     ASSERT_TRUE(again.waitForFinished(15000));
+    ASSERT_TRUE(pinLayout(x));
+    EXPECT_EQ(pinLayout(x)->pins.value(0).frame, saved) << "the pin moved while it came back";
 
     // The second monitor shrinks to 640 × 400 (320 × 200 points): the pin comes back on it, moved just inside.
     ASSERT_TRUE(x.run(QStringLiteral("xrandr"), {QStringLiteral("--delmonitor"), QStringLiteral("RIGHT")}));
