@@ -173,7 +173,7 @@ int main(int argc, char** argv)
 
         // The whole path, as the application runs it: the delegate opens the editor.
         AppDelegate delegate;
-        delegate.applicationDidFinishLaunching({});
+        delegate.applicationDidFinishLaunching(false);
         const auto recognize = model.recognizeCapture;
         int recognized = 0;
         model.recognizeCapture = [&recognize, &recognized](QImage image) -> QCoro::Task<QString> {

@@ -53,7 +53,7 @@ int measure(int argc, char** argv)
     QApplication app(argc, argv);
     vesk::Platform::installDefaults();
     vesk::AppDelegate delegate;
-    delegate.applicationDidFinishLaunching({});
+    delegate.applicationDidFinishLaunching(false);
     bool painted = false;
     // Any widget of the library window painting: the window is on the screen.
     struct FirstPaint : QObject {

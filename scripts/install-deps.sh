@@ -13,6 +13,8 @@ packages=(
   trayer
   # a window manager, for the end-to-end tests of how windows behave under one
   openbox
+  # xrandr, to split the virtual screen into two monitors
+  x11-xserver-utils
   # Qt
   qt6-base-dev qt6-image-formats-plugins libqt6svg6
   # X11

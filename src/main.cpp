@@ -31,7 +31,6 @@ int main(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setStyle(QStringLiteral("Fusion"));
 
-    const auto arguments = QApplication::arguments().mid(1);
     // File names are taken as the bytes given: decoded text would lose a name that is not UTF-8.
     QList<QByteArray> rawArguments;
     for (int index = 1; index < argc; ++index) rawArguments.append(QByteArray(argv[index]));
@@ -71,7 +70,7 @@ int main(int argc, char* argv[])
     QObject::connect(&instance, &vesk::SingleInstance::openRequested, &delegate, &vesk::AppDelegate::open);
 
     QTimer::singleShot(0, &delegate, [&] {
-        delegate.applicationDidFinishLaunching(arguments);
+        delegate.applicationDidFinishLaunching(launch.testCanvas);
         if (!listening) vesk::AppModel::shared().setStatus(instance.listenFailure());
         delegate.open(vesk::SingleInstance::urlsIn(launch.request));
     });

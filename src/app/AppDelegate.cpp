@@ -198,7 +198,7 @@ AppDelegate* AppDelegate::shared()
     return sharedDelegate;
 }
 
-void AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
+void AppDelegate::applicationDidFinishLaunching(bool testCanvas)
 {
     sharedDelegate = this;
     WindowLayering::install();
@@ -246,7 +246,7 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
     // Whatever a recording cut short by a crash left behind goes into the library now.
     RecordingRecovery::run(model, QDir::tempPath());
 
-    if (arguments.contains(QStringLiteral("--smoke-fixture"))) {
+    if (testCanvas) {
         try {
             edit(model.add(Fixture::make(), QStringLiteral("Vesk test canvas"), false, std::nullopt));
         } catch (const std::exception& error) {

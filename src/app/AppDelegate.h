@@ -58,8 +58,8 @@ public:
     bool waitingForFrozenCaptureToQuit = false;
     bool waitingForUnifiedCaptureToQuit = false;
 
-    // Brings the application up; `arguments` are the process arguments after the program name.
-    void applicationDidFinishLaunching(const QStringList& arguments);
+    // Brings the application up, with the test canvas open in an editor when asked.
+    void applicationDidFinishLaunching(bool testCanvas);
     // Launching Vesk again while it runs shows the library.
     void reopen();
 

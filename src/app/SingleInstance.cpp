@@ -27,8 +27,8 @@ const QByteArray endOfRequest = QByteArrayLiteral("\n\n");
 const QByteArray accepted = QByteArrayLiteral("ok\n");
 const QByteArray refusal = QByteArrayLiteral("refused\n");
 
-// Options the application reads itself; anything else that starts with a dash must name a file.
-const QList<QByteArray> knownOptions{QByteArrayLiteral("--smoke-fixture")};
+// The one option the application reads itself; anything else that starts with a dash must name a file.
+const QByteArray testCanvasOption = QByteArrayLiteral("--smoke-fixture");
 // The scheme of a URL, as opposed to a relative path with a colon further on.
 const QRegularExpression uriScheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
 
@@ -65,7 +65,7 @@ QString SingleInstance::defaultSocketPath()
 
 SingleInstance::LaunchRequest SingleInstance::requestFor(const QList<QByteArray>& arguments, const QByteArray& workingDirectory)
 {
-    LaunchRequest launch{openLine, {}};
+    LaunchRequest launch{openLine, {}, false};
     bool any = false;
     bool options = true;
     for (const auto& argument : arguments) {
@@ -74,7 +74,10 @@ SingleInstance::LaunchRequest SingleInstance::requestFor(const QList<QByteArray>
             options = false;
             continue;
         }
-        if (options && knownOptions.contains(argument)) continue;
+        if (options && argument == testCanvasOption) {
+            launch.testCanvas = true;
+            continue;
+        }
         const QByteArray path = argument.startsWith('/') ? argument
             : workingDirectory + (workingDirectory.endsWith('/') ? "" : "/") + argument;
         QByteArray line;

@@ -28,6 +28,8 @@ public:
     struct LaunchRequest {
         QByteArray request;
         QStringList refusals;
+        // "--smoke-fixture" came as an option: a Vesk that starts now shows its test canvas.
+        bool testCanvas = false;
     };
 
     explicit SingleInstance(QString socketPath, QObject* parent = nullptr);

@@ -1,6 +1,7 @@
 #include "pins/PinPanel.h"
 
 #include "platform/screen/FloatingWindow.h"
+#include "ui/RefreshCoalescer.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -10,6 +11,7 @@ namespace vesk {
 
 PinPanel::PinPanel()
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    , frameReport_(new RefreshCoalescer([this] { tellFrame(); }, this))
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -72,12 +74,18 @@ bool PinPanel::event(QEvent* event)
 
 bool PinPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    // A pin mapped locked (restored so, or shown again) must pass clicks from its first frame on, through the
-    // frame a window manager put around it as well.
-    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed() && positionLocked_
-        && !clickThroughAnnounced_) {
-        clickThroughAnnounced_ = true;
-        FloatingWindow::announceClickThrough(windowHandle());
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
+        // A pin mapped locked (restored so, or shown again) must pass clicks from its first frame on, through
+        // the frame a window manager put around it as well.
+        if (positionLocked_ && !clickThroughAnnounced_) {
+            clickThroughAnnounced_ = true;
+            FloatingWindow::announceClickThrough(windowHandle());
+        }
+        // Where the window manager left it once it is on the screen counts; its steps on the way there do not.
+        if (!exposed_) {
+            exposed_ = true;
+            reportFrame();
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -86,6 +94,7 @@ void PinPanel::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     clickThroughAnnounced_ = false;
+    exposed_ = false;
 }
 
 void PinPanel::closeEvent(QCloseEvent* event)
@@ -123,6 +132,15 @@ void PinPanel::resizeEvent(QResizeEvent* event)
 }
 
 void PinPanel::reportFrame()
+{
+    // A move onto another display comes first in the old display's coordinates (at a scale factor, a place
+    // on no display at all) and is put right once the display change that follows it is in: the frame is
+    // read when the window system's events of this turn are all handled. A window on its way onto the
+    // screen is where the window manager is putting it, not where the user moved it.
+    if (exposed_) frameReport_->schedule();
+}
+
+void PinPanel::tellFrame()
 {
     // The frame this panel was given comes back from the window system later; only the user's frames count.
     if (geometry() == applied_ || !didMoveFrame) return;

@@ -8,6 +8,8 @@
 
 namespace vesk {
 
+class RefreshCoalescer;
+
 // The frameless window of one pin: above other windows on every desktop, never taking focus from other
 // applications when it appears. Unlocked it can be moved, resized with its proportions kept, and focused;
 // locked, every click passes through it to the windows below. Frames are in Qt's screen space.
@@ -16,7 +18,7 @@ class PinPanel : public QWidget {
 public:
     PinPanel();
 
-    // Told the frame after every move or resize the user made.
+    // Told the frame after the moves and resizes the user made, on a later turn of the event loop.
     std::function<void(const QRect&)> didMoveFrame;
     // Told that the user asked the window to close; the window itself stays.
     std::function<void()> onClose;
@@ -50,16 +52,20 @@ protected:
 
 private:
     void reportFrame();
+    void tellFrame();
 
     bool positionLocked_ = false;
     bool configured_ = false;
     bool disposing_ = false;
     // Whether the window manager was told of the click-through since the window was last mapped.
     bool clickThroughAnnounced_ = false;
+    // Whether the window is on the screen since it was last shown.
+    bool exposed_ = false;
     // A key press whose shortcut override was already handled.
     bool keyHandled_ = false;
     int lockChanges_ = 0;
     QWidget* content_ = nullptr;
+    RefreshCoalescer* frameReport_;
     QSize aspect_;
     QRect applied_;
 };

@@ -1,12 +1,17 @@
 #include "platform/SystemFilePanels.h"
 
-#include <QFileDialog>
+#include "platform/WindowFit.h"
+
+#include <QApplication>
+#include <QCursor>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTreeView>
 
@@ -32,7 +37,6 @@ QString& lastSaveFolder()
 // are as wide as their texts, so none of them shows cut short.
 void giveColumnsRoom(QFileDialog& dialog)
 {
-    dialog.resize(860, 540);
     if (auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
         QHeaderView* header = list->header();
         header->setStretchLastSection(false);
@@ -41,6 +45,15 @@ void giveColumnsRoom(QFileDialog& dialog)
             header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
         }
     }
+}
+
+// 860 × 540, or what the screen of the window that asked has room for, centred there. Called once the
+// dialog holds all it shows.
+void fitOnScreen(QFileDialog& dialog)
+{
+    const QWidget* asking = QApplication::activeWindow();
+    if (QScreen* display = asking ? asking->screen() : QGuiApplication::screenAt(QCursor::pos())) dialog.setScreen(display);
+    WindowFit::centre(dialog, QSize(860, 540));
 }
 
 QString saveFolder()
@@ -124,6 +137,7 @@ QStringList SystemFilePanels::chooseFiles(const OpenRequest& request)
             grid->addWidget(message, grid->rowCount(), 0, 1, grid->columnCount());
         }
     }
+    fitOnScreen(dialog);
     if (dialog.exec() != QDialog::Accepted) return {};
     return dialog.selectedFiles();
 }
@@ -134,6 +148,7 @@ std::optional<QString> SystemFilePanels::chooseSaveLocation(const SaveRequest& r
     auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
     if (request.options && grid) grid->addWidget(request.options, grid->rowCount(), 0, 1, grid->columnCount());
     if (request.opened) request.opened(dialog);
+    fitOnScreen(dialog);
     const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
     // The dialog would delete the options area with itself.
     if (request.options && grid) {
@@ -151,6 +166,7 @@ void SystemFilePanels::chooseSaveLocationLater(const SaveRequest& request, QObje
     auto* dialog = new TypedSaveDialog(request);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::NonModal);
+    fitOnScreen(*dialog);
     QObject::connect(dialog, &QFileDialog::fileSelected, context, [chosen = std::move(chosen)](const QString& path) {
         if (path.isEmpty()) return;
         lastSaveFolder() = QFileInfo(path).absolutePath();

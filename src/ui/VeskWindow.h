@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QMainWindow>
-#include <QMargins>
 
 namespace vesk {
 
@@ -19,8 +18,6 @@ public:
     // panels) takes with the window's frame, and centres it there with its title bar on the screen. Content
     // whose minimum is larger than that scrolls.
     void centre(const QSize& contentSize);
-    // The largest window, frame not counted, that fits the free area of the screen the widget is on.
-    static QSize room(const QWidget* widget);
     // Shows the window, raises it and makes it the active window.
     void bringToFront();
 
@@ -29,11 +26,6 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-
-private:
-    // The window manager's frame once it is known, else an allowance for it.
-    QMargins frameMargins() const;
-    void scrollWhenLargerThan(const QSize& room);
 };
 
 } // namespace vesk

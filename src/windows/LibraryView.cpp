@@ -4,6 +4,7 @@
 #include "platform/Desktop.h"
 #include "platform/Platform.h"
 #include "platform/ScreenAccess.h"
+#include "platform/WindowFit.h"
 #include "ui/AppInterface.h"
 #include "ui/Divider.h"
 #include "ui/PlainLabel.h"
@@ -11,7 +12,6 @@
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/VeskButtonStyle.h"
-#include "ui/VeskWindow.h"
 #include "windows/CaptureGrid.h"
 #include "windows/CombineView.h"
 #include "windows/LibraryBanners.h"
@@ -225,7 +225,7 @@ void LibraryView::present(bool& flag, QSize size, const QString& title)
     auto* dialog = new QDialog(this);
     dialog->setWindowTitle(title);
     dialog->setWindowModality(Qt::WindowModal);
-    dialog->setFixedSize(size.boundedTo(VeskWindow::room(this)));
+    dialog->setFixedSize(size.boundedTo(WindowFit::room(*this)));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // The sheet's own view is built here, afresh for each presentation.
     auto* layout = new QVBoxLayout(dialog);

@@ -64,17 +64,21 @@ TEST(SingleInstance, NamesThatLookLikeOptionsOrUrlsAreFilesWhenTheyExistAndRefus
         QList<QByteArray> arguments;
         QList<QByteArray> paths; // what is opened, under the folder
         int refusals;
+        bool testCanvas = false;
     } cases[] = {
         {{"--dash.png"}, {"/--dash.png"}, 0},
         {{"-d.png", "a://b.png"}, {"/-d.png", "/a://b.png"}, 0},
         {{"--", "--dash.png", "--", "--missing.png"}, {"/--dash.png", "/--", "/--missing.png"}, 0},
         {{"--missing.png", "-x", "--dash.png"}, {"/--dash.png"}, 2},
-        {{"https://example.invalid/b.png", "mailto:someone", "file://elsewhere/c.png", "--smoke-fixture"}, {}, 3},
+        {{"https://example.invalid/b.png", "mailto:someone", "file://elsewhere/c.png", "--smoke-fixture"}, {}, 3, true},
         {{"missing.png", "sub/x://y.png"}, {"/missing.png", "/sub/x://y.png"}, 0},
+        // After "--" the option's name is a file name like any other.
+        {{"--", "--smoke-fixture"}, {"/--smoke-fixture"}, 0},
     };
     for (const auto& example : cases) {
         const auto launch = SingleInstance::requestFor(example.arguments, root);
         EXPECT_EQ(launch.refusals.size(), example.refusals) << example.arguments.join(' ').constData();
+        EXPECT_EQ(launch.testCanvas, example.testCanvas) << example.arguments.join(' ').constData();
         QList<QByteArray> opened;
         for (const QUrl& url : SingleInstance::urlsIn(launch.request)) opened.append(localPathOf(url).mid(root.size()));
         EXPECT_EQ(opened, example.paths) << example.arguments.join(' ').constData();

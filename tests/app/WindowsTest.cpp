@@ -3,6 +3,10 @@
 
 #include "editor/canvas/EditorWindow.h"
 #include "editor/document/EditorDocument.h"
+#include "editor/tools/ExportOptionsView.h"
+#include "editor/tools/ExportSelection.h"
+#include "platform/SystemFilePanels.h"
+#include "platform/WindowFit.h"
 #include "support/HeicFixture.h"
 #include "support/MediaFixture.h"
 #include "support/OffscreenScreens.h"
@@ -14,12 +18,14 @@
 #include "ui/VeskWindow.h"
 #include "ui/WindowRegistry.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
+#include <QFileDialog>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -44,6 +50,17 @@ QImage picture(int width, int height)
     QImage image(width, height, QImage::Format_ARGB32);
     image.fill(Qt::darkCyan);
     return image;
+}
+
+// The window with its frame on the screen.
+QRect frameOnScreen(const QWidget& window)
+{
+    return QRect(window.pos(), window.size().grownBy(WindowFit::frame(window)));
+}
+
+bool scrolls(const QWidget& window)
+{
+    return window.findChild<QScrollArea*>(QStringLiteral("fittedContent"), Qt::FindDirectChildrenOnly) != nullptr;
 }
 
 } // namespace
@@ -113,13 +130,14 @@ TEST_F(Windows, EveryWindowFitsWideSmallAndScaledScreens)
     const char* screens[] = {
         R"({"screens":[{"name":"wide","x":0,"y":0,"width":1920,"height":1080,"logicalDpi":96,"dpr":1}]})",
         R"({"screens":[{"name":"laptop","x":0,"y":0,"width":1280,"height":800,"logicalDpi":96,"dpr":1}]})",
+        R"({"screens":[{"name":"netbook","x":0,"y":0,"width":1024,"height":600,"logicalDpi":96,"dpr":1}]})",
         // A 1280 × 800 monitor at twice the scale.
         R"({"screens":[{"name":"scaled","x":0,"y":0,"width":640,"height":400,"logicalDpi":96,"dpr":2}]})",
     };
     for (const char* screen : screens) {
         const auto run = test::runWithScreens(QString::fromLatin1(screen), QStringLiteral("WindowsOnScreen.*"));
         EXPECT_EQ(run.exitCode, 0) << screen << "\n" << run.output.toStdString();
-        EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 1 test."))) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 3 tests."))) << run.output.toStdString();
     }
 }
 
@@ -148,18 +166,88 @@ TEST_F(WindowsOnScreen, FitTheFreeAreaWithTheirFrames)
         const QRect inner = window->geometry();
         EXPECT_TRUE(area.contains(outer)) << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height();
         // Sized before the window manager's frame is known, with room left for a title bar.
-        const QSize room = VeskWindow::room(window);
+        const QSize room = WindowFit::room(*window);
         EXPECT_EQ(inner.size(), given.boundedTo(room)) << "the given size is kept where there is room";
         const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
         EXPECT_LE(least.width(), room.width());
         EXPECT_LE(least.height(), room.height());
+        if (given.boundedTo(room) == given) {
+            EXPECT_FALSE(scrolls(*window)) << "nothing scrolls where there is room";
+        }
     }
-    const bool scrolls = delegate->mainWindow->findChild<QScrollArea*>(QStringLiteral("fittedContent")) != nullptr;
-    EXPECT_EQ(scrolls, area.width() < 980) << "the library scrolls exactly when its least size does not fit";
     for (auto* window : {delegate->mainWindow.data(), delegate->cloudWindow.data(), delegate->bugReportWindow.data()}) {
         delete window;
     }
     delete delegate->editors.at(item.id).window.data();
+}
+
+TEST_F(WindowsOnScreen, AnEditorKeepsThePlaceItWasMovedToWhenItsContentComes)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto item = AppModel::shared().add(picture(40, 30), QStringLiteral("Placed"), false, std::nullopt);
+    const struct {
+        const char* what;
+        bool overTheCorner;
+    } cases[] = {{"moved by the user, whole on the screen", false}, {"left hanging over the bottom-right corner", true}};
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.what);
+        EditorWindow window(item.title, nullptr);
+        window.show();
+        const QRect before = frameOnScreen(window);
+        ASSERT_TRUE(area.contains(before));
+        const QSize free = area.size() - before.size();
+        const QPoint place = example.overTheCorner ? area.bottomRight() - QPoint(100, 100)
+                                                   : area.topLeft() + QPoint(free.width() / 3, free.height() / 3);
+        window.move(place);
+        QCoreApplication::processEvents();
+
+        window.open(std::make_shared<EditorDocument>(picture(40, 30), item, std::nullopt, nullptr));
+        QCoreApplication::processEvents();
+        const QRect after = frameOnScreen(window);
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_TRUE(area.contains(after)) << after.x() << "," << after.y();
+        if (example.overTheCorner) {
+            EXPECT_EQ(after.bottomRight(), area.bottomRight()) << "moved only as far as brings it onto the screen";
+        } else {
+            EXPECT_EQ(after.topLeft(), place) << "kept where the user put it";
+        }
+    }
+}
+
+TEST_F(WindowsOnScreen, OpenAndSavePanelsFitTheFreeAreaAndScrollOnlyWhatDoesNotFit)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto inspectPanel = [&](QWidget* options) {
+        QTimer::singleShot(0, [&area, options] {
+            QFileDialog* panel = nullptr;
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (qobject_cast<QFileDialog*>(widget) && widget->isVisible()) panel = qobject_cast<QFileDialog*>(widget);
+            }
+            ASSERT_TRUE(panel);
+            const QSize room = WindowFit::room(*panel);
+            EXPECT_TRUE(area.contains(frameOnScreen(*panel))) << panel->x() << "," << panel->y() << " " << panel->width() << "x" << panel->height();
+            EXPECT_EQ(panel->size(), QSize(860, 540).boundedTo(room)) << "the panel's own size where there is room";
+            const QSize least = panel->minimumSizeHint().expandedTo(panel->minimumSize());
+            EXPECT_LE(least.width(), room.width());
+            EXPECT_LE(least.height(), room.height());
+            if (room.boundedTo(QSize(860, 540)) == QSize(860, 540)) {
+                EXPECT_FALSE(scrolls(*panel)) << "nothing scrolls where there is room";
+            }
+            if (options) {
+                EXPECT_EQ(options->window(), panel) << "the options area stays in the panel";
+            }
+            panel->reject();
+        });
+    };
+    SystemFilePanels panels;
+    inspectPanel(nullptr);
+    panels.chooseFiles(FilePanels::OpenRequest::picture(QStringLiteral("Add"), QStringLiteral("Choose an image to add.")));
+
+    ExportSelection selection(ImageExportOptions{});
+    ExportOptionsView options(&selection, QSize(1280, 800));
+    inspectPanel(&options);
+    panels.chooseSaveLocation({QStringLiteral("Export capture"), QStringLiteral("Screenshot.png"), QStringLiteral("PNG image"),
+                               {QStringLiteral("png")}, &options});
 }
 
 TEST_F(Windows, EditingOpensOneWindowPerCaptureAndForgetsItWhenClosed)

@@ -1,7 +1,8 @@
-// Pins of the real vesk binary under a private Xvfb: pinning from the editor, surviving a restart, and a
-// locked pin letting clicks through to the window below.
+// Pins of the real vesk binary under a private Xvfb: pinning from the editor, surviving a restart, a locked
+// pin letting clicks through to the window below, and a pin on the second of two scaled monitors.
 #include "pins/PinSession.h"
 #include "support/BuiltProgram.h"
+#include "support/SavedPin.h"
 #include "support/WaitUntil.h"
 #include "support/XvfbSession.h"
 
@@ -104,6 +105,28 @@ std::optional<QRect> windowOfWidth(const XvfbSession& x, int width)
     return found;
 }
 
+// Splits the session's screen, twice as wide as it is high, into two side-by-side monitors as a graphics
+// card with two outputs shows them: RandR's output covers the left half (the primary monitor) and a second
+// RandR monitor the right half. The pointer stays on the left one: no output shows the right half.
+bool splitIntoTwoMonitors(const XvfbSession& x, const QSize& monitor)
+{
+    const QString width = QString::number(monitor.width());
+    const QString height = QString::number(monitor.height());
+    const QString mode = width + QLatin1Char('x') + height;
+    const QList<QStringList> steps = {
+        {QStringLiteral("--newmode"), mode, QStringLiteral("60"), width, width, width, width, height, height, height, height},
+        {QStringLiteral("--addmode"), QStringLiteral("screen"), mode},
+        {QStringLiteral("--fb"), QString::number(2 * monitor.width()) + QLatin1Char('x') + height, QStringLiteral("--output"),
+         QStringLiteral("screen"), QStringLiteral("--mode"), mode, QStringLiteral("--pos"), QStringLiteral("0x0"), QStringLiteral("--primary")},
+        {QStringLiteral("--setmonitor"), QStringLiteral("RIGHT"), QStringLiteral("%1/300x%2/190+%1+0").arg(width, height), QStringLiteral("none")},
+    };
+    for (const QStringList& step : steps) {
+        if (!x.run(QStringLiteral("xrandr"), step)) return false;
+    }
+    const std::optional<QString> monitors = x.run(QStringLiteral("xrandr"), {QStringLiteral("--listmonitors")});
+    return monitors && monitors->startsWith(QStringLiteral("Monitors: 2"));
+}
+
 } // namespace
 
 TEST(Pins, APinFromTheEditorComesBackAfterARestartAndLetsClicksThroughWhenLocked)
@@ -174,4 +197,52 @@ TEST(Pins, APinFromTheEditorComesBackAfterARestartAndLetsClicksThroughWhenLocked
     target.waitForFinished(5000);
     again.terminate();
     EXPECT_TRUE(again.waitForFinished(15000));
+}
+
+TEST(Pins, APinMovedOntoTheSecondOfTwoScaledMonitorsStaysThereAndComesBackThereFittedToIt)
+{
+    // Two 1280 × 800 monitors at twice the scale: 640 × 400 points each, the second one starting at 1280
+    // points as Qt keeps a monitor's own origin.
+    XvfbSession x(QStringLiteral("2560x800x24"));
+    ASSERT_TRUE(x.isRunning());
+    ASSERT_TRUE(splitIntoTwoMonitors(x, QSize(1280, 800))) << "xrandr could not make two monitors";
+    ASSERT_TRUE(x.startWindowManager());
+    const QString title = QStringLiteral("Scaled pin");
+    ASSERT_FALSE(vesk::test::savePin(x, title, QRect(100, 100, 200, 120), 400, Qt::darkCyan).isEmpty());
+    QProcessEnvironment scaled = x.environment();
+    scaled.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    const QString name = QStringLiteral("^Scaled pin$");
+
+    QProcess vesk;
+    ASSERT_TRUE(x.startVesk(vesk, {}, scaled));
+    const std::optional<QString> pin = windowAt(x, name, QRect(200, 200, 400, 240));
+    ASSERT_TRUE(pin) << "the pin did not show on the first monitor";
+    // The window system tells such a move in the first monitor's points before it tells the monitor change.
+    const QRect onSecond(1680, 200, 400, 240);
+    xdotool(x, {QStringLiteral("windowmove"), *pin, QString::number(onSecond.x()), QString::number(onSecond.y())});
+    const QRectF saved(1480, 180, 200, 120);
+    ASSERT_TRUE(waitUntil([&] { return pinLayout(x) && pinLayout(x)->pins.value(0).frame == saved; }))
+        << "the move onto the second monitor was not kept";
+    EXPECT_FALSE(pinLayout(x)->pins.value(0).displayID.isEmpty());
+    EXPECT_EQ(x.windowGeometry(*pin), onSecond) << "the pin left the monitor it was moved to";
+    vesk.terminate();
+    ASSERT_TRUE(vesk.waitForFinished(15000));
+
+    QProcess again;
+    ASSERT_TRUE(x.startVesk(again, {}, scaled));
+    EXPECT_TRUE(windowAt(x, name, onSecond)) << "the pin did not come back at the same place";
+    again.terminate();
+    ASSERT_TRUE(again.waitForFinished(15000));
+    ASSERT_TRUE(pinLayout(x));
+    EXPECT_EQ(pinLayout(x)->pins.value(0).frame, saved) << "the pin moved while it came back";
+
+    // The second monitor shrinks to 640 × 400 (320 × 200 points): the pin comes back on it, moved just inside.
+    ASSERT_TRUE(x.run(QStringLiteral("xrandr"), {QStringLiteral("--delmonitor"), QStringLiteral("RIGHT")}));
+    ASSERT_TRUE(x.run(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("RIGHT"),
+                                                 QStringLiteral("640/150x400/95+1280+0"), QStringLiteral("none")}));
+    QProcess shrunk;
+    ASSERT_TRUE(x.startVesk(shrunk, {}, scaled));
+    EXPECT_TRUE(windowAt(x, name, QRect(1520, 160, 400, 240))) << "the pin was not fitted to its smaller monitor";
+    shrunk.terminate();
+    EXPECT_TRUE(shrunk.waitForFinished(15000));
 }

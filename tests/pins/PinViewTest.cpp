@@ -3,6 +3,7 @@
 #include "pins/PinImageView.h"
 #include "pins/PinPanel.h"
 #include "pins/PinnedView.h"
+#include "support/Eventually.h"
 #include "ui/PlainLabel.h"
 #include "ui/PlainText.h"
 
@@ -98,7 +99,11 @@ TEST_F(PinView, ThePanelAppliesFrameAndLockOnlyWhenTheyChange)
 {
     PinPanel panel;
     int reported = 0;
-    panel.didMoveFrame = [&](const QRect&) { ++reported; };
+    QRect told;
+    panel.didMoveFrame = [&](const QRect& frame) {
+        ++reported;
+        told = frame;
+    };
     panel.apply(QRect(10, 20, 300, 200), false);
     EXPECT_TRUE(panel.configured());
     EXPECT_EQ(panel.lockChanges(), 1);
@@ -118,7 +123,14 @@ TEST_F(PinView, ThePanelAppliesFrameAndLockOnlyWhenTheyChange)
 
     panel.show();
     panel.move(60, 20);
-    EXPECT_EQ(reported, 1) << "the user's move is told";
+    EXPECT_EQ(reported, 0) << "a window on its way onto the screen is where the window manager puts it";
+    ASSERT_TRUE(test::eventually([&] { return reported == 1; })) << "where it is once on the screen counts";
+    EXPECT_EQ(told, QRect(60, 20, 300, 200));
+    panel.move(70, 20);
+    panel.move(80, 20);
+    EXPECT_EQ(reported, 1) << "told once the window system's events of this turn are in";
+    ASSERT_TRUE(test::eventually([&] { return reported == 2; })) << "the user's moves are told, once";
+    EXPECT_EQ(told, QRect(80, 20, 300, 200));
 
     int closes = 0;
     panel.onClose = [&] { ++closes; };

@@ -7,6 +7,7 @@
 #include "library/AppModel.h"
 #include "platform/Alerts.h"
 #include "platform/Platform.h"
+#include "platform/WindowFit.h"
 #include "ui/PlainText.h"
 
 #include <QAbstractSpinBox>
@@ -16,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextEdit>
+#include <QToolBar>
 
 namespace vesk {
 
@@ -50,12 +52,18 @@ EditorWindow::EditorWindow(const QString& title, AppModel* model)
 void EditorWindow::open(std::shared_ptr<EditorDocument> document)
 {
     document_ = std::move(document);
+    const QSize placed = size();
     chrome_ = new EditorWindowToolbar(document_, this, [this] { resignFirstResponder(); });
     view_ = new EditorView(document_, model_ ? model_->library() : AppModel::defaultLibraryFolder());
     addToolBar(Qt::TopToolBarArea, chrome_->toolbar());
     setCentralWidget(view_);
-    // The window was placed before its content came: the content scrolls where the screen has no room for it.
-    centre(size());
+    // A shown window would show them on its next turn, too late for the fit to count them. Showing them
+    // may grow the window to their least size for a moment.
+    chrome_->toolbar()->show();
+    view_->show();
+    // The window was placed before its content came, and may have been moved since: it keeps its size and
+    // place, and the content scrolls where the screen has no room for it.
+    WindowFit::keepOnScreen(*this, placed);
     canvasView()->widget()->setFocus();
 }
 

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QMargins>
+#include <QPoint>
+#include <QSize>
+
+#include <optional>
+
+class QWidget;
+
+namespace vesk {
+
+// Keeps top-level windows on their screen: no larger than its free area (without panels) with the window
+// manager's frame around them, their title bar on the screen, and content whose least size is larger than
+// that scrolling inside.
+class WindowFit {
+public:
+    // The largest window, frame not counted, that fits the free area of the screen the widget is on with
+    // the frame a window manager puts around a new window.
+    static QSize room(const QWidget& widget);
+    // The window manager's frame around the window once it is known, else an allowance for it.
+    static QMargins frame(const QWidget& window);
+    // Gives the window that size, or as much of it as there is room for, centred on its screen.
+    static void centre(QWidget& window, const QSize& size);
+    // The same size rule for a window already placed: it stays where it is as long as it fits there, else
+    // it moves only as far as brings it whole onto the screen.
+    static void keepOnScreen(QWidget& window, const QSize& size);
+
+private:
+    static void place(QWidget& window, const QSize& size, std::optional<QPoint> at);
+    static void scrollWhenLargerThan(QWidget& window, const QSize& room);
+};
+
+} // namespace vesk
