@@ -36,7 +36,7 @@ using vesk::test::XvfbSession;
 namespace {
 
 enum class Program { tkText, tkTextWithBorder, xterm, wideTkText, tkNumberedRows, tkRuns, xtermNumbered, xmore };
-enum class Scrolling { wheel, automatic, scrollBar };
+enum class Scrolling { wheel, automatic, scrollBar, automaticAcross };
 
 struct Case {
     const char* name;
@@ -144,6 +144,8 @@ public:
         default: return {1, 150};
         }
     }
+    // The lines the view shows at once.
+    int linesInView() const { return program_ == Program::xtermNumbered ? 30 : 16; }
     // Wheel notches (or scroll-bar clicks) that take the view from its start past its end.
     int notchesToTheEnd() const
     {
@@ -191,6 +193,8 @@ private:
         xdotool({QStringLiteral("mousemove"), QString::number(region_->center().x()), QString::number(region_->center().y())});
         xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("100"), QStringLiteral("--delay"),
                  QStringLiteral("20"), QStringLiteral("4")});
+        // A busy xterm takes the last notches well after they were sent.
+        if (!x_.settles(*region_, std::chrono::milliseconds(2000), std::chrono::minutes(2))) region_.reset();
     }
 
     // xmore showing a file of numbered rows in a 20-pixel Courier; the region is its text, between the scroll
@@ -409,6 +413,15 @@ public:
         return waitUntil([&] { const QImage now = x_.grab(button); return now != running && now != idle; }, 400000);
     }
 
+    // Whether the panel shows the words, read by text recognition, whatever lines they wrap over.
+    bool says(const QString& panel, const QString& words) const
+    {
+        const std::optional<QRect> frame = x_.windowGeometry(panel);
+        if (!frame) return false;
+        const QString text = readLines(x_.grab(*frame)).join(QLatin1Char(' ')).simplified();
+        return text.contains(words);
+    }
+
     // Return in the panel is Done; answers the capture it added.
     std::optional<vesk::CaptureItem> done(const QString& panel) const
     {
@@ -450,10 +463,13 @@ TEST_P(ScrollingDocuments, TheCaptureHoldsEveryLineFromTheFirstShownToTheEndOnce
     Document document(x, testCase.program);
     const std::optional<QRect> region = document.region();
     ASSERT_TRUE(region) << "the document did not show";
+    const QImage opening = x.grab(*region);
     Vesk vesk(x);
     ASSERT_TRUE(vesk.started());
 
-    const bool horizontal = document.horizontal();
+    // Across: a horizontal capture of a view that only scrolls vertically.
+    const bool across = testCase.scrolling == Scrolling::automaticAcross;
+    const bool horizontal = document.horizontal() || across;
     const std::optional<QString> panel = vesk.selectRegion(*region, horizontal);
     ASSERT_TRUE(panel) << "the scrolling capture panel did not show";
     if (testCase.scrolling == Scrolling::wheel || testCase.scrolling == Scrolling::scrollBar) {
@@ -467,17 +483,31 @@ TEST_P(ScrollingDocuments, TheCaptureHoldsEveryLineFromTheFirstShownToTheEndOnce
         QThread::msleep(500);
         ASSERT_TRUE(vesk.autoScrollUntilItStops(*panel)) << "automatic scrolling did not start and stop";
     }
+    if (across) {
+        // A view that was slow to show the step may first stop with another sentence.
+        EXPECT_TRUE(waitUntil([&] { return vesk.says(*panel, QStringLiteral("Automatic scrolling is unavailable for this view.")); },
+                              400000));
+    }
     // The end: the view stays still.
     ASSERT_TRUE(x.settles(*region, std::chrono::milliseconds(4000), std::chrono::seconds(120)));
+    // Looked at before Done: Vesk's own windows come back over the region after it.
+    const QImage end = x.grab(*region);
     const std::optional<vesk::CaptureItem> added = vesk.done(*panel);
     ASSERT_TRUE(added) << "no capture was added";
 
     const QImage capture(QDir(x.libraryFolder()).filePath(added->filename));
     ASSERT_FALSE(capture.isNull());
     Numbering expected = document.numbering();
-    const int along = horizontal ? capture.width() : capture.height();
-    EXPECT_EQ(horizontal ? capture.height() : capture.width(), horizontal ? region->height() : region->width());
-    EXPECT_GT(along, 4 * (horizontal ? region->width() : region->height()));
+    if (across) {
+        // The step that scrolled down was undone: one screen, and the view as it was.
+        EXPECT_EQ(capture.size(), region->size());
+        EXPECT_TRUE(vesk::test::samePixels(end, opening)) << "the view was not scrolled back";
+        expected.last = expected.first + document.linesInView() - 1;
+    } else {
+        const int along = horizontal ? capture.width() : capture.height();
+        EXPECT_EQ(horizontal ? capture.height() : capture.width(), horizontal ? region->height() : region->width());
+        EXPECT_GT(along, 4 * (horizontal ? region->width() : region->height()));
+    }
     const QList<int> numbers = recognisedNumbers(capture, document.horizontal());
     QStringList read;
     for (const int number : numbers) read.append(QString::number(number));
@@ -503,7 +533,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"XmoreByItsScrollBar", Program::xmore, Scrolling::scrollBar, true},
                       // Runs of equal rules and of blank lines between the numbered rows.
                       Case{"TkRunsOfEqualAndBlankLinesByWheel", Program::tkRuns, Scrolling::wheel, true},
-                      Case{"TkRunsOfEqualAndBlankLinesAutomatically", Program::tkRuns, Scrolling::automatic, true}),
+                      Case{"TkRunsOfEqualAndBlankLinesAutomatically", Program::tkRuns, Scrolling::automatic, true},
+                      // Shift and the wheel scroll an xterm down: the step is undone, automatic scrolling refused.
+                      Case{"XtermHorizontallyAutomatically", Program::xtermNumbered, Scrolling::automaticAcross, true}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(ScrollingDocumentUnderAPin, ThePinKeepsItsOpacityAndItsSavedLayoutWhileTheCaptureScrollsTheDocumentBelow)
