@@ -14,6 +14,14 @@ namespace {
 using media::Time;
 using test::MediaFixture;
 
+// A part written into a folder of its own, with the sentence of its failure.
+struct WrittenPart {
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("part.mp4"));
+    QString failure;
+    ScreenRecordingOutput output{path, {nullptr, nullptr, [this](const QString& sentence) { failure = sentence; }}};
+};
+
 TEST(ScreenRecordingOutput, FramesHandedOverFasterThanEncodedAreKeptInOrderAtTheirTimesOrCountedAsDropped)
 {
     QTemporaryDir dir;
@@ -66,22 +74,19 @@ TEST(ScreenRecordingOutput, ALastPictureShorterThanAFrameIsLeftOut)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("part.mp4"));
-        QString failure;
-        ScreenRecordingOutput output(path, {nullptr, nullptr, [&](const QString& sentence) { failure = sentence; }});
+        WrittenPart part;
         const QSize size(320, 180);
-        output.begin(size, 30, 0, 5);
+        part.output.begin(size, 30, 0, 5);
         const auto start = std::chrono::seconds(100);
         for (int i = 0; i < 3; ++i) {
-            output.appendFrame(MediaFixture::picture(i, size), start + std::chrono::nanoseconds(i * 1'000'000'000LL / 30));
-            ASSERT_TRUE(output.waitUntilReady(std::chrono::milliseconds(10000)));
+            part.output.appendFrame(MediaFixture::picture(i, size), start + std::chrono::nanoseconds(i * 1'000'000'000LL / 30));
+            ASSERT_TRUE(part.output.waitUntilReady(std::chrono::milliseconds(10000)));
         }
-        output.endAt(start + std::chrono::nanoseconds(2 * 1'000'000'000LL / 30) + c.after);
-        output.end();
-        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
-        EXPECT_EQ(output.framesWritten(), c.written);
-        const media::Asset asset = media::Asset::probe(path);
+        part.output.endAt(start + std::chrono::nanoseconds(2 * 1'000'000'000LL / 30) + c.after);
+        part.output.end();
+        ASSERT_TRUE(part.failure.isEmpty()) << part.failure.toStdString();
+        EXPECT_EQ(part.output.framesWritten(), c.written);
+        const media::Asset asset = media::Asset::probe(part.path);
         EXPECT_NEAR(asset.videoTrack()->range.duration.seconds(), c.duration.seconds(), 0.001);
     }
 }
@@ -90,22 +95,19 @@ TEST(ScreenRecordingOutput, ALastPictureShorterThanAFrameIsLeftOut)
 // over before the end was told are left out, and the movie ends at the press.
 TEST(ScreenRecordingOutput, AnEndToldLateLeavesOutTheFramesAfterIt)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("part.mp4"));
-    QString failure;
-    ScreenRecordingOutput output(path, {nullptr, nullptr, [&](const QString& sentence) { failure = sentence; }});
+    WrittenPart part;
     const QSize size(320, 180);
-    output.begin(size, 30, 0, 8);
-    ASSERT_TRUE(output.waitUntilReady(std::chrono::milliseconds(10000)));
+    part.output.begin(size, 30, 0, 8);
+    ASSERT_TRUE(part.output.waitUntilReady(std::chrono::milliseconds(10000)));
     // Frames of the moment, however slowly this test runs: their notice has not passed when the end is told.
     const auto start = std::chrono::steady_clock::now().time_since_epoch() + std::chrono::seconds(60);
     const auto frame = [&](int i) { return start + std::chrono::nanoseconds(i * 1'000'000'000LL / 30); };
-    for (int i = 0; i < 6; ++i) output.appendFrame(MediaFixture::picture(i, size), frame(i));
-    output.endAt(frame(3) + std::chrono::milliseconds(1));
-    output.end();
-    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
-    EXPECT_EQ(output.framesWritten(), 3);
-    const media::Asset asset = media::Asset::probe(path);
+    for (int i = 0; i < 6; ++i) part.output.appendFrame(MediaFixture::picture(i, size), frame(i));
+    part.output.endAt(frame(3) + std::chrono::milliseconds(1));
+    part.output.end();
+    ASSERT_TRUE(part.failure.isEmpty()) << part.failure.toStdString();
+    EXPECT_EQ(part.output.framesWritten(), 3);
+    const media::Asset asset = media::Asset::probe(part.path);
     EXPECT_NEAR(asset.videoTrack()->range.duration.seconds(), Time(3, 30).seconds(), 0.001);
     media::FrameSource source(asset);
     EXPECT_EQ(MediaFixture::indexOf(source.frame(Time(59, 1000)).image), 1);
