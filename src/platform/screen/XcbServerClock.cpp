@@ -11,7 +11,7 @@ namespace vesk {
 
 namespace {
 
-// How far the server's clock may stand from ours and still be ours: its coarse clock ticks a few
+// How far before the asking the server's time may lie and still be our clock's: its coarse clock ticks a few
 // milliseconds late, another machine's stands anywhere.
 constexpr std::chrono::milliseconds sameClock{20};
 
@@ -62,7 +62,7 @@ std::optional<XcbServerClock::Clock::time_point> XcbServerClock::answer(xcb_sync
     const auto server = InputEventClock::fromServerTime(reply->counter_value.lo, now.time_since_epoch());
     if (!server) return std::nullopt;
     const Clock::time_point at{std::chrono::duration_cast<Clock::duration>(*server)};
-    if (at < asked - sameClock || at > now + sameClock) return std::nullopt;
+    if (at < asked - sameClock) return std::nullopt;
     return std::clamp(at, asked, now);
 }
 
