@@ -36,7 +36,7 @@ QList<vesk::Annotation> drawRectangle(int zoomNotches)
     EXPECT_TRUE(x.isRunning());
     QProcess vesk;
     if (!x.startVesk(vesk, {QStringLiteral("--smoke-fixture")})) return {};
-    const auto editor = x.waitForWindow(QStringLiteral("^Vesk test canvas$"), std::chrono::milliseconds(withoutDeadline));
+    const auto editor = x.waitForWindow(QStringLiteral("^Vesk test canvas$"));
     EXPECT_TRUE(editor.has_value());
     if (!editor) return {};
     const auto xdotool = [&](const QStringList& arguments) { return x.run(QStringLiteral("xdotool"), arguments); };

@@ -32,8 +32,8 @@ public:
         }
     }
 
-    // The next line of output, or none after the timeout.
-    std::optional<QString> next(int milliseconds = 10000)
+    // The next line of output, or none after the timeout; by default however long a busy machine takes.
+    std::optional<QString> next(int milliseconds = vesk::test::withoutDeadline)
     {
         QDeadlineTimer deadline(milliseconds);
         while (!process.canReadLine()) {
@@ -167,15 +167,15 @@ TEST_F(GlobalShortcutsTest, TheRecorderHearsACombinationAnotherProgramHoldsAndRe
     QTemporaryDir config;
     const QProcessEnvironment environment = withConfiguration(config);
     Probe settings(environment, QStringLiteral("shortcut_settings_harness"));
-    const auto ready = settings.next(vesk::test::withoutDeadline);
+    const auto ready = settings.next();
     ASSERT_TRUE(ready && ready->startsWith(QStringLiteral("ready "))) << ready.value_or(QStringLiteral("(nothing)")).toStdString();
     const QStringList at = ready->split(QLatin1Char(' '));
     ASSERT_TRUE(x.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), at.at(1), at.at(2), QStringLiteral("click"), QStringLiteral("1")}));
 
     press("ctrl+alt+a");
-    EXPECT_EQ(settings.next(vesk::test::withoutDeadline), "message That shortcut is in use by another app. Your previous shortcut still works.");
+    EXPECT_EQ(settings.next(), "message That shortcut is in use by another app. Your previous shortcut still works.");
     EXPECT_EQ(holder.next(1000), std::nullopt) << "the press went to the other program while the recorder listened";
     // Listening ended with the press: the keyboard is free again and the holder keeps its combination.
     press("ctrl+alt+a");
-    EXPECT_EQ(holder.next(vesk::test::withoutDeadline), "pressed 7");
+    EXPECT_EQ(holder.next(), "pressed 7");
 }

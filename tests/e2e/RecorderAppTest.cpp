@@ -925,8 +925,9 @@ protected:
         ASSERT_TRUE(on.waitForWindow(QStringLiteral("^Vesk$")));
     }
 
-    // The take, `recorded` seconds of it before the crash, is in the library and nothing else of it is left.
-    void expectRecovered(const XvfbSession& on, double recorded)
+    // The take, between `recorded` and `pressed` seconds of it before the crash, is in the library and nothing
+    // else of it is left.
+    void expectRecovered(const XvfbSession& on, double recorded, double pressed)
     {
         const QList<CaptureItem> items = library(1);
         ASSERT_EQ(items.size(), 1);
@@ -934,11 +935,11 @@ protected:
         EXPECT_EQ(QSize(items[0].width, items[0].height), QSize(1280, 720));
         const QString video = QDir(x.libraryFolder()).filePath(items[0].filename);
         const double kept = media::Asset::probe(video).duration().seconds();
-        std::printf("recorded %.2f s before the crash, %.2f s recovered\n", recorded, kept);
+        std::printf("recorded %.2f to %.2f s before the crash, %.2f s recovered\n", recorded, pressed, kept);
         // Written in fragments of a second, each once the sound of its stretch has come (the sound server hands
         // it over up to a second late): at most those two seconds are lost.
         EXPECT_GE(kept, recorded - 2.5);
-        EXPECT_LE(kept, recorded + 0.5);
+        EXPECT_LE(kept, pressed + 0.5);
         EXPECT_EQ(test::decodeErrors(video).toStdString(), "");
         media::FrameSource frames(media::Asset::probe(video));
         for (const media::FrameSource::Frame& frame : frames.frames({media::Time::zero(), media::Time::fromSeconds(kept - 0.1, 600)})) {
@@ -953,11 +954,16 @@ protected:
     // what it made of the take.
     void recordCrashAndRestart(const std::function<void()>& crash)
     {
+        // The take starts after the press and before its controls are seen, which a busy machine can show
+        // a second or more late: what was recorded lies between the two.
+        QElapsedTimer sincePress;
+        sincePress.start();
         QElapsedTimer clock;
         startRecording(clock);
         if (HasFatalFailure()) return;
         QThread::msleep(4000);
         const double recorded = clock.elapsed() / 1000.0;
+        const double pressed = sincePress.elapsed() / 1000.0;
         crash();
         ASSERT_TRUE(vesk.waitForFinished(30000)) << "Vesk did not end";
         ASSERT_EQ(workFolders().size(), 1);
@@ -966,7 +972,7 @@ protected:
         ASSERT_TRUE(next.isRunning());
         restart(next);
         if (HasFatalFailure()) return;
-        expectRecovered(next, recorded);
+        expectRecovered(next, recorded, pressed);
     }
 };
 

@@ -290,8 +290,7 @@ TEST(LostSound, AStoppedSoundServerIsReportedWithItsMoment)
 {
     auto pulse = std::make_unique<PulseAudioSession>();
     ASSERT_TRUE(pulse->isRunning());
-    const QByteArray before = qgetenv("PULSE_SERVER");
-    qputenv("PULSE_SERVER", pulse->environment().value(QStringLiteral("PULSE_SERVER")).toUtf8());
+    pulse->serveThisProcess();
     ASSERT_TRUE(pulse->playTone(440));
     std::mutex lock;
     std::condition_variable changed;
@@ -310,8 +309,6 @@ TEST(LostSound, AStoppedSoundServerIsReportedWithItsMoment)
             changed.notify_all();
         });
     source.start();
-    if (before.isNull()) qunsetenv("PULSE_SERVER");
-    else qputenv("PULSE_SERVER", before);
     std::unique_lock guard(lock);
     ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(20), [&] { return samples > 0; })) << "no sound came";
     guard.unlock();
@@ -336,8 +333,7 @@ TEST(OwnSound, VesksOwnPlaybackIsLeftOutOfTheRecordedSystemAudio)
 {
     PulseAudioSession pulse;
     ASSERT_TRUE(pulse.isRunning());
-    const QByteArray before = qgetenv("PULSE_SERVER");
-    qputenv("PULSE_SERVER", pulse.environment().value(QStringLiteral("PULSE_SERVER")).toUtf8());
+    pulse.serveThisProcess();
     ASSERT_TRUE(pulse.playTone(440));
     const std::unique_ptr<media::PulseAudioOutput> player = media::PulseAudioOutput::connect();
     ASSERT_TRUE(player);
@@ -361,8 +357,6 @@ TEST(OwnSound, VesksOwnPlaybackIsLeftOutOfTheRecordedSystemAudio)
     QThread::msleep(1500);
     source.stop();
     player->stop();
-    if (before.isNull()) qunsetenv("PULSE_SERVER");
-    else qputenv("PULSE_SERVER", before);
 
     // The tone's strength in the recording after its first 0.3 s: the root mean square of a sine of that frequency.
     const auto strength = [&](double frequency) {

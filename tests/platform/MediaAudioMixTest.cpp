@@ -2,7 +2,7 @@
 #include "platform/media/Player.h"
 #include "support/Eventually.h"
 #include "support/MediaFixture.h"
-#include "support/PrivateSoundServer.h"
+#include "support/PulseAudioSession.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -94,8 +94,10 @@ TEST_F(MediaAudioMix, PlayingWithoutAClockOfItsOwnEndsOnTime)
 
 TEST_F(MediaAudioMix, WithASoundServerBothTracksAreHeardAndPicturesFollowTheSound)
 {
-    if (!test::PrivateSoundServer::available()) GTEST_SKIP() << "no PulseAudio server program";
-    test::PrivateSoundServer server;
+    if (!test::PulseAudioSession::available()) GTEST_SKIP() << "no PulseAudio programs";
+    test::PulseAudioSession server;
+    ASSERT_TRUE(server.isRunning()) << "PulseAudio did not start";
+    server.serveThisProcess();
     Player player;
     auto item = std::make_shared<PlayerItem>(path);
     item->setForwardPlaybackEndTime(Time(1, 1));
@@ -104,7 +106,7 @@ TEST_F(MediaAudioMix, WithASoundServerBothTracksAreHeardAndPicturesFollowTheSoun
     int ends = 0;
     QObject::connect(&player, &Player::playedToEnd, [&] { ++ends; });
 
-    server.startRecording();
+    ASSERT_TRUE(server.startRecording());
     QElapsedTimer played;
     played.start();
     player.play();

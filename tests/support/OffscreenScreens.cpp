@@ -1,4 +1,5 @@
 #include "support/OffscreenScreens.h"
+#include "support/ChildProcess.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -18,12 +19,11 @@ ChildRun runWithScreens(const QString& screensJson, const QString& gtestFilter)
     env.insert(QStringLiteral("VESK_TEST_SCREENS"), config.fileName());
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
+    // No deadline of its own: a busy machine may take long to start the child, and a hung one is ended with
+    // this test by CTest's timeout.
+    endsWithTest(child);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + gtestFilter});
-    if (!child.waitForFinished(60000)) {
-        child.kill();
-        child.waitForFinished();
-        return {};
-    }
+    if (!child.waitForFinished(-1)) return {};
     return {child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1,
             QString::fromUtf8(child.readAll())};
 }

@@ -4,12 +4,24 @@
 #include <QDataStream>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <cmath>
+#include <csignal>
+#include <cstring>
 
 namespace vesk::test {
+
+bool PulseAudioSession::available()
+{
+    for (const char* program : {"pulseaudio", "pactl", "paplay", "parec"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty()) return false;
+    }
+    return true;
+}
 
 PulseAudioSession::PulseAudioSession()
 {
@@ -47,6 +59,14 @@ PulseAudioSession::PulseAudioSession()
 
 PulseAudioSession::~PulseAudioSession()
 {
+    if (recorder_.state() != QProcess::NotRunning) stopRecording();
+    if (servingThisProcess_) {
+        if (previousServer_.isNull()) {
+            qunsetenv("PULSE_SERVER");
+        } else {
+            qputenv("PULSE_SERVER", previousServer_);
+        }
+    }
     for (QProcess* process : {&player_, &daemon_}) {
         if (process->state() == QProcess::NotRunning) continue;
         process->terminate();
@@ -63,6 +83,13 @@ QProcessEnvironment PulseAudioSession::environment(QProcessEnvironment base) con
     return base;
 }
 
+void PulseAudioSession::serveThisProcess()
+{
+    if (!servingThisProcess_) previousServer_ = qgetenv("PULSE_SERVER");
+    servingThisProcess_ = true;
+    qputenv("PULSE_SERVER", environment().value(QStringLiteral("PULSE_SERVER")).toUtf8());
+}
+
 bool PulseAudioSession::pactl(const QStringList& arguments, QString* output) const
 {
     QProcess process;
@@ -74,6 +101,14 @@ bool PulseAudioSession::pactl(const QStringList& arguments, QString* output) con
     }
     if (output) *output = QString::fromUtf8(process.readAllStandardOutput());
     return true;
+}
+
+bool PulseAudioSession::startHere(QProcess& process, const QString& program, const QStringList& arguments) const
+{
+    process.setProcessEnvironment(environment());
+    endsWithTest(process);
+    process.start(program, arguments);
+    return process.waitForStarted(10000);
 }
 
 bool PulseAudioSession::playTone(int frequency, int seconds)
@@ -98,9 +133,7 @@ bool PulseAudioSession::playTone(int frequency, int seconds)
         out << value << value;
     }
     file.close();
-    player_.setProcessEnvironment(environment());
-    player_.start(QStringLiteral("paplay"), {QStringLiteral("--latency-msec=20"), file.fileName()});
-    if (!player_.waitForStarted(10000)) return false;
+    if (!startHere(player_, QStringLiteral("paplay"), {QStringLiteral("--latency-msec=20"), file.fileName()})) return false;
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 20000) {
@@ -114,6 +147,43 @@ bool PulseAudioSession::playTone(int frequency, int seconds)
         QThread::msleep(50);
     }
     return false;
+}
+
+bool PulseAudioSession::startRecording()
+{
+    if (!running_) return false;
+    const QString heard = folder_.filePath(QStringLiteral("heard.raw"));
+    if (!startHere(recorder_, QStringLiteral("parec"),
+                   {QStringLiteral("--device=vesk_test_sink.monitor"), QStringLiteral("--format=float32le"),
+                    QStringLiteral("--channels=2"), QStringLiteral("--rate=48000"), QStringLiteral("--latency-msec=20"),
+                    QStringLiteral("--raw"), heard})) {
+        return false;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (QFileInfo(heard).size() == 0) {
+        if (clock.elapsed() > 20000 || recorder_.state() == QProcess::NotRunning) return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+std::vector<float> PulseAudioSession::stopRecording()
+{
+    if (recorder_.state() != QProcess::NotRunning) {
+        // parec writes out what it holds only when interrupted.
+        ::kill(pid_t(recorder_.processId()), SIGINT);
+        if (!recorder_.waitForFinished(5000)) {
+            recorder_.kill();
+            recorder_.waitForFinished();
+        }
+    }
+    QFile file(folder_.filePath(QStringLiteral("heard.raw")));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = file.readAll();
+    std::vector<float> samples(size_t(bytes.size()) / sizeof(float));
+    std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
+    return samples;
 }
 
 } // namespace vesk::test

@@ -143,14 +143,19 @@ std::optional<QString> XvfbSession::run(const QString& program, const QStringLis
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-std::optional<QString> XvfbSession::waitForWindow(const QString& namePattern, std::chrono::milliseconds timeout) const
+std::optional<QString> XvfbSession::waitForWindow(const QString& namePattern, std::optional<std::chrono::milliseconds> timeout) const
 {
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < timeout.count()) {
+    bool told = false;
+    while (!timeout || clock.elapsed() < timeout->count()) {
         const auto found = run(QStringLiteral("xdotool"),
                                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), namePattern});
         if (found && !found->trimmed().isEmpty()) return found->trimmed().section(QLatin1Char('\n'), 0, 0);
+        if (!timeout && !told && clock.elapsed() > 20000) {
+            std::fprintf(stderr, "still waiting for a window named %s\n", qPrintable(namePattern));
+            told = true;
+        }
         QThread::msleep(100);
     }
     return std::nullopt;

@@ -40,9 +40,12 @@ public:
     std::optional<QString> run(const QString& program, const QStringList& arguments,
                                std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
-    // Polls xdotool until a window whose name matches the pattern exists; returns its id.
+    // Polls xdotool until a window whose name matches the pattern exists; returns its id, or none once the
+    // timeout has passed. Without a timeout it waits however long a busy machine takes to show the window (a
+    // program starting under load can take half a minute), saying after a while what it waits for, so a test
+    // that the suite's timeout ends shows why.
     std::optional<QString> waitForWindow(const QString& namePattern,
-                                         std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
+                                         std::optional<std::chrono::milliseconds> timeout = std::nullopt) const;
     // Starts openbox on this display and waits until it manages the screen; false when it did not. It is
     // stopped with the session.
     bool startWindowManager();
