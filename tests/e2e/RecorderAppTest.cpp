@@ -452,10 +452,7 @@ protected:
     const QRect flashArea{100, 100, 240, 160};
 };
 
-// Off until it holds on a busy machine: pinned to two cores beside a CPU load, the first part's sound lies 20 to
-// 30 ms before its pictures in about one run of three (the sound stream's latency readings right after it
-// connects), once with a tone gap of 67 ms in it. Frames themselves keep the moment the server read them.
-TEST_F(RecorderAppSound, DISABLED_EverySoundLiesWithinAFrameOfItsPictureAcrossPauses)
+TEST_F(RecorderAppSound, EverySoundLiesWithinAFrameOfItsPictureAcrossPauses)
 {
     HelperProcess flashes(sound.environment(x.environment()), QStringLiteral("flash_beep"),
                           {QStringLiteral("%1,%2,%3,%4").arg(flashArea.x()).arg(flashArea.y()).arg(flashArea.width()).arg(flashArea.height())});
