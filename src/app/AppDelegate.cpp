@@ -55,6 +55,8 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <functional>
+
 namespace vesk {
 
 namespace {
@@ -91,19 +93,11 @@ QCoro::Task<> quitAfterCopy(QPointer<AppDelegate> delegate, std::shared_ptr<Canc
     if (delegate) quitAgain(delegate, true);
 }
 
-// A system quit's wait for a scrolling capture that was told to finish.
-QCoro::Task<> quitAfterScrolling(QPointer<AppDelegate> delegate)
+// A system quit's wait for work it told to finish (a scrolling capture, a recording): Vesk quits once the model
+// says it ended, the capture or the take being in the library by then.
+QCoro::Task<> quitOnceEnded(QPointer<AppDelegate> delegate, std::function<bool()> busy, void (AppModel::*ended)())
 {
-    auto& model = AppModel::shared();
-    while (model.scrolling()) co_await qCoro(&model, &AppModel::scrollingChanged);
-    if (delegate) quitAgain(delegate, true);
-}
-
-// A system quit's wait for a recording it stopped: the take is in the library first.
-QCoro::Task<> quitAfterRecording(QPointer<AppDelegate> delegate)
-{
-    auto& model = AppModel::shared();
-    while (model.recording()) co_await qCoro(&model, &AppModel::recordingChanged);
+    while (busy()) co_await qCoro(&AppModel::shared(), ended);
     if (delegate) quitAgain(delegate, true);
 }
 
@@ -581,7 +575,7 @@ AppDelegate::TerminateReply AppDelegate::shouldTerminate(bool bySystem)
     if (model.scrolling()) {
         ScrollingCapture::shared().finish(true);
         // Nobody is there to quit again once the capture is in the library.
-        if (bySystem) quitAfterScrolling(this);
+        if (bySystem) quitOnceEnded(this, [] { return AppModel::shared().scrolling(); }, &AppModel::scrollingChanged);
         return TerminateReply::cancel;
     }
 
@@ -589,7 +583,7 @@ AppDelegate::TerminateReply AppDelegate::shouldTerminate(bool bySystem)
         // Nobody is there to stop it at a logout: the take is stopped where it is and saved, then Vesk quits.
         if (bySystem) {
             if (!model.finalizingRecording()) Recorder::shared().session().stop();
-            quitAfterRecording(this);
+            quitOnceEnded(this, [] { return AppModel::shared().recording(); }, &AppModel::recordingChanged);
             return TerminateReply::cancel;
         }
         alerts.run(model.finalizingRecording()
