@@ -235,10 +235,9 @@ TEST_F(RecordingEditorApp, SplitsUndoesKeepsTheEditsAndExportsTheSelection)
 
 // SIGTERM (logout) while an edit of the open recording cannot be saved (another program rewrote its project)
 // and the editor's question about it is up: Vesk ends within seconds without an answer, the other program's
-// project stays, and the edit is kept beside the recording for the next start to name.
-// Off until its cause is found: in a full suite on a loaded machine, closing the editor once brought no question
-// about the edit within a minute.
-TEST_F(RecordingEditorApp, DISABLED_SigtermKeepsAnEditThatCannotBeSavedAndQuits)
+// project stays, and the edit is kept beside the recording for the next start to name. On a loaded machine the
+// other program's write lands just after Vesk's own, which Vesk must not take for its own.
+TEST_F(RecordingEditorApp, SigtermKeepsAnEditThatCannotBeSavedAndQuits)
 {
     const std::optional<QString> editor = openEditor();
     ASSERT_TRUE(editor) << "double-clicking the card opened no recording editor";

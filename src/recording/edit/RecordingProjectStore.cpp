@@ -86,14 +86,16 @@ QByteArray RecordingProjectStore::encoded(RecordingEditProject project)
     return bytes;
 }
 
-void RecordingProjectStore::save(RecordingEditProject project, const QString& recordingPath)
+QByteArray RecordingProjectStore::save(RecordingEditProject project, const QString& recordingPath)
 {
     if (project.edits) {
         const FileIdentity source = identity(recordingPath);
         project.sourceBytes = source.bytes;
         project.sourceModified = source.modified;
     }
-    Files::writeAtomically(projectPath(recordingPath), encoded(std::move(project)));
+    QByteArray bytes = encoded(std::move(project));
+    Files::writeAtomically(projectPath(recordingPath), bytes);
+    return bytes;
 }
 
 QString RecordingProjectStore::keepCopy(RecordingEditProject project, const QString& recordingPath)

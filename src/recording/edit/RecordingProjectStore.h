@@ -43,7 +43,8 @@ public:
 
     // Sets the version (4 with zooms, else 3 with cursor options, else 2), validates, stamps the recording's
     // identity when there are edits, and replaces the file in one step. Nothing is written on any failure.
-    static void save(RecordingEditProject project, const QString& recordingPath);
+    // Returns the bytes written: what the file holds unless another program has written it since.
+    static QByteArray save(RecordingEditProject project, const QString& recordingPath);
 
     // Keeps a project that cannot be saved in its place (Vesk is quitting) as a new recovered copy beside it,
     // or, when that cannot be written either (the recording's disk may be the full one), under the same name

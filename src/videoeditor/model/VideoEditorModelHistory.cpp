@@ -84,8 +84,8 @@ void VideoEditorModel::persistProject()
         validateSource();
         // Someone else wrote, created or removed the project since we last read or wrote it.
         if (current != savedData_) throw VeskError(changedElsewhereSentence());
-        RecordingProjectStore::save(currentProject(), url_);
-        savedData_ = RecordingProjectStore::rawData(url_);
+        // What was written, not read back: a write by another program just after ours must not pass for ours.
+        savedData_ = RecordingProjectStore::save(currentProject(), url_);
     } catch (const std::exception& error) {
         publish(canvasMessage_, std::optional<QString>(QStringLiteral("Couldn’t save the recording edits. ") + describe(error)),
                 &VideoEditorModel::canvasMessageChanged);
