@@ -1,5 +1,6 @@
 #include "sharing/CloudStorageNotice.h"
 
+#include "sharing/CloudCaption.h"
 #include "ui/Symbols.h"
 
 #include <QEvent>
@@ -11,18 +12,6 @@ namespace vesk {
 namespace {
 
 const QColor warningOrange(0xFF, 0x95, 0x00);
-
-QLabel* noticeCaption(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    QFont font = label->font();
-    font.setPixelSize(11);
-    label->setFont(font);
-    return label;
-}
 
 } // namespace
 
@@ -50,11 +39,11 @@ CloudStorageNotice::CloudStorageNotice(QWidget* parent)
     title_->setFont(titleFont);
     titleRow->addWidget(title_, 1);
     warningColumn->addLayout(titleRow);
-    warningColumn->addWidget(noticeCaption(QStringLiteral("Delete shared captures below to free space. This storage limit does not "
+    warningColumn->addWidget(cloudCaption(QStringLiteral("Delete shared captures below to free space. This storage limit does not "
                                                           "affect your existing links or the originals on your computer."),
                                            warning_));
     column->addWidget(warning_);
-    column->addWidget(noticeCaption(QStringLiteral("Files that exceed your remaining space won’t upload. Storage doesn’t reset each "
+    column->addWidget(cloudCaption(QStringLiteral("Files that exceed your remaining space won’t upload. Storage doesn’t reset each "
                                                    "month. No automatic overage charges."),
                                     this));
     paintSymbol();

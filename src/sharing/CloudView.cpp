@@ -5,6 +5,7 @@
 #include "platform/Desktop.h"
 #include "platform/FilePanels.h"
 #include "platform/Platform.h"
+#include "sharing/CloudCaption.h"
 #include "sharing/CloudConfiguration.h"
 #include "sharing/CloudDownload.h"
 #include "sharing/CloudModel.h"
@@ -56,18 +57,6 @@ QString hostedDate(std::int64_t seconds)
     const QDateTime created = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toLocalTime();
     const QLocale locale;
     return locale.toString(created.date(), QLocale::ShortFormat) + QLatin1Char(' ') + locale.toString(created.time(), QLocale::ShortFormat);
-}
-
-QLabel* cloudCaption(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    QFont font = label->font();
-    font.setPixelSize(11);
-    label->setFont(font);
-    return label;
 }
 
 QLabel* cloudHeading(const QString& text, QWidget* parent, int pixelSize, QFont::Weight weight)
