@@ -501,6 +501,7 @@ void AppDelegate::requestTerminate()
 
 void AppDelegate::requestTerminateBySystem()
 {
+    systemQuitAsked_ = true;
     if (checkingQuit_) {
         // An earlier quit's question is open and nobody may be there to answer it: it is dismissed, and this
         // quit follows once that check has returned.
@@ -516,13 +517,14 @@ void AppDelegate::terminate(bool bySystem)
     // Alerts run nested event loops; a quit asked meanwhile waits for the one being checked.
     if (checkingQuit_) return;
     checkingQuit_ = true;
-    const auto reply = shouldTerminate(bySystem);
+    const auto reply = shouldTerminate(bySystem || systemQuitAsked_);
     checkingQuit_ = false;
     if (systemQuitPending_ && reply != TerminateReply::now) {
         systemQuitPending_ = false;
         QTimer::singleShot(0, this, &AppDelegate::requestTerminateBySystem);
     }
     if (reply != TerminateReply::now) return;
+    systemQuitAsked_ = false;
     // Every editor has saved for this quit. Qt's quit closes the visible windows once more, and each editor
     // would save again (or, failing, stop the quit it agreed to): hidden, they are left alone.
     for (const auto& [id, editor] : editors) {

@@ -108,6 +108,9 @@ private:
     std::unique_ptr<QuickAccessController> quickAccess_;
     bool checkingQuit_ = false;
     bool systemQuitPending_ = false;
+    // The system asked to quit and the quit has not gone through yet: every retry of a quit, the user's
+    // that was waiting as well, is the system's.
+    bool systemQuitAsked_ = false;
 };
 
 } // namespace vesk

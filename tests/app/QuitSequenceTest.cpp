@@ -451,3 +451,23 @@ TEST_F(QuitSequence, TheSystemsQuitKeepsARecordingEditThatCannotBeSaved)
                              "they were kept at %1.").arg(copies.first()));
     delegate->recordingEditors.clear();
 }
+
+// The user's quit waits for a capture; the system's quit comes meanwhile. The quit that follows the wait is the
+// system's: nobody is asked about the pin layout that cannot be saved, and Vesk ends.
+TEST_F(QuitSequence, ASystemQuitDuringTheUsersWaitMakesItsRetryTheSystems)
+{
+    auto& unified = UnifiedCaptureController::shared();
+    auto capture = std::make_shared<CancellableTask>();
+    unified.task = capture;
+    unified.setPhase(UnifiedCaptureController::Phase::selecting);
+    auto& pins = PinController::shared();
+    pins.restore();
+    pins.store().writeIndex = [](const QByteArray&, const QString&) { throw VeskError(QStringLiteral("The disk is full.")); };
+    pins.scheduleSave();
+
+    delegate->requestTerminate();
+    ASSERT_TRUE(delegate->waitingForUnifiedCaptureToQuit);
+    afterTheQuitIsAsked(delegate.get(), [capture] { capture->finish(); });
+    EXPECT_TRUE(quitsBySystem(*delegate));
+    EXPECT_TRUE(alerts->shown.isEmpty()) << alerts->shown.value(0).message.toStdString();
+}
