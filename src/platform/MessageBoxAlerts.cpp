@@ -1,13 +1,17 @@
 #include "platform/MessageBoxAlerts.h"
 
 #include "platform/AlertDismissal.h"
+#include "platform/WindowFit.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+
+#include <algorithm>
 
 namespace vesk {
 
@@ -15,6 +19,29 @@ namespace {
 
 // Room around the box for a window manager's title bar and borders.
 constexpr int frameRoom = 32;
+
+// Qt's message box grows with its texts up to the screen's width and past its height, frame not counted.
+// Where it does not fit the free area, its texts and buttons scroll inside a box that does.
+class FittedMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        // Narrowed to the room there is, its texts take more lines.
+        const int width = std::min(this->width(), WindowFit::room(*this).width());
+        WindowFit::keepOnScreen(*this, QSize(width, layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : height()));
+    }
+
+    bool event(QEvent* event) override
+    {
+        // The box's own sizing would undo the fit.
+        if (event->type() == QEvent::LayoutRequest && WindowFit::scrolls(*this)) return QDialog::event(event);
+        return QMessageBox::event(event);
+    }
+};
 
 } // namespace
 
@@ -37,7 +64,7 @@ int MessageBoxAlerts::run(const Alert& alert)
 
 std::unique_ptr<QMessageBox> MessageBoxAlerts::box(const Alert& alert, QWidget* parent)
 {
-    auto made = std::make_unique<QMessageBox>(parent);
+    std::unique_ptr<QMessageBox> made = std::make_unique<FittedMessageBox>(parent);
     QMessageBox& box = *made;
     // Both texts may quote file names or outside messages: never markup. The box gives its format to the
     // message only, so the informative line is set apart.

@@ -1,9 +1,12 @@
 #include "platform/WindowFit.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QLayout>
 #include <QMainWindow>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -45,6 +48,23 @@ void WindowFit::keepOnScreen(QWidget& window, const QSize& size)
     place(window, size, window.pos());
 }
 
+QScreen* WindowFit::askingScreen()
+{
+    const QWidget* asking = QApplication::activeWindow();
+    return asking ? asking->screen() : QGuiApplication::screenAt(QCursor::pos());
+}
+
+void WindowFit::centreOnAskingScreen(QWidget& dialog, const QSize& size)
+{
+    if (QScreen* display = askingScreen()) dialog.setScreen(display);
+    centre(dialog, size);
+}
+
+bool WindowFit::scrolls(const QWidget& window)
+{
+    return window.findChild<QScrollArea*>(fittedContent, Qt::FindDirectChildrenOnly) != nullptr;
+}
+
 void WindowFit::place(QWidget& window, const QSize& size, std::optional<QPoint> at)
 {
     const QScreen* display = window.screen();
@@ -56,7 +76,7 @@ void WindowFit::place(QWidget& window, const QSize& size, std::optional<QPoint> 
     const QMargins margins = frame(window);
     const QSize room = area.marginsRemoved(margins).size().expandedTo(QSize(1, 1));
     scrollWhenLargerThan(window, room);
-    window.resize(size.boundedTo(room));
+    window.resize(scrolledSize(window, size, room));
     QRect outer = QRect(QPoint(), window.size()).marginsAdded(margins);
     if (at) outer.moveTopLeft(*at);
     else outer.moveCenter(area.center());
@@ -66,16 +86,32 @@ void WindowFit::place(QWidget& window, const QSize& size, std::optional<QPoint> 
     window.move(outer.topLeft());
 }
 
+QSize WindowFit::scrolledSize(const QWidget& window, const QSize& size, const QSize& room)
+{
+    const QSize given = size.boundedTo(room);
+    const auto* scroller = window.findChild<QScrollArea*>(fittedContent, Qt::FindDirectChildrenOnly);
+    const QWidget* page = scroller ? scroller->widget() : nullptr;
+    if (!page) return given;
+    const QSize least = page->minimumSizeHint().expandedTo(page->minimumSize());
+    const int needed = page->hasHeightForWidth() ? page->heightForWidth(given.width()) : least.height();
+    const int bar = scroller->verticalScrollBar()->sizeHint().width();
+    // A page cut short in height keeps its least width beside the bar where there is room, so that it
+    // does not scroll both ways.
+    if (needed <= given.height() || least.width() + bar > room.width()) return given;
+    return QSize(std::max(given.width(), least.width() + bar), given.height());
+}
+
 void WindowFit::scrollWhenLargerThan(QWidget& window, const QSize& room)
 {
-    if (window.findChild<QScrollArea*>(fittedContent, Qt::FindDirectChildrenOnly)) return;
+    if (scrolls(window)) return;
     auto* main = qobject_cast<QMainWindow*>(&window);
     QWidget* content = main ? main->centralWidget() : nullptr;
     QLayout* layout = window.layout();
     if (!layout || (main && !content)) return;
     // The layout's cached least size lags behind content put in after it was laid out.
     layout->invalidate();
-    const QSize needed = window.minimumSizeHint();
+    // A dialog that fixes its own size to its content counts that size.
+    const QSize needed = window.minimumSizeHint().expandedTo(window.minimumSize());
     if (needed.width() <= room.width() && needed.height() <= room.height()) return;
     // Content that needs more than the screen has scrolls inside a window that fits.
     auto* scroller = new QScrollArea;
@@ -97,6 +133,8 @@ void WindowFit::scrollWhenLargerThan(QWidget& window, const QSize& room)
         outer->addWidget(scroller);
     }
     // The least size that counts from now on is the scroller's, not the one laid down before.
+    window.setMinimumSize(0, 0);
+    window.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     window.layout()->activate();
 }
 
