@@ -30,8 +30,14 @@ protected:
     void showEvent(QShowEvent* event) override
     {
         QMessageBox::showEvent(event);
-        // Narrowed to the room there is, its texts take more lines.
-        const int width = std::min(this->width(), WindowFit::room(*this).width());
+        const QSize room = WindowFit::room(*this);
+        if (size().boundedTo(room) != size()) {
+            // Its texts wrap to the room there is, however long a word, instead of holding the box wide.
+            for (QLabel* label : findChildren<QLabel*>()) {
+                if (label->wordWrap()) label->setMinimumWidth(1);
+            }
+        }
+        const int width = std::min(this->width(), room.width());
         WindowFit::keepOnScreen(*this, QSize(width, layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : height()));
     }
 

@@ -110,8 +110,9 @@ void WindowFit::scrollWhenLargerThan(QWidget& window, const QSize& room)
     if (!layout || (main && !content)) return;
     // The layout's cached least size lags behind content put in after it was laid out.
     layout->invalidate();
-    // A dialog that fixes its own size to its content counts that size.
-    const QSize needed = window.minimumSizeHint().expandedTo(window.minimumSize());
+    // A dialog that fixed its size to its content needs that size, whatever its parts would ask for.
+    const bool fixed = window.minimumSize() == window.maximumSize();
+    const QSize needed = fixed ? window.minimumSize() : window.minimumSizeHint().expandedTo(window.minimumSize());
     if (needed.width() <= room.width() && needed.height() <= room.height()) return;
     // Content that needs more than the screen has scrolls inside a window that fits.
     auto* scroller = new QScrollArea;
@@ -127,6 +128,8 @@ void WindowFit::scrollWhenLargerThan(QWidget& window, const QSize& room)
         // A dialog's laid-out controls move, layout and all, into the scrolled page.
         auto* page = new QWidget;
         page->setLayout(layout);
+        // A page held at one size keeps bars it no longer needs when the window grows: it may grow too.
+        if (layout->sizeConstraint() == QLayout::SetFixedSize) layout->setSizeConstraint(QLayout::SetMinimumSize);
         scroller->setWidget(page);
         auto* outer = new QVBoxLayout(&window);
         outer->setContentsMargins(0, 0, 0, 0);

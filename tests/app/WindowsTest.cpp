@@ -221,7 +221,7 @@ TEST_F(WindowsOnScreen, TheDialogsQtProvidesFitTheFreeAreaAndScrollOnlyWhatDoesN
     SystemFilePanels panels;
     SystemColorPanel colours;
     const Alert longPath{QStringLiteral("Your pin layout could not be saved"),
-                         QStringLiteral("Could not write /home/someone/.local/share/Vesk/Pins/") + QString(160, QLatin1Char('x'))
+                         QStringLiteral("Could not write /home/someone/.local/share/Vesk/Pins/") + QString(400, QLatin1Char('x'))
                              + QStringLiteral(".json: No space left on device."),
                          {QStringLiteral("Keep Vesk open"), QStringLiteral("Quit without saving layout")}};
     const Alert longMessage{QStringLiteral("Your edit could not be saved"),
@@ -270,11 +270,16 @@ TEST_F(WindowsOnScreen, TheDialogsQtProvidesFitTheFreeAreaAndScrollOnlyWhatDoesN
                 if (qobject_cast<QDialog*>(widget) && widget->isVisible()) shown = qobject_cast<QDialog*>(widget);
             }
             ASSERT_TRUE(shown);
+            // Laid out as it is shown.
+            QCoreApplication::processEvents();
             const QSize room = WindowFit::room(*shown);
             EXPECT_TRUE(area.contains(frameOnScreen(*shown))) << shown->x() << "," << shown->y() << " " << shown->width() << "x" << shown->height();
-            const QSize least = shown->minimumSizeHint().expandedTo(shown->minimumSize());
-            EXPECT_LE(least.width(), room.width());
-            EXPECT_LE(least.height(), room.height());
+            // One that keeps a fixed size is whole on the screen at that size.
+            if (shown->minimumSize() != shown->maximumSize()) {
+                const QSize least = shown->minimumSizeHint().expandedTo(shown->minimumSize());
+                EXPECT_LE(least.width(), room.width());
+                EXPECT_LE(least.height(), room.height());
+            }
             if (dialog.own.boundedTo(room) == dialog.own) {
                 EXPECT_EQ(shown->size(), dialog.own) << "its own size where there is room";
                 EXPECT_FALSE(WindowFit::scrolls(*shown)) << "nothing scrolls where there is room";
@@ -282,7 +287,7 @@ TEST_F(WindowsOnScreen, TheDialogsQtProvidesFitTheFreeAreaAndScrollOnlyWhatDoesN
                 EXPECT_GE(shown->width(), std::min(dialog.own.width(), room.width())) << "no narrower than it must be";
             }
             if (const auto* scroller = shown->findChild<QScrollArea*>(QStringLiteral("fittedContent"), Qt::FindDirectChildrenOnly)) {
-                EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible()) << "nothing is cut at the side";
+                EXPECT_EQ(scroller->horizontalScrollBar()->maximum(), 0) << "nothing is cut at the side";
             }
             if (dialog.keeps) {
                 EXPECT_EQ(dialog.keeps->window(), shown) << "the options area stays in the panel";
