@@ -49,6 +49,9 @@ protected:
     }
 };
 
+// Run by TheColourPanelOpensOnTheScreenThatAsks, on two screens of the offscreen platform side by side.
+class WindowsOnTwoScreens : public WindowsOnScreen {};
+
 QImage picture(int width, int height)
 {
     QImage image(width, height, QImage::Format_ARGB32);
@@ -138,6 +141,70 @@ TEST_F(Windows, EveryWindowFitsWideSmallAndScaledScreens)
         EXPECT_EQ(run.exitCode, 0) << screen << "\n" << run.output.toStdString();
         EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 3 tests."))) << run.output.toStdString();
     }
+}
+
+TEST_F(Windows, TheColourPanelOpensOnTheScreenThatAsks)
+{
+    if (test::underScreens()) GTEST_SKIP();
+    const auto run = test::runWithScreens(
+        QStringLiteral(R"({"screens":[)"
+                       R"({"name":"wide","x":0,"y":0,"width":1920,"height":1080,"logicalDpi":96,"dpr":1},)"
+                       R"({"name":"netbook","x":1920,"y":0,"width":1024,"height":600,"logicalDpi":96,"dpr":1}]})"),
+        QStringLiteral("WindowsOnTwoScreens.*"));
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 1 test."))) << run.output.toStdString();
+}
+
+TEST_F(WindowsOnTwoScreens, TheColourPanelOpensOnTheScreenThatAsksAndWhereItWasLeftThere)
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    ASSERT_EQ(screens.size(), 2);
+    std::vector<std::unique_ptr<QWidget>> askers;
+    for (QScreen* screen : screens) {
+        auto asker = std::make_unique<QWidget>();
+        asker->setGeometry(QRect(screen->availableGeometry().topLeft() + QPoint(60, 80), QSize(300, 200)));
+        asker->show();
+        askers.push_back(std::move(asker));
+    }
+    SystemColorPanel colours;
+    const auto askFrom = [&](QWidget& asker) -> QWidget* {
+        asker.activateWindow();
+        if (!test::eventually([&] { return QApplication::activeWindow() == &asker; })) return nullptr;
+        colours.show(QStringLiteral("Custom color"), Qt::red, [](const QColor&) {});
+        QCoreApplication::processEvents();
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QColorDialog*>(widget) && widget->isVisible()) return widget;
+        }
+        return nullptr;
+    };
+    // Whole on that screen, across its middle (placed before the frame's height is known).
+    const auto centred = [](const QWidget& panel, const QScreen& screen) {
+        const QRect area = screen.availableGeometry();
+        const QRect frame = frameOnScreen(panel);
+        return area.contains(frame) && std::abs(frame.center().x() - area.center().x()) <= 4;
+    };
+
+    QWidget* panel = askFrom(*askers[1]);
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->screen(), screens[1]);
+    EXPECT_TRUE(centred(*panel, *screens[1])) << panel->x() << "," << panel->y();
+
+    // Moved by the user and closed, it opens there again for the same screen.
+    const QPoint left = screens[1]->availableGeometry().topLeft() + QPoint(30, 40);
+    panel->move(left);
+    QCoreApplication::processEvents();
+    panel->close();
+    panel = askFrom(*askers[1]);
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->pos(), left);
+
+    // Asked for from the other screen, it opens there.
+    panel->close();
+    panel = askFrom(*askers[0]);
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->screen(), screens[0]);
+    EXPECT_TRUE(centred(*panel, *screens[0])) << panel->x() << "," << panel->y();
+    panel->close();
 }
 
 TEST_F(WindowsOnScreen, FitTheFreeAreaWithTheirFrames)
