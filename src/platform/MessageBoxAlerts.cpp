@@ -32,11 +32,13 @@ protected:
         QMessageBox::showEvent(event);
         const QSize room = WindowFit::room(*this);
         if (size().boundedTo(room) != size()) {
-            // Its texts wrap to the room there is, however long a word, instead of holding the box wide.
+            refitted_ = true;
+            // Its texts wrap to the room there is however long a word is, instead of holding the box wide.
             for (QLabel* label : findChildren<QLabel*>()) {
                 if (label->wordWrap()) label->setMinimumWidth(1);
             }
         }
+        // Narrowed, its texts take more lines.
         const int width = std::min(this->width(), room.width());
         WindowFit::keepOnScreen(*this, QSize(width, layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : height()));
     }
@@ -44,9 +46,12 @@ protected:
     bool event(QEvent* event) override
     {
         // The box's own sizing would undo the fit.
-        if (event->type() == QEvent::LayoutRequest && WindowFit::scrolls(*this)) return QDialog::event(event);
+        if (event->type() == QEvent::LayoutRequest && refitted_) return QDialog::event(event);
         return QMessageBox::event(event);
     }
+
+private:
+    bool refitted_ = false;
 };
 
 } // namespace

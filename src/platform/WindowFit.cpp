@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDialog>
 #include <QLayout>
 #include <QMainWindow>
 #include <QScreen>
@@ -24,11 +25,21 @@ const QString fittedContent = QStringLiteral("fittedContent");
 
 QMargins WindowFit::frame(const QWidget& window)
 {
-    const QRect outer = window.frameGeometry();
-    const QRect inner = window.geometry();
-    if (!window.isWindow() || outer == inner) return frameAllowance;
-    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                    outer.bottom() - inner.bottom());
+    if (!window.isWindow()) return frameAllowance;
+    const auto framed = [](const QWidget& shown) -> std::optional<QMargins> {
+        const QRect outer = shown.frameGeometry();
+        const QRect inner = shown.geometry();
+        if (outer == inner) return std::nullopt;
+        return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                        outer.bottom() - inner.bottom());
+    };
+    if (const auto own = framed(window)) return *own;
+    // A dialog not framed yet gets the frame of the window that asked for it, where that is known.
+    const QWidget* asking = QApplication::activeWindow();
+    if (qobject_cast<const QDialog*>(&window) && asking && asking != &window) {
+        if (const auto theirs = framed(*asking)) return *theirs;
+    }
+    return frameAllowance;
 }
 
 QSize WindowFit::room(const QWidget& widget)

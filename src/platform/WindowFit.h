@@ -19,7 +19,8 @@ public:
     // The largest window, frame not counted, that fits the free area of the screen the widget is on with
     // the frame a window manager puts around a new window.
     static QSize room(const QWidget& widget);
-    // The window manager's frame around the window once it is known, else an allowance for it.
+    // The window manager's frame around the window once it is known, else an allowance for it (for a
+    // dialog, the frame of the window that asked for it).
     static QMargins frame(const QWidget& window);
     // Gives the window that size, or as much of it as there is room for, centred on its screen.
     static void centre(QWidget& window, const QSize& size);
