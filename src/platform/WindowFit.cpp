@@ -87,7 +87,7 @@ void WindowFit::place(QWidget& window, const QSize& size, std::optional<QPoint> 
     const QMargins margins = frame(window);
     const QSize room = area.marginsRemoved(margins).size().expandedTo(QSize(1, 1));
     scrollWhenLargerThan(window, room);
-    window.resize(scrolledSize(window, size, room));
+    window.resize(fittedSize(window, size, room));
     QRect outer = QRect(QPoint(), window.size()).marginsAdded(margins);
     if (at) outer.moveTopLeft(*at);
     else outer.moveCenter(area.center());
@@ -97,7 +97,7 @@ void WindowFit::place(QWidget& window, const QSize& size, std::optional<QPoint> 
     window.move(outer.topLeft());
 }
 
-QSize WindowFit::scrolledSize(const QWidget& window, const QSize& size, const QSize& room)
+QSize WindowFit::fittedSize(const QWidget& window, const QSize& size, const QSize& room)
 {
     const QSize given = size.boundedTo(room);
     const auto* scroller = window.findChild<QScrollArea*>(fittedContent, Qt::FindDirectChildrenOnly);

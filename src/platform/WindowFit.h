@@ -37,7 +37,7 @@ public:
 private:
     static void place(QWidget& window, const QSize& size, std::optional<QPoint> at);
     static void scrollWhenLargerThan(QWidget& window, const QSize& room);
-    static QSize scrolledSize(const QWidget& window, const QSize& size, const QSize& room);
+    static QSize fittedSize(const QWidget& window, const QSize& size, const QSize& room);
 };
 
 } // namespace vesk

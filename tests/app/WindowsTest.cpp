@@ -31,6 +31,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 #include <sys/stat.h>
 
 using namespace vesk;
@@ -352,6 +356,7 @@ TEST_F(WindowsOnScreen, TheDialogsQtProvidesFitTheFreeAreaAndScrollOnlyWhatDoesN
                 EXPECT_FALSE(WindowFit::scrolls(*shown)) << "nothing scrolls where there is room";
             } else {
                 EXPECT_GE(shown->width(), std::min(dialog.own.width(), room.width())) << "no narrower than it must be";
+                EXPECT_GE(shown->height(), std::min(dialog.own.height(), room.height())) << "no shorter than it must be";
             }
             if (const auto* scroller = shown->findChild<QScrollArea*>(QStringLiteral("fittedContent"), Qt::FindDirectChildrenOnly)) {
                 EXPECT_EQ(scroller->horizontalScrollBar()->maximum(), 0) << "nothing is cut at the side";
