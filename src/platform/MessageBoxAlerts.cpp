@@ -1,13 +1,17 @@
 #include "platform/MessageBoxAlerts.h"
 
 #include "platform/AlertDismissal.h"
+#include "platform/WindowFit.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+
+#include <algorithm>
 
 namespace vesk {
 
@@ -15,6 +19,40 @@ namespace {
 
 // Room around the box for a window manager's title bar and borders.
 constexpr int frameRoom = 32;
+
+// Qt's message box grows with its texts up to the screen's width and past its height, frame not counted.
+// Where it does not fit the free area, its texts and buttons scroll inside a box that does.
+class FittedMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        const QSize room = WindowFit::room(*this);
+        if (size().boundedTo(room) != size()) {
+            refitted_ = true;
+            // Its texts wrap to the room there is however long a word is, instead of holding the box wide.
+            for (QLabel* label : findChildren<QLabel*>()) {
+                if (label->wordWrap()) label->setMinimumWidth(1);
+            }
+        }
+        // Narrowed, its texts take more lines.
+        const int width = std::min(this->width(), room.width());
+        WindowFit::keepOnScreen(*this, QSize(width, layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : height()));
+    }
+
+    bool event(QEvent* event) override
+    {
+        // The box's own sizing would undo the fit.
+        if (event->type() == QEvent::LayoutRequest && refitted_) return QDialog::event(event);
+        return QMessageBox::event(event);
+    }
+
+private:
+    bool refitted_ = false;
+};
 
 } // namespace
 
@@ -37,7 +75,7 @@ int MessageBoxAlerts::run(const Alert& alert)
 
 std::unique_ptr<QMessageBox> MessageBoxAlerts::box(const Alert& alert, QWidget* parent)
 {
-    auto made = std::make_unique<QMessageBox>(parent);
+    std::unique_ptr<QMessageBox> made = std::make_unique<FittedMessageBox>(parent);
     QMessageBox& box = *made;
     // Both texts may quote file names or outside messages: never markup. The box gives its format to the
     // message only, so the informative line is set apart.

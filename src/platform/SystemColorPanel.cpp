@@ -1,5 +1,7 @@
 #include "platform/SystemColorPanel.h"
 
+#include "platform/WindowFit.h"
+
 #include <QColorDialog>
 #include <QSignalBlocker>
 
@@ -13,7 +15,8 @@ SystemColorPanel::~SystemColorPanel()
 void SystemColorPanel::show(const QString& title, const QColor& colour, Picked picked)
 {
     picked_ = std::move(picked);
-    if (!dialog_) {
+    const bool made = !dialog_;
+    if (made) {
         dialog_ = new QColorDialog;
         dialog_->setOptions(QColorDialog::NoButtons | QColorDialog::DontUseNativeDialog);
         QObject::connect(dialog_, &QColorDialog::currentColorChanged, dialog_, [this](const QColor& chosen) {
@@ -21,11 +24,17 @@ void SystemColorPanel::show(const QString& title, const QColor& colour, Picked p
         });
         // A closed panel sends nothing more to the request that opened it.
         QObject::connect(dialog_, &QDialog::finished, dialog_, [this] { picked_ = nullptr; });
+        ownSize_ = dialog_->sizeHint();
     }
     dialog_->setWindowTitle(title);
     {
         const QSignalBlocker blocker(dialog_);
         dialog_->setCurrentColor(colour);
+    }
+    if (!dialog_->isVisible()) {
+        // Opened again where the user left it, unless the window that asks is on another screen.
+        if (made || WindowFit::askingScreen() != dialog_->screen()) WindowFit::centreOnAskingScreen(*dialog_, ownSize_);
+        else WindowFit::keepOnScreen(*dialog_, ownSize_);
     }
     dialog_->show();
     dialog_->raise();

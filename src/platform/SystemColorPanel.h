@@ -3,12 +3,14 @@
 #include "platform/ColorPanel.h"
 
 #include <QPointer>
+#include <QSize>
 
 class QColorDialog;
 
 namespace vesk {
 
-// Qt's colour dialog, kept open without buttons; each colour change is a pick.
+// Qt's colour dialog, kept open without buttons; each colour change is a pick. It fits the screen of the
+// window that asks, at its own size where there is room.
 class SystemColorPanel : public ColorPanel {
 public:
     ~SystemColorPanel() override;
@@ -18,6 +20,8 @@ public:
 private:
     QPointer<QColorDialog> dialog_;
     Picked picked_;
+    // What the dialog asks for before any fitting.
+    QSize ownSize_;
 };
 
 } // namespace vesk

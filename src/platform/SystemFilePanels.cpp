@@ -2,8 +2,6 @@
 
 #include "platform/WindowFit.h"
 
-#include <QApplication>
-#include <QCursor>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -11,7 +9,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScreen>
 #include <QStandardPaths>
 #include <QTreeView>
 
@@ -47,13 +44,11 @@ void giveColumnsRoom(QFileDialog& dialog)
     }
 }
 
-// 860 × 540, or what the screen of the window that asked has room for, centred there. Called once the
-// dialog holds all it shows.
+// 860 × 540, or what the screen of the window that asked has room for. Called once the dialog holds all
+// it shows.
 void fitOnScreen(QFileDialog& dialog)
 {
-    const QWidget* asking = QApplication::activeWindow();
-    if (QScreen* display = asking ? asking->screen() : QGuiApplication::screenAt(QCursor::pos())) dialog.setScreen(display);
-    WindowFit::centre(dialog, QSize(860, 540));
+    WindowFit::centreOnAskingScreen(dialog, QSize(860, 540));
 }
 
 QString saveFolder()

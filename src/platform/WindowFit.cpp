@@ -1,9 +1,13 @@
 #include "platform/WindowFit.h"
 
+#include <QApplication>
+#include <QCursor>
+#include <QDialog>
 #include <QLayout>
 #include <QMainWindow>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -21,11 +25,21 @@ const QString fittedContent = QStringLiteral("fittedContent");
 
 QMargins WindowFit::frame(const QWidget& window)
 {
-    const QRect outer = window.frameGeometry();
-    const QRect inner = window.geometry();
-    if (!window.isWindow() || outer == inner) return frameAllowance;
-    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                    outer.bottom() - inner.bottom());
+    if (!window.isWindow()) return frameAllowance;
+    const auto framed = [](const QWidget& shown) -> std::optional<QMargins> {
+        const QRect outer = shown.frameGeometry();
+        const QRect inner = shown.geometry();
+        if (outer == inner) return std::nullopt;
+        return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                        outer.bottom() - inner.bottom());
+    };
+    if (const auto own = framed(window)) return *own;
+    // A dialog not framed yet gets the frame of the window that asked for it, where that is known.
+    const QWidget* asking = QApplication::activeWindow();
+    if (qobject_cast<const QDialog*>(&window) && asking && asking != &window) {
+        if (const auto theirs = framed(*asking)) return *theirs;
+    }
+    return frameAllowance;
 }
 
 QSize WindowFit::room(const QWidget& widget)
@@ -45,6 +59,23 @@ void WindowFit::keepOnScreen(QWidget& window, const QSize& size)
     place(window, size, window.pos());
 }
 
+QScreen* WindowFit::askingScreen()
+{
+    const QWidget* asking = QApplication::activeWindow();
+    return asking ? asking->screen() : QGuiApplication::screenAt(QCursor::pos());
+}
+
+void WindowFit::centreOnAskingScreen(QWidget& dialog, const QSize& size)
+{
+    if (QScreen* display = askingScreen()) dialog.setScreen(display);
+    centre(dialog, size);
+}
+
+bool WindowFit::scrolls(const QWidget& window)
+{
+    return window.findChild<QScrollArea*>(fittedContent, Qt::FindDirectChildrenOnly) != nullptr;
+}
+
 void WindowFit::place(QWidget& window, const QSize& size, std::optional<QPoint> at)
 {
     const QScreen* display = window.screen();
@@ -56,7 +87,7 @@ void WindowFit::place(QWidget& window, const QSize& size, std::optional<QPoint> 
     const QMargins margins = frame(window);
     const QSize room = area.marginsRemoved(margins).size().expandedTo(QSize(1, 1));
     scrollWhenLargerThan(window, room);
-    window.resize(size.boundedTo(room));
+    window.resize(fittedSize(window, size, room));
     QRect outer = QRect(QPoint(), window.size()).marginsAdded(margins);
     if (at) outer.moveTopLeft(*at);
     else outer.moveCenter(area.center());
@@ -66,16 +97,33 @@ void WindowFit::place(QWidget& window, const QSize& size, std::optional<QPoint> 
     window.move(outer.topLeft());
 }
 
+QSize WindowFit::fittedSize(const QWidget& window, const QSize& size, const QSize& room)
+{
+    const QSize given = size.boundedTo(room);
+    const auto* scroller = window.findChild<QScrollArea*>(fittedContent, Qt::FindDirectChildrenOnly);
+    const QWidget* page = scroller ? scroller->widget() : nullptr;
+    if (!page) return given;
+    const QSize least = page->minimumSizeHint().expandedTo(page->minimumSize());
+    const int needed = page->hasHeightForWidth() ? page->heightForWidth(given.width()) : least.height();
+    const int bar = scroller->verticalScrollBar()->sizeHint().width();
+    // A page cut short in height keeps its least width beside the bar where there is room, so that it
+    // does not scroll both ways.
+    if (needed <= given.height() || least.width() + bar > room.width()) return given;
+    return QSize(std::max(given.width(), least.width() + bar), given.height());
+}
+
 void WindowFit::scrollWhenLargerThan(QWidget& window, const QSize& room)
 {
-    if (window.findChild<QScrollArea*>(fittedContent, Qt::FindDirectChildrenOnly)) return;
+    if (scrolls(window)) return;
     auto* main = qobject_cast<QMainWindow*>(&window);
     QWidget* content = main ? main->centralWidget() : nullptr;
     QLayout* layout = window.layout();
     if (!layout || (main && !content)) return;
     // The layout's cached least size lags behind content put in after it was laid out.
     layout->invalidate();
-    const QSize needed = window.minimumSizeHint();
+    // A dialog that fixed its size to its content needs that size, whatever its parts would ask for.
+    const bool fixed = window.minimumSize() == window.maximumSize();
+    const QSize needed = fixed ? window.minimumSize() : window.minimumSizeHint().expandedTo(window.minimumSize());
     if (needed.width() <= room.width() && needed.height() <= room.height()) return;
     // Content that needs more than the screen has scrolls inside a window that fits.
     auto* scroller = new QScrollArea;
@@ -91,12 +139,16 @@ void WindowFit::scrollWhenLargerThan(QWidget& window, const QSize& room)
         // A dialog's laid-out controls move, layout and all, into the scrolled page.
         auto* page = new QWidget;
         page->setLayout(layout);
+        // A page held at one size keeps bars it no longer needs when the window grows: it may grow too.
+        if (layout->sizeConstraint() == QLayout::SetFixedSize) layout->setSizeConstraint(QLayout::SetMinimumSize);
         scroller->setWidget(page);
         auto* outer = new QVBoxLayout(&window);
         outer->setContentsMargins(0, 0, 0, 0);
         outer->addWidget(scroller);
     }
     // The least size that counts from now on is the scroller's, not the one laid down before.
+    window.setMinimumSize(0, 0);
+    window.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     window.layout()->activate();
 }
 

@@ -5,6 +5,8 @@
 #include "editor/document/EditorDocument.h"
 #include "editor/tools/ExportOptionsView.h"
 #include "editor/tools/ExportSelection.h"
+#include "platform/MessageBoxAlerts.h"
+#include "platform/SystemColorPanel.h"
 #include "platform/SystemFilePanels.h"
 #include "platform/WindowFit.h"
 #include "support/HeicFixture.h"
@@ -19,13 +21,19 @@
 #include "ui/WindowRegistry.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
+#include <QMessageBox>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -45,6 +53,9 @@ protected:
     }
 };
 
+// Run by TheColourPanelOpensOnTheScreenThatAsks, on two screens of the offscreen platform side by side.
+class WindowsOnTwoScreens : public WindowsOnScreen {};
+
 QImage picture(int width, int height)
 {
     QImage image(width, height, QImage::Format_ARGB32);
@@ -56,11 +67,6 @@ QImage picture(int width, int height)
 QRect frameOnScreen(const QWidget& window)
 {
     return QRect(window.pos(), window.size().grownBy(WindowFit::frame(window)));
-}
-
-bool scrolls(const QWidget& window)
-{
-    return window.findChild<QScrollArea*>(QStringLiteral("fittedContent"), Qt::FindDirectChildrenOnly) != nullptr;
 }
 
 } // namespace
@@ -141,6 +147,70 @@ TEST_F(Windows, EveryWindowFitsWideSmallAndScaledScreens)
     }
 }
 
+TEST_F(Windows, TheColourPanelOpensOnTheScreenThatAsks)
+{
+    if (test::underScreens()) GTEST_SKIP();
+    const auto run = test::runWithScreens(
+        QStringLiteral(R"({"screens":[)"
+                       R"({"name":"wide","x":0,"y":0,"width":1920,"height":1080,"logicalDpi":96,"dpr":1},)"
+                       R"({"name":"netbook","x":1920,"y":0,"width":1024,"height":600,"logicalDpi":96,"dpr":1}]})"),
+        QStringLiteral("WindowsOnTwoScreens.*"));
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 1 test."))) << run.output.toStdString();
+}
+
+TEST_F(WindowsOnTwoScreens, TheColourPanelOpensOnTheScreenThatAsksAndWhereItWasLeftThere)
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    ASSERT_EQ(screens.size(), 2);
+    std::vector<std::unique_ptr<QWidget>> askers;
+    for (QScreen* screen : screens) {
+        auto asker = std::make_unique<QWidget>();
+        asker->setGeometry(QRect(screen->availableGeometry().topLeft() + QPoint(60, 80), QSize(300, 200)));
+        asker->show();
+        askers.push_back(std::move(asker));
+    }
+    SystemColorPanel colours;
+    const auto askFrom = [&](QWidget& asker) -> QWidget* {
+        asker.activateWindow();
+        if (!test::eventually([&] { return QApplication::activeWindow() == &asker; })) return nullptr;
+        colours.show(QStringLiteral("Custom color"), Qt::red, [](const QColor&) {});
+        QCoreApplication::processEvents();
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QColorDialog*>(widget) && widget->isVisible()) return widget;
+        }
+        return nullptr;
+    };
+    // Whole on that screen, across its middle (placed before the frame's height is known).
+    const auto centred = [](const QWidget& panel, const QScreen& screen) {
+        const QRect area = screen.availableGeometry();
+        const QRect frame = frameOnScreen(panel);
+        return area.contains(frame) && std::abs(frame.center().x() - area.center().x()) <= 4;
+    };
+
+    QWidget* panel = askFrom(*askers[1]);
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->screen(), screens[1]);
+    EXPECT_TRUE(centred(*panel, *screens[1])) << panel->x() << "," << panel->y();
+
+    // Moved by the user and closed, it opens there again for the same screen.
+    const QPoint left = screens[1]->availableGeometry().topLeft() + QPoint(30, 40);
+    panel->move(left);
+    QCoreApplication::processEvents();
+    panel->close();
+    panel = askFrom(*askers[1]);
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->pos(), left);
+
+    // Asked for from the other screen, it opens there.
+    panel->close();
+    panel = askFrom(*askers[0]);
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->screen(), screens[0]);
+    EXPECT_TRUE(centred(*panel, *screens[0])) << panel->x() << "," << panel->y();
+    panel->close();
+}
+
 TEST_F(WindowsOnScreen, FitTheFreeAreaWithTheirFrames)
 {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
@@ -172,7 +242,7 @@ TEST_F(WindowsOnScreen, FitTheFreeAreaWithTheirFrames)
         EXPECT_LE(least.width(), room.width());
         EXPECT_LE(least.height(), room.height());
         if (given.boundedTo(room) == given) {
-            EXPECT_FALSE(scrolls(*window)) << "nothing scrolls where there is room";
+            EXPECT_FALSE(WindowFit::scrolls(*window)) << "nothing scrolls where there is room";
         }
     }
     for (auto* window : {delegate->mainWindow.data(), delegate->cloudWindow.data(), delegate->bugReportWindow.data()}) {
@@ -214,40 +284,92 @@ TEST_F(WindowsOnScreen, AnEditorKeepsThePlaceItWasMovedToWhenItsContentComes)
     }
 }
 
-TEST_F(WindowsOnScreen, OpenAndSavePanelsFitTheFreeAreaAndScrollOnlyWhatDoesNotFit)
+TEST_F(WindowsOnScreen, TheDialogsQtProvidesFitTheFreeAreaAndScrollOnlyWhatDoesNotFit)
 {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    const auto inspectPanel = [&](QWidget* options) {
-        QTimer::singleShot(0, [&area, options] {
-            QFileDialog* panel = nullptr;
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (qobject_cast<QFileDialog*>(widget) && widget->isVisible()) panel = qobject_cast<QFileDialog*>(widget);
-            }
-            ASSERT_TRUE(panel);
-            const QSize room = WindowFit::room(*panel);
-            EXPECT_TRUE(area.contains(frameOnScreen(*panel))) << panel->x() << "," << panel->y() << " " << panel->width() << "x" << panel->height();
-            EXPECT_EQ(panel->size(), QSize(860, 540).boundedTo(room)) << "the panel's own size where there is room";
-            const QSize least = panel->minimumSizeHint().expandedTo(panel->minimumSize());
-            EXPECT_LE(least.width(), room.width());
-            EXPECT_LE(least.height(), room.height());
-            if (room.boundedTo(QSize(860, 540)) == QSize(860, 540)) {
-                EXPECT_FALSE(scrolls(*panel)) << "nothing scrolls where there is room";
-            }
-            if (options) {
-                EXPECT_EQ(options->window(), panel) << "the options area stays in the panel";
-            }
-            panel->reject();
-        });
-    };
-    SystemFilePanels panels;
-    inspectPanel(nullptr);
-    panels.chooseFiles(FilePanels::OpenRequest::picture(QStringLiteral("Add"), QStringLiteral("Choose an image to add.")));
-
     ExportSelection selection(ImageExportOptions{});
     ExportOptionsView options(&selection, QSize(1280, 800));
-    inspectPanel(&options);
-    panels.chooseSaveLocation({QStringLiteral("Export capture"), QStringLiteral("Screenshot.png"), QStringLiteral("PNG image"),
-                               {QStringLiteral("png")}, &options});
+    SystemFilePanels panels;
+    SystemColorPanel colours;
+    const Alert longPath{QStringLiteral("Your pin layout could not be saved"),
+                         QStringLiteral("Could not write /home/someone/.local/share/Vesk/Pins/") + QString(400, QLatin1Char('x'))
+                             + QStringLiteral(".json: No space left on device."),
+                         {QStringLiteral("Keep Vesk open"), QStringLiteral("Quit without saving layout")}};
+    const Alert longMessage{QStringLiteral("Your edit could not be saved"),
+                            QStringLiteral("The capture could not be written to the library, and its recovery files are kept. ").repeated(30),
+                            {QStringLiteral("Keep editing"), QStringLiteral("Export a copy…"), QStringLiteral("Discard this edit")}};
+    // What Qt's own dialogs take where nothing limits them.
+    const auto alertSize = [](const Alert& alert) {
+        QMessageBox plain;
+        plain.setTextFormat(Qt::PlainText);
+        plain.setText(alert.message);
+        plain.setInformativeText(alert.informativeText);
+        for (const QString& button : alert.buttons) plain.addButton(button, QMessageBox::ActionRole);
+        plain.show();
+        return plain.size();
+    };
+    QColorDialog plainColours;
+    plainColours.setOptions(QColorDialog::NoButtons | QColorDialog::DontUseNativeDialog);
+
+    const struct {
+        const char* what;
+        std::function<void()> open;
+        QSize own;
+        QWidget* keeps = nullptr;
+    } dialogs[] = {
+        {"open panel",
+         [&] { panels.chooseFiles(FilePanels::OpenRequest::picture(QStringLiteral("Add"), QStringLiteral("Choose an image to add."))); },
+         QSize(860, 540)},
+        {"save panel with the export options",
+         [&] {
+             panels.chooseSaveLocation({QStringLiteral("Export capture"), QStringLiteral("Screenshot.png"), QStringLiteral("PNG image"),
+                                        {QStringLiteral("png")}, &options});
+         },
+         QSize(860, 540), &options},
+        {"colour panel", [&] { colours.show(QStringLiteral("Custom color"), Qt::red, [](const QColor&) {}); }, plainColours.sizeHint()},
+        {"alert naming a long path", [&] { MessageBoxAlerts().run(longPath); }, alertSize(longPath)},
+        {"alert with a long message", [&] { MessageBoxAlerts().run(longMessage); }, alertSize(longMessage)},
+    };
+    for (const auto& dialog : dialogs) {
+        SCOPED_TRACE(dialog.what);
+        bool inspected = false;
+        // Modal dialogs are looked at from their own event loop, the colour panel once it is shown.
+        QTimer::singleShot(0, [&] {
+            inspected = true;
+            QDialog* shown = nullptr;
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (qobject_cast<QDialog*>(widget) && widget->isVisible()) shown = qobject_cast<QDialog*>(widget);
+            }
+            ASSERT_TRUE(shown);
+            // Laid out as it is shown.
+            QCoreApplication::processEvents();
+            const QSize room = WindowFit::room(*shown);
+            EXPECT_TRUE(area.contains(frameOnScreen(*shown))) << shown->x() << "," << shown->y() << " " << shown->width() << "x" << shown->height();
+            // One that keeps a fixed size is whole on the screen at that size.
+            if (shown->minimumSize() != shown->maximumSize()) {
+                const QSize least = shown->minimumSizeHint().expandedTo(shown->minimumSize());
+                EXPECT_LE(least.width(), room.width());
+                EXPECT_LE(least.height(), room.height());
+            }
+            if (dialog.own.boundedTo(room) == dialog.own) {
+                EXPECT_EQ(shown->size(), dialog.own) << "its own size where there is room";
+                EXPECT_FALSE(WindowFit::scrolls(*shown)) << "nothing scrolls where there is room";
+            } else {
+                EXPECT_GE(shown->width(), std::min(dialog.own.width(), room.width())) << "no narrower than it must be";
+                EXPECT_GE(shown->height(), std::min(dialog.own.height(), room.height())) << "no shorter than it must be";
+            }
+            if (const auto* scroller = shown->findChild<QScrollArea*>(QStringLiteral("fittedContent"), Qt::FindDirectChildrenOnly)) {
+                EXPECT_EQ(scroller->horizontalScrollBar()->maximum(), 0) << "nothing is cut at the side";
+            }
+            if (dialog.keeps) {
+                EXPECT_EQ(dialog.keeps->window(), shown) << "the options area stays in the panel";
+            }
+            shown->reject();
+        });
+        dialog.open();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(inspected);
+    }
 }
 
 TEST_F(Windows, EditingOpensOneWindowPerCaptureAndForgetsItWhenClosed)
