@@ -84,6 +84,7 @@ bool PinPanel::eventFilter(QObject* watched, QEvent* event)
         // Where the window manager left it once it is on the screen counts; its steps on the way there do not.
         if (!exposed_) {
             exposed_ = true;
+            placeUnchecked_ = true;
             reportFrame();
         }
     }
@@ -143,7 +144,18 @@ void PinPanel::reportFrame()
 void PinPanel::tellFrame()
 {
     // The frame this panel was given comes back from the window system later; only the user's frames count.
+    const bool placeUnchecked = std::exchange(placeUnchecked_, false);
     if (geometry() == applied_ || !didMoveFrame) return;
+    // Qt asks the server where a framed window is when it handles a notice of its geometry. Handled while the
+    // window manager is still framing the window, the answer is where the new frame was made, and no later
+    // notice puts it right. Asked again now, the server's answer corrects Qt and is no move of the user's.
+    if (placeUnchecked) {
+        const std::optional<QPoint> real = FloatingWindow::position(windowHandle());
+        if (real && *real != geometry().topLeft()) {
+            setGeometry(QRect(*real, size()));
+            return;
+        }
+    }
     didMoveFrame(geometry());
 }
 

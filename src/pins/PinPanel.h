@@ -61,6 +61,9 @@ private:
     bool clickThroughAnnounced_ = false;
     // Whether the window is on the screen since it was last shown.
     bool exposed_ = false;
+    // Whether the place Qt holds for the window is still to be checked with the window system since the
+    // window came on the screen.
+    bool placeUnchecked_ = false;
     // A key press whose shortcut override was already handled.
     bool keyHandled_ = false;
     int lockChanges_ = 0;

@@ -3,11 +3,13 @@
 #include "pins/PinSession.h"
 #include "support/BuiltProgram.h"
 #include "support/SavedPin.h"
+#include "support/SlowFramingWindowManager.h"
 #include "support/WaitUntil.h"
 #include "support/XvfbSession.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -199,9 +201,33 @@ TEST(Pins, APinFromTheEditorComesBackAfterARestartAndLetsClicksThroughWhenLocked
     EXPECT_TRUE(again.waitForFinished(15000));
 }
 
-// Off until it holds on a busy machine: pinned to two cores beside a CPU load, the restarted pin's place was
-// once saved as (0, 280), a place it passed through while it was mapped, not the user's.
-TEST(Pins, DISABLED_APinMovedOntoTheSecondOfTwoScaledMonitorsStaysThereAndComesBackThereFittedToIt)
+TEST(Pins, APinRestoredWhileTheWindowManagerStillFramesItKeepsItsPlace)
+{
+    // On the second of two scaled monitors, as in the test below. Qt asks the server where the window is while
+    // its frame still waits at the corner: it learns (0, 0), on the first monitor.
+    XvfbSession x(QStringLiteral("2560x800x24"));
+    ASSERT_TRUE(x.isRunning());
+    ASSERT_TRUE(splitIntoTwoMonitors(x, QSize(1280, 800))) << "xrandr could not make two monitors";
+    vesk::test::SlowFramingWindowManager windowManager(x, std::chrono::milliseconds(500));
+    ASSERT_TRUE(windowManager.isRunning());
+    const QString title = QStringLiteral("Framed pin");
+    ASSERT_FALSE(vesk::test::savePin(x, title, QRect(1480, 100, 200, 120), 400, Qt::darkCyan).isEmpty());
+    QProcessEnvironment scaled = x.environment();
+    scaled.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+
+    QProcess vesk;
+    ASSERT_TRUE(x.startVesk(vesk, {}, scaled));
+    const QRect place(1680, 200, 400, 240);
+    ASSERT_TRUE(windowAt(x, QStringLiteral("^Framed pin$"), place)) << "the pin did not show at its place";
+    // Drawn: Vesk has handled the window coming on the screen.
+    EXPECT_TRUE(waitUntil([&] { return x.grab(QRect(place.center(), QSize(1, 1))).pixelColor(0, 0) == QColor(Qt::darkCyan); }));
+    vesk.terminate();
+    ASSERT_TRUE(vesk.waitForFinished(15000));
+    ASSERT_TRUE(pinLayout(x));
+    EXPECT_EQ(pinLayout(x)->pins.value(0).frame, QRectF(1480, 180, 200, 120)) << "the pin's place changed while it was framed";
+}
+
+TEST(Pins, APinMovedOntoTheSecondOfTwoScaledMonitorsStaysThereAndComesBackThereFittedToIt)
 {
     // Two 1280 × 800 monitors at twice the scale: 640 × 400 points each, the second one starting at 1280
     // points as Qt keeps a monitor's own origin.

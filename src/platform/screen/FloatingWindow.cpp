@@ -3,6 +3,7 @@
 #include "platform/screen/XcbConnection.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWindow>
 
 #include <xcb/shape.h>
@@ -20,6 +21,20 @@ XcbConnection* x11()
     } catch (const std::exception&) {
         return nullptr;
     }
+}
+
+// A point in device pixels in Qt's screen space: Qt keeps each screen's device origin and scales the rest.
+QPoint fromDevicePixels(QPoint device, const QWindow& window)
+{
+    QScreen* on = window.screen();
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect points = screen->geometry();
+        const QSizeF pixels = QSizeF(points.size()) * screen->devicePixelRatio();
+        if (QRect(points.topLeft(), pixels.toSize()).contains(device)) on = screen;
+    }
+    if (!on) return device;
+    const QPoint origin = on->geometry().topLeft();
+    return (device - origin) / on->devicePixelRatio() + origin;
 }
 
 } // namespace
@@ -55,6 +70,20 @@ void announceClickThrough(QWindow* window)
     xcb_shape_rectangles(x->get(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
                          static_cast<xcb_window_t>(window->winId()), 0, 0, 0, nullptr);
     xcb_flush(x->get());
+}
+
+std::optional<QPoint> position(QWindow* window)
+{
+    const auto* qt = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!qt || !qt->connection() || !window || !window->handle()) return std::nullopt;
+    xcb_connection_t* c = qt->connection();
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    const XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr));
+    if (!geometry) return std::nullopt;
+    const XcbReply<xcb_translate_coordinates_reply_t> corner(
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, geometry->root, 0, 0), nullptr));
+    if (!corner) return std::nullopt;
+    return fromDevicePixels(QPoint(corner->dst_x, corner->dst_y), *window);
 }
 
 bool translucent()

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QPoint>
+
+#include <optional>
+
 class QWindow;
 
 namespace vesk::FloatingWindow {
@@ -12,6 +16,11 @@ void showOnAllDesktops(QWindow* window);
 // mapped click-through would get a frame that catches every click. Call once the window is mapped. Does
 // nothing off X11.
 void announceClickThrough(QWindow* window);
+
+// Where the window system has the window's top-left corner now, in Qt's screen space; none off X11 or
+// before the window is created. Asked of the server on Qt's own connection, so it is after every request
+// Qt made.
+std::optional<QPoint> position(QWindow* window);
 
 // Whether translucent windows are really see-through (a compositing manager runs). False off X11.
 bool translucent();
