@@ -134,6 +134,20 @@ public:
     }
 
     std::optional<QRect> region() const { return region_; }
+    // Why there is no region, for the failure message: whether the program still runs, and the windows of the
+    // display that carry a name, mapped or not.
+    QString trouble() const
+    {
+        const QString state = process_.state() == QProcess::NotRunning
+                                  ? QStringLiteral("the program ended (exit %1)").arg(process_.exitCode())
+                                  : QStringLiteral("the program runs");
+        QStringList named;
+        const QString tree = x_.run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}).value_or(QString());
+        for (const QString& line : tree.split(QLatin1Char('\n'))) {
+            if (line.contains(QLatin1Char('"'))) named.append(line.simplified());
+        }
+        return state + QStringLiteral("; windows: ") + (named.isEmpty() ? QStringLiteral("none") : named.join(QStringLiteral(" | ")));
+    }
     bool horizontal() const { return program_ == Program::wideTkText; }
     Numbering numbering() const
     {
@@ -462,7 +476,7 @@ TEST_P(ScrollingDocuments, TheCaptureHoldsEveryLineFromTheFirstShownToTheEndOnce
     ASSERT_TRUE(windowManager.ready()) << "openbox did not start";
     Document document(x, testCase.program);
     const std::optional<QRect> region = document.region();
-    ASSERT_TRUE(region) << "the document did not show";
+    ASSERT_TRUE(region) << "the document did not show: " << document.trouble().toStdString();
     const QImage opening = x.grab(*region);
     Vesk vesk(x);
     ASSERT_TRUE(vesk.started());
@@ -544,7 +558,7 @@ TEST(ScrollingDocumentUnderAPin, ThePinKeepsItsOpacityAndItsSavedLayoutWhileTheC
     ASSERT_TRUE(x.isRunning()) << "Xvfb did not start";
     Document document(x, Program::tkText);
     const std::optional<QRect> region = document.region();
-    ASSERT_TRUE(region) << "the document did not show";
+    ASSERT_TRUE(region) << "the document did not show: " << document.trouble().toStdString();
 
     // A pin over the middle of the region, where automatic steps scroll, saved before Vesk starts.
     const QRect pinned(region->center() - QPoint(100, 60), QSize(200, 120));
