@@ -283,6 +283,12 @@ public:
         }
     }
     bool ready() const { return !wanted_ || running_; }
+    // For a failure message.
+    std::string state() const
+    {
+        if (!wanted_) return "no window manager";
+        return process_.state() == QProcess::Running ? "openbox runs" : "openbox ended";
+    }
 
 private:
     const bool wanted_;
@@ -476,7 +482,7 @@ TEST_P(ScrollingDocuments, TheCaptureHoldsEveryLineFromTheFirstShownToTheEndOnce
     ASSERT_TRUE(windowManager.ready()) << "openbox did not start";
     Document document(x, testCase.program);
     const std::optional<QRect> region = document.region();
-    ASSERT_TRUE(region) << "the document did not show: " << document.trouble().toStdString();
+    ASSERT_TRUE(region) << "the document did not show: " << document.trouble().toStdString() << "; " << windowManager.state();
     const QImage opening = x.grab(*region);
     Vesk vesk(x);
     ASSERT_TRUE(vesk.started());
