@@ -452,9 +452,9 @@ protected:
     const QRect flashArea{100, 100, 240, 160};
 };
 
-// Off until a resumed part's sound holds its time on a loaded machine: with four of these at once on two cores,
-// about one run in four starts a resumed part's sound 30 to 60 ms after its first picture (a gap in the tone
-// at the join, a beep under way at the join found a frame late).
+// Off until the sound at the joins holds on a loaded machine: with four of these at once on two cores, about one
+// run in four finds a resumed part's first beep up to 35 ms after its flash, or the tone stopped for up to 60 ms
+// at a join (each joined part's sound starts without the packet its encoder primed it with).
 TEST_F(RecorderAppSound, DISABLED_EverySoundLiesWithinAFrameOfItsPictureAcrossPauses)
 {
     HelperProcess flashes(sound.environment(x.environment()), QStringLiteral("flash_beep"),
