@@ -7,6 +7,7 @@
 #include "library/VeskError.h"
 #include "platform/media/Asset.h"
 #include "platform/media/Joiner.h"
+#include "recording/RecordingCameraNote.h"
 #include "recording/capture/RecordingPointerStore.h"
 
 #include <QDir>
@@ -212,7 +213,7 @@ void RecordingAssembly::discardRestartedParts(const QList<RecordingPart>& parts,
 {
     const QString directory = standardized(folder);
     for (const RecordingPart& part : parts) {
-        QStringList candidates{part.url, RecordingPointerStore::cursorPath(part.url)};
+        QStringList candidates{part.url, RecordingPointerStore::cursorPath(part.url), RecordingCameraNote::path(part.url)};
         if (part.camera) candidates.append(part.camera->url);
         for (const QString& candidate : candidates) {
             if (candidate.isEmpty() || !QFileInfo(candidate).isAbsolute()) continue;

@@ -28,8 +28,8 @@ public:
     // only read; an output that a failed or cancelled join began is removed, an existing file is never touched.
     static QCoro::Task<> join(QStringList parts, QString output, std::shared_ptr<CancellableTask> cancel = nullptr);
 
-    // Deletes the videos, cursor files and camera clips of a take that was restarted: only regular files and
-    // links lying directly in `folder`, never a folder, never a link's target. Reports nothing.
+    // Deletes the videos, cursor files, camera clips and camera notes of a take that was restarted: only regular
+    // files and links lying directly in `folder`, never a folder, never a link's target. Reports nothing.
     static void discardRestartedParts(const QList<RecordingPart>& parts, const QString& folder);
 
     // Composites each part that has a camera clip, joins two or more files and merges their cursor files, all

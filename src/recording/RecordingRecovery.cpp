@@ -9,11 +9,14 @@
 #include "platform/media/OutputFile.h"
 #include "platform/media/Remuxer.h"
 #include "recording/RecordingAssembly.h"
+#include "recording/RecordingCameraNote.h"
 #include "recording/RecordingWorkFolder.h"
+#include "recording/capture/CameraMovieExport.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <cmath>
@@ -27,11 +30,49 @@ struct Piece {
     QString path;
     // When its source was last written: parts are written one after another.
     QDateTime written;
+    // The name of the part's own file, without its extension; empty when unknown.
+    QString part;
 };
+
+QString cameraClipPrefix()
+{
+    return QStringLiteral("Vesk-camera-");
+}
 
 QString newVideoIn(const QString& folder, const char* prefix)
 {
     return QDir(folder).filePath(QLatin1String(prefix) + newUuidText() + QStringLiteral(".mp4"));
+}
+
+// A playable movie of what a file cut short in its fragments holds. Throws when nothing of it is playable.
+QString playableCopy(const QString& fragments, const QString& folder)
+{
+    const QString copy = newVideoIn(folder, "recovered-");
+    media::Remuxer::remux(fragments, copy);
+    RecordingAssembly::checkPlayable(copy);
+    return copy;
+}
+
+// The piece with its camera picture drawn in, when a note places a camera clip on it; the clip is taken out of
+// `cameraClips`. The piece alone when it had no camera or the camera cannot be drawn in.
+QString withCamera(const Piece& piece, const QString& folder, QHash<QString, QString>& cameraClips)
+{
+    if (piece.part.isEmpty()) return piece.path;
+    const std::optional<RecordingPart::Camera> camera =
+        RecordingCameraNote::read(RecordingCameraNote::path(QDir(folder).filePath(piece.part + QStringLiteral(".mp4"))));
+    if (!camera) return piece.path;
+    const QString clipName = QFileInfo(camera->url).completeBaseName();
+    const QString clip = cameraClips.value(clipName);
+    if (clip.isEmpty()) return piece.path;
+    try {
+        const QString playable = media::OutputFile::isHiddenName(QFileInfo(clip).fileName()) ? playableCopy(clip, folder) : clip;
+        const QString composite = newVideoIn(folder, "camera-");
+        CameraMovieExport::exportMovie({piece.path, camera->screenStart, playable, camera->start, camera->options, composite});
+        cameraClips.remove(clipName);
+        return composite;
+    } catch (const std::exception&) {
+        return piece.path;
+    }
 }
 
 // "1 minute 23 seconds", "12 seconds".
@@ -52,30 +93,33 @@ RecordingRecovery::Found RecordingRecovery::recover(const QString& folder)
 {
     Found found;
     std::vector<Piece> pieces;
+    // Camera clips by the name of the clip they were written as, finished or in fragments.
+    QHash<QString, QString> cameraClips;
     const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     for (const QFileInfo& entry : entries) {
         const QString name = entry.fileName();
         const bool finished = name.startsWith(QLatin1String("part-")) && name.endsWith(QLatin1String(".mp4"));
-        // The part being written when the recording was cut short, in fragments that each stand alone.
+        // A file being written when the recording was cut short, in fragments that each stand alone.
         const bool cutShort = media::OutputFile::isHiddenName(name) && name.endsWith(QLatin1String(".mp4"));
+        const QString target = cutShort ? media::OutputFile::targetOfHiddenName(name) : entry.completeBaseName();
+        if (target.startsWith(cameraClipPrefix())) {
+            if (cutShort || name.endsWith(QLatin1String(".mov"))) cameraClips.insert(target, entry.filePath());
+            continue;
+        }
         if (!finished && !cutShort) continue;
         found.hadFootage = true;
         try {
-            if (finished) {
-                RecordingAssembly::checkPlayable(entry.filePath());
-                pieces.push_back({entry.filePath(), entry.lastModified()});
-            } else {
-                const QString recovered = newVideoIn(folder, "recovered-");
-                media::Remuxer::remux(entry.filePath(), recovered);
-                RecordingAssembly::checkPlayable(recovered);
-                pieces.push_back({recovered, entry.lastModified()});
-            }
+            const QString video = finished ? entry.filePath() : playableCopy(entry.filePath(), folder);
+            if (finished) RecordingAssembly::checkPlayable(video);
+            pieces.push_back({video, entry.lastModified(), target});
         } catch (const std::exception&) {
             // Nothing of it is playable.
         }
     }
     std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.written < b.written; });
-    for (const Piece& piece : pieces) found.videos.append(piece.path);
+    for (const Piece& piece : pieces) found.videos.append(withCamera(piece, folder, cameraClips));
+    // Camera pictures that found no place in the screen's.
+    found.cameraLost = !cameraClips.isEmpty();
     if (found.videos.size() > 1) {
         const QString joined = newVideoIn(folder, "joined-");
         try {
@@ -117,8 +161,12 @@ QCoro::Task<> RecordingRecovery::run(AppModel& model, QString temporary)
                                  .arg(folder->path(), describe(error)));
             continue;
         }
-        if (!found.videos.isEmpty()) sentences.append(recoveredSentence(found.seconds));
-        else if (found.hadFootage) sentences.append(lostSentence());
+        if (!found.videos.isEmpty()) {
+            sentences.append(recoveredSentence(found.seconds));
+            if (found.cameraLost) sentences.append(cameraLostSentence());
+        } else if (found.hadFootage) {
+            sentences.append(lostSentence());
+        }
         folder->remove();
     }
     if (!sentences.isEmpty()) model.setStatus(sentences.join(QLatin1Char(' ')));
@@ -132,6 +180,11 @@ QString RecordingRecovery::title()
 QString RecordingRecovery::recoveredSentence(double seconds)
 {
     return QStringLiteral("Recovered %1 of a recording that ended unexpectedly; it is in your library.").arg(lengthText(seconds));
+}
+
+QString RecordingRecovery::cameraLostSentence()
+{
+    return QStringLiteral("Its camera picture could not be recovered.");
 }
 
 QString RecordingRecovery::lostSentence()

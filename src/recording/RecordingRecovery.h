@@ -11,8 +11,8 @@ namespace vesk {
 class AppModel;
 
 // Brings back what a recording cut short by a crash (Vesk or the display server killed) left in its work
-// folder: the finished parts and the part being written at that moment, up to where its writing stopped,
-// joined in recording order. Run once at start-up.
+// folder: the finished parts and the part being written at that moment, up to where its writing stopped, each
+// with its camera picture where it had one, joined in recording order. Run once at start-up.
 class RecordingRecovery {
 public:
     struct Found {
@@ -24,6 +24,8 @@ public:
         QSize size;
         // A recorded file was there, playable or not.
         bool hadFootage = false;
+        // Camera pictures were recorded that the videos do not show.
+        bool cameraLost = false;
     };
 
     // Blocks: reads the work folder and writes the recovered videos into it.
@@ -37,6 +39,7 @@ public:
     static QString title();
     static QString recoveredSentence(double seconds);
     static QString lostSentence();
+    static QString cameraLostSentence();
 };
 
 } // namespace vesk

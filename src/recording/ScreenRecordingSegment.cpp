@@ -9,6 +9,7 @@
 #include "platform/media/Asset.h"
 #include "platform/screen/ScreenRecordingStream.h"
 #include "recording/RecordingAssembly.h"
+#include "recording/RecordingCameraNote.h"
 #include "recording/capture/RecordingPointerCapture.h"
 #include "recording/capture/RecordingPointerStore.h"
 #include "recording/capture/ScreenRecordingClock.h"
@@ -135,6 +136,21 @@ QCoro::Task<> ScreenRecordingSegment::start()
     QCoro::Task<> waiting = started_.wait();
     co_await waiting;
     if (cancelled_) throw CancellationError();
+    writeCameraNote();
+}
+
+void ScreenRecordingSegment::writeCameraNote() const
+{
+    if (!camera_ || !screenClock_) return;
+    const std::optional<qint64> cameraStart = camera_->firstPicture();
+    const std::optional<double> screenStart = screenClock_->firstFrameTime();
+    if (!cameraStart || !screenStart) return;
+    try {
+        RecordingCameraNote::write(url_, RecordingPart::Camera{camera_->url(), *cameraStart, hostNanoseconds(*screenStart),
+                                                               camera_->options()});
+    } catch (const std::exception&) {
+        // Only a crash needs the note: the part records on without it.
+    }
 }
 
 // Reports of the stream and the camera

@@ -88,6 +88,8 @@ private:
     void cameraFailed(const QUuid& id, std::exception_ptr error);
     void reportFailure() const;
     void clearPlatformFields();
+    // Keeps where the camera clip lies on the part beside it, for a take that a crash cuts short.
+    void writeCameraNote() const;
 
     ScreenStream::Configuration configuration_;
     QString url_;

@@ -249,6 +249,29 @@ protected:
         ASSERT_TRUE(x.waitForWindow(QStringLiteral("^Vesk · Recording$"))) << "the recording did not start";
     }
 
+    // The camera overlay on, with the synthetic camera standing in for a webcam; before SetUp.
+    void useCamera()
+    {
+        extraSettings.insert(QStringLiteral("cameraEnabled"), true);
+        extraEnvironment.emplace_back(QStringLiteral("VESK_SYNTHETIC_CAMERA"), QStringLiteral("1"));
+    }
+
+    // The video's middle frame shows the camera's picture in its corner and the screen around it.
+    static void expectTheCameraInItsCorner(const QString& video)
+    {
+        const media::Asset asset = media::Asset::probe(video);
+        media::FrameSource frames(asset);
+        const QRectF camera = CameraOverlayOptions().topLeftRect(QSizeF(1280, 720));
+        for (const media::FrameSource::Frame& frame : frames.frames({media::Time::fromSeconds(asset.duration().seconds() / 2, 600)})) {
+            const QColor inside = frame.image.pixelColor(camera.center().toPoint());
+            const QColor away = frame.image.pixelColor(frame.image.width() / 4, frame.image.height() / 3);
+            EXPECT_NEAR(away.blue(), screenColour.blue(), 12) << "the screen around the camera";
+            const int difference = std::abs(inside.red() - screenColour.red()) + std::abs(inside.green() - screenColour.green())
+                                 + std::abs(inside.blue() - screenColour.blue());
+            EXPECT_GT(difference, 60) << "the camera's square shows the screen: " << inside.name().toStdString();
+        }
+    }
+
     // Where the screen's colour is, settings besides the shortcuts, and Vesk's environment; set before SetUp.
     QString backdrop = QStringLiteral("0,0,1280,720");
     // Other programs' windows above the backdrop ("title;type;#rrggbb;x,y,width,height"), in stacking order.
@@ -863,11 +886,7 @@ root.mainloop()
 // for a webcam.
 class RecorderAppCamera : public RecorderApp {
 protected:
-    RecorderAppCamera()
-    {
-        extraSettings.insert(QStringLiteral("cameraEnabled"), true);
-        extraEnvironment.emplace_back(QStringLiteral("VESK_SYNTHETIC_CAMERA"), QStringLiteral("1"));
-    }
+    RecorderAppCamera() { useCamera(); }
 };
 
 TEST_F(RecorderAppCamera, TheTakeCarriesTheCameraInItsCorner)
@@ -880,17 +899,7 @@ TEST_F(RecorderAppCamera, TheTakeCarriesTheCameraInItsCorner)
 
     const QList<CaptureItem> items = library(1);
     ASSERT_EQ(items.size(), 1);
-    const media::Asset asset = media::Asset::probe(QDir(x.libraryFolder()).filePath(items[0].filename));
-    media::FrameSource frames(asset);
-    const QRectF camera = CameraOverlayOptions().topLeftRect(QSizeF(1280, 720));
-    for (const media::FrameSource::Frame& frame : frames.frames({media::Time::fromSeconds(asset.duration().seconds() / 2, 600)})) {
-        const QColor inside = frame.image.pixelColor(camera.center().toPoint());
-        const QColor away = frame.image.pixelColor(frame.image.width() / 4, frame.image.height() / 3);
-        EXPECT_NEAR(away.blue(), screenColour.blue(), 12) << "the screen around the camera";
-        const int difference = std::abs(inside.red() - screenColour.red()) + std::abs(inside.green() - screenColour.green())
-                             + std::abs(inside.blue() - screenColour.blue());
-        EXPECT_GT(difference, 60) << "the camera's square shows the screen: " << inside.name().toStdString();
-    }
+    expectTheCameraInItsCorner(QDir(x.libraryFolder()).filePath(items[0].filename));
 }
 
 // Vesk killed, or its X server gone, in the middle of a take: the next start puts what was recorded into the
@@ -984,6 +993,21 @@ TEST_F(RecorderAppCrash, AKilledTakeIsInTheLibraryAfterTheNextStart)
 TEST_F(RecorderAppCrash, ATakeWhoseXServerWentAwayIsInTheLibraryAfterTheNextStart)
 {
     recordCrashAndRestart([&] { x.stop(); });
+}
+
+// The camera's pictures are kept as the screen's are: the recovered take carries the camera in its corner.
+class RecorderAppCrashCamera : public RecorderAppCrash {
+protected:
+    RecorderAppCrashCamera() { useCamera(); }
+};
+
+TEST_F(RecorderAppCrashCamera, AKilledTakeKeepsItsCameraPicture)
+{
+    recordCrashAndRestart([&] { vesk.kill(); });
+    if (HasFatalFailure()) return;
+    const QList<CaptureItem> items = library(1);
+    ASSERT_EQ(items.size(), 1);
+    expectTheCameraInItsCorner(QDir(x.libraryFolder()).filePath(items[0].filename));
 }
 
 } // namespace recorder_app_test

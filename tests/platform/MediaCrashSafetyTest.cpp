@@ -4,6 +4,7 @@
 #include "platform/media/Asset.h"
 #include "platform/media/FrameSource.h"
 #include "platform/media/GifWriter.h"
+#include "platform/media/OutputFile.h"
 #include "platform/media/Remuxer.h"
 #include "platform/media/VideoWriter.h"
 #include "support/DecodeErrors.h"
@@ -59,9 +60,12 @@ TEST_F(MediaCrashSafety, ACrashSafeMovieFinishesAsTheRegularOneWouldBe)
             writer.addAudio(int(track), Time::fromSeconds(tone.start, 48000),
                             std::vector<float>(size_t(tone.duration * 48000) * 2, 0.25f));
         }
-        // While writing, the fragmented copy is there under a hidden name, and nothing at the target.
+        // While writing, the fragmented copy is there under a hidden name that tells what it is written for,
+        // and nothing at the target.
         EXPECT_FALSE(QFile::exists(path("fragmented.mp4")));
-        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral(".vesk-write-*.mp4")}, QDir::Files | QDir::Hidden).size(), 1);
+        const QStringList hidden = QDir(dir.path()).entryList({QStringLiteral(".vesk-write-*.mp4")}, QDir::Files | QDir::Hidden);
+        ASSERT_EQ(hidden.size(), 1);
+        EXPECT_EQ(OutputFile::targetOfHiddenName(hidden.first()), QStringLiteral("fragmented"));
         writer.finish();
     }
     EXPECT_EQ(files(), (QStringList{QStringLiteral("fragmented.mp4"), QStringLiteral("regular.mp4")}));

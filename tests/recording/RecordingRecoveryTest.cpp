@@ -4,6 +4,7 @@
 #include "library/AppModel.h"
 #include "platform/media/Asset.h"
 #include "platform/media/FrameSource.h"
+#include "recording/RecordingCameraNote.h"
 #include "recording/RecordingRecovery.h"
 #include "recording/RecordingWorkFolder.h"
 #include "support/AwaitTask.h"
@@ -12,6 +13,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -90,6 +92,49 @@ TEST_F(RecordingRecoveryTest, FinishedPartsAndTheCutShortOneAreJoinedInRecording
                                              {Time(74, 30), 144}, {Time(75, 30), 200}, {Time(165, 30), 290}};
     for (const auto& [time, index] : expected) {
         EXPECT_EQ(MediaFixture::indexOf(frames.frame(time).image), index) << time.seconds();
+    }
+}
+
+// The camera clip of a part, finished or cut short in its fragments, is drawn into the recovered part where the
+// part's note places it; a clip that no note places is said to be lost.
+TEST_F(RecordingRecoveryTest, ACameraClipIsDrawnIntoItsPartWhereItsNotePlacesIt)
+{
+    struct Case {
+        bool cutShort;
+        bool noted;
+    };
+    const qint64 second = 1'000'000'000;
+    const CameraOverlayOptions options{CameraPosition::topRight, CameraShape::rounded, 0.4, false};
+    for (const Case c : {Case{true, true}, Case{false, true}, Case{true, false}}) {
+        SCOPED_TRACE(testing::Message() << "cut short " << c.cutShort << ", noted " << c.noted);
+        QTemporaryDir work;
+        const QString part = work.filePath(QStringLiteral("part-%1.mp4").arg(firstId));
+        const QString clip = work.filePath(QStringLiteral("Vesk-camera-%1.mov").arg(secondId));
+        MediaFixture screen;
+        screen.frames = 90;
+        MediaFixture camera;
+        camera.frames = 60;
+        camera.size = QSize(64, 48);
+        camera.colour = QColor(Qt::green);
+        if (c.cutShort) {
+            const QString hidden = QStringLiteral(".vesk-write-%1-%2.mp4");
+            screen.writeCutShort(work.filePath(hidden.arg(thirdId, QFileInfo(part).completeBaseName())));
+            camera.writeCutShort(work.filePath(hidden.arg(fourthId, QFileInfo(clip).completeBaseName())));
+        } else {
+            screen.write(part);
+            camera.write(clip);
+        }
+        // The camera's first picture came half a second after the screen's.
+        if (c.noted) RecordingCameraNote::write(part, RecordingPart::Camera{clip, 100 * second + second / 2, 100 * second, options});
+
+        const RecordingRecovery::Found found = RecordingRecovery::recover(work.path());
+        ASSERT_EQ(found.videos.size(), 1);
+        EXPECT_EQ(found.cameraLost, !c.noted);
+        media::FrameSource frames(Asset::probe(found.videos.first()));
+        const QPoint centre = options.topLeftRect(QSizeF(160, 96)).center().toPoint();
+        const auto green = [](const QColor& pixel) { return pixel.green() > 150 && pixel.red() < 100 && pixel.blue() < 100; };
+        EXPECT_FALSE(green(frames.frame(Time(1, 5)).image.pixelColor(centre)));
+        EXPECT_EQ(green(frames.frame(Time(1, 1)).image.pixelColor(centre)), c.noted);
     }
 }
 

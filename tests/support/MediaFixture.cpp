@@ -75,13 +75,21 @@ media::Time MediaFixture::frameTime(int index) const
     return media::Time(index * std::llround(scale / frameRate), scale);
 }
 
+QImage MediaFixture::frame(int index) const
+{
+    if (!colour) return picture(firstIndex + index, size);
+    QImage plain(size, QImage::Format_RGB32);
+    plain.fill(*colour);
+    return plain;
+}
+
 QString MediaFixture::write(const QString& path) const
 {
     const media::VideoWriter::Settings settings = this->settings();
     media::VideoWriter writer(path, settings);
     // A file of sound only (no size) has no pictures to draw.
     const int pictures = size.isEmpty() ? 0 : frames;
-    for (int i = 0; i < pictures; ++i) writer.addFrame(picture(firstIndex + i, size), frameTime(i));
+    for (int i = 0; i < pictures; ++i) writer.addFrame(frame(i), frameTime(i));
     for (size_t track = 0; track < tones.size(); ++track) {
         const Tone& tone = tones[track];
         writer.addAudio(int(track), media::Time::fromSeconds(tone.start, settings.sampleRate), samples(tone, settings.sampleRate));
@@ -101,7 +109,7 @@ QString MediaFixture::writeCutShort(const QString& path) const
         std::vector<std::vector<float>> sound;
         for (const Tone& tone : tones) sound.push_back(samples(tone, settings.sampleRate));
         for (int i = 0; i < frames; ++i) {
-            writer.addFrame(picture(firstIndex + i, size), frameTime(i));
+            writer.addFrame(frame(i), frameTime(i));
             // The sound of this frame's stretch, as a recording hands it over.
             for (size_t track = 0; track < tones.size(); ++track) {
                 const qint64 from = std::llround((frameTime(i).seconds() - tones[track].start) * settings.sampleRate);

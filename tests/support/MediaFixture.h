@@ -3,10 +3,12 @@
 #include "platform/media/Time.h"
 #include "platform/media/VideoWriter.h"
 
+#include <QColor>
 #include <QImage>
 #include <QSize>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace vesk::test {
@@ -27,6 +29,8 @@ struct MediaFixture {
     int rotation = 0;        // clockwise degrees stored as the display matrix
     QString preset = QStringLiteral("ultrafast");
     std::vector<Tone> tones; // one sound track each
+    // Pictures all of this colour instead of their index, as a camera clip stands in.
+    std::optional<QColor> colour;
 
     // Writes the movie (MP4) and returns its path.
     QString write(const QString& path) const;
@@ -42,6 +46,7 @@ struct MediaFixture {
 private:
     media::VideoWriter::Settings settings() const;
     media::Time frameTime(int index) const;
+    QImage frame(int index) const;
     static std::vector<float> samples(const Tone& tone, int sampleRate);
 };
 

@@ -15,6 +15,9 @@ namespace vesk::media {
 namespace {
 
 const QLatin1String hiddenPrefix(".vesk-write-");
+constexpr qsizetype uuidLength = 36;
+// Bytes of the target's name a hidden name carries at most, well within a file name's 255.
+constexpr qsizetype longestTargetName = 150;
 
 QByteArray procPath(int fd)
 {
@@ -63,8 +66,12 @@ OutputFile::~OutputFile()
 
 QString OutputFile::newHiddenPath() const
 {
-    return QDir(QFileInfo(target_).absolutePath())
-        .filePath(hiddenPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('.') + extension_);
+    const QFileInfo target(target_);
+    QString name = hiddenPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    // The target's name goes along where it fits, so that what a killed writer left tells what it was.
+    const QString base = target.completeBaseName();
+    if (!base.isEmpty() && QFile::encodeName(base).size() <= longestTargetName) name += QLatin1Char('-') + base;
+    return QDir(target.absolutePath()).filePath(name + QLatin1Char('.') + extension_);
 }
 
 QString OutputFile::path() const
@@ -108,6 +115,14 @@ void OutputFile::commit()
 bool OutputFile::isHiddenName(const QString& fileName)
 {
     return fileName.startsWith(hiddenPrefix);
+}
+
+QString OutputFile::targetOfHiddenName(const QString& fileName)
+{
+    if (!isHiddenName(fileName)) return {};
+    const QString rest = QFileInfo(fileName.mid(hiddenPrefix.size())).completeBaseName();
+    if (rest.size() <= uuidLength + 1 || rest.at(uuidLength) != QLatin1Char('-')) return {};
+    return rest.mid(uuidLength + 1);
 }
 
 } // namespace vesk::media

@@ -7,7 +7,8 @@ namespace vesk::media {
 
 // A new file that shows at its target only once it is complete. It is written unnamed in the target's folder
 // (O_TMPFILE) where the file system allows that, so that a process killed while writing leaves nothing there;
-// elsewhere, and when `visible` asks for it, under a hidden ".vesk-write-<UUID>" name in that folder. Created
+// elsewhere, and when `visible` asks for it, under a hidden ".vesk-write-<UUID>-<target's name>" name in that
+// folder (the target's name left out when it is very long). Created
 // private to the user. `commit()` gives it the target's name in one step, replacing what was there; destroyed
 // before that, it removes what it wrote.
 class OutputFile {
@@ -27,6 +28,8 @@ public:
 
     // Whether a file name is one of the hidden names given to files being written.
     static bool isHiddenName(const QString& fileName);
+    // The name, without its extension, of the target a hidden file was written for; empty when it does not say.
+    static QString targetOfHiddenName(const QString& fileName);
 
 private:
     QString target_;

@@ -247,7 +247,6 @@ VideoWriter::VideoWriter(const QString& target, const Settings& settings)
         throw PlatformError(QStringLiteral("Could not write the video %1: its size or frame rate is invalid.").arg(target));
     }
     const char* extension = settings.container == Container::Mp4 ? "mp4" : "mov";
-    const bool fragmented = settings.fragmented && settings.container == Container::Mp4;
 
     av_log_set_level(AV_LOG_QUIET);
     av::check(avformat_alloc_output_context2(&s.output, nullptr, extension, nullptr),
@@ -255,7 +254,7 @@ VideoWriter::VideoWriter(const QString& target, const Settings& settings)
 
     if (hasVideo) openVideo(s);
     openAudio(s);
-    if (fragmented) openFragments(s);
+    if (settings.fragmented) openFragments(s);
 
     s.file.emplace(target, QLatin1String(extension), QStringLiteral("the video"));
     const QByteArray url = s.file->url();

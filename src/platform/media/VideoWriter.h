@@ -55,9 +55,9 @@ public:
         // MP4 only: move the index to the front when finishing, so players start before the whole file
         // is read. That rewrites the file; long recordings that are joined later leave it off.
         bool fastStart = true;
-        // MP4 only: a fragmented copy is written alongside under a hidden name beside the target, a fragment
-        // every second, so that what was written stays playable when the process dies before `finish()`,
-        // which removes the copy once the movie is in place.
+        // A fragmented MP4 copy is written alongside under a hidden name beside the target, a fragment every
+        // second, so that what was written stays playable when the process dies before `finish()`, which
+        // removes the copy once the movie is in place.
         bool fragmented = false;
     };
 

@@ -65,7 +65,8 @@ QCoro::Task<> CameraRecording::start(QString deviceID)
     QCoro::Task<> starting = feed_->start(deviceID);
     co_await std::move(starting);
     QCoro::Task<media::Time> first = writer_->waitForFirstFrame();
-    co_await std::move(first);
+    const media::Time firstTime = co_await std::move(first);
+    firstPicture_ = firstTime.converted(1000000000).value();
 }
 
 QCoro::Task<qint64> CameraRecording::finish()

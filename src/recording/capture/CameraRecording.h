@@ -43,6 +43,8 @@ public:
 
     // Starts the camera (empty id: the default one) and returns once the clip holds its first picture.
     virtual QCoro::Task<> start(QString deviceID);
+    // The host-clock time (nanoseconds) of the clip's first picture, once `start` has returned.
+    std::optional<qint64> firstPicture() const { return firstPicture_; }
     // Stops the camera, then writes out the clip; returns the host-clock time (nanoseconds) of its first
     // picture, the clip's time zero. Later calls share the first call's result.
     virtual QCoro::Task<qint64> finish();
@@ -53,6 +55,8 @@ public:
 
 protected:
     void reportFailure(std::exception_ptr error) const;
+
+    std::optional<qint64> firstPicture_;
 
 private:
     QUuid id_ = QUuid::createUuid();
