@@ -156,7 +156,7 @@ TEST_F(CloudAPITest, AnswerHeadsPastTheirBoundAreRefusedAsUnexpected)
         {"one header of 60 KB", padding(1, 60 * 1024), QString()},
         {"one header of 70 KB", padding(1, 70 * 1024), QStringLiteral("invalid_response")},
         {"2,000 headers of 40 bytes", padding(2000, 40), QStringLiteral("invalid_response")},
-        {"20 MB of headers", padding(20, 1024 * 1024), QStringLiteral("invalid_response")},
+        {"4 MB of headers", padding(4, 1024 * 1024), QStringLiteral("invalid_response")},
     };
     for (const auto& c : cases) {
         FakeCloudService::Answer answer;
