@@ -118,6 +118,16 @@ public:
     {
         return QImageReader(library().filePath(record().value(QStringLiteral("filename")).toString())).size();
     }
+    // An edit, drawn over the canvas: true once more canvas pixels are covered than the pointer can hide.
+    bool drawMark() const
+    {
+        QImage pixel(1, 1, QImage::Format_ARGB32);
+        pixel.fill(QColor::fromRgbF(0.48f, 0.94f, 0.74f));
+        const QColor mint = pixel.pixelColor(0, 0);
+        const int canvas = x_.pixelsOf(mint).value_or(0);
+        drag(QPoint(300, 450), QPoint(500, 550));
+        return waitUntil([&] { return x_.pixelsOf(mint).value_or(0) < canvas - 200; }, 60000);
+    }
     // A drag in window coordinates, with Alt held when asked, in a few steps.
     void drag(QPoint from, QPoint to, bool alt = false) const
     {
@@ -156,13 +166,7 @@ TEST(EditorWindowE2E, SigtermKeepsAnEditThatCannotBeSavedAndQuits)
 {
     SmokeEditor editor;
     ASSERT_TRUE(editor.ready());
-    // An edit, drawn over the canvas before the quit comes: more canvas pixels covered than the pointer can hide.
-    QImage pixel(1, 1, QImage::Format_ARGB32);
-    pixel.fill(QColor::fromRgbF(0.48f, 0.94f, 0.74f));
-    const QColor mint = pixel.pixelColor(0, 0);
-    const int canvas = editor.x().pixelsOf(mint).value_or(0);
-    editor.drag(QPoint(300, 450), QPoint(500, 550));
-    ASSERT_TRUE(waitUntil([&] { return editor.x().pixelsOf(mint).value_or(0) < canvas - 200; }, 60000)) << "the mark was not drawn";
+    ASSERT_TRUE(editor.drawMark()) << "the mark was not drawn";
     const QString index = editor.library().filePath(QStringLiteral("library.json"));
     QFile file(index);
     ASSERT_TRUE(file.open(QIODevice::Append));
@@ -183,12 +187,7 @@ TEST(EditorWindowE2E, SigtermOnAFullLibraryDiskKeepsTheEditInTheTemporaryFolder)
     SmokeEditor editor("4m");
     if (editor.disk() && !editor.disk()->mounted()) GTEST_SKIP() << editor.disk()->reason().toStdString();
     ASSERT_TRUE(editor.ready());
-    QImage pixel(1, 1, QImage::Format_ARGB32);
-    pixel.fill(QColor::fromRgbF(0.48f, 0.94f, 0.74f));
-    const QColor mint = pixel.pixelColor(0, 0);
-    const int canvas = editor.x().pixelsOf(mint).value_or(0);
-    editor.drag(QPoint(300, 450), QPoint(500, 550));
-    ASSERT_TRUE(waitUntil([&] { return editor.x().pixelsOf(mint).value_or(0) < canvas - 200; }, 60000)) << "the mark was not drawn";
+    ASSERT_TRUE(editor.drawMark()) << "the mark was not drawn";
     editor.disk()->fill();
     ASSERT_TRUE(editor.terminate()) << "SIGTERM did not end Vesk";
     EXPECT_EQ(editor.revision(), 0);

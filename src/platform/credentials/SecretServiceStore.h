@@ -11,8 +11,8 @@ namespace vesk {
 // "account".
 class SecretServiceStore : public CredentialStore {
 public:
-    // Every call ends within `limit` (an unlock prompt the user does not answer, or that never appears, ends as
-    // a locked keyring), and as soon as the keyring service leaves the bus.
+    // Every call ends at `limit` (an unlock prompt the user does not answer, or that never appears, ends as a
+    // locked keyring) and as soon as the keyring service leaves the bus, in either case within two seconds more.
     explicit SecretServiceStore(std::chrono::milliseconds limit = std::chrono::minutes(1));
 
     std::optional<QByteArray> read(const QString& service, const QString& account) override;
