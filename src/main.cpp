@@ -4,7 +4,10 @@
 #include "app/SingleInstance.h"
 #include "library/AppModel.h"
 #include "library/ImageTools.h"
+#include "library/LibraryLock.h"
+#include "platform/Alert.h"
 #include "platform/ImageInput.h"
+#include "platform/MessageBoxAlerts.h"
 #include "platform/Platform.h"
 #include "platform/ProcessMemory.h"
 #include "platform/TerminationSignals.h"
@@ -12,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QSessionManager>
+#include <QString>
 #include <QFile>
 #include <QTimer>
 
@@ -49,6 +53,16 @@ int main(int argc, char* argv[])
         return 1;
     case vesk::SingleInstance::Handoff::noInstance:
         break;
+    }
+    // A Vesk this launch could not reach (another session, a runtime folder without its socket) may still use
+    // the library: two would take each other's running saves for interrupted ones. Taken before listening, so
+    // the running Vesk keeps its socket.
+    const vesk::LibraryLock libraryLock(vesk::AppModel::defaultLibraryFolder());
+    if (libraryLock.state() == vesk::LibraryLock::State::inUse) {
+        const QString sentence = libraryLock.inUseSentence();
+        std::fprintf(stderr, "%s\n", sentence.toLocal8Bit().constData());
+        vesk::MessageBoxAlerts().run(vesk::Alert{QStringLiteral("Vesk is already open"), sentence, {QStringLiteral("Quit")}, {}});
+        return 1;
     }
     // Listening before the library is loaded keeps a later launch from opening the library as well.
     const bool listening = instance.listen();

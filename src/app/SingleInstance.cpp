@@ -5,13 +5,16 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace vesk {
@@ -146,9 +149,8 @@ bool SingleInstance::listen()
     // Nobody answered on the socket, so a file left there belongs to a Vesk that is gone.
     QLocalServer::removeServer(socketPath_);
     if (!server_->listen(socketPath_)) {
-        listenFailure_ = QStringLiteral("Vesk could not open its instance socket %1 (%2), so launching Vesk again starts "
-                                        "a second Vesk. While two run, the first to save keeps saving into this library; "
-                                        "the other then refuses to save and keeps its new captures in Recovery files.")
+        listenFailure_ = QStringLiteral("Vesk could not open its instance socket %1 (%2), so launching Vesk again does "
+                                        "not bring this Vesk forward: the new one finds this library in use, says so and stops.")
                              .arg(socketPath_, listenReason());
         return false;
     }
@@ -159,12 +161,19 @@ bool SingleInstance::listen()
 QString SingleInstance::listenReason() const
 {
     if (!QFileInfo(QFileInfo(socketPath_).absolutePath()).isDir()) return QStringLiteral("its folder does not exist");
+    if (QFile::encodeName(socketPath_).size() >= qsizetype(sizeof(sockaddr_un::sun_path))) {
+        return QStringLiteral("its path is too long for a socket");
+    }
     switch (server_->serverError()) {
     case QAbstractSocket::SocketAccessError:
         return QStringLiteral("permission denied");
     case QAbstractSocket::AddressInUseError:
         return QStringLiteral("the name is taken");
     case QAbstractSocket::HostNotFoundError:
+        // Qt words a read-only folder like a name that is in the way.
+        if (::access(QFile::encodeName(QFileInfo(socketPath_).absolutePath()).constData(), W_OK) != 0) {
+            return errno == EROFS ? QStringLiteral("its folder is on a read-only file system") : PlatformError::reason(errno);
+        }
         return QStringLiteral("its path cannot hold a socket");
     default:
         break;

@@ -9,7 +9,12 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QSet>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -26,6 +31,8 @@ const QString proposedName = QStringLiteral("proposed");
 // In "Recovery": what the next start tells the user about edits kept there while Vesk was quitting.
 const QString quitNoticeName = QStringLiteral(".quit-notice");
 constexpr qint64 quitNoticeLimit = 64 * 1024;
+// In the temporary folder: an edit kept while quitting when Recovery files had no room for it.
+const QString editFolderPrefix = QStringLiteral("Vesk edit ");
 const QString invalidRecord = QStringLiteral("The library recovery record is invalid. No capture files were changed.");
 
 QString canonical(const QString& name)
@@ -64,6 +71,14 @@ bool holdsFiles(const QString& folder)
 {
     QDirIterator files(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     return files.hasNext();
+}
+
+bool sameFile(const QString& first, const QString& second)
+{
+    struct stat a {};
+    struct stat b {};
+    return ::lstat(QFile::encodeName(first).constData(), &a) == 0 && ::lstat(QFile::encodeName(second).constData(), &b) == 0
+           && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 } // namespace
@@ -248,13 +263,31 @@ QList<CaptureItem> LibraryStore::load()
 
 void LibraryStore::takeQuitNotice()
 {
+    const auto tell = [this](const QString& text) { recoveryNotice_ = recoveryNotice_ ? *recoveryNotice_ + QLatin1Char(' ') + text : text; };
     const QString notice = Files::join(path(recoveryName), quitNoticeName);
     try {
-        if (!Files::regularFileExists(notice)) return;
-        const QString text = QString::fromUtf8(Files::readUpTo(notice, quitNoticeLimit));
-        Files::removeFile(notice);
-        recoveryNotice_ = recoveryNotice_ ? *recoveryNotice_ + QLatin1Char(' ') + text : text;
+        if (Files::regularFileExists(notice)) {
+            const QString text = QString::fromUtf8(Files::readUpTo(notice, quitNoticeLimit));
+            Files::removeFile(notice);
+            tell(text);
+        }
     } catch (const std::exception&) {
+    }
+    // Edits kept in the temporary folder, each with its note; only this user's own folders are read.
+    const QDir temporary(QDir::tempPath());
+    for (const QString& name : temporary.entryList({editFolderPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QString note = Files::join(temporary.filePath(name), quitNoticeName);
+        try {
+            struct stat owner {};
+            if (::lstat(QFile::encodeName(temporary.filePath(name)).constData(), &owner) != 0 || owner.st_uid != ::getuid()) continue;
+            if (!Files::regularFileExists(note)) continue;
+            const Json::Sorted object = Json::parse(Files::readUpTo(note, quitNoticeLimit), QStringLiteral("The note of a kept edit"));
+            if (Json::stringAt(object, "library") != directory_) continue;
+            const QString text = Json::stringAt(object, "notice");
+            Files::removeFile(note);
+            tell(text);
+        } catch (const std::exception&) {
+        }
     }
 }
 
@@ -481,7 +514,23 @@ QString LibraryStore::keepRefusedChanges(const QList<Change>& changes) const
 
 QString LibraryStore::keepUnsavedEdit(const QList<Change>& changes) const
 {
-    const QString folder = keepRefusedChanges(changes);
+    QString folder;
+    try {
+        folder = keepRefusedChanges(changes);
+    } catch (const std::exception&) {
+        // The library's disk may be the full one: the temporary folder is often on another. The note goes with
+        // the edit, since the library may have no room for it either.
+        folder = keepChangesIn(QDir::tempPath(), editFolderPrefix + newUuidText(), changes);
+        Json::Sorted note;
+        note["library"] = Json::text(directory_);
+        note["notice"] = Json::text(QStringLiteral("Vesk was closed while an edit could not be saved and Recovery files had no "
+                                                   "room for it, so it was kept at %1; move it somewhere safe.").arg(folder));
+        try {
+            Files::writeAtomically(Files::join(folder, quitNoticeName), Json::encode(note));
+        } catch (const std::exception&) {
+        }
+        return folder;
+    }
     noteForNextStart(
         QStringLiteral("Vesk was closed while an edit could not be saved; the edit was kept in Recovery files at %1.").arg(folder));
     return folder;
@@ -594,6 +643,27 @@ void LibraryStore::failSave(const std::exception& failure) const
                         .arg(retained, describe(failure)));
 }
 
+bool LibraryStore::holdsUsableFiles(const QString& pending) const
+{
+    const QDir folder(pending);
+    QDirIterator files(pending, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        const QFileInfo info = files.fileInfo();
+        if (info.isDir() && !info.isSymLink()) continue;
+        const QString relative = folder.relativeFilePath(file);
+        const QString parent = QFileInfo(relative).path();
+        // Temporary fragments of writes that were cut short.
+        if (info.fileName().startsWith(QLatin1Char('.'))) continue;
+        // Backups: without a journal, the files they were taken from are unchanged or the save was finished.
+        if (parent == originalsName) continue;
+        // A staged file already in the library under its own name.
+        if (parent == proposedName && sameFile(file, path(info.fileName()))) continue;
+        return true;
+    }
+    return false;
+}
+
 void LibraryStore::recover()
 {
     const QString pending = pendingPath();
@@ -603,7 +673,16 @@ void LibraryStore::recover()
     }
     const QString journalPath = Files::join(pending, journalName);
     if (!Files::regularFileExists(journalPath)) {
-        // Cut short during staging, or after its clean-up began: the library itself is consistent.
+        // Cut short during staging, or after its clean-up began: the library itself is consistent. What holds
+        // nothing the user could use goes; a folder that cannot be removed is set aside instead.
+        if (!holdsUsableFiles(pending)) {
+            try {
+                Files::removeRecursively(pending);
+                Files::syncDirectory(directory_);
+                return;
+            } catch (const std::exception&) {
+            }
+        }
         retainPending(newUuidText());
         return;
     }

@@ -74,7 +74,8 @@ public:
     // of "Recovery" and returns that folder; the library itself is left as it is.
     QString keepRefusedChanges(const QList<Change>& changes) const;
     // Keeps an edit that could not be saved as Vesk quits like a refused save's changes, and notes it for the
-    // next load, whose recovery notice then names the folder; returns the folder.
+    // next load, whose recovery notice then names the folder; returns the folder. When Recovery files have no
+    // room, the edit and its note go to a new folder of the temporary folder instead.
     QString keepUnsavedEdit(const QList<Change>& changes) const;
     // Adds a sentence to the recovery notice of the next load, for something Vesk kept as it quit. A notice
     // that cannot be written goes unsaid: what it tells of is kept already.
@@ -142,6 +143,8 @@ private:
     [[noreturn]] void failSave(const std::exception& failure) const;
     // Moves the notes of edits kept while quitting into the recovery notice.
     void takeQuitNotice();
+    // Whether a staging folder without a journal holds anything the user could use.
+    bool holdsUsableFiles(const QString& pending) const;
     void recover();
 
     QString directory_;

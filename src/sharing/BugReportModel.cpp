@@ -145,14 +145,14 @@ QCoro::Task<> BugReportModel::deliver(BugReportPayload payload)
     });
     co_await running;
 
-    if (tooLarge) throw CloudError::invalidResponse();
+    if (tooLarge) throw CloudError::invalidReportResponse();
     if (NetworkSession::failedInTransport(*running)) throw NetworkSession::failure(*running);
     answer += running->readAll();
     const QVariant status = running->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() || answer.size() > largestReportAnswer) throw CloudError::invalidResponse();
+    if (!status.isValid() || answer.size() > largestReportAnswer) throw CloudError::invalidReportResponse();
     if (status.toInt() == 201) {
         const QString id = CloudJson::decode(answer, [](const Json::Sorted& json) { return Json::stringAt(json, "id"); });
-        if (id != payload.id) throw CloudError::invalidResponse();
+        if (id != payload.id) throw CloudError::invalidReportResponse();
         co_return;
     }
     QString sentence;

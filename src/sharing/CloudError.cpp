@@ -19,6 +19,11 @@ CloudError CloudError::invalidResponse()
                       QStringLiteral("Vesk Cloud returned an unexpected response. Try refreshing your shared captures."));
 }
 
+CloudError CloudError::invalidReportResponse()
+{
+    return CloudError(QStringLiteral("invalid_response"), QStringLiteral("Vesk Cloud returned an unexpected response."));
+}
+
 CloudError CloudError::fileLimit()
 {
     return CloudError(QStringLiteral("file_limit"),

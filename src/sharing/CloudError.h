@@ -16,6 +16,8 @@ public:
 
     static CloudError invalidEndpoint();
     static CloudError invalidResponse();
+    // The same for a bug report, which has no shared captures to refresh.
+    static CloudError invalidReportResponse();
     static CloudError fileLimit();
     static CloudError invalidKey();
     // A failed answer without a readable error body.

@@ -1,5 +1,6 @@
 // Later launches hand their request to the running Vesk.
 #include "app/SingleInstance.h"
+#include "support/SmallDisk.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -133,16 +134,27 @@ TEST(SingleInstance, TheRunningInstanceTakesReopenAndFilesWholeOrRefusesThem)
     EXPECT_EQ(reopened.count(), 1);
 }
 
-TEST(SingleInstance, ASocketThatCannotBeMadeIsSaid)
+TEST(SingleInstance, ASocketThatCannotBeMadeIsSaidWithItsCause)
 {
     QTemporaryDir folder;
-    const auto socket = folder.filePath(QStringLiteral("missing folder/vesk.socket"));
-    SingleInstance running(socket);
-    EXPECT_FALSE(running.listen());
-    EXPECT_TRUE(running.listenFailure().startsWith(QStringLiteral("Vesk could not open its instance socket %1 (its folder "
-                                                                  "does not exist), ").arg(socket)))
-        << running.listenFailure().toStdString();
-    EXPECT_TRUE(running.listenFailure().endsWith(
-        QStringLiteral("so launching Vesk again starts a second Vesk. While two run, the first to save keeps saving into "
-                       "this library; the other then refuses to save and keeps its new captures in Recovery files.")));
+    const test::SmallDisk readOnly(folder.filePath(QStringLiteral("read-only")), "64k");
+    const struct {
+        const char* what;
+        QString socket;
+        QString cause;
+    } cases[] = {
+        {"missing folder", folder.filePath(QStringLiteral("missing folder/vesk.socket")), QStringLiteral("its folder does not exist")},
+        {"read-only folder", readOnly.path() + QStringLiteral("/vesk.socket"), QStringLiteral("its folder is on a read-only file system")},
+        {"long path", folder.filePath(QString(120, QLatin1Char('s'))), QStringLiteral("its path is too long for a socket")},
+    };
+    ASSERT_TRUE(!readOnly.mounted() || readOnly.makeReadOnly());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!readOnly.mounted() && c.socket.startsWith(readOnly.path())) continue;
+        SingleInstance running(c.socket);
+        EXPECT_FALSE(running.listen());
+        EXPECT_EQ(running.listenFailure(),
+                  QStringLiteral("Vesk could not open its instance socket %1 (%2), so launching Vesk again does not bring this "
+                                 "Vesk forward: the new one finds this library in use, says so and stops.").arg(c.socket, c.cause));
+    }
 }

@@ -2,6 +2,7 @@
 // holds afterwards.
 #include "editor/document/EditorProject.h"
 #include "support/BuiltProgram.h"
+#include "support/SmallDisk.h"
 #include "support/WaitUntil.h"
 #include "support/XvfbSession.h"
 
@@ -17,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using vesk::test::waitUntil;
 using vesk::test::XvfbSession;
 
@@ -25,8 +28,13 @@ namespace {
 // Vesk with its smoke canvas open in an editor that has the keyboard focus.
 class SmokeEditor {
 public:
-    SmokeEditor()
+    // With `librarySize`, the library is a small disk of that size of its own.
+    explicit SmokeEditor(const QByteArray& librarySize = {})
     {
+        if (!librarySize.isEmpty()) {
+            disk_ = std::make_unique<vesk::test::SmallDisk>(x_.libraryFolder(), librarySize);
+            if (!disk_->mounted()) return;
+        }
         if (!x_.startVesk(vesk_, {QStringLiteral("--smoke-fixture")})) return;
         window_ = x_.waitForWindow(QStringLiteral("^Vesk test canvas$"));
         if (!window_) return;
@@ -45,6 +53,12 @@ public:
 
     bool ready() const { return x_.isRunning() && window_.has_value(); }
     const XvfbSession& x() const { return x_; }
+    const vesk::test::SmallDisk* disk() const { return disk_.get(); }
+    // Starts Vesk again after it ended, and waits for its library window.
+    bool restart()
+    {
+        return x_.startVesk(vesk_) && x_.waitForWindow(QStringLiteral("^Vesk$")).has_value();
+    }
 
     bool xdotool(const QStringList& arguments) const { return x_.run(QStringLiteral("xdotool"), arguments).has_value(); }
     bool key(const QString& keys) const
@@ -104,6 +118,16 @@ public:
     {
         return QImageReader(library().filePath(record().value(QStringLiteral("filename")).toString())).size();
     }
+    // An edit, drawn over the canvas: true once more canvas pixels are covered than the pointer can hide.
+    bool drawMark() const
+    {
+        QImage pixel(1, 1, QImage::Format_ARGB32);
+        pixel.fill(QColor::fromRgbF(0.48f, 0.94f, 0.74f));
+        const QColor mint = pixel.pixelColor(0, 0);
+        const int canvas = x_.pixelsOf(mint).value_or(0);
+        drag(QPoint(300, 450), QPoint(500, 550));
+        return waitUntil([&] { return x_.pixelsOf(mint).value_or(0) < canvas - 200; }, 60000);
+    }
     // A drag in window coordinates, with Alt held when asked, in a few steps.
     void drag(QPoint from, QPoint to, bool alt = false) const
     {
@@ -120,6 +144,7 @@ public:
 
 private:
     XvfbSession x_;
+    std::unique_ptr<vesk::test::SmallDisk> disk_;
     QProcess vesk_;
     std::optional<QString> window_;
 };
@@ -141,13 +166,7 @@ TEST(EditorWindowE2E, SigtermKeepsAnEditThatCannotBeSavedAndQuits)
 {
     SmokeEditor editor;
     ASSERT_TRUE(editor.ready());
-    // An edit, drawn over the canvas before the quit comes: more canvas pixels covered than the pointer can hide.
-    QImage pixel(1, 1, QImage::Format_ARGB32);
-    pixel.fill(QColor::fromRgbF(0.48f, 0.94f, 0.74f));
-    const QColor mint = pixel.pixelColor(0, 0);
-    const int canvas = editor.x().pixelsOf(mint).value_or(0);
-    editor.drag(QPoint(300, 450), QPoint(500, 550));
-    ASSERT_TRUE(waitUntil([&] { return editor.x().pixelsOf(mint).value_or(0) < canvas - 200; }, 60000)) << "the mark was not drawn";
+    ASSERT_TRUE(editor.drawMark()) << "the mark was not drawn";
     const QString index = editor.library().filePath(QStringLiteral("library.json"));
     QFile file(index);
     ASSERT_TRUE(file.open(QIODevice::Append));
@@ -160,6 +179,29 @@ TEST(EditorWindowE2E, SigtermKeepsAnEditThatCannotBeSavedAndQuits)
     ASSERT_EQ(folders.size(), 1);
     EXPECT_EQ(QDir(recovery.filePath(folders.first())).entryList({QStringLiteral("*.png"), QStringLiteral("*.vesk")}, QDir::Files).size(), 2);
     EXPECT_TRUE(recovery.exists(QStringLiteral(".quit-notice")));
+}
+
+// The same on a full library disk: the edit goes to the temporary folder, and the next start takes its note.
+TEST(EditorWindowE2E, SigtermOnAFullLibraryDiskKeepsTheEditInTheTemporaryFolder)
+{
+    SmokeEditor editor("4m");
+    if (editor.disk() && !editor.disk()->mounted()) GTEST_SKIP() << editor.disk()->reason().toStdString();
+    ASSERT_TRUE(editor.ready());
+    ASSERT_TRUE(editor.drawMark()) << "the mark was not drawn";
+    editor.disk()->fill();
+    ASSERT_TRUE(editor.terminate()) << "SIGTERM did not end Vesk";
+    EXPECT_EQ(editor.revision(), 0);
+    EXPECT_FALSE(editor.library().exists(QStringLiteral("Recovery")));
+    const QDir temporary(editor.x().environment().value(QStringLiteral("TMPDIR")));
+    const QStringList kept = temporary.entryList({QStringLiteral("Vesk edit *")}, QDir::Dirs);
+    ASSERT_EQ(kept.size(), 1);
+    const QDir folder(temporary.filePath(kept.first()));
+    EXPECT_EQ(folder.entryList({QStringLiteral("*.png"), QStringLiteral("*.vesk")}, QDir::Files).size(), 2);
+    ASSERT_TRUE(folder.exists(QStringLiteral(".quit-notice")));
+    ASSERT_TRUE(editor.restart());
+    EXPECT_TRUE(waitUntil([&] { return !folder.exists(QStringLiteral(".quit-notice")); }, 60000)) << "the next start did not take the note";
+    EXPECT_EQ(folder.entryList({QStringLiteral("*.png"), QStringLiteral("*.vesk")}, QDir::Files).size(), 2);
+    EXPECT_TRUE(editor.terminate());
 }
 
 TEST(EditorWindowE2E, CtrlSSavesAnEditAndQuitWaitsToSaveTheNextOne)

@@ -3,11 +3,14 @@
 #include "support/WaitUntil.h"
 #include "support/XvfbSession.h"
 #include "support/BuiltProgram.h"
+#include "support/ChildProcess.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -127,6 +130,48 @@ TEST(Shell, ASecondLaunchHandsItsFileToTheRunningVesk)
     EXPECT_TRUE(waitForLibrary(x, [](const auto& items) {
         return items.size() == 1 && items[0].title == QStringLiteral("handed over") && items[0].width == 64;
     }));
+    stop(first);
+}
+
+// A second Vesk that cannot reach the first (another session's runtime folder) finds the library in use: it says
+// so and stops, and the first one's save under way stays where it is.
+TEST(Shell, ASecondVeskOnTheSameLibrarySaysSoAndStopsWithoutTouchingIt)
+{
+    XvfbSession x;
+    QProcess first;
+    ASSERT_NO_FATAL_FAILURE(startShown(first, x));
+    const QDir library(x.libraryFolder());
+    const QString staged = library.filePath(QStringLiteral(".pending-save/proposed/new.png"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(staged).path()));
+    QFile file(staged);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("N");
+    file.close();
+
+    QTemporaryDir runtime;
+    QProcessEnvironment environment = x.environment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    vesk::test::endsWithTest(second);
+    second.start(vesk::test::builtProgram(QStringLiteral("vesk")), {});
+    QString alert;
+    ASSERT_TRUE(vesk::test::waitUntil([&] {
+        const auto found = x.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                                           QString::number(second.processId())});
+        alert = found ? found->split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0) : QString();
+        return !alert.isEmpty() || second.state() == QProcess::NotRunning;
+    }, 60000));
+    ASSERT_FALSE(alert.isEmpty()) << "the second Vesk showed nothing";
+    x.run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), alert});
+    x.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), alert, QStringLiteral("Return")});
+    ASSERT_TRUE(second.waitForFinished(15000)) << "the second Vesk did not stop";
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_TRUE(QString::fromLocal8Bit(second.readAllStandardError())
+                    .contains(QStringLiteral("Another Vesk is already using the library at %1,").arg(library.path())));
+    EXPECT_TRUE(QFile::exists(staged));
+    EXPECT_FALSE(library.exists(QStringLiteral("Recovery")));
+    ASSERT_TRUE(QDir(library.filePath(QStringLiteral(".pending-save"))).removeRecursively());
     stop(first);
 }
 

@@ -4,6 +4,8 @@
 #include "library/Json.h"
 #include "library/VeskError.h"
 
+#include <functional>
+
 #include <unistd.h>
 
 using namespace vesk;
@@ -49,18 +51,56 @@ TEST_F(LibraryStoreRecovery, JournalIsCompactSortedJson)
     EXPECT_EQ(written["version"], 1);
 }
 
-TEST_F(LibraryStoreRecovery, StagingCutShortIsSetAsideSilently)
+// A save cut short before its journal leaves the library as it was: what it staged is set aside silently when
+// the user could use it, and removed when it holds only write fragments and copies of what the library has.
+TEST_F(LibraryStoreRecovery, StagingCutShortIsSetAsideOnlyWhenItHoldsSomethingToKeep)
 {
-    writeGeneration(library, 0);
-    write(QStringLiteral(".pending-save/originals/a.png"), "A0");
-    const QByteArray index = read(QStringLiteral("library.json"));
-    EXPECT_EQ(store.load(), generation(0).items);
-    EXPECT_EQ(store.recoveryNotice(), std::nullopt);
-    EXPECT_FALSE(present(QStringLiteral(".pending-save")));
-    EXPECT_EQ(store.recoveryFolder(), recovery());
-    EXPECT_EQ(read(QStringLiteral("Recovery/") + entries(QStringLiteral("Recovery"))[0] + QStringLiteral("/originals/a.png")), "A0");
-    EXPECT_EQ(modeOf(recovery()), 0700u);
-    EXPECT_EQ(read(QStringLiteral("library.json")), index);
+    const struct {
+        const char* name;
+        std::function<void()> stage;
+        const char* kept; // the file Recovery then holds, or nullptr for a removed folder
+    } cases[] = {
+        {"write fragments and a truncated backup",
+         [&] {
+             write(QStringLiteral(".pending-save/.journal.json.2B5C0E8A-6D1F-4D6E-9A57-0C1B2D3E4F50.tmp"), "{\"after\":\"W3");
+             write(QStringLiteral(".pending-save/proposed/.new.png.5E0B1C2D-3A4F-4B6C-8D7E-9F0A1B2C3D4E.tmp"), "\x89PN");
+             write(QStringLiteral(".pending-save/originals/a.png"), "A");
+         },
+         nullptr},
+        {"a staged file the library holds already",
+         [&] {
+             makeFolder(QStringLiteral(".pending-save/proposed"));
+             ASSERT_EQ(::link(QFile::encodeName(at(QStringLiteral("a.png"))).constData(),
+                              QFile::encodeName(at(QStringLiteral(".pending-save/proposed/a.png"))).constData()), 0);
+         },
+         nullptr},
+        {"a new capture staged", [&] { write(QStringLiteral(".pending-save/proposed/new.png"), "N"); }, "proposed/new.png"},
+        {"an edit staged", [&] { write(QStringLiteral(".pending-save/proposed/a.png"), "A1"); }, "proposed/a.png"},
+        {"a file of another kind", [&] { write(QStringLiteral(".pending-save/notes.txt"), "T"); }, "notes.txt"},
+    };
+    for (const auto& scenario : cases) {
+        SCOPED_TRACE(scenario.name);
+        Files::removeRecursively(library);
+        writeGeneration(library, 0);
+        scenario.stage();
+        const QByteArray kept = scenario.kept ? read(QStringLiteral(".pending-save/") + QString::fromUtf8(scenario.kept)) : QByteArray();
+        const QByteArray index = read(QStringLiteral("library.json"));
+        LibraryStore reloaded(library);
+        EXPECT_EQ(reloaded.load(), generation(0).items);
+        EXPECT_EQ(reloaded.recoveryNotice(), std::nullopt);
+        EXPECT_FALSE(present(QStringLiteral(".pending-save")));
+        EXPECT_EQ(read(QStringLiteral("library.json")), index);
+        EXPECT_EQ(read(QStringLiteral("a.png")), "A0");
+        if (!scenario.kept) {
+            EXPECT_FALSE(present(QStringLiteral("Recovery")));
+            EXPECT_EQ(reloaded.recoveryFolder(), std::nullopt);
+            continue;
+        }
+        EXPECT_EQ(reloaded.recoveryFolder(), recovery());
+        ASSERT_EQ(entries(QStringLiteral("Recovery")).size(), 1);
+        EXPECT_EQ(read(QStringLiteral("Recovery/") + entries(QStringLiteral("Recovery"))[0] + QLatin1Char('/') + QString::fromUtf8(scenario.kept)), kept);
+        EXPECT_EQ(modeOf(recovery()), 0700u);
+    }
 }
 
 TEST_F(LibraryStoreRecovery, InterruptedSaveIsRolledBackBeforeItsCommitPoint)

@@ -2,6 +2,7 @@
 #include "helpers/LibraryStoreFixture.h"
 
 #include "library/VeskError.h"
+#include "support/SmallDisk.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -408,4 +409,34 @@ TEST_F(LibraryStoreFixture, TrashRefusalIsAWarningAndKeepsTheDeletedFiles)
     EXPECT_EQ(store.recoveryFolder(), recovery());
     trash->refusal.reset();
     EXPECT_EQ(commitNext(store, 1, work()), std::nullopt) << "a warning leaves the store saving";
+}
+
+// The library's disk full as Vesk quits with an edit it could not save: the edit goes to the temporary folder,
+// and the next load of this library, and only of this one, names it once.
+TEST_F(LibraryStoreFixture, AnEditKeptWhileQuittingOnAFullDiskGoesToTheTemporaryFolderAndIsNamedOnce)
+{
+    const SmallDisk disk(library, "64k");
+    if (!disk.mounted()) GTEST_SKIP() << disk.reason().toStdString();
+    writeGeneration(library, 0);
+    LibraryStore quitting(library);
+    quitting.load();
+    disk.fill();
+    const QByteArray picture(8192, 'e');
+    const QString folder = quitting.keepUnsavedEdit({Change::data(QStringLiteral("a.png"), picture), Change::data(QStringLiteral("a.vesk"), "P")});
+    EXPECT_TRUE(folder.startsWith(QDir::tempPath() + QStringLiteral("/Vesk edit "))) << text(folder);
+    EXPECT_EQ(Files::readAll(Files::join(folder, QStringLiteral("a.png"))), picture);
+    EXPECT_EQ(Files::readAll(Files::join(folder, QStringLiteral("a.vesk"))), "P");
+    EXPECT_FALSE(present(QStringLiteral("Recovery")));
+
+    LibraryStore other(root.filePath(QStringLiteral("Other")));
+    other.load();
+    EXPECT_EQ(other.recoveryNotice(), std::nullopt);
+    LibraryStore next(library);
+    next.load();
+    EXPECT_EQ(next.recoveryNotice(), QStringLiteral("Vesk was closed while an edit could not be saved and Recovery files had no room "
+                                                    "for it, so it was kept at %1; move it somewhere safe.").arg(folder));
+    LibraryStore later(library);
+    later.load();
+    EXPECT_EQ(later.recoveryNotice(), std::nullopt);
+    EXPECT_EQ(Files::readAll(Files::join(folder, QStringLiteral("a.png"))), picture);
 }

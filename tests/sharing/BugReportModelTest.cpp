@@ -7,7 +7,7 @@ namespace vesk::test {
 namespace {
 
 const QString retry = QStringLiteral(" Your report is still here so you can retry.");
-const QString unexpected = QStringLiteral("Vesk Cloud returned an unexpected response. Try refreshing your shared captures.");
+const QString unexpected = QStringLiteral("Vesk Cloud returned an unexpected response.");
 
 using BugReportModelTest = BugReportFixture;
 
@@ -109,12 +109,14 @@ TEST_F(BugReportModelTest, UnexpectedAnswersFailWithTheirSentence)
         int status;
         QByteArray body; // "{id}" stands for the id sent
         QString notice;
+        QByteArray padding = {}; // the value of one more header
     } cases[] = {
         {"201 echoing another id", 201, R"({"id":"0a1b"})", unexpected},
         {"201 with the right id in 8192 bytes", 201, R"({"id":"{id}","pad":")" + QByteArray(8192, 'x') + R"("})", unexpected},
         {"200 with the right id", 200, R"({"id":"{id}"})", couldNotSend},
         {"302 without a body", 302, {}, couldNotSend},
         {"500 with a message that is no text", 500, R"({"message":5})", couldNotSend},
+        {"201 with the right id and a header block past 64 KB", 201, R"({"id":"{id}"})", unexpected, QByteArray(70 * 1024, 'h')},
     };
     QString firstID;
     for (const auto& c : cases) {
@@ -122,8 +124,12 @@ TEST_F(BugReportModelTest, UnexpectedAnswersFailWithTheirSentence)
         QObject::connect(
             &service, &FakeCloudService::requestReceived, &service,
             [&](const FakeCloudService::Request& request) {
-                QByteArray body = c.body;
-                service.answerJson("POST", path, body.replace("{id}", sentID(request).toUtf8()), c.status, 1);
+                FakeCloudService::Answer answer;
+                answer.status = c.status;
+                answer.headers = {{"Content-Type", "application/json"}};
+                if (!c.padding.isEmpty()) answer.headers.append({"X-Pad", c.padding});
+                answer.body = QByteArray(c.body).replace("{id}", sentID(request).toUtf8());
+                service.answer("POST", path, answer, 1);
             },
             Qt::SingleShotConnection);
         awaitTask(model.send());

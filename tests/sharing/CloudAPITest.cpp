@@ -139,6 +139,35 @@ TEST_F(CloudAPITest, RedirectsAreAnswersNotFollowed)
     EXPECT_EQ(service.requests()[0].path, QStringLiteral("/v1/account"));
 }
 
+// An answer's head is bounded like its body: past 64 KB of header lines, one long line or many short ones, the
+// answer is refused as unexpected as soon as it passes the bound, however fast it comes.
+TEST_F(CloudAPITest, AnswerHeadsPastTheirBoundAreRefusedAsUnexpected)
+{
+    const auto padding = [](int count, int size) {
+        QList<QPair<QByteArray, QByteArray>> headers;
+        for (int index = 0; index < count; ++index) headers.append({"X-Pad-" + QByteArray::number(index), QByteArray(size, 'h')});
+        return headers;
+    };
+    const struct {
+        const char* what;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QString failure;
+    } cases[] = {
+        {"one header of 60 KB", padding(1, 60 * 1024), QString()},
+        {"one header of 70 KB", padding(1, 70 * 1024), QStringLiteral("invalid_response")},
+        {"2,000 headers of 40 bytes", padding(2000, 40), QStringLiteral("invalid_response")},
+        {"4 MB of headers", padding(4, 1024 * 1024), QStringLiteral("invalid_response")},
+    };
+    for (const auto& c : cases) {
+        FakeCloudService::Answer answer;
+        answer.headers = c.headers;
+        answer.body = R"({"usedBytes":10,"quotaBytes":100,"month":"2026-12","limits":{"storageBytes":100,"fileBytes":50,)"
+                      R"("monthlyUploads":1,"monthlyUploadBytes":2,"monthlyRequests":3,"monthlyDownloadBytes":4}})";
+        service.answer("GET", QStringLiteral("/v1/account"), answer, 1);
+        EXPECT_EQ(failureOf(api.account(key)), c.failure) << c.what;
+    }
+}
+
 TEST_F(CloudAPITest, UnknownCertificatesEndTheHandshake)
 {
     CloudAPI untrusting(service.origin());

@@ -6,6 +6,7 @@
 #include "support/BuiltProgram.h"
 #include "support/InMemoryCredentialStore.h"
 #include "support/PrivateSecretService.h"
+#include "support/WaitUntil.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -132,6 +133,44 @@ TEST(CloudSecretServiceTest, WithoutASecretServiceNothingIsStoredAndSavingGivesT
         EXPECT_EQ(probe(environment, {server, QStringLiteral("save"), QStringLiteral("key")}),
                   QStringLiteral("error keychain_-25291 ") + sentence);
     }
+}
+
+// A keyring whose prompt never completes (nobody there to show it): a call ends with the sentence at its time
+// limit, and at once when the keyring service goes away meanwhile.
+TEST(CloudSecretServiceTest, AKeyringWhosePromptNeverCompletesEndsTheCallWithTheSentence)
+{
+    const PrivateSecretService bus(false);
+    QProcess keyring;
+    keyring.setProcessEnvironment(bus.environment());
+    startBuiltProgram(keyring, QStringLiteral("stalled_secret_service"), {});
+    QByteArray said;
+    const auto saidEnough = [&](const QByteArray& line, int count) {
+        return waitUntil([&] {
+            keyring.waitForReadyRead(50);
+            said += keyring.readAllStandardOutput();
+            return said.count(line) >= count || keyring.state() == QProcess::NotRunning;
+        }, 30000) && said.count(line) >= count;
+    };
+    ASSERT_TRUE(saidEnough("READY", 1)) << "the stalled keyring did not come up";
+    const QString server = QStringLiteral("https://one.example");
+
+    QProcessEnvironment limited = bus.environment();
+    limited.insert(QStringLiteral("VESK_TEST_KEYRING_LIMIT_MS"), QStringLiteral("1500"));
+    EXPECT_EQ(probe(limited, {server, QStringLiteral("save"), QStringLiteral("key")}), QStringLiteral("error keychain_-25308 ") + sentence);
+    EXPECT_TRUE(saidEnough("PROMPT", 1)) << "the call never reached its prompt";
+
+    // The limit is far beyond the test's waits: only the service leaving ends this call.
+    QProcessEnvironment patient = bus.environment();
+    patient.insert(QStringLiteral("VESK_TEST_KEYRING_LIMIT_MS"), QStringLiteral("600000"));
+    QProcess waiting;
+    waiting.setProcessEnvironment(patient);
+    startBuiltProgram(waiting, QStringLiteral("cloud_keychain_probe"), {server, QStringLiteral("save"), QStringLiteral("key")});
+    ASSERT_TRUE(saidEnough("PROMPT", 2)) << "the second call never reached its prompt";
+    EXPECT_FALSE(waiting.waitForFinished(300)) << "the call ended while its prompt was up";
+    keyring.kill();
+    keyring.waitForFinished(5000);
+    ASSERT_TRUE(waiting.waitForFinished(30000)) << "the call outlived the keyring service";
+    EXPECT_EQ(QString::fromUtf8(waiting.readAllStandardOutput()).trimmed(), QStringLiteral("error keychain_-25291 ") + sentence);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <QScopeGuard>
 
+#include <chrono>
 #include <memory>
 
 namespace vesk {
@@ -94,18 +95,161 @@ bool noKeyringService(const GError* error)
     throw CredentialStoreError(status, QStringLiteral("Could not %1 in the keyring: %2.").arg(operation, QString::fromUtf8(error->message)));
 }
 
+const char* const secretServiceName = "org.freedesktop.secrets";
+
+// How long a call cut short may take to end before it is given up: a service that is there ends its prompt at
+// once, one that is gone or stuck may never say so.
+constexpr guint cutShortGraceMs = 2000;
+
+// One asynchronous keyring call run on the calling thread, in a main context of its own, until its answer, the
+// time limit, or the keyring service leaving the bus, whichever comes first. An unlock prompt that never appears
+// or never completes would otherwise hold the call for good.
+class KeyringCall {
+public:
+    enum class End { answered, timedOut, serviceGone };
+
+    explicit KeyringCall(std::chrono::milliseconds limit)
+        : context_(g_main_context_new())
+        , cancellable_(g_cancellable_new())
+        , limit_(limit)
+    {
+        // The call, its prompt and the watch below all run on this context.
+        g_main_context_push_thread_default(context_);
+    }
+
+    ~KeyringCall()
+    {
+        g_object_unref(cancellable_);
+        g_main_context_pop_thread_default(context_);
+        g_main_context_unref(context_);
+    }
+
+    KeyringCall(const KeyringCall&) = delete;
+    KeyringCall& operator=(const KeyringCall&) = delete;
+
+    GCancellable* cancellable() const { return cancellable_; }
+    // The callback and its data for the asynchronous call; the data outlives this object when the call is given
+    // up, and goes with the callback.
+    static void finished(GObject*, GAsyncResult* result, gpointer data)
+    {
+        const std::unique_ptr<std::shared_ptr<Outcome>> outcome(static_cast<std::shared_ptr<Outcome>*>(data));
+        (*outcome)->result = G_ASYNC_RESULT(g_object_ref(result));
+    }
+    gpointer data() const { return new std::shared_ptr<Outcome>(outcome_); }
+
+    // Waits for the call started with `finished` and `data()`. Its result lives as long as this object; none when
+    // the call was cut short and did not end within the grace (what it left behind is never run).
+    GAsyncResult* wait()
+    {
+        GSource* timer = g_timeout_source_new(guint(limit_.count()));
+        g_source_set_callback(timer, &KeyringCall::expire, this, nullptr);
+        g_source_attach(timer, context_);
+        const guint watch = g_bus_watch_name(G_BUS_TYPE_SESSION, secretServiceName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                             &KeyringCall::appeared, &KeyringCall::vanished, this, nullptr);
+        while (!outcome_->result && !givenUp_) g_main_context_iteration(context_, TRUE);
+        g_bus_unwatch_name(watch);
+        g_source_destroy(timer);
+        g_source_unref(timer);
+        if (grace_) {
+            g_source_destroy(grace_);
+            g_source_unref(grace_);
+            grace_ = nullptr;
+        }
+        // What the watch left queued runs here, while this object is still there for it.
+        while (g_main_context_iteration(context_, FALSE)) {
+        }
+        return outcome_->result;
+    }
+
+    End end() const { return end_; }
+
+    // The failure of a call cut short, else of its own error.
+    [[noreturn]] void fail(const GError* error, const QString& operation) const
+    {
+        if (end_ == End::timedOut) {
+            throw CredentialStoreError(CredentialStoreError::Locked,
+                                       QStringLiteral("Could not %1 in the keyring: it did not answer within %2 seconds.")
+                                           .arg(operation)
+                                           .arg(std::chrono::duration_cast<std::chrono::seconds>(limit_).count()));
+        }
+        if (end_ == End::serviceGone) {
+            throw CredentialStoreError(CredentialStoreError::Unavailable,
+                                       QStringLiteral("Could not %1 in the keyring: the keyring service stopped.").arg(operation));
+        }
+        throwSecretFailure(error, operation);
+    }
+
+private:
+    struct Outcome {
+        GAsyncResult* result = nullptr;
+        ~Outcome()
+        {
+            if (result) g_object_unref(result);
+        }
+    };
+
+    void cutShort(End end)
+    {
+        if (end_ != End::answered || outcome_->result) return;
+        end_ = end;
+        grace_ = g_timeout_source_new(cutShortGraceMs);
+        g_source_set_callback(grace_, &KeyringCall::giveUp, this, nullptr);
+        g_source_attach(grace_, context_);
+        g_cancellable_cancel(cancellable_);
+    }
+    static gboolean expire(gpointer call)
+    {
+        static_cast<KeyringCall*>(call)->cutShort(End::timedOut);
+        return G_SOURCE_REMOVE;
+    }
+    static gboolean giveUp(gpointer call)
+    {
+        static_cast<KeyringCall*>(call)->givenUp_ = true;
+        return G_SOURCE_REMOVE;
+    }
+    static void appeared(GDBusConnection*, const gchar*, const gchar*, gpointer call)
+    {
+        static_cast<KeyringCall*>(call)->present_ = true;
+    }
+    // Told once at the start when nobody owns the name yet (a service started on demand): only a service that
+    // was there and left ends the call.
+    static void vanished(GDBusConnection*, const gchar*, gpointer call)
+    {
+        auto* self = static_cast<KeyringCall*>(call);
+        if (self->present_) self->cutShort(End::serviceGone);
+    }
+
+    GMainContext* context_;
+    GCancellable* cancellable_;
+    std::chrono::milliseconds limit_;
+    std::shared_ptr<Outcome> outcome_ = std::make_shared<Outcome>();
+    GSource* grace_ = nullptr;
+    bool givenUp_ = false;
+    bool present_ = false;
+    End end_ = End::answered;
+};
+
 } // namespace
+
+SecretServiceStore::SecretServiceStore(std::chrono::milliseconds limit)
+    : limit_(limit)
+{
+}
 
 std::optional<QByteArray> SecretServiceStore::read(const QString& service, const QString& account)
 {
     const SecretAttributes attributes(service, account);
+    KeyringCall call(limit_);
+    secret_password_lookupv(secretSchema(), attributes.get(), call.cancellable(), &KeyringCall::finished, call.data());
+    GAsyncResult* result = call.wait();
+    if (!result) call.fail(nullptr, QStringLiteral("read a secret"));
     GError* raw = nullptr;
-    SecretValue* value = secret_password_lookupv_binary_sync(secretSchema(), attributes.get(), nullptr, &raw);
+    SecretValue* value = secret_password_lookup_binary_finish(result, &raw);
     const OwnedGError error(raw);
     if (error) {
         // Where no keyring exists, nothing was ever stored in one.
-        if (secretNotFound(error.get()) || noKeyringService(error.get())) return std::nullopt;
-        throwSecretFailure(error.get(), QStringLiteral("read a secret"));
+        if (call.end() == KeyringCall::End::answered && (secretNotFound(error.get()) || noKeyringService(error.get()))) return std::nullopt;
+        call.fail(error.get(), QStringLiteral("read a secret"));
     }
     if (!value) return std::nullopt;
     gsize length = 0;
@@ -122,36 +266,58 @@ void SecretServiceStore::save(const QString& service, const QString& account, co
     const auto release = qScopeGuard([value] { secret_value_unref(value); });
 
     // An item already there keeps its label and attributes: only its secret changes.
-    GError* raw = nullptr;
-    GList* items = secret_service_search_sync(nullptr, secretSchema(), attributes.get(),
-                                              SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK), nullptr, &raw);
-    OwnedGError error(raw);
-    if (error) throwSecretFailure(error.get(), QStringLiteral("find a secret"));
+    GList* items = nullptr;
+    {
+        KeyringCall call(limit_);
+        secret_service_search(nullptr, secretSchema(), attributes.get(), SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK),
+                              call.cancellable(), &KeyringCall::finished, call.data());
+        GAsyncResult* result = call.wait();
+        if (!result) call.fail(nullptr, QStringLiteral("find a secret"));
+        GError* raw = nullptr;
+        items = secret_service_search_finish(nullptr, result, &raw);
+        const OwnedGError error(raw);
+        if (error) call.fail(error.get(), QStringLiteral("find a secret"));
+    }
     const auto releaseItems = qScopeGuard([items] { g_list_free_full(items, g_object_unref); });
     for (GList* item = items; item; item = item->next) {
-        if (!secret_item_set_secret_sync(SECRET_ITEM(item->data), value, nullptr, &raw)) {
-            error.reset(raw);
-            throwSecretFailure(error.get(), QStringLiteral("save a secret"));
+        KeyringCall call(limit_);
+        secret_item_set_secret(SECRET_ITEM(item->data), value, call.cancellable(), &KeyringCall::finished, call.data());
+        GAsyncResult* result = call.wait();
+        if (!result) call.fail(nullptr, QStringLiteral("save a secret"));
+        GError* raw = nullptr;
+        if (!secret_item_set_secret_finish(SECRET_ITEM(item->data), result, &raw)) {
+            const OwnedGError error(raw);
+            call.fail(error.get(), QStringLiteral("save a secret"));
         }
     }
     if (items) return;
 
     const QByteArray title = label.toUtf8();
-    if (!secret_password_storev_binary_sync(secretSchema(), attributes.get(), SECRET_COLLECTION_DEFAULT, title.constData(), value, nullptr, &raw)) {
-        error.reset(raw);
-        throwSecretFailure(error.get(), QStringLiteral("save a secret"));
+    KeyringCall call(limit_);
+    secret_password_storev_binary(secretSchema(), attributes.get(), SECRET_COLLECTION_DEFAULT, title.constData(), value,
+                                  call.cancellable(), &KeyringCall::finished, call.data());
+    GAsyncResult* result = call.wait();
+    if (!result) call.fail(nullptr, QStringLiteral("save a secret"));
+    GError* raw = nullptr;
+    if (!secret_password_store_finish(result, &raw)) {
+        const OwnedGError error(raw);
+        call.fail(error.get(), QStringLiteral("save a secret"));
     }
 }
 
 void SecretServiceStore::remove(const QString& service, const QString& account)
 {
     const SecretAttributes attributes(service, account);
+    KeyringCall call(limit_);
+    secret_password_clearv(secretSchema(), attributes.get(), call.cancellable(), &KeyringCall::finished, call.data());
+    GAsyncResult* result = call.wait();
+    if (!result) call.fail(nullptr, QStringLiteral("remove a secret"));
     GError* raw = nullptr;
-    secret_password_clearv_sync(secretSchema(), attributes.get(), nullptr, &raw);
+    secret_password_clear_finish(result, &raw);
     const OwnedGError error(raw);
-    if (error && !secretNotFound(error.get()) && !noKeyringService(error.get())) {
-        throwSecretFailure(error.get(), QStringLiteral("remove a secret"));
-    }
+    if (!error) return;
+    if (call.end() == KeyringCall::End::answered && (secretNotFound(error.get()) || noKeyringService(error.get()))) return;
+    call.fail(error.get(), QStringLiteral("remove a secret"));
 }
 
 } // namespace vesk

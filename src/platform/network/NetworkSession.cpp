@@ -1,8 +1,7 @@
 #include "platform/network/NetworkSession.h"
 
-#include <QNetworkCookie>
-#include <QNetworkCookieJar>
-#include <QSslConfiguration>
+#include "platform/network/BoundedReply.h"
+
 #include <QTimer>
 
 #include <string>
@@ -11,14 +10,6 @@ namespace vesk {
 namespace {
 
 const char* const timedOutProperty = "vesk.timedOut";
-
-// Keeps no cookie, whatever a server sets.
-class RefusingCookieJar : public QNetworkCookieJar {
-public:
-    using QNetworkCookieJar::QNetworkCookieJar;
-    bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
-    QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
-};
 
 class NetworkErrorCategory : public std::error_category {
 public:
@@ -58,9 +49,6 @@ NetworkSession::NetworkSession(NetworkSessionConfiguration configuration, QObjec
     : QObject(parent)
     , configuration_(std::move(configuration))
 {
-    manager_.setCookieJar(new RefusingCookieJar(&manager_));
-    manager_.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    manager_.setAutoDeleteReplies(false);
 }
 
 NetworkSession::~NetworkSession()
@@ -79,28 +67,14 @@ NetworkSession::Reply NetworkSession::send(QNetworkRequest request, const QByteA
 {
     const std::chrono::milliseconds idle = request.transferTimeout() > 0 ? std::chrono::milliseconds(request.transferTimeout())
                                                                           : configuration_.transferTimeout;
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    request.setTransferTimeout(0); // our own timers below tell a time-out from a cancellation
-
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    if (!configuration_.caCertificates.isEmpty()) tls.addCaCertificates(configuration_.caCertificates);
-    request.setSslConfiguration(tls);
-
-    // A certificate that fails verification ends the request: nothing here ever ignores TLS errors.
-    Reply reply(manager_.sendCustomRequest(request, method, body));
+    Reply reply(new BoundedReply(request, method, body, configuration_.caCertificates, this));
     limitTime(reply.get(), idle, configuration_.resourceTimeout);
     return reply;
 }
 
 void NetworkSession::cancelAll()
 {
-    for (QNetworkReply* reply : manager_.findChildren<QNetworkReply*>()) {
+    for (QNetworkReply* reply : findChildren<QNetworkReply*>()) {
         if (!reply->isFinished()) reply->abort();
     }
 }
@@ -125,6 +99,8 @@ const std::error_category& NetworkSession::errorCategory()
 
 bool NetworkSession::failedInTransport(const QNetworkReply& reply)
 {
+    // An answer that is no HTTP, or whose head is too large, is an answer nothing can be made of: it has no status.
+    if (const auto* bounded = qobject_cast<const BoundedReply*>(&reply); bounded && bounded->unexpectedAnswer()) return false;
     const int error = reply.error();
     // Qt numbers connection, TLS and time-out failures below 100 and proxy failures below 200; above
     // that the error only restates the answer's own status.

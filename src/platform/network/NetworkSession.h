@@ -4,7 +4,6 @@
 #include "platform/network/NetworkSessionConfiguration.h"
 
 #include <QByteArray>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 
 #include <qcoro/qcoronetworkreply.h>
@@ -18,8 +17,9 @@ class QIODevice;
 
 namespace vesk {
 
-// One HTTPS connection pool that keeps nothing between requests: no cookies, no cache, no reused
-// credentials, redirects handed back as answers instead of followed, and certificates always verified.
+// HTTPS requests that keep nothing between them: a connection of its own for each, no cookies, no cache, no
+// reused credentials, redirects handed back as answers instead of followed, certificates always verified, and
+// an answer's head bounded (see BoundedReply).
 class NetworkSession : public QObject {
     Q_OBJECT
 public:
@@ -36,8 +36,8 @@ public:
     using Reply = std::unique_ptr<QNetworkReply, ReplyDisposal>;
 
     // Starts the request. A body device must stay open until the reply has finished. The request's own
-    // settings for redirects, caching, cookies and TLS are replaced; its transfer time-out, when set, is
-    // the longest wait for more data instead of the session's.
+    // settings for redirects, caching, cookies and TLS do not apply; its transfer time-out, when set, is the
+    // longest wait for more data instead of the session's.
     Reply send(QNetworkRequest request, const QByteArray& method, QIODevice* body = nullptr);
 
     // Aborts every reply still running.
@@ -53,7 +53,6 @@ public:
 
 private:
     NetworkSessionConfiguration configuration_;
-    QNetworkAccessManager manager_;
 };
 
 } // namespace vesk
