@@ -138,9 +138,7 @@ QCoro::Task<> ScrollingSession::run(std::shared_ptr<CancellableTask> task, std::
         // Cancel or Done during preparation: the source may still have finished its set-up.
         if (task->isCancelled()) throw CancellationError();
         phase_ = Phase::capturing;
-        // The controls, the user's cue to scroll, show once the first frame is in: a scroll that came
-        // earlier would cost the lines above it.
-        bool cueShown = false;
+        onStart();
 
         const auto joinedSomething = [&] { return accumulator.width() > 0 && accumulator.height() > 0; };
         bool keepGoing = false;
@@ -193,7 +191,6 @@ QCoro::Task<> ScrollingSession::run(std::shared_ptr<CancellableTask> task, std::
                 if (!joinedSomething()) throw VeskError(QStringLiteral("That capture is too large. Choose a smaller area."));
                 finish(true);
             }
-            if (phase_ == Phase::capturing && !std::exchange(cueShown, true)) onStart();
             onUpdate(update, size);
             if (phase_ == Phase::capturing && automation_) applyAutomation(update);
             if (phase_ == Phase::finishing) continue;

@@ -37,7 +37,7 @@ public:
 
     // What the running capture reports, all on the main thread.
     struct Handlers {
-        std::function<void()> onStart; // the first frame is in; more are being taken
+        std::function<void()> onStart; // frames are being taken
         std::function<void(ScrollAccumulator::Update, QSize)> onUpdate; // after every frame, with the joined size
         std::function<void(ScrollAutomationStatus)> onAutomation;
         std::function<void(std::optional<QString>)> onPause; // why frames are paused; none when they resume

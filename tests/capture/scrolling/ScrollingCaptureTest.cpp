@@ -71,7 +71,7 @@ protected:
         ASSERT_TRUE(capture->start(axis, automatic));
         ASSERT_TRUE(eventually([&] { return sources->source && sources->source->waiting; }));
         sources->source->release();
-        ASSERT_TRUE(eventually([&] { return capture->active(); }));
+        ASSERT_TRUE(eventually([&] { return capture->active() && capture->panel(); }));
     }
 
     bool ended() { return eventually([&] { return !model->scrolling(); }); }
@@ -104,10 +104,10 @@ TEST_F(ScrollingCaptureTest, TheControlsFollowTheCaptureThroughItsStatesAndDoneS
     sources->source->release();
     ASSERT_TRUE(eventually([&] { return sources->source->waiting && sources->source->holds == 2; }));
     EXPECT_EQ(sources->source->frames, 0);
-    EXPECT_FALSE(capture->active());
+    EXPECT_TRUE(capture->active());
     EXPECT_EQ(capture->panel(), nullptr);
     sources->source->release();
-    ASSERT_TRUE(eventually([&] { return capture->active() && sources->source->waiting; }));
+    ASSERT_TRUE(eventually([&] { return sources->source->waiting && sources->source->holds == 3; }));
     ScrollingControls* view = controls();
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->isVisible());
