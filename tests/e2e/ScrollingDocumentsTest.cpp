@@ -35,7 +35,7 @@ using vesk::test::XvfbSession;
 
 namespace {
 
-enum class Program { tkText, tkTextWithBorder, xterm, wideTkText, tkNumberedRows, tkRuns, xtermNumbered, xmore };
+enum class Program { tkText, tkTextWithBorder, xterm, wideTkText, tkNumberedRows, tkRuns, xtermNumbered, xtermWhole, xmore };
 enum class Scrolling { wheel, automatic, scrollBar, automaticAcross };
 
 struct Case {
@@ -105,15 +105,22 @@ public:
         switch (program) {
         case Program::xterm:
             // Numbered lines in the scroll-back; no scroll bar, border or blinking cursor.
-            startXterm({QStringLiteral("-geometry"), QStringLiteral("36x16+60+60"), QStringLiteral("-fs"), QStringLiteral("15")},
+            startXterm(plainXterm() + QStringList{QStringLiteral("-geometry"), QStringLiteral("36x16+60+60"), QStringLiteral("-fs"), QStringLiteral("15")},
                        QStringLiteral("w='oak elm ash fir yew box bay fig lime pine teak'; n=1; while [ $n -le 150 ]; "
                                       "do set -- $w; shift $((n * 7 % 11)); echo \"$1 $n $2$2\"; n=$((n + 1)); done"));
             return;
         case Program::xtermNumbered:
             // Lines that differ only in their numbers, in a scroll-back of 2,000 lines.
-            startXterm({QStringLiteral("-geometry"), QStringLiteral("40x30+60+60"), QStringLiteral("-fs"), QStringLiteral("12"),
-                        QStringLiteral("-sl"), QStringLiteral("2000")},
+            startXterm(plainXterm() + QStringList{QStringLiteral("-geometry"), QStringLiteral("40x30+60+60"), QStringLiteral("-fs"),
+                                                  QStringLiteral("12"), QStringLiteral("-sl"), QStringLiteral("2000")},
                        QStringLiteral("seq -f 'Line %g text' 1 400"));
+            return;
+        case Program::xtermWhole:
+            // The same lines in an xterm as it comes, 80 columns wide, the region all of it: its inner border, the
+            // blank right of every line, and a shell's prompt with its cursor at the end.
+            startXterm({QStringLiteral("-sl"), QStringLiteral("2000"), QStringLiteral("-fa"), QStringLiteral("DejaVu Sans Mono"),
+                        QStringLiteral("-fs"), QStringLiteral("12"), QStringLiteral("-geometry"), QStringLiteral("80x30+60+60")},
+                       QStringLiteral("seq -f 'Line %g text' 1 400"), QStringLiteral("exec bash --norc"));
             return;
         case Program::xmore: startXmore(); return;
         case Program::tkText:
@@ -154,19 +161,21 @@ public:
         switch (program_) {
         case Program::wideTkText: return {101, 200};
         case Program::tkRuns: return {1, 48};
-        case Program::xtermNumbered: return {1, 400};
+        case Program::xtermNumbered:
+        case Program::xtermWhole: return {1, 400};
         default: return {1, 150};
         }
     }
     // The lines the view shows at once.
-    int linesInView() const { return program_ == Program::xtermNumbered ? 30 : 16; }
+    int linesInView() const { return program_ == Program::xtermNumbered || program_ == Program::xtermWhole ? 30 : 16; }
     // Wheel notches (or scroll-bar clicks) that take the view from its start past its end.
     int notchesToTheEnd() const
     {
         switch (program_) {
         case Program::wideTkText: return 90;
         case Program::xterm: return 36;
-        case Program::xtermNumbered: return 90;
+        case Program::xtermNumbered:
+        case Program::xtermWhole: return 90;
         case Program::xmore: return 60;
         default: return 80;
         }
@@ -190,15 +199,20 @@ public:
 private:
     void xdotool(const QStringList& arguments) const { x_.run(QStringLiteral("xdotool"), arguments); }
 
-    // An xterm in black on white that prints the lines of `script`, takes its title once they are all there,
-    // and is scrolled back to the top; the whole window is text.
-    void startXterm(QStringList arguments, const QString& script)
+    // Black on white, the whole window text: no scroll bar, inner border or window border.
+    static QStringList plainXterm()
     {
-        arguments << QStringLiteral("-fa") << QStringLiteral("DejaVu Sans Mono") << QStringLiteral("+sb") << QStringLiteral("-b")
-                  << QStringLiteral("0") << QStringLiteral("-bw") << QStringLiteral("0") << QStringLiteral("-bg")
-                  << QStringLiteral("white") << QStringLiteral("-fg") << QStringLiteral("black") << QStringLiteral("-T")
-                  << QStringLiteral("Printing") << QStringLiteral("-e") << QStringLiteral("sh") << QStringLiteral("-c")
-                  << script + QStringLiteral("; printf '\\033]2;Numbered scroll-back\\007'; exec sleep 100000");
+        return {QStringLiteral("-fa"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("+sb"), QStringLiteral("-b"), QStringLiteral("0"),
+                QStringLiteral("-bw"), QStringLiteral("0"), QStringLiteral("-bg"), QStringLiteral("white"), QStringLiteral("-fg"),
+                QStringLiteral("black")};
+    }
+
+    // An xterm that prints the lines of `script`, takes its title once they are all there, runs `then`, and is
+    // scrolled back to the top; the region is its window.
+    void startXterm(QStringList arguments, const QString& script, const QString& then = QStringLiteral("exec sleep 100000"))
+    {
+        arguments << QStringLiteral("-T") << QStringLiteral("Printing") << QStringLiteral("-e") << QStringLiteral("sh")
+                  << QStringLiteral("-c") << script + QStringLiteral("; printf '\\033]2;Numbered scroll-back\\007'; ") + then;
         process_.start(QStringLiteral("xterm"), arguments);
         const std::optional<QString> window = x_.waitForWindow(QStringLiteral("^Numbered scroll-back$"), std::chrono::minutes(5));
         if (!window) return;
@@ -548,6 +562,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // Lines that differ only in their numbers, under a window manager.
                       Case{"XtermNumberedLinesByWheel", Program::xtermNumbered, Scrolling::wheel, true},
                       Case{"XtermNumberedLinesAutomatically", Program::xtermNumbered, Scrolling::automatic, true},
+                      // The same lines across an xterm's whole width, mostly blank right of the text.
+                      Case{"XtermWholeTextAreaByWheel", Program::xtermWhole, Scrolling::wheel, true},
+                      Case{"XtermWholeTextAreaAutomatically", Program::xtermWhole, Scrolling::automatic, true},
                       Case{"TkNumberedRowsByWheel", Program::tkNumberedRows, Scrolling::wheel, true},
                       Case{"TkNumberedRowsAutomatically", Program::tkNumberedRows, Scrolling::automatic, true},
                       Case{"XmoreByItsScrollBar", Program::xmore, Scrolling::scrollBar, true},

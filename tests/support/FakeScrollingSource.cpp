@@ -19,6 +19,7 @@ FakeScrollingSource::FakeScrollingSource(QImage document, QSize viewport, Scroll
 QCoro::Task<> FakeScrollingSource::hold()
 {
     waiting = true;
+    ++holds;
     co_await qCoro(this, &FakeScrollingSource::released);
     waiting = false;
 }

@@ -47,6 +47,7 @@ public:
     int steps = 0;
     int cleanups = 0;
     bool waiting = false;
+    int holds = 0; // preparations and frames held so far
 
 Q_SIGNALS:
     void released();

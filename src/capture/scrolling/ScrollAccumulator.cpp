@@ -78,6 +78,15 @@ ScrollAccumulator::Update ScrollAccumulator::appendNow(const QImage& frame)
         return Update::first();
     }
 
+    const Update update = matchNow(frame);
+    // After a refused frame the view may have moved any distance: the next join must be proven by the pixels
+    // alone, not by the shift that came before.
+    refused_ = update.kind == Update::Kind::unmatched;
+    return update;
+}
+
+ScrollAccumulator::Update ScrollAccumulator::matchNow(const QImage& frame)
+{
     const std::optional<Update> update = joinNow(frame);
     if (update && update->kind != Update::Kind::unmatched) return *update;
     // The last accepted frame may be the one taken mid-redraw: try the frame before it, and keep the last
@@ -112,7 +121,7 @@ std::optional<ScrollAccumulator::Update> ScrollAccumulator::joinNow(const QImage
     if (length - bands.leading - bands.trailing < 80) bands = {};
     const QImage before = ScrollMatcher::movingPart(previous, axis_, bands);
     const QImage after = ScrollMatcher::movingPart(frame, axis_, bands);
-    const std::optional<int> moved = ScrollMatcher::displacement(before, after, axis_, kept_.shift);
+    const std::optional<int> moved = ScrollMatcher::displacement(before, after, axis_, refused_ ? std::nullopt : kept_.shift);
     if (!moved) return Update::unmatched();
     if (*moved <= 0) return Update::unchanged();
     if (!ScrollMatcher::agrees(before, after, axis_, *moved)) return std::nullopt;

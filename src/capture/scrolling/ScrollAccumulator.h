@@ -81,6 +81,8 @@ private:
     };
 
     Update appendNow(const QImage& frame);
+    // Joins the frame to the last accepted one, or in place of an unsettled last strip.
+    Update matchNow(const QImage& frame);
     // Matches against the last accepted frame; none when a displacement was found but the frames disagree.
     std::optional<Update> joinNow(const QImage& frame);
 
@@ -88,6 +90,8 @@ private:
     Kept kept_;
     // What was kept before the last strip, while that strip is unsettled.
     std::optional<Kept> beforeLastStrip_;
+    // The last frame was refused.
+    bool refused_ = false;
     // Last, so it is destroyed first and waits for its job before the state goes.
     QThreadPool worker_;
 };

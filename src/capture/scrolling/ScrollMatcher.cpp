@@ -19,8 +19,10 @@ constexpr int fingerprintSamples = ScrollMatcher::Fingerprint::samples;
 constexpr double disagreeingLine = 2.5;
 
 // Cells across each line: a change held in one of them (a blinking cursor) leaves the rest of the line to go
-// by, and a digit that differs still makes its cell differ.
-constexpr int cellsAcross = 16;
+// by, and a digit that differs still makes its cell differ. The first and the last cell are the margins of
+// 1/25 at the sides, where a scroll bar's thumb moves with the content; the rest lie between them.
+constexpr int cellsInside = 16;
+constexpr int cellsAcross = cellsInside + 2;
 // The shortest overlap judged, in lines, and the least evidence, in cells that are not of one colour: a
 // shift of a whole screen less one line of text keeps that line to go by.
 constexpr int shortestOverlap = 8;
@@ -153,13 +155,25 @@ struct CellPrint {
 
 std::optional<CellPrint> cellPrint(const QImage& frame, ScrollAxis axis)
 {
-    const std::optional<AxisFrame> read = axisFrame(frame, axis, cellsAcross);
+    const std::optional<AxisFrame> read = axisFrame(frame, axis, cellsInside);
     if (!read) return std::nullopt;
-    const auto& [image, length, bins] = *read;
+    const auto& [image, length, inside] = *read;
     const bool vertical = axis == ScrollAxis::vertical;
     constexpr QRgb colour = RGB_MASK; // a screen's alpha says nothing
-    std::vector<std::uint64_t> weights(std::size_t(bins.kept));
-    for (int i = 0; i < bins.kept; ++i) weights[i] = positionWeight(std::uint64_t(i));
+    // Every position across the frame belongs to a cell: the text of a terminal or an editor begins right at
+    // its side, and a line's number there is what tells it from its neighbours.
+    const int acrossAll = inside.kept + 2 * inside.margin;
+    Bins bins;
+    bins.starts.push_back(0);
+    bins.ends.push_back(inside.margin);
+    for (int k = 0; k < cellsInside; ++k) {
+        bins.starts.push_back(inside.margin + inside.starts[k]);
+        bins.ends.push_back(inside.margin + inside.ends[k]);
+    }
+    bins.starts.push_back(inside.margin + inside.kept);
+    bins.ends.push_back(acrossAll);
+    std::vector<std::uint64_t> weights(static_cast<std::size_t>(acrossAll));
+    for (int i = 0; i < acrossAll; ++i) weights[i] = positionWeight(std::uint64_t(i));
 
     CellPrint print;
     print.length = length;
@@ -167,7 +181,7 @@ std::optional<CellPrint> cellPrint(const QImage& frame, ScrollAxis axis)
     std::vector<bool> varied(print.cells.size(), false);
     if (vertical) {
         for (int y = 0; y < length; ++y) {
-            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y)) + bins.margin;
+            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
             for (int k = 0; k < cellsAcross; ++k) {
                 const QRgb first = row[bins.starts[k]] & colour;
                 std::uint64_t hash = 0;
@@ -187,9 +201,9 @@ std::optional<CellPrint> cellPrint(const QImage& frame, ScrollAxis axis)
         for (int k = 0; k < cellsAcross; ++k) {
             std::fill(hashes.begin(), hashes.end(), 0);
             std::fill(spreads.begin(), spreads.end(), 0);
-            const auto* firstRow = reinterpret_cast<const QRgb*>(image.constScanLine(bins.margin + bins.starts[k]));
+            const auto* firstRow = reinterpret_cast<const QRgb*>(image.constScanLine(bins.starts[k]));
             for (int y = bins.starts[k]; y < bins.ends[k]; ++y) {
-                const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(bins.margin + y));
+                const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
                 const std::uint64_t weight = weights[y];
                 for (int x = 0; x < length; ++x) {
                     const QRgb pixel = row[x] & colour;
@@ -308,7 +322,9 @@ std::optional<int> ScrollMatcher::displacement(const QImage& previous, const QIm
     const auto tolerated = [&](int evidence) { return int(toleratedShare * evidence); };
 
     const int allEvidence = b->evidence[length];
-    if (disagreeing(0, tolerated(allEvidence)).inside <= tolerated(allEvidence)) return 0;
+    // Nothing moved only when the margins say so too: inside, a terminal's lines may all look alike.
+    const Disagreement still = disagreeing(0, tolerated(allEvidence));
+    if (still.inside + still.edges <= tolerated(allEvidence)) return 0;
 
     struct Candidate {
         int displacement;
@@ -333,6 +349,13 @@ std::optional<int> ScrollMatcher::displacement(const QImage& previous, const QIm
     std::optional<Disagreement> fewest;
     for (const Candidate& c : candidates) {
         if (supported(c) && (!fewest || c.disagreeing < *fewest)) fewest = c.disagreeing;
+    }
+    // Where the inside cannot tell shifts apart and the margins disagree at every one of them, the content
+    // may have moved past all of them: joining the one the margins disagree with least could leave a hole.
+    if (fewest->edges > 0 && std::count_if(candidates.begin(), candidates.end(), [&](const Candidate& c) {
+            return supported(c) && c.disagreeing.inside == fewest->inside;
+        }) > 1) {
+        return std::nullopt;
     }
     int widest = 0;
     for (const Candidate& c : candidates) {

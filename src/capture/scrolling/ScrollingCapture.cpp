@@ -109,13 +109,19 @@ bool ScrollingCapture::start(ScrollAxis axis, bool automatic, std::optional<Unif
 
     source_ = makeSource(axis, std::move(target), std::move(inheritedWindows));
     ScrollingSession::Handlers handlers;
-    handlers.onStart = [this, automatic] {
+    handlers.onStart = [this] {
         active_ = true;
         Q_EMIT changed();
-        showControls();
-        if (automatic) autoScroll();
     };
-    handlers.onUpdate = [this](ScrollAccumulator::Update update, QSize size) { this->update(update, size); };
+    handlers.onUpdate = [this, automatic](ScrollAccumulator::Update update, QSize size) {
+        this->update(update, size);
+        // The controls, the user's cue to scroll, show once the first frame is in: a scroll that came earlier
+        // would cost the lines above it.
+        if (!panel_ && active_ && !finishing_) {
+            showControls();
+            if (automatic) autoScroll();
+        }
+    };
     handlers.onAutomation = [this](ScrollAutomationStatus status) {
         automation_ = status;
         Q_EMIT changed();

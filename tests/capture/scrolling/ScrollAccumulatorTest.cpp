@@ -10,6 +10,7 @@ using namespace vesk;
 using vesk::test::scrollingDocument;
 using vesk::test::samePixels;
 using vesk::test::scrollingNoise;
+using vesk::test::textLines;
 using vesk::test::awaitTask;
 using Update = ScrollAccumulator::Update;
 
@@ -149,6 +150,29 @@ TEST(ScrollAccumulator, AFrameTakenWhileTheViewRedrewIsReplacedOrLeftOut)
         EXPECT_EQ(accumulator.size(), vertical ? QSize(800, 750) : QSize(950, 600));
         EXPECT_TRUE(joinedMatches(accumulator));
     }
+}
+
+TEST(ScrollAccumulator, AfterARefusedFrameOnlyAFrameThatContinuesFromTheLastJoinIsJoined)
+{
+    // Sixteen numbered lines, then a rule and a blank line over and over: past the numbers, every shift
+    // by a multiple of the period agrees exactly, and only the shift joined before could choose.
+    QStringList lines;
+    for (int n = 1; n <= 16; ++n) lines.append(QStringLiteral("Line %1 text").arg(n));
+    for (int i = 0; i < 60; ++i) lines << QStringLiteral("- - - - - - - -") << QString();
+    const QImage page = textLines(400, lines);
+    const auto view = [&](int offset) { return page.copy(0, offset, 400, 320); };
+
+    ScrollAccumulator accumulator(ScrollAxis::vertical);
+    ASSERT_EQ(appendFrame(accumulator, view(0)), Update::first());
+    ASSERT_EQ(appendFrame(accumulator, view(100)), Update::appended(420));
+    EXPECT_EQ(appendFrame(accumulator, scrollingNoise({400, 320}, 8)), Update::unmatched());
+    // Far on: it agrees with the last joined frame 100 pixels on, and with others, but it is not there.
+    EXPECT_EQ(appendFrame(accumulator, view(1000)), Update::unmatched());
+    EXPECT_EQ(accumulator.size(), QSize(400, 420));
+    // The view came back to where the last join left it and went on from there.
+    EXPECT_EQ(appendFrame(accumulator, view(200)), Update::appended(520));
+    EXPECT_EQ(appendFrame(accumulator, view(300)), Update::appended(620));
+    EXPECT_TRUE(samePixels(awaitTask(accumulator.finish()), page.copy(0, 0, 400, 620)));
 }
 
 TEST(ScrollAccumulator, SizeLimits)

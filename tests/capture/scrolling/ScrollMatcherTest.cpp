@@ -183,3 +183,32 @@ TEST(ScrollMatcher, ExactTiesGoToTheExpectedShiftOrToNone)
                                           ScrollAxis::vertical, 40),
               0);
 }
+
+TEST(ScrollMatcher, AWideTerminalOfNumberedLinesJoinsWhereItMovedAndRefusesAFrameBeyondTheOverlap)
+{
+    // A terminal's whole text area, 776 × 596: its lines begin at the left side, so a margin of the width
+    // holds their numbers, and the rest of every line is blank.
+    const QImage page = textLines(802, numberedLines(400));
+    const auto view = [&](int line) { return page.copy(26, line * 20, 776, 596); };
+
+    struct Case {
+        int from; // the first line shown, from 0
+        int lines;
+        std::optional<int> expected;
+    };
+    const Case cases[] = {
+        {10, 0, 0},       {10, 1, 20},        {10, 5, 100},       {15, 10, 200},     {30, 15, 300},
+        {85, 5, 100},     {95, 10, 200},      {10, 29, 580},
+        // Past the overlap: nothing the two frames share, whatever the last shift was.
+        {10, 41, std::nullopt}, {10, 30, std::nullopt}, {60, 35, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "from line " << c.from << " by " << c.lines << " lines");
+        const QImage previous = view(c.from);
+        const QImage next = view(c.from + c.lines);
+        EXPECT_EQ(ScrollMatcher::displacement(previous, next, ScrollAxis::vertical), c.expected);
+        for (const int expected : {20, 100, 300}) {
+            EXPECT_EQ(ScrollMatcher::displacement(previous, next, ScrollAxis::vertical, expected), c.expected);
+        }
+    }
+}

@@ -71,7 +71,7 @@ protected:
         ASSERT_TRUE(capture->start(axis, automatic));
         ASSERT_TRUE(eventually([&] { return sources->source && sources->source->waiting; }));
         sources->source->release();
-        ASSERT_TRUE(eventually([&] { return capture->active(); }));
+        ASSERT_TRUE(eventually([&] { return capture->active() && capture->panel(); }));
     }
 
     bool ended() { return eventually([&] { return !model->scrolling(); }); }
@@ -98,11 +98,16 @@ TEST_F(ScrollingCaptureTest, TheControlsFollowTheCaptureThroughItsStatesAndDoneS
     EXPECT_EQ(capture->message(), QStringLiteral("Scroll slowly downward. Keep the selected content visible."));
     EXPECT_EQ(capture->panel(), nullptr);
 
-    // The panel shows as soon as frames can be taken, before the first one is joined.
+    // The panel, the user's cue to scroll, shows once the first frame is in: not while it is being taken.
     ASSERT_TRUE(eventually([&] { return sources->source && sources->source->waiting; }));
     sources->source->holdFrames = true;
     sources->source->release();
-    ASSERT_TRUE(eventually([&] { return capture->active() && sources->source->waiting; }));
+    ASSERT_TRUE(eventually([&] { return sources->source->waiting && sources->source->holds == 2; }));
+    EXPECT_EQ(sources->source->frames, 0);
+    EXPECT_TRUE(capture->active());
+    EXPECT_EQ(capture->panel(), nullptr);
+    sources->source->release();
+    ASSERT_TRUE(eventually([&] { return sources->source->waiting && sources->source->holds == 3; }));
     ScrollingControls* view = controls();
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->isVisible());
@@ -110,7 +115,7 @@ TEST_F(ScrollingCaptureTest, TheControlsFollowTheCaptureThroughItsStatesAndDoneS
     EXPECT_EQ(view->geometry().size(), QSize(480, 196));
     EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("Vertical scrolling"));
     EXPECT_EQ(view->symbolLabel()->property("vesk.symbol").toString(), QStringLiteral("rectangle.expand.vertical"));
-    EXPECT_EQ(view->sizeLabel()->text(), QStringLiteral("Preparing…"));
+    EXPECT_EQ(view->sizeLabel()->text(), QStringLiteral("400 × 600 px"));
     EXPECT_EQ(view->statusLabel()->accessibleName(), QStringLiteral("Scrolling capture status"));
 
     // Asked to scroll automatically without a way to post input: only the retry is offered.
@@ -122,7 +127,6 @@ TEST_F(ScrollingCaptureTest, TheControlsFollowTheCaptureThroughItsStatesAndDoneS
 
     sources->source->holdFrames = false;
     sources->source->release();
-    ASSERT_TRUE(eventually([&] { return view->sizeLabel()->text() == QStringLiteral("400 × 600 px"); }));
 
     poster->canPost = true;
     view->tryAutoScrollButton()->click();
