@@ -306,7 +306,8 @@ void AppModel::settingsWriteFailed(const std::exception& error)
     qWarning("%s", qPrintable(sentence));
     if (sentence == settingsProblem_) return;
     setSettingsProblem(sentence);
-    setStatus(sentence);
+    // A library that takes no saves keeps its own sentence in front.
+    setStatus(savesToLibrary_ ? sentence : status_ + QLatin1Char(' ') + sentence);
 }
 
 void AppModel::settingsWritten()
