@@ -90,8 +90,11 @@ std::map<std::string, std::string_view> valueTexts(std::string_view text)
         }
         ++at;
     };
+    // The parser takes a byte order mark before the object.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") at = 3;
     skipSpace();
-    ++at; // {
+    if (at >= text.size() || text[at] != '{') return values;
+    ++at;
     while (true) {
         skipSpace();
         if (at >= text.size() || text[at] == '}') break;

@@ -173,6 +173,14 @@ TEST_F(UserDefaultsFiles, AWriteKeepsEveryValueItDoesNotSetAsTheFileWroteIt)
               R"("nested":{"x": 2.50e-3, "s": "a\"b,}]"},"z":1e5})" "\n");
     EXPECT_EQ(defaults.object(QStringLiteral("dup")), nlohmann::json(2.0));
     EXPECT_FALSE(UserDefaults(path()).boolean(QStringLiteral("autoCopy")));
+
+    // A file that starts with a byte order mark is read, and kept as well.
+    put("\xEF\xBB\xBF {\"n\": 1e5}");
+    UserDefaults marked(path());
+    marked.write(batch);
+    QFile rewritten(path());
+    ASSERT_TRUE(rewritten.open(QIODevice::ReadOnly));
+    EXPECT_EQ(rewritten.readAll().toStdString(), R"({"autoCopy":false,"jpegQuality":0.25,"n":1e5})" "\n");
 }
 
 TEST_F(UserDefaultsFiles, AWriteThatFailsSaysWhyAndChangesNothing)
