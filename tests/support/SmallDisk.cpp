@@ -33,7 +33,7 @@ void SmallDisk::fill(qint64 spare) const
 
 bool SmallDisk::makeReadOnly() const
 {
-    return mounted_ && ::mount(nullptr, QFile::encodeName(folder_).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    return mounted_ && ::mount("tmpfs", QFile::encodeName(folder_).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
 }
 
 SmallDisk::~SmallDisk()

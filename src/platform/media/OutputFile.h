@@ -7,13 +7,13 @@ namespace vesk::media {
 
 // A new file that shows at its target only once it is complete. It is written unnamed in the target's folder
 // (O_TMPFILE) where the file system allows that, so that a process killed while writing leaves nothing there;
-// elsewhere, and when `visible` asks for it, under a hidden ".vesk-write-<UUID>" name in that folder.
-// `commit()` gives it the target's name in one step, replacing what was there; destroyed
-// before that, it removes what it wrote. `mode` (less the umask) is what the finished file gets: private
-// unless it goes to a folder the user chose.
+// elsewhere, and when `visible` asks for it, under a hidden ".vesk-write-<UUID>" name in that folder. Created
+// private to the user. `commit()` gives it the target's name in one step, replacing what was there; destroyed
+// before that, it removes what it wrote.
 class OutputFile {
 public:
-    // `what` names the file in error sentences ("the video").
+    // `what` names the file in error sentences ("the video"). The file gets `mode` less the umask: private,
+    // unless it goes to a folder the user chose.
     OutputFile(const QString& target, const QString& extension, const QString& what, bool visible = false,
                unsigned mode = 0600);
     ~OutputFile();
