@@ -129,6 +129,11 @@ TEST_F(DocumentSaving, APictureAnotherProgramReplacedWhileOpenIsNeverOverwritten
     EXPECT_EQ(doc->info(), saveFailure(EditorDocument::imageChangedSentence()));
     EXPECT_EQ(Files::readAll(picture), written);
     EXPECT_EQ(model->items().front().imageRevision, 2);
+
+    // A capture taken out of the library meanwhile is refused as such.
+    model->remove(model->items().front());
+    EXPECT_FALSE(awaitTask(doc->save(model.get())));
+    EXPECT_EQ(doc->info(), saveFailure(QStringLiteral("This capture is no longer in the library. Export your edit to keep a copy.")));
 }
 
 TEST_F(DocumentSaving, RefusesWhileCroppingOrBusyAndWhenTheCaptureIsGone)

@@ -85,9 +85,11 @@ QCoro::Task<bool> EditorDocument::save(AppModel* model)
         std::pair<QSize, QByteArray> picture = co_await std::move(rendering);
         QByteArray project = co_await std::move(encoding);
         if (!self) co_return false;
-        // Another program's picture in the capture's place is never overwritten, as the recording editor does.
+        // Another program's picture in the capture's place is never overwritten, as the recording editor does;
+        // a capture no longer there is the library's to refuse.
         const QString imagePath = Files::join(library.store().directory(), item.filename);
-        if (m_imageIdentity && identityOf(imagePath) != m_imageIdentity) throw VeskError(imageChangedSentence());
+        const std::optional<FileIdentity> current = identityOf(imagePath);
+        if (m_imageIdentity && current && current != m_imageIdentity) throw VeskError(imageChangedSentence());
 
         // A project that could not be read when the editor opened is kept before this one replaces it.
         std::optional<QString> kept;
