@@ -55,6 +55,7 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <exception>
 #include <functional>
 
 namespace vesk {
@@ -207,6 +208,15 @@ void AppDelegate::applicationDidFinishLaunching(bool testCanvas)
     InputEventClock::install();
 
     auto& model = AppModel::shared();
+    // The shortcuts are stored at every start: settings that cannot be written are said now, before changes
+    // are made that would be lost at quit.
+    if (const std::exception_ptr failure = shortcuts.storeFailure()) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& error) {
+            model.settingsWriteFailed(error);
+        }
+    }
     const QPointer<AppDelegate> self(this);
     model.onShowLibrary = [self] {
         if (self) self->showLibrary();

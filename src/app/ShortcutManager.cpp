@@ -231,8 +231,10 @@ std::optional<QString> ShortcutManager::store(bool introduced)
     batch.setData(shortcutsKey, encode(values_));
     try {
         defaults_.write(batch);
+        storeFailure_ = nullptr;
         return std::nullopt;
     } catch (const std::exception& error) {
+        storeFailure_ = std::current_exception();
         return QString::fromUtf8(error.what());
     }
 }

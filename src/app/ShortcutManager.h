@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <map>
+#include <exception>
 #include <optional>
 
 namespace vesk {
@@ -46,6 +47,8 @@ public:
     const Map& values() const { return values_; }
     std::optional<CaptureShortcut> value(CaptureAction action) const;
     const QString& message() const { return message_; }
+    // Why the shortcuts could not be stored the last time; none once a store succeeded.
+    std::exception_ptr storeFailure() const { return storeFailure_; }
 
     // Starts listening for presses and registers every assigned combination. Called once at launch.
     void install();
@@ -76,6 +79,7 @@ private:
     HotKeyRegistrar& registrar_;
     Map values_;
     QString message_;
+    std::exception_ptr storeFailure_;
     std::map<CaptureAction, HotKeyHandle> references_;
     bool handlerInstalled_ = false;
     bool recordingKeys_ = false;

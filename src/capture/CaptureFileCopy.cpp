@@ -100,7 +100,8 @@ void CaptureFileCopy::write(const QUrl& source, const QUrl& destination, const Q
     checkCancelled(isCancelled);
     const QString temporary = QStringLiteral(".vesk-save-") + newUuidText();
     const QByteArray temporaryName = QFile::encodeName(temporary);
-    Files::copyRegularFileAt(s, folder.get(), temporary);
+    // A copy in a folder of the user's choice is created as other programs create theirs.
+    Files::copyRegularFileAt(s, folder.get(), temporary, 0666);
     try {
         checkCancelled(isCancelled);
         if (::renameat(folder.get(), temporaryName.constData(), folder.get(), QFile::encodeName(name).constData()) != 0) {

@@ -2,6 +2,7 @@
 
 #include "platform/Clipboard.h"
 #include "platform/Platform.h"
+#include "ui/PlainText.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -28,7 +29,7 @@ RecognizedTextView::RecognizedTextView(QString text, QWidget* parent)
     layout->addWidget(heading);
 
     // Outside text: shown as it is, never interpreted.
-    textView_->setPlainText(text_);
+    textView_->setPlainText(PlainText::shown(text_));
     textView_->setReadOnly(true);
     textView_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     textView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -1,6 +1,7 @@
 #include "capture/WindowPicker.h"
 
 #include "ui/PlainLabel.h"
+#include "ui/PlainText.h"
 #include "ui/Symbols.h"
 
 #include <QLabel>
@@ -76,7 +77,7 @@ WindowPicker::WindowPicker(QList<ScreenWindow> windows, QString explanation, Act
         row->setCursor(Qt::PointingHandCursor);
         row->setAccessibleName(rowTitle(window));
         // A long title is cut short in its row; the labels let the pointer through, so the row says it whole.
-        row->setToolTip(rowTitle(window));
+        row->setToolTip(PlainText::toolTip(rowTitle(window)));
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(8, 6, 8, 6);
         rowLayout->setSpacing(12);

@@ -12,6 +12,7 @@
 #include "platform/FilePanels.h"
 #include "platform/ImageInput.h"
 #include "platform/Platform.h"
+#include "platform/PlatformError.h"
 #include "platform/ScreenAccess.h"
 #include "platform/UserDefaults.h"
 
@@ -24,8 +25,10 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cerrno>
 #include <cmath>
 #include <limits>
+#include <system_error>
 
 #include <unistd.h>
 
@@ -273,9 +276,43 @@ void AppModel::saveSettings()
     batch.setBool(QStringLiteral("showCaptureMagnifier"), showCaptureMagnifier_);
     try {
         defaults_.write(batch);
+        settingsWritten();
     } catch (const std::exception& error) {
-        qWarning("Vesk could not save its settings: %s", error.what());
+        settingsWriteFailed(error);
     }
+}
+
+void AppModel::settingsWriteFailed(const std::exception& error)
+{
+    const auto* platform = dynamic_cast<const PlatformError*>(&error);
+    const int code = platform && platform->code().category() == std::generic_category() ? platform->code().value() : 0;
+    const QString lost = QStringLiteral("so changes last only until Vesk quits");
+    QString sentence;
+    if (code == EROFS || code == EACCES || code == EPERM) {
+        sentence = QStringLiteral("Vesk cannot save your settings in %1 (%2), %3; make that folder writable, then change a setting again.")
+                       .arg(QFileInfo(defaults_.path()).absolutePath(), PlatformError::reason(code), lost);
+    } else if (code == ENOSPC || code == EDQUOT) {
+        sentence = QStringLiteral("Vesk cannot save your settings because %1, %2; free some space, then change a setting again.")
+                       .arg(PlatformError::reason(code), lost);
+    } else if (code == EFBIG) {
+        sentence = QStringLiteral("Vesk cannot save your settings because %1 has grown too large to rewrite, %2; move that file "
+                                  "aside to start again from the default settings.")
+                       .arg(defaults_.path(), lost);
+    } else {
+        QString reason = QString::fromUtf8(error.what());
+        if (reason.endsWith(QLatin1Char('.'))) reason.chop(1);
+        sentence = QStringLiteral("Vesk cannot save your settings (%1), %2.").arg(reason, lost);
+    }
+    qWarning("%s", qPrintable(sentence));
+    if (sentence == settingsProblem_) return;
+    setSettingsProblem(sentence);
+    // A library that takes no saves keeps its own sentence in front.
+    setStatus(savesToLibrary_ ? sentence : status_ + QLatin1Char(' ') + sentence);
+}
+
+void AppModel::settingsWritten()
+{
+    setSettingsProblem(QString());
 }
 
 ImageExportOptions AppModel::exportOptions() const

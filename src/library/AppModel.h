@@ -21,6 +21,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -97,6 +98,7 @@ class AppModel : public QObject {
     Q_PROPERTY(double jpegQuality READ jpegQuality WRITE setJpegQuality NOTIFY jpegQualityChanged)
     Q_PROPERTY(bool showCaptureMagnifier READ showCaptureMagnifier WRITE setShowCaptureMagnifier NOTIFY showCaptureMagnifierChanged)
     Q_PROPERTY(bool savesToLibrary READ savesToLibrary WRITE setSavesToLibrary NOTIFY savesToLibraryChanged)
+    Q_PROPERTY(QString settingsProblem READ settingsProblem WRITE setSettingsProblem NOTIFY settingsProblemChanged)
 
 public:
     // A model over the given library folder, or over "Vesk/Library" in the user's data folder. The settings
@@ -109,8 +111,13 @@ public:
     static AppModel& shared();
     static QString defaultLibraryFolder();
 
-    // Settings: all 28 keys written in one batch, each in its own kind. Never fails.
+    // Settings: all 28 keys written in one batch, each in its own kind. Never fails: a write that fails is
+    // reported through settingsWriteFailed.
     void saveSettings();
+    // A settings write that failed: its sentence, with what to do, goes to status once per cause and stays
+    // in settingsProblem until a write succeeds (settingsWritten).
+    void settingsWriteFailed(const std::exception& error);
+    void settingsWritten();
     ImageExportOptions exportOptions() const;
     // The backdrop for window captures; throws when the custom picture cannot be loaded.
     CapturePresentation windowPresentation() const;
@@ -233,6 +240,7 @@ Q_SIGNALS:
     void jpegQualityChanged();
     void showCaptureMagnifierChanged();
     void savesToLibraryChanged();
+    void settingsProblemChanged();
 
     // Published properties in declaration order, with their initial values before the settings are read.
     VESK_PUBLISHED(QList<CaptureItem>, items, setItems);
@@ -287,6 +295,8 @@ Q_SIGNALS:
     // Whether saves reach the library: false while it is not loaded or not writable, and after a save that
     // failed until one succeeds. The library window claims "Saved on this computer" only while it holds.
     VESK_PUBLISHED(bool, savesToLibrary, setSavesToLibrary) = true;
+    // Why the settings cannot be saved, with what to do; empty while they can.
+    VESK_PUBLISHED(QString, settingsProblem, setSettingsProblem);
 
 private:
     void readSettings();

@@ -180,12 +180,12 @@ bool Files::hasContent(const QString& path, const QByteArray& bytes)
     }
 }
 
-void Files::copyRegularFile(const QString& source, const QString& target)
+void Files::copyRegularFile(const QString& source, const QString& target, unsigned mode)
 {
-    copyRegularFileAt(source, AT_FDCWD, target);
+    copyRegularFileAt(source, AT_FDCWD, target, mode);
 }
 
-void Files::copyRegularFileAt(const QString& source, int directory, const QString& target)
+void Files::copyRegularFileAt(const QString& source, int directory, const QString& target, unsigned mode)
 {
     FileDescriptor from(openReadable(source));
     struct stat info {};
@@ -193,7 +193,7 @@ void Files::copyRegularFileAt(const QString& source, int directory, const QStrin
         throw PlatformError::fromErrno(errno, QStringLiteral("read %1").arg(source));
     }
     const QByteArray name = encoded(target);
-    FileDescriptor to(::openat(directory, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    FileDescriptor to(::openat(directory, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode)));
     if (to.get() < 0) {
         throw PlatformError::fromErrno(errno, QStringLiteral("create %1").arg(target));
     }

@@ -35,10 +35,11 @@ public:
 
     // Copies a regular file (never through a symbolic link) to a new file, streaming the bytes and keeping
     // the source's modification time (its FileIdentity). The target must not exist; a failed copy leaves no target behind.
-    static void copyRegularFile(const QString& source, const QString& target);
+    // The copy is 0600 unless another mode is given (the umask applies to it).
+    static void copyRegularFile(const QString& source, const QString& target, unsigned mode = 0600);
     // The same with the target named relative to an open folder (AT_FDCWD for the working folder), so the
     // folder cannot be swapped for another between the caller's checks and the copy.
-    static void copyRegularFileAt(const QString& source, int directory, const QString& target);
+    static void copyRegularFileAt(const QString& source, int directory, const QString& target, unsigned mode = 0600);
     // Gives a regular file a second name: a hard link, or a copy as above where the file system has no
     // links. Only for a file that is never written in place again, since both names may share one content.
     static void shareRegularFile(const QString& source, const QString& target);

@@ -299,7 +299,9 @@ bool PinController::flush()
     try {
         store_.save(state.session);
     } catch (const std::exception& error) {
-        state.message = QStringLiteral("Could not save the pin layout. Keep Vesk open and retry. ") + describe(error);
+        // Retrying mends a full disk, not pins that only reopening Vesk lets it write again.
+        state.message = QStringLiteral("Could not save the pin layout. ")
+                        + (store_.needsReopen() ? QString() : QStringLiteral("Keep Vesk open and retry. ")) + describe(error);
         state.error = state.message;
         report();
         Q_EMIT stateChanged();

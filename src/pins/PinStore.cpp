@@ -92,12 +92,14 @@ PinSession PinStore::load()
 
 void PinStore::save(const PinSession& session)
 {
+    needsReopen_ = !loaded_;
     if (!loaded_) {
         throw VeskError(QStringLiteral("Saved pins could not be read. Their files have been preserved at ") + directory
                         + QStringLiteral("."));
     }
     validate(session);
     if (readIndex() != expected_) {
+        needsReopen_ = true;
         throw VeskError(QStringLiteral("Saved pins changed outside Vesk. Reopen Vesk before changing them."));
     }
     const QByteArray bytes = session.toJson();

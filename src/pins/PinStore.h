@@ -25,6 +25,9 @@ public:
     std::function<void(const QByteArray& bytes, const QString& path)> writeIndex;
 
     bool isLoaded() const { return loaded_; }
+    // Whether the last save was refused for a reason that waiting does not mend (the pins could not be read,
+    // or their file changed outside Vesk), so that only reopening Vesk does.
+    bool needsReopen() const { return needsReopen_; }
 
     // Creates the folder (0700) if needed, reads and validates the index; no index is an empty layout.
     PinSession load();
@@ -49,6 +52,7 @@ private:
 
     std::optional<QByteArray> expected_;
     bool loaded_ = false;
+    bool needsReopen_ = false;
 };
 
 } // namespace vesk

@@ -1,6 +1,7 @@
 #include "platform/MessageBoxAlerts.h"
 
 #include "platform/AlertDismissal.h"
+#include "platform/BidiControls.h"
 #include "platform/WindowFit.h"
 
 #include <QApplication>
@@ -77,11 +78,12 @@ std::unique_ptr<QMessageBox> MessageBoxAlerts::box(const Alert& alert, QWidget* 
 {
     std::unique_ptr<QMessageBox> made = std::make_unique<FittedMessageBox>(parent);
     QMessageBox& box = *made;
-    // Both texts may quote file names or outside messages: never markup. The box gives its format to the
+    // Both texts may quote file names or outside messages: never markup, nor reordered by their direction
+    // controls. The box gives its format to the
     // message only, so the informative line is set apart.
     box.setTextFormat(Qt::PlainText);
-    box.setText(alert.message);
-    box.setInformativeText(alert.informativeText);
+    box.setText(BidiControls::removed(alert.message));
+    box.setInformativeText(BidiControls::removed(alert.informativeText));
     if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
         informative->setTextFormat(Qt::PlainText);
     }
@@ -96,7 +98,7 @@ std::unique_ptr<QMessageBox> MessageBoxAlerts::box(const Alert& alert, QWidget* 
         if (index == 0) role = QMessageBox::AcceptRole;
         else if (index == count - 1) role = QMessageBox::DestructiveRole;
         // "&" stays a character: a button would take it as a mnemonic marker.
-        buttons.append(box.addButton(QString(alert.buttons.at(index)).replace(QLatin1Char('&'), QStringLiteral("&&")), role));
+        buttons.append(box.addButton(BidiControls::removed(alert.buttons.at(index)).replace(QLatin1Char('&'), QStringLiteral("&&")), role));
         buttons.last()->setProperty("vesk.index", int(index));
     }
     for (const int index : alert.disabledButtons) {

@@ -8,16 +8,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <limits>
+#include <map>
+#include <string_view>
+#include <system_error>
 
 namespace vesk {
 
@@ -71,13 +75,107 @@ bool textIsTrue(const QString& text)
         || first == QLatin1Char('t') || (first >= QLatin1Char('1') && first <= QLatin1Char('9'));
 }
 
+// The text of each top-level value of a JSON object as it stands in the file, by key; a later duplicate wins,
+// as it does when parsing. Only for text that parsed as an object.
+std::map<std::string, std::string_view> valueTexts(std::string_view text)
+{
+    std::map<std::string, std::string_view> values;
+    std::size_t at = 0;
+    const auto skipSpace = [&] {
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) ++at;
+    };
+    const auto skipString = [&] { // from the opening quote to past the closing one
+        for (++at; at < text.size() && text[at] != '"'; ++at) {
+            if (text[at] == '\\') ++at;
+        }
+        ++at;
+    };
+    // The parser takes a byte order mark before the object.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") at = 3;
+    skipSpace();
+    if (at >= text.size() || text[at] != '{') return values;
+    ++at;
+    while (true) {
+        skipSpace();
+        if (at >= text.size() || text[at] == '}') break;
+        const std::size_t keyStart = at;
+        skipString();
+        const auto name = nlohmann::json::parse(std::string(text.substr(keyStart, at - keyStart))).get<std::string>();
+        skipSpace();
+        ++at; // :
+        skipSpace();
+        const std::size_t valueStart = at;
+        for (int depth = 0; at < text.size(); ++at) {
+            const char c = text[at];
+            if (c == '"') {
+                skipString();
+                --at;
+            } else if (c == '{' || c == '[') {
+                ++depth;
+            } else if (c == '}' || c == ']') {
+                if (depth == 0) break;
+                --depth;
+            } else if (c == ',' && depth == 0) {
+                break;
+            }
+        }
+        std::size_t valueEnd = at;
+        while (valueEnd > valueStart && std::isspace(static_cast<unsigned char>(text[valueEnd - 1]))) --valueEnd;
+        values[name] = text.substr(valueStart, valueEnd - valueStart);
+        if (at < text.size() && text[at] == ',') ++at;
+    }
+    return values;
+}
+
+// Creates the folder and its missing parents (0700); the errno of the failure, or 0.
+int makeFolders(const QByteArray& folder)
+{
+    if (::mkdir(folder.constData(), 0700) == 0 || errno == EEXIST) return 0;
+    if (errno != ENOENT) return errno;
+    const qsizetype slash = folder.lastIndexOf('/');
+    if (slash <= 0) return ENOENT;
+    if (const int error = makeFolders(folder.left(slash))) return error;
+    return ::mkdir(folder.constData(), 0700) == 0 || errno == EEXIST ? 0 : errno;
+}
+
+// Replaces the file with the text all at once: a private temporary file beside it is written, flushed and
+// renamed over it, then the folder is flushed. The errno of the failure, or 0; a failure leaves no
+// temporary file.
+int replace(const QByteArray& path, const std::string& text)
+{
+    QByteArray temporary = path + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC); // 0600
+    if (fd < 0) return errno;
+    int error = 0;
+    for (std::size_t written = 0; written < text.size() && !error;) {
+        const ssize_t count = ::write(fd, text.data() + written, text.size() - written);
+        if (count >= 0) written += std::size_t(count);
+        else if (errno != EINTR) error = errno;
+    }
+    if (!error && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && !error) error = errno;
+    if (!error && ::rename(temporary.constData(), path.constData()) != 0) error = errno;
+    if (error) {
+        ::unlink(temporary.constData());
+        return error;
+    }
+    const qsizetype slash = path.lastIndexOf('/');
+    const int folder = ::open(slash > 0 ? path.left(slash).constData() : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return 0;
+}
+
 } // namespace
 
 UserDefaults::UserDefaults(QString path, qint64 limit)
     : path_(std::move(path))
     , limit_(limit)
 {
-    values_ = readFile().value_or(nlohmann::json::object());
+    if (auto stored = readFile()) values_ = std::move(stored->values);
+    else values_ = nlohmann::json::object();
 }
 
 QString UserDefaults::standardPath()
@@ -92,12 +190,12 @@ UserDefaults& UserDefaults::standard()
     return instance;
 }
 
-std::optional<nlohmann::json> UserDefaults::readFile()
+std::optional<UserDefaults::Stored> UserDefaults::readFile()
 {
     // Non-blocking, and checked on the open descriptor: a pipe or device in the file's place must not
     // stop the start-up.
     const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) return nlohmann::json::object();
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) return Stored{nlohmann::json::object(), {}};
     QFile file;
     struct stat status {};
     const bool usable = fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= limit_
@@ -107,7 +205,7 @@ std::optional<nlohmann::json> UserDefaults::readFile()
         const QByteArray bytes = file.read(limit_ + 1);
         if (file.error() == QFileDevice::NoError && bytes.size() <= limit_ && !JsonLimits::check(bytes)) {
             auto parsed = nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
-            if (parsed.is_object()) return parsed;
+            if (parsed.is_object()) return Stored{std::move(parsed), bytes.toStdString()};
         }
     }
     setAside();
@@ -222,34 +320,36 @@ void UserDefaults::Batch::setData(const QString& name, const QByteArray& value)
 
 void UserDefaults::write(const Batch& batch)
 {
-    const std::optional<nlohmann::json> stored = readFile();
+    const std::optional<Stored> stored = readFile();
     if (!stored && QFileInfo::exists(path_)) {
         throw PlatformError(QStringLiteral("Could not write the settings file %1: it could not be read or set aside.").arg(path_));
     }
-    nlohmann::json merged = stored.value_or(values_);
+    nlohmann::json merged = stored ? stored->values : values_;
     for (const auto& [name, value] : batch.values_.items()) merged[name] = value;
 
-    const QString folder = QFileInfo(path_).absolutePath();
-    if (!QFileInfo::exists(folder)) {
-        if (!QDir().mkpath(folder)) {
-            throw PlatformError(QStringLiteral("Could not create the settings folder %1.").arg(folder));
-        }
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // Values not in the batch are written as the file has them, so numbers keep their form ("1e5" would come
+    // back as "100000.0") and the file its size.
+    const auto kept = stored ? valueTexts(stored->text) : std::map<std::string, std::string_view>();
+    std::string text = "{";
+    for (auto entry = merged.begin(); entry != merged.end(); ++entry) {
+        if (text.size() > 1) text += ',';
+        text += nlohmann::json(entry.key()).dump() + ':';
+        const auto original = kept.find(entry.key());
+        text += !batch.values_.contains(entry.key()) && original != kept.end() ? std::string(original->second)
+                                                                               : entry.value().dump();
     }
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw PlatformError(QStringLiteral("Could not write the settings file %1: %2.").arg(path_, file.errorString()));
-    }
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    // Compact: indentation grows with the depth of every value and would multiply the size of a deep file.
-    const std::string text = merged.dump() + '\n';
+    text += "}\n";
     if (qint64(text.size()) > limit_) {
         throw PlatformError(QStringLiteral("Could not write the settings file %1: the settings would be larger than %2 KB, "
-                                           "which Vesk could not read again.").arg(path_).arg(limit_ / 1024));
+                                           "which Vesk could not read again.").arg(path_).arg(limit_ / 1024),
+                            std::error_code(EFBIG, std::generic_category()));
     }
-    file.write(text.data(), qint64(text.size()));
-    if (!file.commit()) {
-        throw PlatformError(QStringLiteral("Could not write the settings file %1: %2.").arg(path_, file.errorString()));
+    const QString folder = QFileInfo(path_).absolutePath();
+    if (const int error = makeFolders(QFile::encodeName(folder))) {
+        throw PlatformError::fromErrno(error, QStringLiteral("create the settings folder %1").arg(folder));
+    }
+    if (const int error = replace(QFile::encodeName(path_), text)) {
+        throw PlatformError::fromErrno(error, QStringLiteral("write the settings file %1").arg(path_));
     }
     values_ = std::move(merged);
 }

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <string>
 
 namespace vesk {
 
@@ -56,13 +57,18 @@ public:
     };
 
     // Merges the batch into the file as it is on disk now and writes it atomically (folder 0700,
-    // file 0600). Throws PlatformError when the file cannot be written, or would be larger than the limit;
-    // the stored values then stay.
+    // file 0600); values not in the batch keep the text the file has for them. Throws PlatformError, with
+    // the errno as its code, when the file cannot be written, or with EFBIG when it would be larger than the
+    // limit; the stored values then stay.
     void write(const Batch& batch);
 
 private:
+    struct Stored {
+        nlohmann::json values;
+        std::string text; // as read; empty when there is no file
+    };
     // The stored object; none when a file is there that cannot be used, which is then set aside.
-    std::optional<nlohmann::json> readFile();
+    std::optional<Stored> readFile();
     void setAside();
 
     QString path_;

@@ -323,7 +323,7 @@ void QuickAccessView::refresh()
     for (const CaptureItem& entry : state_.items()) {
         const bool current = entry.id == state_.selectedID();
         const QString symbol = current ? QStringLiteral("checkmark") : entry.isVideo ? QStringLiteral("video") : QStringLiteral("photo");
-        QAction* choice = positions->addAction(Symbols::icon(symbol), entry.title);
+        QAction* choice = positions->addAction(Symbols::icon(symbol), PlainText::label(entry.title));
         choice->setData(entry.id);
         choice->setProperty("vesk.symbol", symbol);
         const QUuid id = entry.id;
@@ -343,7 +343,7 @@ void QuickAccessView::refresh()
     }
 
     title_->setText(item.title);
-    title_->setToolTip(item.title);
+    title_->setToolTip(PlainText::toolTip(item.title));
     pixelSize_->setText(QStringLiteral("%1 × %2").arg(item.width).arg(item.height));
 
     edit_->setIcon(Symbols::icon(video ? QStringLiteral("slider.horizontal.3") : QStringLiteral("pencil.tip.crop.circle")));
@@ -374,7 +374,7 @@ void QuickAccessView::refresh()
         footer_->setCurrentIndex(0);
         hint_->setText(footerText(state_, library_, item));
         // On the row: the label keeps its own tooltip for a text it had to cut.
-        hint_->parentWidget()->setToolTip(footerToolTip(state_, item));
+        hint_->parentWidget()->setToolTip(PlainText::toolTip(footerToolTip(state_, item)));
     }
     if (!share_ || share_->property("vesk.captureID").toUuid() != item.id) {
         delete share_.data();

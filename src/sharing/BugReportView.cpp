@@ -1,6 +1,7 @@
 #include "sharing/BugReportView.h"
 
 #include "sharing/BugReportModel.h"
+#include "ui/PlainText.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/VeskButtonStyle.h"
@@ -171,7 +172,7 @@ void BugReportView::update()
     thankYou_->setVisible(sent);
     form_->setVisible(!sent);
     if (sent) {
-        thanks_->setText(QStringLiteral("Thank you. Your reference is %1. If you left an email, we can reply there.").arg(*model_.receipt()));
+        thanks_->setText(QStringLiteral("Thank you. Your reference is %1. If you left an email, we can reply there.").arg(PlainText::shown(*model_.receipt())));
     }
     // Replacing the text only when it differs keeps the caret where the user is typing.
     if (description_->toPlainText() != model_.message()) description_->setPlainText(model_.message());
@@ -180,7 +181,7 @@ void BugReportView::update()
     footer_->setText(QStringLiteral("Included: Vesk %1, %2. No screenshots, recordings or logs are attached. Please leave passwords "
                                     "and private information out of your description.")
                          .arg(BugReportModel::version(), BugReportModel::systemVersion()));
-    notice_->setText(model_.notice());
+    notice_->setText(PlainText::shown(model_.notice()));
     notice_->setVisible(!model_.notice().isEmpty());
     indicator_->setVisible(model_.sending());
     send_->setText(model_.sending() ? QStringLiteral("Sending…") : QStringLiteral("Send report"));

@@ -4,6 +4,7 @@
 #include "platform/Desktop.h"
 #include "platform/Platform.h"
 #include "sharing/CloudModel.h"
+#include "ui/PlainText.h"
 #include "ui/Popover.h"
 #include "ui/Symbols.h"
 #include "ui/VeskButtonStyle.h"
@@ -156,13 +157,13 @@ void CloudShareButton::updatePopover()
     const bool hasState = found != cloud_.uploads().end();
     const CloudUploadState state = hasState ? found->second : CloudUploadState{};
     stateMessage_->setVisible(hasState);
-    stateMessage_->setText(state.message);
+    stateMessage_->setText(PlainText::shown(state.message));
     progress_->setVisible(hasState && state.busy);
     progress_->setValue(int(std::clamp(state.fraction, 0.0, 1.0) * 1000));
     cancel_->setVisible(hasState && state.busy);
     linkRow_->setVisible(hasState && state.link.has_value());
     modelMessage_->setVisible(!hasState);
-    modelMessage_->setText(cloud_.message());
+    modelMessage_->setText(PlainText::shown(cloud_.message()));
     if (popover_->isVisible()) popover_->adjustSize();
 }
 

@@ -13,6 +13,7 @@
 #include "ui/Brand.h"
 #include "ui/ContentPlaceholder.h"
 #include "ui/PlainLabel.h"
+#include "ui/PlainText.h"
 #include "ui/RefreshCoalescer.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
@@ -290,7 +291,7 @@ void CloudView::update()
     if (connected && !credential_->text().isEmpty()) credential_->clear();
 
     spinner_->setVisible(cloud_.loading());
-    status_->setText(cloud_.message());
+    status_->setText(PlainText::shown(cloud_.message()));
     placeStatus(available && !connected);
 
     if (!available || !connected) return;

@@ -150,8 +150,10 @@ PreparedCloudUpload PreparedCloudUpload::recording(const QUrl& source, const QSt
         if (project.zooms) zooms.emplace(*project.zooms, edits);
 
         const QString framed = Files::join(work, QStringLiteral("framed.mp4"));
-        RecordingExport::exportRange(original, framed, range, RecordingExport::Format::mp4(), project.options, edits,
-                                     pointer, zooms, {}, checkCancelled);
+        RecordingExport::Format privately = RecordingExport::Format::mp4();
+        privately.fileMode = 0600;
+        RecordingExport::exportRange(original, framed, range, privately, project.options, edits, pointer, zooms, {},
+                                     checkCancelled);
         checkCancelled();
         PreparedCloudUpload upload = video(QUrl::fromLocalFile(framed), title);
         removeFolder(work);

@@ -2,6 +2,7 @@
 
 #include "library/Graphemes.h"
 #include "library/VeskError.h"
+#include "ui/PlainText.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
 
@@ -100,7 +101,7 @@ void CaptureStyleNameSheet::refresh()
     field_->setEnabled(!busy_);
     cancel_->setEnabled(!busy_);
     spinner_->setVisible(busy_);
-    errorLabel_->setText(error_.value_or(QString()));
+    errorLabel_->setText(PlainText::shown(error_.value_or(QString())));
     errorLabel_->setVisible(error_.has_value());
     // As wide as fixed, as high as the wrapped texts need.
     layout()->activate();

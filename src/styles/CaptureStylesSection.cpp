@@ -7,6 +7,7 @@
 #include "styles/CaptureStyleTile.h"
 #include "styles/CaptureStyles.h"
 #include "ui/PlainLabel.h"
+#include "ui/PlainText.h"
 #include "ui/PullDownButton.h"
 #include "ui/Symbols.h"
 
@@ -34,12 +35,6 @@ PlainLabel* secondaryText(const QString& text, int pixels, QWidget* parent)
 }
 
 // A style's name as a menu title: an ampersand stays an ampersand instead of marking a shortcut key.
-QString styleMenuTitle(const QString& name)
-{
-    QString title = name;
-    return title.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
 // Ends text editing in the key window, so a number being typed into a field is committed first.
 void endTextEditing()
 {
@@ -156,7 +151,7 @@ void CaptureStylesSection::rebuildList()
     allStyles_->setText(QStringLiteral("All styles (%1)").arg(styles.size()));
     if (styles.size() > shownTiles) {
         for (const SavedCaptureStyle& style : styles) {
-            QMenu* submenu = all->addMenu(styleMenuTitle(style.name));
+            QMenu* submenu = all->addMenu(PlainText::label(style.name));
             submenu->addAction(QStringLiteral("Apply"), this, [this, style] { applyStyle(style); });
             addStyleActions(submenu, style);
         }

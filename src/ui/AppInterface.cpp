@@ -31,16 +31,18 @@ AppInterface& AppInterface::shared()
 
 AppAppearance AppInterface::appearance() const
 {
+    if (chosen_) return *chosen_;
     const auto stored = defaults_.string(appearanceKey);
     return stored ? appAppearanceFromText(*stored).value_or(AppAppearance::system) : AppAppearance::system;
 }
 
 void AppInterface::setAppearance(AppAppearance appearance)
 {
+    chosen_ = appearance;
+    restyle();
     UserDefaults::Batch batch;
     batch.setString(appearanceKey, toText(appearance));
     defaults_.write(batch);
-    restyle();
 }
 
 ColorScheme AppInterface::scheme() const

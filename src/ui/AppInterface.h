@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <optional>
+
 class QWidget;
 
 namespace vesk {
@@ -25,6 +27,8 @@ public:
 
     // The stored choice; `system` when nothing or an unknown text is stored.
     AppAppearance appearance() const;
+    // Takes the look at once and stores it; throws when it cannot be stored, and the look then holds until
+    // Vesk quits.
     void setAppearance(AppAppearance appearance);
     // The scheme windows take now.
     ColorScheme scheme() const;
@@ -42,6 +46,8 @@ private:
     UserDefaults& defaults_;
     DesktopAppearance& desktop_;
     QList<QPointer<QWidget>> windows_;
+    // The choice made in this run, which holds whether or not it could be stored.
+    std::optional<AppAppearance> chosen_;
 };
 
 } // namespace vesk

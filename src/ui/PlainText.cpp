@@ -1,15 +1,12 @@
 #include "ui/PlainText.h"
 
+#include "platform/BidiControls.h"
+
 namespace vesk::PlainText {
 
 QString shown(const QString& text)
 {
-    QString result = text;
-    result.removeIf([](QChar c) {
-        const char16_t unit = c.unicode();
-        return (unit >= 0x202A && unit <= 0x202E) || (unit >= 0x2066 && unit <= 0x2069);
-    });
-    return result;
+    return BidiControls::removed(text);
 }
 
 QString toolTip(const QString& text)

@@ -4,9 +4,7 @@
 
 namespace vesk::PlainText {
 
-// Outside text as it is drawn: without the characters that set the direction of what follows them
-// (embeddings, overrides, isolates, U+202A-U+202E and U+2066-U+2069), which would reorder the rest of the
-// text, a file name's extension or the sentence around it. Every other character stays.
+// Outside text as it is drawn: without the direction controls (BidiControls::removed).
 QString shown(const QString& text);
 // A tooltip that shows the text exactly as written: Qt would take text that looks like markup as rich text.
 QString toolTip(const QString& text);

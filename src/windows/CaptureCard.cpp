@@ -203,7 +203,7 @@ void CaptureCard::refresh()
     actions_->setAccessibleName(tr("Actions for ") + item_.title);
     const QString kind = video ? QStringLiteral("video") : QStringLiteral("photo");
     if (kind_->property("vesk.symbol").toString() != kind) Symbols::apply(kind_, kind, 10);
-    date_->setText(DateText::monthAndDay(ReferenceDate::toDateTime(item_.created)));
+    date_->setText(DateText::shortDate(ReferenceDate::toDateTime(item_.created)));
     size_->setText(QStringLiteral("%1 × %2").arg(item_.width).arg(item_.height));
     refreshStar();
 }

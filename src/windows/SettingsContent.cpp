@@ -26,6 +26,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <exception>
+
 namespace vesk {
 
 namespace {
@@ -116,7 +118,7 @@ QList<SettingsContent::Option> SettingsContent::attachedDisplays()
     QList<Option> displays;
     try {
         for (const ScreenDisplay& display : Platform::displayList().displays()) {
-            displays.append({displayName(display.name), QString::number(display.id)});
+            displays.append({PlainText::shown(displayName(display.name)), QString::number(display.id)});
         }
     } catch (const std::exception&) {
         // Without the display server only the pointer's display is offered.
@@ -232,7 +234,12 @@ void SettingsContent::buildGeneral()
     auto* picker = new AppearancePicker(appearance_.appearance());
     picker->setObjectName(QStringLiteral("interfaceAppearance"));
     connect(picker, &AppearancePicker::selected, this, [this, picker](AppAppearance chosen) {
-        appearance_.setAppearance(chosen);
+        try {
+            appearance_.setAppearance(chosen);
+            model_.settingsWritten();
+        } catch (const std::exception& error) {
+            model_.settingsWriteFailed(error);
+        }
         picker->setSelection(chosen);
     });
     appearance->addRow(picker);

@@ -4,6 +4,7 @@
 #include "library/AppModel.h"
 #include "sharing/CloudModel.h"
 #include "ui/Divider.h"
+#include "ui/PlainLabel.h"
 #include "ui/SidebarButtonStyle.h"
 #include "ui/Symbols.h"
 #include "ui/VeskButtonStyle.h"
@@ -31,6 +32,7 @@ SettingsView::SettingsView(AppModel& model, AppInterface& appearance, std::funct
     , title_(new QLabel)
     , subtitle_(new QLabel)
     , done_(new QPushButton(tr("Done")))
+    , problem_(new PlainLabel)
     , pages_(new QStackedWidget)
 {
     setObjectName(QStringLiteral("settingsView"));
@@ -106,6 +108,17 @@ SettingsView::SettingsView(AppModel& model, AppInterface& appearance, std::funct
     connect(escape, &QShortcut::activated, done_, &QPushButton::click);
     header->addWidget(done_);
     columnLayout->addLayout(header);
+    // Settings that cannot be saved are said here too: this is where the user changes them.
+    problem_->setObjectName(QStringLiteral("settingsProblem"));
+    problem_->setMaximumLineCount(4);
+    problem_->setContentsMargins(24, 0, 24, 16);
+    columnLayout->addWidget(problem_);
+    const auto showProblem = [this] {
+        problem_->setText(model_.settingsProblem());
+        problem_->setVisible(!model_.settingsProblem().isEmpty());
+    };
+    connect(&model_, &AppModel::settingsProblemChanged, this, showProblem);
+    showProblem();
     columnLayout->addWidget(Divider::make(Qt::Horizontal, column));
 
     SettingsContent::Hooks hooks;

@@ -16,6 +16,7 @@ namespace vesk {
 
 class AppInterface;
 class AppModel;
+class PlainLabel;
 class SettingsContent;
 
 // The settings sheet: the page list on the left; on the right the page's title and subtitle with "Done"
@@ -42,6 +43,8 @@ public:
     QLabel* titleLabel() const { return title_; }
     QLabel* subtitleLabel() const { return subtitle_; }
     QPushButton* doneButton() const { return done_; }
+    // Why the settings cannot be saved; hidden while they can.
+    PlainLabel* problemLabel() const { return problem_; }
     SettingsContent* content(SettingsPage page) const { return contents_.at(page); }
     // The sections shown now.
     SettingsContent* currentContent() const { return content(page_); }
@@ -64,6 +67,7 @@ private:
     QLabel* title_;
     QLabel* subtitle_;
     QPushButton* done_;
+    PlainLabel* problem_;
     QStackedWidget* pages_;
 };
 

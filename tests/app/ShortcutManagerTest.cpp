@@ -1,14 +1,19 @@
 // Global shortcut assignment: stored form, defaults, registration, refusals and key recording suspension.
 #include "DefaultShortcutModifiers.h"
 #include "app/ShortcutManager.h"
+#include "platform/PlatformError.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeHotKeyRegistrar.h"
+#include "support/SmallDisk.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <system_error>
 
 using namespace vesk;
 using vesk::test::FakeHotKeyRegistrar;
@@ -280,4 +285,23 @@ TEST_F(ShortcutManagerTest, RecordingSuspendsEveryHotKey)
     shortcuts.endRecording();
     EXPECT_EQ(registrar.unregistrations, unregistrations);
     EXPECT_EQ(registrar.count(), 6u);
+}
+
+// The start's own store tells whether the settings can be written at all, for the shell to say so at once.
+TEST_F(ShortcutManagerTest, AStoreThatFailsKeepsItsReasonUntilOneSucceeds)
+{
+    {
+        const test::SmallDisk disk(folder.path(), "1m");
+        if (!disk.mounted()) GTEST_SKIP() << disk.reason().toStdString();
+        ASSERT_TRUE(disk.makeReadOnly());
+        ShortcutManager& shortcuts = make();
+        ASSERT_TRUE(shortcuts.storeFailure());
+        try {
+            std::rethrow_exception(shortcuts.storeFailure());
+        } catch (const PlatformError& error) {
+            EXPECT_EQ(error.code(), std::error_code(EROFS, std::generic_category()));
+        }
+    }
+    manager->restoreDefaults();
+    EXPECT_FALSE(manager->storeFailure());
 }

@@ -3,6 +3,7 @@
 #include "library/CancellationError.h"
 #include "platform/PlatformError.h"
 #include "support/ErrorSentence.h"
+#include "support/ScopedUmask.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,6 +98,13 @@ TEST_F(CaptureFileCopyTest, CopiesToASiblingWhosePathStartsWithTheLibrarysAndRep
     EXPECT_EQ(readFile(path("out/copy.png")), "capture bytes");
     EXPECT_EQ(QFileInfo(path("out/copy.png")).lastModified(), QFileInfo(path("Library/A.png")).lastModified());
     EXPECT_TRUE(leftovers().isEmpty());
+}
+
+TEST_F(CaptureFileCopyTest, ACopyIsCreatedAsOtherProgramsCreateFiles)
+{
+    const test::ScopedUmask mask(022);
+    CaptureFileCopy::write(url("Library/A.png"), url("out/copy.png"), library());
+    EXPECT_EQ(test::ScopedUmask::permissions(path("out/copy.png")), 0644);
 }
 
 TEST_F(CaptureFileCopyTest, ALinkToAFileNotYetInTheLibraryIsReplacedNotFollowed)

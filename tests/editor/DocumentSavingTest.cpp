@@ -110,6 +110,32 @@ TEST_F(DocumentSaving, ASavedCaptureShowsItsMarksAndOpensEditableAgain)
     EXPECT_EQ(model->items().front().imageRevision, 2);
 }
 
+TEST_F(DocumentSaving, APictureAnotherProgramReplacedWhileOpenIsNeverOverwritten)
+{
+    const CaptureItem current = model->items().front();
+    const QString picture = inLibrary(current.filename);
+    auto doc = std::make_unique<EditorDocument>(EditorDocument::read(picture, projectPath()), current, nullptr);
+    doc->add(mark(EditTool::rectangle, {10, 10}, {60, 40}, 4));
+    ASSERT_TRUE(awaitTask(doc->save(model.get())));
+    doc->setPadding(20);
+    ASSERT_TRUE(awaitTask(doc->save(model.get()))) << "the editor's own save is not taken for another program's";
+
+    QImage theirs(50, 50, QImage::Format_RGB32);
+    theirs.fill(Qt::blue);
+    ASSERT_TRUE(theirs.save(picture, "png"));
+    const QByteArray written = Files::readAll(picture);
+    doc->setPadding(30);
+    EXPECT_FALSE(awaitTask(doc->save(model.get())));
+    EXPECT_EQ(doc->info(), saveFailure(EditorDocument::imageChangedSentence()));
+    EXPECT_EQ(Files::readAll(picture), written);
+    EXPECT_EQ(model->items().front().imageRevision, 2);
+
+    // A capture taken out of the library meanwhile is refused as such.
+    model->remove(model->items().front());
+    EXPECT_FALSE(awaitTask(doc->save(model.get())));
+    EXPECT_EQ(doc->info(), saveFailure(QStringLiteral("This capture is no longer in the library. Export your edit to keep a copy.")));
+}
+
 TEST_F(DocumentSaving, RefusesWhileCroppingOrBusyAndWhenTheCaptureIsGone)
 {
     auto doc = open();

@@ -2,13 +2,17 @@
 #include "platform/Platform.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeScreenAccess.h"
+#include "support/SmallDisk.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <sys/stat.h>
 
 using namespace vesk;
@@ -270,4 +274,41 @@ TEST_F(AppModelSettings, AnUnreadableSettingsFileIsKeptAsideAndTold)
     ASSERT_EQ(::stat(QFile::encodeName(keptPath).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600u);
     EXPECT_EQ(storedFile()["autoCopy"], true);
+}
+
+TEST_F(AppModelSettings, SettingsThatCannotBeSavedSayWhyAndWhatToDo)
+{
+    const QString config = root.filePath(QStringLiteral("config"));
+    const test::SmallDisk disk(config, "256k");
+    if (!disk.mounted()) GTEST_SKIP() << disk.reason().toStdString();
+    const QString lost = QStringLiteral("so changes last only until Vesk quits");
+    const struct {
+        const char* what;
+        qint64 limit;
+        std::function<void()> spoil;
+        QString sentence;
+    } cases[] = {
+        {"a full disk", UserDefaults::byteLimit, [&] { disk.fill(); },
+         QStringLiteral("Vesk cannot save your settings because the disk is full, %1; free some space, then change a "
+                        "setting again.").arg(lost)},
+        // The real limit is 16 MB; the rule is the same.
+        {"a file that would pass the size limit", 64, [] {},
+         QStringLiteral("Vesk cannot save your settings because %1 has grown too large to rewrite, %2; move that file "
+                        "aside to start again from the default settings.").arg(settingsPath(), lost)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(QDir(config).filePath(QStringLiteral("filler")));
+        QFile::remove(settingsPath());
+        defaults = std::make_unique<UserDefaults>(settingsPath(), c.limit);
+        AppModel made(root.filePath(QStringLiteral("Library")), *defaults);
+        QSignalSpy told(&made, &AppModel::statusChanged);
+        c.spoil();
+        made.setAutoCopy(false);
+        made.saveSettings();
+        EXPECT_EQ(made.status(), c.sentence);
+        EXPECT_EQ(made.settingsProblem(), c.sentence);
+        made.saveSettings();
+        EXPECT_EQ(told.count(), 1) << "told once";
+    }
 }

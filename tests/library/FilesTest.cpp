@@ -65,7 +65,8 @@ TEST(Files, CopyAndSecondNameKeepBytesAndDateAndRefuseLinks)
     const struct {
         const char* what;
         void (*place)(const QString&, const QString&);
-    } ways[] = {{"copy", Files::copyRegularFile}, {"second name", Files::shareRegularFile}};
+    } ways[] = {{"copy", [](const QString& from, const QString& to) { Files::copyRegularFile(from, to); }},
+                {"second name", Files::shareRegularFile}};
     for (const auto& way : ways) {
         SCOPED_TRACE(way.what);
         QTemporaryDir dir;

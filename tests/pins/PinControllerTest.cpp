@@ -143,6 +143,23 @@ TEST_F(PinControllerTest, AFailedSaveStaysPendingUntilASaveSucceeds)
     EXPECT_EQ(controller.state.message, failed) << "a successful save leaves the message";
 }
 
+TEST_F(PinControllerTest, ALayoutChangedOutsideVeskIsNotToldToRetry)
+{
+    controller.restore();
+    controller.hideAll();
+    ASSERT_TRUE(controller.flush());
+    {
+        QFile index(file(QStringLiteral("pins.json")));
+        ASSERT_TRUE(index.open(QIODevice::Append));
+        index.write(" ");
+    }
+    controller.showAll();
+    EXPECT_FALSE(controller.flush());
+    // Retrying cannot help here; only the refusal's own advice is given.
+    EXPECT_EQ(controller.state.message,
+              QStringLiteral("Could not save the pin layout. Saved pins changed outside Vesk. Reopen Vesk before changing them."));
+}
+
 TEST_F(PinControllerTest, ClosingAnUnknownPinKeepsTheRecentMovesPending)
 {
     const std::optional<QUuid> id = controller.pin(solidImage(10, 10), QStringLiteral("a"));

@@ -54,12 +54,14 @@ TEST(MessageBoxAlertsTest, ShowsOutsideTextAsWrittenAndOffersOnlyTheEnabledChoic
         }
     });
     MessageBoxAlerts alerts;
-    const int answer = alerts.run(Alert{QStringLiteral("Saved <i>clip</i>"), QStringLiteral("Could not write <img src=\"x.png\">."),
+    const int answer = alerts.run(Alert{QStringLiteral("Saved <i>clip\u202Egnp.exe</i>"),
+                                        QStringLiteral("Could not write <img src=\"x.png\">\u2067."),
                                         {QStringLiteral("Keep editing"), QStringLiteral("Export a copy…"), QStringLiteral("Discard")},
                                         {},
                                         {1}});
     EXPECT_EQ(answer, 2);
-    EXPECT_TRUE(shownTexts.contains(QStringLiteral("Saved <i>clip</i>")));
+    // Nor reordered by the direction controls in them.
+    EXPECT_TRUE(shownTexts.contains(QStringLiteral("Saved <i>clipgnp.exe</i>")));
     EXPECT_TRUE(shownTexts.contains(QStringLiteral("Could not write <img src=\"x.png\">.")));
     EXPECT_EQ(enabled, (QList<bool>{true, false, true}));
 }

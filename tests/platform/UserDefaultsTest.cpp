@@ -2,6 +2,7 @@
 #include "platform/UserDefaults.h"
 
 #include "platform/PlatformError.h"
+#include "support/SmallDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 using namespace vesk;
@@ -129,17 +132,100 @@ TEST_F(UserDefaultsFiles, AWriteNeverMultipliesTheFileNorMakesOneTooLargeToRead)
     EXPECT_TRUE(UserDefaults(path(), limit).object(QStringLiteral("list")).has_value());
     EXPECT_TRUE(keptAside().isEmpty());
 
-    // A file whose rewrite would pass the read limit (1e9 is written out in full) is left as it is.
-    QByteArray grows = "{\"list\":[";
-    while (grows.size() < limit - 1024) grows += "1e9,";
-    grows += "1]}";
-    put(grows);
+    // Numbers written as "1e9" keep that form, so such a file does not grow either.
+    QByteArray exponents = "{\"list\":[";
+    while (exponents.size() < limit - 1024) exponents += "1e9,";
+    exponents += "1]}";
+    put(exponents);
+    write();
+    EXPECT_LT(size(), qint64(exponents.size()) + 64);
+
+    // A write that would pass the read limit is refused and leaves the file as it is.
+    put(flat);
     UserDefaults defaults(path(), limit);
     UserDefaults::Batch batch;
-    batch.setBool(QStringLiteral("autoCopy"), true);
-    EXPECT_THROW(defaults.write(batch), PlatformError);
+    batch.setString(QStringLiteral("note"), QString(2048, QLatin1Char('x')));
+    try {
+        defaults.write(batch);
+        ADD_FAILURE() << "a file past the limit was written";
+    } catch (const PlatformError& error) {
+        EXPECT_EQ(error.code(), std::error_code(EFBIG, std::generic_category()));
+    }
     QFile file(path());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), grows);
+    EXPECT_EQ(file.readAll(), flat);
     EXPECT_TRUE(keptAside().isEmpty());
+}
+
+TEST_F(UserDefaultsFiles, AWriteKeepsEveryValueItDoesNotSetAsTheFileWroteIt)
+{
+    put(R"({"z": 1e5, "a": [1E+2, -0.0, 1.50] , "autoCopy" : true, "big": 18446744073709551615,)"
+        R"( "nested": {"x": 2.50e-3, "s": "a\"b,}]"}, "dup": 1, "dup": 2e0, "jpegQuality": 5e-1})");
+    UserDefaults defaults(path());
+    UserDefaults::Batch batch;
+    batch.setBool(QStringLiteral("autoCopy"), false);
+    batch.setDouble(QStringLiteral("jpegQuality"), 0.25);
+    defaults.write(batch);
+    QFile file(path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toStdString(),
+              R"({"a":[1E+2, -0.0, 1.50],"autoCopy":false,"big":18446744073709551615,"dup":2e0,"jpegQuality":0.25,)"
+              R"("nested":{"x": 2.50e-3, "s": "a\"b,}]"},"z":1e5})" "\n");
+    EXPECT_EQ(defaults.object(QStringLiteral("dup")), nlohmann::json(2.0));
+    EXPECT_FALSE(UserDefaults(path()).boolean(QStringLiteral("autoCopy")));
+
+    // A file that starts with a byte order mark is read, and kept as well.
+    put("\xEF\xBB\xBF {\"n\": 1e5}");
+    UserDefaults marked(path());
+    marked.write(batch);
+    QFile rewritten(path());
+    ASSERT_TRUE(rewritten.open(QIODevice::ReadOnly));
+    EXPECT_EQ(rewritten.readAll().toStdString(), R"({"autoCopy":false,"jpegQuality":0.25,"n":1e5})" "\n");
+}
+
+TEST_F(UserDefaultsFiles, AWriteThatFailsSaysWhyAndChangesNothing)
+{
+    const QString disk = root.filePath(QStringLiteral("disk"));
+    const struct {
+        const char* what;
+        const char* settings; // relative to the disk
+        std::function<bool(const test::SmallDisk&)> spoil;
+        int code;
+    } cases[] = {
+        {"a full disk", "defaults.json", [](const test::SmallDisk& d) { d.fill(); return true; }, ENOSPC},
+        {"a read-only disk", "defaults.json", [](const test::SmallDisk& d) { return d.makeReadOnly(); }, EROFS},
+        {"no folder on a read-only disk", "Vesk/defaults.json", [](const test::SmallDisk& d) { return d.makeReadOnly(); }, EROFS},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const test::SmallDisk small(disk, "256k");
+        if (!small.mounted()) GTEST_SKIP() << small.reason().toStdString();
+        const QString settings = QDir(disk).filePath(QString::fromLatin1(c.settings));
+        const QByteArray stored = R"({"autoCopy": true})";
+        if (QFileInfo(settings).absolutePath() == disk) {
+            QFile file(settings);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(stored);
+        }
+        UserDefaults defaults(settings);
+        ASSERT_TRUE(c.spoil(small));
+        const QStringList before = QDir(disk).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        UserDefaults::Batch batch;
+        batch.setBool(QStringLiteral("autoCopy"), false);
+        batch.setString(QStringLiteral("note"), QString(8192, QLatin1Char('x')));
+        try {
+            defaults.write(batch);
+            ADD_FAILURE() << "the write did not fail";
+        } catch (const PlatformError& error) {
+            EXPECT_EQ(error.code(), std::error_code(c.code, std::generic_category())) << error.what();
+        }
+        EXPECT_EQ(QDir(disk).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before)
+            << "no temporary file is left behind";
+        if (QFile::exists(settings)) {
+            QFile file(settings);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), stored);
+            EXPECT_TRUE(defaults.boolean(QStringLiteral("autoCopy"))) << "the stored values stay";
+        }
+    }
 }

@@ -5,7 +5,9 @@
 #include "quickaccess/QuickAccessThumbnail.h"
 #include "quickaccess/QuickAccessView.h"
 #include "support/Eventually.h"
+#include "support/HostileText.h"
 #include "ui/PlainLabel.h"
+#include "ui/PlainText.h"
 #include "ui/PullDownButton.h"
 
 #include <QFile>
@@ -70,7 +72,7 @@ TEST_F(QuickAccessViewTest, AScreenshotShowsItsKindPlaceSizeAndActions)
     EXPECT_EQ(menuTexts("more"), (QStringList{QStringLiteral("Preview\tSpace"), QStringLiteral("Open annotation editor"),
                                               QStringLiteral("Pin screenshot"), QStringLiteral("Show in File Manager")}));
     EXPECT_EQ(plain("hint"), QStringLiteral("Drag to share the image. Space to preview."));
-    EXPECT_EQ(child<QWidget>("hintRow")->toolTip(), QStringLiteral("Reopen this panel from Vesk → Recent Captures."));
+    EXPECT_EQ(test::shownToolTip(child<QWidget>("hintRow")->toolTip()), QStringLiteral("Reopen this panel from Vesk → Recent Captures."));
 
     // The position menu marks the shown capture and selects another.
     const QList<QAction*> entries = child<PullDownButton>("position")->pullDownMenu()->actions();
@@ -88,6 +90,19 @@ TEST_F(QuickAccessViewTest, AScreenshotShowsItsKindPlaceSizeAndActions)
     child<QPushButton>("copy")->click();
     child<QPushButton>("hide")->click();
     EXPECT_EQ(sent, (QList<std::pair<QuickAccessAction, QUuid>>{{QuickAccessAction::copy, newest.id}, {QuickAccessAction::hide, newest.id}}));
+}
+
+TEST_F(QuickAccessViewTest, OutsideTitlesShowAsWrittenInTheToolTipAndTheMenu)
+{
+    for (const QString& text : test::hostileTexts()) {
+        // Longer than the panel is wide, so the label's own tool tip says it whole as well.
+        const QString title = text + QStringLiteral(" from a window with a long title").repeated(3);
+        SCOPED_TRACE(title.toStdString());
+        state.synchronize({screenshot(title, {64, 48})});
+        make();
+        EXPECT_EQ(test::shownToolTip(child<PlainLabel>("title")->toolTip()), PlainText::shown(title));
+        EXPECT_EQ(menuTexts("position"), QStringList{PlainText::shown(title)});
+    }
 }
 
 TEST_F(QuickAccessViewTest, ARecordingShowsItsOwnTextsAndTheCursorHintWhenItHasCursorData)
@@ -123,7 +138,7 @@ TEST_F(QuickAccessViewTest, TheFooterShowsTheNoticeOrTheRunningSave)
 
     state.setNotice(a.id, QStringLiteral("Image copied. Paste it to share."));
     EXPECT_EQ(plain("hint"), QStringLiteral("Image copied. Paste it to share."));
-    EXPECT_EQ(child<QWidget>("hintRow")->toolTip(), QStringLiteral("Image copied. Paste it to share."));
+    EXPECT_EQ(test::shownToolTip(child<QWidget>("hintRow")->toolTip()), QStringLiteral("Image copied. Paste it to share."));
     state.removeNotice(a.id);
     EXPECT_EQ(plain("hint"), QStringLiteral("Drag to share the image. Space to preview."));
 

@@ -6,6 +6,7 @@
 #include "recording/RecordingFixtures.h"
 #include "support/ErrorSentence.h"
 #include "support/MediaFixture.h"
+#include "support/ScopedUmask.h"
 
 #include <QDir>
 #include <QFile>
@@ -144,6 +145,28 @@ TEST_F(RecordingExportTest, CreatesAndReplacesTheTargetLeavingNoTemporaryFile)
     EXPECT_EQ(reports.back(), 1);
     for (size_t i = 1; i + 1 < reports.size(); ++i) EXPECT_LE(reports[i], 0.98);
     EXPECT_TRUE(leftovers().isEmpty());
+}
+
+TEST_F(RecordingExportTest, AnExportIsCreatedAsOtherProgramsCreateFilesAndAPrivateOneStaysPrivate)
+{
+    const test::ScopedUmask mask(027);
+    RecordingExport::Format privately = RecordingExport::Format::mp4();
+    privately.fileMode = 0600;
+    const struct {
+        const char* name;
+        RecordingExport::Format format;
+        int mode;
+    } cases[] = {
+        {"clip.mp4", RecordingExport::Format::mp4(), 0640},
+        {"clip.gif", RecordingExport::Format::gifWith(RecordingGIFOptions{}), 0640},
+        {"work.mp4", privately, 0600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = path(QString::fromLatin1(c.name));
+        RecordingExport::exportRange(source, target, rangeOf(0, 0.5), c.format, {}, std::nullopt, std::nullopt, std::nullopt);
+        EXPECT_EQ(test::ScopedUmask::permissions(target), c.mode);
+    }
 }
 
 TEST_F(RecordingExportTest, CancellingLeavesTheTargetAndNoTemporaryFile)

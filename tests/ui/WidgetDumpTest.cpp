@@ -146,7 +146,8 @@ TEST(WidgetDumpTest, RefusesWhatItCannotDo)
         QString sentence;
     };
     const Case cases[] = {
-        {{QStringLiteral("settings")}, QStringLiteral("Unknown view \"settings\": name library, editor, timeline or recording.")},
+        {{QStringLiteral("preferences")},
+         QStringLiteral("Unknown view \"preferences\": name library, editor, timeline, recording or settings.")},
         {{QStringLiteral("library"), QStringLiteral("click:library/Nothing#0")},
          QStringLiteral("No widget at \"library/Nothing#0\".")},
         {{QStringLiteral("library"), QStringLiteral("key:library=")}, QStringLiteral("Unknown keys \"\".")},

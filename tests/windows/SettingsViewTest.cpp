@@ -5,6 +5,7 @@
 #include "support/FakeDesktopAppearance.h"
 #include "support/FakeDisplayList.h"
 #include "support/FocusVisibility.h"
+#include "support/SmallDisk.h"
 #include "ui/AppInterface.h"
 #include "ui/AppearancePicker.h"
 #include "ui/FormSection.h"
@@ -313,6 +314,36 @@ TEST_F(SettingsViewTest, GeneralActionsReachTheirServicesAtOnce)
     EXPECT_TRUE(frozenCaptures.isEmpty());
     settle();
     EXPECT_EQ(frozenCaptures, QList<int>{1});
+}
+
+TEST_F(SettingsViewTest, SettingsThatCannotBeSavedAreSaidInTheSheetAndTheStatusLineOncePerCause)
+{
+    const auto view = makeView();
+    auto* picker = control<AppearancePicker>(*view, SettingsPage::general, "interfaceAppearance");
+    EXPECT_FALSE(view->problemLabel()->isVisible());
+    const QString sentence = QStringLiteral("Vesk cannot save your settings in %1 (Read-only file system), so changes last only "
+                                            "until Vesk quits; make that folder writable, then change a setting again.")
+                                 .arg(root.path());
+    {
+        // The settings folder on a read-only disk, as a read-only home is.
+        const test::SmallDisk disk(root.path(), "1m");
+        if (!disk.mounted()) GTEST_SKIP() << disk.reason().toStdString();
+        ASSERT_TRUE(disk.makeReadOnly());
+        picker->card(AppAppearance::dark)->click();
+        EXPECT_EQ(appearance->appearance(), AppAppearance::dark) << "the look holds until Vesk quits";
+        EXPECT_EQ(picker->selection(), AppAppearance::dark);
+        EXPECT_EQ(model->status(), sentence);
+        EXPECT_TRUE(view->problemLabel()->isVisible());
+        EXPECT_EQ(view->problemLabel()->text(), sentence);
+
+        model->setStatus(QStringLiteral("Saved 80 × 50 capture."));
+        view->done();
+        EXPECT_EQ(model->status(), QStringLiteral("Saved 80 × 50 capture.")) << "the same cause is told once";
+        EXPECT_EQ(view->problemLabel()->text(), sentence);
+    }
+    view->done();
+    EXPECT_TRUE(model->settingsProblem().isEmpty()) << "a save that succeeds ends the problem";
+    EXPECT_FALSE(view->problemLabel()->isVisible());
 }
 
 TEST_F(SettingsViewTest, TheKeyboardFocusShowsOnEveryControlInBothAppearances)

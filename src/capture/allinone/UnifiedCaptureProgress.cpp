@@ -2,6 +2,7 @@
 
 #include "capture/allinone/UnifiedCaptureController.h"
 #include "ui/AppInterface.h"
+#include "ui/PlainText.h"
 #include "ui/Theme.h"
 #include "ui/VeskButtonStyle.h"
 
@@ -40,7 +41,8 @@ UnifiedCaptureProgress::UnifiedCaptureProgress(UnifiedCaptureController& model)
     titleFont.setWeight(QFont::DemiBold);
     title->setFont(titleFont);
     column->addWidget(title);
-    status_ = new QLabel(model.status());
+    status_ = new QLabel(PlainText::shown(model.status()));
+    status_->setTextFormat(Qt::PlainText);
     QFont statusFont = status_->font();
     statusFont.setPixelSize(12);
     status_->setFont(statusFont);
@@ -54,7 +56,7 @@ UnifiedCaptureProgress::UnifiedCaptureProgress(UnifiedCaptureController& model)
     connect(cancel, &QPushButton::clicked, &model, &UnifiedCaptureController::cancel);
     row->addWidget(cancel, 0, Qt::AlignVCenter);
 
-    connect(&model, &UnifiedCaptureController::statusChanged, this, [this, &model] { status_->setText(model.status()); });
+    connect(&model, &UnifiedCaptureController::statusChanged, this, [this, &model] { status_->setText(PlainText::shown(model.status())); });
     AppInterface::shared().apply(this);
 }
 

@@ -2,6 +2,7 @@
 
 #include "capture/scrolling/ScrollingCapture.h"
 #include "ui/Divider.h"
+#include "ui/PlainText.h"
 #include "ui/Symbols.h"
 #include "ui/TextLabel.h"
 #include "ui/Theme.h"
@@ -130,7 +131,7 @@ void ScrollingControls::refresh()
     size_->setText(pixels == QSize(0, 0)
                        ? QStringLiteral("Preparing…")
                        : QStringLiteral("%1 × %2 px").arg(pixels.width()).arg(pixels.height()));
-    status_->setText(model_.finishing() ? model_.message() : model_.instruction());
+    status_->setText(PlainText::shown(model_.finishing() ? model_.message() : model_.instruction()));
 
     // The first rule that holds picks the buttons; X11 has no settings page to open for posting input.
     const ScrollAutomationStatus automation = model_.automation();

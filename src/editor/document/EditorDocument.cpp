@@ -74,6 +74,7 @@ EditorDocument::EditorDocument(Opened opened, CaptureItem item, std::shared_ptr<
     , m_smartHighlighter(new SmartHighlightModel(std::move(highlightDetector), this))
     , m_base(std::move(opened.image))
     , m_item(std::move(item))
+    , m_imageIdentity(opened.imageIdentity)
 {
     if (opened.refused) {
         m_refusedProject = std::move(opened.refused);
@@ -95,6 +96,11 @@ EditorDocument::EditorDocument(Opened opened, CaptureItem item, std::shared_ptr<
 EditorDocument::Opened EditorDocument::read(const QString& imagePath, const std::optional<QString>& projectPath)
 {
     Opened opened;
+    try {
+        opened.imageIdentity = FileIdentity::of(imagePath);
+    } catch (const std::exception&) {
+        // Unknown: saving then compares nothing.
+    }
     if (projectPath) {
         auto project = readProject(*projectPath);
         if (auto* content = std::get_if<Content>(&project)) opened.project = std::move(*content);

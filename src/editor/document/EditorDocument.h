@@ -10,6 +10,7 @@
 #include "editor/tools/PreparedOverlay.h"
 #include "library/CaptureItem.h"
 #include "library/CapturePresentation.h"
+#include "platform/FileIdentity.h"
 
 #include <QImage>
 #include <QList>
@@ -125,6 +126,8 @@ public:
         QImage image;
         std::optional<Content> project;
         std::optional<RefusedProject> refused;
+        // The capture's picture file as it was when opened: saving never replaces one that changed since.
+        std::optional<FileIdentity> imageIdentity;
     };
 
     static constexpr int undoLimit = 30;
@@ -132,6 +135,8 @@ public:
     // Reads the editor project at `projectPath` (when given), and the capture's picture at `imagePath` only
     // when there is no project to use. Blocking, for any thread.
     static Opened read(const QString& imagePath, const std::optional<QString>& projectPath);
+    // Why saving refuses to replace a capture picture that changed since the editor opened it.
+    static QString imageChangedSentence();
     // Threads of the editor's own for reading and saving documents, two at once: Qt's shared pool must stay
     // free for the work that painting hands to it and waits for.
     static QThreadPool& fileThreads();
@@ -481,6 +486,8 @@ private:
     QList<Snapshot> m_redoStack;
     std::optional<AnnotationGesture> m_annotationGesture;
     std::optional<RefusedProject> m_refusedProject;
+    // The capture's picture file as this editor last read or wrote it; none when not known.
+    std::optional<FileIdentity> m_imageIdentity;
     bool m_saving = false;
     ContentKey m_savedKey;
 };

@@ -23,6 +23,15 @@ namespace {
 
 const QString renderFailure = QStringLiteral("Could not render this background. Choose another image or reduce the capture size.");
 
+std::optional<FileIdentity> identityOf(const QString& path)
+{
+    try {
+        return FileIdentity::of(path);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 // Runs on the main thread from the event loop; the document may close while the dialog is open.
 QCoro::Task<> exportTask(QPointer<EditorDocument> document, QImage picture, QString title, ImageExportOptions defaults)
 {
@@ -76,6 +85,11 @@ QCoro::Task<bool> EditorDocument::save(AppModel* model)
         std::pair<QSize, QByteArray> picture = co_await std::move(rendering);
         QByteArray project = co_await std::move(encoding);
         if (!self) co_return false;
+        // Another program's picture in the capture's place is never overwritten, as the recording editor does;
+        // a capture no longer there is the library's to refuse.
+        const QString imagePath = Files::join(library.store().directory(), item.filename);
+        const std::optional<FileIdentity> current = identityOf(imagePath);
+        if (m_imageIdentity && current && current != m_imageIdentity) throw VeskError(imageChangedSentence());
 
         // A project that could not be read when the editor opened is kept before this one replaces it.
         std::optional<QString> kept;
@@ -86,6 +100,7 @@ QCoro::Task<bool> EditorDocument::save(AppModel* model)
         QCoro::Task<std::optional<QString>> writing = library.updateImageInBackground(item, picture.first, std::move(picture.second), std::move(project));
         const std::optional<QString> warning = co_await std::move(writing);
         if (!self) co_return false;
+        m_imageIdentity = identityOf(imagePath);
         m_refusedProject.reset();
         m_savedKey = key;
         QString sentence = warning.value_or(saved);
@@ -105,6 +120,12 @@ QCoro::Task<bool> EditorDocument::save(AppModel* model)
         setSaving(false);
         co_return false;
     }
+}
+
+QString EditorDocument::imageChangedSentence()
+{
+    return QStringLiteral("This screenshot changed outside Vesk while it was open. Export a copy to keep these edits, "
+                          "or reopen the screenshot to edit the new picture.");
 }
 
 EditorProject EditorDocument::project(const Content& content)

@@ -4,6 +4,7 @@
 #include "editor/views/ComparisonFrameView.h"
 #include "library/CancellationError.h"
 #include "library/VeskError.h"
+#include "ui/PlainText.h"
 #include "ui/Switch.h"
 #include "ui/Symbols.h"
 #include "ui/VeskButtonStyle.h"
@@ -267,7 +268,7 @@ void ComparisonExportView::refresh()
     delayText_->setText(model.delayText());
     sizeLabel_->setText(model.sizeLabel());
     sizeLabel_->setVisible(ready);
-    error_->setText(model.error().value_or(QString()));
+    error_->setText(PlainText::shown(model.error().value_or(QString())));
     error_->setVisible(model.error().has_value());
     preparingSpinner_->setVisible(model.preparing());
     preparingText_->setText(model.preparing() ? QStringLiteral("Preparing both frames…") : QStringLiteral("Preview unavailable"));

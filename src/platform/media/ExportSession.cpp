@@ -78,6 +78,7 @@ void ExportSession::run(const Composition& composition, const QString& target, c
     output.crf = settings.crf;
     output.preset = settings.preset;
     output.forSharing = settings.forSharing;
+    output.fileMode = settings.fileMode;
     output.audioTracks = int(sounds.size());
     output.sampleRate = exportSampleRate;
     for (const Sound& sound : sounds) {

@@ -26,6 +26,8 @@ public:
         int crf = 18;
         // The movie is a finished one that people watch (see VideoWriter::Settings).
         bool forSharing = false;
+        // The written file's permissions, less the umask (see VideoWriter::Settings).
+        unsigned fileMode = 0600;
         // Output picture size; empty keeps the upright size of the source.
         QSize renderSize;
         // Time between output pictures; invalid uses the source's nominal frame rate (30 when it has none).

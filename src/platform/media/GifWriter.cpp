@@ -327,12 +327,12 @@ struct GifWriter::State {
     }
 };
 
-GifWriter::GifWriter(const QString& target, QSize size, Palette palette)
+GifWriter::GifWriter(const QString& target, QSize size, Palette palette, unsigned mode)
     : state_(std::make_unique<State>())
 {
     State& s = *state_;
     s.start(target, size, palette);
-    s.output.emplace(target, QStringLiteral("gif"), QStringLiteral("the GIF"));
+    s.output.emplace(target, QStringLiteral("gif"), QStringLiteral("the GIF"), false, mode);
     const int fd = ::open(QFile::encodeName(s.output->path()).constData(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) throw PlatformError::fromErrno(errno, QStringLiteral("create the GIF %1").arg(target));
     if (!s.file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {

@@ -20,8 +20,8 @@ class GifWriter {
 public:
     enum class Palette { PerFrame, Global };
 
-    // Frames are drawn at `size`, at most 65,535 pixels a side.
-    GifWriter(const QString& target, QSize size, Palette palette = Palette::PerFrame);
+    // Frames are drawn at `size`, at most 65,535 pixels a side. The file gets `mode` less the umask.
+    GifWriter(const QString& target, QSize size, Palette palette = Palette::PerFrame, unsigned mode = 0600);
     // Writes into `bytes`, which must outlive the writer; they hold the whole GIF once `finish()` returned.
     GifWriter(QByteArray& bytes, QSize size, Palette palette = Palette::PerFrame);
     ~GifWriter();

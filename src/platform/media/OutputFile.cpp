@@ -34,14 +34,14 @@ void syncFolder(const QString& folder)
 
 } // namespace
 
-OutputFile::OutputFile(const QString& target, const QString& extension, const QString& what, bool visible)
+OutputFile::OutputFile(const QString& target, const QString& extension, const QString& what, bool visible, unsigned mode)
     : target_(target)
     , extension_(extension)
     , what_(what)
 {
     const QString folder = QFileInfo(target).absolutePath();
     if (!visible) {
-        unnamed_ = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        unnamed_ = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode_t(mode));
         if (unnamed_ >= 0) return;
         // The file system has no unnamed files: a hidden name instead.
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
@@ -49,7 +49,7 @@ OutputFile::OutputFile(const QString& target, const QString& extension, const QS
         }
     }
     hidden_ = newHiddenPath();
-    const int fd = ::open(QFile::encodeName(hidden_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = ::open(QFile::encodeName(hidden_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(mode));
     if (fd < 0) {
         const int error = errno;
         hidden_.clear();

@@ -13,8 +13,10 @@ namespace vesk::media {
 // before that, it removes what it wrote.
 class OutputFile {
 public:
-    // `what` names the file in error sentences ("the video").
-    OutputFile(const QString& target, const QString& extension, const QString& what, bool visible = false);
+    // `what` names the file in error sentences ("the video"). The file gets `mode` less the umask: private,
+    // unless it goes to a folder the user chose.
+    OutputFile(const QString& target, const QString& extension, const QString& what, bool visible = false,
+               unsigned mode = 0600);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;

@@ -256,7 +256,7 @@ VideoWriter::VideoWriter(const QString& target, const Settings& settings)
     openAudio(s);
     if (settings.fragmented) openFragments(s);
 
-    s.file.emplace(target, QLatin1String(extension), QStringLiteral("the video"));
+    s.file.emplace(target, QLatin1String(extension), QStringLiteral("the video"), false, settings.fileMode);
     const QByteArray url = s.file->url();
     // The muxer reopens the file by its URL to move the index to the front.
     s.output->url = av_strdup(url.constData());

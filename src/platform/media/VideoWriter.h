@@ -59,6 +59,8 @@ public:
         // second, so that what was written stays playable when the process dies before `finish()`, which
         // removes the copy once the movie is in place.
         bool fragmented = false;
+        // The finished file's permissions, less the umask: private unless it goes to a folder the user chose.
+        unsigned fileMode = 0600;
     };
 
     // A picture converted to what the encoder takes. `convert` makes it on any thread, so pictures can be

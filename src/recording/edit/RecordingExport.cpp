@@ -85,10 +85,11 @@ struct TemporaryFile {
 };
 
 void writeMovie(const media::Composition& composition, const QString& path, double start, double end,
-                const std::optional<RecordingCanvasComposition>& canvas, const std::function<void(double)>& progress,
-                const std::function<void()>& checkCancelled)
+                const std::optional<RecordingCanvasComposition>& canvas, unsigned mode,
+                const std::function<void(double)>& progress, const std::function<void()>& checkCancelled)
 {
     media::ExportSession::Settings settings;
+    settings.fileMode = mode;
     settings.range = media::TimeRange::fromStartEnd(media::Time::fromSeconds(start, exportTimescale),
                                                     media::Time::fromSeconds(end, exportTimescale));
     settings.forSharing = true;
@@ -111,7 +112,7 @@ qint64 hundredths(double seconds)
 }
 
 void writeGif(const media::Composition& composition, const QString& path, double start, double end,
-              const RecordingGIFOptions& options, const std::optional<RecordingCanvasComposition>& canvas,
+              const RecordingGIFOptions& options, const std::optional<RecordingCanvasComposition>& canvas, unsigned mode,
               const std::function<void(double)>& progress, const std::function<void()>& checkCancelled)
 {
     const QSize frameSize = canvas ? canvas->renderSize() : composition.asset().uprightSize();
@@ -125,7 +126,7 @@ void writeGif(const media::Composition& composition, const QString& path, double
     media::FrameSource source(composition.asset(), canvas ? QSize() : gifSize);
     std::optional<media::GifWriter> writer;
     try {
-        writer.emplace(path, gifSize);
+        writer.emplace(path, gifSize, media::GifWriter::Palette::PerFrame, mode);
     } catch (const PlatformError& failure) {
         if (writeFailure(failure)) throw;
         throw VeskError(QStringLiteral("Could not create GIF."));
@@ -215,9 +216,10 @@ void RecordingExport::exportRange(const QString& source, const QString& target, 
     cancelPoint();
     try {
         if (format.gif) {
-            writeGif(composition, temporary.path, range.start, range.end, *format.gif, drawing, progress, checkCancelled);
+            writeGif(composition, temporary.path, range.start, range.end, *format.gif, drawing, format.fileMode, progress,
+                     checkCancelled);
         } else {
-            writeMovie(composition, temporary.path, range.start, range.end, drawing, progress, checkCancelled);
+            writeMovie(composition, temporary.path, range.start, range.end, drawing, format.fileMode, progress, checkCancelled);
         }
     } catch (const PlatformError& failure) {
         // The file being written has a hidden name of its own; the user knows the one they chose.

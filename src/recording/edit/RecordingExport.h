@@ -23,9 +23,12 @@ public:
     // MP4 (video and sound) when `gif` is none; otherwise a GIF with these settings, without sound.
     struct Format {
         std::optional<RecordingGIFOptions> gif;
+        // The file's permissions, less the umask: an export for the user is created as other programs
+        // create theirs; one kept in a private work folder is private.
+        unsigned fileMode = 0666;
 
         static Format mp4() { return {}; }
-        static Format gifWith(RecordingGIFOptions options) { return {options}; }
+        static Format gifWith(RecordingGIFOptions options) { return {options, 0666}; }
     };
 
     // Writes [range.start, range.end) of the exported timeline (edited seconds with `edits`, recording seconds

@@ -2,6 +2,7 @@
 
 #include "recording/capture/CameraPreviewModel.h"
 #include "recording/views/CameraPreviewSurface.h"
+#include "ui/PlainText.h"
 #include "ui/Symbols.h"
 #include "ui/VeskButtonStyle.h"
 
@@ -134,7 +135,7 @@ void CameraPreviewView::showEvent(QShowEvent* event)
 void CameraPreviewView::refresh()
 {
     picture_->setCurrentWidget(model_->running() ? static_cast<QWidget*>(surface_) : picture_->widget(0));
-    status_->setText(model_->message());
+    status_->setText(PlainText::shown(model_->message()));
 }
 
 } // namespace vesk

@@ -4,6 +4,7 @@
 #include "recording/views/CameraPlacementPreview.h"
 #include "recording/views/CameraPreviewView.h"
 #include "ui/FormSection.h"
+#include "ui/PlainText.h"
 #include "ui/Switch.h"
 
 #include <QComboBox>
@@ -180,7 +181,7 @@ void CameraSettings::refresh()
         camera_->addItem(QStringLiteral("System default"), QString());
         bool listed = false;
         for (const CameraDeviceChoice& device : devices_) {
-            camera_->addItem(device.name, device.id);
+            camera_->addItem(PlainText::shown(device.name), device.id);
             listed = listed || device.id == stored;
         }
         if (!stored.isEmpty() && !listed) camera_->addItem(QStringLiteral("Disconnected camera"), stored);

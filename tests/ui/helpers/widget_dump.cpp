@@ -27,6 +27,7 @@
 #include "library/AppModel.h"
 #include "platform/Platform.h"
 #include "platform/UserDefaults.h"
+#include "ui/AppInterface.h"
 #include "ui/SidebarButtonStyle.h"
 #include "ui/VeskWindow.h"
 #include "videoeditor/model/VideoEditorModel.h"
@@ -36,8 +37,10 @@
 #include "videoeditor/views/VideoTrimControls.h"
 #include "windows/CaptureCard.h"
 #include "windows/LibraryView.h"
+#include "windows/SettingsView.h"
 
 #include "support/AwaitTask.h"
+#include "support/FakeDesktopAppearance.h"
 #include "support/FakePreviewPlayer.h"
 #include "support/MediaFixture.h"
 #include "support/WidgetPath.h"
@@ -52,6 +55,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <nlohmann/json.hpp>
 
@@ -203,7 +207,7 @@ int main(int argc, char** argv)
     installFeatureHooks();
 
     QStringList arguments = QApplication::arguments().mid(1);
-    if (arguments.isEmpty()) return fail(QStringLiteral("Name a view: library, editor, timeline or recording."));
+    if (arguments.isEmpty()) return fail(QStringLiteral("Name a view: library, editor, timeline, recording or settings."));
     const QString view = arguments.takeFirst();
     int seed = 3;
     bool seeded = false;
@@ -238,6 +242,8 @@ int main(int argc, char** argv)
     MenuActions menus(delegate);
     std::unique_ptr<ShortcutManager> shortcuts;
     std::shared_ptr<EditorDocument> document;
+    test::FakeDesktopAppearance desktopLook;
+    AppInterface appearance(defaults, desktopLook);
     if (view == QLatin1String("library")) {
         shortcuts = std::make_unique<ShortcutManager>(defaults, Platform::hotKeys());
         auto* main = new VeskWindow;
@@ -305,8 +311,18 @@ int main(int argc, char** argv)
         test::awaitTask(editorModel->waitForPreview());
         editor->view().refreshNow();
         window.reset(editor);
+    } else if (view == QLatin1String("settings")) {
+        // The sheet as the library window presents it: the view filling a 760 × 620 dialog.
+        auto* sheet = new QWidget;
+        sheet->setObjectName(QStringLiteral("settings"));
+        auto* layout = new QVBoxLayout(sheet);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new SettingsView(model, appearance, [] { return new QWidget; }, sheet));
+        sheet->resize(760, 620);
+        sheet->show();
+        window.reset(sheet);
     } else {
-        return fail(QStringLiteral("Unknown view \"%1\": name library, editor, timeline or recording.").arg(view));
+        return fail(QStringLiteral("Unknown view \"%1\": name library, editor, timeline, recording or settings.").arg(view));
     }
     settle();
 
