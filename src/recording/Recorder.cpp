@@ -131,8 +131,8 @@ Recorder::Services Recorder::platformServices()
 {
     Services services;
     services.segment = [](const RecorderSetup& setup) -> std::shared_ptr<RecordingSegmentSource> {
-        return ScreenRecordingSegment::make(setup.configuration, setup.directory, setup.cameraDevice, setup.cameraOptions,
-                                            setup.pointerTarget, setup.pointerClicks);
+        return ScreenRecordingSegment::make(setup.configuration, setup.directory, setup.cameraDevice,
+                                            setup.cameraOptions, setup.pointerTarget, setup.pointerClicks);
     };
     services.finish = [](QList<RecordingPart> parts, QString directory) {
         return RecordingAssembly::finish(std::move(parts), std::move(directory));
@@ -156,8 +156,8 @@ Recorder::Services Recorder::platformServices()
     services.openSound = [](Audio audio, QString streamName, media::PulseAudioSource::FailureHandler lost) {
         OpenedSound opened;
         if (!audio.system && !audio.microphone) return opened;
-        opened.sources = std::make_shared<media::RecordingSoundSources>(audio.system, audio.microphone, std::move(streamName),
-                                                                        std::move(lost));
+        opened.sources = std::make_shared<media::RecordingSoundSources>(audio.system, audio.microphone,
+                                                                        std::move(streamName), std::move(lost));
         opened.refusals = opened.sources->open();
         return opened;
     };
@@ -355,7 +355,8 @@ void Recorder::openSound(const QString& title, Audio audio)
     const auto identity = std::make_shared<char>();
     soundIdentity_ = identity;
     const QPointer<Recorder> self(this);
-    media::PulseAudioSource::FailureHandler lost = [self, weak = std::weak_ptr<char>(identity)](const media::PulseAudioSource::Loss& loss) {
+    const std::weak_ptr<char> weak = identity;
+    media::PulseAudioSource::FailureHandler lost = [self, weak](const media::PulseAudioSource::Loss& loss) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, weak, loss] {

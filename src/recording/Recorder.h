@@ -68,7 +68,8 @@ public:
         std::function<double()> uptime;
         // Opens the sound sources of a recording named `streamName` (none when no sound is chosen), with the
         // sentences of those that cannot be recorded; `lost` is told, on any thread, when an opened one stops.
-        std::function<OpenedSound(Audio audio, QString streamName, media::PulseAudioSource::FailureHandler lost)> openSound;
+        using SoundOpener = OpenedSound(Audio audio, QString streamName, media::PulseAudioSource::FailureHandler lost);
+        std::function<SoundOpener> openSound;
     };
     static Services platformServices();
 

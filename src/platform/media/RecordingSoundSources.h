@@ -23,7 +23,8 @@ public:
     using Sink = std::function<void(int track, std::chrono::nanoseconds hostTime, std::span<const float> interleaved)>;
 
     // `onLoss` is told, on the sound server's thread, when an opened source stops.
-    RecordingSoundSources(bool systemAudio, bool microphone, QString streamName, PulseAudioSource::FailureHandler onLoss);
+    RecordingSoundSources(bool systemAudio, bool microphone, QString streamName,
+                          PulseAudioSource::FailureHandler onLoss);
     ~RecordingSoundSources();
     RecordingSoundSources(const RecordingSoundSources&) = delete;
     RecordingSoundSources& operator=(const RecordingSoundSources&) = delete;
