@@ -348,8 +348,10 @@ TEST_F(RecorderAppQuiet, ATakeRecordsFromItsPressAndAgainFromResume)
     const double recorded = (stopped - started) - (resumed - paused);
     const double duration = asset.videoTrack()->range.duration.seconds();
     std::cerr << "between the presses less the pause " << recorded << " s, video " << duration << " s\n";
-    // A first frame within 0.3 s of the press and a resume within 0.2 s, with room for a busy machine.
-    EXPECT_GE(duration, recorded - 1.0);
+    // A first frame within 0.3 s of the press and a resume within 0.2 s, with room for a busy machine: a second at
+    // each press. A part that waits for its sound devices (a monitor that nothing plays to delivers its first sound
+    // up to two seconds after it is opened) loses that wait on top.
+    EXPECT_GE(duration, recorded - 2.0);
     const double frame = 1.0 / 30;
     ASSERT_FALSE(asset.audioTracks().empty());
     for (const media::Asset::Track& track : asset.audioTracks()) {
