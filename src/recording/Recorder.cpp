@@ -28,9 +28,11 @@
 #include "ui/VeskWindow.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
 #include <QGuiApplication>
+#include <QMetaObject>
 #include <QScreen>
 
 #include <qcoro/qcorosignal.h>
@@ -89,11 +91,17 @@ const ScreenDisplay& chooseDisplay(const QList<ScreenDisplay>& displays, const s
     throw VeskError(QStringLiteral("No display is available for that recording area."));
 }
 
+// What the sound server shows for the recording's streams.
+QString streamNameOf(const QString& title)
+{
+    return QStringLiteral("Vesk — ") + title;
+}
+
 void setUpCommon(RecorderSetup& setup, QSize pixels, Recorder::Audio audio, const AppModel& model)
 {
     ScreenStream::Configuration& configuration = setup.configuration;
     configuration.size = pixels;
-    configuration.streamName = QStringLiteral("Vesk — ") + setup.title;
+    configuration.streamName = streamNameOf(setup.title);
     configuration.framesPerSecond = Recorder::frameRate(model.recordingFPS());
     const bool editable = model.editableRecordingCursor();
     configuration.showsCursor = !editable;
@@ -123,10 +131,8 @@ Recorder::Services Recorder::platformServices()
 {
     Services services;
     services.segment = [](const RecorderSetup& setup) -> std::shared_ptr<RecordingSegmentSource> {
-        auto segment = ScreenRecordingSegment::make(setup.configuration, setup.directory, setup.cameraDevice,
-                                                    setup.cameraOptions, setup.pointerTarget, setup.pointerClicks);
-        segment->soundLost = setup.soundLost;
-        return segment;
+        return ScreenRecordingSegment::make(setup.configuration, setup.directory, setup.cameraDevice,
+                                            setup.cameraOptions, setup.pointerTarget, setup.pointerClicks);
     };
     services.finish = [](QList<RecordingPart> parts, QString directory) {
         return RecordingAssembly::finish(std::move(parts), std::move(directory));
@@ -146,6 +152,14 @@ Recorder::Services Recorder::platformServices()
     };
     services.uptime = [] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
+    services.openSound = [](Audio audio, QString streamName, media::PulseAudioSource::FailureHandler lost) {
+        OpenedSound opened;
+        if (!audio.system && !audio.microphone) return opened;
+        opened.sources = std::make_shared<media::RecordingSoundSources>(audio.system, audio.microphone,
+                                                                        std::move(streamName), std::move(lost));
+        opened.refusals = opened.sources->open();
+        return opened;
     };
     return services;
 }
@@ -276,6 +290,8 @@ QCoro::Task<> Recorder::prepare(std::shared_ptr<CancellableTask> task, Recording
         std::optional<QRectF> area;
         if (!quiet) {
             throwIfCancelled(running);
+            // From here on the devices have time to start: no part waits for them.
+            openSound(chosen ? windowTitle(*chosen) : displayTitle(mode == RecordingMode::area), audio);
             hiddenWindows.hide();
             QCoro::Task<> waiting = services.sleep(hideWait, task);
             co_await waiting;
@@ -311,6 +327,7 @@ QCoro::Task<> Recorder::prepare(std::shared_ptr<CancellableTask> task, Recording
                 setup = displaySetup(display, area, windows, wallpaper ? &*wallpaper : nullptr, audio, model);
             }
             throwIfCancelled(running);
+            setup.configuration.sound = sound_;
             workFolder_ = RecordingWorkFolder::create(QDir::tempPath());
             setup.directory = workFolder_->path();
             directory = setup.directory;
@@ -333,6 +350,27 @@ QCoro::Task<> Recorder::prepare(std::shared_ptr<CancellableTask> task, Recording
     task->finish();
 }
 
+void Recorder::openSound(const QString& title, Audio audio)
+{
+    const auto identity = std::make_shared<char>();
+    soundIdentity_ = identity;
+    const QPointer<Recorder> self(this);
+    const std::weak_ptr<char> weak = identity;
+    media::PulseAudioSource::FailureHandler lost = [self, weak](const media::PulseAudioSource::Loss& loss) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, weak, loss] {
+                // A report of an earlier recording's sources changes nothing.
+                const auto current = weak.lock();
+                if (self && current && current == self->soundIdentity_) self->soundLost(loss);
+            },
+            Qt::QueuedConnection);
+    };
+    OpenedSound opened = services.openSound(audio, streamNameOf(title), std::move(lost));
+    sound_ = std::move(opened.sources);
+    soundRefusals_ = opened.refusals;
+}
+
 void Recorder::startSession(const RecorderSetup& setup)
 {
     AppModel& model = AppModel::shared();
@@ -349,10 +387,7 @@ void Recorder::startSession(const RecorderSetup& setup)
     const auto makeSegment = services.segment;
     const auto finish = services.finish;
     const QPointer<Recorder> self(this);
-    RecorderSetup parts = setup;
-    parts.soundLost = [self](const media::PulseAudioSource::Loss& loss) {
-        if (self) self->soundLost(loss);
-    };
+    const RecorderSetup parts = setup;
     const bool started = session_->start(
         [makeSegment, parts] { return makeSegment(parts); },
         [finish, folder](QList<RecordingPart> parts) { return finish(std::move(parts), folder); },
@@ -431,10 +466,7 @@ RecorderSetup Recorder::windowSetup(const QList<ScreenWindow>& windows, const QL
     setup.pointerTarget = RecordingPointerTarget::windowOf(found->id, found->pid.value_or(-1));
     const double scale = WindowPicker::pixelScale(*found, displays);
     const RecordingGeometry geometry(QSizeF(found->clientRect.size()) / scale, scale);
-    QString name = found->title;
-    if (name.isEmpty()) name = found->applicationName;
-    if (name.isEmpty()) name = QStringLiteral("Window");
-    setup.title = QStringLiteral("Window recording — ") + Graphemes::prefix(name, titleLimit);
+    setup.title = windowTitle(*found);
     setup.recorded = ScreenDisplay::globalRectOf(found->frameRect, displays);
     setUpCommon(setup, pixelsOf(geometry), audio, model);
     return setup;
@@ -467,9 +499,22 @@ RecorderSetup Recorder::displaySetup(const ScreenDisplay& display, const std::op
     // mapped in, not only once the window list has been read again.
     setup.configuration.leavesOutOwnWindows = true;
     const RecordingGeometry geometry(points, display.scale);
-    setup.title = area ? QStringLiteral("Area recording") : QStringLiteral("Screen recording");
+    setup.title = displayTitle(area.has_value());
     setUpCommon(setup, pixelsOf(geometry), audio, model);
     return setup;
+}
+
+QString Recorder::windowTitle(const ScreenWindow& window)
+{
+    QString name = window.title;
+    if (name.isEmpty()) name = window.applicationName;
+    if (name.isEmpty()) name = QStringLiteral("Window");
+    return QStringLiteral("Window recording — ") + Graphemes::prefix(name, titleLimit);
+}
+
+QString Recorder::displayTitle(bool area)
+{
+    return area ? QStringLiteral("Area recording") : QStringLiteral("Screen recording");
 }
 
 // Phases, completion and reset
@@ -491,7 +536,8 @@ void Recorder::update(Phase phase)
     if (model.recordingTake() != session_->take()) {
         model.setRecordingElapsed(RecordingElapsed{});
         model.setRecordingTake(session_->take());
-        soundLosses_.clear();
+        // The sources stay open for the new take: what they lost is missing from its start.
+        for (auto& lost : soundLosses_) lost.second = 0;
     }
     RecordingElapsed elapsed = model.recordingElapsed();
     const double now = services.uptime();
@@ -551,7 +597,7 @@ void Recorder::completed(const RecordingSession::Outcome& outcome)
             }
         }
         const bool quickAccess = model.showRecordingQuickAccess();
-        QStringList warnings;
+        QStringList warnings = soundRefusals_;
         if (const QString lost = soundLossSentences(); !lost.isEmpty()) warnings.append(lost);
         if (outcome.result.warning) warnings.append(*outcome.result.warning);
         if (!warnings.isEmpty()) {
@@ -584,6 +630,9 @@ void Recorder::reset(bool removeWork)
     filterRefresh_.stop();
     filter_.reset();
     soundLosses_.clear();
+    sound_.reset();
+    soundRefusals_.clear();
+    soundIdentity_.reset();
     hiddenWindows.restore();
     if (directory) {
         if (removeWork) QDir(*directory).removeRecursively();

@@ -4,6 +4,7 @@
 #include "capture/allinone/UnifiedCaptureOptions.h"
 #include "capture/allinone/UnifiedCaptureTarget.h"
 #include "library/CancellableTask.h"
+#include "platform/media/RecordingSoundSources.h"
 #include "platform/screen/ScreenDisplay.h"
 #include "platform/screen/ScreenWindow.h"
 #include "recording/RecordingMode.h"
@@ -15,6 +16,7 @@
 #include <QPointer>
 #include <QRectF>
 #include <QSize>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -39,6 +41,17 @@ class RecordingWindowChooser;
 class Recorder : public QObject {
     Q_OBJECT
 public:
+    // What the system audio and microphone choices of one recording are.
+    struct Audio {
+        bool system = false;
+        bool microphone = false;
+    };
+    // The sound sources of a recording, open, and the sentences of the chosen ones that could not be.
+    struct OpenedSound {
+        std::shared_ptr<media::RecordingSoundSources> sources;
+        QStringList refusals;
+    };
+
     // What the recorder works with; the platform's unless a test gives its own.
     struct Services {
         std::function<std::shared_ptr<RecordingSegmentSource>(const RecorderSetup&)> segment;
@@ -53,14 +66,13 @@ public:
         std::function<QPointF()> pointer;
         // Seconds on the monotonic clock.
         std::function<double()> uptime;
+        // Opens the sound sources of a recording named `streamName` (none when no sound is chosen), with the
+        // sentences of those that cannot be recorded; `lost` is told, on any thread, when an opened one stops.
+        using SoundOpener = OpenedSound(Audio audio, QString streamName, media::PulseAudioSource::FailureHandler lost);
+        std::function<SoundOpener> openSound;
     };
     static Services platformServices();
 
-    // What the system audio and microphone choices of one recording are.
-    struct Audio {
-        bool system = false;
-        bool microphone = false;
-    };
 
     static Recorder& shared();
 
@@ -117,6 +129,9 @@ public:
     void soundLost(const media::PulseAudioSource::Loss& loss);
     // The sentences about sound the take lost, in order; empty when none was.
     QString soundLossSentences() const;
+    // The names of a window recording and of a display or area recording.
+    static QString windowTitle(const ScreenWindow& window);
+    static QString displayTitle(bool area);
 
     // The capture of a window, found again in the window list (bottom to top). Throws VeskError.
     static RecorderSetup windowSetup(const QList<ScreenWindow>& windows, const QList<ScreenDisplay>& displays,
@@ -138,6 +153,8 @@ Q_SIGNALS:
 private:
     QCoro::Task<> prepare(std::shared_ptr<CancellableTask> task, RecordingMode mode,
                           std::optional<UnifiedCaptureTarget> target, Audio audio);
+    // Opens the recording's sound sources, held until the reset.
+    void openSound(const QString& title, Audio audio);
     void startSession(const RecorderSetup& setup);
     // What the recording controls say is recorded.
     QString sourceText() const;
@@ -158,8 +175,13 @@ private:
     // The content filter of the current display or area recording, and what keeps its window list current.
     std::shared_ptr<RecordingFilter> filter_;
     QTimer filterRefresh_;
-    // Sound the current take lost while recording, with the take's running time (seconds) at the loss.
+    // Sound the current take lost while recording, with the take's running time (seconds) at the loss; sound
+    // lost in an earlier take is missing from the start of this one.
     QList<std::pair<media::PulseAudioSource::Loss, double>> soundLosses_;
+    // The recording's sound sources, what could not be opened of them, and what names them in their reports.
+    std::shared_ptr<media::RecordingSoundSources> sound_;
+    QStringList soundRefusals_;
+    std::shared_ptr<char> soundIdentity_;
 };
 
 } // namespace vesk

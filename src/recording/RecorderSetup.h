@@ -9,7 +9,6 @@
 #include <QSize>
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -33,8 +32,6 @@ struct RecorderSetup {
     QString title;
     // The recorded place in global points.
     QRectF recorded;
-    // Told on the main thread when a sound source of a part stops while recording.
-    std::function<void(const media::PulseAudioSource::Loss&)> soundLost;
 };
 
 } // namespace vesk

@@ -183,11 +183,6 @@ RecordingStream::Events ScreenRecordingSegment::streamEvents()
     events.didStopWithError = [post](const QString& sentence) {
         post([sentence](ScreenRecordingSegment& s) { s.streamStopped(sentence); });
     };
-    events.soundLost = [post](const media::PulseAudioSource::Loss& loss) {
-        post([loss](ScreenRecordingSegment& s) {
-            if (s.soundLost) s.soundLost(loss);
-        });
-    };
     events.warning = [post](const QString& sentence) {
         post([sentence](ScreenRecordingSegment& s) {
             if (!s.streamWarnings_.contains(sentence)) s.streamWarnings_.append(sentence);

@@ -61,9 +61,6 @@ public:
     // The part's video file.
     const QString& url() const { return url_; }
 
-    // Told on the main thread when a sound source of the part stops while recording.
-    std::function<void(const media::PulseAudioSource::Loss&)> soundLost;
-
     static QString cursorLimitSentence();
     static QString cursorLostPrefix();
     static QString cameraTimingSentence();

@@ -336,6 +336,53 @@ TEST_F(RecorderApp, APauseLeavesItsTimeOutOfTheVideo)
     EXPECT_TRUE(waitUntil([&] { return workFolders().isEmpty(); })) << workFolders().join(QLatin1Char(' ')).toStdString();
 }
 
+// With a sound server that plays nothing, system audio and the microphone on: the take records from its press and
+// again from the Resume press, without waiting for the sound devices. The video holds the time between the presses
+// less the pause, but for a moment at the start and at the resume, and every sound track runs from its first frame
+// to its last.
+class RecorderAppQuiet : public RecorderApp {
+protected:
+    RecorderAppQuiet() { extraSettings.insert(QStringLiteral("microphone"), true); }
+};
+
+TEST_F(RecorderAppQuiet, ATakeRecordsFromItsPressAndAgainFromResume)
+{
+    // Each moment is taken on the side of its press that leaves the video the least time to hold.
+    QElapsedTimer clock;
+    clock.start();
+    press("ctrl+shift+super+r");
+    const double started = clock.elapsed() / 1000.0;
+    QThread::msleep(3000);
+    const double paused = clock.elapsed() / 1000.0;
+    press("ctrl+shift+super+p");
+    waitUntilPaused(1);
+    if (HasFatalFailure()) return;
+    QThread::msleep(1000);
+    press("ctrl+shift+super+p");
+    const double resumed = clock.elapsed() / 1000.0;
+    QThread::msleep(3000);
+    const double stopped = clock.elapsed() / 1000.0;
+    press("ctrl+shift+super+r");
+
+    const QList<CaptureItem> items = library(1);
+    ASSERT_EQ(items.size(), 1);
+    const QString path = QDir(x.libraryFolder()).filePath(items[0].filename);
+    const media::Asset asset = media::Asset::probe(path);
+    const double recorded = (stopped - started) - (resumed - paused);
+    const double duration = asset.videoTrack()->range.duration.seconds();
+    std::cerr << "between the presses less the pause " << recorded << " s, video " << duration << " s\n";
+    // A first frame within 0.3 s of the press and a resume within 0.2 s, with room for a busy machine: a second at
+    // each press. A part that waits for its sound devices (a monitor that nothing plays to delivers its first sound
+    // up to two seconds after it is opened) loses that wait on top.
+    EXPECT_GE(duration, recorded - 2.0);
+    const double frame = 1.0 / 30;
+    ASSERT_FALSE(asset.audioTracks().empty());
+    for (const media::Asset::Track& track : asset.audioTracks()) {
+        EXPECT_LE(track.range.start.seconds(), frame) << "track " << track.stream;
+        EXPECT_GE(track.range.end().seconds(), duration - frame) << "track " << track.stream;
+    }
+}
+
 // A logout (SIGTERM) while recording asks nothing: the take is stopped where it is and saved to the library,
 // then Vesk quits by itself.
 TEST_F(RecorderApp, ASystemQuitSavesTheRecordingThenQuits)

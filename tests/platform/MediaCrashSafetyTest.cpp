@@ -12,7 +12,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <cstdint>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +90,45 @@ TEST_F(MediaCrashSafety, ACrashSafeMovieFinishesAsTheRegularOneWouldBe)
     }
     expectPicturesInOrder(asset, 30);
     EXPECT_EQ(decodeErrors(path("fragmented.mp4")), QString());
+}
+
+// The page-cache counts of a file (the kernel's cachestat call, Linux 6.5 and later).
+struct CacheCounts {
+    std::uint64_t cached, dirty, writeback, evicted, recentlyEvicted;
+};
+std::optional<CacheCounts> cacheCounts(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    constexpr long cachestat = 451;
+    const std::uint64_t wholeFile[2] = {0, 0};
+    CacheCounts counts{};
+    const long result = ::syscall(cachestat, fd, wholeFile, &counts, 0);
+    ::close(fd);
+    if (result != 0) return std::nullopt;
+    return counts;
+}
+
+// A power loss while recording keeps every fragment the copy completed: none of its pages waits for the disk.
+TEST_F(MediaCrashSafety, EveryCompletedFragmentIsOnTheDiskAsItIsWritten)
+{
+    VideoWriter::Settings settings;
+    settings.size = QSize(64, 48);
+    settings.preset = QStringLiteral("ultrafast");
+    settings.fastStart = false;
+    settings.fragmented = true;
+    VideoWriter writer(path("synced.mp4"), settings);
+    const QStringList copies = QDir(dir.path()).entryList({QStringLiteral(".vesk-write-*.mp4")}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(copies.size(), 1);
+    const QString copy = dir.filePath(copies.front());
+    if (!cacheCounts(copy)) GTEST_SKIP() << "the kernel does not count a file's pages";
+    // Over three seconds of movie: what the copy holds is its first fragments.
+    for (int i = 0; i < 100; ++i) writer.addFrame(MediaFixture::picture(i, settings.size), Time(i * 2000, 60000));
+    const std::optional<CacheCounts> counts = cacheCounts(copy);
+    ASSERT_TRUE(counts);
+    EXPECT_GT(QFileInfo(copy).size(), 0);
+    EXPECT_EQ(counts->dirty + counts->writeback, 0u);
+    writer.finish();
 }
 
 TEST_F(MediaCrashSafety, WhatAKilledRecordingWroteIsPlayableUpToTheCut)

@@ -1,12 +1,16 @@
 // The recording output's converting and writing threads: order, timing and the count of what is kept.
 #include "platform/media/Asset.h"
 #include "platform/media/FrameSource.h"
+#include "platform/media/TimeRange.h"
 #include "platform/screen/ScreenRecordingOutput.h"
 #include "support/MediaFixture.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <vector>
 
 namespace vesk {
 namespace {
@@ -112,6 +116,37 @@ TEST(ScreenRecordingOutput, AnEndToldLateLeavesOutTheFramesAfterIt)
     media::FrameSource source(asset);
     EXPECT_EQ(MediaFixture::indexOf(source.frame(Time(59, 1000)).image), 1);
     EXPECT_EQ(MediaFixture::indexOf(source.frame(Time(2, 30)).image), 2);
+}
+
+// The sound sources are held open across parts and never hold a part back: each sound track runs from the first
+// picture to the end, whether its source is heard from the start, only later (silence up to its place) or not at
+// all in the part.
+TEST(ScreenRecordingOutput, EverySoundTrackRunsFromTheFirstPictureToTheEnd)
+{
+    WrittenPart part;
+    const QSize size(320, 180);
+    part.output.begin(size, 30, 3, 5);
+    ASSERT_TRUE(part.output.waitUntilReady(std::chrono::milliseconds(10000)));
+    const auto start = std::chrono::seconds(100);
+    const auto at = [&](double seconds) { return start + std::chrono::nanoseconds(qint64(seconds * 1e9)); };
+    const std::vector<float> tenth(4800 * 2, 0.5f);
+    // Track 0 heard from before the first picture, track 1 from half a second in, track 2 never.
+    for (int i = 0; i < 12; ++i) part.output.appendAudio(0, at(-0.2 + 0.1 * i), tenth);
+    part.output.appendAudio(1, at(0.5), tenth);
+    for (int i = 0; i < 30; ++i) part.output.appendFrame(MediaFixture::picture(i, size), at(i / 30.0));
+    part.output.endAt(at(1.0));
+    part.output.end();
+    ASSERT_TRUE(part.failure.isEmpty()) << part.failure.toStdString();
+
+    const media::Asset asset = media::Asset::probe(part.path);
+    ASSERT_EQ(asset.audioTracks().size(), 3u);
+    // Within an AAC frame of the picture.
+    const double aacFrame = 1024.0 / 48000;
+    for (size_t track = 0; track < 3; ++track) {
+        const media::TimeRange range = asset.audioTracks()[track].range;
+        EXPECT_NEAR(range.start.seconds(), 0, aacFrame) << "track " << track;
+        EXPECT_NEAR(range.end().seconds(), 1.0, aacFrame) << "track " << track;
+    }
 }
 
 } // namespace

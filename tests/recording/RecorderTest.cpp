@@ -25,6 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <tuple>
+
 #include <sys/stat.h>
 
 namespace vesk::test {
@@ -110,6 +113,13 @@ protected:
         };
         services.pointer = [] { return QPointF(300, 200); };
         services.uptime = [this] { return now; };
+        services.openSound = [this](Recorder::Audio audio, QString streamName, media::PulseAudioSource::FailureHandler lost) {
+            soundOpened.append({audio.system, audio.microphone, streamName});
+            soundLost = std::move(lost);
+            auto sources = std::make_shared<media::RecordingSoundSources>(audio.system, audio.microphone, streamName, nullptr);
+            sound = sources;
+            return Recorder::OpenedSound{sources, soundRefusals};
+        };
         recorder = std::make_unique<Recorder>(services);
         recorder->openControls = [this](QRectF recorded) -> QWidget* {
             controlsOpened.append(recorded);
@@ -204,6 +214,11 @@ protected:
     std::shared_ptr<FakeScreenGrabber> grabber = std::make_shared<FakeScreenGrabber>();
     FakeRecordingSources sources;
     QList<RecorderSetup> setups;
+    // Each opening of a recording's sound: system audio, microphone, stream name.
+    QList<std::tuple<bool, bool, QString>> soundOpened;
+    media::PulseAudioSource::FailureHandler soundLost;
+    std::weak_ptr<media::RecordingSoundSources> sound;
+    QStringList soundRefusals;
     QStringList finished;
     QStringList prompts;
     Gate microphoneGate;
@@ -291,7 +306,7 @@ TEST_F(RecorderTest, TheClockRunsOnlyWhileRecordingAndTheControlsOpenOnce)
 }
 
 // Sound a take loses is told at once with the take's running time, and again with the saved result; both sources
-// lost as the sound server stops make one sentence. A new take starts without them.
+// lost as the sound server stops make one sentence.
 TEST_F(RecorderTest, LostSoundIsToldWithItsTimeWhileRecordingAndAfter)
 {
     auto& model = AppModel::shared();
@@ -315,6 +330,63 @@ TEST_F(RecorderTest, LostSoundIsToldWithItsTimeWhileRecordingAndAfter)
     recorder->completed(RecordingSession::Outcome::saved(RecordingResult{{videoFile()}, QStringLiteral("Camera overlay skipped.")}));
     EXPECT_EQ(model.status(), sentence + QStringLiteral(" Camera overlay skipped."));
     EXPECT_EQ(recorder->soundLossSentences(), QString());
+}
+
+// The sound sources open once, before the hide wait, and every part records them: a resume waits for no device. A
+// source that cannot open is told with the result, as is one lost later, from its moment; the sources close with
+// the recording.
+TEST_F(RecorderTest, TheSoundSourcesAreHeldFromThePreparationToTheEnd)
+{
+    auto& model = AppModel::shared();
+    model.setMicrophone(true);
+    soundRefusals = {QStringLiteral("Vesk could not record the microphone: the sound server has no such device. "
+                                    "This recording has no microphone audio.")};
+    sleepGate.task = std::make_shared<CancellableTask>();
+    ASSERT_TRUE(start(RecordingMode::display));
+    ASSERT_TRUE(eventually([&] { return sleeps == 1 && sleepGate.held(); }));
+    EXPECT_EQ(soundOpened.size(), 1) << "opened before the wait";
+    sleepGate.open();
+    ASSERT_TRUE(eventually([&] { return recorder->session().phase() == Phase::recording; }));
+    recorder->pauseOrResume();
+    ASSERT_TRUE(eventually([&] { return recorder->session().phase() == Phase::paused; }));
+    recorder->pauseOrResume();
+    ASSERT_TRUE(eventually([&] { return recorder->session().phase() == Phase::recording; }));
+
+    EXPECT_EQ(soundOpened, (QList<std::tuple<bool, bool, QString>>{{true, true, QStringLiteral("Vesk — Screen recording")}}));
+    ASSERT_EQ(setups.size(), 2);
+    ASSERT_TRUE(sound.lock());
+    for (const RecorderSetup& setup : setups) EXPECT_EQ(setup.configuration.sound, sound.lock());
+
+    now += 75.5;
+    const auto lostAt = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
+    std::thread([&] { soundLost({media::PulseAudioSource::Device::SystemAudio, lostAt, QStringLiteral("The sound server stopped")}); })
+        .join();
+    const QString lost = QStringLiteral("The sound server stopped at 1:15: this recording has no system audio from then on.");
+    ASSERT_TRUE(eventually([&] { return model.status() == lost; })) << model.status().toStdString();
+
+    setups.clear();
+    ASSERT_TRUE(recorder->session().stop());
+    ASSERT_TRUE(eventually([&] { return recorder->isIdle(); }));
+    EXPECT_EQ(model.status(), soundRefusals.front() + QLatin1Char(' ') + lost);
+    EXPECT_FALSE(sound.lock()) << "the sources close with the recording";
+    model.setMicrophone(false);
+}
+
+// The sources stay open through a restart: what they lost in the take before is missing from the new one's start.
+TEST_F(RecorderTest, SoundLostBeforeANewTakeIsMissingFromItsStart)
+{
+    auto& model = AppModel::shared();
+    model.setRecordingTake(1);
+    model.setRecordingElapsed({});
+    recorder->update(Phase::recording);
+    now += 12;
+    const auto lostAt = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
+    recorder->soundLost({media::PulseAudioSource::Device::Microphone, lostAt, QStringLiteral("The sound server stopped")});
+    model.setRecordingTake(2);
+    recorder->update(Phase::recording);
+    EXPECT_EQ(recorder->soundLossSentences(),
+              QStringLiteral("The sound server stopped at 0:00: this recording has no microphone audio from then on."));
+    recorder->reset(true);
 }
 
 TEST_F(RecorderTest, SavedFilesEnterTheLibraryUnderTheirTitles)

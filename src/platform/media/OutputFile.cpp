@@ -61,6 +61,7 @@ OutputFile::OutputFile(const QString& target, const QString& extension, const QS
 OutputFile::~OutputFile()
 {
     if (unnamed_ >= 0) ::close(unnamed_);
+    if (synced_ >= 0) ::close(synced_);
     if (!committed_ && !hidden_.isEmpty()) QFile::remove(hidden_);
 }
 
@@ -110,6 +111,22 @@ void OutputFile::commit()
     }
     committed_ = true;
     syncFolder(QFileInfo(target_).absolutePath());
+}
+
+void OutputFile::syncWritten()
+{
+    const QString operation = QStringLiteral("write %1 %2").arg(what_, target_);
+    if (unnamed_ >= 0) {
+        if (::fdatasync(unnamed_) != 0) throw PlatformError::fromErrno(errno, operation);
+        return;
+    }
+    const bool first = synced_ < 0;
+    if (first) {
+        synced_ = ::open(QFile::encodeName(hidden_).constData(), O_RDONLY | O_CLOEXEC);
+        if (synced_ < 0) throw PlatformError::fromErrno(errno, operation);
+    }
+    if (::fdatasync(synced_) != 0) throw PlatformError::fromErrno(errno, operation);
+    if (first) syncFolder(QFileInfo(hidden_).absolutePath());
 }
 
 bool OutputFile::isHiddenName(const QString& fileName)

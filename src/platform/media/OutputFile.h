@@ -27,6 +27,9 @@ public:
 
     // Flushes the file to the disk and moves it onto the target. Throws PlatformError.
     void commit();
+    // Puts what was written to the file so far on the disk, with its hidden name the first time: a power loss
+    // keeps it. Throws PlatformError.
+    void syncWritten();
 
     // Whether a file name is one of the hidden names given to files being written.
     static bool isHiddenName(const QString& fileName);
@@ -39,6 +42,7 @@ private:
     QString what_;
     QString hidden_;   // the hidden name, while the file has one
     int unnamed_ = -1; // the unnamed file's descriptor
+    int synced_ = -1;  // the hidden file's descriptor, once its writing has been synced
     bool committed_ = false;
 
     QString newHiddenPath() const;

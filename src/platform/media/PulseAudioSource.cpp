@@ -55,8 +55,6 @@ struct PulseAudioSource::State {
     SoundClock clock{sampleRate};
     // Frames handed over or lost so far: the count the clock times.
     qint64 frames = 0;
-    // Sound has been handed over since the start.
-    std::atomic<bool> heard = false;
     bool recording = false;
     bool stopping = false;
     // Counted in systemAudioRecordings from the start until the close.
@@ -132,7 +130,6 @@ struct PulseAudioSource::State {
                 onSamples(clock.timeOf(frames), std::span<const float>(static_cast<const float*>(bytes), length / sizeof(float)));
             }
             frames += qint64(length / frameBytes);
-            heard = true;
             pa_stream_drop(stream);
         }
     }
@@ -192,7 +189,6 @@ void PulseAudioSource::start()
     s.stopping = false;
     s.clock = SoundClock(sampleRate);
     s.frames = 0;
-    s.heard = false;
     if (s.device == Device::SystemAudio) {
         ++systemAudioRecordings;
         s.counted = true;
@@ -248,11 +244,6 @@ void PulseAudioSource::start()
     }
     s.recording = true;
     pa_threaded_mainloop_unlock(s.loop);
-}
-
-bool PulseAudioSource::hearing() const
-{
-    return state_->heard;
 }
 
 bool PulseAudioSource::recordingSystemAudio()

@@ -47,8 +47,6 @@ public:
     void start();
     // Returns once no handler runs any more.
     void stop();
-    // Whether sound has been handed over since start(). Any thread.
-    bool hearing() const;
 
     // Whether a system-audio recording of this process runs now. Vesk's own playback plays silence meanwhile:
     // the application's own sounds are never recorded.

@@ -72,6 +72,8 @@ struct VideoWriter::State {
     // The fragmented copy of a crash-safe movie, and where it is written.
     std::optional<OutputFile> fragmentFile;
     AVFormatContext* fragments = nullptr;
+    // How much of the fragmented copy is on the disk.
+    int64_t fragmentsSynced = 0;
     bool finished = false;
 
     av::Codec video;
@@ -135,6 +137,11 @@ struct VideoWriter::State {
             av::check(av_packet_ref(copy.get(), packet), QStringLiteral("write the video %1").arg(target));
             av_packet_rescale_ts(copy.get(), stream->time_base, fragments->streams[stream->index]->time_base);
             av::check(av_interleaved_write_frame(fragments, copy.get()), QStringLiteral("write the video %1").arg(target));
+            // The file grows by whole fragments, about one a second: each is on the disk once complete.
+            if (const int64_t written = avio_tell(fragments->pb); written > fragmentsSynced) {
+                fragmentFile->syncWritten();
+                fragmentsSynced = written;
+            }
         }
         av::check(av_interleaved_write_frame(output, packet), QStringLiteral("write the video %1").arg(target));
     }

@@ -27,8 +27,6 @@ public:
         std::function<void(const QString&)> didStopWithError;
         // Something is left out of the recording (a sound source that cannot be recorded), with its sentence.
         std::function<void(const QString&)> warning;
-        // A sound source stopped while recording.
-        std::function<void(const media::PulseAudioSource::Loss&)> soundLost;
     };
 
     // Makes an idle stream recording `configuration` into the file at `path`; throws when it cannot.

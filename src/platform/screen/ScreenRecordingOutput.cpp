@@ -36,6 +36,17 @@ QString presetFor(QSize size, int framesPerSecond)
     return QStringLiteral("veryfast");
 }
 
+// Silence on `track` from sample `from` up to `to`, a second at a time: a source may stay silent for long.
+void addSilence(media::VideoWriter& writer, int track, qint64 from, qint64 to)
+{
+    static const std::vector<float> second(size_t(outputSampleRate * media::PulseAudioSource::channels), 0.0f);
+    for (; from < to; from += outputSampleRate) {
+        const qint64 frames = std::min<qint64>(outputSampleRate, to - from);
+        writer.addAudio(track, media::Time(from, outputSampleRate),
+                        std::span<const float>(second).first(size_t(frames * media::PulseAudioSource::channels)));
+    }
+}
+
 } // namespace
 
 ScreenRecordingOutput::ScreenRecordingOutput(QString path, Handlers handlers)
@@ -81,6 +92,7 @@ bool ScreenRecordingOutput::hasRoom() const
 
 void ScreenRecordingOutput::appendFrame(QImage frame, std::chrono::nanoseconds hostTime)
 {
+    bool first = false;
     {
         std::lock_guard guard(lock_);
         if (ending_ || failed_ || hostTime > end_) return;
@@ -88,10 +100,12 @@ void ScreenRecordingOutput::appendFrame(QImage frame, std::chrono::nanoseconds h
             ++dropped_;
             return;
         }
+        first = lastFrame_.count() < 0;
         lastFrame_ = hostTime;
         frames_.push_back({std::move(frame), hostTime});
     }
     frameArrived_.notify_one();
+    if (first && handlers_.didStart) handlers_.didStart();
 }
 
 void ScreenRecordingOutput::appendAudio(int track, std::chrono::nanoseconds hostTime, std::span<const float> interleaved)
@@ -124,9 +138,11 @@ std::chrono::nanoseconds ScreenRecordingOutput::movieEnd() const
 void ScreenRecordingOutput::waitForSound()
 {
     std::unique_lock guard(lock_);
+    // A source not heard in this part has nothing to come: its track is silent.
     const auto covered = [this] {
         const auto end = movieEnd();
-        return std::all_of(audioUntil_.begin(), audioUntil_.end(), [end](auto until) { return until >= end; });
+        return std::all_of(audioUntil_.begin(), audioUntil_.end(),
+                           [end](auto until) { return until < std::chrono::nanoseconds(0) || until >= end; });
     };
     if (thread_.joinable() && !ending_ && !failed_ && lastFrame_.count() >= 0) audioArrived_.wait_for(guard, audioWait, covered);
 }
@@ -169,13 +185,19 @@ void ScreenRecordingOutput::writeAudio(media::VideoWriter& writer, AudioChunk& c
         at += skip;
     }
     if (samples.empty()) return;
-    if (next < 0 && at > 0) {
-        // Sound that starts late is silent up to its start, so every track begins with the picture.
-        const std::vector<float> silence(size_t(at * channels), 0.0f);
-        writer.addAudio(chunk.track, media::Time::zero(), silence);
-    }
+    // Sound that starts late is silent up to its start, so every track begins with the picture.
+    if (next < 0) addSilence(writer, chunk.track, 0, at);
     writer.addAudio(chunk.track, media::Time(at, outputSampleRate), samples);
     next = at + qint64(samples.size()) / channels;
+}
+
+void ScreenRecordingOutput::fillSilence(media::VideoWriter& writer, std::chrono::nanoseconds end)
+{
+    const qint64 endSample = (end - first_).count() * outputSampleRate / 1'000'000'000;
+    for (size_t track = 0; track < nextSample_.size(); ++track) {
+        addSilence(writer, int(track), std::max<qint64>(0, nextSample_[track]), endSample);
+        nextSample_[track] = std::max(nextSample_[track], endSample);
+    }
 }
 
 void ScreenRecordingOutput::convert(const media::VideoWriter& writer, QSize size)
@@ -304,10 +326,8 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond, int audioTracks
             for (Picture& picture : pictures) {
                 // A second grab in the latest one's slot (a late grab, then the one taken at once after it).
                 if (!held.empty() && picture.time <= held.back().time) continue;
-                const bool starting = first_.count() < 0;
-                if (starting) first_ = picture.time;
+                if (first_.count() < 0) first_ = picture.time;
                 held.push_back(std::move(picture));
-                if (starting && handlers_.didStart) handlers_.didStart();
             }
             for (AudioChunk& chunk : audio) writeAudio(writer, chunk);
             leaveOutFrom(end);
@@ -323,15 +343,19 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond, int audioTracks
         }
         if (first_.count() < 0) throw std::runtime_error("The recording ended before the screen delivered a frame.");
         std::chrono::nanoseconds end;
+        std::deque<AudioChunk> lateAudio;
         {
             std::lock_guard guard(lock_);
             end = movieEnd();
+            lateAudio.swap(audio_);
         }
+        for (AudioChunk& chunk : lateAudio) writeAudio(writer, chunk);
         leaveOutFrom(end);
         for (; held.size() > 1; held.pop_front()) write(held.front());
         const Picture& latest = held.front();
         if (latest.time == first_ || end - latest.time >= frameInterval_) write(latest);
         else end = latest.time;
+        fillSilence(writer, end);
         writer.finish(media::Time((end - first_).count(), 1'000'000'000));
     } catch (const std::exception& error) {
         {

@@ -22,12 +22,12 @@ namespace vesk {
 // another encodes and writes them, so the two share the machine's cores. At most `queueDepth` frames are
 // on their way (waiting, being converted, converted); when the encoder falls behind, new frames are
 // dropped and counted, so the grabber never waits. The encoder's speed is chosen for the picture rate
-// each available core has to carry. The movie starts at the first frame; sound is placed by its
-// host-clock times against it.
+// each available core has to carry. The movie starts at the first frame, taken while the encoder still warms
+// up; sound is placed by its host-clock times against it.
 class ScreenRecordingOutput {
 public:
     struct Handlers {
-        // The first frame went to the encoder: the file is being written.
+        // The first frame was taken: the file is being written. On the thread that handed it over.
         std::function<void()> didStart;
         // The file is complete at its path.
         std::function<void()> didFinish;
@@ -44,8 +44,8 @@ public:
 
     // Called by the stream: opens the writer thread for pictures of `size` and the given sound tracks.
     void begin(QSize size, int framesPerSecond, int audioTracks, int queueDepth);
-    // Waits up to `timeout` until the encoder and the converter are warm (or writing failed), so that the
-    // first frames are taken at the pace of later ones; true when they are. True at once before begin().
+    // Waits up to `timeout` until the encoder and the converter are warm (or writing failed): until then frames
+    // wait for them, and those beyond the queue are dropped. True when they are; true at once before begin().
     bool waitUntilReady(std::chrono::milliseconds timeout) const;
     // Whether a frame handed over now would be kept rather than dropped for a full queue.
     bool hasRoom() const;
@@ -57,7 +57,7 @@ public:
     // also frames handed over up to `endNotice` before this call.
     void endAt(std::chrono::nanoseconds hostTime);
     // Sound reaches the server's clients with some delay: waits up to `audioWait` for sound that covers the end
-    // of the movie. Call it before the sound sources stop.
+    // of the movie, on the tracks whose sources were heard in it. Call it before the sound sources stop.
     void waitForSound();
     // Ends the movie at the time given to endAt(), else one frame after its last picture, and waits for the file.
     void end();
@@ -92,6 +92,8 @@ private:
     // Where the movie ends, under the lock: the requested end once a frame precedes it.
     std::chrono::nanoseconds movieEnd() const;
     void writeAudio(media::VideoWriter& writer, AudioChunk& chunk);
+    // Every track holds sound up to the movie's `end`: silence where its source gave none.
+    void fillSilence(media::VideoWriter& writer, std::chrono::nanoseconds end);
 
     QString path_;
     Handlers handlers_;

@@ -13,7 +13,7 @@ ScreenRecordingStream::ScreenRecordingStream(const ScreenStream::Configuration& 
 {
     output_ = std::make_shared<ScreenRecordingOutput>(
         path, ScreenRecordingOutput::Handlers{events.didStartRecording, events.didFinishRecording, events.didFailRecording});
-    stream_ = std::make_shared<ScreenStream>(configuration, ScreenStream::Handlers{events.didStopWithError, events.warning, events.soundLost});
+    stream_ = std::make_shared<ScreenStream>(configuration, ScreenStream::Handlers{events.didStopWithError, events.warning, {}});
     stream_->addRecordingOutput(output_);
 }
 

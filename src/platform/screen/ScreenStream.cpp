@@ -28,11 +28,6 @@ namespace {
 
 // The time slice of the grabbing thread: shorter than a grab, so the scheduler takes it as a prompt one.
 constexpr std::chrono::microseconds grabSlice{500};
-// Grabs on their way when the machine keeps up: one being read, one being drawn, one being converted and
-// one waiting for the encoder.
-constexpr size_t grabsUnderWay = 4;
-// The longest wait for the sound sources to deliver before the first frame.
-constexpr std::chrono::milliseconds soundWait{1500};
 // Free memory kept for grabs to come while the frames before them are still on their way: the next grab and
 // the one after it.
 constexpr size_t spareGrabs = 2;
@@ -143,26 +138,17 @@ void ScreenStream::start()
                                              leavesOutOwn ? XcbOwnWindows::application() : std::nullopt);
     if (configuration_.size.isEmpty()) throw PlatformError(QStringLiteral("The recording area is unavailable. Choose it again."));
 
-    const auto addSource = [this](media::PulseAudioSource::Device device) {
-        const int track = int(audio_.size());
-        auto output = output_;
-        auto source = std::make_unique<media::PulseAudioSource>(
-            device, configuration_.streamName,
-            [output, track](std::chrono::nanoseconds time, std::span<const float> samples) {
-                if (output) output->appendAudio(track, time, samples);
-            },
+    sound_ = configuration_.sound;
+    if (!sound_ && (configuration_.capturesAudio || configuration_.captureMicrophone)) {
+        sound_ = std::make_shared<media::RecordingSoundSources>(
+            configuration_.capturesAudio, configuration_.captureMicrophone, configuration_.streamName,
             [lost = handlers_.soundLost](const media::PulseAudioSource::Loss& loss) {
                 if (lost) lost(loss);
             });
-        try {
-            source->start();
-            audio_.push_back(std::move(source));
-        } catch (const PlatformError& error) {
-            if (handlers_.warning) handlers_.warning(QString::fromUtf8(error.what()));
+        for (const QString& sentence : sound_->open()) {
+            if (handlers_.warning) handlers_.warning(sentence);
         }
-    };
-    if (configuration_.capturesAudio) addSource(media::PulseAudioSource::Device::SystemAudio);
-    if (configuration_.captureMicrophone) addSource(media::PulseAudioSource::Device::Microphone);
+    }
 
     if (configuration_.showMouseClicks) {
         try {
@@ -172,7 +158,13 @@ void ScreenStream::start()
         }
     }
     if (output_) {
-        output_->begin(configuration_.size, configuration_.framesPerSecond, int(audio_.size()), configuration_.queueDepth);
+        output_->begin(configuration_.size, configuration_.framesPerSecond, sound_ ? sound_->tracks() : 0,
+                       configuration_.queueDepth);
+        if (sound_) {
+            sound_->attach(this, [output = output_](int track, std::chrono::nanoseconds time, std::span<const float> samples) {
+                output->appendAudio(track, time, samples);
+            });
+        }
     }
     stopping_ = false;
     grabbingEnded_ = false;
@@ -193,8 +185,9 @@ void ScreenStream::stop()
     if (drawing_.joinable()) drawing_.join();
     pressWatch_.reset();
     if (output_) output_->waitForSound();
-    for (auto& source : audio_) source->stop();
-    audio_.clear();
+    // Sources of the recording stay open for its next part; sources of its own stop here.
+    if (sound_) sound_->detach(this);
+    sound_.reset();
     if (output_) output_->end();
 }
 
@@ -255,31 +248,21 @@ void ScreenStream::run(std::shared_ptr<Grabber> grabber)
     // long-running work.
     ThreadScheduling::wakePromptly(grabSlice);
     // Memory used for the first time costs a page fault for each page, for a whole picture a tenth of a
-    // second or more on a busy or virtual machine: the first grabs find theirs in place before the first
-    // deadline.
+    // second or more on a busy or virtual machine: the first grab finds its memory in place before the first
+    // deadline, and the drawing thread puts it in place for the later ones ahead of them (not here: each
+    // picture's worth would hold the start back).
     // The server's first read costs it far more than later ones: that one is made before the first deadline
     // too, and thrown away.
     try {
         if (c.window == 0) {
-            grabber->picture.reader().prepare(c.sourceRect.size(), grabsUnderWay);
+            grabber->picture.reader().prepare(c.sourceRect.size(), 1);
             grabber->picture.read(c.sourceRect, c.composition ? *c.composition() : ScreenComposition());
         } else if (const auto geometry = XcbWindowGeometry::of(x, c.window)) {
-            grabber->picture.reader().prepare(geometry->clientRect.size(), grabsUnderWay);
+            grabber->picture.reader().prepare(geometry->clientRect.size(), 1);
             if (!grabber->picture.window(c.window, *geometry)) grabber->picture.reader().readRoot(geometry->clientRect);
         }
     } catch (const PlatformError&) {
         // The grabs below find the same fault and end the stream with its sentence.
-    }
-    // The first deadline comes once the encoder is warm: frames taken before would only wait for it. And once
-    // sound comes in: a device the server reconfigures for the recording's short fragments can stay silent for
-    // half a second, and the picture would start without its sound.
-    while (output_ && !stopping_ && hostNow().count() <= end_ && !output_->waitUntilReady(std::chrono::milliseconds(5))) {
-    }
-    const auto hearing = [this] {
-        return std::all_of(audio_.begin(), audio_.end(), [](const auto& source) { return source->hearing(); });
-    };
-    for (const auto until = hostNow() + soundWait; !stopping_ && hostNow().count() <= end_ && hostNow() < until && !hearing();) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     FramePacer pacer(c.framesPerSecond, FramePacer::Clock::now());
     QString ended;

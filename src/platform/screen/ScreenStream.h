@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "platform/media/PulseAudioSource.h"
+#include "platform/media/RecordingSoundSources.h"
 #include "platform/screen/ClickRings.h"
 #include "platform/screen/CursorImage.h"
 #include "platform/screen/ScreenComposition.h"
@@ -59,6 +60,9 @@ public:
         bool showMouseClicks = false;
         bool capturesAudio = false;
         bool captureMicrophone = false;
+        // The recording's sound sources, held open across its parts: the stream records their tracks and leaves
+        // `capturesAudio` and `captureMicrophone` alone. None opens those the two choose for this stream only.
+        std::shared_ptr<media::RecordingSoundSources> sound;
         // Shown by the sound server for the recording streams.
         QString streamName;
         int queueDepth = 5;
@@ -69,7 +73,7 @@ public:
         std::function<void(const QString&)> didStopWithError;
         // Something is left out of the recording (a sound source that cannot be recorded), with its sentence.
         std::function<void(const QString&)> warning;
-        // A sound source stopped while recording; its track has no sound from then on.
+        // A sound source of its own stopped while recording; its track has no sound from then on.
         std::function<void(const media::PulseAudioSource::Loss&)> soundLost;
     };
 
@@ -85,8 +89,9 @@ public:
     void addFrameObserver(FrameObserver observer);
     void addRecordingOutput(std::shared_ptr<ScreenRecordingOutput> output);
 
-    // Connects to the display and the sound server and starts grabbing. Throws PlatformError when the
-    // display cannot be recorded; a sound source that fails only gives a warning and no track.
+    // Connects to the display (and the sound server, for sources of its own) and starts grabbing. Throws
+    // PlatformError when the display cannot be recorded; a sound source that fails only gives a warning and no
+    // track.
     void start();
     // The recording ends at this steady-clock time: a frame whose grab completed after it, and sound after
     // it, are left out. Takes effect at once, from any thread; the earliest time given holds.
@@ -129,7 +134,7 @@ private:
     Handlers handlers_;
     std::vector<FrameObserver> observers_;
     std::shared_ptr<ScreenRecordingOutput> output_;
-    std::vector<std::unique_ptr<media::PulseAudioSource>> audio_;
+    std::shared_ptr<media::RecordingSoundSources> sound_;
     std::atomic<bool> stopping_ = false;
     std::atomic<qint64> end_ = std::numeric_limits<qint64>::max();
     std::atomic<qint64> missed_ = 0;
