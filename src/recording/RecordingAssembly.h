@@ -33,7 +33,8 @@ public:
     static void discardRestartedParts(const QList<RecordingPart>& parts, const QString& folder);
 
     // Composites each part that has a camera clip, joins two or more files and merges their cursor files, all
-    // in `directory`. Throws only VeskError "No recorded parts are available." and CancellationError; every other
+    // in `directory`; one file whose sound sources lie in separate tracks is joined alone, to mix them into
+    // the first. Throws only VeskError "No recorded parts are available." and CancellationError; every other
     // failure falls back to files that exist, with its sentence in the warning. Deletes nothing.
     static QCoro::Task<RecordingResult> finish(QList<RecordingPart> parts, QString directory,
                                                std::shared_ptr<CancellableTask> cancel = nullptr,
@@ -44,6 +45,7 @@ public:
     static QString noPartsSentence();
     static QString withoutCameraPrefix();
     static QString joinFailedPrefix();
+    static QString mixFailedPrefix();
     static QString timingUnreadableSentence();
     static QString noOverlapSentence();
 };

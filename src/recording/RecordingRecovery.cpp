@@ -76,7 +76,8 @@ RecordingRecovery::Found RecordingRecovery::recover(const QString& folder)
     }
     std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.written < b.written; });
     for (const Piece& piece : pieces) found.videos.append(piece.path);
-    if (found.videos.size() > 1) {
+    // One video is joined alone to mix its sound sources into the track that every player plays.
+    if (found.videos.size() > 1 || (found.videos.size() == 1 && media::Asset::probe(found.videos.front()).soundNeedsMix())) {
         const QString joined = newVideoIn(folder, "joined-");
         try {
             media::Joiner::join(found.videos, joined);

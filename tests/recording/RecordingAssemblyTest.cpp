@@ -119,6 +119,28 @@ TEST_F(RecordingAssemblyTest, OnePartIsTheResultAsItIs)
     EXPECT_EQ(entries(QStringLiteral("*")), before) << "nothing is written";
 }
 
+// One part whose sound sources lie in tracks of their own is joined alone: the sources are mixed into its first
+// track, the one a player that plays only one plays, and its cursor file is carried over.
+TEST_F(RecordingAssemblyTest, OnePartWithTwoSoundSourcesGetsThemMixedIntoItsFirstTrack)
+{
+    const QString only = part(QStringLiteral("part-1.mp4"), 0, {{0, 1, 440}, {0, 1, 660}});
+    const RecordingPointerTrack track = wholeTrack(only, false);
+    writeCursor(only, track);
+    const Finished finished = finishOf({RecordingPart{only}}, folder.path());
+    ASSERT_TRUE(finished.result) << finished.error.toStdString();
+    ASSERT_EQ(finished.result->files.size(), 1);
+    const QString joined = finished.result->files.first();
+    EXPECT_TRUE(QFileInfo(joined).fileName().startsWith(QStringLiteral("joined-")));
+    EXPECT_FALSE(finished.result->warning);
+    const media::Asset asset = media::Asset::probe(joined);
+    ASSERT_EQ(asset.audioTracks().size(), 3u);
+    EXPECT_TRUE(asset.audioTracks()[0].mix);
+    EXPECT_FALSE(asset.soundNeedsMix());
+    const std::optional<RecordingPointerTrack> carried = RecordingPointerStore::load(joined);
+    ASSERT_TRUE(carried);
+    EXPECT_EQ(carried->sections.size(), track.sections.size());
+}
+
 TEST_F(RecordingAssemblyTest, SeveralPartsBecomeOneVideoWithOneMergedCursorFile)
 {
     // Sound in the first and last part only; a cursor file for the second part only.

@@ -56,6 +56,9 @@ public:
         // Sound is copied packet by packet instead of decoded and encoded again: no loss and little work, but
         // the cuts where a segment starts or ends fall on whole packets (about 20 ms of sound apart).
         bool copySound = false;
+        // All the sound one hears in one track (AudioMix), for players that play only the first: the file's mix
+        // where it has one, else every sound track summed. Not with `copySound`.
+        bool mixSound = false;
         // Fractions of the pictures written so far, from 0 to 1.
         std::function<void(double)> progress;
         // Runs before every picture and sound packet; may throw to stop the export.
