@@ -24,7 +24,8 @@ public:
     // The same, blocking: throws VeskError when the file holds no playable video.
     static void checkPlayable(const QString& path);
 
-    // Joins MP4 files back to back into `output` without re-encoding (the media engine's joiner). The parts are
+    // Joins MP4 files back to back into `output`, their pictures copied and their sound encoded again as one run
+    // (the media engine's joiner). The parts are
     // only read; an output that a failed or cancelled join began is removed, an existing file is never touched.
     static QCoro::Task<> join(QStringList parts, QString output, std::shared_ptr<CancellableTask> cancel = nullptr);
 

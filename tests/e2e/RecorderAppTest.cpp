@@ -468,7 +468,8 @@ TEST_F(RecorderAppSound, EverySoundLiesWithinAFrameOfItsPictureAcrossPauses)
         tracks.back().resize(std::min(tracks.back().size(), size_t(asset.duration().seconds() * sampleRate)));
     }
     // The mix is both sources at their levels: here both hear the same, a fraction of a millisecond apart, so the
-    // sum of the two drowns some frequencies, and the mix is checked against that sum.
+    // sum of the two drowns some frequencies, and the mix is checked against that sum. Encoded again, it differs
+    // by a few hundredths; one source left out or moved by a millisecond makes a difference of most of the sum.
     double difference = 0, level = 0;
     for (size_t i = 0; i < std::min({tracks[0].size(), tracks[1].size(), tracks[2].size()}); ++i) {
         const double sum = double(tracks[1][i]) + tracks[2][i];
@@ -477,7 +478,7 @@ TEST_F(RecorderAppSound, EverySoundLiesWithinAFrameOfItsPictureAcrossPauses)
         difference += (tracks[0][i] - sum) * (tracks[0][i] - sum);
         level += sum * sum;
     }
-    EXPECT_LT(std::sqrt(difference / level), 0.05) << "the first track is not the sum of the sources";
+    EXPECT_LT(std::sqrt(difference / level), 0.1) << "the first track is not the sum of the sources";
     for (int track = 1; track < 3; ++track) {
         const std::vector<float>& samples = tracks[size_t(track)];
         const std::vector<double> beeps = beepOnsets(samples);

@@ -15,7 +15,8 @@ namespace vesk::media {
 
 // Re-encodes a stretch of a composition into an H.264/AAC movie: each output picture is the composition's
 // picture at its time, turned upright and passed through an optional compositor; each sound track is
-// decoded, placed where the composition puts it, and encoded again, or copied as it is. One call at a time
+// decoded, placed where the composition puts it, and encoded again, or copied as it is; or all the sound one
+// hears is mixed into a single track. One call at a time
 // per thread.
 class ExportSession {
 public:
