@@ -165,6 +165,11 @@ QString RecordingAssembly::withoutCameraPrefix()
     return QStringLiteral("A recorded part was saved without camera: ");
 }
 
+QString RecordingAssembly::mixFailedPrefix()
+{
+    return QStringLiteral("Could not mix the recording’s sound into one track, so some players play only its first sound source: ");
+}
+
 QString RecordingAssembly::joinFailedPrefix()
 {
     return QStringLiteral("Could not join the recording. Your recorded parts were preserved separately: ");
@@ -262,7 +267,19 @@ QCoro::Task<RecordingResult> RecordingAssembly::finish(QList<RecordingPart> part
     }
 
     if (outputs.isEmpty()) throw VeskError(noPartsSentence());
-    if (outputs.size() == 1) co_return RecordingResult{outputs, joinedWarning(warnings)};
+    // One file is joined alone only to mix its sound sources into the track that every player plays.
+    if (outputs.size() == 1) {
+        const QString only = outputs.front();
+        const auto unmixed = [only] { return Asset::probe(only).soundNeedsMix(); };
+        bool mixing = false;
+        try {
+            QCoro::Task<bool> probing = inBackground(unmixed);
+            mixing = co_await probing;
+        } catch (const std::exception&) {
+            // Unreadable here: it stays as it is, as it would without sound to mix.
+        }
+        if (!mixing) co_return RecordingResult{outputs, joinedWarning(warnings)};
+    }
 
     const QString joined = newFileIn(directory, "joined-");
     std::exception_ptr failure;
@@ -276,7 +293,7 @@ QCoro::Task<RecordingResult> RecordingAssembly::finish(QList<RecordingPart> part
     }
     if (!failure) co_return RecordingResult{{joined}, joinedWarning(warnings)};
     if (wasCancelled(cancel)) throw CancellationError();
-    warnings.append(joinFailedPrefix() + describe(failure));
+    warnings.append((outputs.size() == 1 ? mixFailedPrefix() : joinFailedPrefix()) + describe(failure));
     co_return RecordingResult{outputs, joinedWarning(warnings)};
 }
 

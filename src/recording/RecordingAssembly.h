@@ -24,7 +24,8 @@ public:
     // The same, blocking: throws VeskError when the file holds no playable video.
     static void checkPlayable(const QString& path);
 
-    // Joins MP4 files back to back into `output` without re-encoding (the media engine's joiner). The parts are
+    // Joins MP4 files back to back into `output`, their pictures copied and their sound encoded again as one run
+    // (the media engine's joiner). The parts are
     // only read; an output that a failed or cancelled join began is removed, an existing file is never touched.
     static QCoro::Task<> join(QStringList parts, QString output, std::shared_ptr<CancellableTask> cancel = nullptr);
 
@@ -33,7 +34,8 @@ public:
     static void discardRestartedParts(const QList<RecordingPart>& parts, const QString& folder);
 
     // Composites each part that has a camera clip, joins two or more files and merges their cursor files, all
-    // in `directory`. Throws only VeskError "No recorded parts are available." and CancellationError; every other
+    // in `directory`; one file whose sound sources lie in separate tracks is joined alone, to mix them into
+    // the first. Throws only VeskError "No recorded parts are available." and CancellationError; every other
     // failure falls back to files that exist, with its sentence in the warning. Deletes nothing.
     static QCoro::Task<RecordingResult> finish(QList<RecordingPart> parts, QString directory,
                                                std::shared_ptr<CancellableTask> cancel = nullptr,
@@ -44,6 +46,7 @@ public:
     static QString noPartsSentence();
     static QString withoutCameraPrefix();
     static QString joinFailedPrefix();
+    static QString mixFailedPrefix();
     static QString timingUnreadableSentence();
     static QString noOverlapSentence();
 };

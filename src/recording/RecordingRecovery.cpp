@@ -120,7 +120,8 @@ RecordingRecovery::Found RecordingRecovery::recover(const QString& folder)
     for (const Piece& piece : pieces) found.videos.append(withCamera(piece, folder, cameraClips));
     // Camera pictures that found no place in the screen's.
     found.cameraLost = !cameraClips.isEmpty();
-    if (found.videos.size() > 1) {
+    // One video is joined alone to mix its sound sources into the track that every player plays.
+    if (found.videos.size() > 1 || (found.videos.size() == 1 && media::Asset::probe(found.videos.front()).soundNeedsMix())) {
         const QString joined = newVideoIn(folder, "joined-");
         try {
             media::Joiner::join(found.videos, joined);

@@ -17,6 +17,7 @@
 #include "support/DecodeErrors.h"
 #include "support/HelperProcess.h"
 #include "support/PulseAudioSession.h"
+#include "support/SoundTrackSamples.h"
 #include "support/WaitUntil.h"
 #include "support/XvfbSession.h"
 
@@ -450,19 +451,7 @@ std::pair<std::vector<Flash>, std::vector<double>> flashOnsets(const QString& pa
     return {onsets, joins};
 }
 
-constexpr int sampleRate = 48000;
-
-// One sound track as mono samples at 48 kHz from the movie's start.
-std::vector<float> trackSamples(const QString& path, int track)
-{
-    const QByteArray bytes = ffmpegOutput(QStringLiteral("ffmpeg"),
-        {QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:a:%1").arg(track), QStringLiteral("-af"),
-         QStringLiteral("aresample=async=1:first_pts=0"), QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"),
-         QString::number(sampleRate), QStringLiteral("-f"), QStringLiteral("f32le"), QStringLiteral("-")});
-    std::vector<float> samples(size_t(bytes.size()) / sizeof(float));
-    std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
-    return samples;
-}
+constexpr int sampleRate = test::SoundTrackSamples::sampleRate;
 
 // The amplitude of a sine of `frequency` in the 10 ms from `from` on.
 constexpr size_t window = sampleRate / 100;
@@ -492,25 +481,10 @@ std::vector<double> beepOnsets(const std::vector<float>& samples)
     return onsets;
 }
 
-// The longest stretch, in seconds, in which the steady tone is below half its strength, and where it begins.
-std::pair<double, double> longestToneGap(const std::vector<float>& samples)
-{
-    std::pair<double, double> longest{0, 0};
-    size_t start = 0;
-    bool inGap = false;
-    const size_t hop = window / 10;
-    for (size_t from = 0; from + window <= samples.size(); from += hop) {
-        const bool quiet = amplitude(samples, from, 440) < 0.15;
-        if (quiet && !inGap) start = from;
-        inGap = quiet;
-        if (quiet) longest = std::max(longest, std::pair{double(from + hop - start) / sampleRate, double(start) / sampleRate});
-    }
-    return longest;
-}
-
 // A window flashes white while a beep plays over a steady tone, every second, and the microphone hears what
-// plays; the take is paused and resumed twice. Both sound tracks hold every beep within a frame of its flash, at
-// the start and after each resume, and the tone has no gap longer than a frame.
+// plays; the take is paused and resumed twice. Each source's own track holds every beep within a frame of its
+// flash, at the start and after each resume, and the tone never drops for more than 5 ms, at the joins or
+// anywhere else; the first sound track, for players that play only one, is the two sources mixed.
 class RecorderAppSound : public RecorderApp {
 protected:
     RecorderAppSound()
@@ -522,10 +496,7 @@ protected:
     const QRect flashArea{100, 100, 240, 160};
 };
 
-// Off until the sound at the joins holds on a loaded machine: with four of these at once on two cores, about one
-// run in four finds a resumed part's first beep up to 35 ms after its flash, or the tone stopped for up to 60 ms
-// at a join (each joined part's sound starts without the packet its encoder primed it with).
-TEST_F(RecorderAppSound, DISABLED_EverySoundLiesWithinAFrameOfItsPictureAcrossPauses)
+TEST_F(RecorderAppSound, EverySoundLiesWithinAFrameOfItsPictureAcrossPauses)
 {
     HelperProcess flashes(sound.environment(x.environment()), QStringLiteral("flash_beep"),
                           {QStringLiteral("%1,%2,%3,%4").arg(flashArea.x()).arg(flashArea.y()).arg(flashArea.width()).arg(flashArea.height())});
@@ -557,8 +528,29 @@ TEST_F(RecorderAppSound, DISABLED_EverySoundLiesWithinAFrameOfItsPictureAcrossPa
     const auto [flashTimes, joins] = flashOnsets(path, flashArea, 30);
     EXPECT_GE(flashTimes.size(), size_t(4));
     const double frame = 1.0 / 30;
-    for (int track = 0; track < 2; ++track) {
-        const std::vector<float> samples = trackSamples(path, track);
+    const media::Asset asset = media::Asset::probe(path);
+    ASSERT_EQ(asset.audioTracks().size(), 3u);
+    EXPECT_TRUE(asset.audioTracks()[0].mix);
+    std::vector<std::vector<float>> tracks;
+    for (int track = 0; track < 3; ++track) {
+        tracks.push_back(test::SoundTrackSamples::read(path, track));
+        // What the decoder gives past the movie's end is the last packet's padding.
+        tracks.back().resize(std::min(tracks.back().size(), size_t(asset.duration().seconds() * sampleRate)));
+    }
+    // The mix is both sources at their levels: here both hear the same, a fraction of a millisecond apart, so the
+    // sum of the two drowns some frequencies, and the mix is checked against that sum. Encoded again, it differs
+    // by a few hundredths; one source left out or moved by a millisecond makes a difference of most of the sum.
+    double difference = 0, level = 0;
+    for (size_t i = 0; i < std::min({tracks[0].size(), tracks[1].size(), tracks[2].size()}); ++i) {
+        const double sum = double(tracks[1][i]) + tracks[2][i];
+        // Where the sum is louder than full scale the mix is clipped.
+        if (std::abs(sum) >= 0.95) continue;
+        difference += (tracks[0][i] - sum) * (tracks[0][i] - sum);
+        level += sum * sum;
+    }
+    EXPECT_LT(std::sqrt(difference / level), 0.1) << "the first track is not the sum of the sources";
+    for (int track = 1; track < 3; ++track) {
+        const std::vector<float>& samples = tracks[size_t(track)];
         const std::vector<double> beeps = beepOnsets(samples);
         for (const Flash& flash : flashTimes) {
             // A pause right after a flash cuts its beep short, too short to be found.
@@ -576,9 +568,10 @@ TEST_F(RecorderAppSound, DISABLED_EverySoundLiesWithinAFrameOfItsPictureAcrossPa
             EXPECT_GE(*nearest, flash.lastBlack - late - frame / 2) << "track " << track << ", the flash at " << flash.firstWhite << " s";
             EXPECT_LE(*nearest, flash.firstWhite + frame) << "track " << track << ", the flash at " << flash.firstWhite << " s";
         }
-        const auto [gap, at] = longestToneGap(samples);
-        std::cerr << "track " << track << " longest gap " << gap << " at " << at << "\n";
-        EXPECT_LE(gap, frame) << "track " << track << ": the tone stops for " << gap << " s at " << at << " s";
+        // A tenth of the tone's strength: it crosses zero within a sample or two.
+        const test::SoundTrackSamples::Drop drop = test::SoundTrackSamples::longestDrop(samples, 0.03f);
+        std::cerr << "track " << track << " longest drop " << drop.seconds << " at " << drop.at << "\n";
+        EXPECT_LE(drop.seconds, 0.005) << "track " << track << ": the tone stops for " << drop.seconds << " s at " << drop.at << " s";
     }
 }
 

@@ -8,6 +8,7 @@
 #include "recording/edit/RecordingProjectStore.h"
 #include "support/BuiltProgram.h"
 #include "support/MediaFixture.h"
+#include "support/SoundTrackSamples.h"
 #include "support/WaitUntil.h"
 #include "support/XvfbSession.h"
 
@@ -59,6 +60,8 @@ protected:
         vesk::test::MediaFixture fixture;
         fixture.size = QSize(320, 180);
         fixture.frames = recordingSeconds * 30;
+        // System audio and the microphone, each in a track of its own as recordings made before their mix.
+        fixture.tones = {{0, double(recordingSeconds), 440}, {0, double(recordingSeconds), 660}};
         item.width = fixture.size.width();
         item.height = fixture.size.height();
         video = fixture.write(QDir(library).filePath(item.filename));
@@ -228,6 +231,13 @@ TEST_F(RecordingEditorApp, SplitsUndoesKeepsTheEditsAndExportsTheSelection)
     keys(*panel, {QStringLiteral("Return")});
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(target); }, 60000)) << "no MP4 at the chosen place";
     EXPECT_NEAR(vesk::media::Asset::probe(target).duration().seconds(), 2, 0.07);
+    // Both sources are heard, each at its level, in the one sound track every player plays.
+    EXPECT_EQ(vesk::media::Asset::probe(target).audioTracks().size(), 1u);
+    using Samples = vesk::test::SoundTrackSamples;
+    const std::vector<float> sound = Samples::read(target, 0);
+    for (const double frequency : {440.0, 660.0}) {
+        EXPECT_NEAR(Samples::strength(sound, frequency, Samples::sampleRate / 2, 4800), 0.25, 0.03) << frequency << " Hz";
+    }
     QFile file(video);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll() == original) << "the recording changed";

@@ -1,4 +1,5 @@
 #include "platform/media/AudioMix.h"
+#include "platform/media/Joiner.h"
 #include "platform/media/Player.h"
 #include "support/Eventually.h"
 #include "support/MediaFixture.h"
@@ -75,6 +76,22 @@ TEST_F(MediaAudioMix, EverySoundTrackIsHeardAndGapsAreSilent)
 
     // Reading stops at the composition's end.
     EXPECT_EQ(readMix(mix, 0.9, 0.5).size(), size_t(0.1 * AudioMix::kSampleRate) * AudioMix::kChannels);
+}
+
+// A file that carries its sources mixed into a first track besides their own tracks is heard through the mix
+// alone: every source once, at its level.
+TEST_F(MediaAudioMix, AFileWithItsMixIsHeardThroughTheMixAlone)
+{
+    const QString joined = dir.filePath(QStringLiteral("mixed.mp4"));
+    Joiner::join({path}, joined);
+    const Asset asset = Asset::probe(joined);
+    ASSERT_EQ(asset.audioTracks().size(), 3u);
+    ASSERT_EQ(asset.heardTracks().size(), 1u);
+    EXPECT_TRUE(asset.heardTracks()[0].mix);
+    AudioMix mix(Composition::whole(asset));
+    const std::vector<float> both = readMix(mix, 0.5, 0.5);
+    EXPECT_NEAR(strength(both, 440), 0.25, 0.03);
+    EXPECT_NEAR(strength(both, 660), 0.25, 0.03);
 }
 
 TEST_F(MediaAudioMix, PlayingWithoutAClockOfItsOwnEndsOnTime)

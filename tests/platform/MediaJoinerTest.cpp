@@ -2,13 +2,18 @@
 #include "platform/media/Asset.h"
 #include "platform/media/FrameSource.h"
 #include "platform/media/Joiner.h"
+#include "support/DecodeErrors.h"
 #include "support/MediaFixture.h"
+#include "support/SoundTrackSamples.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace vesk::media {
 namespace {
@@ -58,20 +63,71 @@ TEST_F(MediaJoiner, PartsFollowEachOtherWithEverySoundTrackPosition)
 
         const Asset asset = Asset::probe(joined);
         EXPECT_EQ(asset.videoTrack()->range, (TimeRange{Time::zero(), Time(2, 1)})) << c.name;
-        ASSERT_EQ(asset.audioTracks().size(), 2u) << c.name;
-        const TimeRange second = asset.audioTracks()[1].range;
-        // The second sound track is empty during the part that had none.
+        // The mix of both sources first, then each source.
+        ASSERT_EQ(asset.audioTracks().size(), 3u) << c.name;
+        EXPECT_TRUE(asset.audioTracks()[0].mix) << c.name;
+        EXPECT_EQ(asset.sourceTracks().size(), 2u) << c.name;
+        EXPECT_EQ(asset.audioTracks()[0].range, (TimeRange{Time::zero(), Time(2, 1)})) << c.name;
+        const TimeRange second = asset.audioTracks()[2].range;
+        // The second source's track is empty during the part that had none.
         const double start = c.firstTracks == 2 ? 0 : 1;
         const double end = c.firstTracks == 2 ? 1 : 2;
         EXPECT_NEAR(second.start.seconds(), start, joinedAacFrame) << c.name;
         EXPECT_NEAR(second.end().seconds(), end, joinedAacFrame) << c.name;
-        EXPECT_EQ(asset.audioTracks()[0].range.end(), Time(2, 1)) << c.name;
+        EXPECT_EQ(asset.audioTracks()[1].range.end(), Time(2, 1)) << c.name;
 
         FrameSource frames(asset);
         for (const int index : {0, 29, 30, 59}) {
             EXPECT_EQ(MediaFixture::indexOf(frames.frame(Time(index, 30)).image), index) << c.name;
         }
     }
+}
+
+// A steady tone through both parts goes on without a drop where they meet, in every track, and the mix holds
+// each source at its own level.
+TEST_F(MediaJoiner, SoundGoesOnThroughTheJoinAndTheMixHoldsEverySource)
+{
+    const std::vector<MediaFixture::Tone> tones{{0, 1, 440}, {0, 1, 660}};
+    const QString a = part(QStringLiteral("a.mp4"), 0, tones);
+    const QString b = part(QStringLiteral("b.mp4"), 30, tones);
+    const QString joined = path(QStringLiteral("joined.mp4"));
+    Joiner::join({a, b}, joined);
+
+    using Samples = test::SoundTrackSamples;
+    const std::vector<float> mix = Samples::read(joined, 0);
+    ASSERT_GE(mix.size(), size_t(2 * Samples::sampleRate));
+    for (int track = 0; track < 3; ++track) {
+        const std::vector<float> samples = Samples::read(joined, track);
+        // The last AAC frame's worth at the end is left out: sound there ends with the pictures.
+        const std::vector<float> inside(samples.begin(), samples.begin() + std::ptrdiff_t(2 * Samples::sampleRate - 1024));
+        const Samples::Drop drop = Samples::longestDrop(inside, 0.05f);
+        EXPECT_LT(drop.seconds, 0.002) << "track " << track << " drops at " << drop.at << " s";
+    }
+    // A tone of amplitude 0.5 has a strength of 0.25; each source keeps it in the mix, on both sides of the join.
+    for (const size_t from : {size_t(0), size_t(Samples::sampleRate) - 2400, size_t(Samples::sampleRate) + 2400}) {
+        for (const double frequency : {440.0, 660.0}) {
+            EXPECT_NEAR(Samples::strength(mix, frequency, from, 2400), 0.25, 0.03) << frequency << " Hz from sample " << from;
+        }
+    }
+}
+
+// A part that ends a moment after its last picture was taken: that picture gives way to the one before it, so no
+// picture shows for a flicker where the parts meet, and the timeline stays as it was.
+TEST_F(MediaJoiner, ALastPictureShorterThanHalfAFrameGivesWayAtTheJoin)
+{
+    MediaFixture shortEnd;
+    shortEnd.end = 29.0 / 30 + 0.002;
+    const QString a = shortEnd.write(path(QStringLiteral("a.mp4")));
+    const QString b = part(QStringLiteral("b.mp4"), 30, {});
+    const QString joined = path(QStringLiteral("joined.mp4"));
+    Joiner::join({a, b}, joined);
+
+    const Asset asset = Asset::probe(joined);
+    EXPECT_EQ(asset.videoTrack()->range.duration, Time::fromSeconds(shortEnd.end, 60000) + Time(1, 1));
+    FrameSource frames(asset);
+    EXPECT_EQ(MediaFixture::indexOf(frames.frame(Time(29, 30)).image), 28);
+    EXPECT_EQ(MediaFixture::indexOf(frames.frame(Time::fromSeconds(shortEnd.end, 60000)).image), 30);
+    EXPECT_EQ(test::decodeErrors(joined).toStdString(), "");
 }
 
 TEST_F(MediaJoiner, SoundKeepsItsOffsetAndIsCutToTheVideo)
@@ -82,7 +138,11 @@ TEST_F(MediaJoiner, SoundKeepsItsOffsetAndIsCutToTheVideo)
     Joiner::join({a, b}, path(QStringLiteral("joined.mp4")));
     const Asset asset = Asset::probe(path(QStringLiteral("joined.mp4")));
     ASSERT_EQ(asset.audioTracks().size(), 1u);
-    EXPECT_NEAR(asset.audioTracks()[0].range.start.seconds(), 0.5, joinedAacFrame);
+    using Samples = test::SoundTrackSamples;
+    const std::vector<float> samples = Samples::read(asset.path(), 0);
+    const auto heard = std::find_if(samples.begin(), samples.end(), [](float sample) { return std::abs(sample) > 0.05f; });
+    ASSERT_NE(heard, samples.end());
+    EXPECT_NEAR(double(heard - samples.begin()) / Samples::sampleRate, 0.5, 0.001);
     // Sound never outlasts the pictures, so the joined file lasts exactly as long as its video.
     EXPECT_EQ(asset.audioTracks()[0].range.end(), Time(2, 1));
     EXPECT_EQ(asset.duration(), Time(2, 1));

@@ -63,6 +63,19 @@ Finished finishOf(QList<RecordingPart> parts, const QString& directory, std::sha
     }
 }
 
+// The one joined video a finish returned, without a warning; empty, with a failure, otherwise.
+QString joinedVideo(const Finished& finished)
+{
+    if (!finished.result || finished.result->files.size() != 1) {
+        ADD_FAILURE() << "not one file: " << finished.error.toStdString();
+        return {};
+    }
+    const QString joined = finished.result->files.first();
+    EXPECT_TRUE(QFileInfo(joined).fileName().startsWith(QStringLiteral("joined-")));
+    EXPECT_FALSE(finished.result->warning);
+    return joined;
+}
+
 // A composite that is the screen video itself.
 void copyingExport(const CameraMovieExport::Request& request, const std::function<void()>&)
 {
@@ -119,6 +132,24 @@ TEST_F(RecordingAssemblyTest, OnePartIsTheResultAsItIs)
     EXPECT_EQ(entries(QStringLiteral("*")), before) << "nothing is written";
 }
 
+// One part whose sound sources lie in tracks of their own is joined alone: the sources are mixed into its first
+// track, the one a player that plays only one plays, and its cursor file is carried over.
+TEST_F(RecordingAssemblyTest, OnePartWithTwoSoundSourcesGetsThemMixedIntoItsFirstTrack)
+{
+    const QString only = part(QStringLiteral("part-1.mp4"), 0, {{0, 1, 440}, {0, 1, 660}});
+    const RecordingPointerTrack track = wholeTrack(only, false);
+    writeCursor(only, track);
+    const QString joined = joinedVideo(finishOf({RecordingPart{only}}, folder.path()));
+    ASSERT_FALSE(joined.isEmpty());
+    const media::Asset asset = media::Asset::probe(joined);
+    ASSERT_EQ(asset.audioTracks().size(), 3u);
+    EXPECT_TRUE(asset.audioTracks()[0].mix);
+    EXPECT_FALSE(asset.soundNeedsMix());
+    const std::optional<RecordingPointerTrack> carried = RecordingPointerStore::load(joined);
+    ASSERT_TRUE(carried);
+    EXPECT_EQ(carried->sections.size(), track.sections.size());
+}
+
 TEST_F(RecordingAssemblyTest, SeveralPartsBecomeOneVideoWithOneMergedCursorFile)
 {
     // Sound in the first and last part only; a cursor file for the second part only.
@@ -128,12 +159,8 @@ TEST_F(RecordingAssemblyTest, SeveralPartsBecomeOneVideoWithOneMergedCursorFile)
     const RecordingPointerTrack bTrack = wholeTrack(b, false);
     writeCursor(b, bTrack);
 
-    const Finished finished = finishOf({RecordingPart{a}, RecordingPart{b}, RecordingPart{c}}, folder.path());
-    ASSERT_TRUE(finished.result) << finished.error.toStdString();
-    ASSERT_EQ(finished.result->files.size(), 1);
-    const QString joined = finished.result->files.first();
-    EXPECT_TRUE(QFileInfo(joined).fileName().startsWith(QStringLiteral("joined-")));
-    EXPECT_FALSE(finished.result->warning);
+    const QString joined = joinedVideo(finishOf({RecordingPart{a}, RecordingPart{b}, RecordingPart{c}}, folder.path()));
+    ASSERT_FALSE(joined.isEmpty());
     const media::Asset asset = media::Asset::probe(joined);
     EXPECT_EQ(asset.videoTrack()->range.duration, media::Time(3, 1));
     EXPECT_EQ(asset.audioTracks().size(), 1u);

@@ -3,10 +3,12 @@
 #include "library/CancellationError.h"
 #include "platform/media/Asset.h"
 #include "platform/media/FrameSource.h"
+#include "platform/media/Joiner.h"
 #include "recording/RecordingFixtures.h"
 #include "support/ErrorSentence.h"
 #include "support/MediaFixture.h"
 #include "support/ScopedUmask.h"
+#include "support/SoundTrackSamples.h"
 
 #include <QDir>
 #include <QFile>
@@ -166,6 +168,31 @@ TEST_F(RecordingExportTest, AnExportIsCreatedAsOtherProgramsCreateFilesAndAPriva
         const QString target = path(QString::fromLatin1(c.name));
         RecordingExport::exportRange(source, target, rangeOf(0, 0.5), c.format, {}, std::nullopt, std::nullopt, std::nullopt);
         EXPECT_EQ(test::ScopedUmask::permissions(target), c.mode);
+    }
+}
+
+// Whoever receives the movie hears every source in its first and only sound track, each at its recorded level:
+// from a recording made before its sources were mixed, and from one with its mix (not counted twice).
+TEST_F(RecordingExportTest, AnMp4HoldsEverySourceInOneSoundTrack)
+{
+    MediaFixture twoSources;
+    twoSources.tones = {{0, 1, 440}, {0, 1, 660}};
+    const QString separate = twoSources.write(path(QStringLiteral("separate.mp4")));
+    const QString mixed = path(QStringLiteral("mixed.mp4"));
+    media::Joiner::join({separate}, mixed);
+    ASSERT_EQ(media::Asset::probe(mixed).audioTracks().size(), 3u);
+
+    using Samples = test::SoundTrackSamples;
+    for (const QString& recording : {separate, mixed}) {
+        const QString target = path(QStringLiteral("shared.mp4"));
+        const RecordingEdits edits(media::Asset::probe(recording).duration().seconds(), 30, {test::kept(0, 0.3), test::kept(0.5, 0.9)});
+        RecordingExport::exportRange(recording, target, rangeOf(0, 0.7), RecordingExport::Format::mp4(), {}, edits, std::nullopt,
+                                     std::nullopt);
+        EXPECT_EQ(media::Asset::probe(target).audioTracks().size(), 1u) << recording.toStdString();
+        const std::vector<float> samples = Samples::read(target, 0);
+        for (const double frequency : {440.0, 660.0}) {
+            EXPECT_NEAR(Samples::strength(samples, frequency, 2400, 4800), 0.25, 0.03) << frequency << " Hz in " << recording.toStdString();
+        }
     }
 }
 

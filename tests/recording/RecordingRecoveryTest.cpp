@@ -138,6 +138,23 @@ TEST_F(RecordingRecoveryTest, ACameraClipIsDrawnIntoItsPartWhereItsNotePlacesIt)
     }
 }
 
+// A take cut short in its first part, with system audio and the microphone: the one recovered video plays both
+// in its first sound track, as every finished recording does.
+TEST_F(RecordingRecoveryTest, ATakeWithTwoSoundSourcesIsRecoveredWithThemMixed)
+{
+    const QString work = folder(firstId);
+    MediaFixture fixture;
+    fixture.frames = 90;
+    fixture.tones = {{0, 3, 440}, {0, 3, 660}};
+    fixture.writeCutShort(QDir(work).filePath(QStringLiteral(".vesk-write-%1.mp4").arg(thirdId)));
+
+    const RecordingRecovery::Found found = RecordingRecovery::recover(work);
+    ASSERT_EQ(found.videos.size(), 1);
+    const Asset recovered = Asset::probe(found.videos.first());
+    ASSERT_EQ(recovered.audioTracks().size(), 3u);
+    EXPECT_TRUE(recovered.audioTracks()[0].mix);
+}
+
 TEST_F(RecordingRecoveryTest, AFolderWithNothingPlayableGivesNoVideo)
 {
     struct Case {

@@ -95,7 +95,7 @@ QString MediaFixture::write(const QString& path) const
         writer.addAudio(int(track), media::Time::fromSeconds(tone.start, settings.sampleRate), samples(tone, settings.sampleRate));
     }
     // Without an end the last picture lasts one frame, and sound may run on past it.
-    writer.finish();
+    writer.finish(end > 0 ? media::Time::fromSeconds(end, 60000) : media::Time::invalid());
     return path;
 }
 

@@ -26,6 +26,7 @@ struct MediaFixture {
     double frameRate = 30;
     int frames = 30;
     int firstIndex = 0;      // index drawn on the first frame
+    double end = 0;          // where the movie ends, in seconds; 0: one frame after the last picture
     int rotation = 0;        // clockwise degrees stored as the display matrix
     QString preset = QStringLiteral("ultrafast");
     std::vector<Tone> tones; // one sound track each

@@ -3,8 +3,11 @@
 #include "platform/media/Av.h"
 
 extern "C" {
+#include <libavutil/dict.h>
 #include <libavutil/display.h>
 }
+
+#include <algorithm>
 
 namespace vesk::media {
 
@@ -47,6 +50,9 @@ Asset Asset::probe(const QString& path)
             track.transform = displayTransformOf(stream);
             track.nominalFrameRate = frameRateOf(stream->avg_frame_rate);
             if (track.nominalFrameRate == 0) track.nominalFrameRate = frameRateOf(stream->r_frame_rate);
+        } else {
+            const AVDictionaryEntry* name = av_dict_get(stream->metadata, "handler_name", nullptr, 0);
+            track.mix = name && QString::fromUtf8(name->value) == mixName();
         }
         if (track.range.isValid() && (!asset.duration_.isNumeric() || track.range.end() > asset.duration_)) {
             asset.duration_ = track.range.end();
@@ -74,6 +80,26 @@ std::vector<Asset::Track> Asset::audioTracks() const
         if (track.kind == Kind::Audio) audio.push_back(track);
     }
     return audio;
+}
+
+std::vector<Asset::Track> Asset::heardTracks() const
+{
+    std::vector<Track> audio = audioTracks();
+    const auto mixed = std::find_if(audio.begin(), audio.end(), [](const Track& track) { return track.mix; });
+    if (mixed != audio.end()) return {*mixed};
+    return audio;
+}
+
+std::vector<Asset::Track> Asset::sourceTracks() const
+{
+    std::vector<Track> audio = audioTracks();
+    std::erase_if(audio, [](const Track& track) { return track.mix; });
+    return audio;
+}
+
+QString Asset::mixName()
+{
+    return QStringLiteral("All recorded sound");
 }
 
 QSize Asset::uprightSize() const

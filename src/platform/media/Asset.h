@@ -28,7 +28,13 @@ public:
         QTransform transform;
         // Frames per second the container states, 0 when it states none (video only).
         double nominalFrameRate = 0;
+        // A sound track that holds the file's other sound tracks mixed into one, for players that play only
+        // the first (sound only).
+        bool mix = false;
     };
+
+    // The name a mixed sound track carries in the file.
+    static QString mixName();
 
     // Reads a local MP4 or QuickTime file; failures to open or read it are thrown as PlatformError.
     static Asset probe(const QString& path);
@@ -41,6 +47,13 @@ public:
     // The first video track, the one every reader uses.
     std::optional<Track> videoTrack() const;
     std::vector<Track> audioTracks() const;
+    // The sound tracks one hears: the mix where the file has one, else every sound track.
+    std::vector<Track> heardTracks() const;
+    // The sound tracks recorded from one source each: every sound track but a mix.
+    std::vector<Track> sourceTracks() const;
+    // Whether a player that plays only the first sound track misses some of the sound: two or more sound
+    // tracks, none of them a mix.
+    bool soundNeedsMix() const { return heardTracks().size() >= 2; }
     // Natural size of the first video track turned by its display matrix, both sides positive.
     QSize uprightSize() const;
 

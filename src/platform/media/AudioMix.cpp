@@ -26,8 +26,10 @@ struct AudioMix::TrackReader {
 AudioMix::AudioMix(const Composition& composition)
     : end_(samplesOf(composition.duration()))
 {
+    const std::vector<Asset::Track> heard = composition.asset().heardTracks();
     for (const Composition::Track& track : composition.tracks()) {
-        if (track.kind == Asset::Kind::Audio && !track.segments.empty())
+        const bool isHeard = std::any_of(heard.begin(), heard.end(), [&track](const Asset::Track& sound) { return sound.stream == track.stream; });
+        if (track.kind == Asset::Kind::Audio && isHeard && !track.segments.empty())
             tracks_.push_back(std::make_unique<TrackReader>(TrackReader{track, SoundReader(composition.asset().path(), track.stream)}));
     }
 }
@@ -66,6 +68,14 @@ size_t AudioMix::read(float* samples, size_t frames)
     for (qint64 i = 0; i < count * kChannels; ++i) samples[i] = std::clamp(samples[i], -1.0f, 1.0f);
     position_ += count;
     return size_t(count);
+}
+
+void AudioMix::readUntil(const Time& end, const std::function<void(const Time& time, std::span<const float> samples)>& deliver)
+{
+    const Time from(position_, kSampleRate);
+    buffer_.resize(size_t(std::max<qint64>(0, samplesOf(end) - position_)) * kChannels);
+    const size_t count = read(buffer_.data(), buffer_.size() / kChannels);
+    if (count > 0) deliver(from, std::span<const float>(buffer_.data(), count * kChannels));
 }
 
 } // namespace vesk::media

@@ -1,6 +1,7 @@
 #include "platform/media/ExportSession.h"
 
 #include "platform/PlatformError.h"
+#include "platform/media/AudioMix.h"
 #include "platform/media/Av.h"
 #include "platform/media/FrameSource.h"
 #include "platform/media/SoundPackets.h"
@@ -58,8 +59,16 @@ void ExportSession::run(const Composition& composition, const QString& target, c
     };
     std::vector<Sound> sounds;
     bool copied = false;
+    // The mix is read as the composition's timeline runs, from the range's start.
+    std::optional<AudioMix> mix;
+    const bool anySound = std::any_of(composition.tracks().begin(), composition.tracks().end(),
+                                      [](const Composition::Track& track) { return track.kind == Asset::Kind::Audio; });
+    if (settings.mixSound && anySound) {
+        mix.emplace(composition);
+        mix->seek(range.start);
+    }
     for (const Composition::Track& track : composition.tracks()) {
-        if (track.kind != Asset::Kind::Audio) continue;
+        if (track.kind != Asset::Kind::Audio || mix) continue;
         // Copied where it has sound to copy; else encoded, so that it gets its moment of silence.
         const bool heard = std::any_of(track.segments.begin(), track.segments.end(), [&](const Composition::Segment& segment) {
             return !TimeRange{segment.at, segment.source.duration}.intersection(range).isEmpty();
@@ -79,13 +88,18 @@ void ExportSession::run(const Composition& composition, const QString& target, c
     output.preset = settings.preset;
     output.forSharing = settings.forSharing;
     output.fileMode = settings.fileMode;
-    output.audioTracks = int(sounds.size());
+    output.audioTracks = mix ? 1 : int(sounds.size());
     output.sampleRate = exportSampleRate;
     for (const Sound& sound : sounds) {
         if (copied) output.audioSources.push_back(sound.packets ? sound.packets->stream() : nullptr);
     }
     VideoWriter writer(target, output);
     const auto addSound = [&](const TimeRange& window) {
+        if (mix) {
+            const auto deliver = [&](const Time& time, std::span<const float> samples) { writer.addAudio(0, time - range.start, samples); };
+            mix->readUntil(window.end(), deliver);
+            return;
+        }
         for (size_t index = 0; index < sounds.size(); ++index) {
             Sound& sound = sounds[index];
             for (const Composition::Segment& segment : sound.track->segments) {

@@ -15,7 +15,8 @@ namespace vesk::media {
 
 // Re-encodes a stretch of a composition into an H.264/AAC movie: each output picture is the composition's
 // picture at its time, turned upright and passed through an optional compositor; each sound track is
-// decoded, placed where the composition puts it, and encoded again, or copied as it is. One call at a time
+// decoded, placed where the composition puts it, and encoded again, or copied as it is; or all the sound one
+// hears is mixed into a single track. One call at a time
 // per thread.
 class ExportSession {
 public:
@@ -58,6 +59,9 @@ public:
         // Sound is copied packet by packet instead of decoded and encoded again: no loss and little work, but
         // the cuts where a segment starts or ends fall on whole packets (about 20 ms of sound apart).
         bool copySound = false;
+        // All the sound one hears in one track (AudioMix), for players that play only the first: the file's mix
+        // where it has one, else every sound track summed. Not with `copySound`.
+        bool mixSound = false;
         // Fractions of the pictures written so far, from 0 to 1.
         std::function<void(double)> progress;
         // Runs before every picture and sound packet; may throw to stop the export.

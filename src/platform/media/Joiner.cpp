@@ -2,17 +2,20 @@
 
 #include "platform/PlatformError.h"
 #include "platform/media/Asset.h"
+#include "platform/media/AudioMix.h"
 #include "platform/media/Av.h"
-
-extern "C" {
-#include <libavutil/opt.h>
-}
+#include "platform/media/Composition.h"
+#include "platform/media/SoundReader.h"
+#include "platform/media/VideoWriter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include <fcntl.h>
@@ -47,29 +50,137 @@ struct JoinedPart {
     av::Input input;
     Asset asset;
     Asset::Track video;
-    std::vector<Asset::Track> audio;
+    std::vector<Asset::Track> sources;
 };
 
 // Removes the output unless the join got to the end.
 struct JoinOutputGuard {
     QString path;
-    AVFormatContext* context = nullptr;
     bool kept = false;
     ~JoinOutputGuard()
     {
-        if (context) {
-            if (context->pb) avio_closep(&context->pb);
-            avformat_free_context(context);
-        }
         if (!kept) QFile::remove(path);
     }
+};
+
+// Sound is placed a second of pictures at a time, so the file interleaves them closely.
+const Time soundWindow(1, 1);
+
+// Copies one part's pictures and places its sound, decoded, at `shift` from its own times: the sound of every
+// track is encoded again as one run across all parts, so it goes on without a seam where the parts meet.
+class PartCopy {
+public:
+    PartCopy(JoinedPart& part, VideoWriter& writer, const Time& shift, bool mixed, const std::function<void()>& cancelPoint)
+        : part_(part), writer_(writer), shift_(shift), mixed_(mixed), cancelPoint_(cancelPoint)
+    {
+        for (unsigned i = 0; i < part.input->nb_streams; ++i) {
+            if (int(i) != part.video.stream) part.input->streams[i]->discard = AVDISCARD_ALL;
+        }
+        for (const Asset::Track& source : part.sources) sounds_.push_back(std::make_unique<SoundReader>(part.path, source.stream));
+        if (mixed) {
+            mix_.emplace(Composition::whole(part.asset));
+            mix_->seek(range().start);
+        }
+    }
+
+    void run()
+    {
+        for (Time from = range().start; from < range().end(); from += soundWindow) {
+            const Time to = min(range().end(), from + soundWindow);
+            copyPictures(to);
+            placeSound(TimeRange::fromStartEnd(from, to));
+        }
+        copyPictures(Time::invalid());
+        // A last picture shorter than half a frame (a pause just after it was taken) would show for a flicker
+        // beside the next part's first: the picture before it stays up instead.
+        if (!holding_) return;
+        const double frame = part_.video.nominalFrameRate > 0 ? 1 / part_.video.nominalFrameRate : 1.0 / 30;
+        const Time lasts = range().end() - timeOf(held_.get());
+        if (copied_ > 0 && lasts.seconds() < frame / 2) return;
+        writer_.addVideoPacket(held_.get(), shift_);
+    }
+
+private:
+    const TimeRange& range() const { return part_.video.range; }
+
+    Time timeOf(const AVPacket* packet) const
+    {
+        return av::toTime(packet->pts, part_.input->streams[part_.video.stream]->time_base);
+    }
+
+    // The part's next picture into `next_`; false at its end.
+    bool readPicture()
+    {
+        for (;;) {
+            cancelPoint_();
+            const int result = av_read_frame(part_.input.get(), next_.get());
+            if (result == AVERROR_EOF) return false;
+            av::check(result, QStringLiteral("read the recorded part %1").arg(part_.path));
+            const Time pts = timeOf(next_.get());
+            if (next_->stream_index == part_.video.stream && pts.isNumeric() && range().contains(pts)) return true;
+            av_packet_unref(next_.get());
+        }
+    }
+
+    // Copies the pictures that start before `until` (all with an invalid time), one held back: the last one's
+    // length is known only at the end.
+    void copyPictures(const Time& until)
+    {
+        for (;;) {
+            if (!hasNext_) {
+                if (ended_ || !(hasNext_ = readPicture())) {
+                    ended_ = true;
+                    return;
+                }
+            }
+            if (until.isValid() && timeOf(next_.get()) >= until) return;
+            if (holding_) {
+                writer_.addVideoPacket(held_.get(), shift_);
+                ++copied_;
+            }
+            av_packet_move_ref(held_.get(), next_.get());
+            holding_ = true;
+            hasNext_ = false;
+        }
+    }
+
+    void placeSound(const TimeRange& window)
+    {
+        const int first = mixed_ ? 1 : 0;
+        for (size_t j = 0; j < sounds_.size(); ++j) {
+            const TimeRange kept = part_.sources[j].range.intersection(range()).intersection(window);
+            if (!kept.isValid() || kept.isEmpty()) continue;
+            const auto deliver = [&](const Time& time, std::span<const float> samples) {
+                writer_.addAudio(first + int(j), time + shift_, samples);
+            };
+            sounds_[j]->read(kept, deliver, cancelPoint_);
+        }
+        if (!mix_) return;
+        cancelPoint_();
+        const auto deliver = [&](const Time& time, std::span<const float> samples) { writer_.addAudio(0, time + shift_, samples); };
+        mix_->readUntil(window.end(), deliver);
+    }
+
+    JoinedPart& part_;
+    VideoWriter& writer_;
+    Time shift_;
+    bool mixed_;
+    const std::function<void()>& cancelPoint_;
+    std::vector<std::unique_ptr<SoundReader>> sounds_;
+    std::optional<AudioMix> mix_;
+    av::Packet next_ = av::packet();
+    av::Packet held_ = av::packet();
+    bool hasNext_ = false;
+    bool ended_ = false;
+    bool holding_ = false;
+    qint64 copied_ = 0;
 };
 
 } // namespace
 
 void Joiner::join(const QStringList& parts, const QString& output, const std::function<void()>& checkCancelled)
 {
-    const auto cancelPoint = [&] {
+    const std::function<void()> cancelPoint = [&] {
         if (checkCancelled) checkCancelled();
     };
     cancelPoint();
@@ -82,7 +193,7 @@ void Joiner::join(const QStringList& parts, const QString& output, const std::fu
 
     // First pass: every part is checked and the sound track count known before anything is written.
     std::vector<JoinedPart> read;
-    size_t audioTracks = 0;
+    size_t sources = 0;
     for (const QString& path : parts) {
         cancelPoint();
         JoinedPart part{path, av::openInput(path), Asset::probe(path), {}, {}};
@@ -98,8 +209,8 @@ void Joiner::join(const QStringList& parts, const QString& output, const std::fu
                 refuseJoin("A recorded part changed size or orientation.");
             }
         }
-        part.audio = part.asset.audioTracks();
-        audioTracks = std::max(audioTracks, part.audio.size());
+        part.sources = part.asset.sourceTracks();
+        sources = std::max(sources, part.sources.size());
         read.push_back(std::move(part));
     }
 
@@ -113,103 +224,29 @@ void Joiner::join(const QStringList& parts, const QString& output, const std::fu
     }
     ::close(fd);
 
-    av::check(avformat_alloc_output_context2(&guard.context, nullptr, "mp4", nullptr),
-              QStringLiteral("write the joined recording %1").arg(output));
-    AVFormatContext* out = guard.context;
-    const auto addStream = [&](const AVStream* from, const char* failure) {
-        AVStream* stream = avformat_new_stream(out, nullptr);
-        if (!stream) refuseJoin(failure);
-        av::check(avcodec_parameters_copy(stream->codecpar, from->codecpar), QStringLiteral("write the joined recording"));
-        stream->codecpar->codec_tag = 0;
-        stream->time_base = from->time_base;
-        return stream;
-    };
+    // Sound from two or more sources is also mixed into a first track, the one players play that play only one;
+    // the sources follow it, each in its own track, as the recording editor reads them.
+    const bool mixed = sources >= 2;
+    VideoWriter::Settings settings;
     const JoinedPart& first = read.front();
-    const AVStream* firstVideo = first.input->streams[first.video.stream];
-    AVStream* videoOut = addStream(firstVideo, "Could not prepare the recorded video.");
-    videoOut->avg_frame_rate = firstVideo->avg_frame_rate;
-    size_t matrixSize = 0;
-    if (const uint8_t* matrix = av_stream_get_side_data(firstVideo, AV_PKT_DATA_DISPLAYMATRIX, &matrixSize)) {
-        uint8_t* copy = av_stream_new_side_data(videoOut, AV_PKT_DATA_DISPLAYMATRIX, matrixSize);
-        if (!copy) av::fail(AVERROR(ENOMEM), QStringLiteral("write the joined recording"));
-        std::copy(matrix, matrix + matrixSize, copy);
+    settings.videoSource = first.input->streams[first.video.stream];
+    settings.audioTracks = int(sources) + (mixed ? 1 : 0);
+    settings.sampleRate = SoundReader::sampleRate;
+    if (mixed) {
+        settings.audioNames.assign(size_t(settings.audioTracks), QString());
+        settings.audioNames.front() = Asset::mixName();
     }
-    std::vector<AVStream*> audioOut;
-    for (size_t j = 0; j < audioTracks; ++j) {
-        for (const JoinedPart& part : read) {
-            if (part.audio.size() > j) {
-                audioOut.push_back(addStream(part.input->streams[part.audio[j].stream], "Could not preserve recorded audio."));
-                break;
-            }
-        }
-    }
-    // Sound of one position must be copyable into one track.
-    for (const JoinedPart& part : read) {
-        for (size_t j = 0; j < part.audio.size(); ++j) {
-            if (!sameCodecSetUp(audioOut[j]->codecpar, part.input->streams[part.audio[j].stream]->codecpar)) {
-                refuseJoin("Could not preserve recorded audio.");
-            }
-        }
-    }
-
-    const QByteArray url = "file:" + encoded;
-    out->url = av_strdup(url.constData());
-    av::check(avio_open(&out->pb, url.constData(), AVIO_FLAG_WRITE), QStringLiteral("write the joined recording %1").arg(output));
-    AVDictionary* options = nullptr;
-    // Edit lists on a fine timescale keep late sound at its exact offset.
-    av_dict_set(&options, "movie_timescale", "60000", 0);
-    const int header = avformat_write_header(out, &options);
-    av_dict_free(&options);
-    av::check(header, QStringLiteral("write the joined recording %1").arg(output));
+    settings.fastStart = false;
+    VideoWriter writer(output, settings);
 
     Time insertion = Time::zero();
-    const av::Packet packet = av::packet();
     for (JoinedPart& part : read) {
         cancelPoint();
-        const TimeRange videoRange = part.video.range;
-        // Where each of this part's streams goes, and which stretch of it is kept.
-        struct Route {
-            AVStream* to = nullptr;
-            TimeRange keep;
-        };
-        std::vector<std::optional<Route>> routes(part.input->nb_streams);
-        routes[size_t(part.video.stream)] = Route{videoOut, videoRange};
-        for (size_t j = 0; j < part.audio.size(); ++j) {
-            const TimeRange kept = part.audio[j].range.intersection(videoRange);
-            if (!kept.isEmpty()) routes[size_t(part.audio[j].stream)] = Route{audioOut[j], kept};
-        }
-        for (unsigned i = 0; i < part.input->nb_streams; ++i) {
-            if (!routes[i]) part.input->streams[i]->discard = AVDISCARD_ALL;
-        }
-        for (;;) {
-            cancelPoint();
-            const int result = av_read_frame(part.input.get(), packet.get());
-            if (result == AVERROR_EOF) break;
-            av::check(result, QStringLiteral("read the recorded part %1").arg(part.path));
-            const std::optional<Route>& route = routes[size_t(packet->stream_index)];
-            const AVStream* from = part.input->streams[packet->stream_index];
-            const Time pts = av::toTime(packet->pts, from->time_base);
-            if (!route || !pts.isNumeric() || !route->keep.contains(pts)) {
-                av_packet_unref(packet.get());
-                continue;
-            }
-            const Time shift = insertion - videoRange.start;
-            const Time dts = packet->dts == AV_NOPTS_VALUE ? pts : av::toTime(packet->dts, from->time_base);
-            packet->pts = av::fromTime(pts + shift, route->to->time_base);
-            packet->dts = av::fromTime(dts + shift, route->to->time_base);
-            // The last sound packet may reach past the video: it ends with it, so the file lasts exactly as
-            // long as its pictures.
-            const Time duration = min(av::toTime(packet->duration, from->time_base), route->keep.end() - pts);
-            packet->duration = av::fromTime(duration, route->to->time_base);
-            packet->stream_index = route->to->index;
-            packet->pos = -1;
-            av::check(av_interleaved_write_frame(out, packet.get()), QStringLiteral("write the joined recording %1").arg(output));
-        }
-        insertion += videoRange.duration;
+        PartCopy(part, writer, insertion - part.video.range.start, mixed, cancelPoint).run();
+        insertion += part.video.range.duration;
     }
     cancelPoint();
-    av::check(av_write_trailer(out), QStringLiteral("finish the joined recording %1").arg(output));
-    av::check(avio_closep(&out->pb), QStringLiteral("finish the joined recording %1").arg(output));
+    writer.finish(insertion);
     cancelPoint();
     guard.kept = true;
 }

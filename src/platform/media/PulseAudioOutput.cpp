@@ -18,6 +18,7 @@ struct PulseAudioOutput::State {
     Fill fill;
     std::vector<float> scratch;
     pa_usec_t heard = 0;
+    pa_usec_t buffer = 0;
 
     ~State()
     {
@@ -46,9 +47,10 @@ struct PulseAudioOutput::State {
     }
 };
 
-std::unique_ptr<PulseAudioOutput> PulseAudioOutput::connect()
+std::unique_ptr<PulseAudioOutput> PulseAudioOutput::connect(const Time& buffer)
 {
     auto state = std::make_unique<State>();
+    state->buffer = pa_usec_t(std::max<qint64>(0, buffer.converted(1000000).value()));
     state->loop = pa_threaded_mainloop_new();
     if (!state->loop) return nullptr;
     state->context = pa_context_new(pa_threaded_mainloop_get_api(state->loop), "Vesk");
@@ -92,8 +94,7 @@ bool PulseAudioOutput::start(Fill fill)
         pa_stream_set_state_callback(
             s.stream, [](pa_stream*, void* loop) { State::signal(static_cast<pa_threaded_mainloop*>(loop)); }, s.loop);
         pa_stream_set_write_callback(s.stream, &State::write, &s);
-        // A short buffer keeps pictures and sound close after play and seek.
-        const uint32_t target = uint32_t(pa_usec_to_bytes(100000, &spec));
+        const uint32_t target = uint32_t(pa_usec_to_bytes(s.buffer, &spec));
         const pa_buffer_attr attributes{uint32_t(-1), target, uint32_t(-1), uint32_t(-1), uint32_t(-1)};
         const auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
         if (pa_stream_connect_playback(s.stream, nullptr, &attributes, flags, nullptr, nullptr) == 0) {

@@ -40,7 +40,11 @@ void SoundReader::read(const TimeRange& range, const std::function<void(const Ti
     const int64_t bufferEnd = first_ + int64_t(buffer_.size() / 2);
     // Carry on when the stretch starts within what is decoded or right after it.
     if (!positioned_ || from < first_ || from > bufferEnd + 1024) {
-        av::check(av_seek_frame(input_.get(), stream_->index, av::fromTime(range.start, stream_->time_base), AVSEEK_FLAG_BACKWARD),
+        // A packet decodes whole only after the one before it, and a track's first packets only after the one that
+        // primed the encoder, which a seek to their time passes over: the seek lands a little earlier, before the
+        // track's start near it, and what comes before the stretch is left out.
+        const Time early = range.start - Time(1, 10);
+        av::check(av_seek_frame(input_.get(), stream_->index, av::fromTime(early, stream_->time_base), AVSEEK_FLAG_BACKWARD),
                   QStringLiteral("seek in the sound"));
         avcodec_flush_buffers(decoder_.get());
         swr_init(resampler_.get());

@@ -146,9 +146,9 @@ struct VideoWriter::State {
         av::check(av_interleaved_write_frame(output, packet), QStringLiteral("write the video %1").arg(target));
     }
 
+    // A packet in the stream's time base; written once the next one shows how long it lasts.
     void writeVideo(AVPacket* packet)
     {
-        av_packet_rescale_ts(packet, video->time_base, videoStream->time_base);
         if (holding) {
             held->duration = packet->dts - held->dts;
             write(held.get(), videoStream);
@@ -170,6 +170,7 @@ struct VideoWriter::State {
                 av_packet_unref(packet.get());
                 continue;
             }
+            av_packet_rescale_ts(packet.get(), video->time_base, videoStream->time_base);
             writeVideo(packet.get());
         }
     }
@@ -194,7 +195,7 @@ struct VideoWriter::State {
         const int64_t shown = lastPts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av_rescale_q(lastPts, writerTimeBase, track.stream->time_base);
         while (!track.waiting.empty()) {
             AVPacket* first = track.waiting.front().get();
-            if (video && (shown == AV_NOPTS_VALUE || first->pts + first->duration > shown)) return;
+            if (videoStream && (shown == AV_NOPTS_VALUE || first->pts + first->duration > shown)) return;
             write(first, track.stream);
             track.waiting.pop_front();
         }
@@ -248,9 +249,10 @@ VideoWriter::VideoWriter(const QString& target, const Settings& settings)
     State& s = *state_;
     s.settings = settings;
     s.target = target;
-    const bool hasVideo = !settings.size.isEmpty();
+    const bool hasVideo = !settings.size.isEmpty() || settings.videoSource;
     if ((!hasVideo && settings.audioTracks < 1) || settings.frameRate <= 0 || settings.audioTracks < 0
-        || (!settings.audioSources.empty() && int(settings.audioSources.size()) != settings.audioTracks)) {
+        || (!settings.audioSources.empty() && int(settings.audioSources.size()) != settings.audioTracks)
+        || (!settings.audioNames.empty() && int(settings.audioNames.size()) != settings.audioTracks)) {
         throw PlatformError(QStringLiteral("Could not write the video %1: its size or frame rate is invalid.").arg(target));
     }
     const char* extension = settings.container == Container::Mp4 ? "mp4" : "mov";
@@ -259,7 +261,8 @@ VideoWriter::VideoWriter(const QString& target, const Settings& settings)
     av::check(avformat_alloc_output_context2(&s.output, nullptr, extension, nullptr),
               QStringLiteral("write the video %1").arg(target));
 
-    if (hasVideo) openVideo(s);
+    if (settings.videoSource) copyVideo(s);
+    else if (hasVideo) openVideo(s);
     openAudio(s);
     if (settings.fragmented) openFragments(s);
 
@@ -321,6 +324,24 @@ void VideoWriter::openVideo(State& s)
         av_display_rotation_set(matrix, settings.rotation);
     }
 
+}
+
+void VideoWriter::copyVideo(State& s)
+{
+    const AVStream* from = s.settings.videoSource;
+    const QString writing = QStringLiteral("write the video %1").arg(s.target);
+    s.videoStream = avformat_new_stream(s.output, nullptr);
+    if (!s.videoStream) av::fail(AVERROR(ENOMEM), writing);
+    av::check(avcodec_parameters_copy(s.videoStream->codecpar, from->codecpar), writing);
+    s.videoStream->codecpar->codec_tag = 0;
+    s.videoStream->time_base = writerTimeBase;
+    s.videoStream->avg_frame_rate = from->avg_frame_rate;
+    size_t matrixSize = 0;
+    if (const uint8_t* matrix = av_stream_get_side_data(from, AV_PKT_DATA_DISPLAYMATRIX, &matrixSize)) {
+        uint8_t* copy = av_stream_new_side_data(s.videoStream, AV_PKT_DATA_DISPLAYMATRIX, matrixSize);
+        if (!copy) av::fail(AVERROR(ENOMEM), writing);
+        std::copy(matrix, matrix + matrixSize, copy);
+    }
 }
 
 void VideoWriter::openFragments(State& s)
@@ -389,7 +410,10 @@ void VideoWriter::openAudio(State& s)
         av::check(avcodec_parameters_from_context(track.stream->codecpar, codec), QStringLiteral("write the sound of %1").arg(target));
         track.stream->time_base = codec->time_base;
     }
-
+    for (size_t i = 0; i < settings.audioNames.size(); ++i) {
+        if (!settings.audioNames[i].isEmpty())
+            av_dict_set(&s.audio[i].stream->metadata, "handler_name", settings.audioNames[i].toUtf8().constData(), 0);
+    }
 }
 
 VideoWriter::~VideoWriter() = default;
@@ -521,6 +545,24 @@ void VideoWriter::addAudio(int track, const Time& time, std::span<const float> i
     s.encodeAudio(audio, false);
 }
 
+void VideoWriter::addVideoPacket(AVPacket* packet, const Time& shift)
+{
+    State& s = *state_;
+    const AVStream* source = s.settings.videoSource;
+    if (!source) return;
+    const AVRational to = s.videoStream->time_base;
+    const int64_t pts = av::fromTime(av::toTime(packet->pts, source->time_base) + shift, to);
+    const int64_t dts = packet->dts == AV_NOPTS_VALUE ? pts : av::fromTime(av::toTime(packet->dts, source->time_base) + shift, to);
+    if (pts == AV_NOPTS_VALUE || dts == AV_NOPTS_VALUE || (s.holding && dts <= s.held->dts)) return;
+    packet->pts = pts;
+    packet->dts = dts;
+    packet->pos = -1;
+    const int64_t shown = av_rescale_q(pts, to, writerTimeBase);
+    s.lastPts = s.lastPts == AV_NOPTS_VALUE ? shown : std::max(s.lastPts, shown);
+    s.writeVideo(packet);
+    for (State::Audio& audio : s.audio) s.releaseAudio(audio);
+}
+
 void VideoWriter::addAudioPacket(int track, AVPacket* packet, const Time& shift)
 {
     State& s = *state_;
@@ -555,7 +597,8 @@ void VideoWriter::finish(const Time& end)
         // The latest picture, which with B-frames is not always the last packet out of the encoder.
         const int64_t last = s.lastPts;
         int64_t stop = av::fromTime(end, writerTimeBase);
-        if (stop == AV_NOPTS_VALUE || stop <= last) stop = last + av_rescale_q(1, av_inv_q(s.video->framerate), writerTimeBase);
+        const AVRational rate = s.videoStream->avg_frame_rate.num > 0 ? s.videoStream->avg_frame_rate : AVRational{30, 1};
+        if (stop == AV_NOPTS_VALUE || stop <= last) stop = last + av_rescale_q(1, av_inv_q(rate), writerTimeBase);
         s.held->duration = av_rescale_q(stop - last, writerTimeBase, s.videoStream->time_base);
         s.write(s.held.get(), s.videoStream);
         s.holding = false;

@@ -31,8 +31,11 @@ public:
 
     struct Settings {
         // Picture size of the movie; an odd side is padded by one repeated column or row, as H.264 needs.
-        // An empty size makes a movie of sound only.
+        // An empty size makes a movie of sound only, unless the pictures are copied.
         QSize size;
+        // When given, the pictures are copies of this stream's packets (addVideoPacket), in its codec and
+        // set-up, instead of encoded; `size` is not used. The stream must stay open while the writer lives.
+        const AVStream* videoSource = nullptr;
         // Frames per second the movie states; pictures may come at any times.
         double frameRate = 30;
         // x264 constant rate factor and speed preset.
@@ -48,6 +51,8 @@ public:
         // (addAudioPacket), in its codec and set-up, instead of encoded from samples. The streams must stay
         // open while the writer lives.
         std::vector<const AVStream*> audioSources;
+        // The name each sound track carries in the file (its handler name), or none; players list it.
+        std::vector<QString> audioNames;
         // Clockwise quarter turns, in degrees, that show the stored pictures upright (stored as the
         // display matrix).
         int rotation = 0;
@@ -99,6 +104,10 @@ public:
     // Interleaved stereo samples of one track starting at `time`. A track's sound is continuous from its
     // first samples on: a gap is filled with silence and samples already covered are dropped.
     void addAudio(int track, const Time& time, std::span<const float> interleaved);
+    // A packet of the stream the pictures are copied from, placed `shift` after its time in that stream; its data
+    // is taken. Packets come in decoding order; one not after the previous one is dropped. Each lasts until the
+    // next one, the last until the end given to `finish()`.
+    void addVideoPacket(AVPacket* packet, const Time& shift);
     // A packet of the stream a track copies, placed `shift` after its time in that stream; its data is taken.
     // Packets come in time order: one starting before the track's previous packet ends is dropped.
     void addAudioPacket(int track, AVPacket* packet, const Time& shift);
@@ -116,6 +125,7 @@ private:
 
     struct State;
     static void openVideo(State& s);
+    static void copyVideo(State& s);
     static void openAudio(State& s);
     static void openFragments(State& s);
     std::unique_ptr<State> state_;

@@ -93,6 +93,8 @@ void writeMovie(const media::Composition& composition, const QString& path, doub
     settings.range = media::TimeRange::fromStartEnd(media::Time::fromSeconds(start, exportTimescale),
                                                     media::Time::fromSeconds(end, exportTimescale));
     settings.forSharing = true;
+    // Whoever receives the movie hears every source, also in a player that plays only the first sound track.
+    settings.mixSound = true;
     if (canvas) canvas->configure(settings, composition.asset().uprightSize());
     QElapsedTimer sinceReport;
     sinceReport.start();

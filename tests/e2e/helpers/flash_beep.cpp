@@ -71,7 +71,9 @@ int main(int argc, char** argv)
     const QStringList box = app.arguments().value(1).split(QLatin1Char(','));
     if (box.size() != 4) return 2;
 
-    const auto sound = PulseAudioOutput::connect();
+    // Two seconds ahead: the tone plays on steadily while a busy machine holds this program back, and the
+    // server's clock, which the flashes follow, tells what is heard whatever the buffer.
+    const auto sound = PulseAudioOutput::connect(vesk::media::Time(2, 1));
     long long position = 0;
     if (!sound || !sound->start([&position](float* samples, size_t frames) {
             for (size_t i = 0; i < frames; ++i, ++position) {
