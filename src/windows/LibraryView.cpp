@@ -59,6 +59,8 @@ LibraryView::LibraryView(AppModel& model, ShortcutLabels& shortcuts, QWidget* pa
     auto* sidebarColumn = new QScrollArea;
     sidebarColumn->setObjectName(QStringLiteral("sidebarColumn"));
     sidebarColumn->setFixedWidth(sidebarWidth);
+    // Its rows take the Tab key; the column is no stop of its own.
+    sidebarColumn->setFocusPolicy(Qt::NoFocus);
     sidebarColumn->setFrameShape(QFrame::NoFrame);
     sidebarColumn->setWidgetResizable(true);
     sidebarColumn->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
