@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QScrollArea>
 
+#include <algorithm>
+
 namespace vesk {
 
 namespace {

@@ -3,6 +3,7 @@
 #include "library/CaptureItem.h"
 
 #include <QImage>
+#include <QList>
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
