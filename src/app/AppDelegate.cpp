@@ -29,6 +29,7 @@
 #include "sharing/CloudModel.h"
 #include "sharing/CloudView.h"
 #include "ui/AppInterface.h"
+#include "ui/FocusIndicator.h"
 #include "ui/WindowLayering.h"
 #include "ui/Brand.h"
 #include "ui/VeskWindow.h"
@@ -197,6 +198,7 @@ void AppDelegate::applicationDidFinishLaunching(bool testCanvas)
 {
     sharedDelegate = this;
     WindowLayering::install();
+    FocusIndicator::install();
     AppInterface::shared().applyToApplication();
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(Brand::image(512, true, false))));
     installMainMenu();

@@ -108,6 +108,8 @@ WindowPicker::WindowPicker(QList<ScreenWindow> windows, QString explanation, Act
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The rows take the Tab key; the area is no stop of its own.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidget(list);
     layout->addWidget(scroll, 1);
 

@@ -33,10 +33,12 @@ public:
     static void centreOnAskingScreen(QWidget& dialog, const QSize& size);
     // Whether the window's content was put into a scrolled page to fit.
     static bool scrolls(const QWidget& window);
+    // Puts the window's content into a scrolled page when it needs more than the room, instead of letting
+    // its layout squeeze it.
+    static void scrollWhenLargerThan(QWidget& window, const QSize& room);
 
 private:
     static void place(QWidget& window, const QSize& size, std::optional<QPoint> at);
-    static void scrollWhenLargerThan(QWidget& window, const QSize& room);
     static QSize fittedSize(const QWidget& window, const QSize& size, const QSize& room);
 };
 

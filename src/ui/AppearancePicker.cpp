@@ -24,6 +24,7 @@ public:
         const QString name = toText(appearance);
         const QString shown = name.left(1).toUpper() + name.mid(1);
         setCheckable(true);
+        FocusRing::drawnByControl(this);
         setAccessibleName(shown + QStringLiteral(" appearance"));
         setToolTip(appearance == AppAppearance::system ? QStringLiteral("Match your computer’s appearance")
                                                        : QStringLiteral("Use ") + name + QStringLiteral(" appearance"));
@@ -88,7 +89,8 @@ protected:
         QPainterPath frame;
         frame.addRoundedRect(preview.adjusted(0.25, 0.25, -0.25, -0.25), 6, 6);
         painter.strokePath(frame, QPen(QColor(0, 0, 0, 20), 0.5));
-        if (FocusRing::shown(this)) FocusRing::paint(&painter, this, QRectF(rect()), 10);
+        // Inside the chosen card's accent outline, which would hide a ring drawn over it.
+        if (FocusRing::shown(this)) FocusRing::paint(&painter, this, QRectF(rect()).adjusted(2, 2, -2, -2), 8);
     }
     // The whole card answers, not only its label.
     bool hitButton(const QPoint& position) const override { return rect().contains(position); }

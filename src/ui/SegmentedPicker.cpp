@@ -73,6 +73,7 @@ QAbstractButton* SegmentedPicker::addSegment(const QString& title, const QString
     segment->setToolTip(toolTip.isEmpty() ? title : toolTip);
     segment->setAccessibleName(title.isEmpty() ? toolTip : title);
     segment->setCheckable(true);
+    FocusRing::drawnByControl(segment);
     segment->setAttribute(Qt::WA_Hover);
     QFont font = segment->font();
     font.setPixelSize(12);

@@ -29,6 +29,7 @@ ShortcutButton::ShortcutButton(QWidget* parent)
     : QAbstractButton(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
+    FocusRing::drawnByControl(this);
     setAttribute(Qt::WA_Hover);
     setAccessibleDescription(QStringLiteral("Press to record a shortcut. Press Escape to keep the current shortcut."));
     connect(this, &QAbstractButton::clicked, this, &ShortcutButton::startListening);

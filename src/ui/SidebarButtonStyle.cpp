@@ -42,6 +42,7 @@ SidebarButtonStyle* SidebarButtonStyle::apply(QAbstractButton* button)
     auto* style = new SidebarButtonStyle(button);
     style->setParent(button);
     button->setStyle(style);
+    FocusRing::drawnByControl(button);
     button->setAttribute(Qt::WA_Hover);
     button->setFixedHeight(35);
     return style;

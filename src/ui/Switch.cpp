@@ -20,6 +20,7 @@ Switch::Switch(QWidget* parent)
     , slide_(new QVariantAnimation(this))
 {
     setCheckable(true);
+    FocusRing::drawnByControl(this);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     slide_->setDuration(120);

@@ -57,6 +57,7 @@ VeskButtonStyle* VeskButtonStyle::apply(QAbstractButton* button, Kind kind)
 {
     auto* style = new VeskButtonStyle(button, kind);
     style->attach();
+    FocusRing::drawnByControl(button);
     QFont font = button->font();
     font.setPixelSize(12);
     font.setWeight(QFont::Medium);
@@ -155,7 +156,8 @@ void VeskButtonStyle::paint(const QStyleOption* option, QPainter* painter, const
     const QColor text = destructive ? Theme::destructive(scheme) : kind_ == Kind::primary ? Theme::ink() : foreground;
     drawLabel(painter, option->rect.adjusted(12, 0, -12, 0), button_, text);
     painter->restore();
-    if (FocusRing::shown(widget)) FocusRing::paint(painter, widget, QRectF(option->rect), 8);
+    // The accent ring would vanish on the mint of a primary button: it takes the label's ink there.
+    if (FocusRing::shown(widget)) FocusRing::paint(painter, widget, QRectF(option->rect), 8, kind_ == Kind::primary ? Theme::ink() : QColor());
 }
 
 QSize VeskButtonStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,

@@ -174,6 +174,11 @@ QMenu* CaptureCard::actionsMenu() const
     return actions_->pullDownMenu();
 }
 
+QList<QWidget*> CaptureCard::tabStops() const
+{
+    return {actions_, share_};
+}
+
 void CaptureCard::open()
 {
     if (model_.onEdit) model_.onEdit(item_);

@@ -3,6 +3,7 @@
 #include "library/CaptureItem.h"
 
 #include <QImage>
+#include <QList>
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
@@ -58,6 +59,8 @@ public:
 
     // The actions menu, filled each time it is about to show.
     QMenu* actionsMenu() const;
+    // The controls the Tab key stops at, in reading order.
+    QList<QWidget*> tabStops() const;
 
     // What a drag out of the card carries: the record's file as a URL, or nothing when the file is gone.
     QMimeData* dragData() const;

@@ -7,6 +7,7 @@
 #include "windows/CaptureGridLayout.h"
 #include "windows/LibraryView.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,6 +33,8 @@ CaptureGrid::CaptureGrid(AppModel& model, QWidget* parent)
     , cardLayer_(new QWidget)
 {
     setFrameShape(QFrame::NoFrame);
+    // The Tab key goes to the cards' controls and scrolls to them; the area itself is no stop of its own.
+    setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     verticalScrollBar()->setSingleStep(40);
@@ -72,12 +75,13 @@ CaptureGrid::CaptureGrid(AppModel& model, QWidget* parent)
     setWidget(content);
 
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &CaptureGrid::placeCards);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { showFocusedCard(now); });
 }
 
 void CaptureGrid::setListing(const QList<CaptureItem>& listed, const QString& category, const QString& search)
 {
     summaryTitle_->setText(LibraryView::summaryTitle(category));
-    count_->setText(tr("%1 captures").arg(listed.size()));
+    count_->setText(listed.size() == 1 ? tr("1 capture") : tr("%1 captures").arg(listed.size()));
     if (listed.isEmpty()) {
         const LibraryView::Placeholder shown = LibraryView::filteredPlaceholder(category, search);
         placeholder_->setContent(shown.symbol, shown.title, shown.description);
@@ -132,9 +136,41 @@ void CaptureGrid::placeCards()
         card->setGeometry(layout.cardRect(index));
         if (!card->isVisible()) card->show();
     }
+    orderTabs();
     // Keep no more spare cards than a screenful needs.
     if (!isVisible()) return;
     while (spare_.size() > std::max<qsizetype>(cards_.size(), 8)) delete spare_.takeLast();
+}
+
+void CaptureGrid::orderTabs()
+{
+    // Cards are made, reused and given new share controls in any order; the focus chain would follow that.
+    QList<QWidget*> stops;
+    for (CaptureCard* card : cards()) stops += card->tabStops();
+    if (stops == tabStops_) return;
+    tabStops_ = stops;
+    QWidget* previous = cardLayer_->previousInFocusChain();
+    while (previous != cardLayer_ && (cardLayer_->isAncestorOf(previous) || !(previous->focusPolicy() & Qt::TabFocus))) {
+        previous = previous->previousInFocusChain();
+    }
+    for (QWidget* stop : std::as_const(stops)) {
+        if (previous != cardLayer_) QWidget::setTabOrder(previous, stop);
+        previous = stop;
+    }
+}
+
+bool CaptureGrid::focusNextPrevChild(bool next)
+{
+    // Past the scroll area's own scrolling, which brings the control 50 pixels further in than it needs.
+    return QWidget::focusNextPrevChild(next);
+}
+
+void CaptureGrid::showFocusedCard(QWidget* focused)
+{
+    if (!focused || !cardLayer_->isAncestorOf(focused)) return;
+    QWidget* card = focused;
+    while (card->parentWidget() != cardLayer_) card = card->parentWidget();
+    ensureWidgetVisible(card, 0, 0);
 }
 
 CaptureCard* CaptureGrid::takeCard(const CaptureItem& item)

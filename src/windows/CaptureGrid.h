@@ -42,18 +42,24 @@ public:
     void placeCards();
 
 protected:
+    bool focusNextPrevChild(bool next) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     CaptureCard* takeCard(const CaptureItem& item);
+    // Puts the cards' controls in the Tab order in reading order, after whatever precedes the grid.
+    void orderTabs();
+    // Scrolls only as far as brings the card holding the focus wholly into view.
+    void showFocusedCard(QWidget* focused);
 
     AppModel& model_;
     QList<CaptureItem> listed_;
     QHash<QUuid, int> rows_; // record id -> index in listed_
     QHash<QUuid, CaptureCard*> cards_;
     QList<CaptureCard*> spare_;
+    QList<QWidget*> tabStops_;
 
     QLabel* summarySymbol_;
     PlainLabel* summaryTitle_;

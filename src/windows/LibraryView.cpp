@@ -59,6 +59,8 @@ LibraryView::LibraryView(AppModel& model, ShortcutLabels& shortcuts, QWidget* pa
     auto* sidebarColumn = new QScrollArea;
     sidebarColumn->setObjectName(QStringLiteral("sidebarColumn"));
     sidebarColumn->setFixedWidth(sidebarWidth);
+    // Its rows take the Tab key; the column is no stop of its own.
+    sidebarColumn->setFocusPolicy(Qt::NoFocus);
     sidebarColumn->setFrameShape(QFrame::NoFrame);
     sidebarColumn->setWidgetResizable(true);
     sidebarColumn->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -225,7 +227,6 @@ void LibraryView::present(bool& flag, QSize size, const QString& title)
     auto* dialog = new QDialog(this);
     dialog->setWindowTitle(title);
     dialog->setWindowModality(Qt::WindowModal);
-    dialog->setFixedSize(size.boundedTo(WindowFit::room(*this)));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // The sheet's own view is built here, afresh for each presentation.
     auto* layout = new QVBoxLayout(dialog);
@@ -239,6 +240,10 @@ void LibraryView::present(bool& flag, QSize size, const QString& title)
         connect(content, &CombineView::dismissRequested, dialog, &QDialog::accept);
         layout->addWidget(content);
     }
+    // On a small or scaled screen the content scrolls rather than being squeezed below its least size.
+    const QSize given = size.boundedTo(WindowFit::room(*this));
+    WindowFit::scrollWhenLargerThan(*dialog, given);
+    dialog->setFixedSize(given);
     connect(dialog, &QDialog::finished, this, [this, &flag] {
         flag = false;
         sheet_ = nullptr;

@@ -3,6 +3,7 @@
 #include "capture/CaptureController.h"
 #include "capture/allinone/UnifiedCaptureController.h"
 #include "capture/scrolling/ScrollingCapture.h"
+#include "ui/FocusRing.h"
 #include "ui/PlainText.h"
 #include "ui/PullDownButton.h"
 #include "ui/ShortcutLabels.h"
@@ -47,7 +48,8 @@ ScreenshotButtonGroup::ScreenshotButtonGroup(ShortcutLabels& shortcuts, QWidget*
     main_->setFixedHeight(34);
     // A button with a style sheet takes its text colour from the application's palette, not from this group's,
     // whenever the look was set before it was first shown (as at start-up): the ink is named here.
-    main_->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 0 13px; color: %1; }")
+    // The group paints the focus ring itself: the style's own is a thin line of the accent, lost on mint.
+    main_->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 0 13px; color: %1; outline: none; }")
                              .arg(Theme::ink().name()));
     connect(main_, &QPushButton::clicked, this, [] { CaptureController::shared().run(CaptureMode::area); });
     row->addWidget(main_);
@@ -63,7 +65,9 @@ ScreenshotButtonGroup::ScreenshotButtonGroup(ShortcutLabels& shortcuts, QWidget*
 
     options_->setObjectName(QStringLiteral("screenshotOptions"));
     options_->setIndicatorShown(false);
-    options_->setAutoRaise(true);
+    // Borderless like the main button: a raised panel would follow a hover that the open menu hides from
+    // it and stay grey after the menu was used.
+    options_->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; outline: none; }"));
     options_->setIcon(Symbols::pixmap(QStringLiteral("chevron.down"), 9, Theme::ink(), devicePixelRatioF()));
     options_->setProperty("vesk.symbol", QStringLiteral("chevron.down"));
     options_->setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -71,6 +75,7 @@ ScreenshotButtonGroup::ScreenshotButtonGroup(ShortcutLabels& shortcuts, QWidget*
     options_->setFixedSize(30, 34);
     options_->setAccessibleName(tr("Screenshot options"));
     row->addWidget(options_);
+    for (QWidget* segment : std::initializer_list<QWidget*>{main_, options_}) FocusRing::drawnByControl(segment);
 
     refresh();
 }
@@ -119,6 +124,10 @@ void ScreenshotButtonGroup::paintEvent(QPaintEvent*)
     QPainterPath plate;
     plate.addRoundedRect(QRectF(rect()), 8, 8);
     painter.fillPath(plate, Theme::mint());
+    // Under the transparent segments, in their ink.
+    for (QWidget* segment : std::initializer_list<QWidget*>{main_, options_}) {
+        if (FocusRing::shown(segment)) FocusRing::paint(&painter, segment, QRectF(segment->geometry()), 8, Theme::ink());
+    }
 }
 
 } // namespace vesk

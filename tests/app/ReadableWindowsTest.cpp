@@ -1,5 +1,6 @@
 // Every window and panel of Vesk, in the light and the dark look at its default size: each shown text is
-// whole, readable against what is painted behind it, and no menu or button shows a mnemonic marker.
+// whole, readable against what is painted behind it, no menu or button shows a mnemonic marker, and every
+// control the Tab key reaches shows its focus.
 #include "app/ShellTest.h"
 
 #include "app/RecordingPanel.h"
@@ -22,6 +23,8 @@
 #include "quickaccess/QuickAccessController.h"
 #include "quickaccess/QuickAccessPanel.h"
 #include "recording/views/RecordingWindowChooser.h"
+#include "support/Contrast.h"
+#include "support/FocusVisibility.h"
 #include "support/MediaFixture.h"
 #include "support/WidgetPath.h"
 #include "ui/AppInterface.h"
@@ -52,17 +55,18 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QTextDocument>
 #include <QToolButton>
 
-#include <cmath>
 #include <functional>
 #include <map>
 #include <optional>
 
 using namespace vesk;
+using vesk::test::contrast;
 
 // Named, so that its helpers stay apart from the other files of the test program's unity build.
 namespace readable {
@@ -72,23 +76,6 @@ QImage picture(int width, int height)
     QImage image(width, height, QImage::Format_ARGB32);
     image.fill(QColor(0x3c, 0x8d, 0xbc));
     return image;
-}
-
-// WCAG relative luminance and contrast ratio.
-double luminance(QRgb colour)
-{
-    const auto channel = [](int value) {
-        const double c = value / 255.0;
-        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(colour)) + 0.7152 * channel(qGreen(colour)) + 0.0722 * channel(qBlue(colour));
-}
-
-double contrast(QRgb a, QRgb b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 QString withoutMnemonics(const QString& text)
@@ -616,6 +603,17 @@ protected:
             const QStringList faults = faultsOf(window, menus);
             EXPECT_TRUE(faults.isEmpty()) << row.name.toStdString() << " (" << look.toStdString() << "):\n  "
                                           << faults.join(QStringLiteral("\n  ")).toStdString();
+            // Every control the Tab key reaches shows that it has the focus.
+            if (!(window->windowFlags() & Qt::WindowDoesNotAcceptFocus)) {
+                // The walk scrolls to each control; the next row finds the window as this one did.
+                std::map<QScrollBar*, int> scrolled;
+                for (QScrollBar* bar : window->findChildren<QScrollBar*>()) scrolled[bar] = bar->value();
+                const QStringList unseen = test::controlsWithoutVisibleFocus(window);
+                EXPECT_TRUE(unseen.isEmpty()) << row.name.toStdString() << " (" << look.toStdString()
+                                              << "), focus not seen:\n  " << unseen.join(QStringLiteral("\n  ")).toStdString();
+                if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+                for (const auto& [bar, value] : scrolled) bar->setValue(value);
+            }
             if (!shots.isEmpty()) window->grab().save(QDir(shots).filePath(QStringLiteral("%1-%2.png").arg(row.name, look)));
             if (auto* dialog = qobject_cast<QDialog*>(window)) dialog->reject();
             if (auto* popover = qobject_cast<Popover*>(window)) popover->close();

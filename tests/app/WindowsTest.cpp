@@ -19,9 +19,13 @@
 #include "ui/PlainText.h"
 #include "ui/VeskWindow.h"
 #include "ui/WindowRegistry.h"
+#include "windows/LibraryView.h"
+#include "windows/SettingsView.h"
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDialog>
+#include <QLabel>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -139,11 +143,13 @@ TEST_F(Windows, EveryWindowFitsWideSmallAndScaledScreens)
         R"({"screens":[{"name":"netbook","x":0,"y":0,"width":1024,"height":600,"logicalDpi":96,"dpr":1}]})",
         // A 1280 × 800 monitor at twice the scale.
         R"({"screens":[{"name":"scaled","x":0,"y":0,"width":640,"height":400,"logicalDpi":96,"dpr":2}]})",
+        // The free area of the same monitor above an 80-pixel bottom panel.
+        R"({"screens":[{"name":"scaled above a panel","x":0,"y":0,"width":640,"height":360,"logicalDpi":96,"dpr":2}]})",
     };
     for (const char* screen : screens) {
         const auto run = test::runWithScreens(QString::fromLatin1(screen), QStringLiteral("WindowsOnScreen.*"));
         EXPECT_EQ(run.exitCode, 0) << screen << "\n" << run.output.toStdString();
-        EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 3 tests."))) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 4 tests."))) << run.output.toStdString();
     }
 }
 
@@ -282,6 +288,42 @@ TEST_F(WindowsOnScreen, AnEditorKeepsThePlaceItWasMovedToWhenItsContentComes)
             EXPECT_EQ(after.topLeft(), place) << "kept where the user put it";
         }
     }
+}
+
+// A one-line label draws its text centred in its room; its glyphs, descenders and accents included, stay
+// inside that room and inside what its parents show of it.
+TEST_F(WindowsOnScreen, HeadingsAndLabelsKeepWholeGlyphs)
+{
+    delegate->showLibrary();
+    QWidget* library = delegate->mainWindow;
+    auto* view = library->findChild<LibraryView*>();
+    ASSERT_TRUE(view);
+    view->setSettings(true);
+    QCoreApplication::processEvents();
+    auto* sheet = library->findChild<QDialog*>();
+    ASSERT_TRUE(sheet);
+    for (const SettingsPage page : allSettingsPages) {
+        sheet->findChild<SettingsView*>()->setPage(page);
+        QCoreApplication::processEvents();
+        for (QWidget* window : {library, static_cast<QWidget*>(sheet)}) {
+            for (const QLabel* label : window->findChildren<QLabel*>()) {
+                if (!label->isVisible() || label->wordWrap() || label->text().isEmpty() || label->text().contains(QLatin1Char('\n'))
+                    || !label->pixmap().isNull() || Qt::mightBeRichText(label->text())) {
+                    continue;
+                }
+                const QRect room = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
+                const QFontMetricsF metrics(label->font());
+                const QRectF ink = metrics.boundingRect(label->text());
+                const qreal baseline = room.top() + (room.height() - QFontMetrics(label->font()).height()) / 2 + metrics.ascent();
+                EXPECT_TRUE(baseline + ink.top() >= room.top() - 0.5 && baseline + ink.bottom() <= room.bottom() + 1.5)
+                    << rawValue(page).toStdString() << ": \"" << label->text().toStdString() << "\" draws from "
+                    << baseline + ink.top() << " to " << baseline + ink.bottom() << " in a room from " << room.top()
+                    << " to " << room.bottom() + 1;
+            }
+        }
+    }
+    sheet->reject();
+    delete library;
 }
 
 TEST_F(WindowsOnScreen, TheDialogsQtProvidesFitTheFreeAreaAndScrollOnlyWhatDoesNotFit)

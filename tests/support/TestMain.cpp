@@ -1,6 +1,7 @@
 // Runs every test inside a QApplication on the offscreen platform, with the user's folders pointed at a
 // temporary root so no test touches a real home folder.
 #include "app/FeatureHooks.h"
+#include "ui/FocusIndicator.h"
 
 #include <QApplication>
 #include <QDir>
@@ -49,6 +50,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Vesk"));
     QApplication::setOrganizationName(QStringLiteral("Vesk"));
     vesk::installFeatureHooks();
+    // As the application does at launch.
+    vesk::FocusIndicator::install();
     ::testing::UnitTest::GetInstance()->listeners().Append(new DeferredDeletes);
     return RUN_ALL_TESTS();
 }

@@ -33,6 +33,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace vesk;
@@ -270,6 +271,35 @@ TEST_F(LibraryChromeTest, HeaderItemsReachTheirControllers)
     QStringList recordTitles;
     for (QAction* item : header->recordMenu()->pullDownMenu()->actions()) recordTitles.append(item->text().replace(QStringLiteral("&&"), QStringLiteral("&")));
     EXPECT_EQ(recordTitles, (QStringList{"Record display", "Record window…", "Record area…"}));
+}
+
+// While the menu is open the pointer leaves for it unseen by the segment: the segment must not keep a hover
+// or pressed look once the menu was used.
+TEST_F(LibraryChromeTest, TheScreenshotMenuSegmentLooksAtRestAfterItsMenuWasUsed)
+{
+    const auto view = makeView();
+    ScreenshotButtonGroup* group = view->header()->screenshotGroup();
+    PullDownButton* options = group->options();
+    ControllerRequests requests;
+    const QImage rest = group->grab().toImage();
+    for (const QString& title : {QStringLiteral("Freeze & capture area"), QStringLiteral("Repeat last area")}) {
+        QMenu* menu = options->pullDownMenu();
+        // Once the menu is up: the pointer goes to the item and clicks it.
+        QObject::connect(menu, &QMenu::aboutToShow, menu, [&] {
+            QTimer::singleShot(0, menu, [&] {
+                const QPoint item = menu->actionGeometry(group->option(title)).center();
+                QTest::mouseMove(menu, item);
+                QTest::mouseClick(menu, Qt::LeftButton, {}, item);
+                menu->close();
+            });
+        }, Qt::SingleShotConnection);
+        QTest::mouseMove(options);
+        QTest::mouseClick(options, Qt::LeftButton);
+        settle();
+        EXPECT_FALSE(options->pullDownMenu()->isVisible());
+        EXPECT_TRUE(group->grab().toImage() == rest) << "after " << title.toStdString() << " the group looks as before";
+    }
+    EXPECT_EQ(requests.seen, (QStringList{captureRequest(CaptureMode::frozenArea), captureRequest(CaptureMode::repeatArea)}));
 }
 
 TEST_F(LibraryChromeTest, TheHeaderScrollingItemsStartTheSharedScrollingCapture)

@@ -13,12 +13,16 @@
 #include "windows/CombineView.h"
 #include "windows/SettingsContent.h"
 #include "windows/SettingsView.h"
+#include "windows/LibraryHeader.h"
 #include "windows/LibraryView.h"
 
 #include <QDialog>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
+
+#include <algorithm>
 
 using namespace vesk;
 
@@ -52,8 +56,8 @@ TEST_F(LibraryViewTest, TheCaptureAreaShowsTheSearchOrTheCategoryPlaceholderWhen
     };
     const QString markup = QStringLiteral("<b>x</b><img src=/etc/passwd>");
     const Case cases[] = {
-        {"All captures", {}, "Screenshots & recordings", "1 captures", {}, ""},
-        {"Screenshots", QStringLiteral("release"), "Screenshots", "1 captures", {}, ""},
+        {"All captures", {}, "Screenshots & recordings", "1 capture", {}, ""},
+        {"Screenshots", QStringLiteral("release"), "Screenshots", "1 capture", {}, ""},
         {"Favorites", {}, "Screenshots & recordings", "0 captures", QStringLiteral("No favorites yet"), "star"},
         {"Recordings", {}, "Screen recordings", "0 captures", QStringLiteral("No screen recordings yet"), "video"},
         {"All captures", QStringLiteral("zebra"), "Screenshots & recordings", "0 captures",
@@ -122,6 +126,65 @@ TEST_F(LibraryViewTest, TenThousandCapturesMakeCardsOnlyForTheRowsInReach)
     const CaptureCard* last = grid->card(items.last().id);
     EXPECT_TRUE(last->isVisible());
     EXPECT_EQ(last->width(), grid->cards().first()->width());
+}
+
+TEST_F(LibraryViewTest, TabGoesThroughTheCardsInReadingOrderScrollingOnlyAsFarAsEachCardNeeds)
+{
+    QList<CaptureItem> items;
+    for (int index = 0; index < 60; ++index) items.append(screenshot(QStringLiteral("Capture %1").arg(index), QColor()));
+    model->setItems(items);
+    const auto view = makeView();
+    CaptureGrid* grid = view->captureGrid();
+    QScrollBar* scroll = grid->verticalScrollBar();
+    // Down and back up: cards are retired and reused out of order.
+    scroll->setValue(scroll->maximum());
+    settle();
+    scroll->setValue(0);
+    settle();
+    QApplication::setActiveWindow(view.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    view->header()->importButton()->setFocus(Qt::TabFocusReason);
+
+    const auto cardHolding = [&](QWidget* focused) -> CaptureCard* {
+        for (QWidget* widget = focused; widget; widget = widget->parentWidget()) {
+            if (auto* card = qobject_cast<CaptureCard*>(widget)) return card;
+        }
+        return nullptr;
+    };
+    QList<QUuid> order;
+    int beforeTheGrid = 0;
+    int scrolls = 0;
+    while (order.size() < 14) {
+        const int before = scroll->value();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        settle();
+        CaptureCard* card = cardHolding(QApplication::focusWidget());
+        // The banner's button comes between the header and the grid.
+        if (!card && order.isEmpty() && ++beforeTheGrid < 2) continue;
+        ASSERT_TRUE(card) << "after " << order.size() << " cards the focus left the grid";
+        if (order.isEmpty() || order.last() != card->item().id) order.append(card->item().id);
+        const QRect shown(card->mapTo(grid->viewport(), QPoint(0, 0)), card->size());
+        EXPECT_TRUE(grid->viewport()->rect().contains(shown)) << card->item().title.toStdString() << " is wholly in view";
+        if (scroll->value() != before) {
+            ++scrolls;
+            EXPECT_EQ(shown.bottom(), grid->viewport()->height() - 1) << "scrolled no further than the card needs";
+        }
+    }
+    QList<QUuid> expected;
+    for (qsizetype index = 0; index < order.size(); ++index) expected.append(items[index].id);
+    EXPECT_EQ(order, expected);
+    EXPECT_GT(scrolls, 0) << "the walk reached rows below the first screen";
+
+    // Back again with Shift+Tab, in the opposite order.
+    QList<QUuid> back;
+    while (CaptureCard* card = cardHolding(QApplication::focusWidget())) {
+        if (back.isEmpty() || back.last() != card->item().id) back.append(card->item().id);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        settle();
+    }
+    std::reverse(expected.begin(), expected.end());
+    EXPECT_EQ(back, expected);
+    EXPECT_FALSE(view->captureGrid()->isAncestorOf(QApplication::focusWidget())) << "out of the grid before its first card";
 }
 
 TEST_F(LibraryViewTest, TheFooterShowsTheStatusAsWrittenAndTheRecoveryButtonOnlyWithAFolder)

@@ -65,6 +65,8 @@ EditorInspector::EditorInspector(EditorDocument& doc, EditorViewState& state, QW
     scroll_->setWidget(pages);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
+    // Its controls take the Tab key and scroll into view; the area is no stop of its own.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->viewport()->setAutoFillBackground(false);
