@@ -177,3 +177,54 @@ TEST(UnifiedCaptureApp, TheShortcutOpensTheOverlayAndTextReachesTheClipboard)
     vesk.terminate();
     ASSERT_TRUE(vesk.waitForFinished(15000));
 }
+
+// The real vesk with a window manager and another program's window in front: from the shortcut until the
+// overlay has the keyboard, Escape, or the shortcut again, reaches Vesk and cancels, whenever it comes.
+TEST(UnifiedCaptureApp, AnEarlyEscapeOrRepeatCancelsAndNeverReachesTheOtherProgram)
+{
+    XvfbSession x;
+    ASSERT_TRUE(x.isRunning());
+    ASSERT_TRUE(x.startWindowManager());
+    HelperProcess other(x, QStringLiteral("typing_target"));
+    const auto target = x.waitForWindow(QStringLiteral("^Vesk typing target$"));
+    ASSERT_TRUE(target);
+    QProcess vesk;
+    ASSERT_TRUE(x.startVesk(vesk));
+    ASSERT_TRUE(x.waitForWindow(QStringLiteral("^Vesk$")));
+    const auto xdotool = [&](const QStringList& arguments) { return x.run(QStringLiteral("xdotool"), arguments); };
+    const auto visible = [&](const QString& pattern) {
+        return !xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern})
+                    .value_or(QString())
+                    .trimmed()
+                    .isEmpty();
+    };
+    const QString shortcut = QStringLiteral("ctrl+shift+super+1");
+    const QString card = QStringLiteral("^Vesk · Preparing capture$");
+
+    // How long after the card has the keyboard the key comes: on the card, in the freeze, on the overlay.
+    const struct {
+        QString key;
+        int after;
+    } presses[] = {{QStringLiteral("Escape"), 0}, {QStringLiteral("Escape"), 250}, {QStringLiteral("Escape"), 600}, {shortcut, 0}};
+    for (const auto& press : presses) {
+        const std::string row = press.key.toStdString() + " after " + std::to_string(press.after) + " ms";
+        ASSERT_TRUE(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), *target})) << row;
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), shortcut})) << row;
+        ASSERT_TRUE(vesk::test::waitUntil([&] {
+            const auto focused = xdotool({QStringLiteral("getwindowfocus")}).value_or(QString()).trimmed();
+            return !focused.isEmpty() && xdotool({QStringLiteral("search"), QStringLiteral("--name"), card})
+                                                 .value_or(QString())
+                                                 .split(QLatin1Char('\n'))
+                                                 .contains(focused);
+        })) << row << ": the card did not take the keyboard";
+        QThread::msleep(press.after);
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), press.key})) << row;
+        EXPECT_TRUE(vesk::test::waitUntil([&] {
+            return !visible(card) && !visible(overlayTitle) && visible(QStringLiteral("^Vesk$"));
+        })) << row << ": the capture went on";
+        EXPECT_TRUE(other.waitFor(QStringLiteral("ESCAPE"), 500).isEmpty()) << row << ": Escape reached the other program";
+    }
+    EXPECT_TRUE(x.library().isEmpty());
+    vesk.terminate();
+    ASSERT_TRUE(vesk.waitForFinished(15000));
+}
