@@ -201,24 +201,35 @@ TEST(UnifiedCaptureApp, AnEarlyEscapeOrRepeatCancelsAndNeverReachesTheOtherProgr
     const QString shortcut = QStringLiteral("ctrl+shift+super+1");
     const QString card = QStringLiteral("^Vesk · Preparing capture$");
 
-    // How long after the card has the keyboard the key comes: on the card, in the freeze, on the overlay.
+    // How long after Vesk has the keyboard Escape comes: on the card, in the freeze, on the overlay. The
+    // shortcut is Vesk's wherever the focus is: again 100 ms after itself, well inside the card's time.
     const struct {
         QString key;
         int after;
-    } presses[] = {{QStringLiteral("Escape"), 0}, {QStringLiteral("Escape"), 250}, {QStringLiteral("Escape"), 600}, {shortcut, 0}};
+        bool onceVeskHasTheKeyboard;
+    } presses[] = {{QStringLiteral("Escape"), 0, true}, {QStringLiteral("Escape"), 250, true}, {QStringLiteral("Escape"), 600, true},
+                   {shortcut, 100, false}};
     for (const auto& press : presses) {
         const std::string row = press.key.toStdString() + " after " + std::to_string(press.after) + " ms";
         ASSERT_TRUE(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), *target})) << row;
-        ASSERT_TRUE(xdotool({QStringLiteral("key"), shortcut})) << row;
-        ASSERT_TRUE(vesk::test::waitUntil([&] {
-            const auto focused = xdotool({QStringLiteral("getwindowfocus")}).value_or(QString()).trimmed();
-            return !focused.isEmpty() && xdotool({QStringLiteral("search"), QStringLiteral("--name"), card})
-                                                 .value_or(QString())
-                                                 .split(QLatin1Char('\n'))
-                                                 .contains(focused);
-        })) << row << ": the card did not take the keyboard";
-        QThread::msleep(press.after);
-        ASSERT_TRUE(xdotool({QStringLiteral("key"), press.key})) << row;
+        if (!press.onceVeskHasTheKeyboard) {
+            // One run of xdotool keeps the time between the two.
+            ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QString::number(press.after), shortcut, press.key}))
+                << row;
+        } else {
+            ASSERT_TRUE(xdotool({QStringLiteral("key"), shortcut})) << row;
+            // Vesk has the keyboard once its card has the focus, or its overlay is up, whichever is seen first.
+            ASSERT_TRUE(vesk::test::waitUntil([&] {
+                if (visible(overlayTitle)) return true;
+                const auto focused = xdotool({QStringLiteral("getwindowfocus")}).value_or(QString()).trimmed();
+                return !focused.isEmpty() && xdotool({QStringLiteral("search"), QStringLiteral("--name"), card})
+                                                     .value_or(QString())
+                                                     .split(QLatin1Char('\n'))
+                                                     .contains(focused);
+            })) << row << ": Vesk did not take the keyboard";
+            QThread::msleep(press.after);
+            ASSERT_TRUE(xdotool({QStringLiteral("key"), press.key})) << row;
+        }
         EXPECT_TRUE(vesk::test::waitUntil([&] {
             return !visible(card) && !visible(overlayTitle) && visible(QStringLiteral("^Vesk$"));
         })) << row << ": the capture went on";
