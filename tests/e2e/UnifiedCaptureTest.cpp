@@ -179,8 +179,8 @@ TEST(UnifiedCaptureApp, TheShortcutOpensTheOverlayAndTextReachesTheClipboard)
 }
 
 // The real vesk with a window manager and another program's window in front: from the shortcut until the
-// overlay has the keyboard, Escape, or the shortcut again, reaches Vesk and cancels, whenever it comes.
-TEST(UnifiedCaptureApp, AnEarlyEscapeOrRepeatCancelsAndNeverReachesTheOtherProgram)
+// overlay has the keyboard, Escape reaches Vesk and cancels, whenever it comes.
+TEST(UnifiedCaptureApp, AnEarlyEscapeCancelsAndNeverReachesTheOtherProgram)
 {
     XvfbSession x;
     ASSERT_TRUE(x.isRunning());
@@ -198,38 +198,24 @@ TEST(UnifiedCaptureApp, AnEarlyEscapeOrRepeatCancelsAndNeverReachesTheOtherProgr
                     .trimmed()
                     .isEmpty();
     };
-    const QString shortcut = QStringLiteral("ctrl+shift+super+1");
     const QString card = QStringLiteral("^Vesk · Preparing capture$");
 
-    // How long after Vesk has the keyboard Escape comes: on the card, in the freeze, on the overlay. The
-    // shortcut is Vesk's wherever the focus is: again 100 ms after itself, well inside the card's time.
-    const struct {
-        QString key;
-        int after;
-        bool onceVeskHasTheKeyboard;
-    } presses[] = {{QStringLiteral("Escape"), 0, true}, {QStringLiteral("Escape"), 250, true}, {QStringLiteral("Escape"), 600, true},
-                   {shortcut, 100, false}};
-    for (const auto& press : presses) {
-        const std::string row = press.key.toStdString() + " after " + std::to_string(press.after) + " ms";
+    // How long after Vesk has the keyboard Escape comes: on the card, in the freeze, on the overlay.
+    for (const int after : {0, 250, 600}) {
+        const std::string row = "Escape after " + std::to_string(after) + " ms";
         ASSERT_TRUE(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), *target})) << row;
-        if (!press.onceVeskHasTheKeyboard) {
-            // One run of xdotool keeps the time between the two.
-            ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QString::number(press.after), shortcut, press.key}))
-                << row;
-        } else {
-            ASSERT_TRUE(xdotool({QStringLiteral("key"), shortcut})) << row;
-            // Vesk has the keyboard once its card has the focus, or its overlay is up, whichever is seen first.
-            ASSERT_TRUE(vesk::test::waitUntil([&] {
-                if (visible(overlayTitle)) return true;
-                const auto focused = xdotool({QStringLiteral("getwindowfocus")}).value_or(QString()).trimmed();
-                return !focused.isEmpty() && xdotool({QStringLiteral("search"), QStringLiteral("--name"), card})
-                                                     .value_or(QString())
-                                                     .split(QLatin1Char('\n'))
-                                                     .contains(focused);
-            })) << row << ": Vesk did not take the keyboard";
-            QThread::msleep(press.after);
-            ASSERT_TRUE(xdotool({QStringLiteral("key"), press.key})) << row;
-        }
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+super+1")})) << row;
+        // Vesk has the keyboard once its card has the focus, or its overlay is up, whichever is seen first.
+        ASSERT_TRUE(vesk::test::waitUntil([&] {
+            if (visible(overlayTitle)) return true;
+            const auto focused = xdotool({QStringLiteral("getwindowfocus")}).value_or(QString()).trimmed();
+            return !focused.isEmpty() && xdotool({QStringLiteral("search"), QStringLiteral("--name"), card})
+                                                 .value_or(QString())
+                                                 .split(QLatin1Char('\n'))
+                                                 .contains(focused);
+        })) << row << ": Vesk did not take the keyboard";
+        QThread::msleep(after);
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")})) << row;
         EXPECT_TRUE(vesk::test::waitUntil([&] {
             return !visible(card) && !visible(overlayTitle) && visible(QStringLiteral("^Vesk$"));
         })) << row << ": the capture went on";

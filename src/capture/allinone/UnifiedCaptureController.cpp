@@ -164,8 +164,8 @@ QCoro::Task<> UnifiedCaptureController::run(std::shared_ptr<CancellableTask> tas
         throwIfCancelled(*task);
         co_await sleep(220ms, task.get());
         throwIfCancelled(*task);
-        // The card keeps the keyboard, and with it Escape and the shortcut, until the overlay has it. Only a
-        // grab that shows every mapped window makes it leave first, and what it covered repaint.
+        // The card keeps the keyboard, and with it Escape, until the overlay has it. Only a grab that shows
+        // every mapped window makes it leave first, and what it covered repaint.
         if (!grabLeavesOutOwnWindows()) {
             closeProgress();
             co_await sleep(120ms, task.get());

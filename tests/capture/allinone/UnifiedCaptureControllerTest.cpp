@@ -151,8 +151,8 @@ TEST_F(UnifiedCaptureControllerTest, ACountdownShowsEachSecondThenTheScreenshotI
     EXPECT_FALSE(model->lastRegion);
 }
 
-// Where the freeze leaves Vesk's windows out, the card stays through it and keeps the keyboard, with Escape
-// and the shortcut, until the overlay is the window that gets the keys.
+// Where the freeze leaves Vesk's windows out, the card stays through it and keeps the keyboard, with Escape,
+// until the overlay is the window that gets the keys.
 TEST_F(UnifiedCaptureControllerTest, TheCardKeepsTheKeyboardUntilTheOverlayHasIt)
 {
     const auto grabber = std::make_shared<test::FakeScreenGrabber>();
