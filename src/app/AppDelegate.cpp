@@ -278,8 +278,9 @@ void AppDelegate::installStatusItem()
 {
     statusMenu_ = std::make_unique<QMenu>();
     statusItem = new QSystemTrayIcon(this);
-    // Panels on X11 do not tint template images, so the mark keeps its mint for light and dark panels alike.
-    statusItem->setIcon(QIcon(QPixmap::fromImage(Brand::image(19, false, false, qApp->devicePixelRatio()))));
+    // Panels on X11 do not tint template images: the mint mark on its dark tile stands out on light and dark
+    // panels alike.
+    statusItem->setIcon(QIcon(QPixmap::fromImage(Brand::image(19, true, false, qApp->devicePixelRatio()))));
     statusItem->setToolTip(QStringLiteral("Vesk — Capture more."));
     statusItem->setContextMenu(statusMenu_.get());
     connect(statusMenu_.get(), &QMenu::aboutToShow, this, [this] { rebuildMenu(statusMenu_.get()); });

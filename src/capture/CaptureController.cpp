@@ -310,6 +310,8 @@ void CaptureController::showWindows(const QList<ScreenWindow>& windows, const QL
     auto* window = new VeskWindow;
     window->setWindowTitle(QStringLiteral("Capture a window"));
     window->setAttribute(Qt::WA_DeleteOnClose, false);
+    // Choosing often starts with a look at, or a click on, the windows listed: the list stays over them.
+    window->setWindowFlag(Qt::WindowStaysOnTopHint);
     const QPointer<CaptureController> self(this);
     auto* view = new WindowPicker(WindowPicker::offered(windows, displays), QStringLiteral("Capture just what matters."),
                                   [self](const std::optional<ScreenWindow>& chosen) {

@@ -8,6 +8,13 @@ namespace vesk {
 
 namespace {
 
+// The status icon's window lives inside another program's tray: hidden, the tray drops it and shows it
+// again squeezed to a sliver, so captures leave it where it is.
+bool inTray(const QWidget* window)
+{
+    return window->inherits("QSystemTrayIconSys");
+}
+
 bool normalLevel(const QWidget* window)
 {
     const Qt::WindowType type = window->windowType();
@@ -20,7 +27,7 @@ bool normalLevel(const QWidget* window)
 void HiddenWindows::hide(Level level)
 {
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (!window->isVisible() || (level == Level::normal && !normalLevel(window))) continue;
+        if (!window->isVisible() || inTray(window) || (level == Level::normal && !normalLevel(window))) continue;
         if (!windows_.contains(window)) windows_.append(window);
     }
     for (const QPointer<QWidget>& window : windows_) {
@@ -31,7 +38,7 @@ void HiddenWindows::hide(Level level)
 void HiddenWindows::hideOver(const QRectF& region)
 {
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (!window->isVisible() || !QRectF(window->frameGeometry()).intersects(region)) continue;
+        if (!window->isVisible() || inTray(window) || !QRectF(window->frameGeometry()).intersects(region)) continue;
         if (!windows_.contains(window)) windows_.append(window);
         window->hide();
     }

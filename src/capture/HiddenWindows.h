@@ -10,7 +10,8 @@
 namespace vesk {
 
 // Vesk's own ordinary windows, taken off the screen around a capture (X11 grabs show them) and put back
-// without taking the keyboard. Whatever is still hidden comes back when the object goes away.
+// without taking the keyboard. Whatever is still hidden comes back when the object goes away. The status
+// icon embedded in a tray is never taken off.
 class HiddenWindows {
 public:
     HiddenWindows() = default;

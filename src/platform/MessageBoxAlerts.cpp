@@ -5,6 +5,7 @@
 #include "platform/WindowFit.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
@@ -20,6 +21,8 @@ namespace {
 
 // Room around the box for a window manager's title bar and borders.
 constexpr int frameRoom = 32;
+// Characters in a line of explanation that reads well.
+constexpr int comfortableLine = 48;
 
 // Qt's message box grows with its texts up to the screen's width and past its height, frame not counted.
 // Where it does not fit the free area, its texts and buttons scroll inside a box that does.
@@ -86,6 +89,14 @@ std::unique_ptr<QMessageBox> MessageBoxAlerts::box(const Alert& alert, QWidget* 
     box.setInformativeText(BidiControls::removed(alert.informativeText));
     if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
         informative->setTextFormat(Qt::PlainText);
+        // The box takes the width of its heading, which with one short button squeezes a short explanation
+        // into a narrow column: it gets a comfortable line, or its whole text when that is shorter. Qt sizes
+        // longer ones well itself.
+        const QFontMetrics metrics(informative->font());
+        const int comfortable = comfortableLine * metrics.averageCharWidth();
+        int longest = 0;
+        for (const QString& line : alert.informativeText.split(QLatin1Char('\n'))) longest = std::max(longest, metrics.horizontalAdvance(line));
+        if (longest <= 2 * comfortable) informative->setMinimumWidth(std::min(longest, comfortable));
     }
     if (!alert.icon.isNull()) box.setIconPixmap(QPixmap::fromImage(alert.icon));
 

@@ -10,6 +10,8 @@
 #include <QRegion>
 #include <QWindow>
 
+#include <utility>
+
 namespace vesk {
 
 namespace {
@@ -108,18 +110,27 @@ void QuickAccessPanel::closeEvent(QCloseEvent* event)
 void QuickAccessPanel::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
-    // The window manager moves the window; without one, the panel follows the pointer itself.
-    if (windowHandle() && windowHandle()->startSystemMove()) return;
-    dragOffset_ = event->globalPosition().toPoint() - pos();
+    // Nothing moves yet: a tap (a touchpad's quick press and release) is not a drag.
+    pressedAt_ = event->globalPosition().toPoint();
+    dragOffset_.reset();
 }
 
 void QuickAccessPanel::mouseMoveEvent(QMouseEvent* event)
 {
-    if (dragOffset_) move(event->globalPosition().toPoint() - *dragOffset_);
+    if (dragOffset_) return move(event->globalPosition().toPoint() - *dragOffset_);
+    if (!pressedAt_ || !(event->buttons() & Qt::LeftButton)) return;
+    const QPoint pointer = event->globalPosition().toPoint();
+    if ((pointer - *pressedAt_).manhattanLength() < QApplication::startDragDistance()) return;
+    const QPoint grabbed = *std::exchange(pressedAt_, std::nullopt) - pos();
+    // The window manager moves the window; without one, the panel follows the pointer itself.
+    if (windowHandle() && windowHandle()->startSystemMove()) return;
+    dragOffset_ = grabbed;
+    move(pointer - grabbed);
 }
 
 void QuickAccessPanel::mouseReleaseEvent(QMouseEvent* event)
 {
+    pressedAt_.reset();
     dragOffset_.reset();
     QWidget::mouseReleaseEvent(event);
 }

@@ -11,7 +11,7 @@
 namespace vesk {
 
 // The floating window of the recent captures: frameless, above other windows, on every desktop, shown
-// without taking the focus, movable by its background. Closing it only hides it. Its keys become panel
+// without taking the focus, movable by dragging its background. Closing it only hides it. Its keys become panel
 // commands: Ctrl+C, Ctrl+S, Ctrl+E and Ctrl+W; Return, Space and Escape; Left and Right step through
 // the captures.
 class QuickAccessPanel : public QWidget {
@@ -48,6 +48,7 @@ private:
     void updateMask();
 
     QWidget* content_ = nullptr;
+    std::optional<QPoint> pressedAt_;
     std::optional<QPoint> dragOffset_;
 };
 

@@ -28,6 +28,7 @@
 #include "support/MediaFixture.h"
 #include "support/WidgetPath.h"
 #include "ui/AppInterface.h"
+#include "ui/Brand.h"
 #include "ui/PlainLabel.h"
 #include "ui/Popover.h"
 #include "ui/VeskWindow.h"
@@ -52,15 +53,19 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
+#include <QSystemTrayIcon>
 #include <QTextDocument>
 #include <QToolButton>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <optional>
@@ -642,6 +647,40 @@ TEST_F(ReadableWindows, EveryTextIsWholeReadableAndFreeOfMnemonicsInBothLooks)
     for (const AppAppearance appearance : {AppAppearance::light, AppAppearance::dark}) {
         AppInterface::shared().setAppearance(appearance);
         checkEveryWindow(toText(appearance));
+    }
+}
+
+// Trays on X11 do not tint the status icon, and their panels come light or dark: its mark stands out from what
+// is right around it on either.
+TEST_F(ReadableWindows, TheStatusIconStandsOutOnLightAndDarkTrays)
+{
+    delegate->installStatusItem();
+    const QImage icon = delegate->statusItem->icon().pixmap(22, 22).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QColor mint = Brand::mint();
+    const auto inMark = [&](int x, int y) {
+        const QColor pixel = icon.pixelColor(x, y);
+        return pixel.alpha() > 240 && std::abs(pixel.red() - mint.red()) + std::abs(pixel.green() - mint.green())
+                                              + std::abs(pixel.blue() - mint.blue()) < 40;
+    };
+    for (const QColor tray : {QColor(Qt::white), QColor(0xe8, 0xe8, 0xe8), QColor(0x24, 0x24, 0x24), QColor(Qt::black)}) {
+        QImage shown(icon.size(), QImage::Format_ARGB32);
+        shown.fill(tray);
+        QPainter(&shown).drawImage(0, 0, icon);
+        // The pixels bordering the mark, against the mark's own colour.
+        QList<double> border;
+        for (int y = 0; y < icon.height(); ++y) {
+            for (int x = 0; x < icon.width(); ++x) {
+                if (inMark(x, y)) continue;
+                bool touches = false;
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) touches |= icon.rect().contains(x + dx, y + dy) && inMark(x + dx, y + dy);
+                }
+                if (touches) border.append(readable::contrast(mint.rgb(), shown.pixel(x, y)));
+            }
+        }
+        ASSERT_FALSE(border.isEmpty()) << "no mint mark in the icon";
+        std::sort(border.begin(), border.end());
+        EXPECT_GE(border[border.size() / 2], 3.0) << "on a " << tray.name().toStdString() << " tray";
     }
 }
 

@@ -11,12 +11,15 @@
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QSize>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 
 using vesk::test::XvfbSession;
@@ -302,7 +305,24 @@ TEST(Shell, CommandLineNamesAreFilesWhenTheyExistAndTheRestIsRefusedOutLoud)
     stop(first);
 }
 
-TEST(Shell, ATrayStartedAfterVeskShowsItsIcon)
+namespace {
+
+// The size of Vesk's icon window in the tray's window tree; none while it is not there.
+std::optional<QSize> trayIconSize(const XvfbSession& x, const QString& panel)
+{
+    const auto tree = x.run(QStringLiteral("xwininfo"), {QStringLiteral("-tree"), QStringLiteral("-id"), panel});
+    static const QRegularExpression size(QStringLiteral("\\s(\\d+)x(\\d+)[+-]"));
+    for (const QString& line : tree.value_or(QString()).split(QLatin1Char('\n'))) {
+        if (!line.contains(QStringLiteral("vesk"), Qt::CaseInsensitive)) continue;
+        const QRegularExpressionMatch found = size.match(line);
+        if (found.hasMatch()) return QSize(found.captured(1).toInt(), found.captured(2).toInt());
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+TEST(Shell, ATrayStartedAfterVeskShowsItsIconAndCapturesLeaveItWhole)
 {
     XvfbSession x;
     QProcess first;
@@ -311,15 +331,37 @@ TEST(Shell, ATrayStartedAfterVeskShowsItsIcon)
     // A panel's tray comes up after Vesk, as when the panel restarts.
     QProcess tray;
     tray.setProcessEnvironment(x.environment());
-    tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right")});
+    tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
+                                         QStringLiteral("--widthtype"), QStringLiteral("pixel"), QStringLiteral("--width"),
+                                         QStringLiteral("200"), QStringLiteral("--height"), QStringLiteral("24")});
     ASSERT_TRUE(tray.waitForStarted(10000));
     const auto panel = x.waitForWindow(QStringLiteral("^panel$"));
     ASSERT_TRUE(panel.has_value());
     // Vesk's icon is a window of its own embedded in the tray.
-    EXPECT_TRUE(vesk::test::waitUntil([&] {
-        const auto tree = x.run(QStringLiteral("xwininfo"), {QStringLiteral("-tree"), QStringLiteral("-id"), *panel});
-        return tree && tree->contains(QStringLiteral("vesk"), Qt::CaseInsensitive);
-    }, vesk::test::withoutDeadline)) << x.run(QStringLiteral("xwininfo"), {QStringLiteral("-tree"), QStringLiteral("-id"), *panel}).value_or(QString()).toStdString();
+    std::optional<QSize> icon;
+    ASSERT_TRUE(vesk::test::waitUntil([&] { return (icon = trayIconSize(x, *panel)) && icon->width() > 1; }, vesk::test::withoutDeadline))
+        << x.run(QStringLiteral("xwininfo"), {QStringLiteral("-tree"), QStringLiteral("-id"), *panel}).value_or(QString()).toStdString();
+    const QSize whole = *icon;
+
+    // An area capture left with Escape hides Vesk's windows and brings them back; the icon stays as it was.
+    const auto library = x.waitForWindow(QStringLiteral("^Vesk$"));
+    ASSERT_TRUE(library.has_value());
+    x.run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), *library});
+    x.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+4")});
+    ASSERT_TRUE(x.waitForWindow(QStringLiteral("^Capture area$")).has_value());
+    x.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+    const auto shownAgain = [&] {
+        const auto found = x.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                             QStringLiteral("--name"), QStringLiteral("^Vesk$")});
+        return !found.value_or(QString()).trimmed().isEmpty();
+    };
+    ASSERT_TRUE(vesk::test::waitUntil(shownAgain, vesk::test::withoutDeadline)) << "the library did not come back";
+    // A tray squeezes a window it saw go away and come back at once; watched for a while, it keeps its size.
+    for (int look = 0; look < 10; ++look) {
+        const QSize now = trayIconSize(x, *panel).value_or(QSize());
+        EXPECT_EQ(now, whole) << "the icon is " << now.width() << " x " << now.height() << " px at look " << look;
+        QThread::msleep(100);
+    }
     tray.terminate();
     tray.waitForFinished(5000);
     stop(first);

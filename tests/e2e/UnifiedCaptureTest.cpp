@@ -177,3 +177,51 @@ TEST(UnifiedCaptureApp, TheShortcutOpensTheOverlayAndTextReachesTheClipboard)
     vesk.terminate();
     ASSERT_TRUE(vesk.waitForFinished(15000));
 }
+
+// The real vesk with a window manager and another program's window in front: from the shortcut until the
+// overlay has the keyboard, Escape reaches Vesk and cancels, whenever it comes.
+TEST(UnifiedCaptureApp, AnEarlyEscapeCancelsAndNeverReachesTheOtherProgram)
+{
+    XvfbSession x;
+    ASSERT_TRUE(x.isRunning());
+    ASSERT_TRUE(x.startWindowManager());
+    HelperProcess other(x, QStringLiteral("typing_target"));
+    const auto target = x.waitForWindow(QStringLiteral("^Vesk typing target$"));
+    ASSERT_TRUE(target);
+    QProcess vesk;
+    ASSERT_TRUE(x.startVesk(vesk));
+    ASSERT_TRUE(x.waitForWindow(QStringLiteral("^Vesk$")));
+    const auto xdotool = [&](const QStringList& arguments) { return x.run(QStringLiteral("xdotool"), arguments); };
+    const auto visible = [&](const QString& pattern) {
+        return !xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern})
+                    .value_or(QString())
+                    .trimmed()
+                    .isEmpty();
+    };
+    const QString card = QStringLiteral("^Vesk · Preparing capture$");
+
+    // How long after Vesk has the keyboard Escape comes: on the card, in the freeze, on the overlay.
+    for (const int after : {0, 250, 600}) {
+        const std::string row = "Escape after " + std::to_string(after) + " ms";
+        ASSERT_TRUE(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), *target})) << row;
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+super+1")})) << row;
+        // Vesk has the keyboard once its card has the focus, or its overlay is up, whichever is seen first.
+        ASSERT_TRUE(vesk::test::waitUntil([&] {
+            if (visible(overlayTitle)) return true;
+            const auto focused = xdotool({QStringLiteral("getwindowfocus")}).value_or(QString()).trimmed();
+            return !focused.isEmpty() && xdotool({QStringLiteral("search"), QStringLiteral("--name"), card})
+                                                 .value_or(QString())
+                                                 .split(QLatin1Char('\n'))
+                                                 .contains(focused);
+        })) << row << ": Vesk did not take the keyboard";
+        QThread::msleep(after);
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")})) << row;
+        EXPECT_TRUE(vesk::test::waitUntil([&] {
+            return !visible(card) && !visible(overlayTitle) && visible(QStringLiteral("^Vesk$"));
+        })) << row << ": the capture went on";
+        EXPECT_TRUE(other.waitFor(QStringLiteral("ESCAPE"), 500).isEmpty()) << row << ": Escape reached the other program";
+    }
+    EXPECT_TRUE(x.library().isEmpty());
+    vesk.terminate();
+    ASSERT_TRUE(vesk.waitForFinished(15000));
+}

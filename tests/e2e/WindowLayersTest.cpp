@@ -119,6 +119,35 @@ TEST_P(WindowLayers, PinsStayAboveAWindowRaisedAfterThem)
         << "the pin went under the raised library";
 }
 
+TEST_P(WindowLayers, TheWindowPickerStaysAboveAWindowClickedWhileItIsOpen)
+{
+    startOther(QStringLiteral("xterm"), {QStringLiteral("-T"), QStringLiteral("Other program"), QStringLiteral("-geometry"),
+                                         QStringLiteral("120x50+0+0")});
+    const std::optional<QString> target = shown(QStringLiteral("^Other program$"));
+    ASSERT_TRUE(target);
+    ASSERT_TRUE(x.startVesk(vesk));
+    const std::optional<QString> library = shown(QStringLiteral("^Vesk$"));
+    ASSERT_TRUE(library);
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), *library});
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+5")});
+    const std::optional<QString> picker = shown(QStringLiteral("^Capture a window$"));
+    ASSERT_TRUE(picker) << "Ctrl+5 opened no window picker";
+    ASSERT_TRUE(waitUntil([&] { return x.stackingIndex(*picker) > x.stackingIndex(*target); }));
+
+    // A click on the other program's window, beside the picker: a window manager raises what is clicked.
+    const QRect other = x.windowGeometry(*target).value_or(QRect());
+    xdotool({QStringLiteral("mousemove"), QString::number(other.left() + 20), QString::number(other.bottom() - 20),
+             QStringLiteral("click"), QStringLiteral("1")});
+    if (managed()) {
+        ASSERT_TRUE(waitUntil([&] { return xdotool({QStringLiteral("getwindowfocus")}).value_or(QString()).trimmed() == *target; }))
+            << "the click did not reach the other program";
+    }
+    EXPECT_EQ(x.stackingIndex(*picker) > x.stackingIndex(*target), true) << "the picker went under the clicked window";
+    const QString hints =
+        x.run(QStringLiteral("xprop"), {QStringLiteral("-id"), *picker, QStringLiteral("_NET_WM_STATE")}).value_or(QString());
+    if (managed()) EXPECT_TRUE(hints.contains(QStringLiteral("_NET_WM_STATE_ABOVE"))) << hints.toStdString();
+}
+
 TEST_P(WindowLayers, ADialogFromQuickAccessOpensAboveThePanel)
 {
     writeSettings(R"({"openEditor":false,"autoCopy":false})");

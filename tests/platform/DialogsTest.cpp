@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace vesk;
 
 namespace {
@@ -64,6 +66,32 @@ TEST(MessageBoxAlertsTest, ShowsOutsideTextAsWrittenAndOffersOnlyTheEnabledChoic
     EXPECT_TRUE(shownTexts.contains(QStringLiteral("Saved <i>clipgnp.exe</i>")));
     EXPECT_TRUE(shownTexts.contains(QStringLiteral("Could not write <img src=\"x.png\">.")));
     EXPECT_EQ(enabled, (QList<bool>{true, false, true}));
+}
+
+// One short button and a short heading leave the box narrow: its explanation still reads in full lines, not a
+// column of a few words, and a short one stays on one line.
+TEST(MessageBoxAlertsTest, AShortAlertExplainsInFullLines)
+{
+    const struct {
+        QString informative;
+        int lines;
+    } cases[] = {
+        {QStringLiteral("Stop the recording from the menu bar so Vesk can save the video."), 2},
+        {QStringLiteral("Keep Vesk open."), 1},
+    };
+    for (const auto& c : cases) {
+        const std::unique_ptr<QMessageBox> box =
+            MessageBoxAlerts::box(Alert{QStringLiteral("Finish your recording first"), c.informative, {}, {}}, nullptr);
+        box->show();
+        QApplication::processEvents();
+        const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+        ASSERT_NE(label, nullptr);
+        // The lines the text is laid out in at the label's width.
+        const int height = label->heightForWidth(label->width()) - label->contentsMargins().top() - label->contentsMargins().bottom();
+        EXPECT_EQ(height / label->fontMetrics().lineSpacing(), c.lines)
+            << c.informative.toStdString() << " is " << height << " px high in " << label->width() << " px";
+        box->hide();
+    }
 }
 
 TEST(MessageBoxAlertsTest, APlaceClearOfAWindowAboveIt)

@@ -2,6 +2,7 @@
 
 #include "capture/CaptureController.h"
 #include "capture/HiddenWindows.h"
+#include "capture/SelectionPanel.h"
 #include "capture/allinone/UnifiedCaptureProgress.h"
 #include "capture/allinone/UnifiedCaptureSelector.h"
 #include "capture/allinone/UnifiedCaptureSource.h"
@@ -12,10 +13,12 @@
 #include "library/VeskError.h"
 #include "platform/Clipboard.h"
 #include "platform/Platform.h"
+#include "platform/screen/ScreenGrabber.h"
 #include "recording/Recorder.h"
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
@@ -34,6 +37,16 @@ const QString cancelledStatus = QStringLiteral("All-in-one capture cancelled.");
 void throwIfCancelled(const CancellableTask& task)
 {
     if (task.isCancelled()) throw CancellationError();
+}
+
+// Whether the freeze builds its stills without Vesk's windows; when the server cannot say, it does not.
+bool grabLeavesOutOwnWindows()
+{
+    try {
+        return Platform::screenGrabber().composes();
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 RecordingMode recordingMode(const UnifiedCaptureTarget& target)
@@ -151,11 +164,13 @@ QCoro::Task<> UnifiedCaptureController::run(std::shared_ptr<CancellableTask> tas
         throwIfCancelled(*task);
         co_await sleep(220ms, task.get());
         throwIfCancelled(*task);
-        // A grab of the display shows every mapped window: the card leaves, and what it covered repaints,
-        // before the displays are frozen.
-        closeProgress();
-        co_await sleep(120ms, task.get());
-        throwIfCancelled(*task);
+        // The card keeps the keyboard, and with it Escape, until the overlay has it. Only a grab that shows
+        // every mapped window makes it leave first, and what it covered repaint.
+        if (!grabLeavesOutOwnWindows()) {
+            closeProgress();
+            co_await sleep(120ms, task.get());
+            throwIfCancelled(*task);
+        }
         const std::function<bool()> isCancelled = [task] { return task->isCancelled(); };
         QCoro::Task<UnifiedCaptureScene> freezing = prepare(isCancelled);
         const UnifiedCaptureScene scene = co_await freezing;
@@ -165,6 +180,14 @@ QCoro::Task<> UnifiedCaptureController::run(std::shared_ptr<CancellableTask> tas
         auto* created = new UnifiedCaptureSelector(model_.showCaptureMagnifier());
         created->setParent(this);
         selector = created;
+        // Keys pressed while the freeze held the main thread go to the window that had the focus then: the
+        // card leaves only once the overlay is the window that gets them.
+        const QMetaObject::Connection focusing =
+            connect(qGuiApp, &QGuiApplication::focusWindowChanged, created, [this, created](QWindow* focused) {
+                for (const QPointer<SelectionPanel>& panel : created->panels()) {
+                    if (panel && panel->windowHandle() == focused) return closeProgress();
+                }
+            });
         std::optional<UnifiedCaptureRequest> request;
         std::exception_ptr failure;
         try {
@@ -174,6 +197,7 @@ QCoro::Task<> UnifiedCaptureController::run(std::shared_ptr<CancellableTask> tas
             failure = std::current_exception();
         }
         selector = nullptr;
+        disconnect(focusing);
         created->deleteLater();
         if (failure) std::rethrow_exception(failure);
         throwIfCancelled(*task);

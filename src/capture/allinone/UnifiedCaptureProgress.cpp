@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace vesk {
@@ -52,8 +53,10 @@ UnifiedCaptureProgress::UnifiedCaptureProgress(UnifiedCaptureController& model)
     row->addStretch(1);
 
     QPushButton* cancel = VeskButtonStyle::button(QStringLiteral("Cancel"), VeskButtonStyle::Kind::secondary, this);
-    cancel->setShortcut(QKeySequence(Qt::Key_Escape));
     connect(cancel, &QPushButton::clicked, &model, &UnifiedCaptureController::cancel);
+    // At once: a button's own shortcut clicks a moment later, and by then the card may be gone.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, &model, &UnifiedCaptureController::cancel);
     row->addWidget(cancel, 0, Qt::AlignVCenter);
 
     connect(&model, &UnifiedCaptureController::statusChanged, this, [this, &model] { status_->setText(PlainText::shown(model.status())); });

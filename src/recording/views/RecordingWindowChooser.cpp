@@ -57,6 +57,8 @@ QCoro::Task<std::optional<ScreenWindow>> RecordingWindowChooser::choose(QList<Sc
     auto* window = new VeskWindow;
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     window->setWindowTitle(QStringLiteral("Record a window"));
+    // Choosing often starts with a look at, or a click on, the windows listed: the list stays over them.
+    window->setWindowFlag(Qt::WindowStaysOnTopHint);
     const QPointer<RecordingWindowChooser> self(this);
     auto* picker = new WindowPicker(
         kept, QStringLiteral("Record this window even when another app covers it. Audio follows your recording settings."),

@@ -7,6 +7,7 @@
 #include "capture/allinone/UnifiedCaptureProgress.h"
 #include "capture/allinone/UnifiedCaptureSelector.h"
 #include "support/AwaitTask.h"
+#include "support/FakeScreen.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -44,6 +45,7 @@ protected:
                 screens.append({display, still});
             }
             ownVisibleWhilePreparing = ownWindow.isVisible();
+            cardWhilePreparing = unified->progress() != nullptr;
             co_return UnifiedCaptureScene{FrozenSnapshot(screens), {}};
         };
         unified->image = [](UnifiedCaptureRequest, std::function<bool()>) -> QCoro::Task<QImage> {
@@ -94,6 +96,7 @@ protected:
     QStringList statusAtSleep;
     QList<bool> progressAtSleep;
     bool ownVisibleWhilePreparing = true;
+    bool cardWhilePreparing = false;
     QList<UnifiedCaptureRequest> handedOff;
     QList<QPointer<QWidget>> handedWindows;
     UnifiedCaptureController::Phase phaseAtHandOff = UnifiedCaptureController::Phase::capturing;
@@ -120,6 +123,7 @@ TEST_F(UnifiedCaptureControllerTest, ACountdownShowsEachSecondThenTheScreenshotI
 {
     confirm(UnifiedCaptureKind::screenshot, area(), 3);
     EXPECT_FALSE(ownVisibleWhilePreparing);
+    EXPECT_FALSE(cardWhilePreparing) << "a grab of the screen as it shows would take the card in";
     EXPECT_EQ(sleeps, QList<std::chrono::milliseconds>({220ms, 120ms, 1000ms, 1000ms, 1000ms, 150ms}));
     EXPECT_EQ(statusAtSleep.mid(2), QStringList({"Screenshot in 3…", "Screenshot in 2…", "Screenshot in 1…",
                                                  "Screenshot in 1…"}));
@@ -145,6 +149,25 @@ TEST_F(UnifiedCaptureControllerTest, ACountdownShowsEachSecondThenTheScreenshotI
     ASSERT_EQ(model->items().size(), 3);
     EXPECT_EQ(model->items().first().title, QStringLiteral("Window capture"));
     EXPECT_FALSE(model->lastRegion);
+}
+
+// Where the freeze leaves Vesk's windows out, the card stays through it and keeps the keyboard, with Escape,
+// until the overlay is the window that gets the keys.
+TEST_F(UnifiedCaptureControllerTest, TheCardKeepsTheKeyboardUntilTheOverlayHasIt)
+{
+    const auto grabber = std::make_shared<test::FakeScreenGrabber>();
+    grabber->composed = true;
+    Platform::setScreenGrabber(grabber);
+    unified->toggle();
+    ASSERT_TRUE(selecting());
+    EXPECT_FALSE(ownVisibleWhilePreparing);
+    EXPECT_TRUE(cardWhilePreparing);
+    EXPECT_EQ(sleeps, QList<std::chrono::milliseconds>({220ms}));
+    EXPECT_TRUE(waitFor([&] { return !unified->progress(); })) << "the card stayed over the overlay";
+    EXPECT_TRUE(unified->selector);
+    unified->toggle();
+    EXPECT_TRUE(ended());
+    Platform::setScreenGrabber(nullptr);
 }
 
 TEST_F(UnifiedCaptureControllerTest, HandOffsTakeTheWindowsOrFailAndBringThemBack)
