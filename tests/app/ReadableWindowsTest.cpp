@@ -675,7 +675,7 @@ TEST_F(ReadableWindows, TheStatusIconStandsOutOnLightAndDarkTrays)
                 for (int dy = -1; dy <= 1; ++dy) {
                     for (int dx = -1; dx <= 1; ++dx) touches |= icon.rect().contains(x + dx, y + dy) && inMark(x + dx, y + dy);
                 }
-                if (touches) border.append(readable::contrast(mint.rgb(), shown.pixel(x, y)));
+                if (touches) border.append(contrast(mint.rgb(), shown.pixel(x, y)));
             }
         }
         ASSERT_FALSE(border.isEmpty()) << "no mint mark in the icon";

@@ -145,7 +145,9 @@ TEST_P(WindowLayers, TheWindowPickerStaysAboveAWindowClickedWhileItIsOpen)
     EXPECT_EQ(x.stackingIndex(*picker) > x.stackingIndex(*target), true) << "the picker went under the clicked window";
     const QString hints =
         x.run(QStringLiteral("xprop"), {QStringLiteral("-id"), *picker, QStringLiteral("_NET_WM_STATE")}).value_or(QString());
-    if (managed()) EXPECT_TRUE(hints.contains(QStringLiteral("_NET_WM_STATE_ABOVE"))) << hints.toStdString();
+    if (managed()) {
+        EXPECT_TRUE(hints.contains(QStringLiteral("_NET_WM_STATE_ABOVE"))) << hints.toStdString();
+    }
 }
 
 TEST_P(WindowLayers, ADialogFromQuickAccessOpensAboveThePanel)
