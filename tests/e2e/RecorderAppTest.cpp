@@ -501,6 +501,10 @@ TEST_F(RecorderAppSound, EverySoundLiesWithinAFrameOfItsPictureAcrossPauses)
     HelperProcess flashes(sound.environment(x.environment()), QStringLiteral("flash_beep"),
                           {QStringLiteral("%1,%2,%3,%4").arg(flashArea.x()).arg(flashArea.y()).arg(flashArea.width()).arg(flashArea.height())});
     ASSERT_EQ(flashes.waitFor(QStringLiteral("ready")), QStringLiteral("ready"));
+    // A sound server in use renders in short blocks, as a desktop's does while it plays. A null sink nobody
+    // listens to renders seconds ahead, and a source opened on it hears nothing until that block is played
+    // (the take then starts anyway and the sound joins when it comes, which this test would see as a drop).
+    ASSERT_TRUE(sound.startRecording());
     QElapsedTimer clock;
     startRecording(clock);
     if (HasFatalFailure()) return;
