@@ -527,9 +527,10 @@ void Recorder::update(Phase phase)
     }
 }
 
-void Recorder::completed(const RecordingSession::Outcome& outcome)
+QCoro::Task<> Recorder::completed(RecordingSession::Outcome outcome)
 {
     AppModel& model = AppModel::shared();
+    const QPointer<Recorder> self(this);
     using Kind = RecordingSession::Outcome::Kind;
     switch (outcome.kind) {
     case Kind::saved: {
@@ -538,8 +539,10 @@ void Recorder::completed(const RecordingSession::Outcome& outcome)
             const QString title = files.size() == 1 ? recordingTitle
                                                     : recordingTitle + QStringLiteral(" — Part %1").arg(index + 1);
             try {
-                model.addVideo(files.at(index), dimensions.width(), dimensions.height(), title);
+                QCoro::Task<> adding = model.addVideo(files.at(index), dimensions.width(), dimensions.height(), title);
+                co_await std::move(adding);
             } catch (const std::exception& error) {
+                if (!self) co_return;
                 model.setStatus(QStringLiteral("Could not add every recorded part to the library. Your recording files "
                                                "are retained in %1. %2")
                                     .arg(directory.value_or(QStringLiteral("the temporary recording folder")),
@@ -547,8 +550,9 @@ void Recorder::completed(const RecordingSession::Outcome& outcome)
                 model.setIsBusy(false);
                 reset(false);
                 showLibrary();
-                return;
+                co_return;
             }
+            if (!self) co_return;
         }
         const bool quickAccess = model.showRecordingQuickAccess();
         QStringList warnings;
@@ -562,19 +566,19 @@ void Recorder::completed(const RecordingSession::Outcome& outcome)
             reset(true);
             if (!quickAccess) showLibrary();
         }
-        return;
+        co_return;
     }
     case Kind::failed:
         model.setStatus(describe(outcome.error));
         model.setIsBusy(false);
         reset(true);
         showLibrary();
-        return;
+        co_return;
     case Kind::cancelled:
         model.setStatus(cancelledSentence());
         reset(true);
         showLibrary();
-        return;
+        co_return;
     }
 }
 

@@ -31,6 +31,11 @@ void SmallDisk::fill(qint64 spare) const
     filler.resize(std::max<qint64>(0, filler.size() - spare));
 }
 
+bool SmallDisk::makeReadOnly() const
+{
+    return mounted_ && ::mount(nullptr, QFile::encodeName(folder_).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
 SmallDisk::~SmallDisk()
 {
     if (mounted_) ::umount2(QFile::encodeName(folder_).constData(), MNT_DETACH);

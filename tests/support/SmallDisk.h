@@ -19,6 +19,8 @@ public:
     QString path() const { return folder_; }
     // Takes the room left, but for about `spare` bytes, with a file named "filler".
     void fill(qint64 spare = 0) const;
+    // Mounts the file system again read-only, which refuses root's writes too; false when refused.
+    bool makeReadOnly() const;
 
 private:
     QString folder_;
