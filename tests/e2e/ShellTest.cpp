@@ -1,5 +1,6 @@
 // The real vesk binary under a private Xvfb: the test canvas, quitting, and a second launch.
 #include "library/CaptureItem.h"
+#include "support/ChildProcess.h"
 #include "support/WaitUntil.h"
 #include "support/XvfbSession.h"
 #include "support/BuiltProgram.h"
@@ -161,7 +162,7 @@ TEST(Shell, HandOffsAreTakenWholeOrRefusedOutLoudAndAPipeBlocksNothing)
     // More files than one hand-off takes: the launch says so and fails.
     QProcess third;
     third.setProcessEnvironment(x.environment());
-    third.start(vesk::test::builtProgram(QStringLiteral("vesk")), QStringList(10001, QStringLiteral("/x.png")));
+    vesk::test::startWithTest(third, vesk::test::builtProgram(QStringLiteral("vesk")), QStringList(10001, QStringLiteral("/x.png")));
     ASSERT_TRUE(third.waitForFinished(15000));
     EXPECT_EQ(third.exitCode(), 1);
     EXPECT_TRUE(third.readAllStandardError().contains("Vesk is running but did not take this request"));
@@ -266,7 +267,7 @@ TEST(Shell, ATrayStartedAfterVeskShowsItsIcon)
     // A panel's tray comes up after Vesk, as when the panel restarts.
     QProcess tray;
     tray.setProcessEnvironment(x.environment());
-    tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right")});
+    vesk::test::startWithTest(tray, QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right")});
     ASSERT_TRUE(tray.waitForStarted(10000));
     const auto panel = x.waitForWindow(QStringLiteral("^panel$"));
     ASSERT_TRUE(panel.has_value());
