@@ -651,8 +651,8 @@ AppDelegate::TerminateReply AppDelegate::shouldTerminate(bool bySystem)
 
     // The library changes asked for so far are finished first; opened files not yet begun are left out and
     // named at the next start.
+    model.stopAddingImageFiles();
     if (model.saving()) {
-        model.stopAddingImageFiles();
         if (!waitingForLibraryToQuit) {
             waitingForLibraryToQuit = true;
             quitOnceSaved(this, bySystem);
@@ -690,6 +690,7 @@ void AppDelegate::willTerminate()
 {
     PinController::shared().shutdown();
     AppModel::shared().saveSettings();
+    AppModel::shared().finishSaving();
     AppModel::shared().noteUnaddedImageFiles();
 }
 

@@ -304,13 +304,11 @@ CapturePresentation AppModel::windowPresentation() const
     return presentation;
 }
 
-QCoro::Task<AppModel::Saved> AppModel::commit(Editing editing, bool trash, bool keepRefused)
+QCoro::Task<AppModel::Saved> AppModel::commit(Editing editing, bool trash, bool keepRefused, bool counted)
 {
     // With nothing queued the store's thread is idle, and the published list is where the next change starts.
-    if (queuedCommits_++ == 0) {
-        queuedItems_ = items_;
-        Q_EMIT savingChanged();
-    }
+    if (queuedCommits_++ == 0) queuedItems_ = items_;
+    if (counted && savingCommits_++ == 0) Q_EMIT savingChanged();
     struct Outcome {
         Saved saved;
         std::optional<QList<CaptureItem>> items;
@@ -354,7 +352,8 @@ QCoro::Task<AppModel::Saved> AppModel::commit(Editing editing, bool trash, bool 
         setRecoveryFolder(outcome.recoveryFolder);
         if (outcome.items) setItems(*std::move(outcome.items));
         if (outcome.attempted) setSavesToLibrary(!outcome.error);
-        if (--queuedCommits_ == 0) Q_EMIT savingChanged();
+        --queuedCommits_;
+        if (counted && --savingCommits_ == 0) Q_EMIT savingChanged();
     }
     if (outcome.error) std::rethrow_exception(outcome.error);
     co_return outcome.saved;
@@ -493,10 +492,15 @@ QCoro::Task<> AppModel::resumeRecognition(QList<QUuid> pending)
 void AppModel::forgetRecognition(QUuid id)
 {
     // The note is written on the store's thread, like every other.
-    commitAndReport([this, id](const QList<CaptureItem>&) {
+    commit([this, id](const QList<CaptureItem>&) {
         backlog_.remove(id);
         return std::optional<Edit>();
-    }, false, std::nullopt);
+    }, false, false, false);
+}
+
+void AppModel::finishSaving()
+{
+    storeThread_.waitForDone();
 }
 
 QCoro::Task<> AppModel::recognitionStep(QUuid id, QImage image, QString sentence)
@@ -537,7 +541,7 @@ QCoro::Task<> AppModel::recognitionStep(QUuid id, QImage image, QString sentence
         return std::optional<Edit>(std::move(edit));
     };
     try {
-        QCoro::Task<Saved> committing = commit(std::move(editing), false);
+        QCoro::Task<Saved> committing = commit(std::move(editing), false, false, false);
         co_await std::move(committing);
     } catch (const std::exception& error) {
         if (self && status_ == sentence) {
@@ -678,8 +682,16 @@ void AppModel::scheduleNextImageFile()
 
 void AppModel::stopAddingImageFiles()
 {
+    const int dropped = imageFileRun_.dropped;
     // A run that waits for recognition has no file in hand.
     dropImageFiles(waitingForRecognition_ ? 0 : 1);
+    // Seen when the quit is then called off.
+    if (imageFileRun_.dropped > dropped) {
+        setStatus(imageFileRun_.dropped == 1
+            ? QStringLiteral("Vesk stopped adding the opened files to quit; one was not added. Open it again to add it.")
+            : QStringLiteral("Vesk stopped adding the opened files to quit; %1 were not added. Open them again to add them.")
+                  .arg(imageFileRun_.dropped));
+    }
 }
 
 void AppModel::dropImageFiles(qsizetype kept)

@@ -147,8 +147,12 @@ public:
     // Leaves a sentence for the next start about the opened files a quit left out.
     void noteUnaddedImageFiles();
     // True while a library change waits or runs on the store's thread, or opened files wait to be added;
-    // savingChanged tells when that ends.
-    bool saving() const { return queuedCommits_ > 0 || addingImageFiles(); }
+    // savingChanged tells when that ends. A capture's recognised text does not count: one not stored yet is
+    // recognised again at the next start.
+    bool saving() const { return savingCommits_ > 0 || addingImageFiles(); }
+    // Blocks until the store's thread is done with every change queued so far: for the quit, once saving()
+    // has ended, so that no text is left half written.
+    void finishSaving();
     // How many files of one run open for editing: each editor holds its picture several times over.
     static constexpr int maximumEditedImageFiles = 3;
     // The bytes of pictures that may wait for their text to be recognised before addImageFiles reads the
@@ -317,7 +321,8 @@ private:
     // The only way the library changes: queued behind the changes asked for before, made and committed on
     // the store's thread; `items` takes the new list once its files are in place. With `keepRefused` a
     // refused save keeps the first change's files in Recovery and says where. Throws the change's error.
-    QCoro::Task<Saved> commit(Editing editing, bool trash, bool keepRefused = false);
+    // A change that does not count for saving() passes `counted` false.
+    QCoro::Task<Saved> commit(Editing editing, bool trash, bool keepRefused = false, bool counted = true);
     // Runs a change whose outcome is told in the status line: `done` on success, unless the store warns.
     QCoro::Task<> commitAndReport(Editing editing, bool trash, std::optional<QString> done);
     void reportFailure(const std::exception& error);
@@ -355,6 +360,7 @@ private:
     // The list the last queued change committed: the store's thread's own once the library is loaded.
     QList<CaptureItem> queuedItems_;
     int queuedCommits_ = 0;
+    int savingCommits_ = 0;
     RecognitionBacklog backlog_;
     // The export's own guard: isBusy is also cleared by failures elsewhere.
     bool exportRunning_ = false;

@@ -26,6 +26,9 @@ public:
         return inBackground(std::move(work), &pool_);
     }
 
+    // Blocks until every piece handed to it has run.
+    void waitForDone() { pool_.waitForDone(); }
+
 private:
     QThreadPool pool_;
 };

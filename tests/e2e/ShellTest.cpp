@@ -214,6 +214,15 @@ TEST(Shell, ManyFilesHandedOverKeepVeskAnsweringWithinBoundedMemoryAndAQuitStops
     const QDir library(x.libraryFolder());
     for (const auto& item : items) EXPECT_TRUE(library.exists(item.filename)) << item.filename.toStdString();
     EXPECT_EQ(library.entryList({QStringLiteral("*.png")}, QDir::Files).size(), items.size());
+    // The files left out are named at the next start.
+    ASSERT_LT(items.size(), 2000);
+    QFile notice(library.filePath(QStringLiteral("Recovery/.quit-notice")));
+    ASSERT_TRUE(notice.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(notice.readAll()),
+              QStringLiteral("Vesk quit before it added %1 of the opened files to the library, from \"%2\" on; open them "
+                             "again to add them.")
+                  .arg(2000 - items.size())
+                  .arg(names.at(items.size())));
 }
 
 TEST(Shell, CommandLineNamesAreFilesWhenTheyExistAndTheRestIsRefusedOutLoud)
