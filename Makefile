@@ -29,11 +29,12 @@ test-stress: build
 	bash scripts/test-stress.sh $(BUILD)
 
 # Unit and widget tests once more, built apart with the address and undefined-behaviour sanitizers; a local
-# used after its function returned is caught too. The end-to-end tests, with vesk and every helper program
+# used after its function returned is caught too. This build compiles every source on its own, without
+# batches, so a source that uses what only another file of its batch includes fails here. The end-to-end tests, with vesk and every helper program
 # they start built the same way, have a target of their own: they take too long for every run.
 SANITIZE_BUILD ?= build-sanitize
 sanitize-build: deps
-	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVESK_SANITIZE=ON
+	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVESK_SANITIZE=ON -DVESK_UNITY_BUILD=OFF
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 
 test-sanitize: sanitize-build

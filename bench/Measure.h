@@ -2,10 +2,15 @@
 
 // What the benchmarks measure with: CPU time of this process or of its finished children, wall and CPU time
 // of one piece of work, and the ffmpeg command line they compare against.
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QObject>
 #include <QProcess>
 #include <QStringList>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -34,6 +39,25 @@ inline Cost measure(int who, const std::function<void()>& work)
     timer.start();
     work();
     return {double(timer.nsecsElapsed()) / 1e6, cpuMs(who) - cpu};
+}
+
+// Runs the event loop until `done`, with a timer due every 5 ms; returns the longest gap between its ticks in
+// milliseconds: the longest time the main thread did not answer.
+inline double longestStall(const std::function<bool()>& done)
+{
+    QElapsedTimer since;
+    double longest = 0;
+    QTimer ticks;
+    ticks.setInterval(5);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        longest = std::max(longest, double(since.nsecsElapsed()) / 1e6);
+        since.restart();
+    });
+    since.start();
+    ticks.start();
+    while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    longest = std::max(longest, double(since.nsecsElapsed()) / 1e6);
+    return longest;
 }
 
 // Said by benchmarks that reset the kernel's peak-memory counter between phases, so their peaks are not

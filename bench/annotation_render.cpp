@@ -99,12 +99,20 @@ double scaleOf(const benchmark::State& state)
     return state.range(0) / 100.0;
 }
 
+// The document keeps its last picture for one scale: a render at another scale first makes the timed one
+// start from nothing.
+void dropCachedPicture(EditorDocument& document, const benchmark::State& state)
+{
+    document.renderAnnotations(std::nullopt, scaleOf(state) / 2, std::nullopt);
+}
+
 void baseAlone(benchmark::State& state)
 {
     Fixture fixture(false);
+    fixture.document.setAnnotations({});
     for (auto _ : state) {
         state.PauseTiming();
-        fixture.document.setAnnotations({});
+        dropCachedPicture(fixture.document, state);
         state.ResumeTiming();
         benchmark::DoNotOptimize(fixture.document.renderAnnotations(std::nullopt, scaleOf(state), std::nullopt));
     }
@@ -114,10 +122,9 @@ BENCHMARK(baseAlone)->Arg(100)->Arg(50)->Unit(benchmark::kMillisecond);
 void marksCold(benchmark::State& state)
 {
     Fixture fixture(true);
-    const QList<Annotation> list = fixture.document.annotations();
     for (auto _ : state) {
         state.PauseTiming();
-        fixture.document.setAnnotations(list);
+        dropCachedPicture(fixture.document, state);
         state.ResumeTiming();
         benchmark::DoNotOptimize(fixture.document.renderAnnotations(std::nullopt, scaleOf(state), std::nullopt));
     }

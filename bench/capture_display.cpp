@@ -6,7 +6,9 @@
 // next to whole runs of `ffmpeg -f x11grab -frames:v 1` and `flameshot full -p DIR` on the same display, when
 // they are installed (bench/capture_display.sh installs flameshot for the run). The screen shows a busy,
 // photo-like picture drawn by a child process.
-//   bench_capture_display [rounds]
+// The still's rounds also give the longest time the main thread did not answer, from the request until the
+// record is in the library.
+//   bench_capture_display [rounds [WIDTHxHEIGHT]]      10 rounds on a 1920 × 1080 screen by default
 #include "app/AppDelegate.h"
 #include "app/FeatureHooks.h"
 #include "capture/CaptureController.h"
@@ -18,10 +20,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QList>
 #include <QPainter>
 #include <QProcess>
 #include <QRasterWindow>
 #include <QRandomGenerator>
+#include <QRect>
+#include <QSize>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -60,11 +65,19 @@ protected:
     }
 };
 
+// The screen's size from "WIDTHxHEIGHT", 1920 × 1080 when absent or unreadable.
+QSize screenSize(const char* text)
+{
+    const QList<QByteArray> parts = QByteArray(text ? text : "").split('x');
+    const QSize size = parts.size() == 2 ? QSize(parts[0].toInt(), parts[1].toInt()) : QSize();
+    return size.width() >= 100 && size.height() >= 100 ? size : QSize(1920, 1080);
+}
+
 int fixture(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     Busy window;
-    window.setGeometry(0, 0, 1920, 1080);
+    window.setGeometry(QRect(QPoint(), screenSize(argc > 2 ? argv[2] : nullptr)));
     window.show();
     QTimer::singleShot(500, [] {
         std::printf("ready\n");
@@ -118,10 +131,13 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && QByteArray(argv[1]) == "--fixture") return fixture(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
+    const QSize size = screenSize(argc > 2 ? argv[2] : nullptr);
+    const QString sizeText = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+    std::printf("screen %d × %d\n", size.width(), size.height());
 
     QProcess xvfb;
     xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                        QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
+                                        QStringLiteral("0"), sizeText + QStringLiteral("x24"), QStringLiteral("-nolisten"),
                                         QStringLiteral("tcp")});
     if (!xvfb.waitForReadyRead(15000)) {
         std::printf("Xvfb did not start\n");
@@ -140,7 +156,7 @@ int main(int argc, char** argv)
     ::setenv("TMPDIR", QFile::encodeName(home.filePath(QStringLiteral("tmp"))).constData(), 1);
 
     QProcess screen;
-    screen.start(QString::fromLocal8Bit(argv[0]), {QStringLiteral("--fixture")});
+    screen.start(QString::fromLocal8Bit(argv[0]), {QStringLiteral("--fixture"), sizeText});
     if (!screen.waitForReadyRead(15000)) {
         std::printf("the screen fixture did not start\n");
         return 1;
@@ -154,13 +170,18 @@ int main(int argc, char** argv)
         AppModel& model = AppModel::shared();
         CaptureController& controller = CaptureController::shared();
         const QString index = QDir(model.library()).filePath(QStringLiteral("library.json"));
+        double longestStall = 0;
         const auto capture = [&](const std::function<bool()>& done) -> std::optional<double> {
             const qsizetype before = model.items().size();
             QElapsedTimer clock;
             clock.start();
             controller.run(CaptureMode::display);
             while (controller.capturing || model.items().size() == before || !done()) {
+                // A turn of the event loop that takes long is a time the windows did not answer.
+                QElapsedTimer turn;
+                turn.start();
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                longestStall = std::max(longestStall, double(turn.nsecsElapsed()) / 1e6);
                 // Recognition runs only on idle time: on a busy machine it waits for the machine.
                 if (clock.elapsed() > 600000) break;
             }
@@ -204,6 +225,7 @@ int main(int argc, char** argv)
         model.setOpenEditor(false);
         controller.sleep = [](std::chrono::milliseconds, CancellableTask*) -> QCoro::Task<> { co_return; };
         std::vector<double> still;
+        longestStall = 0;
         for (int i = 0; i < rounds; ++i) {
             const std::optional<double> ms = capture([] { return true; });
             if (!ms) return 1;
@@ -211,13 +233,14 @@ int main(int argc, char** argv)
         }
         print("Vesk still to library.json", summary(still));
         print("Vesk whole path (wait, editor, text)", summary(whole));
+        std::printf("%-36s %8.1f ms\n", "Vesk still: longest main-thread stall", longestStall);
     }
 
     QTemporaryDir out;
     print("ffmpeg -f x11grab -frames:v 1 PNG", program(rounds, QStringLiteral("ffmpeg"), [&](int i) {
               return QStringList{QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
                                  QStringLiteral("-f"), QStringLiteral("x11grab"), QStringLiteral("-video_size"),
-                                 QStringLiteral("1920x1080"), QStringLiteral("-i"), QString::fromLatin1(display),
+                                 sizeText, QStringLiteral("-i"), QString::fromLatin1(display),
                                  QStringLiteral("-frames:v"), QStringLiteral("1"),
                                  out.filePath(QStringLiteral("ffmpeg-%1.png").arg(i))};
           }));

@@ -4,6 +4,8 @@
 //   done     closing with nothing changed
 //   save     closing after one mark: the wall time until the library has it, and the longest time the main
 //            thread did not answer (a timer due every 5 ms measures the gaps between its ticks)
+//   import   the same picture as a PNG file handed to Vesk: the longest main-thread stall until it is in the library
+//   capture  the same picture as a new capture: the longest main-thread stall until it is in the library
 //   bench_editor_saving [width height]      8000 × 6000 by default
 #include "app/FeatureHooks.h"
 #include "editor/canvas/EditorWindow.h"
@@ -13,21 +15,25 @@
 #include "library/Files.h"
 #include "library/ImageTools.h"
 #include "library/InBackground.h"
+#include "library/LibraryStore.h"
 #include "platform/ImageInput.h"
 #include "platform/Platform.h"
 #include "platform/ProcessMemory.h"
 #include "platform/UserDefaults.h"
 
 #include "Measure.h"
+#include "support/AwaitTask.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstdio>
@@ -66,24 +72,6 @@ Annotation arrow()
     return mark;
 }
 
-// Runs the event loop until `done`, with a timer due every 5 ms; returns the longest gap between its ticks.
-double longestStall(const std::function<bool()>& done)
-{
-    QElapsedTimer since;
-    double longest = 0;
-    QTimer ticks;
-    ticks.setInterval(5);
-    QObject::connect(&ticks, &QTimer::timeout, [&] {
-        longest = std::max(longest, double(since.nsecsElapsed()) / 1e6);
-        since.restart();
-    });
-    since.start();
-    ticks.start();
-    while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    longest = std::max(longest, double(since.nsecsElapsed()) / 1e6);
-    return longest;
-}
-
 void settle()
 {
     for (int round = 0; round < 5; ++round) QCoreApplication::processEvents();
@@ -101,7 +89,31 @@ void saveOnTheMainThread(EditorDocument& document, AppModel& model)
     project.padding = content.framing.padding;
     project.radius = content.framing.radius;
     project.shadow = content.framing.shadow;
-    model.updateImage(document.item(), framed->size(), ImageTools::png(*framed), project.encode());
+    test::awaitTask(model.updateImage(document.item(), framed->size(), ImageTools::png(*framed), project.encode()));
+}
+
+// What adding a picture did before: its PNG made and committed on the main thread (to a library of its own).
+void addOnTheMainThread(LibraryStore& store, const QImage& picture)
+{
+    CaptureItem item;
+    item.id = QUuid::createUuid();
+    item.filename = item.idText() + QStringLiteral(".png");
+    item.width = picture.width();
+    item.height = picture.height();
+    store.commit({item}, {LibraryStore::Change::data(item.filename, ImageTools::png(picture))}, false);
+}
+
+// The longest main-thread stall while the task runs to its end.
+template<typename T>
+double stallUntilDone(QCoro::Task<T> task)
+{
+    bool finished = false;
+    auto run = [&]() -> QCoro::Task<> {
+        co_await task;
+        finished = true;
+    };
+    QCoro::Task<> running = run();
+    return bench::longestStall([&] { return finished; });
 }
 
 } // namespace
@@ -122,7 +134,8 @@ int main(int argc, char** argv)
     AppModel model(root.filePath(QStringLiteral("Library")), defaults);
     model.recognizeCapture = [](QImage) -> QCoro::Task<QString> { co_return QString(); };
     // A capture saved once from the editor: its picture and its editable project.
-    const CaptureItem item = model.add(photo(width, height), QStringLiteral("Photo"), false, std::nullopt);
+    const QImage picture = photo(width, height);
+    const CaptureItem item = test::awaitTask(model.add(picture, QStringLiteral("Photo"), false, std::nullopt));
     const QString picturePath = Files::join(model.library(), item.filename);
     const QString projectPath = Files::join(model.library(), item.idText() + QStringLiteral(".vesk"));
     {
@@ -161,7 +174,7 @@ int main(int argc, char** argv)
         std::optional<EditorDocument::Opened> opened;
         auto receive = [&]() -> QCoro::Task<> { opened = co_await std::move(read); };
         QCoro::Task<> receiving = receive();
-        openStall = longestStall([&] { return opened.has_value(); });
+        openStall = bench::longestStall([&] { return opened.has_value(); });
         window.open(std::make_shared<EditorDocument>(std::move(*opened), saved, nullptr));
         settle();
         pictureShown = double(timer.nsecsElapsed()) / 1e6;
@@ -193,10 +206,25 @@ int main(int argc, char** argv)
     if (window.close()) {
         std::printf("the edited editor closed without saving\n");
     } else {
-        saveStall = longestStall([&] { return !window.isVisible(); });
+        saveStall = bench::longestStall([&] { return !window.isVisible(); });
     }
     std::printf("%-44s %9.0f ms %9.0f ms\n", "done after one mark: saved (wall)", beforeSave.wall, double(timer.nsecsElapsed()) / 1e6);
     std::printf("%-44s %9.0f ms %9.0f ms\n", "done after one mark: CPU", beforeSave.cpu, bench::cpuMs() - cpu);
     std::printf("%-44s %9.0f ms %9.0f ms\n", "done after one mark: longest main-thread stall", beforeSave.wall, saveStall);
+
+    // A PNG handed to Vesk and a new capture: before, decoded, encoded and committed on the main thread.
+    LibraryStore scratch(root.filePath(QStringLiteral("Before")));
+    scratch.load();
+    const bench::Cost beforeImport = bench::measure(RUSAGE_SELF, [&] {
+        const auto read = ImageInput::readNative(QFile::encodeName(picturePath));
+        if (!read) std::printf("the picture did not read back\n");
+        else addOnTheMainThread(scratch, *read);
+    });
+    model.addImageFiles({QUrl::fromLocalFile(picturePath)});
+    const double importStall = bench::longestStall([&] { return !model.saving(); });
+    std::printf("%-44s %9.0f ms %9.0f ms\n", "import a PNG file: longest main-thread stall", beforeImport.wall, importStall);
+    const bench::Cost beforeCapture = bench::measure(RUSAGE_SELF, [&] { addOnTheMainThread(scratch, picture); });
+    const double captureStall = stallUntilDone(model.add(picture, QStringLiteral("Capture"), false, std::nullopt));
+    std::printf("%-44s %9.0f ms %9.0f ms\n", "add a capture: longest main-thread stall", beforeCapture.wall, captureStall);
     return 0;
 }

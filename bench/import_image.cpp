@@ -1,6 +1,6 @@
 // Importing one large PNG into the library the way the Import command does, phase by phase: adding the file
-// (decode, the library's copy, the commit), the recognition step that follows on its own until its index
-// commit, and the card's thumbnail.
+// (decode, the library's copy, the commit, off the main thread: the longest main-thread stall is shown too),
+// the recognition step that follows on its own until its index commit, and the card's thumbnail.
 //   bench_import_image [side]      a side × side picture, 8000 by default
 // Figures: wall and CPU time of the process per phase, and the peak resident memory above what the process
 // held before the phase (the high-water mark is reset through /proc/self/clear_refs).
@@ -132,7 +132,9 @@ int main(int argc, char** argv)
     {
         const Phase phase;
         model.addImageFiles({QUrl::fromLocalFile(source)});
+        const double stall = bench::longestStall([&] { return commits >= 1 || !model.addingImageFiles(); });
         peakKiB = std::max(peakKiB, phase.report("add (decode, store, commit)", pictureBytes));
+        std::printf("%-28s %8.0f ms\n", "longest main-thread stall", stall);
     }
     if (commits != 1) qFatal("the import failed: %s", qPrintable(model.status()));
     {

@@ -9,7 +9,9 @@
 //   scrub: the same for exact seeks along drags of the playhead as a mouse makes them: a step of 1/30 s every
 //         8 ms (125 moves a second), or once the previous seek completes when that takes longer. A drag from
 //         0.5 s to 3.5 s and back, twice (across the keyframe at 2 s each way), and a drag that grabs the
-//         playhead at 4.9 s after a jump, goes back to 0.5 s and forward again to 2.5 s;
+//         playhead at 4.9 s after a jump, goes back to 0.5 s and forward again to 2.5 s. Most of these seeks
+//         land on pictures the player still keeps from the way there: their medians time that cache, the
+//         worst figures the decoding;
 //   memory: peak resident memory while playing and seeking, and while scrubbing.
 //   taskset -c 0,1 bench_preview_player    (two cores)
 #include "Measure.h"
@@ -183,6 +185,7 @@ int main(int argc, char** argv)
     drag("0.5 s to 3.5 s and back, twice", half,
          {{half, Time(7, 2)}, {Time(7, 2), half}, {half, Time(7, 2)}, {Time(7, 2), half}});
     drag("grabbed at 4.9 s, back to 0.5 s, on to 2.5 s", Time(49, 10), {{Time(49, 10), half}, {half, Time(5, 2)}});
+    std::printf("scrub medians time the pictures the player keeps around the playhead; the worst figures time decoding\n");
     std::printf("memory peak resident while scrubbing: %.0f MiB\n", peakResidentMiB());
     return 0;
 }

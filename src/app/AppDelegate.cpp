@@ -49,6 +49,7 @@
 #include <QImageReader>
 #include <QMenu>
 #include <QMenuBar>
+#include <QObject>
 #include <QPixmap>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -58,6 +59,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 
 namespace vesk {
 
@@ -101,6 +103,33 @@ QCoro::Task<> quitOnceEnded(QPointer<AppDelegate> delegate, std::function<bool()
 {
     while (busy()) co_await qCoro(&AppModel::shared(), ended);
     if (delegate) quitAgain(delegate, true);
+}
+
+// The library's changes tell their end more than once (a run of handed files ends after its last commit): a
+// plain connection, dropped once the model is done saving.
+void quitOnceSaved(AppDelegate* delegate, bool bySystem)
+{
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(&AppModel::shared(), &AppModel::savingChanged, delegate, [delegate, bySystem, connection] {
+        if (AppModel::shared().saving()) return;
+        QObject::disconnect(*connection);
+        delegate->waitingForLibraryToQuit = false;
+        quitAgain(delegate, bySystem);
+    });
+}
+
+// Adds the start-up test canvas to the library and opens it.
+QCoro::Task<> openTestCanvas(QPointer<AppDelegate> delegate)
+{
+    AppModel& model = AppModel::shared();
+    try {
+        QCoro::Task<CaptureItem> adding = model.add(Fixture::make(), QStringLiteral("Vesk test canvas"), false, std::nullopt);
+        const CaptureItem item = co_await std::move(adding);
+        if (delegate) delegate->edit(item);
+    } catch (const std::exception& error) {
+        model.setStatus(describe(error));
+        model.setIsBusy(false);
+    }
 }
 
 QCoro::Task<> quitAfterExports(QPointer<AppDelegate> delegate, bool bySystem)
@@ -252,14 +281,7 @@ void AppDelegate::applicationDidFinishLaunching(bool testCanvas)
     // Whatever a recording cut short by a crash left behind goes into the library now.
     RecordingRecovery::run(model, QDir::tempPath());
 
-    if (testCanvas) {
-        try {
-            edit(model.add(Fixture::make(), QStringLiteral("Vesk test canvas"), false, std::nullopt));
-        } catch (const std::exception& error) {
-            model.setStatus(describe(error));
-            model.setIsBusy(false);
-        }
-    }
+    if (testCanvas) openTestCanvas(this);
 }
 
 void AppDelegate::reopen()
@@ -640,6 +662,17 @@ AppDelegate::TerminateReply AppDelegate::shouldTerminate(bool bySystem)
         return TerminateReply::cancel;
     }
 
+    // The library changes asked for so far are finished first; opened files not yet begun are left out and
+    // named at the next start.
+    model.stopAddingImageFiles();
+    if (model.saving()) {
+        if (!waitingForLibraryToQuit) {
+            waitingForLibraryToQuit = true;
+            quitOnceSaved(this, bySystem);
+        }
+        return TerminateReply::cancel;
+    }
+
     // Each editor saves, or asks, before the quit goes on; a refusal keeps every editor open. An editor
     // that is still writing closes when it is done, and the quit is asked again then.
     for (const auto& [id, editor] : editors) {
@@ -670,6 +703,8 @@ void AppDelegate::willTerminate()
 {
     PinController::shared().shutdown();
     AppModel::shared().saveSettings();
+    AppModel::shared().finishSaving();
+    AppModel::shared().noteUnaddedImageFiles();
 }
 
 // Shortcut dispatch and opened files

@@ -57,6 +57,7 @@ public:
     std::map<QUuid, QMetaObject::Connection> editorObservers;
     bool waitingForFrozenCaptureToQuit = false;
     bool waitingForUnifiedCaptureToQuit = false;
+    bool waitingForLibraryToQuit = false;
 
     // Brings the application up, with the test canvas open in an editor when asked.
     void applicationDidFinishLaunching(bool testCanvas);

@@ -240,7 +240,8 @@ QCoro::Task<> CaptureController::screenshot(CaptureMode mode)
         wallpaper.reset();
         hidden.restore();
         if (mode == CaptureMode::text) {
-            model_.add(image, QStringLiteral("Text capture"), false, std::nullopt);
+            QCoro::Task<CaptureItem> adding = model_.add(image, QStringLiteral("Text capture"), false, std::nullopt);
+            co_await std::move(adding);
             const QString text = co_await ImageTools::recognize(image);
             if (text.isEmpty()) {
                 model_.setStatus(QStringLiteral("No text or QR code found in that area."));
@@ -250,7 +251,8 @@ QCoro::Task<> CaptureController::screenshot(CaptureMode mode)
                 showText(text);
             }
         } else {
-            model_.add(image, QStringLiteral("Screenshot"), true, std::nullopt);
+            QCoro::Task<CaptureItem> adding = model_.add(image, QStringLiteral("Screenshot"), true, std::nullopt);
+            co_await std::move(adding);
         }
     } catch (const std::exception& error) {
         fail(error);
@@ -343,7 +345,8 @@ QCoro::Task<> CaptureController::captureWindow(ScreenWindow window)
         }
         const QString title = window.title.isEmpty() ? QStringLiteral("Window capture") : window.title;
         const CapturePresentation presentation = model_.windowPresentation();
-        model_.add(image, title, true, presentation);
+        QCoro::Task<CaptureItem> adding = model_.add(image, title, true, presentation);
+        co_await std::move(adding);
     } catch (const std::exception& error) {
         fail(error);
     }
@@ -414,7 +417,8 @@ QCoro::Task<> CaptureController::frozenCapture(std::shared_ptr<CancellableTask> 
             model_.setStatus(QStringLiteral("Frozen capture cancelled."));
         } else {
             model_.lastRegion = selection->rect;
-            model_.add(image, QStringLiteral("Frozen screenshot"), true, std::nullopt);
+            QCoro::Task<CaptureItem> adding = model_.add(image, QStringLiteral("Frozen screenshot"), true, std::nullopt);
+            co_await std::move(adding);
         }
     } catch (const std::exception& error) {
         hidden.restore();

@@ -4,7 +4,6 @@
 #include "library/Files.h"
 #include "library/ImageTools.h"
 #include "library/InBackground.h"
-#include "library/LaterResult.h"
 #include "library/ReferenceDate.h"
 #include "library/UuidText.h"
 #include "library/VeskError.h"
@@ -19,7 +18,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
@@ -27,8 +25,11 @@
 
 #include <cerrno>
 #include <cmath>
+#include <exception>
 #include <limits>
+#include <memory>
 #include <system_error>
+#include <utility>
 
 #include <unistd.h>
 
@@ -146,6 +147,17 @@ std::optional<QImage> readCaptureImage(const QString& library, const CaptureItem
     return ImageInput::read(Files::join(library, item.filename));
 }
 
+// The path's own bytes: a name that is not UTF-8 must open the file it names, not a look-alike.
+QByteArray localPath(const QUrl& url)
+{
+    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+}
+
+QString fileName(const QByteArray& path)
+{
+    return QFile::decodeName(path.mid(path.lastIndexOf('/') + 1));
+}
+
 const QStringList importTypes{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
                               QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("heic"),
                               QStringLiteral("heif"), QStringLiteral("gif")};
@@ -158,7 +170,6 @@ AppModel::AppModel(const std::optional<QString>& directory, UserDefaults& defaul
     , store_(library_)
     , backlog_(library_)
 {
-    storeThread_.setMaxThreadCount(1);
     readSettings();
     screenAccess_ = Platform::screenAccess().preflight();
     recognizeCapture = [](QImage image) { return ImageTools::recognize(std::move(image), ImageTools::RecognitionUrgency::whenIdle); };
@@ -176,6 +187,7 @@ void AppModel::load()
 {
     try {
         items_ = store_.load();
+        queuedItems_ = items_;
         if (const auto notice = store_.recoveryNotice()) status_ = *notice;
         savesToLibrary_ = ::access(QFile::encodeName(library_).constData(), W_OK) == 0;
     } catch (const std::exception& error) {
@@ -185,11 +197,7 @@ void AppModel::load()
     recoveryFolder_ = store_.recoveryFolder();
 }
 
-// The store's thread must be done with the store before it goes.
-AppModel::~AppModel()
-{
-    settleBackgroundCommit();
-}
+AppModel::~AppModel() = default;
 
 AppModel::FeatureHooks AppModel::features;
 
@@ -333,20 +341,71 @@ CapturePresentation AppModel::windowPresentation() const
     return presentation;
 }
 
-std::optional<QString> AppModel::commit(const QList<CaptureItem>& items, const QList<LibraryStore::Change>& changes, bool trash)
+QCoro::Task<AppModel::Saved> AppModel::commit(Editing editing, bool trash, bool keepRefused, bool counted)
 {
-    std::optional<QString> warning;
-    try {
-        warning = store_.commit(items, changes, trash);
-    } catch (...) {
-        setRecoveryFolder(store_.recoveryFolder());
-        setSavesToLibrary(false);
-        throw;
+    // With nothing queued the store's thread is idle, and the published list is where the next change starts.
+    if (queuedCommits_++ == 0) queuedItems_ = items_;
+    if (counted && savingCommits_++ == 0) Q_EMIT savingChanged();
+    struct Outcome {
+        Saved saved;
+        std::optional<QList<CaptureItem>> items;
+        bool attempted = false;
+        std::optional<QString> recoveryFolder;
+        std::exception_ptr error;
+    };
+    auto work = [this, editing = std::move(editing), trash, keepRefused] {
+        Outcome outcome;
+        std::optional<Edit> edit;
+        try {
+            edit = editing(queuedItems_);
+            if (edit) {
+                outcome.attempted = true;
+                outcome.saved.warning = store_.commit(edit->items, edit->changes, trash);
+                outcome.saved.changed = true;
+                queuedItems_ = edit->items;
+                outcome.items = std::move(edit->items);
+                if (edit->afterCommit) edit->afterCommit();
+            }
+        } catch (const std::exception& error) {
+            outcome.error = std::current_exception();
+            if (edit && edit->afterFailure) edit->afterFailure();
+            // A failed save that kept its staged files says where; a refused one kept nothing, so the new
+            // capture is kept here instead of being lost.
+            if (keepRefused && outcome.attempted && !outcome.saved.changed && !edit->changes.isEmpty()
+                && !store_.retainsStagedFile(edit->changes.first().name)) {
+                outcome.error = std::make_exception_ptr(
+                    VeskError(describe(error) + QLatin1Char(' ') + keepRefusedCapture(edit->changes)));
+            }
+        } catch (...) {
+            outcome.error = std::current_exception();
+        }
+        outcome.recoveryFolder = store_.recoveryFolder();
+        return outcome;
+    };
+    const QPointer<AppModel> self(this);
+    QCoro::Task<Outcome> running = storeThread_.run(std::move(work));
+    Outcome outcome = co_await std::move(running);
+    if (self) {
+        setRecoveryFolder(outcome.recoveryFolder);
+        if (outcome.items) setItems(*std::move(outcome.items));
+        if (outcome.attempted) setSavesToLibrary(!outcome.error);
+        --queuedCommits_;
+        if (counted && --savingCommits_ == 0) Q_EMIT savingChanged();
     }
-    setItems(items);
-    setRecoveryFolder(store_.recoveryFolder());
-    setSavesToLibrary(true);
-    return warning;
+    if (outcome.error) std::rethrow_exception(outcome.error);
+    co_return outcome.saved;
+}
+
+QCoro::Task<> AppModel::commitAndReport(Editing editing, bool trash, std::optional<QString> done)
+{
+    const QPointer<AppModel> self(this);
+    try {
+        QCoro::Task<Saved> committing = commit(std::move(editing), trash);
+        const Saved saved = co_await std::move(committing);
+        if (self && saved.changed && (saved.warning || done)) setStatus(saved.warning ? *saved.warning : *done);
+    } catch (const std::exception& error) {
+        if (self) reportFailure(error);
+    }
 }
 
 void AppModel::reportFailure(const std::exception& error)
@@ -355,20 +414,10 @@ void AppModel::reportFailure(const std::exception& error)
     setIsBusy(false);
 }
 
-void AppModel::settleBackgroundCommit()
-{
-    if (!backgroundCommit_) return;
-    const QFuture<background::Ending<std::optional<QString>>> running = *std::exchange(backgroundCommit_, std::nullopt);
-    // The list is taken over only once its files are in place.
-    if (!running.result().error) setItems(std::exchange(backgroundItems_, {}));
-    setRecoveryFolder(store_.recoveryFolder());
-}
-
-QString AppModel::keepRefusedCapture(const QList<LibraryStore::Change>& changes)
+QString AppModel::keepRefusedCapture(const QList<LibraryStore::Change>& changes) const
 {
     try {
         const QString folder = store_.keepRefusedChanges(changes);
-        setRecoveryFolder(store_.recoveryFolder());
         return QStringLiteral("The new capture was kept in Recovery files at %1.").arg(folder);
     } catch (const std::exception& failure) {
         // The library's disk may be the full one: the temporary folder is often on another.
@@ -383,52 +432,63 @@ QString AppModel::keepRefusedCapture(const QList<LibraryStore::Change>& changes)
     }
 }
 
-CaptureItem AppModel::add(const QImage& image, const QString& title, bool edit,
-                          const std::optional<CapturePresentation>& presentation)
+QCoro::Task<CaptureItem> AppModel::add(QImage image, QString title, bool edit, std::optional<CapturePresentation> presentation)
 {
-    settleBackgroundCommit();
-    const QUuid id = QUuid::createUuid();
-    const bool framed = presentation && presentation->background != QLatin1String("None");
-    QImage stored = image;
-    if (framed) {
-        const auto rendered = presentation->render(image, 1);
-        if (!rendered) {
-            throw VeskError(QStringLiteral("Could not render this capture background. Choose a smaller padding or another image."));
-        }
-        stored = *rendered;
-    }
-
     CaptureItem item;
-    item.id = id;
+    item.id = QUuid::createUuid();
     item.title = title;
-    item.filename = uuidText(id) + QStringLiteral(".png");
+    item.filename = uuidText(item.id) + QStringLiteral(".png");
     item.created = ReferenceDate::now();
-    item.width = stored.width();
-    item.height = stored.height();
-
-    QList<LibraryStore::Change> changes{LibraryStore::Change::data(item.filename, ImageTools::png(stored))};
-    if (framed) {
-        changes.append(LibraryStore::Change::data(uuidText(id) + QStringLiteral(".vesk"),
-                                                  installedFeatures().framedProject(image, *presentation)));
-    }
-
-    QList<CaptureItem> next{item};
-    next.append(items_);
-    std::optional<QString> warning;
-    try {
-        warning = commit(next, changes, false);
-    } catch (const std::exception& error) {
-        // A failed save that kept its staged files says where; a refused one kept nothing, so the capture is
-        // kept here instead of being lost.
-        if (store_.retainsStagedFile(item.filename)) throw;
-        throw VeskError(describe(error) + QLatin1Char(' ') + keepRefusedCapture(changes));
-    }
+    // Filled on the store's thread, read here once the commit is done.
+    struct Stored {
+        QSize size;
+        QByteArray png;
+    };
+    const auto stored = std::make_shared<Stored>();
+    const bool recognizes = bool(recognizeCapture);
+    const FeatureHooks& hooks = installedFeatures();
+    Editing editing = [this, image, item, presentation, stored, recognizes, &hooks](const QList<CaptureItem>& current) {
+        const bool framed = presentation && presentation->background != QLatin1String("None");
+        QImage picture = image;
+        if (framed) {
+            const auto rendered = presentation->render(image, 1);
+            if (!rendered) {
+                throw VeskError(QStringLiteral("Could not render this capture background. Choose a smaller padding or another image."));
+            }
+            picture = *rendered;
+        }
+        Edit edit;
+        CaptureItem record = item;
+        record.width = picture.width();
+        record.height = picture.height();
+        edit.changes.append(LibraryStore::Change::data(record.filename, ImageTools::png(picture)));
+        if (framed) {
+            edit.changes.append(LibraryStore::Change::data(uuidText(record.id) + QStringLiteral(".vesk"),
+                                                           hooks.framedProject(image, *presentation)));
+        }
+        edit.items.append(record);
+        edit.items.append(current);
+        stored->size = picture.size();
+        stored->png = edit.changes.first().bytes;
+        // Noted before the commit, so that a capture killed right after its save is still recognised at the
+        // next start; a note for a capture that never got in is dropped then.
+        if (recognizes) {
+            backlog_.add(record.id);
+            edit.afterFailure = [this, id = record.id] { backlog_.remove(id); };
+        }
+        return std::optional<Edit>(std::move(edit));
+    };
+    const QPointer<AppModel> self(this);
+    QCoro::Task<Saved> committing = commit(std::move(editing), false, true);
+    const Saved saved = co_await std::move(committing);
+    item.width = stored->size.width();
+    item.height = stored->size.height();
+    if (!self) co_return item;
 
     // The clipboard keeps the PNG just made rather than the decoded picture, which would otherwise stay in
     // memory for as long as the capture is on the clipboard.
-    if (autoCopy_) Platform::clipboard().setPng(changes.first().bytes);
-    const QString sentence = warning.value_or(
-        QStringLiteral("Saved %1 × %2 capture.").arg(stored.width()).arg(stored.height()));
+    if (autoCopy_) Platform::clipboard().setPng(std::exchange(stored->png, {}));
+    const QString sentence = saved.warning.value_or(QStringLiteral("Saved %1 × %2 capture.").arg(item.width).arg(item.height));
     setStatus(sentence);
     if (edit) {
         if (openEditor_) {
@@ -439,9 +499,9 @@ CaptureItem AppModel::add(const QImage& image, const QString& title, bool edit,
     }
     // The recognition starts from the event loop, after add has returned.
     recognitionBacklog_ += image.sizeInBytes();
-    if (recognizeCapture) backlog_.add(id);
+    const QUuid id = item.id;
     QTimer::singleShot(0, this, [this, id, image, sentence]() mutable { recognitionStep(id, std::move(image), sentence); });
-    return item;
+    co_return item;
 }
 
 QCoro::Task<> AppModel::resumeRecognition(QList<QUuid> pending)
@@ -450,10 +510,13 @@ QCoro::Task<> AppModel::resumeRecognition(QList<QUuid> pending)
     for (const QUuid& id : pending) {
         if (!self) co_return;
         const int index = indexOf(items_, id);
-        QImage image = index < 0 || items_.at(index).isVideo ? QImage()
-                                                             : QImage(Files::join(library_, items_.at(index).filename));
+        const QString path = index < 0 || items_.at(index).isVideo ? QString() : Files::join(library_, items_.at(index).filename);
+        // A large picture is decoded off the main thread.
+        QCoro::Task<QImage> reading = inBackground([path] { return path.isEmpty() ? QImage() : QImage(path); });
+        QImage image = co_await std::move(reading);
+        if (!self) co_return;
         if (image.isNull()) {
-            backlog_.remove(id);
+            forgetRecognition(id);
             continue;
         }
         // One at a time: a start after many cut-short captures must not recognise them all at once.
@@ -463,12 +526,26 @@ QCoro::Task<> AppModel::resumeRecognition(QList<QUuid> pending)
     }
 }
 
+void AppModel::forgetRecognition(QUuid id)
+{
+    // The note is written on the store's thread, like every other.
+    commit([this, id](const QList<CaptureItem>&) {
+        backlog_.remove(id);
+        return std::optional<Edit>();
+    }, false, false, false);
+}
+
+void AppModel::finishSaving()
+{
+    storeThread_.waitForDone();
+}
+
 QCoro::Task<> AppModel::recognitionStep(QUuid id, QImage image, QString sentence)
 {
     const qint64 bytes = image.sizeInBytes();
     QPointer<AppModel> self(this);
-    const RecognitionBacklog backlog = backlog_;
     std::optional<QString> text;
+    bool failed = false;
     if (recognizeCapture) {
         try {
             // Awaited from a named task: GCC 12 can destroy temporaries of a co_await expression twice.
@@ -476,7 +553,7 @@ QCoro::Task<> AppModel::recognitionStep(QUuid id, QImage image, QString sentence
             text = co_await recognizing;
         } catch (const std::exception&) {
             // It would fail again at every start.
-            backlog.remove(id);
+            failed = true;
         }
     }
     // Gone with its model, the capture stays listed and is recognised at the next start.
@@ -484,51 +561,64 @@ QCoro::Task<> AppModel::recognitionStep(QUuid id, QImage image, QString sentence
     recognitionBacklog_ -= bytes;
     if (waitingForRecognition_ && recognitionBacklog_ <= recognitionBacklogLimit) {
         waitingForRecognition_ = false;
-        QTimer::singleShot(0, this, &AppModel::addNextImageFile);
+        scheduleNextImageFile();
     }
+    if (failed) forgetRecognition(id);
     if (!text) co_return;
-    settleBackgroundCommit();
-    const int index = indexOf(items_, id);
-    if (index < 0) {
-        backlog.remove(id);
-        co_return;
-    }
-    QList<CaptureItem> next = items_;
-    next[index].recognizedText = *text;
+    Editing editing = [this, id, text = *text](const QList<CaptureItem>& current) {
+        const int index = indexOf(current, id);
+        if (index < 0) {
+            backlog_.remove(id);
+            return std::optional<Edit>();
+        }
+        Edit edit;
+        edit.items = current;
+        edit.items[index].recognizedText = text;
+        edit.afterCommit = [this, id] { backlog_.remove(id); };
+        return std::optional<Edit>(std::move(edit));
+    };
     try {
-        commit(next, {}, false);
-        backlog.remove(id);
+        QCoro::Task<Saved> committing = commit(std::move(editing), false, false, false);
+        co_await std::move(committing);
     } catch (const std::exception& error) {
-        if (status_ == sentence) {
+        if (self && status_ == sentence) {
             setStatus(QStringLiteral("Capture saved, but search text could not be saved: ") + describe(error));
         }
     }
 }
 
-void AppModel::addVideo(const QString& path, int width, int height, const QString& title)
+QCoro::Task<> AppModel::addVideo(QString path, int width, int height, QString title)
 {
-    settleBackgroundCommit();
-    const QUuid id = QUuid::createUuid();
     CaptureItem item;
-    item.id = id;
+    item.id = QUuid::createUuid();
     item.title = title;
-    item.filename = uuidText(id) + QStringLiteral(".mp4");
+    item.filename = uuidText(item.id) + QStringLiteral(".mp4");
     item.created = ReferenceDate::now();
     item.width = width;
     item.height = height;
     item.isVideo = true;
 
-    QList<LibraryStore::Change> changes{LibraryStore::Change::copy(item.filename, path)};
-    if (const auto pointer = installedFeatures().recordingPointer(path)) {
-        changes.append(LibraryStore::Change::data(withSuffix(item.filename, QStringLiteral("veskpointer")), *pointer));
-    }
-    QList<CaptureItem> next{item};
-    next.append(items_);
-    const auto warning = commit(next, changes, false);
+    const auto withPointer = std::make_shared<bool>(false);
+    const FeatureHooks& hooks = installedFeatures();
+    Editing editing = [item, path, withPointer, &hooks](const QList<CaptureItem>& current) {
+        Edit edit;
+        edit.changes.append(LibraryStore::Change::copy(item.filename, path));
+        if (const auto pointer = hooks.recordingPointer(path)) {
+            edit.changes.append(LibraryStore::Change::data(withSuffix(item.filename, QStringLiteral("veskpointer")), *pointer));
+            *withPointer = true;
+        }
+        edit.items.append(item);
+        edit.items.append(current);
+        return std::optional<Edit>(std::move(edit));
+    };
+    const QPointer<AppModel> self(this);
+    QCoro::Task<Saved> committing = commit(std::move(editing), false);
+    const std::optional<QString> warning = (co_await std::move(committing)).warning;
+    if (!self) co_return;
 
-    setStatus(warning.value_or(changes.size() == 1
-        ? QStringLiteral("Recording saved to your library.")
-        : QStringLiteral("Recording saved with editable cursor data. Open the editor to export it with cursor effects.")));
+    setStatus(warning.value_or(*withPointer
+        ? QStringLiteral("Recording saved with editable cursor data. Open the editor to export it with cursor effects.")
+        : QStringLiteral("Recording saved to your library.")));
 
     const QString sourceFolder = QDir::cleanPath(QFileInfo(path).absolutePath());
     if (sourceFolder != QDir::cleanPath(QFileInfo(library_).absoluteFilePath()) && isRecorderWorkFile(path)
@@ -545,90 +635,54 @@ void AppModel::addVideo(const QString& path, int width, int height, const QStrin
     }
 }
 
-std::pair<QList<CaptureItem>, QList<LibraryStore::Change>> AppModel::imageUpdate(const CaptureItem& item, QSize size,
-                                                                                 const QByteArray& png,
-                                                                                 const std::optional<QByteArray>& project) const
+QCoro::Task<std::optional<QString>> AppModel::updateImage(CaptureItem item, QSize size, QByteArray png,
+                                                          std::optional<QByteArray> project)
 {
-    const int index = indexOf(items_, item.id);
-    // A recording's file is a video: an edited still must never be written over it.
-    if (index < 0 || items_.at(index).isVideo) {
-        throw VeskError(QStringLiteral("This capture is no longer in the library. Export your edit to keep a copy."));
-    }
-    QList<CaptureItem> next = items_;
-    CaptureItem& record = next[index];
-    record.width = size.width();
-    record.height = size.height();
-    record.imageRevision = record.imageRevision.value_or(0) + 1;
-
-    QList<LibraryStore::Change> changes{LibraryStore::Change::data(record.filename, png)};
-    if (project) changes.append(LibraryStore::Change::data(record.idText() + QStringLiteral(".vesk"), *project));
-    return {next, changes};
-}
-
-std::optional<QString> AppModel::updateImage(const CaptureItem& item, QSize size, const QByteArray& png,
-                                             const std::optional<QByteArray>& project)
-{
-    settleBackgroundCommit();
-    const auto [next, changes] = imageUpdate(item, size, png, project);
-    return commit(next, changes, false);
-}
-
-QCoro::Task<std::optional<QString>> AppModel::updateImageInBackground(CaptureItem item, QSize size, QByteArray png,
-                                                                      std::optional<QByteArray> project)
-{
-    settleBackgroundCommit();
-    auto [next, changes] = imageUpdate(item, size, png, project);
     // The bytes are the store's now: nothing else holds the encoded pictures while they are written.
-    png.clear();
-    project.reset();
-    auto committing = [this, next, changes = std::move(changes)] {
-        background::Ending<std::optional<QString>> ending;
-        try {
-            ending.value = store_.commit(next, changes, false);
-        } catch (...) {
-            ending.error = std::current_exception();
+    Editing editing = [id = item.id, size, png = std::exchange(png, {}), project = std::exchange(project, std::nullopt)](
+                          const QList<CaptureItem>& current) {
+        const int index = indexOf(current, id);
+        // A recording's file is a video: an edited still must never be written over it.
+        if (index < 0 || current.at(index).isVideo) {
+            throw VeskError(QStringLiteral("This capture is no longer in the library. Export your edit to keep a copy."));
         }
-        return ending;
+        Edit edit;
+        edit.items = current;
+        CaptureItem& record = edit.items[index];
+        record.width = size.width();
+        record.height = size.height();
+        record.imageRevision = record.imageRevision.value_or(0) + 1;
+        edit.changes.append(LibraryStore::Change::data(record.filename, png));
+        if (project) edit.changes.append(LibraryStore::Change::data(record.idText() + QStringLiteral(".vesk"), *project));
+        return std::optional<Edit>(std::move(edit));
     };
-    const QFuture<background::Ending<std::optional<QString>>> running = QtConcurrent::run(&storeThread_, std::move(committing));
-    backgroundCommit_ = running;
-    backgroundItems_ = std::move(next);
-    const quint64 generation = ++backgroundGeneration_;
-    const QPointer<AppModel> self(this);
-    QCoro::Task<background::Ending<std::optional<QString>>> waiting = laterResult(running);
-    const background::Ending<std::optional<QString>> ending = co_await std::move(waiting);
-    // Another change of the library may have settled it already, or the model gone and settled it.
-    if (self && backgroundCommit_ && backgroundGeneration_ == generation) settleBackgroundCommit();
-    if (ending.error) std::rethrow_exception(ending.error);
-    co_return *ending.value;
+    QCoro::Task<Saved> committing = commit(std::move(editing), false);
+    co_return (co_await std::move(committing)).warning;
 }
 
 void AppModel::remove(const CaptureItem& item)
 {
-    settleBackgroundCommit();
-    const int index = indexOf(items_, item.id);
-    if (index < 0) return;
-    const CaptureItem& record = items_.at(index);
-    QList<LibraryStore::Change> changes{LibraryStore::Change::remove(record.filename),
-                                        LibraryStore::Change::remove(record.idText() + QStringLiteral(".vesk"))};
-    if (record.isVideo) {
-        changes.append(LibraryStore::Change::remove(withSuffix(record.filename, QStringLiteral("veskvideo"))));
-        changes.append(LibraryStore::Change::remove(withSuffix(record.filename, QStringLiteral("veskpointer"))));
-        // Copies of an unusable edit project that the recording editor kept go with the recording.
-        for (const QString& copy : installedFeatures().recoveredProjectCopies(Files::join(library_, record.filename))) {
-            changes.append(LibraryStore::Change::remove(QFileInfo(copy).fileName()));
+    const FeatureHooks& hooks = installedFeatures();
+    commitAndReport([this, id = item.id, &hooks](const QList<CaptureItem>& current) {
+        const int index = indexOf(current, id);
+        if (index < 0) return std::optional<Edit>();
+        const CaptureItem& record = current.at(index);
+        Edit edit;
+        edit.changes = {LibraryStore::Change::remove(record.filename),
+                        LibraryStore::Change::remove(record.idText() + QStringLiteral(".vesk"))};
+        if (record.isVideo) {
+            edit.changes.append(LibraryStore::Change::remove(withSuffix(record.filename, QStringLiteral("veskvideo"))));
+            edit.changes.append(LibraryStore::Change::remove(withSuffix(record.filename, QStringLiteral("veskpointer"))));
+            // Copies of an unusable edit project that the recording editor kept go with the recording.
+            for (const QString& copy : hooks.recoveredProjectCopies(Files::join(library_, record.filename))) {
+                edit.changes.append(LibraryStore::Change::remove(QFileInfo(copy).fileName()));
+            }
         }
-    }
-    QList<CaptureItem> next;
-    for (const CaptureItem& other : items_) {
-        if (other.id != record.id) next.append(other);
-    }
-    try {
-        const auto warning = commit(next, changes, true);
-        setStatus(warning.value_or(QStringLiteral("Moved capture and its editable files to Trash.")));
-    } catch (const std::exception& error) {
-        reportFailure(error);
-    }
+        for (const CaptureItem& other : current) {
+            if (other.id != id) edit.items.append(other);
+        }
+        return std::optional<Edit>(std::move(edit));
+    }, true, QStringLiteral("Moved capture and its editable files to Trash."));
 }
 
 void AppModel::importImages()
@@ -650,37 +704,100 @@ void AppModel::addImageFiles(const QList<QUrl>& urls)
     }
     if (local.isEmpty()) return;
     const bool idle = pendingImageFiles_.isEmpty();
+    const bool wasSaving = saving();
     pendingImageFiles_.append(local);
+    if (!wasSaving) Q_EMIT savingChanged();
     if (!idle) return;
     imageFileRun_ = {};
-    QTimer::singleShot(0, this, &AppModel::addNextImageFile);
+    scheduleNextImageFile();
 }
 
-void AppModel::addNextImageFile()
+void AppModel::scheduleNextImageFile()
 {
-    if (pendingImageFiles_.isEmpty()) return;
+    QTimer::singleShot(0, this, [this] { addNextImageFile(); });
+}
+
+void AppModel::stopAddingImageFiles()
+{
+    const int dropped = imageFileRun_.dropped;
+    // A run that waits for recognition has no file in hand.
+    dropImageFiles(waitingForRecognition_ ? 0 : 1);
+    // Seen when the quit is then called off.
+    if (imageFileRun_.dropped > dropped) {
+        setStatus(imageFileRun_.dropped == 1
+            ? QStringLiteral("Vesk stopped adding the opened files to quit; one was not added. Open it again to add it.")
+            : QStringLiteral("Vesk stopped adding the opened files to quit; %1 were not added. Open them again to add them.")
+                  .arg(imageFileRun_.dropped));
+    }
+}
+
+void AppModel::dropImageFiles(qsizetype kept)
+{
+    if (pendingImageFiles_.size() <= kept) return;
+    imageFileRun_.dropped += int(pendingImageFiles_.size() - kept);
+    if (imageFileRun_.firstDropped.isEmpty()) {
+        imageFileRun_.firstDropped = fileName(localPath(pendingImageFiles_.at(kept)));
+    }
+    pendingImageFiles_.resize(kept);
+    if (kept == 0) {
+        waitingForRecognition_ = false;
+        if (!saving()) Q_EMIT savingChanged();
+    }
+}
+
+void AppModel::noteUnaddedImageFiles()
+{
+    dropImageFiles(0);
+    if (imageFileRun_.dropped == 0) return;
+    store_.noteForNextStart(imageFileRun_.dropped == 1
+        ? QStringLiteral("Vesk quit before it added the opened file \"%1\" to the library; open it again to add it.")
+              .arg(imageFileRun_.firstDropped)
+        : QStringLiteral("Vesk quit before it added %1 of the opened files to the library, from \"%2\" on; open them "
+                         "again to add them.").arg(imageFileRun_.dropped).arg(imageFileRun_.firstDropped));
+    imageFileRun_.dropped = 0;
+}
+
+QCoro::Task<> AppModel::addNextImageFile()
+{
+    if (pendingImageFiles_.isEmpty()) co_return;
     // Pictures wait for their recognition in memory: the next file is read once enough of them are done.
     if (recognitionBacklog_ > recognitionBacklogLimit) {
         waitingForRecognition_ = true;
-        return;
+        co_return;
     }
     const QUrl url = pendingImageFiles_.first();
-    // The path's own bytes: a name that is not UTF-8 must open the file it names, not a look-alike.
-    const QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-    const QString name = QFile::decodeName(path.mid(path.lastIndexOf('/') + 1));
-    if (const auto image = ImageInput::readNative(path)) {
+    const QByteArray path = localPath(url);
+    const QString name = fileName(path);
+    struct Read {
+        std::optional<QImage> image;
+        QString reason;
+    };
+    // A large picture is decoded off the main thread.
+    QCoro::Task<Read> reading = inBackground([path] {
+        Read read{ImageInput::readNative(path), QString()};
+        if (!read.image) read.reason = ImageInput::unreadableReason(path);
+        return read;
+    });
+    const QPointer<AppModel> self(this);
+    Read read = co_await std::move(reading);
+    if (!self) co_return;
+    if (read.image) {
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
         try {
-            add(*image, dot > 0 ? name.left(dot) : name, imageFileRun_.added < maximumEditedImageFiles, std::nullopt);
+            QCoro::Task<CaptureItem> adding = add(*std::exchange(read.image, std::nullopt), dot > 0 ? name.left(dot) : name,
+                                                  imageFileRun_.added < maximumEditedImageFiles, std::nullopt);
+            co_await std::move(adding);
+            if (!self) co_return;
             // The first file that opens no editor brings the library forward, where the rest arrive.
             if (++imageFileRun_.added == maximumEditedImageFiles + 1 && onShowLibrary) onShowLibrary();
         } catch (const std::exception& error) {
+            if (!self) co_return;
             reportFailure(error);
             ++imageFileRun_.refused;
             imageFileRun_.refusal = status_;
         }
     } else {
-        setStatus(QStringLiteral("Could not open \"%1\" as an image: %2.").arg(name, ImageInput::unreadableReason(path)));
+        setStatus(QStringLiteral("Could not open \"%1\" as an image: %2.").arg(name, read.reason));
         ++imageFileRun_.refused;
         imageFileRun_.refusal = status_;
     }
@@ -692,8 +809,8 @@ void AppModel::addNextImageFile()
                           .arg(imageFileRun_.added)
                           .arg(pendingImageFiles_.size()));
         }
-        QTimer::singleShot(0, this, &AppModel::addNextImageFile);
-        return;
+        scheduleNextImageFile();
+        co_return;
     }
     const int unopened = imageFileRun_.added - maximumEditedImageFiles;
     if (unopened > 0) {
@@ -712,6 +829,7 @@ void AppModel::addNextImageFile()
         setStatus(sentence);
     }
     if (imageFileRun_.refused > 0 && onShowLibrary) onShowLibrary();
+    if (!saving()) Q_EMIT savingChanged();
 }
 
 void AppModel::pasteImage()
@@ -726,10 +844,17 @@ void AppModel::pasteImage()
         setStatus(QStringLiteral("Copy an image first, then paste it here."));
         return;
     }
+    addPasted(*image);
+}
+
+QCoro::Task<> AppModel::addPasted(QImage image)
+{
+    const QPointer<AppModel> self(this);
     try {
-        add(*image, QStringLiteral("Pasted image"), true, std::nullopt);
+        QCoro::Task<CaptureItem> adding = add(std::move(image), QStringLiteral("Pasted image"), true, std::nullopt);
+        co_await std::move(adding);
     } catch (const std::exception& error) {
-        reportFailure(error);
+        if (self) reportFailure(error);
     }
 }
 
@@ -785,16 +910,14 @@ QCoro::Task<> AppModel::runExport(QImage image, CaptureItem item)
 
 void AppModel::toggleFavorite(const CaptureItem& item)
 {
-    settleBackgroundCommit();
-    const int index = indexOf(items_, item.id);
-    if (index < 0) return;
-    QList<CaptureItem> next = items_;
-    next[index].favorite = !next[index].favorite;
-    try {
-        commit(next, {}, false);
-    } catch (const std::exception& error) {
-        reportFailure(error);
-    }
+    commitAndReport([id = item.id](const QList<CaptureItem>& current) {
+        const int index = indexOf(current, id);
+        if (index < 0) return std::optional<Edit>();
+        Edit edit;
+        edit.items = current;
+        edit.items[index].favorite = !edit.items[index].favorite;
+        return std::optional<Edit>(std::move(edit));
+    }, false, std::nullopt);
 }
 
 QList<CaptureItem> AppModel::filtered() const

@@ -9,13 +9,13 @@
 #include "library/QuickAccessCorner.h"
 #include "library/RecognitionBacklog.h"
 #include "library/RecordingElapsed.h"
+#include "library/SerialWorker.h"
 
 #include <QImage>
 #include <QList>
 #include <QObject>
 #include <QRectF>
 #include <QString>
-#include <QThreadPool>
 #include <QUrl>
 #include <QUuid>
 
@@ -123,19 +123,18 @@ public:
     CapturePresentation windowPresentation() const;
 
     // Adds a still image (framed on the presentation's backdrop, if any) and returns its record; with `edit`
-    // the capture is shown afterwards. Its text is recognised in the background. Throws on failure.
-    CaptureItem add(const QImage& image, const QString& title, bool edit,
-                    const std::optional<CapturePresentation>& presentation);
-    // Adds a finished recording (copied, with its cursor file) and deletes the recorder's work file.
-    void addVideo(const QString& path, int width, int height, const QString& title);
-    // Replaces a screenshot's image after an edit with `png`, the PNG of a picture of `size` (encoded off the
-    // main thread); returns the store's warning. Throws on failure.
-    std::optional<QString> updateImage(const CaptureItem& item, QSize size, const QByteArray& png,
-                                       const std::optional<QByteArray>& project);
-    // The same with the files written on a thread of the store's own, so that the windows answer meanwhile:
-    // the items change once the files are in place. A change of the library made meanwhile waits for it.
-    QCoro::Task<std::optional<QString>> updateImageInBackground(CaptureItem item, QSize size, QByteArray png,
-                                                                std::optional<QByteArray> project);
+    // the capture is shown afterwards. The backdrop, the PNG and the files are made on the store's thread,
+    // after the library changes asked for before; the record is listed once its files are in place. Its
+    // text is recognised in the background. Throws on failure.
+    QCoro::Task<CaptureItem> add(QImage image, QString title, bool edit, std::optional<CapturePresentation> presentation);
+    // Adds a finished recording (copied, with its cursor file, on the store's thread) and deletes the
+    // recorder's work file. Throws on failure.
+    QCoro::Task<> addVideo(QString path, int width, int height, QString title);
+    // Replaces a screenshot's image after an edit with `png`, the PNG of a picture of `size`; the files are
+    // written on the store's thread and the items change once they are in place. Returns the store's
+    // warning. Throws on failure.
+    QCoro::Task<std::optional<QString>> updateImage(CaptureItem item, QSize size, QByteArray png,
+                                                    std::optional<QByteArray> project);
     // Moves a capture and its companion files to the Trash; reports in status.
     void remove(const CaptureItem& item);
 
@@ -150,6 +149,17 @@ public:
     void addImageFiles(const QList<QUrl>& urls);
     // True while opened files wait to be added.
     bool addingImageFiles() const { return !pendingImageFiles_.isEmpty(); }
+    // Ends the run of opened files after the one being added; the others are named at the quit.
+    void stopAddingImageFiles();
+    // Leaves a sentence for the next start about the opened files a quit left out.
+    void noteUnaddedImageFiles();
+    // True while a library change waits or runs on the store's thread, or opened files wait to be added;
+    // savingChanged tells when that ends. A capture's recognised text does not count: one not stored yet is
+    // recognised again at the next start.
+    bool saving() const { return savingCommits_ > 0 || addingImageFiles(); }
+    // Blocks until the store's thread is done with every change queued so far: for the quit, once saving()
+    // has ended, so that no text is left half written.
+    void finishSaving();
     // How many files of one run open for editing: each editor holds its picture several times over.
     static constexpr int maximumEditedImageFiles = 3;
     // The bytes of pictures that may wait for their text to be recognised before addImageFiles reads the
@@ -241,6 +251,7 @@ Q_SIGNALS:
     void showCaptureMagnifierChanged();
     void savesToLibraryChanged();
     void settingsProblemChanged();
+    void savingChanged();
 
     // Published properties in declaration order, with their initial values before the settings are read.
     VESK_PUBLISHED(QList<CaptureItem>, items, setItems);
@@ -301,24 +312,44 @@ Q_SIGNALS:
 private:
     void readSettings();
     void load();
-    // The only way items change: after the store committed the new list, which the caller made from the
-    // items once `settleBackgroundCommit` had run.
-    std::optional<QString> commit(const QList<CaptureItem>& items, const QList<LibraryStore::Change>& changes, bool trash);
-    // The items and the files of a screenshot's new picture; throws when the capture left the library.
-    std::pair<QList<CaptureItem>, QList<LibraryStore::Change>> imageUpdate(const CaptureItem& item, QSize size, const QByteArray& png,
-                                                                           const std::optional<QByteArray>& project) const;
-    // Waits for a commit running on the store's thread and takes over its outcome and its list: every other
-    // change of the library is made from that list, and uses the store after it.
-    void settleBackgroundCommit();
+
+    // A change of the library: the new list and the files it puts in place.
+    struct Edit {
+        QList<CaptureItem> items;
+        QList<LibraryStore::Change> changes;
+        // Run on the store's thread once the change is in place, or once it failed.
+        std::function<void()> afterCommit;
+        std::function<void()> afterFailure;
+    };
+    // Makes a change from the list the changes before it committed, on the store's thread; none when there
+    // is nothing to commit.
+    using Editing = std::function<std::optional<Edit>(const QList<CaptureItem>& current)>;
+    struct Saved {
+        bool changed = false;
+        std::optional<QString> warning;
+    };
+    // The only way the library changes: queued behind the changes asked for before, made and committed on
+    // the store's thread; `items` takes the new list once its files are in place. With `keepRefused` a
+    // refused save keeps the first change's files in Recovery and says where. Throws the change's error.
+    // A change that does not count for saving() passes `counted` false.
+    QCoro::Task<Saved> commit(Editing editing, bool trash, bool keepRefused = false, bool counted = true);
+    // Runs a change whose outcome is told in the status line: `done` on success, unless the store warns.
+    QCoro::Task<> commitAndReport(Editing editing, bool trash, std::optional<QString> done);
     void reportFailure(const std::exception& error);
     // The sentence to add to a refused save of a new capture, whose files are then kept in "Recovery".
-    QString keepRefusedCapture(const QList<LibraryStore::Change>& changes);
+    QString keepRefusedCapture(const QList<LibraryStore::Change>& changes) const;
     QCoro::Task<> recognitionStep(QUuid id, QImage image, QString sentence);
+    // Drops a capture from the list of those whose text is still to be recognised.
+    void forgetRecognition(QUuid id);
     // Recognises again, one after the other, the captures whose recognition a quit or a crash cut short.
     QCoro::Task<> resumeRecognition(QList<QUuid> pending);
     QCoro::Task<> runExport(QImage image, CaptureItem item);
     QCoro::Task<> importBackground(QString source);
-    void addNextImageFile();
+    QCoro::Task<> addNextImageFile();
+    void scheduleNextImageFile();
+    // Leaves out the files of the run past the first `kept`, to be named at the quit.
+    void dropImageFiles(qsizetype kept);
+    QCoro::Task<> addPasted(QImage image);
 
     // The files of the current run of addImageFiles that are still to be added, and what the run did so far.
     QList<QUrl> pendingImageFiles_;
@@ -326,6 +357,8 @@ private:
         int added = 0;
         int refused = 0;
         QString refusal; // the last file's sentence
+        int dropped = 0; // left out by a quit
+        QString firstDropped;
     } imageFileRun_;
     // The bytes of the pictures whose text is still to be recognised.
     qint64 recognitionBacklog_ = 0;
@@ -334,14 +367,15 @@ private:
     UserDefaults& defaults_;
     QString library_;
     LibraryStore store_;
-    // One commit at a time runs on the store's thread; `backgroundItems_` is the list it puts in place.
-    QThreadPool storeThread_;
-    std::optional<QFuture<background::Ending<std::optional<QString>>>> backgroundCommit_;
-    QList<CaptureItem> backgroundItems_;
-    quint64 backgroundGeneration_ = 0;
+    // The list the last queued change committed: the store's thread's own once the library is loaded.
+    QList<CaptureItem> queuedItems_;
+    int queuedCommits_ = 0;
+    int savingCommits_ = 0;
     RecognitionBacklog backlog_;
     // The export's own guard: isBusy is also cleared by failures elsewhere.
     bool exportRunning_ = false;
+    // Last, so that it is gone first: its end waits for every queued change, which uses the members above.
+    SerialWorker storeThread_;
 };
 
 #undef VESK_PUBLISHED

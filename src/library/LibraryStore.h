@@ -16,7 +16,8 @@ namespace vesk {
 // The only writer of the library folder: the index "library.json", the capture files and their companion
 // files. Every change is one journaled commit that either puts all of its files and the new index in
 // place or leaves the library as it was; an interrupted save is finished or undone before the library is
-// loaded and before every later commit. Synchronous, main thread only.
+// loaded and before every later commit. Synchronous, and used by one thread at a time: the model loads it on
+// the main thread and commits on its store's thread.
 class LibraryStore {
 public:
     // One file change of a commit; the name is a file directly inside the library folder.

@@ -8,7 +8,7 @@ namespace vesk {
 
 // One thread that runs work handed to it one piece at a time, in order, off the main thread. The thread
 // stays for the worker's life, so per-thread state (a recognition engine) is made once. Destroying the
-// worker waits for the piece that runs.
+// worker waits for every piece handed to it.
 class SerialWorker {
 public:
     SerialWorker()
@@ -25,6 +25,9 @@ public:
     {
         return inBackground(std::move(work), &pool_);
     }
+
+    // Blocks until every piece handed to it has run.
+    void waitForDone() { pool_.waitForDone(); }
 
 private:
     QThreadPool pool_;

@@ -573,9 +573,10 @@ void Recorder::update(Phase phase)
     }
 }
 
-void Recorder::completed(const RecordingSession::Outcome& outcome)
+QCoro::Task<> Recorder::completed(RecordingSession::Outcome outcome)
 {
     AppModel& model = AppModel::shared();
+    const QPointer<Recorder> self(this);
     using Kind = RecordingSession::Outcome::Kind;
     switch (outcome.kind) {
     case Kind::saved: {
@@ -584,8 +585,10 @@ void Recorder::completed(const RecordingSession::Outcome& outcome)
             const QString title = files.size() == 1 ? recordingTitle
                                                     : recordingTitle + QStringLiteral(" — Part %1").arg(index + 1);
             try {
-                model.addVideo(files.at(index), dimensions.width(), dimensions.height(), title);
+                QCoro::Task<> adding = model.addVideo(files.at(index), dimensions.width(), dimensions.height(), title);
+                co_await std::move(adding);
             } catch (const std::exception& error) {
+                if (!self) co_return;
                 model.setStatus(QStringLiteral("Could not add every recorded part to the library. Your recording files "
                                                "are retained in %1. %2")
                                     .arg(directory.value_or(QStringLiteral("the temporary recording folder")),
@@ -593,8 +596,9 @@ void Recorder::completed(const RecordingSession::Outcome& outcome)
                 model.setIsBusy(false);
                 reset(false);
                 showLibrary();
-                return;
+                co_return;
             }
+            if (!self) co_return;
         }
         const bool quickAccess = model.showRecordingQuickAccess();
         QStringList warnings = soundRefusals_;
@@ -608,19 +612,19 @@ void Recorder::completed(const RecordingSession::Outcome& outcome)
             reset(true);
             if (!quickAccess) showLibrary();
         }
-        return;
+        co_return;
     }
     case Kind::failed:
         model.setStatus(describe(outcome.error));
         model.setIsBusy(false);
         reset(true);
         showLibrary();
-        return;
+        co_return;
     case Kind::cancelled:
         model.setStatus(cancelledSentence());
         reset(true);
         showLibrary();
-        return;
+        co_return;
     }
 }
 

@@ -122,7 +122,7 @@ public:
     // Mirrors a phase of the session into the application model.
     void update(RecordingSession::Phase phase);
     // Adds what a recording saved to the library, or reports how it ended; then resets.
-    void completed(const RecordingSession::Outcome& outcome);
+    QCoro::Task<> completed(RecordingSession::Outcome outcome);
     // Undoes what a recording changed outside the session; the work folder stays when `removeWork` is false.
     void reset(bool removeWork);
     // A sound source of the take stopped while recording: says so, and when, at once and with the result.

@@ -154,7 +154,8 @@ QCoro::Task<> RecordingRecovery::run(AppModel& model, QString temporary)
         try {
             for (qsizetype index = 0; index < found.videos.size(); ++index) {
                 const QString name = found.videos.size() == 1 ? title() : title() + QStringLiteral(" — Part %1").arg(index + 1);
-                model.addVideo(found.videos.at(index), found.size.width(), found.size.height(), name);
+                QCoro::Task<> adding = model.addVideo(found.videos.at(index), found.size.width(), found.size.height(), name);
+                co_await std::move(adding);
             }
         } catch (const std::exception& error) {
             folder->keep();

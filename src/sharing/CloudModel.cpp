@@ -12,6 +12,7 @@
 #include "platform/PlatformError.h"
 #include "platform/network/NetworkSession.h"
 #include "sharing/CloudConfiguration.h"
+#include "sharing/CloudError.h"
 
 #include <QFile>
 #include <QFileInfo>

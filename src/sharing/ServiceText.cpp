@@ -3,6 +3,8 @@
 #include "library/Graphemes.h"
 #include "ui/PlainText.h"
 
+#include <QList>
+
 namespace vesk::ServiceText {
 
 namespace {

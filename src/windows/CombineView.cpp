@@ -253,7 +253,8 @@ QCoro::Task<> CombineView::run(QStringList files, bool vertical, qint64 overlap,
     if (self) {
         if (failure.isEmpty()) {
             try {
-                model->add(image, QStringLiteral("Combined capture"), true, std::nullopt);
+                QCoro::Task<CaptureItem> adding = model->add(image, QStringLiteral("Combined capture"), true, std::nullopt);
+                co_await std::move(adding);
                 saved = true;
             } catch (const std::exception& error) {
                 failure = describe(error);

@@ -17,9 +17,13 @@
 #include "support/FakeScrollingSources.h"
 #include "ui/VeskWindow.h"
 
+#include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
+
+#include <memory>
 
 using namespace vesk;
 using Reply = AppDelegate::TerminateReply;
@@ -380,6 +384,26 @@ TEST_F(QuitSequence, TheSystemsQuitAsksNothingAndEndsVesk)
              AppModel::shared().setRecording(true);
              afterTheQuitIsAsked(&d, [] { AppModel::shared().setRecording(false); });
              return std::function<bool()>([] { return !AppModel::shared().recording(); });
+         }},
+        {"handed files: the one in hand is added, the others left for the next start to name",
+         [](AppDelegate&) {
+             auto folder = std::make_shared<QTemporaryDir>();
+             QList<QUrl> urls;
+             for (int index = 0; index < 20; ++index) {
+                 const QString path = folder->filePath(QStringLiteral("%1.png").arg(index));
+                 QImage picture(8, 8, QImage::Format_RGB32);
+                 picture.fill(Qt::gray);
+                 picture.save(path);
+                 urls.append(QUrl::fromLocalFile(path));
+             }
+             auto& model = AppModel::shared();
+             const qsizetype before = model.items().size();
+             model.addImageFiles(urls);
+             return std::function<bool()>([folder, before] {
+                 const auto& model = AppModel::shared();
+                 const qsizetype added = model.items().size() - before;
+                 return !model.saving() && added >= 1 && added < 20;
+             });
          }},
         {"an unsaved pin layout stays as last saved",
          [](AppDelegate&) {

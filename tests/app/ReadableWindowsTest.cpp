@@ -23,6 +23,7 @@
 #include "quickaccess/QuickAccessController.h"
 #include "quickaccess/QuickAccessPanel.h"
 #include "recording/views/RecordingWindowChooser.h"
+#include "support/AwaitTask.h"
 #include "support/Contrast.h"
 #include "support/FocusVisibility.h"
 #include "support/MediaFixture.h"
@@ -355,9 +356,9 @@ protected:
     {
         ShellTest::SetUp();
         auto& model = AppModel::shared();
-        image = model.add(picture(640, 400), QStringLiteral("Quarterly report"), false, std::nullopt);
-        model.add(picture(320, 200), QStringLiteral("A capture with a title long enough to be cut short on its card"),
-                  false, std::nullopt);
+        image = test::awaitTask(model.add(picture(640, 400), QStringLiteral("Quarterly report"), false, std::nullopt));
+        test::awaitTask(model.add(picture(320, 200), QStringLiteral("A capture with a title long enough to be cut short on its card"),
+                  false, std::nullopt));
         video.id = QUuid::createUuid();
         video.title = QStringLiteral("Walkthrough");
         video.filename = video.idText() + QStringLiteral(".mp4");

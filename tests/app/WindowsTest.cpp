@@ -9,6 +9,7 @@
 #include "platform/SystemColorPanel.h"
 #include "platform/SystemFilePanels.h"
 #include "platform/WindowFit.h"
+#include "support/AwaitTask.h"
 #include "support/HeicFixture.h"
 #include "support/MediaFixture.h"
 #include "support/OffscreenScreens.h"
@@ -220,7 +221,7 @@ TEST_F(WindowsOnTwoScreens, TheColourPanelOpensOnTheScreenThatAsksAndWhereItWasL
 TEST_F(WindowsOnScreen, FitTheFreeAreaWithTheirFrames)
 {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    const auto item = AppModel::shared().add(picture(40, 30), QStringLiteral("Fitting"), false, std::nullopt);
+    const auto item = test::awaitTask(AppModel::shared().add(picture(40, 30), QStringLiteral("Fitting"), false, std::nullopt));
     delegate->showLibrary();
     delegate->showCloud();
     delegate->showBugReport();
@@ -260,7 +261,7 @@ TEST_F(WindowsOnScreen, FitTheFreeAreaWithTheirFrames)
 TEST_F(WindowsOnScreen, AnEditorKeepsThePlaceItWasMovedToWhenItsContentComes)
 {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    const auto item = AppModel::shared().add(picture(40, 30), QStringLiteral("Placed"), false, std::nullopt);
+    const auto item = test::awaitTask(AppModel::shared().add(picture(40, 30), QStringLiteral("Placed"), false, std::nullopt));
     const struct {
         const char* what;
         bool overTheCorner;
@@ -416,7 +417,7 @@ TEST_F(WindowsOnScreen, TheDialogsQtProvidesFitTheFreeAreaAndScrollOnlyWhatDoesN
 
 TEST_F(Windows, EditingOpensOneWindowPerCaptureAndForgetsItWhenClosed)
 {
-    const auto item = AppModel::shared().add(picture(40, 30), QStringLiteral("Editable"), false, std::nullopt);
+    const auto item = test::awaitTask(AppModel::shared().add(picture(40, 30), QStringLiteral("Editable"), false, std::nullopt));
     delegate->edit(item);
     delegate->edit(item);
     ASSERT_EQ(delegate->editors.size(), 1u);
@@ -469,7 +470,7 @@ TEST_F(Windows, ARecordingOpensInOneRecordingEditorWhoseModelEndsWithTheWindow)
 
 TEST_F(Windows, ACaptureWhoseImageIsGoneOpensNothing)
 {
-    const auto item = AppModel::shared().add(picture(10, 10), QStringLiteral("Gone"), false, std::nullopt);
+    const auto item = test::awaitTask(AppModel::shared().add(picture(10, 10), QStringLiteral("Gone"), false, std::nullopt));
     const QString file = QDir(AppModel::shared().library()).filePath(item.filename);
     ASSERT_TRUE(QFile::remove(file));
     delegate->edit(item);
@@ -522,7 +523,7 @@ TEST_F(Windows, OpenedFilesAddTheirImagesTitledAfterTheFile)
 
 TEST_F(Windows, AnEditorThatCannotSaveAsksBeforeItCloses)
 {
-    const auto item = AppModel::shared().add(picture(20, 20), QStringLiteral("Cropping"), false, std::nullopt);
+    const auto item = test::awaitTask(AppModel::shared().add(picture(20, 20), QStringLiteral("Cropping"), false, std::nullopt));
     auto document = std::make_shared<EditorDocument>(picture(20, 20), item, std::nullopt, nullptr);
     EditorWindow window(document, nullptr, false);
     // An unfinished crop refuses the save.

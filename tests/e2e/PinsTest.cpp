@@ -2,6 +2,7 @@
 // pin letting clicks through to the window below, and a pin on the second of two scaled monitors.
 #include "pins/PinSession.h"
 #include "support/BuiltProgram.h"
+#include "support/ChildProcess.h"
 #include "support/SavedPin.h"
 #include "support/SlowFramingWindowManager.h"
 #include "support/WaitUntil.h"
@@ -67,7 +68,7 @@ void start(QProcess& process, const XvfbSession& x, const QString& program, cons
 {
     process.setProcessEnvironment(x.environment());
     process.setProcessChannelMode(channels);
-    process.start(vesk::test::builtProgram(program), arguments);
+    vesk::test::startWithTest(process, vesk::test::builtProgram(program), arguments);
     ASSERT_TRUE(process.waitForStarted(10000));
 }
 

@@ -14,6 +14,7 @@
 #include "recording/capture/RecordingPointerStore.h"
 #include "recording/capture/RecordingPointerTrack.h"
 #include "support/BuiltProgram.h"
+#include "support/ChildProcess.h"
 #include "support/DecodeErrors.h"
 #include "support/HelperProcess.h"
 #include "support/PulseAudioSession.h"
@@ -90,7 +91,7 @@ protected:
         } else {
             vesk.setProcessEnvironment(environment);
             vesk.setProcessChannelMode(QProcess::ForwardedChannels);
-            vesk.start(QStringLiteral("taskset"), {QStringLiteral("-c"), cores, builtProgram(QStringLiteral("vesk"))});
+            vesk::test::startWithTest(vesk, QStringLiteral("taskset"), {QStringLiteral("-c"), cores, builtProgram(QStringLiteral("vesk"))});
             ASSERT_TRUE(vesk.waitForStarted(10000));
         }
         ASSERT_TRUE(x.waitForWindow(QStringLiteral("^Vesk$")));
@@ -406,7 +407,7 @@ TEST_F(RecorderApp, ASystemQuitSavesTheRecordingThenQuits)
 QString decodingErrors(const QString& path)
 {
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+    vesk::test::startWithTest(ffmpeg, QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
                                             QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0"),
                                             QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
     if (!ffmpeg.waitForFinished(120000)) return QStringLiteral("ffmpeg did not finish");
@@ -416,7 +417,7 @@ QString decodingErrors(const QString& path)
 QByteArray ffmpegOutput(const QString& program, const QStringList& arguments)
 {
     QProcess process;
-    process.start(program, QStringList{QStringLiteral("-v"), QStringLiteral("error")} + arguments);
+    vesk::test::startWithTest(process, program, QStringList{QStringLiteral("-v"), QStringLiteral("error")} + arguments);
     if (!process.waitForFinished(120000)) return {};
     return process.readAllStandardOutput();
 }
@@ -885,7 +886,7 @@ protected:
 TEST_F(RecorderAppTk, TheCursorIsFollowedOverAWindowThatDoesNotNameItsProcess)
 {
     tk.setProcessEnvironment(x.environment());
-    tk.start(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral(R"(
+    vesk::test::startWithTest(tk, QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral(R"(
 import sys, tkinter as tk
 root = tk.Tk()
 root.title("Tk notes")

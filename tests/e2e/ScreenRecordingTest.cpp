@@ -6,6 +6,7 @@
 #include "platform/media/PulseAudioSource.h"
 #include "platform/screen/ScreenStream.h"
 #include "support/BuiltProgram.h"
+#include "support/ChildProcess.h"
 #include "support/PulseAudioSession.h"
 #include "support/XvfbSession.h"
 
@@ -44,7 +45,7 @@ public:
     ProbeProcess(const QProcessEnvironment& env, const QStringList& arguments)
     {
         process_.setProcessEnvironment(env);
-        process_.start(vesk::test::builtProgram(QStringLiteral("vesk-capture-probe")), arguments);
+        vesk::test::startWithTest(process_, vesk::test::builtProgram(QStringLiteral("vesk-capture-probe")), arguments);
     }
     // For a probe started with --announce: waits until its first picture is written.
     bool waitUntilRecording()
@@ -78,7 +79,7 @@ ProbeRun probe(const QProcessEnvironment& env, const QStringList& arguments)
 QJsonArray streamsOf(const QString& path)
 {
     QProcess ffprobe;
-    ffprobe.start(QStringLiteral("ffprobe"),
+    vesk::test::startWithTest(ffprobe, QStringLiteral("ffprobe"),
                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_packets"), QStringLiteral("-show_entries"),
                    QStringLiteral("stream=codec_type,codec_name,width,height,nb_read_packets,start_time,duration"),
                    QStringLiteral("-of"), QStringLiteral("json"), path});
@@ -103,7 +104,7 @@ double number(const QJsonObject& stream, const char* key)
 double meanVolume(const QString& path, int track)
 {
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostats"), QStringLiteral("-i"), path, QStringLiteral("-map"),
+    vesk::test::startWithTest(ffmpeg, QStringLiteral("ffmpeg"), {QStringLiteral("-nostats"), QStringLiteral("-i"), path, QStringLiteral("-map"),
                                             QStringLiteral("0:a:%1").arg(track), QStringLiteral("-af"),
                                             QStringLiteral("volumedetect"), QStringLiteral("-f"), QStringLiteral("null"),
                                             QStringLiteral("-")});

@@ -8,6 +8,7 @@
 #include "library/CaptureItem.h"
 #include "pins/PinSession.h"
 #include "platform/recognition/TextLineReader.h"
+#include "support/ChildProcess.h"
 #include "support/SavedPin.h"
 #include "support/ScrollingDocument.h"
 #include "support/WaitUntil.h"
@@ -213,7 +214,7 @@ private:
     {
         arguments << QStringLiteral("-T") << QStringLiteral("Printing") << QStringLiteral("-e") << QStringLiteral("sh")
                   << QStringLiteral("-c") << script + QStringLiteral("; printf '\\033]2;Numbered scroll-back\\007'; ") + then;
-        process_.start(QStringLiteral("xterm"), arguments);
+        vesk::test::startWithTest(process_, QStringLiteral("xterm"), arguments);
         const std::optional<QString> window = x_.waitForWindow(QStringLiteral("^Numbered scroll-back$"), std::chrono::minutes(5));
         if (!window) return;
         region_ = x_.windowGeometry(*window);
@@ -233,7 +234,7 @@ private:
         if (!folder_.isValid() || !file.open(QIODevice::WriteOnly)) return;
         for (int n = 1; n <= 150; ++n) file.write(QStringLiteral("Row %1 text\n").arg(n).toUtf8());
         file.close();
-        process_.start(QStringLiteral("xmore"),
+        vesk::test::startWithTest(process_, QStringLiteral("xmore"),
                        {QStringLiteral("-xrm"), QStringLiteral("*international: false"), QStringLiteral("-xrm"),
                         QStringLiteral("*font: -adobe-courier-medium-r-normal--20-*-*-*-*-*-iso8859-1"),
                         QStringLiteral("-geometry"), QStringLiteral("500x400+60+60"), file.fileName()});
@@ -253,7 +254,7 @@ private:
                              : program_ == Program::tkNumberedRows   ? QStringLiteral("rows")
                              : program_ == Program::tkRuns           ? QStringLiteral("runs")
                                                                      : QStringLiteral("plain");
-        process_.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(tkDocument), mode});
+        vesk::test::startWithTest(process_, QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(tkDocument), mode});
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < 20000 && !process_.canReadLine()) process_.waitForReadyRead(200);
@@ -280,7 +281,7 @@ public:
         if (!wanted) return;
         process_.setProcessEnvironment(x.environment());
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(QStringLiteral("openbox"), {});
+        vesk::test::startWithTest(process_, QStringLiteral("openbox"), {});
         // Running once it owns the screen's window-manager selection.
         running_ = waitUntil([&] {
             const std::optional<QString> owner = x.run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});

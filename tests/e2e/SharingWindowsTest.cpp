@@ -4,6 +4,7 @@
 #include "platform/recognition/Recognizer.h"
 #include "platform/screen/ScreenGrabber.h"
 #include "support/BuiltProgram.h"
+#include "support/ChildProcess.h"
 #include "support/PrivateSecretService.h"
 #include "support/X11ScreenServices.h"
 #include "support/XvfbSession.h"
@@ -27,7 +28,7 @@ namespace {
 std::optional<QPoint> libraryWidgetCentre(const QString& text)
 {
     QProcess dump;
-    dump.start(vesk::test::builtProgram(QStringLiteral("widget_dump")), {QStringLiteral("library"), QStringLiteral("--seed"), QStringLiteral("0")});
+    vesk::test::startWithTest(dump, vesk::test::builtProgram(QStringLiteral("widget_dump")), {QStringLiteral("library"), QStringLiteral("--seed"), QStringLiteral("0")});
     if (!dump.waitForFinished(60000) || dump.exitCode() != 0) return std::nullopt;
     for (const QByteArray& line : dump.readAllStandardOutput().split('\n')) {
         const QJsonObject widget = QJsonDocument::fromJson(line).object();

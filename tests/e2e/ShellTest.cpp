@@ -1,5 +1,6 @@
 // The real vesk binary under a private Xvfb: the test canvas, quitting, and a second launch.
 #include "library/CaptureItem.h"
+#include "support/ChildProcess.h"
 #include "support/WaitUntil.h"
 #include "support/XvfbSession.h"
 #include "support/BuiltProgram.h"
@@ -209,7 +210,7 @@ TEST(Shell, HandOffsAreTakenWholeOrRefusedOutLoudAndAPipeBlocksNothing)
     // More files than one hand-off takes: the launch says so and fails.
     QProcess third;
     third.setProcessEnvironment(x.environment());
-    third.start(vesk::test::builtProgram(QStringLiteral("vesk")), QStringList(10001, QStringLiteral("/x.png")));
+    vesk::test::startWithTest(third, vesk::test::builtProgram(QStringLiteral("vesk")), QStringList(10001, QStringLiteral("/x.png")));
     ASSERT_TRUE(third.waitForFinished(15000));
     EXPECT_EQ(third.exitCode(), 1);
     EXPECT_TRUE(third.readAllStandardError().contains("Vesk is running but did not take this request"));
@@ -261,6 +262,15 @@ TEST(Shell, ManyFilesHandedOverKeepVeskAnsweringWithinBoundedMemoryAndAQuitStops
     const QDir library(x.libraryFolder());
     for (const auto& item : items) EXPECT_TRUE(library.exists(item.filename)) << item.filename.toStdString();
     EXPECT_EQ(library.entryList({QStringLiteral("*.png")}, QDir::Files).size(), items.size());
+    // The files left out are named at the next start.
+    ASSERT_LT(items.size(), 2000);
+    QFile notice(library.filePath(QStringLiteral("Recovery/.quit-notice")));
+    ASSERT_TRUE(notice.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(notice.readAll()),
+              QStringLiteral("Vesk quit before it added %1 of the opened files to the library, from \"%2\" on; open them "
+                             "again to add them.")
+                  .arg(2000 - items.size())
+                  .arg(names.at(items.size())));
 }
 
 TEST(Shell, CommandLineNamesAreFilesWhenTheyExistAndTheRestIsRefusedOutLoud)
@@ -331,7 +341,7 @@ TEST(Shell, ATrayStartedAfterVeskShowsItsIconAndCapturesLeaveItWhole)
     // A panel's tray comes up after Vesk, as when the panel restarts.
     QProcess tray;
     tray.setProcessEnvironment(x.environment());
-    tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
+    vesk::test::startWithTest(tray, QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
                                          QStringLiteral("--widthtype"), QStringLiteral("pixel"), QStringLiteral("--width"),
                                          QStringLiteral("200"), QStringLiteral("--height"), QStringLiteral("24")});
     ASSERT_TRUE(tray.waitForStarted(10000));

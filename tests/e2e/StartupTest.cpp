@@ -1,5 +1,6 @@
 // The real vesk binary under a private Xvfb.
 #include "support/BuiltProgram.h"
+#include "support/ChildProcess.h"
 #include "support/XvfbSession.h"
 
 #include <QProcess>
@@ -37,7 +38,7 @@ Finished runVesk(const QStringList& arguments, const QProcessEnvironment& enviro
 {
     QProcess vesk;
     vesk.setProcessEnvironment(environment);
-    vesk.start(vesk::test::builtProgram(QStringLiteral("vesk")), arguments);
+    vesk::test::startWithTest(vesk, vesk::test::builtProgram(QStringLiteral("vesk")), arguments);
     if (!vesk.waitForFinished(15000)) {
         vesk.kill();
         vesk.waitForFinished();

@@ -2,6 +2,7 @@
 // manager: pins above other programs' windows and click-through as they were left, Vesk's dialogs above its
 // panels.
 #include "support/BuiltProgram.h"
+#include "support/ChildProcess.h"
 #include "support/SavedPin.h"
 #include "support/WaitUntil.h"
 #include "support/XvfbSession.h"
@@ -50,7 +51,7 @@ protected:
     {
         other.setProcessEnvironment(x.environment());
         other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        other.start(program, arguments);
+        vesk::test::startWithTest(other, program, arguments);
         ASSERT_TRUE(other.waitForStarted(10000));
     }
 

@@ -46,7 +46,7 @@ protected:
         defaults = std::make_unique<UserDefaults>(root.filePath(QStringLiteral("defaults.json")));
         model = std::make_unique<AppModel>(root.filePath(QStringLiteral("Library")), *defaults);
         model->recognizeCapture = noText;
-        item = model->add(solidImage(120, 80), QStringLiteral("Screenshot"), false, std::nullopt);
+        item = test::awaitTask(model->add(solidImage(120, 80), QStringLiteral("Screenshot"), false, std::nullopt));
     }
 
     void TearDown() override { Platform::setFilePanels(nullptr); }

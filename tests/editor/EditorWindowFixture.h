@@ -6,6 +6,7 @@
 #include "library/AppModel.h"
 #include "platform/Platform.h"
 #include "platform/UserDefaults.h"
+#include "support/AwaitTask.h"
 #include "support/FakeAlerts.h"
 #include "support/FakeClipboard.h"
 #include "support/FakeFilePanels.h"
@@ -32,7 +33,7 @@ protected:
         defaults = std::make_unique<UserDefaults>(root.filePath(QStringLiteral("defaults.json")));
         model = std::make_unique<AppModel>(root.filePath(QStringLiteral("Library")), *defaults);
         model->recognizeCapture = [](QImage) -> QCoro::Task<QString> { co_return QString(); };
-        const CaptureItem item = model->add(solidImage(400, 300), QStringLiteral("Screenshot"), false, std::nullopt);
+        const CaptureItem item = test::awaitTask(model->add(solidImage(400, 300), QStringLiteral("Screenshot"), false, std::nullopt));
         doc = std::make_shared<EditorDocument>(solidImage(400, 300), item, std::nullopt, nullptr);
         window = std::make_unique<EditorWindow>(doc, model.get(), false);
         window->show();

@@ -144,7 +144,8 @@ TEST(PixelTasks, TheOperationSeesTheFlattenedImage)
     EXPECT_EQ(seen, qRgb(0, 0, 0)) << "the cover is burned into the picture the operation reads";
 }
 
-TEST(PixelTasks, ClosingTheEditorWhileATaskRunsAppliesNothing)
+// A use of the closed editor when the result arrives shows in the sanitizer build.
+TEST(PixelTasks, ClosingTheEditorWhileATaskRunsLetsTheTaskEndWithoutACrash)
 {
     auto doc = document();
     Gate gate;
@@ -152,7 +153,7 @@ TEST(PixelTasks, ClosingTheEditorWhileATaskRunsAppliesNothing)
     doc.reset();
     gate.go.release();
     QCoro::waitFor(task);
-    SUCCEED();
+    EXPECT_TRUE(task.isReady());
 }
 
 TEST(SmartSelection, UsesTheToleranceClampedAndTruncated)

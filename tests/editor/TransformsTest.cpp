@@ -216,7 +216,8 @@ TEST_F(PicturePanels, CustomBackgroundLoadsOffTheMainThread)
     EXPECT_EQ(doc->background(), QStringLiteral("None"));
 }
 
-TEST_F(PicturePanels, AnEditorClosedWhileItsBackgroundLoadsIsLeftAlone)
+// A use of the closed editor when the picture arrives shows in the sanitizer build.
+TEST_F(PicturePanels, AnEditorClosedWhileItsBackgroundLoadsDoesNotCrash)
 {
     auto doc = document(400, 300);
     const QString path = folder.filePath(QStringLiteral("background.png"));
@@ -229,5 +230,4 @@ TEST_F(PicturePanels, AnEditorClosedWhileItsBackgroundLoadsIsLeftAlone)
     }
     QThreadPool::globalInstance()->waitForDone();
     for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
-    SUCCEED();
 }

@@ -24,6 +24,7 @@
 #include <QDirIterator>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
@@ -35,7 +36,9 @@
 
 #include <sched.h>
 
+#include <atomic>
 #include <cstdio>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -115,12 +118,30 @@ protected:
     // Replaces the capture's picture as the editor does, with the picture's PNG.
     std::optional<QString> updateImage(const CaptureItem& item, const QImage& picture, const std::optional<QByteArray>& project)
     {
-        return model->updateImage(item, picture.size(), ImageTools::png(picture), project);
+        return test::awaitTask(model->updateImage(item, picture.size(), ImageTools::png(picture), project));
+    }
+
+    // Waits for the library changes the model was asked for, which end on later turns of the event loop.
+    void settled()
+    {
+        while (model->saving()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+
+    // Picture files "page 0.png", "page 1.png"… of 20 × 20 pixels.
+    QList<QUrl> pages(int count) const
+    {
+        QList<QUrl> urls;
+        for (int index = 0; index < count; ++index) {
+            const QString path = root.filePath(QStringLiteral("page %1.png").arg(index));
+            EXPECT_TRUE(filled(20, 20, Qt::gray).save(path));
+            urls.append(QUrl::fromLocalFile(path));
+        }
+        return urls;
     }
 
     CaptureItem addPlain(const QString& title = QStringLiteral("Screenshot"))
     {
-        return model->add(filled(40, 30, Qt::red), title, false, std::nullopt);
+        return test::awaitTask(model->add(filled(40, 30, Qt::red), title, false, std::nullopt));
     }
 
     // A recording as the recorder leaves it: in its own work folder of the temporary directory.
@@ -137,6 +158,18 @@ protected:
     void recordCursor(const QString& take)
     {
         Files::writeAtomically(RecordingPointerStore::cursorPath(take), RecordingPointerStore::data(test::shortPointerTrack(), take));
+    }
+
+    // Holds every commit on the store's thread until the returned gate is opened (released once).
+    std::shared_ptr<QSemaphore> holdCommits(std::shared_ptr<std::atomic<int>> held = std::make_shared<std::atomic<int>>(0))
+    {
+        auto gate = std::make_shared<QSemaphore>(0);
+        model->store().checkpoint = [gate, held](const LibraryStore::Step&) {
+            ++*held;
+            gate->acquire();
+            gate->release();
+        };
+        return gate;
     }
 
     void refuseCommits()
@@ -186,20 +219,24 @@ TEST_F(AppModelOperations, SavesToLibraryFollowsTheLastSave)
     addPlain();
     EXPECT_TRUE(model->savesToLibrary());
 
-    // A library folder Vesk may not write to.
+    // A library folder Vesk may not write to: a folder without write permission and, for root, whom no
+    // permission stops, on a read-only file system.
     model.reset();
     const QString readOnly = root.filePath(QStringLiteral("read-only"));
-    ASSERT_TRUE(QDir().mkpath(readOnly));
+    const test::SmallDisk disk(readOnly, "1M");
     ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0500), 0);
-    if (::access(QFile::encodeName(readOnly).constData(), W_OK) == 0) GTEST_SKIP() << "root writes anywhere";
+    if (disk.mounted()) {
+        ASSERT_TRUE(disk.makeReadOnly());
+    }
+    ASSERT_NE(::access(QFile::encodeName(readOnly).constData(), W_OK), 0);
     EXPECT_FALSE(AppModel(readOnly, *defaults).savesToLibrary());
 }
 
 TEST_F(AppModelOperations, AddWithoutBackdropStoresTheImageAsGiven)
 {
     model->setAutoCopy(false);
-    const auto item = model->add(filled(40, 30, Qt::red), QStringLiteral("Screenshot"), true,
-                                 CapturePresentation{QStringLiteral("None"), 64, 12, true, std::nullopt});
+    const auto item = test::awaitTask(model->add(filled(40, 30, Qt::red), QStringLiteral("Screenshot"), true,
+                                 CapturePresentation{QStringLiteral("None"), 64, 12, true, std::nullopt}));
     EXPECT_EQ(item.filename, item.idText() + QStringLiteral(".png"));
     EXPECT_EQ(QSize(item.width, item.height), QSize(40, 30));
     EXPECT_FALSE(item.isVideo);
@@ -218,7 +255,7 @@ TEST_F(AppModelOperations, AddWithoutBackdropStoresTheImageAsGiven)
     EXPECT_EQ(model->items().first(), second);
     EXPECT_EQ(edited.size(), 1);
     model->setOpenEditor(false);
-    const auto third = model->add(filled(10, 10, Qt::blue), QStringLiteral("Third"), true, std::nullopt);
+    const auto third = test::awaitTask(model->add(filled(10, 10, Qt::blue), QStringLiteral("Third"), true, std::nullopt));
     EXPECT_EQ(quickAccessed, QList<CaptureItem>{third});
     EXPECT_EQ(edited.size(), 1);
 }
@@ -226,8 +263,8 @@ TEST_F(AppModelOperations, AddWithoutBackdropStoresTheImageAsGiven)
 TEST_F(AppModelOperations, AddWithBackdropStoresTheFramedImageAndAnEditableProject)
 {
     const QImage original = filled(40, 30, Qt::red);
-    const auto item = model->add(original, QStringLiteral("Window"), false,
-                                 CapturePresentation{QStringLiteral("Mint"), 10, 4, false, std::nullopt});
+    const auto item = test::awaitTask(model->add(original, QStringLiteral("Window"), false,
+                                 CapturePresentation{QStringLiteral("Mint"), 10, 4, false, std::nullopt}));
     EXPECT_EQ(QSize(item.width, item.height), QSize(60, 50));
     EXPECT_EQ(model->status(), QStringLiteral("Saved 60 × 50 capture."));
     const auto project = EditorProject::decode(Files::readAll(inLibrary(item.idText() + QStringLiteral(".vesk"))));
@@ -249,7 +286,7 @@ TEST_F(AppModelOperations, AddRefusesABackdropThatCannotBeRenderedAndStoresNothi
     // A custom background that did not decode leaves the presentation without its picture.
     const CapturePresentation undecoded{QStringLiteral("Custom image"), 10, 4, false, std::nullopt};
     try {
-        model->add(filled(40, 30, Qt::red), QStringLiteral("Window"), false, undecoded);
+        test::awaitTask(model->add(filled(40, 30, Qt::red), QStringLiteral("Window"), false, undecoded));
         FAIL() << "the add went through";
     } catch (const VeskError& error) {
         EXPECT_EQ(error.sentence(),
@@ -310,8 +347,8 @@ TEST_F(AppModelOperations, ACaptureThatCannotBeSavedIsKeptInRecovery)
         const QByteArray indexBytes = Files::readAll(inLibrary(index));
         QString sentence;
         try {
-            model->add(filled(40, 30, Qt::red), QStringLiteral("Window"), false,
-                       CapturePresentation{QStringLiteral("Mint"), 10, 4, false, std::nullopt});
+            test::awaitTask(model->add(filled(40, 30, Qt::red), QStringLiteral("Window"), false,
+                       CapturePresentation{QStringLiteral("Mint"), 10, 4, false, std::nullopt}));
             ADD_FAILURE() << "the add went through";
         } catch (const VeskError& error) {
             sentence = error.sentence();
@@ -378,7 +415,7 @@ TEST_F(AppModelOperations, ACaptureOnAFullDiskLeavesNoEmptyFoldersAndIsKeptElsew
         disk.fill(c.spare);
         QString sentence;
         try {
-            model->add(noise, QStringLiteral("Noise"), false, std::nullopt);
+            test::awaitTask(model->add(noise, QStringLiteral("Noise"), false, std::nullopt));
             ADD_FAILURE() << "the add went through";
         } catch (const VeskError& error) {
             sentence = error.sentence();
@@ -442,7 +479,7 @@ TEST_F(AppModelOperations, RecognitionCutShortIsDoneAtTheNextStartAndOnlyThen)
         settle();
     };
     start();
-    EXPECT_EQ(recognised, 1);
+    ASSERT_TRUE(eventually([&] { return recognised == 1; })) << "the picture is read off the main thread first";
     Q_EMIT gate.released(QStringLiteral("Invoice 42"));
     ASSERT_TRUE(eventually([&] { return model->items().first().recognizedText == QStringLiteral("Invoice 42"); }));
     EXPECT_EQ(model->items().first().id, cut.id);
@@ -473,6 +510,7 @@ TEST_F(AppModelOperations, RecognitionOfARemovedCaptureWritesNothing)
     const auto item = addPlain();
     settle();
     model->remove(item);
+    settled();
     const QByteArray index = Files::readAll(inLibrary(QStringLiteral("library.json")));
     model->setStatus(QStringLiteral("Something else."));
     Q_EMIT gate.released(QStringLiteral("late text"));
@@ -503,8 +541,8 @@ TEST_F(AppModelOperations, AFailedTextCommitIsReportedOnlyOverItsOwnSentence)
 
 TEST_F(AppModelOperations, UpdateImageRaisesTheRevisionAndKeepsTheProjectUnlessGiven)
 {
-    const auto item = model->add(filled(40, 30, Qt::red), QStringLiteral("Window"), false,
-                                 CapturePresentation{QStringLiteral("Mint"), 10, 4, true, std::nullopt});
+    const auto item = test::awaitTask(model->add(filled(40, 30, Qt::red), QStringLiteral("Window"), false,
+                                 CapturePresentation{QStringLiteral("Mint"), 10, 4, true, std::nullopt}));
     const QString project = item.idText() + QStringLiteral(".vesk");
     const QByteArray firstProject = Files::readAll(inLibrary(project));
 
@@ -520,6 +558,7 @@ TEST_F(AppModelOperations, UpdateImageRaisesTheRevisionAndKeepsTheProjectUnlessG
     EXPECT_EQ(Files::readAll(inLibrary(project)), QByteArray("{\"new\":true}"));
 
     model->remove(item);
+    settled();
     try {
         updateImage(item, filled(5, 5, Qt::blue), std::nullopt);
         FAIL() << "updated a removed capture";
@@ -533,7 +572,7 @@ TEST_F(AppModelOperations, AnImageWrittenInTheBackgroundAndAChangeMadeMeanwhileB
     const auto item = addPlain();
     settle();
     QCoro::Task<std::optional<QString>> writing =
-        model->updateImageInBackground(item, QSize(20, 10), ImageTools::png(filled(20, 10, Qt::green)), QByteArray("{}"));
+        model->updateImage(item, QSize(20, 10), ImageTools::png(filled(20, 10, Qt::green)), QByteArray("{}"));
     EXPECT_EQ(model->items().first().imageRevision, std::nullopt) << "the list changes once the files are in place";
     // A capture added meanwhile waits for the write and keeps it.
     addPlain(QStringLiteral("Meanwhile"));
@@ -548,15 +587,86 @@ TEST_F(AppModelOperations, AnImageWrittenInTheBackgroundAndAChangeMadeMeanwhileB
     // A write that fails leaves the list and the files as they were.
     refuseCommits();
     QCoro::Task<std::optional<QString>> refused =
-        model->updateImageInBackground(item, QSize(5, 5), ImageTools::png(filled(5, 5, Qt::blue)), std::nullopt);
+        model->updateImage(item, QSize(5, 5), ImageTools::png(filled(5, 5, Qt::blue)), std::nullopt);
     EXPECT_THROW(test::awaitTask(std::move(refused)), VeskError);
     EXPECT_EQ(model->items().at(1).imageRevision, 1);
     EXPECT_EQ(QImage(inLibrary(item.filename)).size(), QSize(20, 10));
 }
 
+// A large save holds the store's thread: the windows keep answering, a handed file is read meanwhile, and the
+// changes asked for meanwhile (a capture, a favourite, a removal, the handed file) wait their turn, each
+// building on the one before.
+TEST_F(AppModelOperations, ChangesWaitBehindARunningCommitWhileTheMainThreadAnswers)
+{
+    const auto kept = addPlain(QStringLiteral("Kept"));
+    const auto removed = addPlain(QStringLiteral("Removed"));
+    const QString handed = root.filePath(QStringLiteral("handed.png"));
+    ASSERT_TRUE(filled(12, 8, Qt::red).save(handed));
+    const auto held = std::make_shared<std::atomic<int>>(0);
+    const auto gate = holdCommits(held);
+
+    QCoro::Task<CaptureItem> capturing = model->add(filled(40, 30, Qt::blue), QStringLiteral("Capture"), false, std::nullopt);
+    model->addImageFiles({QUrl::fromLocalFile(handed)});
+    model->toggleFavorite(kept);
+    model->remove(removed);
+    ASSERT_TRUE(eventually([&] { return held->load() > 0; })) << "the capture reached the store";
+    bool answered = false;
+    QTimer::singleShot(50, model.get(), [&] { answered = true; });
+    const bool answeredWhileHeld = eventually([&] { return answered; });
+    EXPECT_TRUE(model->saving());
+    EXPECT_EQ(model->items().size(), 2) << "the list changes once the files are in place";
+    gate->release();
+    EXPECT_TRUE(answeredWhileHeld);
+    settled();
+
+    ASSERT_EQ(model->items().size(), 3);
+    EXPECT_EQ(model->items().at(0).title, QStringLiteral("handed"));
+    EXPECT_EQ(model->items().at(1).id, test::awaitTask(std::move(capturing)).id);
+    EXPECT_EQ(model->items().at(2).id, kept.id);
+    EXPECT_TRUE(model->items().at(2).favorite);
+    EXPECT_EQ(storedIndex(), model->items());
+    EXPECT_FALSE(inLibraryExists(removed.filename));
+    EXPECT_EQ(model->status(), QStringLiteral("Saved 12 × 8 capture."));
+}
+
+// A capture killed right after its save is still recognised at the next start: the note that its text is
+// to be read is in place when its record reaches the index.
+TEST_F(AppModelOperations, TheRecognitionNoteIsWrittenBeforeTheCapturesRecordIsCommitted)
+{
+    QByteArray noteAtIndex;
+    model->store().checkpoint = [&](const LibraryStore::Step& step) {
+        if (step.kind == LibraryStore::Step::Kind::index) noteAtIndex = Files::readAll(inLibrary(QStringLiteral(".recognition-pending")));
+    };
+    const auto item = addPlain();
+    EXPECT_TRUE(noteAtIndex.contains(item.idText().toLatin1())) << noteAtIndex.toStdString();
+}
+
+// A quit (a logout's SIGTERM among them) while handed files are being added ends the run after the file in
+// hand; the next start says how many were left out and from which on.
+TEST_F(AppModelOperations, OpenedFilesLeftOutByAQuitAreNamedAtTheNextStart)
+{
+    model->addImageFiles(pages(5));
+    ASSERT_TRUE(eventually([&] { return model->items().size() == 1; }));
+    model->stopAddingImageFiles();
+    settled();
+    EXPECT_FALSE(model->addingImageFiles());
+    const qsizetype added = model->items().size();
+    ASSERT_LT(added, 5);
+    model->noteUnaddedImageFiles();
+    model.reset();
+
+    model = makeModel();
+    EXPECT_EQ(model->items().size(), added);
+    EXPECT_TRUE(model->status().contains(QStringLiteral("Vesk quit before it added %1 of the opened files to the library, from "
+                                                        "\"page %2.png\" on; open them again to add them.")
+                                             .arg(5 - added)
+                                             .arg(added)))
+        << model->status().toStdString();
+}
+
 TEST_F(AppModelOperations, UpdateImageNeverWritesOverARecording)
 {
-    model->addVideo(recorderTake("mp4 data"), 640, 480, QStringLiteral("Recording"));
+    test::awaitTask(model->addVideo(recorderTake("mp4 data"), 640, 480, QStringLiteral("Recording")));
     const auto recording = model->items().first();
     EXPECT_THROW(updateImage(recording, filled(5, 5, Qt::blue), std::nullopt), VeskError);
     EXPECT_EQ(Files::readAll(inLibrary(recording.filename)), QByteArray("mp4 data"));
@@ -565,10 +675,11 @@ TEST_F(AppModelOperations, UpdateImageNeverWritesOverARecording)
 
 TEST_F(AppModelOperations, RemoveMovesTheCaptureAndItsCompanionsToTheTrash)
 {
-    const auto item = model->add(filled(40, 30, Qt::red), QStringLiteral("Window"), false,
-                                 CapturePresentation{QStringLiteral("Mint"), 10, 4, true, std::nullopt});
+    const auto item = test::awaitTask(model->add(filled(40, 30, Qt::red), QStringLiteral("Window"), false,
+                                 CapturePresentation{QStringLiteral("Mint"), 10, 4, true, std::nullopt}));
     model->setIsBusy(true);
     model->remove(item);
+    settled();
     EXPECT_TRUE(model->items().isEmpty());
     EXPECT_TRUE(storedIndex().isEmpty());
     EXPECT_FALSE(inLibraryExists(item.filename));
@@ -580,6 +691,7 @@ TEST_F(AppModelOperations, RemoveMovesTheCaptureAndItsCompanionsToTheTrash)
     // Removing it again changes nothing, the status line included.
     model->setStatus(QStringLiteral("Unchanged."));
     model->remove(item);
+    settled();
     EXPECT_EQ(model->status(), QStringLiteral("Unchanged."));
 }
 
@@ -587,7 +699,7 @@ TEST_F(AppModelOperations, RemovingARecordingTakesItsEditAndCursorFiles)
 {
     const QString take = recorderTake();
     recordCursor(take);
-    model->addVideo(take, 640, 480, QStringLiteral("Recording"));
+    test::awaitTask(model->addVideo(take, 640, 480, QStringLiteral("Recording")));
     const auto recording = model->items().first();
     const QString edits = recording.idText() + QStringLiteral(".veskvideo");
     Files::writeAtomically(inLibrary(edits), "{}");
@@ -598,6 +710,7 @@ TEST_F(AppModelOperations, RemovingARecordingTakesItsEditAndCursorFiles)
     const QString others = uuid + QStringLiteral(".veskvideo.recovered-1");
     Files::writeAtomically(inLibrary(others), "{}");
     model->remove(recording);
+    settled();
     EXPECT_TRUE(model->items().isEmpty());
     for (const QString& suffix : {QStringLiteral(".mp4"), QStringLiteral(".veskvideo"), QStringLiteral(".veskpointer")}) {
         EXPECT_FALSE(inLibraryExists(recording.idText() + suffix)) << suffix.toStdString();
@@ -613,6 +726,7 @@ TEST_F(AppModelOperations, ARefusedRemovalKeepsTheCaptureAndClearsBusy)
     refuseCommits();
     model->setIsBusy(true);
     model->remove(item);
+    settled();
     EXPECT_EQ(model->items(), QList<CaptureItem>{item});
     EXPECT_FALSE(model->isBusy());
     EXPECT_TRUE(model->status().contains(QStringLiteral("The disk is full."))) << model->status().toStdString();
@@ -622,7 +736,7 @@ TEST_F(AppModelOperations, ARefusedRemovalKeepsTheCaptureAndClearsBusy)
 TEST_F(AppModelOperations, AddVideoCopiesTheTakeAndDeletesOnlyTheRecordersWorkFile)
 {
     const QString take = recorderTake("take");
-    model->addVideo(take, 1920, 1080, QStringLiteral("Screen recording"));
+    test::awaitTask(model->addVideo(take, 1920, 1080, QStringLiteral("Screen recording")));
     const auto recording = model->items().first();
     EXPECT_TRUE(recording.isVideo);
     EXPECT_EQ(recording.filename, recording.idText() + QStringLiteral(".mp4"));
@@ -636,18 +750,18 @@ TEST_F(AppModelOperations, AddVideoCopiesTheTakeAndDeletesOnlyTheRecordersWorkFi
     model->setShowRecordingQuickAccess(false);
     const QString usersFile = root.filePath(QStringLiteral("holiday.mp4"));
     Files::writeAtomically(usersFile, "mine");
-    model->addVideo(usersFile, 10, 10, QStringLiteral("Holiday"));
+    test::awaitTask(model->addVideo(usersFile, 10, 10, QStringLiteral("Holiday")));
     EXPECT_TRUE(QFileInfo::exists(usersFile));
     EXPECT_EQ(libraryShown, 1);
     const QString inside = inLibrary(QStringLiteral("loose.mp4"));
     Files::writeAtomically(inside, "loose");
-    model->addVideo(inside, 10, 10, QStringLiteral("Loose"));
+    test::awaitTask(model->addVideo(inside, 10, 10, QStringLiteral("Loose")));
     EXPECT_TRUE(QFileInfo::exists(inside));
     // A folder that only looks like the recorder's, outside the temporary directory, does not count.
     const QString lookalike = root.filePath(QStringLiteral("Vesk-recording-") + newUuidText());
     Files::createPrivateDirectories(lookalike);
     Files::writeAtomically(Files::join(lookalike, QStringLiteral("take.mp4")), "x");
-    model->addVideo(Files::join(lookalike, QStringLiteral("take.mp4")), 10, 10, QStringLiteral("Lookalike"));
+    test::awaitTask(model->addVideo(Files::join(lookalike, QStringLiteral("take.mp4")), 10, 10, QStringLiteral("Lookalike")));
     EXPECT_TRUE(QFileInfo::exists(Files::join(lookalike, QStringLiteral("take.mp4"))));
 }
 
@@ -655,7 +769,7 @@ TEST_F(AppModelOperations, AddVideoReencodesTheCursorFileBesideTheLibraryCopy)
 {
     const QString take = recorderTake("take");
     recordCursor(take);
-    model->addVideo(take, 1280, 720, QStringLiteral("Screen recording"));
+    test::awaitTask(model->addVideo(take, 1280, 720, QStringLiteral("Screen recording")));
     const auto recording = model->items().first();
     // The copy keeps the take's size and date, so the new file belongs to it.
     EXPECT_EQ(RecordingPointerStore::load(inLibrary(recording.filename)), test::shortPointerTrack());
@@ -667,10 +781,10 @@ TEST_F(AppModelOperations, AnInvalidCursorFileRefusesTheVideo)
 {
     const QString take = recorderTake("take");
     Files::writeAtomically(RecordingPointerStore::cursorPath(take), "cursor track");
-    EXPECT_THROW(model->addVideo(take, 1280, 720, QStringLiteral("Screen recording")), std::exception);
+    EXPECT_THROW(test::awaitTask(model->addVideo(take, 1280, 720, QStringLiteral("Screen recording"))), std::exception);
     recordCursor(take);
     Files::writeAtomically(take, "retaken");
-    EXPECT_EQ(test::errorSentence([&] { model->addVideo(take, 1280, 720, QStringLiteral("Screen recording")); }),
+    EXPECT_EQ(test::errorSentence([&] { test::awaitTask(model->addVideo(take, 1280, 720, QStringLiteral("Screen recording"))); }),
               RecordingPointerTrack::invalidSentence());
     EXPECT_TRUE(model->items().isEmpty());
     EXPECT_TRUE(QFileInfo::exists(take));
@@ -681,7 +795,7 @@ TEST_F(AppModelOperations, AFailedAddVideoLeavesTheSourceAndTheList)
 {
     const QString take = recorderTake("take");
     refuseCommits();
-    EXPECT_THROW(model->addVideo(take, 10, 10, QStringLiteral("Recording")), std::exception);
+    EXPECT_THROW(test::awaitTask(model->addVideo(take, 10, 10, QStringLiteral("Recording"))), std::exception);
     EXPECT_TRUE(QFileInfo::exists(take));
     EXPECT_TRUE(model->items().isEmpty());
 }
@@ -693,7 +807,7 @@ TEST_F(AppModelOperations, ASourceThatCannotBeDeletedIsNamedInTheStatus)
     model->store().checkpoint = [take](const LibraryStore::Step& step) {
         if (step.kind == LibraryStore::Step::Kind::index) QFile::remove(take);
     };
-    model->addVideo(take, 10, 10, QStringLiteral("Recording"));
+    test::awaitTask(model->addVideo(take, 10, 10, QStringLiteral("Recording")));
     EXPECT_EQ(model->status(), QStringLiteral("Recording saved. An extra recovery copy remains at %1.").arg(take));
     EXPECT_EQ(model->items().size(), 1);
 }
@@ -740,19 +854,23 @@ TEST_F(AppModelOperations, ToggleFavoriteFlipsTheStoredRecord)
 {
     const auto item = addPlain();
     model->toggleFavorite(item);
+    settled();
     EXPECT_TRUE(model->items().first().favorite);
     EXPECT_TRUE(storedIndex().first().favorite);
     model->toggleFavorite(item); // a stale copy: the stored flag is what flips
+    settled();
     EXPECT_FALSE(model->items().first().favorite);
 
     CaptureItem stranger = item;
     stranger.id = QUuid::createUuid();
     model->toggleFavorite(stranger);
+    settled();
     EXPECT_EQ(model->items().size(), 1);
 
     refuseCommits();
     model->setIsBusy(true);
     model->toggleFavorite(item);
+    settled();
     EXPECT_FALSE(model->items().first().favorite);
     EXPECT_FALSE(model->isBusy());
     EXPECT_TRUE(model->status().contains(QStringLiteral("The disk is full.")));
@@ -888,12 +1006,7 @@ TEST_F(AppModelOperations, ManyOpenedFilesAreAddedOneATurnAndOnlyTheFirstFewOpen
 
 TEST_F(AppModelOperations, OpenedFilesWaitWhilePicturesWaitForTheirText)
 {
-    QList<QUrl> urls;
-    for (int index = 0; index < 3; ++index) {
-        const QString path = root.filePath(QStringLiteral("page %1.png").arg(index));
-        ASSERT_TRUE(filled(20, 20, Qt::gray).save(path));
-        urls.append(QUrl::fromLocalFile(path));
-    }
+    const QList<QUrl> urls = pages(3);
     // Every picture is over the limit, and the gate holds each recognition.
     model->recognitionBacklogLimit = 1;
     model->addImageFiles(urls);
@@ -912,11 +1025,13 @@ TEST_F(AppModelOperations, PasteAddsTheClipboardImageOrAsksForOne)
 {
     QGuiApplication::clipboard()->setText(QStringLiteral("just text"));
     model->pasteImage();
+    settled();
     EXPECT_EQ(model->status(), QStringLiteral("Copy an image first, then paste it here."));
     EXPECT_TRUE(model->items().isEmpty());
 
     QGuiApplication::clipboard()->setImage(filled(9, 7, Qt::green));
     model->pasteImage();
+    settled();
     ASSERT_EQ(model->items().size(), 1);
     EXPECT_EQ(model->items().first().title, QStringLiteral("Pasted image"));
     EXPECT_EQ(model->items().first().width, 9);
@@ -930,7 +1045,7 @@ TEST_F(AppModelOperations, CopyPutsAPictureOrARecordingsFileOnTheClipboard)
     EXPECT_EQ(model->status(), QStringLiteral("Copied to clipboard."));
     EXPECT_EQ(clipboardImage().size(), QSize(40, 30));
 
-    model->addVideo(recorderTake(), 10, 10, QStringLiteral("Recording"));
+    test::awaitTask(model->addVideo(recorderTake(), 10, 10, QStringLiteral("Recording")));
     const auto recording = model->items().first();
     model->setStatus(QString());
     model->copy(recording);
@@ -971,7 +1086,7 @@ TEST_F(AppModelOperations, ExportWritesTheChosenFileAndGuardsItself)
     settle();
     EXPECT_EQ(panels->saveRequests.size(), 2);
     model->setIsBusy(false);
-    model->addVideo(recorderTake(), 10, 10, QStringLiteral("Recording"));
+    test::awaitTask(model->addVideo(recorderTake(), 10, 10, QStringLiteral("Recording")));
     model->exportCapture(model->items().first());
     EXPECT_EQ(edited.size(), 1);
     EXPECT_EQ(panels->saveRequests.size(), 2);

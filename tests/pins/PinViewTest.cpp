@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QEnterEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QSlider>
 #include <QToolButton>

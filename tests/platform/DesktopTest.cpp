@@ -2,6 +2,7 @@
 // appearance settings read from a stand-in desktop portal.
 #include "platform/PortalDesktopAppearance.h"
 #include "platform/SystemDesktop.h"
+#include "support/ChildProcess.h"
 #include "support/Eventually.h"
 
 #include <QDBusConnection>
@@ -71,7 +72,7 @@ class PrivateBus : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+        vesk::test::startWithTest(daemon, QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
                                                      QStringLiteral("--print-address=1")});
         ASSERT_TRUE(daemon.waitForStarted(5000));
         ASSERT_TRUE(daemon.waitForReadyRead(5000));

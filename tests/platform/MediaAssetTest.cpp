@@ -2,6 +2,7 @@
 #include "platform/media/Asset.h"
 #include "platform/media/FrameSource.h"
 #include "platform/media/VideoWriter.h"
+#include "support/ChildProcess.h"
 #include "support/MediaFixture.h"
 
 #include <QColor>
@@ -404,7 +405,7 @@ TEST_F(MediaAsset, DecodedFrameDrawnOverInPartKeepsEveryOtherPixelExactly)
 QStringList pictureTypes(const QString& movie)
 {
     QProcess ffprobe;
-    ffprobe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+    vesk::test::startWithTest(ffprobe, QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
                                               QStringLiteral("v:0"), QStringLiteral("-show_entries"), QStringLiteral("frame=pict_type"),
                                               QStringLiteral("-of"), QStringLiteral("csv=p=0"), movie});
     ffprobe.waitForFinished(60000);

@@ -6,6 +6,7 @@
 #include "platform/media/VideoWriter.h"
 #include "recording/capture/CameraMovieExport.h"
 #include "recording/capture/CameraOverlayRenderer.h"
+#include "support/ChildProcess.h"
 #include "support/ErrorSentence.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +62,7 @@ QColor pixelAt(const QString& movie, double seconds, QPointF point)
 QStringList soundPackets(const QString& movie, int index)
 {
     QProcess ffprobe;
-    ffprobe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+    vesk::test::startWithTest(ffprobe, QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
                                               QStringLiteral("a:%1").arg(index), QStringLiteral("-show_data_hash"),
                                               QStringLiteral("MD5"), QStringLiteral("-show_entries"),
                                               QStringLiteral("packet=pts_time,data_hash"), QStringLiteral("-of"),

@@ -9,6 +9,7 @@
 #include "recording/Recorder.h"
 #include "recording/RecordingRestartPrompt.h"
 #include "recording/views/RecordingWindowChooser.h"
+#include "support/AwaitTask.h"
 #include "support/Eventually.h"
 #include "support/FakeAlerts.h"
 #include "support/FakeDisplayList.h"
@@ -327,7 +328,7 @@ TEST_F(RecorderTest, LostSoundIsToldWithItsTimeWhileRecordingAndAfter)
 
     recorder->directory = RecordingWorkFolder::create(QDir::tempPath())->path();
     recorder->dimensions = QSize(1280, 720);
-    recorder->completed(RecordingSession::Outcome::saved(RecordingResult{{videoFile()}, QStringLiteral("Camera overlay skipped.")}));
+    test::awaitTask(recorder->completed(RecordingSession::Outcome::saved(RecordingResult{{videoFile()}, QStringLiteral("Camera overlay skipped.")})));
     EXPECT_EQ(model.status(), sentence + QStringLiteral(" Camera overlay skipped."));
     EXPECT_EQ(recorder->soundLossSentences(), QString());
 }
@@ -415,7 +416,7 @@ TEST_F(RecorderTest, SavedFilesEnterTheLibraryUnderTheirTitles)
         RecordingResult result;
         for (int file = 0; file < c.files; ++file) result.files.append(videoFile());
         result.warning = c.warning;
-        recorder->completed(RecordingSession::Outcome::saved(result));
+        test::awaitTask(recorder->completed(RecordingSession::Outcome::saved(result)));
 
         QStringList titles;
         for (const CaptureItem& item : libraryTitled(QString::fromUtf8(c.title))) {
@@ -440,7 +441,7 @@ TEST_F(RecorderTest, AFailingAddKeepsTheWorkFolderAndStopsTheLoop)
     const QString missing = QDir(folder).filePath(QStringLiteral("gone.mp4"));
     const QString third = videoFile();
     model.setIsBusy(true);
-    recorder->completed(RecordingSession::Outcome::saved(RecordingResult{{first, missing, third}, std::nullopt}));
+    test::awaitTask(recorder->completed(RecordingSession::Outcome::saved(RecordingResult{{first, missing, third}, std::nullopt})));
 
     const auto added = libraryTitled(QStringLiteral("Kept take"));
     ASSERT_EQ(added.size(), 1);
@@ -461,13 +462,13 @@ TEST_F(RecorderTest, FailedAndCancelledRecordingsSayWhyAndRemoveTheirWork)
     auto& model = AppModel::shared();
     recorder->directory = RecordingWorkFolder::create(QDir::tempPath())->path();
     model.setIsBusy(true);
-    recorder->completed(RecordingSession::Outcome::failed(std::make_exception_ptr(VeskError(QStringLiteral("Disk full.")))));
+    test::awaitTask(recorder->completed(RecordingSession::Outcome::failed(std::make_exception_ptr(VeskError(QStringLiteral("Disk full."))))));
     EXPECT_EQ(model.status(), QStringLiteral("Disk full."));
     EXPECT_FALSE(model.isBusy());
     EXPECT_TRUE(workFolders().isEmpty());
 
     recorder->directory = RecordingWorkFolder::create(QDir::tempPath())->path();
-    recorder->completed(RecordingSession::Outcome::cancelled());
+    test::awaitTask(recorder->completed(RecordingSession::Outcome::cancelled()));
     EXPECT_EQ(model.status(), Recorder::cancelledSentence());
     EXPECT_TRUE(workFolders().isEmpty());
     EXPECT_EQ(libraryShown, 2);
@@ -537,7 +538,10 @@ TEST_F(RecorderTest, ADisplayRecordingRunsFromRequestToLibrary)
     EXPECT_FALSE(RecordingWorkFolder::claim(folder)) << "the recording holds its work folder";
 
     ASSERT_TRUE(recorder->session().stop());
-    ASSERT_TRUE(eventually([&] { return recorder->isIdle() && !model.recording(); }));
+    // The take reaches the library once its files are in place, after the session has ended.
+    ASSERT_TRUE(eventually([&] {
+        return recorder->isIdle() && !model.recording() && !libraryTitled(QStringLiteral("Screen recording")).isEmpty();
+    }));
     EXPECT_EQ(finished, QStringList{folder});
     const auto added = libraryTitled(QStringLiteral("Screen recording"));
     ASSERT_FALSE(added.isEmpty());

@@ -6,6 +6,7 @@
 #include "recording/RecordingAssembly.h"
 #include "recording/capture/RecordingPointerStore.h"
 #include "support/AwaitTask.h"
+#include "support/ChildProcess.h"
 #include "support/MediaFixture.h"
 
 #include <QDir>
@@ -103,7 +104,7 @@ TEST_F(RecordingAssemblyTest, ValidateAcceptsOnlyPlayableVideo)
     const QString good = part(QStringLiteral("good.mp4"));
     const QString sound = folder.filePath(QStringLiteral("sound.mp4"));
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+    vesk::test::startWithTest(ffmpeg, QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
                                             QStringLiteral("-i"), QStringLiteral("sine=duration=1"), QStringLiteral("-c:a"),
                                             QStringLiteral("aac"), sound});
     ASSERT_TRUE(ffmpeg.waitForFinished(30000));

@@ -21,8 +21,7 @@ inline QString builtProgram(const QString& name)
 inline void startBuiltProgram(QProcess& process, const QString& name, const QStringList& arguments = {})
 {
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    endsWithTest(process);
-    process.start(builtProgram(name), arguments);
+    startWithTest(process, builtProgram(name), arguments);
 }
 
 } // namespace vesk::test

@@ -12,10 +12,11 @@ void endWithParent(pid_t parent, int signal)
     if (::getppid() != parent) ::_exit(1);
 }
 
-void endsWithTest(QProcess& process, int signal)
+void startWithTest(QProcess& process, const QString& program, const QStringList& arguments, int signal)
 {
     const pid_t parent = ::getpid();
     process.setChildProcessModifier([parent, signal] { endWithParent(parent, signal); });
+    process.start(program, arguments);
 }
 
 } // namespace vesk::test

@@ -1,3 +1,4 @@
+#include "support/ChildProcess.h"
 #include "support/DecodeErrors.h"
 
 #include <QProcess>
@@ -7,7 +8,7 @@ namespace vesk::test {
 QString decodeErrors(const QString& path)
 {
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+    vesk::test::startWithTest(ffmpeg, QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
                                             QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0"), QStringLiteral("-enc_time_base"), QStringLiteral("-1"),
                                             QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
     if (!ffmpeg.waitForFinished(120000)) {

@@ -21,8 +21,7 @@ ChildRun runWithScreens(const QString& screensJson, const QString& gtestFilter)
     child.setProcessChannelMode(QProcess::MergedChannels);
     // No deadline of its own: a busy machine may take long to start the child, and a hung one is ended with
     // this test by CTest's timeout.
-    endsWithTest(child);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + gtestFilter});
+    startWithTest(child, QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + gtestFilter});
     if (!child.waitForFinished(-1)) return {};
     return {child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1,
             QString::fromUtf8(child.readAll())};

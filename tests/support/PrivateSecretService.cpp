@@ -61,9 +61,8 @@ void PrivateSecretService::start(bool withKeyring)
                             .toUtf8());
     configuration.close();
 
-    endsWithTest(bus_, SIGTERM);
-    bus_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + configuration.fileName(), QStringLiteral("--nofork"),
-                                               QStringLiteral("--print-address=1")});
+    vesk::test::startWithTest(bus_, QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + configuration.fileName(), QStringLiteral("--nofork"),
+                                               QStringLiteral("--print-address=1")}, SIGTERM);
     QByteArray line;
     const QDeadlineTimer deadline(10000);
     while (!line.contains('\n') && !deadline.hasExpired() && bus_.waitForReadyRead(int(deadline.remainingTime()))) {
@@ -74,9 +73,8 @@ void PrivateSecretService::start(bool withKeyring)
 
     if (!withKeyring) return;
     keyring_.setProcessEnvironment(environment());
-    endsWithTest(keyring_, SIGTERM);
-    keyring_.start(QStringLiteral("gnome-keyring-daemon"),
-                   {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
+    vesk::test::startWithTest(keyring_, QStringLiteral("gnome-keyring-daemon"),
+                   {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")}, SIGTERM);
     if (!keyring_.waitForStarted(10000)) throw std::runtime_error("gnome-keyring-daemon did not start.");
     keyring_.write("test-password"); // the login keyring is created with it and left unlocked
     keyring_.waitForBytesWritten(10000); // nothing runs the event loop here to write it later
@@ -115,7 +113,7 @@ QString PrivateSecretService::gdbus(const QStringList& arguments) const
     process.setProcessEnvironment(environment());
     QStringList full = arguments;
     full.insert(1, QStringLiteral("--session"));
-    process.start(QStringLiteral("gdbus"), full);
+    vesk::test::startWithTest(process, QStringLiteral("gdbus"), full);
     if (!process.waitForFinished(10000) || process.exitCode() != 0) return {};
     return QString::fromUtf8(process.readAllStandardOutput());
 }

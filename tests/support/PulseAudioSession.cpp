@@ -39,12 +39,11 @@ PulseAudioSession::PulseAudioSession()
     daemon_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     daemon_.setStandardOutputFile(QProcess::nullDevice());
     // The socket lives in a private folder, so the anonymous access it allows stays with this user.
-    endsWithTest(daemon_, SIGTERM);
-    daemon_.start(QStringLiteral("pulseaudio"),
+    vesk::test::startWithTest(daemon_, QStringLiteral("pulseaudio"),
                   {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
                    QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"), QStringLiteral("--log-level=error"),
                    QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=vesk_test_sink"), QStringLiteral("-L"),
-                   QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=%1").arg(socket)});
+                   QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=%1").arg(socket)}, SIGTERM);
     if (!daemon_.waitForStarted(10000)) return;
     QElapsedTimer clock;
     clock.start();
@@ -94,7 +93,7 @@ bool PulseAudioSession::pactl(const QStringList& arguments, QString* output) con
 {
     QProcess process;
     process.setProcessEnvironment(environment());
-    process.start(QStringLiteral("pactl"), arguments);
+    vesk::test::startWithTest(process, QStringLiteral("pactl"), arguments);
     if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         process.kill();
         return false;
@@ -106,8 +105,7 @@ bool PulseAudioSession::pactl(const QStringList& arguments, QString* output) con
 bool PulseAudioSession::startHere(QProcess& process, const QString& program, const QStringList& arguments) const
 {
     process.setProcessEnvironment(environment());
-    endsWithTest(process);
-    process.start(program, arguments);
+    vesk::test::startWithTest(process, program, arguments);
     return process.waitForStarted(10000);
 }
 

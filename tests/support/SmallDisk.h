@@ -21,6 +21,8 @@ public:
     bool makeReadOnly() const;
     // Takes the room left, but for about `spare` bytes, with a file named "filler".
     void fill(qint64 spare = 0) const;
+    // Mounts the file system again read-only, which refuses root's writes too; false when refused.
+    bool makeReadOnly() const;
 
 private:
     QString folder_;

@@ -1,5 +1,7 @@
 #include "support/SoundTrackSamples.h"
 
+#include "support/ChildProcess.h"
+
 #include <QProcess>
 
 #include <cmath>
@@ -11,10 +13,10 @@ namespace vesk::test {
 std::vector<float> SoundTrackSamples::read(const QString& path, int index)
 {
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
-                  QStringLiteral("-map"), QStringLiteral("0:a:%1").arg(index), QStringLiteral("-af"),
-                  QStringLiteral("aresample=%1:async=1:first_pts=0,pan=mono|c0=c0").arg(sampleRate), QStringLiteral("-f"), QStringLiteral("f32le"), QStringLiteral("-")});
+    startWithTest(ffmpeg, QStringLiteral("ffmpeg"),
+                   {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                   QStringLiteral("-map"), QStringLiteral("0:a:%1").arg(index), QStringLiteral("-af"),
+                   QStringLiteral("aresample=%1:async=1:first_pts=0,pan=mono|c0=c0").arg(sampleRate), QStringLiteral("-f"), QStringLiteral("f32le"), QStringLiteral("-")});
     if (!ffmpeg.waitForFinished(120000)) {
         ffmpeg.kill();
         ffmpeg.waitForFinished();

@@ -132,8 +132,7 @@ std::optional<QString> XvfbSession::run(const QString& program, const QStringLis
     QProcess process;
     process.setProcessEnvironment(environment());
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    endsWithTest(process);
-    process.start(program, arguments);
+    vesk::test::startWithTest(process, program, arguments);
     if (!process.waitForFinished(static_cast<int>(timeout.count()))) {
         process.kill();
         process.waitForFinished();
@@ -166,8 +165,7 @@ bool XvfbSession::startWindowManager()
     windowManager_ = std::make_unique<QProcess>();
     windowManager_->setProcessEnvironment(environment());
     windowManager_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    endsWithTest(*windowManager_);
-    windowManager_->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    startWithTest(*windowManager_, QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
     if (!windowManager_->waitForStarted(10000)) return false;
     XcbConnection connection(display_);
     QElapsedTimer clock;
@@ -209,8 +207,7 @@ bool XvfbSession::startVesk(QProcess& vesk, const QStringList& arguments, std::o
 {
     vesk.setProcessEnvironment(environment.value_or(this->environment()));
     vesk.setProcessChannelMode(QProcess::ForwardedChannels);
-    endsWithTest(vesk);
-    vesk.start(builtProgram(QStringLiteral("vesk")), arguments);
+    vesk::test::startWithTest(vesk, builtProgram(QStringLiteral("vesk")), arguments);
     return vesk.waitForStarted(10000);
 }
 

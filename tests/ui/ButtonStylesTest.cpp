@@ -10,6 +10,7 @@
 #include "ui/VeskButtonStyle.h"
 
 #include <QApplication>
+#include <QHoverEvent>
 #include <QImage>
 #include <QPushButton>
 #include <QToolButton>

@@ -1,5 +1,6 @@
 // The widget-tree dump that end-to-end checks read: it builds a view on a seeded library and prints it.
 #include "support/BuiltProgram.h"
+#include "support/ChildProcess.h"
 
 #include <QProcess>
 
@@ -28,7 +29,7 @@ struct Dump {
 Dump run(const QStringList& arguments)
 {
     QProcess process;
-    process.start(vesk::test::builtProgram(QStringLiteral("widget_dump")), arguments);
+    vesk::test::startWithTest(process, vesk::test::builtProgram(QStringLiteral("widget_dump")), arguments);
     Dump dump;
     if (!process.waitForFinished(60000)) return dump;
     dump.exitCode = process.exitCode();

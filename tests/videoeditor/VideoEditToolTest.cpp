@@ -2,6 +2,7 @@
 #include "recording/edit/RecordingProjectStore.h"
 
 #include "support/BuiltProgram.h"
+#include "support/ChildProcess.h"
 #include "support/MediaFixture.h"
 #include "support/PointerTrackFixture.h"
 #include "support/SmallDisk.h"
@@ -20,7 +21,7 @@ namespace {
 QString videoEdit(const QStringList& arguments, int expectedExit = 0)
 {
     QProcess process;
-    process.start(test::builtProgram(QStringLiteral("vesk-videoedit")), arguments);
+    vesk::test::startWithTest(process, test::builtProgram(QStringLiteral("vesk-videoedit")), arguments);
     if (!process.waitForFinished(120000) || process.exitCode() != expectedExit)
         return QStringLiteral("<failed>\n") + QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
     return QString::fromUtf8(process.readAllStandardOutput());

@@ -233,7 +233,8 @@ TEST(RecordingZoomControlsTest, ASliderDragIsOneStepAndClosingMidDragEndsIt)
     EXPECT_EQ(model->selectedZoom()->scale, 2);
 }
 
-TEST(RecordingZoomControlsTest, APanelClosedWhileItsStillLoadsIsLeftAlone)
+// A use of the closed panel when the still arrives shows in the sanitizer build.
+TEST(RecordingZoomControlsTest, APanelClosedWhileItsStillLoadsDoesNotCrash)
 {
     const test::EditorFolder folder(panelRecording());
     const auto model = folder.load();
@@ -247,7 +248,6 @@ TEST(RecordingZoomControlsTest, APanelClosedWhileItsStillLoadsIsLeftAlone)
     }
     QThreadPool::globalInstance()->waitForDone();
     for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
-    SUCCEED();
 }
 
 TEST(RecordingZoomControlsTest, AnEmptyTrackShowsOnlyTheInvitation)

@@ -214,7 +214,7 @@ TEST_F(CaptureCardTest, ActionsCallTheModelAndTheDesktopWithTheRecord)
     ASSERT_TRUE(star);
     EXPECT_EQ(star->toolTip(), QStringLiteral("Add favorite"));
     star->click();
-    ASSERT_TRUE(model->items().first().favorite);
+    ASSERT_TRUE(test::eventually([&] { return model->items().first().favorite; }));
     card->setItem(model->items().first());
     EXPECT_EQ(star->toolTip(), QStringLiteral("Remove favorite"));
     EXPECT_EQ(star->property("vesk.symbol").toString(), QStringLiteral("star.fill"));

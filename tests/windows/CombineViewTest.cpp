@@ -8,6 +8,7 @@
 #include "windows/CombineView.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -133,6 +134,9 @@ TEST_F(CombineViewTest, StitchesThePicksInOrderIntoANewCapture)
         EXPECT_EQ(edited.first().id, combined.id);
         EXPECT_EQ(model->items().mid(1), (QList<CaptureItem>{second, first}));
         EXPECT_FALSE(model->isBusy());
+        // The capture's text is stored before the next case lays out a library of its own.
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(test::eventually([&] { return !model->saving(); }));
     }
 }
 

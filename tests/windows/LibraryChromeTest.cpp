@@ -15,6 +15,7 @@
 #include "ui/PullDownButton.h"
 #include "ui/RecordingDurationLabel.h"
 #include "ui/SidebarButtonStyle.h"
+#include "windows/CaptureGrid.h"
 #include "windows/LibraryBanners.h"
 #include "windows/LibraryHeader.h"
 #include "windows/LibrarySearchField.h"

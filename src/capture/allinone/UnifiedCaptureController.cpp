@@ -266,7 +266,8 @@ QCoro::Task<> UnifiedCaptureController::perform(UnifiedCaptureRequest request, s
     if (const auto* area = request.target.asArea()) model_.lastRegion = area->rect;
 
     if (request.kind == UnifiedCaptureKind::text) {
-        model_.add(still, QStringLiteral("Text capture"), false, std::nullopt);
+        QCoro::Task<CaptureItem> adding = model_.add(still, QStringLiteral("Text capture"), false, std::nullopt);
+        co_await std::move(adding);
         if (text.isEmpty()) {
             model_.setStatus(QStringLiteral("No text or QR code found in that capture."));
         } else {
@@ -276,9 +277,11 @@ QCoro::Task<> UnifiedCaptureController::perform(UnifiedCaptureRequest request, s
         }
     } else if (const auto* window = request.target.asWindow()) {
         const QString title = window->title.isEmpty() ? QStringLiteral("Window capture") : window->title;
-        model_.add(still, title, true, model_.windowPresentation());
+        QCoro::Task<CaptureItem> adding = model_.add(still, title, true, model_.windowPresentation());
+        co_await std::move(adding);
     } else {
-        model_.add(still, QStringLiteral("Screenshot"), true, std::nullopt);
+        QCoro::Task<CaptureItem> adding = model_.add(still, QStringLiteral("Screenshot"), true, std::nullopt);
+        co_await std::move(adding);
     }
 }
 

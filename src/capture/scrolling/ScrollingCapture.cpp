@@ -161,7 +161,7 @@ void ScrollingCapture::update(ScrollAccumulator::Update update, QSize size)
     Q_EMIT changed();
 }
 
-void ScrollingCapture::ended(ScrollingSession::Outcome outcome)
+QCoro::Task<> ScrollingCapture::ended(ScrollingSession::Outcome outcome)
 {
     active_ = false;
     finishing_ = false;
@@ -171,25 +171,33 @@ void ScrollingCapture::ended(ScrollingSession::Outcome outcome)
     Q_EMIT changed();
 
     switch (outcome.kind) {
-    case ScrollingSession::Outcome::Kind::saved:
+    case ScrollingSession::Outcome::Kind::saved: {
+        // Read now: another capture may start while this one is saved.
+        const bool joined = joined_;
+        const bool endUnjoined = endUnjoined_;
+        const QPointer<ScrollingCapture> self(this);
         try {
-            model_.add(outcome.image,
-                       axis_ == ScrollAxis::vertical ? QStringLiteral("Scrolling capture")
-                                                     : QStringLiteral("Horizontal scrolling capture"),
-                       true, std::nullopt);
+            QCoro::Task<CaptureItem> adding = model_.add(outcome.image,
+                                                         axis_ == ScrollAxis::vertical
+                                                             ? QStringLiteral("Scrolling capture")
+                                                             : QStringLiteral("Horizontal scrolling capture"),
+                                                         true, std::nullopt);
+            co_await std::move(adding);
+            if (!self) co_return;
             // A capture no taller (or wider) than the region, or one that lost its end, says so.
-            if (!joined_) {
+            if (!joined) {
                 model_.setStatus(QStringLiteral("Only the first screen was saved: the content did not move, or it "
                                                 "could not be joined. Leave fixed parts out of the selection and "
                                                 "scroll slowly."));
-            } else if (endUnjoined_) {
+            } else if (endUnjoined) {
                 model_.setStatus(QStringLiteral("The capture was saved without its end: the last content could not "
                                                 "be joined. Scroll slowly and wait a moment before choosing Done."));
             }
         } catch (const std::exception& error) {
-            report(describe(error));
+            if (self) report(describe(error));
         }
         break;
+    }
     case ScrollingSession::Outcome::Kind::failed: report(outcome.error); break;
     case ScrollingSession::Outcome::Kind::cancelled:
         model_.setStatus(QStringLiteral("Scrolling capture cancelled."));

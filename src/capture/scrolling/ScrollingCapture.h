@@ -19,6 +19,8 @@
 #include <memory>
 #include <optional>
 
+#include <qcoro/qcorotask.h>
+
 namespace vesk {
 
 class AppModel;
@@ -91,7 +93,7 @@ Q_SIGNALS:
 private:
     QString direction() const;
     void update(ScrollAccumulator::Update update, QSize size);
-    void ended(ScrollingSession::Outcome outcome);
+    QCoro::Task<> ended(ScrollingSession::Outcome outcome);
     void showControls();
     void closeControls();
     void report(const QString& sentence);

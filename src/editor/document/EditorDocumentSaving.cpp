@@ -97,7 +97,7 @@ QCoro::Task<bool> EditorDocument::save(AppModel* model)
         if (m_refusedProject && Files::kind(Files::join(library.store().directory(), projectName)) == Files::Kind::Regular) {
             kept = library.store().keepRecoveryCopy(projectName);
         }
-        QCoro::Task<std::optional<QString>> writing = library.updateImageInBackground(item, picture.first, std::move(picture.second), std::move(project));
+        QCoro::Task<std::optional<QString>> writing = library.updateImage(item, picture.first, std::move(picture.second), std::move(project));
         const std::optional<QString> warning = co_await std::move(writing);
         if (!self) co_return false;
         m_imageIdentity = identityOf(imagePath);

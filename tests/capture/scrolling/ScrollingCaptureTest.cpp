@@ -165,7 +165,7 @@ TEST_F(ScrollingCaptureTest, TheControlsFollowTheCaptureThroughItsStatesAndDoneS
     EXPECT_EQ(capture->panel(), nullptr);
     EXPECT_FALSE(capture->active());
     EXPECT_FALSE(capture->finishing());
-    ASSERT_EQ(model->items().size(), 1);
+    ASSERT_TRUE(eventually([&] { return model->items().size() == 1; })) << "the capture is saved after the session ends";
     EXPECT_EQ(model->items().first().title, QStringLiteral("Scrolling capture"));
     EXPECT_EQ(model->items().first().height, 900);
     EXPECT_EQ(libraryShown, 0);
@@ -203,7 +203,7 @@ TEST_F(ScrollingCaptureTest, EscapeCancelsAndReturnFinishesWhileTheRowIsEnabled)
     ASSERT_TRUE(eventually([&] { return capture->finishing(); }));
     EXPECT_EQ(capture->message(), QStringLiteral("Finishing…"));
     ASSERT_TRUE(ended());
-    ASSERT_EQ(model->items().size(), 1);
+    ASSERT_TRUE(eventually([&] { return model->items().size() == 1; })) << "the capture is saved after the session ends";
     EXPECT_EQ(model->items().first().title, QStringLiteral("Horizontal scrolling capture"));
     EXPECT_EQ(model->items().first().width, 750);
 }
@@ -281,7 +281,7 @@ TEST_F(ScrollingCaptureTest, TheSizeLimitSavesWhatWasJoined)
     ASSERT_TRUE(ended());
     ASSERT_FALSE(messages.isEmpty());
     EXPECT_EQ(messages.first(), QStringLiteral("Capture limit reached. Saving your screenshot…"));
-    ASSERT_EQ(model->items().size(), 1);
+    ASSERT_TRUE(eventually([&] { return model->items().size() == 1; })) << "the capture is saved after the session ends";
     EXPECT_EQ(model->items().first().title, QStringLiteral("Scrolling capture"));
     EXPECT_EQ(model->items().first().height, 600);
 }

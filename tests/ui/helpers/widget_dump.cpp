@@ -229,7 +229,7 @@ int main(int argc, char** argv)
     QList<CaptureItem> items = model.items();
     try {
         for (int index = 0; index < seed; ++index) {
-            items.append(model.add(seedImage(index), seedTitle(index, seed), false, std::nullopt));
+            items.append(test::awaitTask(model.add(seedImage(index), seedTitle(index, seed), false, std::nullopt)));
         }
     } catch (const std::exception& error) {
         return fail(QString::fromUtf8(error.what()));
