@@ -157,8 +157,7 @@ TEST(Shell, ASecondVeskOnTheSameLibrarySaysSoAndStopsWithoutTouchingIt)
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     QProcess second;
     second.setProcessEnvironment(environment);
-    vesk::test::endsWithTest(second);
-    second.start(vesk::test::builtProgram(QStringLiteral("vesk")), {});
+    vesk::test::startWithTest(second, vesk::test::builtProgram(QStringLiteral("vesk")));
     QString alert;
     ASSERT_TRUE(vesk::test::waitUntil([&] {
         const auto found = x.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),

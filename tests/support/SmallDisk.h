@@ -17,12 +17,10 @@ public:
     bool mounted() const { return mounted_; }
     QString reason() const { return reason_; }
     QString path() const { return folder_; }
-    // Mounts it again read-only; false when the system refuses.
+    // Mounts it again read-only, which refuses root's writes too; false when the system refuses.
     bool makeReadOnly() const;
     // Takes the room left, but for about `spare` bytes, with a file named "filler".
     void fill(qint64 spare = 0) const;
-    // Mounts the file system again read-only, which refuses root's writes too; false when refused.
-    bool makeReadOnly() const;
 
 private:
     QString folder_;
