@@ -131,7 +131,9 @@ TEST_F(DocumentSaving, APictureAnotherProgramReplacedWhileOpenIsNeverOverwritten
     EXPECT_EQ(model->items().front().imageRevision, 2);
 
     // A capture taken out of the library meanwhile is refused as such.
-    model->remove(model->items().front());
+    const CaptureItem removed = model->items().front();
+    model->remove(removed);
+    ASSERT_TRUE(eventually([&] { return !model->items().contains(removed); }));
     EXPECT_FALSE(awaitTask(doc->save(model.get())));
     EXPECT_EQ(doc->info(), saveFailure(QStringLiteral("This capture is no longer in the library. Export your edit to keep a copy.")));
 }

@@ -367,8 +367,9 @@ TEST_F(RecorderTest, TheSoundSourcesAreHeldFromThePreparationToTheEnd)
 
     setups.clear();
     ASSERT_TRUE(recorder->session().stop());
-    ASSERT_TRUE(eventually([&] { return recorder->isIdle(); }));
-    EXPECT_EQ(model.status(), soundRefusals.front() + QLatin1Char(' ') + lost);
+    // The take is added to the library after the session has ended; the sentence comes once it is in.
+    const QString saved = soundRefusals.front() + QLatin1Char(' ') + lost;
+    ASSERT_TRUE(eventually([&] { return recorder->isIdle() && model.status() == saved; })) << model.status().toStdString();
     EXPECT_FALSE(sound.lock()) << "the sources close with the recording";
     model.setMicrophone(false);
 }

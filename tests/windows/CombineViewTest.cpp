@@ -8,7 +8,6 @@
 #include "windows/CombineView.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -22,6 +21,9 @@ protected:
     {
         LibraryFixture::SetUp();
         model->setAutoCopy(false);
+        // No text is stored after a stitch: each case lays out a library of its own, which a text change still
+        // under way would overwrite.
+        model->recognizeCapture = {};
     }
 
     std::unique_ptr<CombineView> makeView()
@@ -134,8 +136,6 @@ TEST_F(CombineViewTest, StitchesThePicksInOrderIntoANewCapture)
         EXPECT_EQ(edited.first().id, combined.id);
         EXPECT_EQ(model->items().mid(1), (QList<CaptureItem>{second, first}));
         EXPECT_FALSE(model->isBusy());
-        // The capture's text is stored before the next case lays out a library of its own.
-        QCoreApplication::processEvents();
         ASSERT_TRUE(test::eventually([&] { return !model->saving(); }));
     }
 }
