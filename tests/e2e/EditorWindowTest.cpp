@@ -124,7 +124,9 @@ public:
         QImage pixel(1, 1, QImage::Format_ARGB32);
         pixel.fill(QColor::fromRgbF(0.48f, 0.94f, 0.74f));
         const QColor mint = pixel.pixelColor(0, 0);
-        const int canvas = x_.pixelsOf(mint).value_or(0);
+        // Counted once the canvas shows: a window just mapped may not have drawn yet.
+        int canvas = 0;
+        if (!waitUntil([&] { return (canvas = x_.pixelsOf(mint).value_or(0)) > 1000; }, 60000)) return false;
         drag(QPoint(300, 450), QPoint(500, 550));
         return waitUntil([&] { return x_.pixelsOf(mint).value_or(0) < canvas - 200; }, 60000);
     }
