@@ -12,6 +12,7 @@ extern "C" {
 #include <QPainter>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -68,6 +69,16 @@ void fail(int result, const QString& operation)
     if (reason.endsWith(QLatin1Char('.'))) reason.chop(1);
     throw PlatformError(QStringLiteral("Could not %1: %2.").arg(operation, reason),
                         std::error_code(result == AVERROR_EOF ? EIO : AVUNERROR(result), std::generic_category()));
+}
+
+void copyDisplayMatrix(const AVStream* from, AVStream* to, const QString& operation)
+{
+    size_t size = 0;
+    const uint8_t* matrix = av_stream_get_side_data(from, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (!matrix) return;
+    uint8_t* copy = av_stream_new_side_data(to, AV_PKT_DATA_DISPLAYMATRIX, size);
+    if (!copy) fail(AVERROR(ENOMEM), operation);
+    std::copy(matrix, matrix + size, copy);
 }
 
 int check(int result, const QString& operation)

@@ -50,6 +50,9 @@ Packet packet();
 int check(int result, const QString& operation);
 [[noreturn]] void fail(int result, const QString& operation);
 
+// Gives `to` the display matrix (the stored turn) of `from`, when it has one.
+void copyDisplayMatrix(const AVStream* from, AVStream* to, const QString& operation);
+
 // Opens a local MP4 or QuickTime file for reading: a regular file only, opened without blocking; file
 // protocol only, no external data references, only the H.264 and AAC decoders, and stream facts read from
 // the whole index. A video whose pictures exceed the largest H.264 frame is refused from its header.

@@ -4,7 +4,6 @@
 #include "platform/media/Av.h"
 #include "platform/media/OutputFile.h"
 
-#include <algorithm>
 #include <vector>
 
 namespace vesk::media {
@@ -44,12 +43,7 @@ qint64 Remuxer::remux(const QString& input, const QString& target)
         to->codecpar->codec_tag = 0;
         to->time_base = from->time_base;
         to->avg_frame_rate = from->avg_frame_rate;
-        size_t matrixSize = 0;
-        if (const uint8_t* matrix = av_stream_get_side_data(from, AV_PKT_DATA_DISPLAYMATRIX, &matrixSize)) {
-            uint8_t* copy = av_stream_new_side_data(to, AV_PKT_DATA_DISPLAYMATRIX, matrixSize);
-            if (!copy) av::fail(AVERROR(ENOMEM), writing);
-            std::copy(matrix, matrix + matrixSize, copy);
-        }
+        av::copyDisplayMatrix(from, to, writing);
         hasVideo = hasVideo || type == AVMEDIA_TYPE_VIDEO;
         routes[i] = to;
     }

@@ -336,12 +336,7 @@ void VideoWriter::copyVideo(State& s)
     s.videoStream->codecpar->codec_tag = 0;
     s.videoStream->time_base = writerTimeBase;
     s.videoStream->avg_frame_rate = from->avg_frame_rate;
-    size_t matrixSize = 0;
-    if (const uint8_t* matrix = av_stream_get_side_data(from, AV_PKT_DATA_DISPLAYMATRIX, &matrixSize)) {
-        uint8_t* copy = av_stream_new_side_data(s.videoStream, AV_PKT_DATA_DISPLAYMATRIX, matrixSize);
-        if (!copy) av::fail(AVERROR(ENOMEM), writing);
-        std::copy(matrix, matrix + matrixSize, copy);
-    }
+    av::copyDisplayMatrix(from, s.videoStream, writing);
 }
 
 void VideoWriter::openFragments(State& s)
@@ -355,12 +350,7 @@ void VideoWriter::openFragments(State& s)
         av::check(avcodec_parameters_copy(to->codecpar, from->codecpar), QStringLiteral("write the video %1").arg(target));
         to->time_base = from->time_base;
         to->avg_frame_rate = from->avg_frame_rate;
-        size_t matrixSize = 0;
-        if (const uint8_t* matrix = av_stream_get_side_data(from, AV_PKT_DATA_DISPLAYMATRIX, &matrixSize)) {
-            uint8_t* copy = av_stream_new_side_data(to, AV_PKT_DATA_DISPLAYMATRIX, matrixSize);
-            if (!copy) av::fail(AVERROR(ENOMEM), QStringLiteral("write the video %1").arg(target));
-            std::copy(matrix, matrix + matrixSize, copy);
-        }
+        av::copyDisplayMatrix(from, to, QStringLiteral("write the video %1").arg(target));
     }
     s.fragmentFile.emplace(target, QStringLiteral("mp4"), QStringLiteral("the video"), true);
     const QByteArray url = s.fragmentFile->url();
