@@ -141,10 +141,12 @@ protected:
         return panel ? x.windowGeometry(*panel) : std::nullopt;
     }
 
-    // The library's records once there are `count`, or what it holds after 30 s.
+    // The library's records once there are `count`, or what it holds after three minutes.
     QList<CaptureItem> library(qsizetype count) const
     {
-        waitUntil([&] { return x.library().size() >= count; }, 30000);
+        // Saving joins the parts and mixes their sound, and recovery draws a camera in, which on a busy machine
+        // takes far longer than the take; the wait ends as soon as the records are there.
+        waitUntil([&] { return x.library().size() >= count; }, 180000);
         return x.library();
     }
 
