@@ -119,6 +119,22 @@ TEST_F(GlobalShortcutsTest, HeldKeyFiresOnce)
     EXPECT_EQ(vesk.next(), "pressed 2");
 }
 
+// A window of ours holding the whole keyboard (an overlay) gets the keys instead of the root: the shortcut
+// still fires, and a key released there is no longer held.
+TEST_F(GlobalShortcutsTest, ShortcutsFireWhileOurWindowHoldsTheKeyboard)
+{
+    Probe vesk(x.environment());
+    ASSERT_TRUE(vesk.next());
+    ASSERT_EQ(key(x, {QStringLiteral("keydown"), QStringLiteral("ctrl+shift+super+1")}), "ok");
+    EXPECT_EQ(vesk.next(), "pressed 15");
+    EXPECT_EQ(vesk.command(QStringLiteral("hold")), "held");
+    ASSERT_EQ(key(x, {QStringLiteral("keyup"), QStringLiteral("ctrl+shift+super+1")}), "ok");
+    press("ctrl+shift+super+1");
+    EXPECT_EQ(vesk.next(), "pressed 15");
+    press("ctrl+shift+super+5");
+    EXPECT_EQ(vesk.next(), "pressed 2");
+}
+
 TEST_F(GlobalShortcutsTest, CombinationsHeldByAnotherClientAreRefused)
 {
     Probe first(x.environment());

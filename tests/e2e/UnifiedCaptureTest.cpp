@@ -179,8 +179,9 @@ TEST(UnifiedCaptureApp, TheShortcutOpensTheOverlayAndTextReachesTheClipboard)
 }
 
 // The real vesk with a window manager and another program's window in front: from the shortcut until the
-// overlay has the keyboard, Escape reaches Vesk and cancels, whenever it comes.
-TEST(UnifiedCaptureApp, AnEarlyEscapeCancelsAndNeverReachesTheOtherProgram)
+// overlay has the keyboard, Escape reaches Vesk and cancels, whenever it comes; so does the shortcut again,
+// on the card and on the overlay that holds the whole keyboard.
+TEST(UnifiedCaptureApp, AnEarlyEscapeOrTheShortcutAgainCancelsAndNeverReachesTheOtherProgram)
 {
     XvfbSession x;
     ASSERT_TRUE(x.isRunning());
@@ -199,12 +200,19 @@ TEST(UnifiedCaptureApp, AnEarlyEscapeCancelsAndNeverReachesTheOtherProgram)
                     .isEmpty();
     };
     const QString card = QStringLiteral("^Vesk · Preparing capture$");
+    const QString shortcut = QStringLiteral("ctrl+shift+super+1");
 
-    // How long after Vesk has the keyboard Escape comes: on the card, in the freeze, on the overlay.
-    for (const int after : {0, 250, 600}) {
-        const std::string row = "Escape after " + std::to_string(after) + " ms";
+    // How long after Vesk has the keyboard the key comes: on the card, in the freeze, on the overlay.
+    struct Row {
+        QString key;
+        int after;
+    };
+    for (const auto& [key, after] : {Row{QStringLiteral("Escape"), 0}, Row{QStringLiteral("Escape"), 250},
+                                     Row{QStringLiteral("Escape"), 600}, Row{shortcut, 0}, Row{shortcut, 250},
+                                     Row{shortcut, 600}}) {
+        const std::string row = key.toStdString() + " after " + std::to_string(after) + " ms";
         ASSERT_TRUE(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), *target})) << row;
-        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+super+1")})) << row;
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), shortcut})) << row;
         // Vesk has the keyboard once its card has the focus, or its overlay is up, whichever is seen first.
         ASSERT_TRUE(vesk::test::waitUntil([&] {
             if (visible(overlayTitle)) return true;
@@ -215,7 +223,7 @@ TEST(UnifiedCaptureApp, AnEarlyEscapeCancelsAndNeverReachesTheOtherProgram)
                                                  .contains(focused);
         })) << row << ": Vesk did not take the keyboard";
         QThread::msleep(after);
-        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")})) << row;
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), key})) << row;
         EXPECT_TRUE(vesk::test::waitUntil([&] {
             return !visible(card) && !visible(overlayTitle) && visible(QStringLiteral("^Vesk$"));
         })) << row << ": the capture went on";

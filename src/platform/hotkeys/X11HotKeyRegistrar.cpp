@@ -236,8 +236,9 @@ bool X11HotKeyRegistrar::nativeEventFilter(const QByteArray& eventType, void* me
         return false;
     }
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) return false;
+    // A press of a taken combination reaches one of Vesk's own windows instead of the root only while
+    // Vesk holds the whole keyboard (an overlay's grab): it is still the shortcut, and so is its release.
     const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
-    if (key->event != root_) return false;
 
     if (type == XCB_KEY_RELEASE) {
         lastReleaseTime_ = key->time;

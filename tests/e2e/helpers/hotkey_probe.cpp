@@ -1,11 +1,15 @@
 // Holds the global shortcuts on the X display of its environment and reports on standard output:
 // "ready <message>" after install, "pressed <id>" per hot-key press, "set <true|false> <message>" per
 // command. Commands on standard input, one a line: "set <action> <keyCode> <modifiers> <label>",
-// "remove <action>".
+// "remove <action>", and "hold", which maps a window that takes the whole keyboard, as an overlay does,
+// and answers "held".
 #include "app/ShortcutManager.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QThread>
+#include <QWidget>
+#include <QWindow>
 
 #include <cstdio>
 #include <unistd.h>
@@ -20,8 +24,22 @@ void say(const QString& line)
     std::fflush(stdout);
 }
 
+void hold()
+{
+    auto* window = new QWidget(nullptr, Qt::Window | Qt::X11BypassWindowManagerHint);
+    window->setGeometry(0, 0, 200, 200);
+    window->show();
+    // The grab is refused until the window is viewable.
+    while (!window->windowHandle()->setKeyboardGrabEnabled(true)) {
+        QApplication::processEvents();
+        QThread::msleep(10);
+    }
+    say(QStringLiteral("held"));
+}
+
 void run(ShortcutManager& shortcuts, const QString& line)
 {
+    if (line == QLatin1String("hold")) return hold();
     const QStringList words = line.split(QLatin1Char(' '));
     const auto action = words.size() > 1 ? captureActionFromText(words.at(1)) : std::nullopt;
     if (!action) return say(QStringLiteral("unknown ") + line);
