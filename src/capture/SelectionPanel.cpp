@@ -10,6 +10,9 @@ namespace {
 constexpr int grabRetries = 40;
 constexpr int grabRetryMilliseconds = 25;
 
+// X gives a client one keyboard grab: a panel that takes it takes it from any other panel.
+SelectionPanel* keyboardHolder = nullptr;
+
 } // namespace
 
 SelectionPanel::SelectionPanel(const QString& title)
@@ -50,6 +53,8 @@ void SelectionPanel::tryGrab()
     if (!wantsKeyboard_ || holdsKeyboard_) return grabRetry_.stop();
     QWindow* window = windowHandle();
     if (window && isVisible() && window->setKeyboardGrabEnabled(true)) {
+        if (keyboardHolder && keyboardHolder != this) keyboardHolder->holdsKeyboard_ = false;
+        keyboardHolder = this;
         holdsKeyboard_ = true;
         grabRetry_.stop();
         return;
@@ -64,6 +69,8 @@ void SelectionPanel::returnKeyboard()
     grabRetry_.stop();
     if (!holdsKeyboard_) return;
     holdsKeyboard_ = false;
+    keyboardHolder = nullptr;
+    // Ending the grab ends it whichever window holds it.
     if (QWindow* window = windowHandle()) window->setKeyboardGrabEnabled(false);
 }
 

@@ -18,7 +18,8 @@ public:
     void setContent(QWidget* content);
     QWidget* content() const { return content_; }
 
-    // Activates the panel and grabs the keyboard, retrying briefly while the window is not yet viewable.
+    // Activates the panel and grabs the keyboard, retrying briefly while the window is not yet viewable. The
+    // panel that held the keyboard before no longer does, and has nothing to give back.
     void takeKeyboard();
     void returnKeyboard();
     bool holdsKeyboard() const { return holdsKeyboard_; }

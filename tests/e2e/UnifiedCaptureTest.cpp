@@ -178,12 +178,15 @@ TEST(UnifiedCaptureApp, TheShortcutOpensTheOverlayAndTextReachesTheClipboard)
     ASSERT_TRUE(vesk.waitForFinished(15000));
 }
 
+// Whether the X server composes: without it the card cannot stay on screen while the displays freeze.
+class UnifiedCaptureKeys : public ::testing::TestWithParam<bool> {};
+
 // The real vesk with a window manager and another program's window in front: from the shortcut until the
 // overlay has the keyboard, Escape reaches Vesk and cancels, whenever it comes; so does the shortcut again,
 // on the card and on the overlay that holds the whole keyboard.
-TEST(UnifiedCaptureApp, AnEarlyEscapeOrTheShortcutAgainCancelsAndNeverReachesTheOtherProgram)
+TEST_P(UnifiedCaptureKeys, AnEarlyEscapeOrTheShortcutAgainCancelsAndNeverReachesTheOtherProgram)
 {
-    XvfbSession x;
+    XvfbSession x(QStringLiteral("1920x1080x24"), GetParam() ? QStringList() : QStringList{QStringLiteral("-extension"), QStringLiteral("Composite")});
     ASSERT_TRUE(x.isRunning());
     ASSERT_TRUE(x.startWindowManager());
     HelperProcess other(x, QStringLiteral("typing_target"));
@@ -233,3 +236,8 @@ TEST(UnifiedCaptureApp, AnEarlyEscapeOrTheShortcutAgainCancelsAndNeverReachesThe
     vesk.terminate();
     ASSERT_TRUE(vesk.waitForFinished(15000));
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, UnifiedCaptureKeys, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& server) {
+                             return std::string(server.param ? "Composing" : "WithoutComposite");
+                         });

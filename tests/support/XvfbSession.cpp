@@ -23,14 +23,20 @@
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace vesk::test {
 
-XvfbSession::XvfbSession(QString screen)
+XvfbSession::XvfbSession(QString screen, const QStringList& serverArguments)
 {
     int pipe[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0) return;
-    const QByteArray geometry = screen.toLatin1();
+    QList<QByteArray> words{"Xvfb", "-displayfd", "3", "-screen", "0", screen.toLatin1(), "-nolisten", "tcp", "-noreset"};
+    for (const QString& argument : serverArguments) words.append(argument.toLocal8Bit());
+    // Built before the fork: the child only calls what is safe there.
+    std::vector<char*> argv;
+    for (QByteArray& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
     // The server's messages go to a file, not to the test's output, which CTest reads until every holder closes it.
     const QByteArray logPath = QFile::encodeName(home_.filePath(QStringLiteral("xvfb.log")));
     const int log = ::open(logPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -44,8 +50,7 @@ XvfbSession::XvfbSession(QString screen)
             ::dup2(log, STDERR_FILENO);
         }
         ::setpgid(0, 0);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", geometry.constData(), "-nolisten", "tcp",
-                 "-noreset", static_cast<char*>(nullptr));
+        ::execvp("Xvfb", argv.data());
         ::_exit(127);
     }
     ::close(pipe[1]);

@@ -9,6 +9,7 @@
 #include <QProcessEnvironment>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -24,7 +25,8 @@ namespace vesk::test {
 // torn down with the session.
 class XvfbSession {
 public:
-    explicit XvfbSession(QString screen = QStringLiteral("1920x1080x24"));
+    // Further server arguments, such as "-extension Composite", follow the screen's.
+    explicit XvfbSession(QString screen = QStringLiteral("1920x1080x24"), const QStringList& serverArguments = {});
     ~XvfbSession();
     XvfbSession(const XvfbSession&) = delete;
     XvfbSession& operator=(const XvfbSession&) = delete;

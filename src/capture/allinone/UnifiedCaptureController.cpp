@@ -165,9 +165,9 @@ QCoro::Task<> UnifiedCaptureController::run(std::shared_ptr<CancellableTask> tas
         co_await sleep(220ms, task.get());
         throwIfCancelled(*task);
         // The card keeps the keyboard, and with it Escape, until the overlay has it. Only a grab that shows
-        // every mapped window makes it leave first, and what it covered repaint.
+        // every mapped window makes it leave the screen first, and what it covered repaint.
         if (!grabLeavesOutOwnWindows()) {
-            closeProgress();
+            if (progress_) progress_->leaveScreen();
             co_await sleep(120ms, task.get());
             throwIfCancelled(*task);
         }
@@ -198,6 +198,8 @@ QCoro::Task<> UnifiedCaptureController::run(std::shared_ptr<CancellableTask> tas
         }
         selector = nullptr;
         disconnect(focusing);
+        // Also when the overlay never took the keys: a countdown shows a card of its own.
+        closeProgress();
         created->deleteLater();
         if (failure) std::rethrow_exception(failure);
         throwIfCancelled(*task);

@@ -1,5 +1,6 @@
 #include "capture/allinone/UnifiedCaptureProgress.h"
 
+#include "capture/SelectionPanel.h"
 #include "capture/allinone/UnifiedCaptureController.h"
 #include "ui/AppInterface.h"
 #include "ui/PlainText.h"
@@ -7,6 +8,7 @@
 #include "ui/VeskButtonStyle.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -19,6 +21,7 @@ namespace vesk {
 
 UnifiedCaptureProgress::UnifiedCaptureProgress(UnifiedCaptureController& model)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    , model_(model)
 {
     setWindowTitle(QStringLiteral("Vesk · Preparing capture"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -61,6 +64,32 @@ UnifiedCaptureProgress::UnifiedCaptureProgress(UnifiedCaptureController& model)
 
     connect(&model, &UnifiedCaptureController::statusChanged, this, [this, &model] { status_->setText(PlainText::shown(model.status())); });
     AppInterface::shared().apply(this);
+}
+
+UnifiedCaptureProgress::~UnifiedCaptureProgress() = default;
+
+void UnifiedCaptureProgress::leaveScreen()
+{
+    if (keeper_) return;
+    // Taken before the card goes, so no key falls to another program in between.
+    keeper_ = std::make_unique<SelectionPanel>(windowTitle());
+    keeper_->setGeometry(-64, -64, 1, 1);
+    keeper_->installEventFilter(this);
+    keeper_->show();
+    keeper_->takeKeyboard();
+    hide();
+}
+
+bool UnifiedCaptureProgress::eventFilter(QObject* watched, QEvent* event)
+{
+    // Read as the key comes: a window manager may give the focus elsewhere once the card is gone, and a
+    // shortcut needs its window to have it; the grab still brings the keys here.
+    if (watched == keeper_.get() && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        model_.cancel();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QString UnifiedCaptureProgress::statusText() const

@@ -33,7 +33,7 @@ protected:
         unified->sleep = [this](std::chrono::milliseconds duration, CancellableTask*) -> QCoro::Task<> {
             sleeps.append(duration);
             statusAtSleep.append(unified->status());
-            progressAtSleep.append(unified->progress() != nullptr);
+            progressAtSleep.append(cardShown());
             co_await QCoro::sleepFor(0ms);  // a wait gives the event loop a turn
         };
         unified->prepare = [this](std::function<bool()>) -> QCoro::Task<UnifiedCaptureScene> {
@@ -45,7 +45,7 @@ protected:
                 screens.append({display, still});
             }
             ownVisibleWhilePreparing = ownWindow.isVisible();
-            cardWhilePreparing = unified->progress() != nullptr;
+            cardWhilePreparing = cardShown();
             co_return UnifiedCaptureScene{FrozenSnapshot(screens), {}};
         };
         unified->image = [](UnifiedCaptureRequest, std::function<bool()>) -> QCoro::Task<QImage> {
@@ -69,6 +69,8 @@ protected:
     }
 
     bool waitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 5000); }
+    // Without a composing grab the card leaves the screen but stays, holding the keyboard, until the overlay has it.
+    bool cardShown() const { return unified->progress() && unified->progress()->isVisible(); }
     bool selecting()
     {
         return waitFor([&] { return unified->selector && unified->selector->model(); });
