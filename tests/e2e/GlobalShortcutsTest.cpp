@@ -120,7 +120,7 @@ TEST_F(GlobalShortcutsTest, HeldKeyFiresOnce)
 }
 
 // A window of ours holding the whole keyboard (an overlay) gets the keys instead of the root: the shortcut
-// still fires, and a key released there is no longer held.
+// still fires, and a key released there, or elsewhere once that window has gone, is no longer held.
 TEST_F(GlobalShortcutsTest, ShortcutsFireWhileOurWindowHoldsTheKeyboard)
 {
     Probe vesk(x.environment());
@@ -128,6 +128,10 @@ TEST_F(GlobalShortcutsTest, ShortcutsFireWhileOurWindowHoldsTheKeyboard)
     ASSERT_EQ(key(x, {QStringLiteral("keydown"), QStringLiteral("ctrl+shift+super+1")}), "ok");
     EXPECT_EQ(vesk.next(), "pressed 15");
     EXPECT_EQ(vesk.command(QStringLiteral("hold")), "held");
+    ASSERT_EQ(key(x, {QStringLiteral("keyup"), QStringLiteral("ctrl+shift+super+1")}), "ok");
+    ASSERT_EQ(key(x, {QStringLiteral("keydown"), QStringLiteral("ctrl+shift+super+1")}), "ok");
+    EXPECT_EQ(vesk.next(), "pressed 15");
+    EXPECT_EQ(vesk.command(QStringLiteral("drop")), "dropped");
     ASSERT_EQ(key(x, {QStringLiteral("keyup"), QStringLiteral("ctrl+shift+super+1")}), "ok");
     press("ctrl+shift+super+1");
     EXPECT_EQ(vesk.next(), "pressed 15");

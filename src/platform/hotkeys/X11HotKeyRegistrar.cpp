@@ -7,6 +7,7 @@
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
+#include <xcb/xinput.h>
 
 #include <array>
 #include <cstdlib>
@@ -50,6 +51,8 @@ X11HotKeyRegistrar::X11HotKeyRegistrar()
     const auto cookie = xcb_query_extension(connection_, std::strlen(name), name);
     const Freed<xcb_query_extension_reply_t> reply{xcb_query_extension_reply(connection_, cookie, nullptr)};
     if (reply.pointer && reply.pointer->present) xkbEvent_ = reply.pointer->first_event;
+    const xcb_query_extension_reply_t* input = xcb_get_extension_data(connection_, &xcb_input_id);
+    if (input && input->present) inputExtension_ = input->major_opcode;
 
     readKeyboardMapping();
 }
@@ -76,6 +79,15 @@ void X11HotKeyRegistrar::install()
     if (installed_ || !connection_) return;
     installed_ = true;
     QCoreApplication::instance()->installNativeEventFilter(this);
+    // A key's release goes to whichever window has the keyboard then, and not to the root when one of
+    // Vesk's windows held it and has gone: raw releases reach the root whoever has the keyboard.
+    if (!inputExtension_) return;
+    struct {
+        xcb_input_event_mask_t head;
+        std::uint32_t mask;
+    } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE};
+    xcb_input_xi_select_events(connection_, root_, 1, &selection.head);
+    xcb_flush(connection_);
 }
 
 std::optional<HotKeyHandle> X11HotKeyRegistrar::registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers,
@@ -218,6 +230,15 @@ void X11HotKeyRegistrar::keyboardMappingChanged()
     xcb_flush(connection_);
 }
 
+void X11HotKeyRegistrar::released(std::uint8_t keycode, std::uint32_t time)
+{
+    lastReleaseTime_ = time;
+    lastReleaseKey_ = keycode;
+    for (auto& [handle, held] : grabs_) {
+        if (held.keycode == keycode) held.held = false;
+    }
+}
+
 void X11HotKeyRegistrar::sync()
 {
     std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
@@ -235,17 +256,22 @@ bool X11HotKeyRegistrar::nativeEventFilter(const QByteArray& eventType, void* me
         keyboardMappingChanged();
         return false;
     }
+    if (type == XCB_GE_GENERIC) {
+        const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+        if (!inputExtension_ || generic->extension != inputExtension_ || generic->event_type != XCB_INPUT_RAW_KEY_RELEASE) {
+            return false;
+        }
+        const auto* raw = reinterpret_cast<const xcb_input_raw_key_release_event_t*>(event);
+        if (raw->detail <= 255) released(std::uint8_t(raw->detail), raw->time);
+        return true;
+    }
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) return false;
     // A press of a taken combination reaches one of Vesk's own windows instead of the root only while
     // Vesk holds the whole keyboard (an overlay's grab): it is still the shortcut, and so is its release.
     const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
 
     if (type == XCB_KEY_RELEASE) {
-        lastReleaseTime_ = key->time;
-        lastReleaseKey_ = key->detail;
-        for (auto& [handle, held] : grabs_) {
-            if (held.keycode == key->detail) held.held = false;
-        }
+        released(key->detail, key->time);
         return false;
     }
     const std::uint16_t state = key->state

@@ -49,11 +49,13 @@ private:
     void sync();
     void readKeyboardMapping();
     void keyboardMappingChanged();
+    void released(std::uint8_t keycode, std::uint32_t time);
 
     xcb_connection_t* connection_ = nullptr;
     std::uint32_t root_ = 0;
     _XCBKeySymbols* symbols_ = nullptr;
     std::uint8_t xkbEvent_ = 0;
+    std::uint8_t inputExtension_ = 0;
     std::uint16_t altMask_ = 0;
     std::uint16_t superMask_ = 0;
     std::uint16_t numLockMask_ = 0;

@@ -1,8 +1,8 @@
 // Holds the global shortcuts on the X display of its environment and reports on standard output:
 // "ready <message>" after install, "pressed <id>" per hot-key press, "set <true|false> <message>" per
 // command. Commands on standard input, one a line: "set <action> <keyCode> <modifiers> <label>",
-// "remove <action>", and "hold", which maps a window that takes the whole keyboard, as an overlay does,
-// and answers "held".
+// "remove <action>", "hold", which maps a window that takes the whole keyboard, as an overlay does, and
+// answers "held", and "drop", which closes that window, as an overlay goes, and answers "dropped".
 #include "app/ShortcutManager.h"
 
 #include <QApplication>
@@ -12,6 +12,7 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <utility>
 #include <unistd.h>
 
 using namespace vesk;
@@ -24,9 +25,11 @@ void say(const QString& line)
     std::fflush(stdout);
 }
 
+QWidget* holding = nullptr;
+
 void hold()
 {
-    auto* window = new QWidget(nullptr, Qt::Window | Qt::X11BypassWindowManagerHint);
+    auto* window = holding = new QWidget(nullptr, Qt::Window | Qt::X11BypassWindowManagerHint);
     window->setGeometry(0, 0, 200, 200);
     window->show();
     // The grab is refused until the window is viewable.
@@ -40,6 +43,13 @@ void hold()
 void run(ShortcutManager& shortcuts, const QString& line)
 {
     if (line == QLatin1String("hold")) return hold();
+    if (line == QLatin1String("drop")) {
+        QWidget* window = std::exchange(holding, nullptr);
+        window->hide();
+        window->deleteLater();
+        QApplication::sync();
+        return say(QStringLiteral("dropped"));
+    }
     const QStringList words = line.split(QLatin1Char(' '));
     const auto action = words.size() > 1 ? captureActionFromText(words.at(1)) : std::nullopt;
     if (!action) return say(QStringLiteral("unknown ") + line);
