@@ -7,7 +7,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
-#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +22,7 @@ constexpr int resizeCorner = 16;
 
 PinImageView::PinImageView(QWidget* parent)
     : QWidget(parent)
+    , drag_(this)
 {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
@@ -77,32 +77,25 @@ void PinImageView::mousePressEvent(QMouseEvent* event)
     panel->activateWindow();
     const QPoint local = event->position().toPoint();
     if (local.x() >= width() - resizeCorner && local.y() >= height() - resizeCorner) {
-        drag_ = Drag::resize;
-    } else if (panel->windowHandle() && panel->windowHandle()->startSystemMove()) {
-        return;
+        resizeFrom_ = event->globalPosition().toPoint();
+        resizeStart_ = panel->size();
     } else {
-        // No window manager to move it: follow the pointer ourselves.
-        drag_ = Drag::move;
+        drag_.press(*event);
     }
-    grab_ = event->globalPosition().toPoint();
-    start_ = panel->geometry();
 }
 
 void PinImageView::mouseMoveEvent(QMouseEvent* event)
 {
     event->accept();
-    if (locked_ || drag_ == Drag::none) return;
-    const QPoint delta = event->globalPosition().toPoint() - grab_;
-    QWidget* panel = window();
-    if (drag_ == Drag::move) {
-        panel->move(start_.topLeft() + delta);
-        return;
-    }
+    if (locked_) return;
+    if (!resizeFrom_) return drag_.move(*event);
     // The proportions the panel was given stay, and so does the minimum size.
+    const QPoint delta = event->globalPosition().toPoint() - *resizeFrom_;
+    QWidget* panel = window();
     auto* pin = qobject_cast<PinPanel*>(panel);
-    const QSize aspect = pin && !pin->aspect().isEmpty() ? pin->aspect() : start_.size();
+    const QSize aspect = pin && !pin->aspect().isEmpty() ? pin->aspect() : resizeStart_;
     const double ratio = double(aspect.width()) / aspect.height();
-    const double width = std::max({double(start_.width() + delta.x()), PinPanel::minimum.width() * 1.0,
+    const double width = std::max({double(resizeStart_.width() + delta.x()), PinPanel::minimum.width() * 1.0,
                                    PinPanel::minimum.height() * ratio});
     panel->resize(int(std::lround(width)), int(std::lround(width / ratio)));
 }
@@ -110,7 +103,8 @@ void PinImageView::mouseMoveEvent(QMouseEvent* event)
 void PinImageView::mouseReleaseEvent(QMouseEvent* event)
 {
     event->accept();
-    drag_ = Drag::none;
+    resizeFrom_.reset();
+    drag_.release();
 }
 
 void PinImageView::wheelEvent(QWheelEvent* event)

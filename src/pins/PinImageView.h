@@ -1,18 +1,22 @@
 #pragma once
 
+#include "ui/WindowDrag.h"
+
 #include <QImage>
 #include <QPoint>
+#include <QSize>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QMenu;
 
 namespace vesk {
 
-// Draws a pin image aspect-fit at the pin's opacity. Unlocked, a drag moves the pin's window (from the
-// bottom-right corner it resizes it, proportions kept), the wheel changes the opacity and a right click
-// opens the pin menu; locked, it ignores the mouse.
+// Draws a pin image aspect-fit at the pin's opacity. Unlocked, a drag moves the pin's window (a tap moves
+// nothing; from the bottom-right corner a drag resizes it, proportions kept), the wheel changes the opacity
+// and a right click opens the pin menu; locked, it ignores the mouse.
 class PinImageView : public QWidget {
     Q_OBJECT
 public:
@@ -40,14 +44,13 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    enum class Drag { none, move, resize };
-
     QImage image_;
     double opacity_ = 1;
     bool locked_ = false;
-    Drag drag_ = Drag::none;
-    QPoint grab_;
-    QRect start_;
+    WindowDrag drag_;
+    // Where a resize from the corner began, and the window's size then.
+    std::optional<QPoint> resizeFrom_;
+    QSize resizeStart_;
 };
 
 } // namespace vesk

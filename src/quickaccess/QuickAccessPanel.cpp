@@ -10,8 +10,6 @@
 #include <QRegion>
 #include <QWindow>
 
-#include <utility>
-
 namespace vesk {
 
 namespace {
@@ -20,6 +18,7 @@ constexpr Qt::KeyboardModifiers commandModifiers = Qt::ShiftModifier | Qt::Contr
 
 QuickAccessPanel::QuickAccessPanel()
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    , drag_(this)
 {
     setWindowTitle(QStringLiteral("Vesk · Recent captures"));
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -110,28 +109,17 @@ void QuickAccessPanel::closeEvent(QCloseEvent* event)
 void QuickAccessPanel::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
-    // Nothing moves yet: a tap (a touchpad's quick press and release) is not a drag.
-    pressedAt_ = event->globalPosition().toPoint();
-    dragOffset_.reset();
+    drag_.press(*event);
 }
 
 void QuickAccessPanel::mouseMoveEvent(QMouseEvent* event)
 {
-    if (dragOffset_) return move(event->globalPosition().toPoint() - *dragOffset_);
-    if (!pressedAt_ || !(event->buttons() & Qt::LeftButton)) return;
-    const QPoint pointer = event->globalPosition().toPoint();
-    if ((pointer - *pressedAt_).manhattanLength() < QApplication::startDragDistance()) return;
-    const QPoint grabbed = *std::exchange(pressedAt_, std::nullopt) - pos();
-    // The window manager moves the window; without one, the panel follows the pointer itself.
-    if (windowHandle() && windowHandle()->startSystemMove()) return;
-    dragOffset_ = grabbed;
-    move(pointer - grabbed);
+    drag_.move(*event);
 }
 
 void QuickAccessPanel::mouseReleaseEvent(QMouseEvent* event)
 {
-    pressedAt_.reset();
-    dragOffset_.reset();
+    drag_.release();
     QWidget::mouseReleaseEvent(event);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "quickaccess/QuickAccessAction.h"
+#include "ui/WindowDrag.h"
 
-#include <QPoint>
 #include <QWidget>
 
 #include <functional>
@@ -48,8 +48,7 @@ private:
     void updateMask();
 
     QWidget* content_ = nullptr;
-    std::optional<QPoint> pressedAt_;
-    std::optional<QPoint> dragOffset_;
+    WindowDrag drag_;
 };
 
 } // namespace vesk

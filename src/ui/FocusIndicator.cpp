@@ -36,23 +36,32 @@ void FocusIndicator::install()
     if (installed) return;
     installed = true;
     QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget* now) {
-        QPointer<FocusIndicator>& indicator = current();
-        const bool keyboard = now && !now->isWindow() && FocusRing::shown(now);
-        // Tab from a window with nothing focused goes to its first control, wherever its scroll areas stand.
-        if (keyboard) {
+        // Tab from a window with nothing focused goes to its first control, wherever its scroll areas stand. A
+        // scroll area's own content (a zoomed canvas) stays where the user scrolled it: its area comes into view.
+        if (now && !now->isWindow() && FocusRing::shown(now)) {
+            QWidget* shown = now;
             for (QWidget* parent = now->parentWidget(); parent && !parent->isWindow(); parent = parent->parentWidget()) {
-                if (auto* area = qobject_cast<QScrollArea*>(parent)) area->ensureWidgetVisible(now, 0, 0);
+                auto* area = qobject_cast<QScrollArea*>(parent);
+                if (!area) continue;
+                if (area->widget() == shown) shown = area;
+                else area->ensureWidgetVisible(shown, 0, 0);
             }
         }
-        // A window holding the focus itself, or a control with a ring of its own, needs none.
-        if (!keyboard || FocusRing::drawsOwn(now)) {
-            if (indicator) indicator->follow(nullptr);
-            return;
-        }
-        if (indicator && indicator->parentWidget() != now->window()) delete indicator.data();
-        if (!indicator) indicator = new FocusIndicator(now->window());
-        indicator->follow(now);
+        showFocusOf(now);
     });
+}
+
+void FocusIndicator::showFocusOf(QWidget* now)
+{
+    QPointer<FocusIndicator>& indicator = current();
+    // A window holding the focus itself, or a control with a ring of its own, needs none.
+    if (!now || now->isWindow() || !FocusRing::shown(now) || FocusRing::drawsOwn(now)) {
+        if (indicator) indicator->follow(nullptr);
+        return;
+    }
+    if (indicator && indicator->parentWidget() != now->window()) delete indicator.data();
+    if (!indicator) indicator = new FocusIndicator(now->window());
+    indicator->follow(now);
 }
 
 void FocusIndicator::follow(QWidget* control)

@@ -15,6 +15,9 @@ class FocusIndicator : public QWidget {
 public:
     // Starts following the application's focus; installing twice changes nothing.
     static void install();
+    // Shows or hides the ring for the control that has the focus now: for a Tab that left the focus where it
+    // was (the only stop of its window), which tells no focus change.
+    static void showFocusOf(QWidget* control);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,6 +1,7 @@
 #include "ui/PullDownButton.h"
 
 #include <QMenu>
+#include <QStyle>
 #include <QStyleOptionToolButton>
 
 namespace vesk {
@@ -22,12 +23,21 @@ void PullDownButton::setIndicatorShown(bool shown)
     update();
 }
 
+void PullDownButton::setBorderless(bool borderless)
+{
+    borderless_ = borderless;
+    setAutoRaise(borderless);
+    update();
+}
+
 void PullDownButton::initStyleOption(QStyleOptionToolButton* option) const
 {
     QToolButton::initStyleOption(option);
     // Styles draw the arrow for a button that says it has a menu; a style sheet would do the same at the
     // cost of a style per button, which a grid of cards each with its own menu cannot afford.
     if (!indicatorShown_) option->features &= ~QStyleOptionToolButton::HasMenu;
+    // An auto-raised button draws its panel only for these states.
+    if (borderless_) option->state &= ~(QStyle::State_MouseOver | QStyle::State_Sunken | QStyle::State_On);
 }
 
 } // namespace vesk

@@ -17,6 +17,9 @@ public:
     // Some pull-downs show only their label, without the arrow.
     void setIndicatorShown(bool shown);
     bool indicatorShown() const { return indicatorShown_; }
+    // Borderless: only the label, with no panel on hover or press. A hover panel would stay after the menu
+    // was used: the open menu takes the pointer, and the button never hears it leave.
+    void setBorderless(bool borderless);
 
 protected:
     void initStyleOption(QStyleOptionToolButton* option) const override;
@@ -24,6 +27,7 @@ protected:
 private:
     QMenu* menu_;
     bool indicatorShown_ = true;
+    bool borderless_ = false;
 };
 
 } // namespace vesk

@@ -100,7 +100,7 @@ CaptureCard::CaptureCard(const CaptureItem& item, AppModel& model, QWidget* pare
     date_->setObjectName(QStringLiteral("date"));
     size_->setObjectName(QStringLiteral("pixelSize"));
     actions_->setIndicatorShown(false);
-    actions_->setAutoRaise(true);
+    actions_->setBorderless(true);
     actions_->setToolButtonStyle(Qt::ToolButtonIconOnly);
     actions_->setFixedSize(22, titleRowHeight);
     Symbols::apply(actions_, QStringLiteral("ellipsis"));

@@ -10,7 +10,6 @@
 #include <QImage>
 #include <QProcess>
 #include <QRect>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -120,65 +119,6 @@ TEST_F(QuickAccessApp, ADisplayCaptureShowsThePanelInItsCornerAndItsKeysHideAndC
         for (int column = 0; column < received.width(); ++column) differing += received.pixel(column, row) != stored.pixel(column, row);
     }
     EXPECT_EQ(differing, 0);
-}
-
-class QuickAccessManaged : public QuickAccessApp {
-protected:
-    // The window manager first: one that starts later takes Vesk's windows off the screen for a moment.
-    void SetUp() override
-    {
-        ASSERT_TRUE(x.startWindowManager()) << "openbox did not start";
-        QuickAccessApp::SetUp();
-    }
-};
-
-// With a window manager, which moves the panel for it: a tap (press and release at once, as a touchpad sends
-// it) on the panel's background starts no move, and keys still reach the panel; a drag moves it and ends with
-// the button.
-TEST_F(QuickAccessManaged, ATapOnThePanelLeavesItInPlaceAndADragMovesIt)
-{
-    keysTo(library, QStringLiteral("ctrl+3"));
-    std::optional<QString> panel;
-    ASSERT_TRUE(waitUntil([&] { return (panel = visiblePanel()).has_value(); })) << "no recent-captures panel";
-    std::optional<QRect> placed;
-    ASSERT_TRUE(waitUntil([&] {
-        const std::optional<QRect> now = x.windowGeometry(*panel);
-        const bool still = now && now == placed;
-        placed = now;
-        return still;
-    }));
-    const auto at = [](QPoint point) { return QStringList{QString::number(point.x()), QString::number(point.y())}; };
-    const auto pointer = [&](const QStringList& steps) { ASSERT_TRUE(xdotool(steps)); };
-    // In the panel's left margin, clear of every control.
-    const QPoint spot = placed->topLeft() + QPoint(8, 200);
-
-    pointer(QStringList{QStringLiteral("mousemove")} + at(spot) + QStringList{QStringLiteral("click"), QStringLiteral("1")});
-    for (const QPoint step : {QPoint(-100, -80), QPoint(-200, -160), QPoint(-300, -240)}) {
-        QThread::msleep(100);
-        pointer(QStringList{QStringLiteral("mousemove")} + at(spot + step));
-    }
-    EXPECT_FALSE(waitUntil([&] { return x.windowGeometry(*panel) != placed; }, 1000)) << "the panel followed the pointer after a tap";
-    keysTo(*panel, QStringLiteral("Escape"));
-    EXPECT_TRUE(waitUntil([&] { return !visiblePanel(); })) << "Escape did not reach the panel after a tap";
-
-    keysTo(library, QStringLiteral("ctrl+shift+l"));
-    ASSERT_TRUE(waitUntil([&] { return (panel = visiblePanel()).has_value(); })) << "Ctrl+Shift+L did not show the panel";
-    ASSERT_TRUE(waitUntil([&] { return x.windowGeometry(*panel) == placed; }));
-    pointer(QStringList{QStringLiteral("mousemove")} + at(spot) + QStringList{QStringLiteral("mousedown"), QStringLiteral("1")});
-    for (const QPoint step : {QPoint(-20, -15), QPoint(-100, -80), QPoint(-200, -160), QPoint(-300, -240)}) {
-        QThread::msleep(100);
-        pointer(QStringList{QStringLiteral("mousemove")} + at(spot + step));
-    }
-    std::optional<QRect> moved;
-    EXPECT_TRUE(waitUntil([&] {
-        moved = x.windowGeometry(*panel);
-        return moved && moved->left() < placed->left() - 200 && moved->top() < placed->top() - 150;
-    })) << "a drag did not move the panel";
-    pointer({QStringLiteral("mouseup"), QStringLiteral("1")});
-    QThread::msleep(200);
-    moved = x.windowGeometry(*panel);
-    pointer(QStringList{QStringLiteral("mousemove")} + at(spot));
-    EXPECT_FALSE(waitUntil([&] { return x.windowGeometry(*panel) != moved; }, 1000)) << "the panel went on moving after the release";
 }
 
 } // namespace

@@ -2,7 +2,10 @@
 
 #include "editor/canvas/EditorCanvas.h"
 #include "editor/canvas/EditorWindowToolbar.h"
+#include "editor/canvas/EditorZoomState.h"
 #include "editor/views/CropControls.h"
+#include "editor/views/EditorView.h"
+#include "editor/views/EditorViewState.h"
 
 #include "library/Files.h"
 #include "support/Eventually.h"
@@ -10,6 +13,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 using namespace vesk;
@@ -117,6 +121,45 @@ TEST_F(EditorWindowKeys, WhilePixelsAreProcessedCtrlKeysDoNothing)
     EXPECT_EQ(doc->annotations().size(), 1);
     EXPECT_EQ(clipboard->writes, 0);
     doc->setProcessingPixels(false);
+}
+
+// The canvas holds the keyboard from the start, with no ring. Tab, with nowhere else to go while the inspector
+// is closed, shows the ring around it, and a click takes it away again. Reached by Tab from the inspector, a
+// zoomed canvas keeps its scroll.
+TEST_F(EditorWindowKeys, TabShowsThatTheCanvasHasTheKeyboardAndLeavesItsScroll)
+{
+    const auto ring = [&]() -> QWidget* {
+        auto* indicator = window->findChild<QWidget*>(QStringLiteral("focusIndicator"));
+        return indicator && indicator->isVisible() ? indicator : nullptr;
+    };
+    const auto onCanvas = [&] {
+        return ring() && QRect(canvas()->mapTo(window.get(), QPoint()), canvas()->size()).contains(ring()->geometry());
+    };
+    EXPECT_FALSE(ring()) << "no ring when the editor opens";
+    type(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), canvas());
+    EXPECT_TRUE(onCanvas()) << "Tab shows where the keyboard is";
+    QTest::mouseClick(canvas(), Qt::LeftButton, {}, canvas()->rect().center());
+    EXPECT_FALSE(ring()) << "a click on the canvas puts the pointer in charge";
+    type(Qt::Key_Tab);
+    EXPECT_TRUE(onCanvas());
+
+    window->view().state().setShowInspector(true);
+    window->zoomState().setZoom(4);
+    QApplication::processEvents();
+    CanvasScrollView* view = window->canvasView();
+    ASSERT_GT(view->horizontalScrollBar()->maximum(), 0);
+    view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    const QPoint scrolled(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value());
+    int stops = 0;
+    do {
+        type(Qt::Key_Tab);
+    } while (QApplication::focusWidget() != canvas() && ++stops < 100);
+    EXPECT_GT(stops, 0) << "the inspector's controls take the Tab key";
+    EXPECT_EQ(QApplication::focusWidget(), canvas());
+    EXPECT_TRUE(onCanvas());
+    EXPECT_EQ(QPoint(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value()), scrolled);
 }
 
 namespace {

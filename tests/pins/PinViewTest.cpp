@@ -12,6 +12,7 @@
 #include <QEnterEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QSlider>
 #include <QToolButton>
@@ -94,6 +95,57 @@ TEST(PinImageViewTest, WheelAndDrawingMaths)
     view.setPin(wide, 0.5, true);
     QCoreApplication::sendEvent(&view, &up);
     EXPECT_EQ(told, -1) << "a locked pin ignores the wheel";
+}
+
+// Without a window manager the pin follows the pointer itself. A press and release with no move between (a
+// touchpad's tap, or a double click) and a wobble under the drag distance move nothing.
+TEST_F(PinView, ADragMovesOrResizesThePinAndATapLeavesIt)
+{
+    struct Step {
+        QEvent::Type type;
+        QPoint by;
+        Qt::MouseButtons held;
+    };
+    const auto press = [](QPoint by) { return Step{QEvent::MouseButtonPress, by, Qt::LeftButton}; };
+    const auto drag = [](QPoint by) { return Step{QEvent::MouseMove, by, Qt::LeftButton}; };
+    const auto release = [](QPoint by) { return Step{QEvent::MouseButtonRelease, by, Qt::NoButton}; };
+    const auto hover = [](QPoint by) { return Step{QEvent::MouseMove, by, Qt::NoButton}; };
+    const QPoint centre(150, 100);
+    const QPoint corner(295, 195);
+    struct Case {
+        const char* name;
+        bool locked;
+        QPoint at;
+        QList<Step> steps;
+        QRect frame;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"tap", false, centre, {press({}), release({}), hover({-90, -60})}, {100, 100, 300, 200}},
+             {"double click", false, centre,
+              {press({}), release({}), {QEvent::MouseButtonDblClick, {}, Qt::LeftButton}, release({}), hover({80, 40})},
+              {100, 100, 300, 200}},
+             {"wobble", false, centre, {press({}), drag({2, 1}), drag({-1, 3}), release({}), hover({60, 60})}, {100, 100, 300, 200}},
+             {"drag", false, centre, {press({}), drag({20, 0}), drag({-60, 40}), release({-60, 40}), hover({90, 90})},
+              {40, 140, 300, 200}},
+             {"corner", false, corner, {press({}), drag({60, 0}), release({60, 0}), hover({90, 90})}, {100, 100, 360, 240}},
+             {"locked", true, centre, {press({}), drag({60, 40}), release({60, 40})}, {100, 100, 300, 200}},
+         }) {
+        SCOPED_TRACE(c.name);
+        PinPanel panel;
+        auto* view = new PinImageView;
+        panel.setContent(view);
+        panel.apply(QRect(100, 100, 300, 200), false);
+        view->setPin(QImage(), 1, c.locked);
+        panel.show();
+        const QPoint start = view->mapToGlobal(c.at);
+        for (const Step& step : c.steps) {
+            const QPoint global = start + step.by;
+            const Qt::MouseButton button = step.type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+            QMouseEvent event(step.type, view->mapFromGlobal(global), global, button, step.held, Qt::NoModifier);
+            QApplication::sendEvent(view, &event);
+        }
+        EXPECT_EQ(panel.geometry(), c.frame);
+    }
 }
 
 TEST_F(PinView, ThePanelAppliesFrameAndLockOnlyWhenTheyChange)

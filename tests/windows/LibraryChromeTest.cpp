@@ -15,6 +15,7 @@
 #include "ui/PullDownButton.h"
 #include "ui/RecordingDurationLabel.h"
 #include "ui/SidebarButtonStyle.h"
+#include "windows/CaptureCard.h"
 #include "windows/CaptureGrid.h"
 #include "windows/LibraryBanners.h"
 #include "windows/LibraryHeader.h"
@@ -36,6 +37,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+
+#include <functional>
+#include <utility>
 
 using namespace vesk;
 
@@ -274,33 +278,64 @@ TEST_F(LibraryChromeTest, HeaderItemsReachTheirControllers)
     EXPECT_EQ(recordTitles, (QStringList{"Record display", "Record window…", "Record area…"}));
 }
 
-// While the menu is open the pointer leaves for it unseen by the segment: the segment must not keep a hover
-// or pressed look once the menu was used.
-TEST_F(LibraryChromeTest, TheScreenshotMenuSegmentLooksAtRestAfterItsMenuWasUsed)
+// While a menu is open the pointer leaves for it unseen by the button that opened it: the button must not
+// keep a hover or pressed look once the menu was used.
+TEST_F(LibraryChromeTest, MenuButtonsLookAtRestAfterTheirMenuWasUsed)
 {
-    const auto view = makeView();
-    ScreenshotButtonGroup* group = view->header()->screenshotGroup();
-    PullDownButton* options = group->options();
+    const CaptureItem shot = screenshot(QStringLiteral("First"), QColor());
+    model->setItems({shot});
+    struct Case {
+        const char* name;
+        // The button in a view, and what must look as before.
+        std::function<std::pair<PullDownButton*, QWidget*>(LibraryView&)> parts;
+        QStringList items;
+    };
     ControllerRequests requests;
-    const QImage rest = group->grab().toImage();
-    for (const QString& title : {QStringLiteral("Freeze & capture area"), QStringLiteral("Repeat last area")}) {
-        QMenu* menu = options->pullDownMenu();
-        // Once the menu is up: the pointer goes to the item and clicks it.
-        QObject::connect(menu, &QMenu::aboutToShow, menu, [&] {
-            QTimer::singleShot(0, menu, [&] {
-                const QPoint item = menu->actionGeometry(group->option(title)).center();
-                QTest::mouseMove(menu, item);
-                QTest::mouseClick(menu, Qt::LeftButton, {}, item);
-                menu->close();
-            });
-        }, Qt::SingleShotConnection);
-        QTest::mouseMove(options);
-        QTest::mouseClick(options, Qt::LeftButton);
-        settle();
-        EXPECT_FALSE(options->pullDownMenu()->isVisible());
-        EXPECT_TRUE(group->grab().toImage() == rest) << "after " << title.toStdString() << " the group looks as before";
+    for (const Case& c : std::initializer_list<Case>{
+             {"Screenshot menu segment",
+              [](LibraryView& view) {
+                  ScreenshotButtonGroup* group = view.header()->screenshotGroup();
+                  return std::pair<PullDownButton*, QWidget*>(group->options(), group);
+              },
+              {QStringLiteral("Freeze & capture area"), QStringLiteral("Repeat last area")}},
+             {"card actions",
+              [&](LibraryView& view) {
+                  auto* actions = view.captureGrid()->card(shot.id)->findChild<PullDownButton*>(QStringLiteral("actions"));
+                  return std::pair<PullDownButton*, QWidget*>(actions, actions);
+              },
+              {QStringLiteral("Show in File Manager"), QStringLiteral("Open")}},
+         }) {
+        // A window of its own for each: the first use of a menu in a window is the one that shows the fault.
+        const auto view = makeView();
+        const auto [button, look] = c.parts(*view);
+        const QImage rest = look->grab().toImage();
+        for (const QString& title : c.items) {
+            SCOPED_TRACE(testing::Message() << c.name << ", after " << title.toStdString());
+            QMenu* menu = button->pullDownMenu();
+            // Once the menu is up: the pointer goes to the item and clicks it.
+            QObject::connect(menu, &QMenu::aboutToShow, menu, [&] {
+                QTimer::singleShot(0, menu, [&] {
+                    QAction* item = nullptr;
+                    for (QAction* action : menu->actions()) {
+                        if (action->text().replace(QStringLiteral("&&"), QStringLiteral("&")).section(QStringLiteral("     "), 0, 0) == title) item = action;
+                    }
+                    ASSERT_TRUE(item);
+                    const QPoint at = menu->actionGeometry(item).center();
+                    QTest::mouseMove(menu, at);
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+                    menu->close();
+                });
+            }, Qt::SingleShotConnection);
+            QTest::mouseMove(button);
+            QTest::mouseClick(button, Qt::LeftButton);
+            settle();
+            EXPECT_FALSE(menu->isVisible());
+            EXPECT_TRUE(look->grab().toImage() == rest) << "it looks as before";
+        }
     }
     EXPECT_EQ(requests.seen, (QStringList{captureRequest(CaptureMode::frozenArea), captureRequest(CaptureMode::repeatArea)}));
+    EXPECT_EQ(desktop->revealed, (QStringList{inLibrary(shot.filename)}));
+    EXPECT_EQ(edited.size(), 1);
 }
 
 TEST_F(LibraryChromeTest, TheHeaderScrollingItemsStartTheSharedScrollingCapture)

@@ -153,4 +153,11 @@ void CanvasScrollView::showEvent(QShowEvent* event)
     setNeedsLayout();
 }
 
+bool CanvasScrollView::focusNextPrevChild(bool next)
+{
+    // A scroll area brings the control Tab lands on into view: here that is the canvas itself, which would be
+    // centred, moving the picture the user scrolled to.
+    return QWidget::focusNextPrevChild(next);
+}
+
 } // namespace vesk

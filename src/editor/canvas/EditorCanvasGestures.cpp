@@ -9,6 +9,7 @@
 #include "editor/document/EditorDocument.h"
 #include "editor/tools/OverlayGeometry.h"
 #include "editor/tools/SmartHighlightModel.h"
+#include "ui/FocusIndicator.h"
 
 #include <QGuiApplication>
 #include <QKeySequence>
@@ -156,7 +157,10 @@ void EditorCanvas::press(const QPointF& position, Qt::KeyboardModifiers modifier
     finishText(true);
     if (!m_doc || m_doc->processingPixels()) return;
     EditorDocument& doc = *m_doc;
+    // The pointer takes over: the ring a Tab showed goes, as a click gives any control the focus without one.
+    window()->setAttribute(Qt::WA_KeyboardFocusChange, false);
     setFocus(Qt::MouseFocusReason);
+    FocusIndicator::showFocusOf(this);
     m_gestureCheckpoint = false;
     m_hoverPoint.reset();
     m_highlightGesture.reset();

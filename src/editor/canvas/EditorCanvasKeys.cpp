@@ -2,6 +2,7 @@
 #include "editor/canvas/EditorCanvas.h"
 
 #include "editor/document/EditorDocument.h"
+#include "ui/FocusIndicator.h"
 
 #include <QKeyEvent>
 
@@ -40,6 +41,15 @@ void EditorCanvas::keyPressEvent(QKeyEvent* event)
     }
     if (handleKey(event)) event->accept();
     else QWidget::keyPressEvent(event);
+}
+
+bool EditorCanvas::focusNextPrevChild(bool next)
+{
+    // Unless the inspector is open the canvas is the window's only Tab stop: Tab leaves the keyboard here,
+    // and shows so.
+    const bool moved = QWidget::focusNextPrevChild(next);
+    if (hasFocus()) FocusIndicator::showFocusOf(this);
+    return moved;
 }
 
 void EditorCanvas::keyReleaseEvent(QKeyEvent* event)
