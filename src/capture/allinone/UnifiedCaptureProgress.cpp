@@ -14,7 +14,6 @@
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace vesk {
@@ -57,9 +56,6 @@ UnifiedCaptureProgress::UnifiedCaptureProgress(UnifiedCaptureController& model)
 
     QPushButton* cancel = VeskButtonStyle::button(QStringLiteral("Cancel"), VeskButtonStyle::Kind::secondary, this);
     connect(cancel, &QPushButton::clicked, &model, &UnifiedCaptureController::cancel);
-    // At once: a button's own shortcut clicks a moment later, and by then the card may be gone.
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, &model, &UnifiedCaptureController::cancel);
     row->addWidget(cancel, 0, Qt::AlignVCenter);
 
     connect(&model, &UnifiedCaptureController::statusChanged, this, [this, &model] { status_->setText(PlainText::shown(model.status())); });
@@ -82,14 +78,22 @@ void UnifiedCaptureProgress::leaveScreen()
 
 bool UnifiedCaptureProgress::eventFilter(QObject* watched, QEvent* event)
 {
-    // Read as the key comes: a window manager may give the focus elsewhere once the card is gone, and a
-    // shortcut needs its window to have it; the grab still brings the keys here.
-    if (watched == keeper_.get() && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        model_.cancel();
+    // The window that keeps the keyboard passes its keys on.
+    if (watched == keeper_.get() && event->type() == QEvent::KeyPress) {
+        keyPressEvent(static_cast<QKeyEvent*>(event));
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void UnifiedCaptureProgress::keyPressEvent(QKeyEvent* event)
+{
+    // Escape cancels at once, also read after the card left the screen, where a shortcut no longer acts (a
+    // window manager may give the focus elsewhere once the card is gone; the keeper's grab still brings the
+    // keys here). A button's own shortcut would click a moment later, when the card may be gone.
+    if (event->key() != Qt::Key_Escape) return QWidget::keyPressEvent(event);
+    event->accept();
+    model_.cancel();
 }
 
 QString UnifiedCaptureProgress::statusText() const

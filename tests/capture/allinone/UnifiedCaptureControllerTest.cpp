@@ -2,6 +2,7 @@
 
 #include "capture/CaptureController.h"
 #include "capture/CapturePlatformFixture.h"
+#include "capture/SelectionPanel.h"
 #include "capture/FrozenDisplayLayout.h"
 #include "capture/allinone/UnifiedCaptureModel.h"
 #include "capture/allinone/UnifiedCaptureProgress.h"
@@ -34,6 +35,7 @@ protected:
             sleeps.append(duration);
             statusAtSleep.append(unified->status());
             progressAtSleep.append(cardShown());
+            if (duringSleep) duringSleep(duration);
             co_await QCoro::sleepFor(0ms);  // a wait gives the event loop a turn
         };
         unified->prepare = [this](std::function<bool()>) -> QCoro::Task<UnifiedCaptureScene> {
@@ -97,6 +99,7 @@ protected:
     QList<std::chrono::milliseconds> sleeps;
     QStringList statusAtSleep;
     QList<bool> progressAtSleep;
+    std::function<void(std::chrono::milliseconds)> duringSleep;
     bool ownVisibleWhilePreparing = true;
     bool cardWhilePreparing = false;
     QList<UnifiedCaptureRequest> handedOff;
@@ -223,9 +226,26 @@ TEST_F(UnifiedCaptureControllerTest, CancellingAtAnyStepRestoresEverything)
     EXPECT_EQ(unified->phase(), UnifiedCaptureController::Phase::idle);
     EXPECT_FALSE(unified->progress());
 
-    // The progress card's Cancel, and leaving the overlay without a choice.
+    // The progress card's Cancel; Escape once the card has left the screen for the freeze, read late by the card
+    // or by the window that keeps the keyboard meanwhile; and leaving the overlay without a choice.
+    const auto escapeOnceOffScreen = [&](const std::function<QWidget*()>& reader) {
+        return [&, reader] {
+            duringSleep = [&, reader](std::chrono::milliseconds duration) {
+                if (duration != 120ms) return;
+                ASSERT_FALSE(cardShown());
+                QTest::keyClick(reader(), Qt::Key_Escape);
+            };
+        };
+    };
     const std::function<void()> cancels[] = {
         [&] { unified->progress()->findChild<QPushButton*>()->click(); },
+        escapeOnceOffScreen([&] { return unified->progress(); }),
+        escapeOnceOffScreen([&]() -> QWidget* {
+            for (auto* panel : QApplication::topLevelWidgets()) {
+                if (qobject_cast<SelectionPanel*>(panel) && panel->windowTitle() == QStringLiteral("Vesk · Preparing capture")) return panel;
+            }
+            return nullptr;
+        }),
         [&] {
             ASSERT_TRUE(selecting());
             unified->selector->finish(std::optional<UnifiedCaptureRequest>());
@@ -233,12 +253,14 @@ TEST_F(UnifiedCaptureControllerTest, CancellingAtAnyStepRestoresEverything)
     };
     for (const auto& cancel : cancels) {
         model->setStatus(QString());
+        duringSleep = nullptr;
         unified->toggle();
         cancel();
         ASSERT_TRUE(ended());
         EXPECT_EQ(model->status(), QStringLiteral("All-in-one capture cancelled."));
         EXPECT_TRUE(ownWindow.isVisible());
     }
+    duringSleep = nullptr;
 
     // The quit path waits for the clean-up.
     unified->toggle();
