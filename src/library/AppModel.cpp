@@ -187,7 +187,6 @@ void AppModel::load()
 {
     try {
         items_ = store_.load();
-        queuedItems_ = items_;
         if (const auto notice = store_.recoveryNotice()) status_ = *notice;
         savesToLibrary_ = ::access(QFile::encodeName(library_).constData(), W_OK) == 0;
     } catch (const std::exception& error) {

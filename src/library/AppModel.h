@@ -367,7 +367,8 @@ private:
     UserDefaults& defaults_;
     QString library_;
     LibraryStore store_;
-    // The list the last queued change committed: the store's thread's own once the library is loaded.
+    // The list the last queued change committed, taken from `items` whenever the queue is empty: the store's
+    // thread's own while changes are queued.
     QList<CaptureItem> queuedItems_;
     int queuedCommits_ = 0;
     int savingCommits_ = 0;
