@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <memory>
+#include <utility>
 
 namespace vesk {
 namespace {
@@ -108,10 +109,12 @@ class KeyringCall {
 public:
     enum class End { answered, timedOut, serviceGone };
 
-    explicit KeyringCall(std::chrono::milliseconds limit)
+    // `operation` names the call in its failures ("read a secret").
+    KeyringCall(std::chrono::milliseconds limit, QString operation)
         : context_(g_main_context_new())
         , cancellable_(g_cancellable_new())
         , limit_(limit)
+        , operation_(std::move(operation))
     {
         // The call, its prompt and the watch below all run on this context.
         g_main_context_push_thread_default(context_);
@@ -137,7 +140,7 @@ public:
     }
     gpointer data() const { return new std::shared_ptr<Outcome>(outcome_); }
 
-    // Waits for the call started with `finished` and `data()`. Its result lives as long as this object; none when
+    // Waits for the call started with `finished` and `data()`. Its result lives as long as this object; throws when
     // the call was cut short and did not end within the grace (what it left behind is never run).
     GAsyncResult* wait()
     {
@@ -158,25 +161,31 @@ public:
         // What the watch left queued runs here, while this object is still there for it.
         while (g_main_context_iteration(context_, FALSE)) {
         }
+        if (!outcome_->result) fail(nullptr);
         return outcome_->result;
     }
 
-    End end() const { return end_; }
+    // Whether the call's answer says that nothing is stored: no such secret, or no keyring at all, where nothing
+    // was ever stored in one. A call cut short says nothing.
+    bool foundNothing(const GError* error) const
+    {
+        return end_ == End::answered && (secretNotFound(error) || noKeyringService(error));
+    }
 
     // The failure of a call cut short, else of its own error.
-    [[noreturn]] void fail(const GError* error, const QString& operation) const
+    [[noreturn]] void fail(const GError* error) const
     {
         if (end_ == End::timedOut) {
             throw CredentialStoreError(CredentialStoreError::Locked,
                                        QStringLiteral("Could not %1 in the keyring: it did not answer within %2 seconds.")
-                                           .arg(operation)
+                                           .arg(operation_)
                                            .arg(std::chrono::duration_cast<std::chrono::seconds>(limit_).count()));
         }
         if (end_ == End::serviceGone) {
             throw CredentialStoreError(CredentialStoreError::Unavailable,
-                                       QStringLiteral("Could not %1 in the keyring: the keyring service stopped.").arg(operation));
+                                       QStringLiteral("Could not %1 in the keyring: the keyring service stopped.").arg(operation_));
         }
-        throwSecretFailure(error, operation);
+        throwSecretFailure(error, operation_);
     }
 
 private:
@@ -222,6 +231,7 @@ private:
     GMainContext* context_;
     GCancellable* cancellable_;
     std::chrono::milliseconds limit_;
+    QString operation_;
     std::shared_ptr<Outcome> outcome_ = std::make_shared<Outcome>();
     GSource* grace_ = nullptr;
     bool givenUp_ = false;
@@ -239,17 +249,15 @@ SecretServiceStore::SecretServiceStore(std::chrono::milliseconds limit)
 std::optional<QByteArray> SecretServiceStore::read(const QString& service, const QString& account)
 {
     const SecretAttributes attributes(service, account);
-    KeyringCall call(limit_);
+    KeyringCall call(limit_, QStringLiteral("read a secret"));
     secret_password_lookupv(secretSchema(), attributes.get(), call.cancellable(), &KeyringCall::finished, call.data());
     GAsyncResult* result = call.wait();
-    if (!result) call.fail(nullptr, QStringLiteral("read a secret"));
     GError* raw = nullptr;
     SecretValue* value = secret_password_lookup_binary_finish(result, &raw);
     const OwnedGError error(raw);
     if (error) {
-        // Where no keyring exists, nothing was ever stored in one.
-        if (call.end() == KeyringCall::End::answered && (secretNotFound(error.get()) || noKeyringService(error.get()))) return std::nullopt;
-        call.fail(error.get(), QStringLiteral("read a secret"));
+        if (call.foundNothing(error.get())) return std::nullopt;
+        call.fail(error.get());
     }
     if (!value) return std::nullopt;
     gsize length = 0;
@@ -268,56 +276,51 @@ void SecretServiceStore::save(const QString& service, const QString& account, co
     // An item already there keeps its label and attributes: only its secret changes.
     GList* items = nullptr;
     {
-        KeyringCall call(limit_);
+        KeyringCall call(limit_, QStringLiteral("find a secret"));
         secret_service_search(nullptr, secretSchema(), attributes.get(), SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK),
                               call.cancellable(), &KeyringCall::finished, call.data());
         GAsyncResult* result = call.wait();
-        if (!result) call.fail(nullptr, QStringLiteral("find a secret"));
         GError* raw = nullptr;
         items = secret_service_search_finish(nullptr, result, &raw);
         const OwnedGError error(raw);
-        if (error) call.fail(error.get(), QStringLiteral("find a secret"));
+        if (error) call.fail(error.get());
     }
     const auto releaseItems = qScopeGuard([items] { g_list_free_full(items, g_object_unref); });
     for (GList* item = items; item; item = item->next) {
-        KeyringCall call(limit_);
+        KeyringCall call(limit_, QStringLiteral("save a secret"));
         secret_item_set_secret(SECRET_ITEM(item->data), value, call.cancellable(), &KeyringCall::finished, call.data());
         GAsyncResult* result = call.wait();
-        if (!result) call.fail(nullptr, QStringLiteral("save a secret"));
         GError* raw = nullptr;
         if (!secret_item_set_secret_finish(SECRET_ITEM(item->data), result, &raw)) {
             const OwnedGError error(raw);
-            call.fail(error.get(), QStringLiteral("save a secret"));
+            call.fail(error.get());
         }
     }
     if (items) return;
 
     const QByteArray title = label.toUtf8();
-    KeyringCall call(limit_);
+    KeyringCall call(limit_, QStringLiteral("save a secret"));
     secret_password_storev_binary(secretSchema(), attributes.get(), SECRET_COLLECTION_DEFAULT, title.constData(), value,
                                   call.cancellable(), &KeyringCall::finished, call.data());
     GAsyncResult* result = call.wait();
-    if (!result) call.fail(nullptr, QStringLiteral("save a secret"));
     GError* raw = nullptr;
     if (!secret_password_store_finish(result, &raw)) {
         const OwnedGError error(raw);
-        call.fail(error.get(), QStringLiteral("save a secret"));
+        call.fail(error.get());
     }
 }
 
 void SecretServiceStore::remove(const QString& service, const QString& account)
 {
     const SecretAttributes attributes(service, account);
-    KeyringCall call(limit_);
+    KeyringCall call(limit_, QStringLiteral("remove a secret"));
     secret_password_clearv(secretSchema(), attributes.get(), call.cancellable(), &KeyringCall::finished, call.data());
     GAsyncResult* result = call.wait();
-    if (!result) call.fail(nullptr, QStringLiteral("remove a secret"));
     GError* raw = nullptr;
     secret_password_clear_finish(result, &raw);
     const OwnedGError error(raw);
-    if (!error) return;
-    if (call.end() == KeyringCall::End::answered && (secretNotFound(error.get()) || noKeyringService(error.get()))) return;
-    call.fail(error.get(), QStringLiteral("remove a secret"));
+    if (!error || call.foundNothing(error.get())) return;
+    call.fail(error.get());
 }
 
 } // namespace vesk
