@@ -19,7 +19,7 @@ packages=(
   qt6-base-dev qt6-image-formats-plugins libqt6svg6
   # X11
   libxcb1-dev libxcb-randr0-dev libxcb-xfixes0-dev libxcb-shm0-dev libxcb-xtest0-dev libxcb-keysyms1-dev
-  libxcb-xinput-dev libxcb-composite0-dev libxcb-shape0-dev libxcb-res0-dev libxcb-sync-dev
+  libxcb-xinput-dev libxcb-composite0-dev libxcb-shape0-dev libxcb-res0-dev libxcb-sync-dev libx11-dev
   # media
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libavfilter-dev libavdevice-dev
   libswresample-dev libx264-dev libpulse-dev

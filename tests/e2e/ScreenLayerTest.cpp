@@ -19,7 +19,9 @@
 #include <QProcess>
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <optional>
@@ -145,6 +147,53 @@ TEST_F(ScreenLayer, ListsWindowsWithTheirTypesAndGrabsOneUnobscured)
     EXPECT_EQ(still.pixelColor(0, 0), red);
 
     EXPECT_THROW(Platform::screenGrabber().grabWindow(0x7ffffff), PlatformError);
+}
+
+// Other programs' titles are read by the type they were written in, and no control character of theirs is kept.
+TEST_F(ScreenLayer, ReadsTitlesByTheirType)
+{
+    struct Row {
+        const char* property;
+        const char* type;
+        QByteArray bytes;
+        QString title;
+    };
+    const QString mixed = QStringLiteral("Grüße — 日本 ok");
+    const Row rows[] = {
+        {"_NET_WM_NAME", "UTF8_STRING", mixed.toUtf8(), mixed},
+        {"WM_NAME", "UTF8_STRING", mixed.toUtf8(), mixed},
+        {"WM_NAME", "STRING", QByteArray("Gr\xfc\xdf" "e"), QStringLiteral("Grüße")},
+        // As xterm sets it: the dash in a UTF-8 segment, the CJK in JIS X 0208.
+        {"WM_NAME", "COMPOUND_TEXT", QByteArray("Gr\xfc\xdf" "e \x1b%G\xe2\x80\x94\x1b%@ \x1b$(BF|K\\\x1b(B ok"), mixed},
+        {"WM_NAME", "STRING", QByteArray("red\x1b[31m\tline\nend\x7f"), QStringLiteral("red[31m line end")},
+        {"WM_NAME", "ATOM", QByteArray("four"), QString()},
+    };
+    XcbConnection& c = *screen->connection;
+    for (const Row& row : rows) {
+        const xcb_window_t id = xcb_generate_id(c.get());
+        xcb_create_window(c.get(), XCB_COPY_FROM_PARENT, id, c.root(), 10, 10, 50, 50, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_change_property(c.get(), XCB_PROP_MODE_REPLACE, id, c.atom(row.property), c.atom(row.type), 8,
+                            uint32_t(row.bytes.size()), row.bytes.constData());
+        xcb_map_window(c.get(), id);
+        xcb_flush(c.get());
+        const QList<ScreenWindow> windows = Platform::windowList().windows();
+        const auto listed = std::find_if(windows.cbegin(), windows.cend(), [&](const ScreenWindow& w) { return w.id == id; });
+        ASSERT_NE(listed, windows.cend()) << row.property << " " << row.type;
+        EXPECT_EQ(listed->title, row.title) << row.property << " " << row.type;
+        xcb_destroy_window(c.get(), id);
+    }
+}
+
+// Once the X server is gone its replies never come: every read says so instead of touching a missing reply.
+TEST_F(ScreenLayer, AServerThatWentAwayIsSaidNotRead)
+{
+    XcbScreenGrabber grabber(screen->connection, true);
+    grabber.grab(QRect(0, 0, 64, 64), {});
+    x.stop();
+    EXPECT_THROW(Platform::windowList().windows(), PlatformError);
+    EXPECT_THROW(Platform::displayList().displays(), PlatformError);
+    EXPECT_THROW(grabber.grab(QRect(0, 0, 64, 64), {}), PlatformError);
 }
 
 TEST_F(ScreenLayer, CleanDesktopKeepsIncludedWindowsOnTheBackground)

@@ -86,7 +86,7 @@ bool XTestScrollPoster::scroll(QPoint rootPixel, quint32 window, Direction direc
     const auto pointerNow = [&] {
         xcb_generic_error_t* error = nullptr;
         XcbReply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(c, xcb_query_pointer(c, x.root()), &error));
-        x.check(error, "read the pointer position");
+        x.check(pointer.get(), error, "read the pointer position");
         return pointer;
     };
     const XcbReply<xcb_query_pointer_reply_t> pointer = pointerNow();

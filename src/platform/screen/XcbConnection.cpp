@@ -7,6 +7,9 @@
 #include <xcb/shm.h>
 #include <xcb/xfixes.h>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 #include <cstring>
 
 namespace vesk {
@@ -54,6 +57,7 @@ quint32 XcbConnection::root() const
 
 XcbConnection::~XcbConnection()
 {
+    if (textDisplay_) XCloseDisplay(textDisplay_);
     if (connection_) xcb_disconnect(connection_);
 }
 
@@ -107,6 +111,56 @@ QByteArray XcbConnection::property(quint32 window, quint32 property, quint32 typ
     if (!reply || reply->type == XCB_ATOM_NONE) return {};
     return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
                       xcb_get_property_value_length(reply.get()));
+}
+
+QStringList XcbConnection::textProperty(quint32 window, quint32 property, quint32 maxBytes)
+{
+    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, maxBytes / 4),
+        nullptr));
+    if (!reply || reply->format != 8) return {};
+    const QByteArray bytes(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                           xcb_get_property_value_length(reply.get()));
+    QStringList texts;
+    if (reply->type == atom("UTF8_STRING") || reply->type == XCB_ATOM_STRING) {
+        const bool utf8 = reply->type != XCB_ATOM_STRING;
+        for (const QByteArray& part : bytes.split('\0')) texts.append(utf8 ? QString::fromUtf8(part) : QString::fromLatin1(part));
+        if (bytes.endsWith('\0')) texts.removeLast();
+    } else if (reply->type == atom("COMPOUND_TEXT")) {
+        // ISO 2022 with its own charset switches (xterm puts a title outside Latin-1 in it): Xlib reads it.
+        QMutexLocker guard(&textLock_);
+        if (!textDisplay_) textDisplay_ = XOpenDisplay(displayName_.toLocal8Bit().constData());
+        if (!textDisplay_) return {};
+        XTextProperty compound{reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.constData())),
+                               XInternAtom(textDisplay_, "COMPOUND_TEXT", False), 8, static_cast<unsigned long>(bytes.size())};
+        char** list = nullptr;
+        int count = 0;
+        // A positive answer counts characters it could not convert; they come as the default string.
+        if (Xutf8TextPropertyToTextList(textDisplay_, &compound, &list, &count) >= Success && list) {
+            for (int i = 0; i < count; ++i) texts.append(QString::fromUtf8(list[i]));
+            XFreeStringList(list);
+        }
+    }
+    // Tabs and line breaks become spaces; other controls (escapes among them) go.
+    for (QString& text : texts) {
+        QString shown;
+        shown.reserve(text.size());
+        for (const QChar c : std::as_const(text)) {
+            if (c == u'\t' || c == u'\n' || c == u'\r') {
+                shown += u' ';
+            } else if (c.category() != QChar::Other_Control) {
+                shown += c;
+            }
+        }
+        text = shown;
+    }
+    return texts;
+}
+
+void XcbConnection::check(const void* reply, void* error, const char* operation) const
+{
+    check(error, operation);
+    if (!reply) throw PlatformError(QStringLiteral("The connection to the X display was lost."));
 }
 
 void XcbConnection::check(void* error, const char* operation) const

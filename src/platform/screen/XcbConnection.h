@@ -4,10 +4,12 @@
 #include <QHash>
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 
 #include <cstdlib>
 #include <memory>
 
+struct _XDisplay;
 struct xcb_connection_t;
 struct xcb_screen_t;
 
@@ -53,9 +55,17 @@ public:
     // Type 0 (AnyPropertyType) accepts any type.
     QByteArray property(quint32 window, quint32 property, quint32 type, quint32 maxBytes = 1 << 20);
 
-    // Throws a PlatformError naming the operation when the request failed (error: an xcb_generic_error_t,
-    // freed here).
+    // The texts of a text property (a NUL separates them) as its owner wrote them: UTF8_STRING, STRING
+    // (Latin-1) or COMPOUND_TEXT, without control characters (other programs' text is shown and stored).
+    // Empty when absent or of another type.
+    QStringList textProperty(quint32 window, quint32 property, quint32 maxBytes = 4096);
+
+    // Throws a PlatformError naming the operation when a request without a reply failed (error: an
+    // xcb_generic_error_t, freed here).
     void check(void* error, const char* operation) const;
+    // The same for a request with a reply, and throws too when the reply is missing: once the connection has
+    // failed, xcb answers with neither a reply nor an error.
+    void check(const void* reply, void* error, const char* operation) const;
 
 private:
     xcb_connection_t* connection_ = nullptr;
@@ -67,6 +77,9 @@ private:
     bool hasRandr_ = false;
     QMutex atomsLock_;
     QHash<QByteArray, quint32> atoms_;
+    // Xlib's, for converting COMPOUND_TEXT; opened at the first such text.
+    QMutex textLock_;
+    _XDisplay* textDisplay_ = nullptr;
 };
 
 } // namespace vesk

@@ -42,7 +42,7 @@ QList<ScreenMonitor> XcbDisplayList::monitors()
     xcb_generic_error_t* error = nullptr;
     XcbReply<xcb_randr_get_monitors_reply_t> reply(
         xcb_randr_get_monitors_reply(x.get(), xcb_randr_get_monitors(x.get(), x.root(), 1), &error));
-    x.check(error, "list the displays");
+    x.check(reply.get(), error, "list the displays");
     QList<ScreenMonitor> monitors;
     for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem; xcb_randr_monitor_info_next(&it)) {
         const xcb_randr_monitor_info_t* info = it.data;

@@ -152,7 +152,7 @@ QImage XcbImageReader::read(xcb_drawable_t drawable, const QRect& rect)
             answer();
             xcb_generic_error_t* error = nullptr;
             XcbReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(x_.get(), pixels, &error));
-            x_.check(error, "read the screen");
+            x_.check(reply.get(), error, "read the screen");
             return toImage(static_cast<const uint8_t*>(memory_), rect.width(), rect.height());
         } catch (const PlatformError&) {
             // A display that cannot share memory with us (a remote one) still answers GetImage.
@@ -165,7 +165,7 @@ QImage XcbImageReader::read(xcb_drawable_t drawable, const QRect& rect)
     answer();
     xcb_generic_error_t* error = nullptr;
     XcbReply<xcb_get_image_reply_t> reply(xcb_get_image_reply(x_.get(), pixels, &error));
-    x_.check(error, "read the screen");
+    x_.check(reply.get(), error, "read the screen");
     if (size_t(xcb_get_image_data_length(reply.get())) < bytes) {
         throw PlatformError(QStringLiteral("The X display sent a short screen image."));
     }

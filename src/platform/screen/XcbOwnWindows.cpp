@@ -40,8 +40,7 @@ XcbOwnWindows::XcbOwnWindows(XcbConnection& x, Ids own)
     // What changes from here on arrives as events, taken in after this look, so the account ends up current.
     xcb_generic_error_t* error = nullptr;
     XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, x_.root()), &error));
-    x_.check(error, "list the windows");
-    if (!tree) return;
+    x_.check(tree.get(), error, "list the windows");
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     const int count = xcb_query_tree_children_length(tree.get());
     std::vector<xcb_get_window_attributes_cookie_t> attributes;

@@ -115,11 +115,9 @@ QList<XcbScreenPicture::TopLevel> XcbScreenPicture::topLevels(QSize& screen)
     const xcb_get_geometry_cookie_t rootCookie = xcb_get_geometry(c, x_.root());
     xcb_generic_error_t* error = nullptr;
     XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, treeCookie, &error));
-    x_.check(error, "list the windows");
+    x_.check(tree.get(), error, "list the windows");
     XcbReply<xcb_get_geometry_reply_t> root(xcb_get_geometry_reply(c, rootCookie, &error));
-    x_.check(error, "read the screen size");
-    // A lost connection answers nothing, without an error.
-    if (!tree || !root) throw PlatformError(QStringLiteral("The connection to the X display was lost."));
+    x_.check(root.get(), error, "read the screen size");
     screen = QSize(root->width, root->height);
 
     backgroundPlace_ = QRect();
@@ -287,8 +285,7 @@ std::optional<QImage> XcbScreenPicture::window(xcb_window_t window, const XcbWin
     const xcb_window_t topLevel = XcbWindowGeometry::topLevelOf(x_, window);
     xcb_generic_error_t* error = nullptr;
     XcbReply<xcb_get_geometry_reply_t> box(xcb_get_geometry_reply(c, xcb_get_geometry(c, topLevel), &error));
-    x_.check(error, "read the window");
-    if (!box) throw PlatformError(QStringLiteral("The connection to the X display was lost."));
+    x_.check(box.get(), error, "read the window");
     const xcb_pixmap_t pixmap = xcb_generate_id(c);
     x_.check(xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, topLevel, pixmap)), "read the window");
     // The pixmap starts at the outer corner of the top-level window's border.

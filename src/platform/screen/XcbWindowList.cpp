@@ -65,9 +65,8 @@ WindowKind kindOf(XcbConnection& x, xcb_window_t window)
 
 QString titleOf(XcbConnection& x, xcb_window_t window)
 {
-    const QByteArray utf8 = x.property(window, x.atom("_NET_WM_NAME"), x.atom("UTF8_STRING"), 4096);
-    if (!utf8.isEmpty()) return QString::fromUtf8(utf8);
-    return QString::fromLatin1(x.property(window, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 4096));
+    const QString title = x.textProperty(window, x.atom("_NET_WM_NAME")).value(0);
+    return title.isEmpty() ? x.textProperty(window, XCB_ATOM_WM_NAME).value(0) : title;
 }
 
 // None for the window that only holds the root background for the screen pictures.
@@ -86,10 +85,10 @@ std::optional<ScreenWindow> describe(XcbConnection& x, xcb_window_t window, cons
     result.kind = kindOf(x, window);
 
     result.pid = XcbWindowOwner::pid(x, window);
-    const QList<QByteArray> wmClass = x.property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 1024).split('\0');
-    if (wmClass[0] == XcbScreenPicture::backgroundClass) return std::nullopt;
-    if (wmClass.size() >= 2 && !wmClass[1].isEmpty()) {
-        result.applicationName = QString::fromLocal8Bit(wmClass[1]);
+    const QStringList wmClass = x.textProperty(window, XCB_ATOM_WM_CLASS, 1024);
+    if (wmClass.value(0) == QLatin1String(XcbScreenPicture::backgroundClass)) return std::nullopt;
+    if (!wmClass.value(1).isEmpty()) {
+        result.applicationName = wmClass[1];
     } else if (result.pid) {
         QFile comm(QStringLiteral("/proc/%1/comm").arg(*result.pid));
         if (comm.open(QIODevice::ReadOnly)) result.applicationName = QString::fromLocal8Bit(comm.readAll().trimmed());
@@ -123,7 +122,7 @@ QList<ScreenWindow> XcbWindowList::windows()
     XcbConnection& x = *connection_;
     xcb_generic_error_t* error = nullptr;
     XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(x.get(), xcb_query_tree(x.get(), x.root()), &error));
-    x.check(error, "list the windows");
+    x.check(tree.get(), error, "list the windows");
     const auto* children = xcb_query_tree_children(tree.get());
     const QList<xcb_window_t> topLevels(children, children + xcb_query_tree_children_length(tree.get()));
 
