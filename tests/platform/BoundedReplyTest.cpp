@@ -101,6 +101,7 @@ TEST_F(BoundedReplyTest, AnswersAreFramedStrictly)
         {"two different lengths", {ok + "Content-Length: 2\r\nContent-Length: 3\r\n\r\nok"}, Ending::hold, Result::refused},
         {"a signed length", {ok + "Content-Length: +2\r\n\r\nok"}, Ending::hold, Result::refused},
         {"a space before the colon", {ok + "Content-Length : 2\r\n\r\nok"}, Ending::hold, Result::refused},
+        {"a bare carriage return in a field", {ok + "X-Note: a\rb\r\nContent-Length: 2\r\n\r\nok"}, Ending::hold, Result::refused},
         {"a fold before the first field", {ok + " X-Note: a\r\nContent-Length: 2\r\n\r\nok"}, Ending::hold, Result::refused},
         {"a signed chunk size", {chunked + "+2\r\nok\r\n0\r\n\r\n"}, Ending::hold, Result::refused},
         {"a chunk size with 0x", {chunked + "0x2\r\nok\r\n0\r\n\r\n"}, Ending::hold, Result::refused},
