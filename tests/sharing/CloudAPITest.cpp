@@ -4,7 +4,9 @@
 #include "library/CancellableTask.h"
 #include "library/CancellationError.h"
 #include "platform/PlatformError.h"
+#include "support/ConnectProxy.h"
 #include "support/Eventually.h"
+#include "support/ScopedEnvironment.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -14,6 +16,9 @@ namespace vesk::test {
 namespace {
 
 using CloudAPITest = CloudFixture;
+
+const QByteArray accountAnswer = R"({"usedBytes":10,"quotaBytes":100,"month":"2026-12","limits":{"storageBytes":100,"fileBytes":50,)"
+                                 R"("monthlyUploads":1,"monthlyUploadBytes":2,"monthlyRequests":3,"monthlyDownloadBytes":4}})";
 
 TEST_F(CloudAPITest, ListAnswersAreRefusedWholeWhenOneRuleBreaks)
 {
@@ -161,11 +166,36 @@ TEST_F(CloudAPITest, AnswerHeadsPastTheirBoundAreRefusedAsUnexpected)
     for (const auto& c : cases) {
         FakeCloudService::Answer answer;
         answer.headers = c.headers;
-        answer.body = R"({"usedBytes":10,"quotaBytes":100,"month":"2026-12","limits":{"storageBytes":100,"fileBytes":50,)"
-                      R"("monthlyUploads":1,"monthlyUploadBytes":2,"monthlyRequests":3,"monthlyDownloadBytes":4}})";
+        answer.body = accountAnswer;
         service.answer("GET", QStringLiteral("/v1/account"), answer, 1);
         EXPECT_EQ(failureOf(api.account(key)), c.failure) << c.what;
     }
+}
+
+// On a network reached only through a proxy, the proxy the system names carries every request, and a proxy that
+// refuses is the sentence the user reads.
+TEST_F(CloudAPITest, RequestsGoThroughTheSystemProxy)
+{
+    ConnectProxy proxy;
+    const ScopedEnvironment setting(proxy.systemSetting());
+    const QByteArray authority = QByteArray(TestCertificate::proxiedHost) + ':' + QByteArray::number(service.origin().port());
+    CloudAPI proxied(QUrl(QString::fromLatin1("https://" + authority)), trusting());
+    service.answerJson("GET", QStringLiteral("/v1/account"), accountAnswer);
+    EXPECT_EQ(awaitTask(proxied.account(key)).usedBytes, 10);
+    ASSERT_EQ(proxy.heads().size(), 1);
+    EXPECT_TRUE(proxy.heads()[0].startsWith("CONNECT " + authority + " HTTP/1.1\r\n")) << proxy.heads()[0].toStdString();
+    ASSERT_EQ(service.requests().size(), 1);
+    EXPECT_EQ(service.requests()[0].headers.value("host"), authority);
+
+    proxy.answerWith("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n");
+    try {
+        awaitTask(proxied.account(key));
+        FAIL() << "a refused tunnel gave an account";
+    } catch (const PlatformError& error) {
+        EXPECT_EQ(QString::fromUtf8(error.what()), QStringLiteral("The proxy server %1 refused the connection to %2 (status 403).")
+                                                        .arg(QString::fromLatin1(proxy.url().mid(7)), QLatin1String(TestCertificate::proxiedHost)));
+    }
+    EXPECT_EQ(service.requests().size(), 1);
 }
 
 TEST_F(CloudAPITest, UnknownCertificatesEndTheHandshake)

@@ -18,7 +18,7 @@ TestCertificate TestCertificate::generate(const QString& folder)
                   {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
                    QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
                    QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
-                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-keyout"), keyPath,
+                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:") + QLatin1String(proxiedHost), QStringLiteral("-keyout"), keyPath,
                    QStringLiteral("-out"), certificatePath});
     if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0) {
         throw std::runtime_error("openssl could not make a test certificate: " + openssl.readAllStandardError().toStdString());

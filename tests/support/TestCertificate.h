@@ -6,9 +6,12 @@
 
 namespace vesk::test {
 
-// A throw-away self-signed certificate for 127.0.0.1, made with the openssl tool when a test asks for it;
-// its key never leaves the temporary folder.
+// A throw-away self-signed certificate for 127.0.0.1 and `proxiedHost`, made with the openssl tool when a test
+// asks for it; its key never leaves the temporary folder.
 struct TestCertificate {
+    // A name no resolver knows: it is reached only through a test's proxy, which takes it to 127.0.0.1.
+    static constexpr const char* proxiedHost = "cloud.vesk.test";
+
     QSslCertificate certificate;
     QSslKey key;
     QString certificatePath;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslCertificate>
@@ -13,8 +14,10 @@ namespace vesk {
 
 // One HTTP/1.1 exchange on a connection of its own, closed after the answer. Unlike Qt's own client it bounds
 // what it keeps of the answer's head: a status line and header block (trailers included) past
-// `maximumHeadBytes`, or a head that is not HTTP, ends the reply with no status, as an answer nothing can be
-// made of. Nothing is kept between exchanges; certificates are always verified; redirects are answers.
+// `maximumHeadBytes`, or a head that is not HTTP or frames its body in a way that cannot be read strictly, ends
+// the reply with no status, as an answer nothing can be made of. Nothing is kept between exchanges;
+// certificates are always verified; redirects are answers. The proxy the system names for the address is
+// used: an HTTP proxy through a CONNECT tunnel, a SOCKS proxy through Qt's socket.
 class BoundedReply : public QNetworkReply {
     Q_OBJECT
 public:
@@ -28,7 +31,7 @@ public:
     qint64 bytesAvailable() const override;
     bool isSequential() const override { return true; }
 
-    // The answer was no HTTP answer, or its head was too large.
+    // The answer was no HTTP answer, its head was too large, or its framing could not be read.
     bool unexpectedAnswer() const { return unexpected_; }
 
 protected:
@@ -36,26 +39,35 @@ protected:
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
-    enum class Stage { connecting, sending, head, body, chunkSize, chunkData, chunkEnd, trailers, done };
+    enum class Stage { proxy, connecting, sending, head, body, chunkSize, chunkData, chunkEnd, trailers, done };
+    enum class HeadRead { partial, whole, tooLarge };
 
+    void openTunnel();
+    bool readTunnelAnswer();
     void connected();
     void sendMore();
     void receive();
+    HeadRead takeHead();
     bool readHead();
     bool readBody();
     void deliver(QByteArray bytes);
+    void socketFailed(QAbstractSocket::SocketError error);
     void closed();
     void fail(NetworkError code, const QString& sentence);
     void refuseAnswer();
     void complete();
     void end();
+    QString proxyName() const;
 
     QSslSocket socket_;
+    QNetworkProxy proxy_; // an HTTP proxy tunnelled through here, else none
     QByteArray method_;
     QIODevice* body_;
     qint64 bodySize_ = 0;
     qint64 sent_ = 0;
     Stage stage_ = Stage::connecting;
+    bool tls_ = false;
+    bool closeNotified_ = false;
     QByteArray inbound_;
     QByteArray head_;
     QByteArray delivered_;

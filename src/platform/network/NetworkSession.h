@@ -18,8 +18,8 @@ class QIODevice;
 namespace vesk {
 
 // HTTPS requests that keep nothing between them: a connection of its own for each, no cookies, no cache, no
-// reused credentials, redirects handed back as answers instead of followed, certificates always verified, and
-// an answer's head bounded (see BoundedReply).
+// reused credentials, redirects handed back as answers instead of followed, certificates always verified, an
+// answer's head bounded and its framing read strictly, and the system's proxy used (see BoundedReply).
 class NetworkSession : public QObject {
     Q_OBJECT
 public:
