@@ -204,11 +204,12 @@ public:
     }
 
 private:
-    // The time the key event went out: xdotool sends it just before it ends.
+    // The time xdotool was started to press the keys: each figure includes xdotool's own start.
     Clock::time_point press(const char* keys)
     {
+        const Clock::time_point at = Clock::now();
         x_.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QLatin1String(keys)});
-        return Clock::now();
+        return at;
     }
 
     static bool waitUntil(const std::function<bool()>& condition, int milliseconds)
