@@ -633,11 +633,12 @@ TEST_F(RecorderTest, ATakeStartedWhileThePreviousOneIsAddedIsItsOwn)
 
     ASSERT_TRUE(recorder->session().stop());
     ASSERT_TRUE(eventually([&] { return !libraryTitled(QStringLiteral("Area recording")).isEmpty(); }));
-    ASSERT_TRUE(eventually([&] { return recorder->isIdle() && !model.recording(); }));
+    // The reset follows the add.
+    ASSERT_TRUE(eventually([&] { return controlsClosed == 2 && !QFileInfo::exists(second); }));
+    EXPECT_TRUE(recorder->isIdle());
+    EXPECT_FALSE(model.recording());
     EXPECT_EQ(finished, (QStringList{first, second}));
     EXPECT_EQ(libraryTitled(QStringLiteral("Screen recording")).size(), 1);
-    EXPECT_FALSE(QFileInfo::exists(second));
-    EXPECT_EQ(controlsClosed, 2);
 }
 
 TEST_F(RecorderTest, AnAreaRecordingAsksForTheAreaAndTheMicrophone)
