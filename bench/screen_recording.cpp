@@ -1,5 +1,5 @@
-// Recording 1920 × 1080 at 60 fps for 10 s on two cores (taskset; 0,1 unless another list is the first
-// argument), next to the ffmpeg command line on the same display in the same run, at the preset ours picks
+// Recording 1920 × 1080 at 60 fps for 10 s on the cores this benchmark was given (its own affinity, as the
+// caller set it with taskset; a list as the first argument narrows it), next to the ffmpeg command line on the same display in the same run, at the preset ours picks
 // and at ffmpeg's default: frames in the file and those that are no repeat of the one before (mpdecimate), of
 // those due, CPU cores used and peak memory of each whole process. Windows of a test pattern move across the private
 // Xvfb all the while. Then ours again while the text of a 4K capture is recognised on the same cores, at
@@ -144,6 +144,20 @@ void print(const char* name, const Measured& m, const QString& file, const QStri
                 qPrintable(note));
 }
 
+// The cores this process may run on, as taskset lists them.
+QString givenCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    QStringList cores;
+    if (::sched_getaffinity(0, sizeof(set), &set) == 0) {
+        for (int core = 0; core < CPU_SETSIZE; ++core) {
+            if (CPU_ISSET(core, &set)) cores.append(QString::number(core));
+        }
+    }
+    return cores.isEmpty() ? QStringLiteral("0-%1").arg(std::thread::hardware_concurrency() - 1) : cores.join(QLatin1Char(','));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -166,14 +180,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the test pattern did not start (build the e2e tests first)\n");
         return 1;
     }
-    // Move every top-level window along its own path 60 times a second, on cores the recorders do not use.
+    // Move every top-level window along its own path 60 times a second.
     std::atomic<bool> moving = true;
     std::thread mover([&] { vesk::bench::moveWindows(x.display(), moving, 60); });
 
     QTemporaryDir out;
     const QString ours = out.filePath(QStringLiteral("vesk.mp4"));
     const QString theirs = out.filePath(QStringLiteral("ffmpeg.mp4"));
-    const QString cores = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("0,1");
+    const QString cores = argc > 1 ? QString::fromLocal8Bit(argv[1]) : givenCores();
     const QStringList pin = {QStringLiteral("taskset"), QStringLiteral("-c"), cores};
     const Measured vesk = measure(pin + QStringList{vesk::test::builtProgram(QStringLiteral("vesk-capture-probe")), QStringLiteral("--display"),
                                                     QStringLiteral("--cursor"), QStringLiteral("--losses"), QStringLiteral("--seconds"), QString::number(seconds),

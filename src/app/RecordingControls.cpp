@@ -112,7 +112,8 @@ RecordingControls::RecordingControls(AppModel& model, QWidget* parent)
     for (const auto signal : {&AppModel::recordingSourceChanged, &AppModel::recordingRestartCountdownChanged,
                               &AppModel::finalizingRecordingChanged, &AppModel::recordingTransitionChanged,
                               &AppModel::recordingPausedChanged, &AppModel::statusChanged,
-                              &AppModel::recordingTakeChanged}) {
+                              &AppModel::recordingTakeChanged, &AppModel::preparingRecordingChanged,
+                              &AppModel::recordingChanged}) {
         connect(&model_, signal, this, &RecordingControls::refresh);
     }
     refresh();
@@ -124,7 +125,9 @@ void RecordingControls::refresh()
 
     const auto countdown = model_.recordingRestartCountdown();
     const bool counting = countdown && *countdown >= 1;
-    const bool busy = model_.finalizingRecording() || model_.recordingTransition();
+    // Open from the press: until the first frame the preparation's own sentence stands.
+    const bool preparing = !model_.recording() && model_.preparingRecording();
+    const bool busy = model_.finalizingRecording() || model_.recordingTransition() || preparing;
     countdown_->setVisible(counting);
     if (counting) {
         countdown_->setText(QString::number(*countdown));
@@ -138,7 +141,7 @@ void RecordingControls::refresh()
 
     if (model_.finalizingRecording()) {
         state_->setText(QStringLiteral("Saving your recording…"));
-    } else if (model_.recordingTransition()) {
+    } else if (model_.recordingTransition() || preparing) {
         state_->setText(model_.status());
     } else if (model_.recordingPaused()) {
         state_->setText(QStringLiteral("Paused · Capture is stopped"));

@@ -15,7 +15,6 @@
 #include "platform/Platform.h"
 #include "platform/PlatformError.h"
 #include "platform/ProcessMemory.h"
-#include "platform/media/MicrophoneAccess.h"
 #include "platform/screen/DisplayList.h"
 #include "platform/screen/ScreenGrabber.h"
 #include "platform/screen/WindowList.h"
@@ -78,16 +77,23 @@ bool kindMatches(RecordingMode mode, const UnifiedCaptureTarget& target)
 }
 
 // The display of a recording: the target's own display when one was given, else the display holding `point`.
-const ScreenDisplay& chooseDisplay(const QList<ScreenDisplay>& displays, const std::optional<UnifiedCaptureTarget>& target,
-                                   QPointF point)
+const ScreenDisplay* findDisplay(const QList<ScreenDisplay>& displays, const std::optional<UnifiedCaptureTarget>& target,
+                                 QPointF point)
 {
     const FrozenDisplay* wanted = nullptr;
     if (target) wanted = target->asArea() ? &target->asArea()->display : target->asDisplay();
     for (const ScreenDisplay& display : displays) {
         if (wanted ? display.id == wanted->id && exactlyEqual(display.frame, wanted->frame) : display.frame.contains(point)) {
-            return display;
+            return &display;
         }
     }
+    return nullptr;
+}
+
+const ScreenDisplay& chooseDisplay(const QList<ScreenDisplay>& displays, const std::optional<UnifiedCaptureTarget>& target,
+                                   QPointF point)
+{
+    if (const ScreenDisplay* display = findDisplay(displays, target, point)) return *display;
     throw VeskError(QStringLiteral("No display is available for that recording area."));
 }
 
@@ -109,6 +115,8 @@ void setUpCommon(RecorderSetup& setup, QSize pixels, Recorder::Audio audio, cons
     configuration.capturesAudio = audio.system;
     configuration.captureMicrophone = audio.microphone;
     configuration.queueDepth = 5;
+    // Every part after the first grabs on the connection of the part before: a resume starts at once.
+    configuration.grabbers = std::make_shared<ScreenStream::GrabberShelf>();
     if (!editable) setup.pointerTarget.reset();
     setup.pointerClicks = model.showRecordingClicks();
     if (model.cameraEnabled()) setup.cameraDevice = model.cameraDeviceID();
@@ -137,7 +145,7 @@ Recorder::Services Recorder::platformServices()
     services.finish = [](QList<RecordingPart> parts, QString directory) {
         return RecordingAssembly::finish(std::move(parts), std::move(directory));
     };
-    services.microphoneAccess = [] { return inBackground([] { return MicrophoneAccess::granted(); }); };
+    services.microphoneAccess = [] { return inBackground([] { return MicrophoneAccess::ask(); }); };
     services.selectRegion = [](QString prompt, std::function<bool()> isCancelled) {
         return CaptureController::shared().selectRegion(std::move(prompt), std::move(isCancelled));
     };
@@ -223,6 +231,9 @@ bool Recorder::start(RecordingMode mode, std::optional<UnifiedCaptureTarget> tar
     if (target && !kindMatches(mode, *target)) return false;
 
     starting = true;
+    ++recordings_;
+    // The controls of a take still being added to the library make way for this one's.
+    closeControlsNow();
     model.setPreparingRecording(true);
     hiddenWindows.restore();
     for (QWidget* window : inheritedWindows) hiddenWindows.adopt(window);
@@ -248,6 +259,13 @@ QCoro::Task<> Recorder::prepare(std::shared_ptr<CancellableTask> task, Recording
     bool quiet = false;
     try {
         throwIfCancelled(running);
+        // The controls come at once where what is recorded is known now: a display, or the area of a target.
+        if (mode == RecordingMode::display) {
+            const QList<ScreenDisplay> displays = Platform::displayList().displays();
+            if (const ScreenDisplay* display = findDisplay(displays, target, services.pointer())) showControls(display->frame);
+        } else if (mode == RecordingMode::area && target) {
+            showControls(target->asArea()->rect);
+        }
         std::optional<ScreenWindow> chosen;
         if (mode == RecordingMode::window) {
             const QList<ScreenWindow> windows = shareableWindows();
@@ -276,14 +294,19 @@ QCoro::Task<> Recorder::prepare(std::shared_ptr<CancellableTask> task, Recording
                 if (refused) std::rethrow_exception(refused);
             }
             quiet = !chosen;
+            if (chosen) showControls(ScreenDisplay::globalRectOf(chosen->frameRect, Platform::displayList().displays()));
         }
 
         if (!quiet && audio.microphone) {
-            QCoro::Task<bool> asking = services.microphoneAccess();
-            const bool granted = co_await asking;
+            QCoro::Task<MicrophoneAccess::Answer> asking = services.microphoneAccess();
+            const MicrophoneAccess::Answer answer = co_await asking;
             throwIfCancelled(running);
-            if (!granted) {
+            if (answer == MicrophoneAccess::Answer::denied) {
                 throw VeskError(QStringLiteral("Microphone access was denied. Turn off Microphone to record without it."));
+            }
+            if (answer == MicrophoneAccess::Answer::noSoundServer) {
+                throw VeskError(QStringLiteral("No sound server is running, so the microphone cannot be recorded: start one, "
+                                               "or turn off Microphone to record without it."));
             }
         }
 
@@ -293,9 +316,14 @@ QCoro::Task<> Recorder::prepare(std::shared_ptr<CancellableTask> task, Recording
             // From here on the devices have time to start: no part waits for them.
             openSound(chosen ? windowTitle(*chosen) : displayTitle(mode == RecordingMode::area), audio);
             hiddenWindows.hide();
-            QCoro::Task<> waiting = services.sleep(hideWait, task);
-            co_await waiting;
-            throwIfCancelled(running);
+            // Vesk's windows must be off the screen before the area selector shows it, or before the first frame
+            // of a capture that would show them; a display composed without them records at once.
+            if (mode == RecordingMode::window || (mode == RecordingMode::area && !target)
+                || !Platform::screenGrabber().composes()) {
+                QCoro::Task<> waiting = services.sleep(hideWait, task);
+                co_await waiting;
+                throwIfCancelled(running);
+            }
 
             if (mode == RecordingMode::area) {
                 if (target) {
@@ -305,6 +333,7 @@ QCoro::Task<> Recorder::prepare(std::shared_ptr<CancellableTask> task, Recording
                     QCoro::Task<std::optional<QRectF>> selecting = services.selectRegion(areaPrompt, isCancelled);
                     area = co_await selecting;
                     quiet = !area;
+                    if (area) showControls(*area);
                 }
             }
         }
@@ -568,62 +597,69 @@ void Recorder::update(Phase phase)
     case Kind::finishing: model.setStatus(QStringLiteral("Saving your recording…")); break;
     }
     if (kind == Kind::finishing || kind == Kind::idle) dismissRestart();
-    if (kind == Kind::recording && !earlier && openControls) {
-        controls_ = openControls(recorded_);
-    }
+    if (kind == Kind::recording && !earlier) showControls(recorded_);
 }
 
 QCoro::Task<> Recorder::completed(RecordingSession::Outcome outcome)
 {
     AppModel& model = AppModel::shared();
     const QPointer<Recorder> self(this);
+    // The session is idle from here on, so a new start is taken while this take is being added: what names
+    // and holds this take is its own from now, and only the take still current at the end is reset.
+    const std::uint64_t take = recordings_;
+    const QString title = recordingTitle;
+    const QSize size = dimensions;
+    const std::optional<QString> folder = std::exchange(directory, std::nullopt);
+    std::unique_ptr<RecordingWorkFolder> work = std::move(workFolder_);
+    QStringList warnings = soundRefusals_;
+    if (const QString lost = soundLossSentences(); !lost.isEmpty()) warnings.append(lost);
+    const auto current = [&] { return self && recordings_ == take; };
+    // Removes or keeps this take's folder, resets the recorder while no later take runs, and shows the library.
+    const auto end = [&](bool removeWork, bool libraryShown) {
+        if (folder) {
+            if (removeWork) QDir(*folder).removeRecursively();
+            else if (work) work->keep();
+        }
+        work.reset();
+        if (!current()) return;
+        reset(removeWork);
+        if (libraryShown) showLibrary();
+    };
     using Kind = RecordingSession::Outcome::Kind;
     switch (outcome.kind) {
     case Kind::saved: {
         const QStringList& files = outcome.result.files;
         for (qsizetype index = 0; index < files.size(); ++index) {
-            const QString title = files.size() == 1 ? recordingTitle
-                                                    : recordingTitle + QStringLiteral(" — Part %1").arg(index + 1);
+            const QString name = files.size() == 1 ? title : title + QStringLiteral(" — Part %1").arg(index + 1);
             try {
-                QCoro::Task<> adding = model.addVideo(files.at(index), dimensions.width(), dimensions.height(), title);
+                QCoro::Task<> adding = model.addVideo(files.at(index), size.width(), size.height(), name);
                 co_await std::move(adding);
             } catch (const std::exception& error) {
                 if (!self) co_return;
                 model.setStatus(QStringLiteral("Could not add every recorded part to the library. Your recording files "
                                                "are retained in %1. %2")
-                                    .arg(directory.value_or(QStringLiteral("the temporary recording folder")),
+                                    .arg(folder.value_or(QStringLiteral("the temporary recording folder")),
                                          describe(error)));
                 model.setIsBusy(false);
-                reset(false);
-                showLibrary();
+                end(false, true);
                 co_return;
             }
             if (!self) co_return;
         }
         const bool quickAccess = model.showRecordingQuickAccess();
-        QStringList warnings = soundRefusals_;
-        if (const QString lost = soundLossSentences(); !lost.isEmpty()) warnings.append(lost);
         if (outcome.result.warning) warnings.append(*outcome.result.warning);
-        if (!warnings.isEmpty()) {
-            model.setStatus(warnings.join(QLatin1Char(' ')));
-            reset(true);
-            showLibrary();
-        } else {
-            reset(true);
-            if (!quickAccess) showLibrary();
-        }
+        if (!warnings.isEmpty()) model.setStatus(warnings.join(QLatin1Char(' ')));
+        end(true, !warnings.isEmpty() || !quickAccess);
         co_return;
     }
     case Kind::failed:
         model.setStatus(describe(outcome.error));
         model.setIsBusy(false);
-        reset(true);
-        showLibrary();
+        end(true, true);
         co_return;
     case Kind::cancelled:
         model.setStatus(cancelledSentence());
-        reset(true);
-        showLibrary();
+        end(true, true);
         co_return;
     }
 }
@@ -652,10 +688,23 @@ void Recorder::reset(bool removeWork)
     model.setRecordingPaused(false);
     model.setRecordingTransition(false);
     model.setRecordingRestartCountdown(std::nullopt);
-    if (closeControls) closeControls();
-    controls_ = nullptr;
+    closeControlsNow();
     // The recording's pictures, encoders and threads are gone: their memory goes back to the system.
     ProcessMemory::giveBack();
+}
+
+void Recorder::showControls(const QRectF& recorded)
+{
+    if (controlsShown_ || !openControls) return;
+    controlsShown_ = true;
+    recorded_ = recorded;
+    controls_ = openControls(recorded);
+}
+
+void Recorder::closeControlsNow()
+{
+    if (std::exchange(controlsShown_, false) && closeControls) closeControls();
+    controls_ = nullptr;
 }
 
 void Recorder::soundLost(const media::PulseAudioSource::Loss& loss)

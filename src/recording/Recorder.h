@@ -4,6 +4,7 @@
 #include "capture/allinone/UnifiedCaptureOptions.h"
 #include "capture/allinone/UnifiedCaptureTarget.h"
 #include "library/CancellableTask.h"
+#include "platform/media/MicrophoneAccess.h"
 #include "platform/media/RecordingSoundSources.h"
 #include "platform/screen/ScreenDisplay.h"
 #include "platform/screen/ScreenWindow.h"
@@ -23,6 +24,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -57,7 +59,7 @@ public:
         std::function<std::shared_ptr<RecordingSegmentSource>(const RecorderSetup&)> segment;
         // Turns the parts into the final files, in the work folder.
         std::function<QCoro::Task<RecordingResult>(QList<RecordingPart>, QString)> finish;
-        std::function<QCoro::Task<bool>()> microphoneAccess;
+        std::function<QCoro::Task<MicrophoneAccess::Answer>()> microphoneAccess;
         // The area selector; none when the user or `isCancelled` ends it.
         std::function<QCoro::Task<std::optional<QRectF>>(QString prompt, std::function<bool()> isCancelled)> selectRegion;
         // A wait that ends early when the task is cancelled.
@@ -96,8 +98,9 @@ public:
     // The restart question is on screen.
     bool confirmingRestart = false;
 
-    // The shell's floating controls: opened once a recording first records, beside `recorded` (global points)
-    // where it can, returning their window, and closed by the reset. Unset when there is no shell.
+    // The shell's floating controls: opened as soon as the preparation knows what is recorded (at the press for
+    // a display), beside `recorded` (global points) where it can, returning their window, and closed by the
+    // reset. Unset when there is no shell.
     std::function<QWidget*(QRectF recorded)> openControls;
     std::function<void()> closeControls;
 
@@ -162,6 +165,9 @@ private:
     void fail(const std::exception_ptr& error, bool cancelled);
     void showLibrary();
     void refreshFilter();
+    // Opens the controls beside `recorded` unless they are open.
+    void showControls(const QRectF& recorded);
+    void closeControlsNow();
     // Closes the restart question, which no longer applies once the recording ends.
     void dismissRestart();
 
@@ -171,6 +177,8 @@ private:
     // Where the current recording is, for placing the controls.
     QRectF recorded_;
     QPointer<QWidget> controls_;
+    // The controls were opened for the current recording and not closed since.
+    bool controlsShown_ = false;
     std::shared_ptr<AlertDismissal> restartDismissal_;
     // The content filter of the current display or area recording, and what keeps its window list current.
     std::shared_ptr<RecordingFilter> filter_;
@@ -182,6 +190,9 @@ private:
     std::shared_ptr<media::RecordingSoundSources> sound_;
     QStringList soundRefusals_;
     std::shared_ptr<char> soundIdentity_;
+    // Counts accepted start requests: a take being added to the library resets the recorder only while no
+    // later one has started.
+    std::uint64_t recordings_ = 0;
 };
 
 } // namespace vesk

@@ -20,7 +20,9 @@
 #include "windows/OnboardingView.h"
 #include "windows/SettingsView.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -31,7 +33,16 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vesk {
+
+namespace {
+
+// The footer's own margin at its sides, and its distance from a panel that covers it.
+constexpr int footerMargin = 24;
+
+} // namespace
 
 LibraryView::LibraryView(AppModel& model, ShortcutLabels& shortcuts, QWidget* parent)
     : QWidget(parent)
@@ -102,9 +113,11 @@ LibraryView::LibraryView(AppModel& model, ShortcutLabels& shortcuts, QWidget* pa
     column->addWidget(Divider::make(Qt::Horizontal, main));
 
     auto* footer = new QWidget;
+    footer_ = footer;
     footer->setObjectName(QStringLiteral("footer"));
     auto* footerRow = new QHBoxLayout(footer);
-    footerRow->setContentsMargins(24, 12, 24, 12);
+    footerRow_ = footerRow;
+    footerRow->setContentsMargins(footerMargin, 12, footerMargin, 12);
     footerRow->setSpacing(8);
     footerSymbol_->setProperty("vesk.symbol", QStringLiteral("internaldrive"));
     footerRow->addWidget(footerSymbol_);
@@ -128,6 +141,8 @@ LibraryView::LibraryView(AppModel& model, ShortcutLabels& shortcuts, QWidget* pa
     saved_->setForegroundRole(QPalette::PlaceholderText);
     footerRow->addWidget(saved_);
     column->addWidget(footer);
+    // Vesk's floating panels stand over this window: the footer keeps the status line out from under them.
+    qApp->installEventFilter(this);
     root->addWidget(main, 1);
 
     listingRefresh_->watch(&model_, &AppModel::itemsChanged);
@@ -201,6 +216,38 @@ void LibraryView::refreshFooter()
     status_->setText(model_.status());
     recovery_->setVisible(model_.recoveryFolder().has_value());
     saved_->setVisible(model_.savesToLibrary());
+}
+
+bool LibraryView::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Move:
+    case QEvent::Resize:
+        if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) keepFooterClear();
+        break;
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void LibraryView::keepFooterClear()
+{
+    const QRect footer(footer_->mapToGlobal(QPoint(0, 0)), footer_->size());
+    int left = footerMargin;
+    int right = footerMargin;
+    if (footer_->isVisible()) {
+        for (QWidget* panel : QApplication::topLevelWidgets()) {
+            if (panel == window() || !panel->isVisible() || !(panel->windowFlags() & Qt::WindowStaysOnTopHint)) continue;
+            const QRect covered = panel->frameGeometry().intersected(footer);
+            if (covered.isEmpty()) continue;
+            if (covered.center().x() >= footer.center().x()) right = std::max(right, footer.right() + 1 - covered.left() + footerMargin);
+            else left = std::max(left, covered.right() + 1 - footer.left() + footerMargin);
+        }
+    }
+    const QMargins margins = footerRow_->contentsMargins();
+    if (margins.left() != left || margins.right() != right) footerRow_->setContentsMargins(left, margins.top(), right, margins.bottom());
 }
 
 void LibraryView::checkScreenAccess()

@@ -6,6 +6,7 @@
 #include <functional>
 
 class QDialog;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -76,7 +77,13 @@ public:
     // Brings the view up to date with the model now instead of on the next turn of the event loop.
     void refreshNow();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Moves the footer's content off the part of it that one of Vesk's floating panels (Recent captures, the
+    // recording controls) covers, so the status line is read whole.
+    void keepFooterClear();
     void refresh();
     void refreshListing();
     void refreshFooter();
@@ -97,6 +104,8 @@ private:
     CaptureGrid* grid_;
     QLabel* footerSymbol_;
     PlainLabel* status_;
+    QWidget* footer_ = nullptr;
+    QHBoxLayout* footerRow_ = nullptr;
     QPushButton* recovery_;
     PlainLabel* saved_;
     RefreshCoalescer* listingRefresh_;

@@ -96,6 +96,23 @@ TEST_F(RecordingControlsTest, RestartCountdown)
     EXPECT_FALSE(controls.progress()->isHidden());
 }
 
+// Open from the press: until the take records, the preparation's sentence and only Stop.
+TEST_F(RecordingControlsTest, WhilePreparingOnlyStopIsOffered)
+{
+    model.setStatus(QStringLiteral("Starting your recording…"));
+    model.setPreparingRecording(true);
+    EXPECT_EQ(controls.stateLabel()->text(), "Starting your recording…");
+    EXPECT_FALSE(controls.progress()->isHidden());
+    EXPECT_FALSE(controls.restartButton()->isEnabled());
+    EXPECT_FALSE(controls.pauseButton()->isEnabled());
+    EXPECT_TRUE(controls.stopButton()->isEnabled());
+
+    model.setRecording(true);
+    model.setPreparingRecording(false);
+    EXPECT_EQ(controls.stateLabel()->text(), "Recording");
+    EXPECT_TRUE(controls.pauseButton()->isEnabled());
+}
+
 TEST_F(RecordingControlsTest, StopWhilePreparingCancelsThePreparation)
 {
     auto& recorder = Recorder::shared();

@@ -129,7 +129,9 @@ protected:
     void startRecording(QElapsedTimer& clock)
     {
         press("ctrl+shift+super+r");
-        ASSERT_TRUE(x.waitForWindow(QStringLiteral("^Vesk · Recording$"))) << "the recording did not start";
+        ASSERT_TRUE(x.waitForWindow(QStringLiteral("^Vesk · Recording$"))) << "no recording controls";
+        // The controls come at the press, before the first frame.
+        ASSERT_TRUE(waitUntil([&] { return recordsPictures(); })) << "the recording did not start";
         clock.start();
     }
 
@@ -138,7 +140,8 @@ protected:
     {
         press("ctrl+shift+super+r");
         const std::optional<QString> panel = x.waitForWindow(QStringLiteral("^Vesk · Recording$"));
-        return panel ? x.windowGeometry(*panel) : std::nullopt;
+        if (!panel || !waitUntil([&] { return recordsPictures(); })) return std::nullopt;
+        return x.windowGeometry(*panel);
     }
 
     // The library's records once there are `count`, or what it holds after three minutes.
@@ -250,7 +253,8 @@ protected:
         ASSERT_TRUE(x.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(frame->center().x()),
                                                       QString::number(frame->top() + 123 + 37 * row), QStringLiteral("click"),
                                                       QStringLiteral("1")}));
-        ASSERT_TRUE(x.waitForWindow(QStringLiteral("^Vesk · Recording$"))) << "the recording did not start";
+        ASSERT_TRUE(x.waitForWindow(QStringLiteral("^Vesk · Recording$"))) << "no recording controls";
+        ASSERT_TRUE(waitUntil([&] { return recordsPictures(); })) << "the recording did not start";
     }
 
     // The camera overlay on, with the synthetic camera standing in for a webcam; before SetUp.

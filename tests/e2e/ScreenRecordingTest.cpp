@@ -2,6 +2,7 @@
 // sound is recorded), checked with the media engine and the ffmpeg tools.
 #include "platform/media/Asset.h"
 #include "platform/media/FrameSource.h"
+#include "platform/media/MicrophoneAccess.h"
 #include "platform/media/PulseAudioOutput.h"
 #include "platform/media/PulseAudioSource.h"
 #include "platform/screen/ScreenStream.h"
@@ -284,6 +285,23 @@ TEST_F(ScreenRecording, ALostDisplayEndsTheStreamWithItsSentenceAndKeepsTheFile)
 }
 
 } // namespace screen_recording_test
+
+// The microphone check tells a sound server that is not running from one that refuses the input.
+TEST(MicrophoneAccess, ASoundServerThatIsNotRunningIsNotARefusal)
+{
+    auto pulse = std::make_unique<PulseAudioSession>();
+    ASSERT_TRUE(pulse->isRunning());
+    pulse->serveThisProcess();
+    EXPECT_EQ(MicrophoneAccess::ask(), MicrophoneAccess::Answer::granted);
+    // The stopped server's address, not whatever served before.
+    const QByteArray stopped = qgetenv("PULSE_SERVER");
+    pulse.reset();
+    const QByteArray before = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", stopped);
+    EXPECT_EQ(MicrophoneAccess::ask(), MicrophoneAccess::Answer::noSoundServer);
+    if (before.isNull()) qunsetenv("PULSE_SERVER");
+    else qputenv("PULSE_SERVER", before);
+}
 
 // The sound server stops while the microphone is recorded: the source says so once, with the moment, after the
 // sound it had delivered.

@@ -19,6 +19,8 @@
 #include "ui/VeskWindow.h"
 
 #include <QDir>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -26,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 #include <tuple>
 
@@ -100,9 +103,9 @@ protected:
             finished.append(directory);
             return finishWith(parts.size());
         };
-        services.microphoneAccess = [this]() -> QCoro::Task<bool> {
+        services.microphoneAccess = [this]() -> QCoro::Task<MicrophoneAccess::Answer> {
             ++microphoneAsks;
-            return answer(microphoneGate, microphoneGranted);
+            return answer(microphoneGate, microphoneAnswer);
         };
         services.selectRegion = [this](QString prompt, std::function<bool()>) -> QCoro::Task<std::optional<QRectF>> {
             prompts.append(prompt);
@@ -148,7 +151,7 @@ protected:
         Platform::setAlerts(nullptr);
     }
 
-    QCoro::Task<bool> answer(Gate& gate, bool granted)
+    QCoro::Task<MicrophoneAccess::Answer> answer(Gate& gate, MicrophoneAccess::Answer granted)
     {
         if (gate.task) co_await gate.task->ended();
         co_return granted;
@@ -225,7 +228,7 @@ protected:
     Gate microphoneGate;
     Gate regionGate;
     Gate sleepGate;
-    bool microphoneGranted = true;
+    MicrophoneAccess::Answer microphoneAnswer = MicrophoneAccess::Answer::granted;
     std::optional<QRectF> region = QRectF(100, 100, 400, 300);
     double now = 1000;
     int libraryShown = 0;
@@ -553,6 +556,91 @@ TEST_F(RecorderTest, ADisplayRecordingRunsFromRequestToLibrary)
     delete own;
 }
 
+// The controls come as soon as what is recorded is known, long before the first frame: at the press for a
+// display, once chosen for an area; they go when the preparation ends without a recording.
+TEST_F(RecorderTest, TheControlsComeOnceWhatIsRecordedIsKnown)
+{
+    sleepGate.task = std::make_shared<CancellableTask>();
+    ASSERT_TRUE(start(RecordingMode::display));
+    ASSERT_TRUE(eventually([&] { return sleeps == 1; }));
+    EXPECT_EQ(controlsOpened, QList<QRectF>{QRectF(0, 0, 1920, 1080)});
+    EXPECT_TRUE(setups.isEmpty()) << "no part opened yet";
+    recorder->cancelPreparation();
+    sleepGate.open();
+    expectPreparationEnded();
+    EXPECT_EQ(controlsClosed, 1);
+
+    sleepGate.task = nullptr;
+    regionGate.task = std::make_shared<CancellableTask>();
+    ASSERT_TRUE(start(RecordingMode::area));
+    ASSERT_TRUE(eventually([&] { return prompts.size() == 1; }));
+    EXPECT_EQ(controlsOpened.size(), 1) << "none while the area is chosen";
+    regionGate.open();
+    ASSERT_TRUE(eventually([&] { return controlsOpened.size() == 2; }));
+    EXPECT_EQ(controlsOpened.last(), *region);
+    ASSERT_TRUE(eventually([&] { return AppModel::shared().recording(); }));
+    EXPECT_EQ(controlsOpened.size(), 2) << "the first frame opens no second panel";
+    ASSERT_TRUE(recorder->session().stop());
+    ASSERT_TRUE(eventually([&] { return recorder->isIdle(); }));
+
+    // A display composed without Vesk's windows records without waiting for them to leave the screen.
+    grabber->composed = true;
+    sleeps = 0;
+    ASSERT_TRUE(start(RecordingMode::display));
+    ASSERT_TRUE(eventually([&] { return AppModel::shared().recording(); }));
+    EXPECT_EQ(sleeps, 0);
+    grabber->composed = false;
+}
+
+// The session is idle while a saved take is added to the library, so a new take can start then: it records
+// and stops like any other, and the first take's save leaves it alone.
+TEST_F(RecorderTest, ATakeStartedWhileThePreviousOneIsAddedIsItsOwn)
+{
+    auto& model = AppModel::shared();
+    auto gate = std::make_shared<QSemaphore>(0);
+    auto held = std::make_shared<std::atomic<int>>(0);
+    model.store().checkpoint = [gate, held](const LibraryStore::Step&) {
+        ++*held;
+        gate->acquire();
+        gate->release();
+    };
+    const auto releaseStore = qScopeGuard([&] {
+        gate->release();
+        model.store().checkpoint = nullptr;
+    });
+
+    ASSERT_TRUE(start(RecordingMode::display));
+    ASSERT_TRUE(eventually([&] { return model.recording() && !recorder->isPreparing(); }));
+    const QString first = *recorder->directory;
+    ASSERT_TRUE(recorder->session().stop());
+    ASSERT_TRUE(eventually([&] { return *held > 0; })) << "the first take is being added";
+    ASSERT_TRUE(start(RecordingMode::area));
+    ASSERT_TRUE(eventually([&] { return model.recording() && !recorder->isPreparing(); }));
+    const QString second = *recorder->directory;
+    EXPECT_NE(second, first);
+    EXPECT_EQ(controlsClosed, 1) << "the first take's controls made way";
+    EXPECT_EQ(controlsOpened.size(), 2);
+
+    gate->release();
+    ASSERT_TRUE(eventually([&] { return libraryTitled(QStringLiteral("Screen recording")).size() == 1; }));
+    ASSERT_TRUE(eventually([&] { return !QFileInfo::exists(first); }));
+    EXPECT_TRUE(model.recording()) << "the second take still records";
+    EXPECT_EQ(recorder->session().phase(), Phase::recording);
+    EXPECT_TRUE(QFileInfo::exists(second));
+    EXPECT_EQ(recorder->directory, second);
+    EXPECT_EQ(controlsClosed, 1);
+    EXPECT_TRUE(sound.lock()) << "its sound sources are held";
+
+    ASSERT_TRUE(recorder->session().stop());
+    ASSERT_TRUE(eventually([&] { return !libraryTitled(QStringLiteral("Area recording")).isEmpty(); }));
+    // The reset follows the add.
+    ASSERT_TRUE(eventually([&] { return controlsClosed == 2 && !QFileInfo::exists(second); }));
+    EXPECT_TRUE(recorder->isIdle());
+    EXPECT_FALSE(model.recording());
+    EXPECT_EQ(finished, (QStringList{first, second}));
+    EXPECT_EQ(libraryTitled(QStringLiteral("Screen recording")).size(), 1);
+}
+
 TEST_F(RecorderTest, AnAreaRecordingAsksForTheAreaAndTheMicrophone)
 {
     auto& model = AppModel::shared();
@@ -653,9 +741,16 @@ TEST_F(RecorderTest, PreparationFailuresAreReportedAndUndone)
         {"microphone denied", RecordingMode::display,
          [&] {
              model.setMicrophone(true);
-             microphoneGranted = false;
+             microphoneAnswer = MicrophoneAccess::Answer::denied;
          },
          QStringLiteral("Microphone access was denied. Turn off Microphone to record without it.")},
+        {"no sound server", RecordingMode::display,
+         [&] {
+             model.setMicrophone(true);
+             microphoneAnswer = MicrophoneAccess::Answer::noSoundServer;
+         },
+         QStringLiteral("No sound server is running, so the microphone cannot be recorded: start one, or turn off "
+                        "Microphone to record without it.")},
         {"no display under the pointer", RecordingMode::display,
          [&] { displays->setMonitors({ScreenMonitor{1, QStringLiteral("display"), QRect(0, 0, 200, 100), true}}); },
          QStringLiteral("No display is available for that recording area.")},
@@ -676,7 +771,7 @@ TEST_F(RecorderTest, PreparationFailuresAreReportedAndUndone)
         EXPECT_FALSE(model.isBusy());
         EXPECT_EQ(libraryShown, 1);
         model.setMicrophone(false);
-        microphoneGranted = true;
+        microphoneAnswer = MicrophoneAccess::Answer::granted;
         region = QRectF(100, 100, 400, 300);
         displays->setMonitors({ScreenMonitor{1, QStringLiteral("display"), QRect(0, 0, 1920, 1080), true}});
         windows->list = {window(7, QStringLiteral("Notes"))};

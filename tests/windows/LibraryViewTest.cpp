@@ -221,6 +221,31 @@ TEST_F(LibraryViewTest, TheFooterShowsTheStatusAsWrittenAndTheRecoveryButtonOnly
     EXPECT_FALSE(view->statusLabel()->toolTip().isEmpty());
 }
 
+// A floating panel of Vesk's (Recent captures in its corner) over the footer: the status line stands clear of
+// it, whole, and takes the footer back when the panel goes.
+TEST_F(LibraryViewTest, TheStatusLineKeepsOutFromUnderAFloatingPanel)
+{
+    const auto view = makeView();
+    view->move(0, 0);
+    const QString sentence = QStringLiteral("The sound server stopped at 0:05: this recording has no system audio or "
+                                            "microphone audio from then on.");
+    model->setStatus(sentence);
+    settle();
+    const auto statusFrame = [&] { return QRect(view->statusLabel()->mapToGlobal(QPoint(0, 0)), view->statusLabel()->size()); };
+    const QRect whole = statusFrame();
+    QWidget panel(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    panel.setGeometry(QRect(whole.right() - 250, whole.top() - 100, 340, 200));
+    panel.show();
+    settle();
+    EXPECT_FALSE(statusFrame().intersects(panel.frameGeometry()));
+    EXPECT_EQ(view->statusLabel()->shownText().replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified().toStdString(),
+              sentence.toStdString());
+
+    panel.hide();
+    settle();
+    EXPECT_EQ(statusFrame().width(), whole.width());
+}
+
 TEST_F(LibraryViewTest, EachSheetIsBuiltAfreshAndItsFlagFollowsItsClosing)
 {
     // The settings sheet follows the shared appearance; the desktop's scheme is faked for it.

@@ -4,17 +4,17 @@
 
 namespace vesk::MicrophoneAccess {
 
-bool granted()
+Answer ask()
 {
     media::PulseAudioSource probe(media::PulseAudioSource::Device::Microphone, QStringLiteral("Vesk"),
                                    [](std::chrono::nanoseconds, std::span<const float>) {}, {});
     try {
         probe.start();
     } catch (const std::exception&) {
-        return false;
+        return probe.reachedServer() ? Answer::denied : Answer::noSoundServer;
     }
     probe.stop();
-    return true;
+    return Answer::granted;
 }
 
 } // namespace vesk::MicrophoneAccess

@@ -57,6 +57,8 @@ struct PulseAudioSource::State {
     qint64 frames = 0;
     bool recording = false;
     bool stopping = false;
+    // The last start reached the sound server.
+    bool reached = false;
     // Counted in systemAudioRecordings from the start until the close.
     bool counted = false;
 
@@ -189,6 +191,7 @@ void PulseAudioSource::start()
     s.stopping = false;
     s.clock = SoundClock(sampleRate);
     s.frames = 0;
+    s.reached = false;
     if (s.device == Device::SystemAudio) {
         ++systemAudioRecordings;
         s.counted = true;
@@ -213,6 +216,7 @@ void PulseAudioSource::start()
         if (!PA_CONTEXT_IS_GOOD(state)) fail(QStringLiteral("no sound server is running"));
         pa_threaded_mainloop_wait(s.loop);
     }
+    s.reached = true;
 
     if (s.device == Device::SystemAudio) {
         pa_operation* query = pa_context_get_server_info(s.context, &State::serverInfo, &s);
@@ -244,6 +248,11 @@ void PulseAudioSource::start()
     }
     s.recording = true;
     pa_threaded_mainloop_unlock(s.loop);
+}
+
+bool PulseAudioSource::reachedServer() const
+{
+    return state_->reached;
 }
 
 bool PulseAudioSource::recordingSystemAudio()

@@ -47,6 +47,8 @@ public:
     void start();
     // Returns once no handler runs any more.
     void stop();
+    // Whether the last start() reached the sound server, even when it then failed.
+    bool reachedServer() const;
 
     // Whether a system-audio recording of this process runs now. Vesk's own playback plays silence meanwhile:
     // the application's own sounds are never recorded.

@@ -88,6 +88,9 @@ struct ScreenStream::Grabber {
     bool lost() const { return xcb_connection_has_error(connection->get()) != 0; }
 };
 
+ScreenStream::GrabberShelf::GrabberShelf() = default;
+ScreenStream::GrabberShelf::~GrabberShelf() = default;
+
 QString ScreenStream::windowClosedSentence()
 {
     return QStringLiteral("The recorded window was closed.");
@@ -133,9 +136,17 @@ void ScreenStream::start()
 {
     if (thread_.joinable()) return;
     const bool leavesOutOwn = configuration_.leavesOutOwnWindows && configuration_.window == 0;
-    auto grabber = std::make_shared<Grabber>(std::make_shared<XcbConnection>(configuration_.displayName),
-                                             configuration_.queueDepth,
-                                             leavesOutOwn ? XcbOwnWindows::application() : std::nullopt);
+    std::shared_ptr<Grabber> grabber;
+    if (configuration_.grabbers) {
+        std::lock_guard guard(configuration_.grabbers->lock_);
+        grabber = std::exchange(configuration_.grabbers->kept_, nullptr);
+    }
+    const bool warm = grabber && !grabber->lost();
+    if (!warm) {
+        grabber = std::make_shared<Grabber>(std::make_shared<XcbConnection>(configuration_.displayName),
+                                            configuration_.queueDepth,
+                                            leavesOutOwn ? XcbOwnWindows::application() : std::nullopt);
+    }
     if (configuration_.size.isEmpty()) throw PlatformError(QStringLiteral("The recording area is unavailable. Choose it again."));
 
     sound_ = configuration_.sound;
@@ -168,8 +179,9 @@ void ScreenStream::start()
     }
     stopping_ = false;
     grabbingEnded_ = false;
+    grabber_ = grabber;
     drawing_ = std::thread([this, memory = grabber->picture.reader().memory()] { draw(memory); });
-    thread_ = std::thread([this, grabber] { run(grabber); });
+    thread_ = std::thread([this, grabber, warm] { run(grabber, warm); });
 }
 
 void ScreenStream::stop()
@@ -189,6 +201,12 @@ void ScreenStream::stop()
     if (sound_) sound_->detach(this);
     sound_.reset();
     if (output_) output_->end();
+    // Nothing grabs any more: the next part of the recording takes the connection on.
+    if (const std::shared_ptr<Grabber> grabber = std::exchange(grabber_, nullptr);
+        grabber && configuration_.grabbers && !grabber->lost()) {
+        std::lock_guard guard(configuration_.grabbers->lock_);
+        configuration_.grabbers->kept_ = grabber;
+    }
 }
 
 void ScreenStream::endAt(std::chrono::nanoseconds hostTime)
@@ -240,7 +258,7 @@ void ScreenStream::draw(std::shared_ptr<ImageBufferPool> memory)
     }
 }
 
-void ScreenStream::run(std::shared_ptr<Grabber> grabber)
+void ScreenStream::run(std::shared_ptr<Grabber> grabber, bool warm)
 {
     const Configuration& c = configuration_;
     XcbConnection& x = *grabber->connection;
@@ -253,16 +271,19 @@ void ScreenStream::run(std::shared_ptr<Grabber> grabber)
     // picture's worth would hold the start back).
     // The server's first read costs it far more than later ones: that one is made before the first deadline
     // too, and thrown away.
-    try {
-        if (c.window == 0) {
-            grabber->picture.reader().prepare(c.sourceRect.size(), 1);
-            grabber->picture.read(c.sourceRect, c.composition ? *c.composition() : ScreenComposition());
-        } else if (const auto geometry = XcbWindowGeometry::of(x, c.window)) {
-            grabber->picture.reader().prepare(geometry->clientRect.size(), 1);
-            if (!grabber->picture.window(c.window, *geometry)) grabber->picture.reader().readRoot(geometry->clientRect);
+    // A grabber handed on by the part before has done all this already.
+    if (!warm) {
+        try {
+            if (c.window == 0) {
+                grabber->picture.reader().prepare(c.sourceRect.size(), 1);
+                grabber->picture.read(c.sourceRect, c.composition ? *c.composition() : ScreenComposition());
+            } else if (const auto geometry = XcbWindowGeometry::of(x, c.window)) {
+                grabber->picture.reader().prepare(geometry->clientRect.size(), 1);
+                if (!grabber->picture.window(c.window, *geometry)) grabber->picture.reader().readRoot(geometry->clientRect);
+            }
+        } catch (const PlatformError&) {
+            // The grabs below find the same fault and end the stream with its sentence.
         }
-    } catch (const PlatformError&) {
-        // The grabs below find the same fault and end the stream with its sentence.
     }
     FramePacer pacer(c.framesPerSecond, FramePacer::Clock::now());
     QString ended;

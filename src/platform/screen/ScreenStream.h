@@ -34,7 +34,25 @@ class ScreenRecordingOutput;
 // and hands it, stamped on the monotonic host clock, to the frame observers and the recording output.
 // System audio and the microphone come from PulseAudio as the output's sound tracks.
 class ScreenStream {
+private:
+    struct Grabber;
+
 public:
+    // Keeps the grabbing connection of a stream that stopped for the next stream of the same recording, which
+    // then grabs without connecting to the display and warming its first read up again (a resume).
+    class GrabberShelf {
+    public:
+        GrabberShelf();
+        ~GrabberShelf();
+        GrabberShelf(const GrabberShelf&) = delete;
+        GrabberShelf& operator=(const GrabberShelf&) = delete;
+
+    private:
+        friend class ScreenStream;
+        std::mutex lock_;
+        std::shared_ptr<Grabber> kept_;
+    };
+
     struct Configuration {
         // The X display; empty for DISPLAY.
         QString displayName;
@@ -65,6 +83,8 @@ public:
         std::shared_ptr<media::RecordingSoundSources> sound;
         // Shown by the sound server for the recording streams.
         QString streamName;
+        // Where the parts of a recording hand their grabbing connection on; none connects anew every time.
+        std::shared_ptr<GrabberShelf> grabbers;
         int queueDepth = 5;
     };
 
@@ -115,7 +135,6 @@ public:
     static QString connectionLostSentence();
 
 private:
-    struct Grabber;
     // A grab on its way from the grabber thread to the drawing thread.
     struct Grabbed {
         QImage picture;
@@ -123,7 +142,8 @@ private:
         std::optional<CursorImage> cursor;
         std::chrono::nanoseconds time;
     };
-    void run(std::shared_ptr<Grabber> grabber);
+    // `warm`: the grabber has read this picture before, so its first read costs no more than later ones.
+    void run(std::shared_ptr<Grabber> grabber, bool warm);
     // Hands a grab to the drawing thread; a grab that finds `queueDepth` grabs waiting is dropped.
     void deliver(Grabbed grabbed);
     // The drawing thread: until the grabber has ended and every grab is drawn. It also keeps memory for the
@@ -140,6 +160,7 @@ private:
     std::atomic<qint64> missed_ = 0;
     std::atomic<qint64> grabbed_ = 0;
     std::thread thread_;
+    std::shared_ptr<Grabber> grabber_;
     std::mutex grabsLock_;
     std::condition_variable grabsReady_;
     std::deque<Grabbed> grabs_;

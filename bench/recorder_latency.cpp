@@ -1,0 +1,330 @@
+// How soon the recorder answers its presses, Vesk run as a user runs it: on a private Xvfb (1280 × 720) and
+// PulseAudio daemon playing a tone, system audio and microphone on, display recordings started, paused, resumed
+// and stopped with the global shortcuts. The root window shows a clock (its colour counts 10 ms steps), so each
+// recorded frame tells when the screen it shows was painted. Per take: when the "Vesk · Recording" controls were
+// mapped, when the first frame and the first frame after Resume were painted, all after their press, and the
+// longest frozen picture of the first second. Each Vesk program named on the command line (default: this
+// build's) records the same takes in the same run, one after the other.
+//   bench_recorder_latency [--cores 0,1] [--load] [--takes 3] [vesk programs...]
+// --cores pins Vesk to those cores; --load runs stress-ng --cpu 4 on them beside it.
+#include "app/ShortcutManager.h"
+#include "platform/screen/XcbConnection.h"
+#include "support/BuiltProgram.h"
+#include "support/PulseAudioSession.h"
+#include "support/XvfbSession.h"
+#include "ui/CaptureAction.h"
+#include "ui/CaptureShortcut.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSet>
+#include <QThread>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int step = 10; // milliseconds a clock count lasts
+const char* const controlsTitle = "Vesk · Recording";
+
+// The clock's count as a colour of steps of 16, which survive H.264 whole.
+quint32 colourOf(int count)
+{
+    const auto level = [](int digit) { return quint32(digit * 16 + 8); };
+    return level(count % 16) << 16 | level(count / 16 % 16) << 8 | level(count / 256 % 16);
+}
+
+int countOf(quint8 r, quint8 g, quint8 b)
+{
+    const auto digit = [](quint8 level) { return int(level) / 16; };
+    return digit(r) + 16 * digit(g) + 256 * digit(b);
+}
+
+// Paints the root with the count of 10 ms steps since `zero` until stopped.
+void paintClock(const QString& display, Clock::time_point zero, const std::atomic<bool>& running)
+{
+    vesk::XcbConnection x(display);
+    while (running) {
+        const int count = int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - zero).count() / step);
+        const quint32 pixel = colourOf(count);
+        xcb_change_window_attributes(x.get(), x.root(), XCB_CW_BACK_PIXEL, &pixel);
+        xcb_clear_area(x.get(), 0, x.root(), 0, 0, 0, 0);
+        xcb_flush(x.get());
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+// Notes when a top-level window titled `title` is mapped.
+void watchMaps(const QString& display, const std::atomic<bool>& running, std::atomic<qint64>& mapped)
+{
+    vesk::XcbConnection x(display);
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(x.get(), x.root(), XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(x.get());
+    const QByteArray name("_NET_WM_NAME");
+    vesk::XcbReply<xcb_intern_atom_reply_t> atom(
+        xcb_intern_atom_reply(x.get(), xcb_intern_atom(x.get(), 0, uint16_t(name.size()), name.constData()), nullptr));
+    while (running) {
+        xcb_generic_event_t* event = xcb_poll_for_event(x.get());
+        if (!event) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        const auto at = Clock::now();
+        if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY && atom) {
+            const xcb_window_t window = reinterpret_cast<xcb_map_notify_event_t*>(event)->window;
+            vesk::XcbReply<xcb_get_property_reply_t> title(xcb_get_property_reply(
+                x.get(), xcb_get_property(x.get(), 0, window, atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr));
+            if (title && QByteArray(static_cast<const char*>(xcb_get_property_value(title.get())),
+                                    xcb_get_property_value_length(title.get()))
+                             == QByteArray(controlsTitle)) {
+                qint64 none = 0;
+                mapped.compare_exchange_strong(none, at.time_since_epoch().count());
+            }
+        }
+        std::free(event);
+    }
+}
+
+QByteArray output(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(120000);
+    return process.readAllStandardOutput();
+}
+
+struct Take {
+    double controls = -1; // seconds from the press
+    double firstFrame = -1;
+    double resume = -1;
+    double frozen = -1; // the longest run of one picture in the first second
+};
+
+class Bench {
+public:
+    Bench(vesk::test::XvfbSession& x, vesk::test::PulseAudioSession& sound, QString cores)
+        : x_(x)
+        , sound_(sound)
+        , cores_(std::move(cores))
+    {
+    }
+
+    bool startVesk(const QString& program)
+    {
+        QProcessEnvironment environment = sound_.environment(x_.environment());
+        vesk_.setProcessEnvironment(environment);
+        vesk_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (cores_.isEmpty()) vesk_.start(program, {});
+        else vesk_.start(QStringLiteral("taskset"), {QStringLiteral("-c"), cores_, program});
+        return vesk_.waitForStarted(10000) && x_.waitForWindow(QStringLiteral("^Vesk$"), std::chrono::milliseconds(60000));
+    }
+
+    void stopVesk()
+    {
+        vesk_.terminate();
+        if (!vesk_.waitForFinished(30000)) vesk_.kill();
+        vesk_.waitForFinished();
+    }
+
+    std::optional<Take> take(int number)
+    {
+        Take take;
+        const Clock::time_point zero = Clock::now();
+        std::atomic<bool> running = true;
+        std::atomic<qint64> mapped = 0;
+        std::thread painter(paintClock, x_.display(), zero, std::cref(running));
+        std::thread watcher(watchMaps, x_.display(), std::cref(running), std::ref(mapped));
+        const auto countAt = [zero](Clock::time_point at) {
+            return int(std::chrono::duration_cast<std::chrono::milliseconds>(at - zero).count() / step);
+        };
+        QThread::msleep(300);
+        const auto record = press("ctrl+shift+super+r");
+        QThread::msleep(3000);
+        const auto paused = press("ctrl+shift+super+p");
+        waitUntil([&] { return workFiles(QStringLiteral("part-*.mp4")).size() == 1 && workFiles(QStringLiteral(".vesk-write-*")).isEmpty(); }, 60000);
+        QThread::msleep(1000);
+        const auto resumed = press("ctrl+shift+super+p");
+        QThread::msleep(2000);
+        press("ctrl+shift+super+r");
+        const bool saved = waitUntil([&] { return x_.library().size() >= number && workFolders().isEmpty(); }, 180000);
+        running = false;
+        painter.join();
+        watcher.join();
+        if (!saved) return std::nullopt;
+        if (mapped) take.controls = std::chrono::duration<double>(Clock::time_point(Clock::duration(mapped.load())) - record).count();
+
+        std::optional<vesk::CaptureItem> item;
+        for (const vesk::CaptureItem& added : x_.library()) {
+            if (!seen_.contains(added.id)) item = added;
+        }
+        if (!item) return take;
+        seen_.insert(item->id);
+        const QString path = QDir(x_.libraryFolder()).filePath(item->filename);
+        const QStringList times = QString::fromUtf8(output(QStringLiteral("ffprobe"),
+            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+             QStringLiteral("-show_entries"), QStringLiteral("frame=pts_time"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path}))
+                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QByteArray pixels = output(QStringLiteral("ffmpeg"),
+            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:v:0"),
+             QStringLiteral("-vf"), QStringLiteral("crop=16:16:100:100,scale=1:1"), QStringLiteral("-fps_mode"), QStringLiteral("passthrough"),
+             QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"), QStringLiteral("-")});
+        std::vector<int> counts;
+        for (qsizetype i = 0; i + 2 < pixels.size(); i += 3) counts.push_back(countOf(quint8(pixels[i]), quint8(pixels[i + 1]), quint8(pixels[i + 2])));
+        if (counts.empty() || times.size() < qsizetype(counts.size())) return take;
+        take.firstFrame = (counts.front() - countAt(record)) * step / 1000.0;
+        const int middle = (countAt(paused) + countAt(resumed)) / 2;
+        for (int count : counts) {
+            if (count > middle) {
+                take.resume = (count - countAt(resumed)) * step / 1000.0;
+                break;
+            }
+        }
+        double longest = 0;
+        for (size_t i = 1, from = 0; i < counts.size() && times[qsizetype(from)].toDouble() < 1.0; ++i) {
+            if (counts[i] == counts[from]) continue;
+            longest = std::max(longest, times[qsizetype(i)].toDouble() - times[qsizetype(from)].toDouble());
+            from = i;
+        }
+        take.frozen = longest;
+        return take;
+    }
+
+private:
+    // The time xdotool was started to press the keys: each figure includes xdotool's own start.
+    Clock::time_point press(const char* keys)
+    {
+        const Clock::time_point at = Clock::now();
+        x_.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QLatin1String(keys)});
+        return at;
+    }
+
+    static bool waitUntil(const std::function<bool()>& condition, int milliseconds)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!condition()) {
+            if (clock.elapsed() > milliseconds) return false;
+            QThread::msleep(20);
+        }
+        return true;
+    }
+
+    QStringList workFolders() const
+    {
+        return QDir(x_.environment().value(QStringLiteral("TMPDIR"))).entryList({QStringLiteral("Vesk-recording-*")}, QDir::Dirs);
+    }
+
+    QStringList workFiles(const QString& pattern) const
+    {
+        QStringList files;
+        const QDir temporary(x_.environment().value(QStringLiteral("TMPDIR")));
+        for (const QString& folder : workFolders()) {
+            const QDir work(temporary.filePath(folder));
+            for (const QString& file : work.entryList({pattern}, QDir::Files | QDir::Hidden)) files.append(work.filePath(file));
+        }
+        return files;
+    }
+
+    vesk::test::XvfbSession& x_;
+    vesk::test::PulseAudioSession& sound_;
+    QString cores_;
+    QProcess vesk_;
+    QSet<QUuid> seen_;
+};
+
+bool writeSettings(const vesk::test::XvfbSession& x)
+{
+    using namespace vesk;
+    ShortcutManager::Map shortcuts = ShortcutManager::defaults();
+    constexpr std::uint32_t mask = CaptureShortcut::control | CaptureShortcut::shift | CaptureShortcut::command;
+    shortcuts[CaptureAction::pauseRecording] = CaptureShortcut{35, mask, QStringLiteral("P")};
+    const QJsonObject settings{
+        {QStringLiteral("captureShortcuts"),
+         QJsonObject{{QStringLiteral("$data"), QString::fromLatin1(ShortcutManager::encode(shortcuts).toBase64())}}},
+        {QStringLiteral("allInOneShortcutIntroduced"), true},
+        {QStringLiteral("systemAudio"), true},
+        {QStringLiteral("microphone"), true},
+    };
+    const QString folder = x.environment().value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/Vesk");
+    QFile file(folder + QStringLiteral("/defaults.json"));
+    return QDir().mkpath(folder) && file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(settings).toJson()) > 0;
+}
+
+void print(const char* name, const std::vector<Take>& takes, double Take::*field)
+{
+    std::printf("  %-22s", name);
+    for (const Take& take : takes) std::printf(" %6.2f", take.*field);
+    std::printf("  s\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QString cores;
+    bool load = false;
+    int takes = 3;
+    QStringList programs;
+    const QStringList arguments = app.arguments().mid(1);
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("--cores") && i + 1 < arguments.size()) cores = arguments[++i];
+        else if (arguments[i] == QLatin1String("--load")) load = true;
+        else if (arguments[i] == QLatin1String("--takes") && i + 1 < arguments.size()) takes = arguments[++i].toInt();
+        else programs.append(arguments[i]);
+    }
+    if (programs.isEmpty()) programs.append(vesk::test::builtProgram(QStringLiteral("vesk")));
+
+    QProcess stress;
+    if (load) {
+        stress.start(QStringLiteral("taskset"), {QStringLiteral("-c"), cores.isEmpty() ? QStringLiteral("0,1") : cores,
+                                                 QStringLiteral("stress-ng"), QStringLiteral("--cpu"), QStringLiteral("4"), QStringLiteral("--quiet")});
+        stress.waitForStarted();
+    }
+    std::printf("press to screen, 1280 x 720 at 30 fps, system audio and microphone, Vesk on cores %s%s\n",
+                cores.isEmpty() ? "all" : qPrintable(cores), load ? " beside stress-ng --cpu 4" : "");
+    for (const QString& program : programs) {
+        vesk::test::XvfbSession x(QStringLiteral("1280x720x24"));
+        vesk::test::PulseAudioSession sound;
+        if (!x.isRunning() || !sound.isRunning() || !writeSettings(x)) {
+            std::fprintf(stderr, "Xvfb, PulseAudio or the settings did not start\n");
+            return 1;
+        }
+        sound.playTone();
+        Bench bench(x, sound, cores);
+        if (!bench.startVesk(program)) {
+            std::fprintf(stderr, "%s did not start\n", qPrintable(program));
+            return 1;
+        }
+        std::vector<Take> results;
+        for (int number = 1; number <= takes; ++number) {
+            if (const auto take = bench.take(number)) results.push_back(*take);
+            else std::fprintf(stderr, "take %d was not saved\n", number);
+        }
+        bench.stopVesk();
+        std::printf("%s\n", qPrintable(program));
+        print("controls on screen", results, &Take::controls);
+        print("first frame", results, &Take::firstFrame);
+        print("first frame of Resume", results, &Take::resume);
+        print("longest frozen, 1st s", results, &Take::frozen);
+    }
+    if (load) {
+        stress.terminate();
+        stress.waitForFinished();
+    }
+    return 0;
+}
