@@ -6,6 +6,7 @@
 //            thread did not answer (a timer due every 5 ms measures the gaps between its ticks)
 //   import   the same picture as a PNG file handed to Vesk: the longest main-thread stall until it is in the library
 //            and painted in the editor the import opens
+//   paste    the same PNG file pasted, and a card copied: the longest main-thread stall until done
 //   capture  the same picture as a new capture: the longest main-thread stall until it is in the library
 //   bench_editor_saving [width height]      8000 × 6000 by default
 #include "app/FeatureHooks.h"
@@ -26,11 +27,13 @@
 #include "support/AwaitTask.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QMimeData>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -252,6 +255,20 @@ int main(int argc, char** argv)
     model.onEdit = nullptr;
     importEditor.reset();
     std::printf("%-44s %9.0f ms %9.0f ms\n", "import a PNG file, its editor: longest stall", beforeImport.wall, importStall);
+    // Pasting the PNG file and copying a card: before, the picture was decoded on the main thread.
+    const bench::Cost beforeRead = bench::measure(RUSAGE_SELF, [&] {
+        if (!ImageInput::readNative(QFile::encodeName(picturePath))) std::printf("the picture did not read back\n");
+    });
+    auto* copiedFile = new QMimeData;
+    copiedFile->setUrls({QUrl::fromLocalFile(picturePath)});
+    QGuiApplication::clipboard()->setMimeData(copiedFile);
+    model.pasteImage();
+    const double pasteStall = bench::longestStall([&] { return !model.saving(); });
+    std::printf("%-44s %9.0f ms %9.0f ms\n", "paste a PNG file: longest main-thread stall", beforeRead.wall, pasteStall);
+    model.setStatus(QString());
+    model.copy(saved);
+    const double copyStall = bench::longestStall([&] { return model.status() == QStringLiteral("Copied to clipboard."); });
+    std::printf("%-44s %9.0f ms %9.0f ms\n", "copy a card: longest main-thread stall", beforeRead.wall, copyStall);
     const bench::Cost beforeCapture = bench::measure(RUSAGE_SELF, [&] { addOnTheMainThread(scratch, picture); });
     const double captureStall = stallUntilDone(model.add(picture, QStringLiteral("Capture"), false, std::nullopt));
     std::printf("%-44s %9.0f ms %9.0f ms\n", "add a capture: longest main-thread stall", beforeCapture.wall, captureStall);
