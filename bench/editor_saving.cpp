@@ -5,6 +5,8 @@
 //   save     closing after one mark: the wall time until the library has it, and the longest time the main
 //            thread did not answer (a timer due every 5 ms measures the gaps between its ticks)
 //   import   the same picture as a PNG file handed to Vesk: the longest main-thread stall until it is in the library
+//            and painted in the editor the import opens
+//   paste    the same PNG file pasted, and a card copied: the longest main-thread stall until done
 //   capture  the same picture as a new capture: the longest main-thread stall until it is in the library
 //   bench_editor_saving [width height]      8000 × 6000 by default
 #include "app/FeatureHooks.h"
@@ -25,11 +27,13 @@
 #include "support/AwaitTask.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QMimeData>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -38,6 +42,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 using namespace vesk;
 
@@ -101,6 +106,16 @@ void addOnTheMainThread(LibraryStore& store, const QImage& picture)
     item.width = picture.width();
     item.height = picture.height();
     store.commit({item}, {LibraryStore::Change::data(item.filename, ImageTools::png(picture))}, false);
+}
+
+// Opens a capture as the application's edit command does: the window is on screen already, the picture is
+// read off the main thread and handed to it.
+QCoro::Task<> openInEditor(EditorWindow& window, CaptureItem item, QString picturePath, QString projectPath)
+{
+    auto reading = [picturePath, projectPath] { return EditorDocument::read(picturePath, projectPath); };
+    QCoro::Task<EditorDocument::Opened> read = inBackground(std::move(reading), &EditorDocument::fileThreads());
+    EditorDocument::Opened opened = co_await std::move(read);
+    window.open(std::make_shared<EditorDocument>(std::move(opened), std::move(item), nullptr));
 }
 
 // The longest main-thread stall while the task runs to its end.
@@ -169,19 +184,14 @@ int main(int argc, char** argv)
         window.bringToFront();
         settle();
         shown = double(timer.nsecsElapsed()) / 1e6;
-        auto reading = [&] { return EditorDocument::read(picturePath, projectPath); };
-        QCoro::Task<EditorDocument::Opened> read = inBackground(std::move(reading), &EditorDocument::fileThreads());
-        std::optional<EditorDocument::Opened> opened;
-        auto receive = [&]() -> QCoro::Task<> { opened = co_await std::move(read); };
-        QCoro::Task<> receiving = receive();
-        openStall = bench::longestStall([&] { return opened.has_value(); });
-        window.open(std::make_shared<EditorDocument>(std::move(*opened), saved, nullptr));
+        QCoro::Task<> opening = openInEditor(window, saved, picturePath, projectPath);
+        openStall = stallUntilDone(std::move(opening));
         settle();
         pictureShown = double(timer.nsecsElapsed()) / 1e6;
     }
     std::printf("%-44s %9.0f ms %9.0f ms\n", "open: window shown", beforeOpen, shown);
     std::printf("%-44s %9.0f ms %9.0f ms\n", "open: picture shown", beforeOpen, pictureShown);
-    std::printf("%-44s %9.0f ms %9.0f ms\n", "open: longest main-thread stall while reading", beforeOpen, openStall);
+    std::printf("%-44s %9.0f ms %9.0f ms\n", "open: longest main-thread stall", beforeOpen, openStall);
 
     // Done with nothing changed: before, a whole save.
     auto document = std::make_shared<EditorDocument>(QImageReader(picturePath).read(), saved, projectPath, nullptr);
@@ -220,9 +230,45 @@ int main(int argc, char** argv)
         if (!read) std::printf("the picture did not read back\n");
         else addOnTheMainThread(scratch, *read);
     });
+    // The import opens its editor, as the application's edit hook does, and the stall lasts until the picture
+    // is painted in it.
+    std::unique_ptr<EditorWindow> importEditor;
+    bool importShown = false;
+    QElapsedTimer sinceShown;
+    model.onEdit = [&](const CaptureItem& added) {
+        importEditor = std::make_unique<EditorWindow>(added.title, &model);
+        importEditor->bringToFront();
+        const QString path = Files::join(model.library(), added.filename);
+        const QString project = Files::join(model.library(), added.idText() + QStringLiteral(".vesk"));
+        [](EditorWindow& window, CaptureItem item, QString path, QString project, bool& shown,
+           QElapsedTimer& since) -> QCoro::Task<> {
+            QCoro::Task<> opening = openInEditor(window, std::move(item), std::move(path), std::move(project));
+            co_await std::move(opening);
+            shown = true;
+            since.start();
+        }(*importEditor, added, path, project, importShown, sinceShown);
+    };
     model.addImageFiles({QUrl::fromLocalFile(picturePath)});
-    const double importStall = bench::longestStall([&] { return !model.saving(); });
-    std::printf("%-44s %9.0f ms %9.0f ms\n", "import a PNG file: longest main-thread stall", beforeImport.wall, importStall);
+    const double importStall = bench::longestStall([&] {
+        return !model.saving() && importShown && sinceShown.elapsed() > 300;
+    });
+    model.onEdit = nullptr;
+    importEditor.reset();
+    std::printf("%-44s %9.0f ms %9.0f ms\n", "import a PNG file, its editor: longest stall", beforeImport.wall, importStall);
+    // Pasting the PNG file and copying a card: before, the picture was decoded on the main thread.
+    const bench::Cost beforeRead = bench::measure(RUSAGE_SELF, [&] {
+        if (!ImageInput::readNative(QFile::encodeName(picturePath))) std::printf("the picture did not read back\n");
+    });
+    auto* copiedFile = new QMimeData;
+    copiedFile->setUrls({QUrl::fromLocalFile(picturePath)});
+    QGuiApplication::clipboard()->setMimeData(copiedFile);
+    model.pasteImage();
+    const double pasteStall = bench::longestStall([&] { return !model.saving(); });
+    std::printf("%-44s %9.0f ms %9.0f ms\n", "paste a PNG file: longest main-thread stall", beforeRead.wall, pasteStall);
+    model.setStatus(QString());
+    model.copy(saved);
+    const double copyStall = bench::longestStall([&] { return model.status() == QStringLiteral("Copied to clipboard."); });
+    std::printf("%-44s %9.0f ms %9.0f ms\n", "copy a card: longest main-thread stall", beforeRead.wall, copyStall);
     const bench::Cost beforeCapture = bench::measure(RUSAGE_SELF, [&] { addOnTheMainThread(scratch, picture); });
     const double captureStall = stallUntilDone(model.add(picture, QStringLiteral("Capture"), false, std::nullopt));
     std::printf("%-44s %9.0f ms %9.0f ms\n", "add a capture: longest main-thread stall", beforeCapture.wall, captureStall);

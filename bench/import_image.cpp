@@ -34,11 +34,12 @@ using namespace vesk;
 
 namespace {
 
-// A poster-like picture: a gradient, coloured cards and lines of large text, written once and kept in the
-// temporary folder for later runs.
-QString posterFile(int side)
+// A photograph of a poster: a gradient, coloured cards and lines of large text under a camera's grain, which
+// PNG cannot shrink much (8000 × 8000 is about 30 MB, as a photograph of that size). Written once and kept
+// in the temporary folder for later runs.
+QString photoFile(int side)
 {
-    const QString path = QDir::temp().filePath(QStringLiteral("vesk-bench-import-%1.png").arg(side));
+    const QString path = QDir::temp().filePath(QStringLiteral("vesk-bench-import-photo-%1.png").arg(side));
     if (QFile::exists(path)) return path;
     QImage image(side, side, QImage::Format_RGB32);
     QPainter painter(&image);
@@ -60,6 +61,14 @@ QString posterFile(int side)
                          QStringLiteral("Section %1: quarterly figures for region %2 remain within the planned budget").arg(line).arg(line * 7));
     }
     painter.end();
+    for (int y = 0; y < side; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < side; ++x) {
+            const int grain = int(random.bounded(3u)) - 1;
+            row[x] = qRgb(std::clamp(qRed(row[x]) + grain, 0, 255), std::clamp(qGreen(row[x]) + grain, 0, 255),
+                          std::clamp(qBlue(row[x]) + grain, 0, 255));
+        }
+    }
     QImageWriter writer(path + QStringLiteral(".part"), "png");
     if (!writer.write(image)) qFatal("could not write the picture: %s", qPrintable(writer.errorString()));
     QFile::rename(path + QStringLiteral(".part"), path);
@@ -112,7 +121,7 @@ int main(int argc, char** argv)
     installFeatureHooks();
     ImageInput::raiseAllocationLimit();
     const int side = argc > 1 ? std::max(100, std::atoi(argv[1])) : 8000;
-    const QString source = posterFile(side);
+    const QString source = photoFile(side);
     const double pictureBytes = double(side) * side * 4;
     std::printf("%d × %d PNG of %lld bytes; decoded picture %.0f MiB\n", side, side, static_cast<long long>(QFileInfo(source).size()),
                 pictureBytes / (1024.0 * 1024.0));

@@ -44,20 +44,24 @@ int main(int argc, char* argv[])
     std::free(workingDirectory);
     for (const QString& refusal : launch.refusals) std::fprintf(stderr, "%s\n", refusal.toLocal8Bit().constData());
     vesk::SingleInstance instance(vesk::SingleInstance::defaultSocketPath());
-    switch (instance.forward(launch.request)) {
-    case vesk::SingleInstance::Handoff::delivered:
-        return launch.refusals.isEmpty() ? 0 : 1;
-    case vesk::SingleInstance::Handoff::refused:
-        std::fprintf(stderr, "%s\n", "Vesk is running but did not take this request; try again once it responds, "
-                                      "or open fewer files at a time.");
-        return 1;
-    case vesk::SingleInstance::Handoff::noInstance:
-        break;
-    }
     // A Vesk this launch could not reach (another session, a runtime folder without its socket) may still use
     // the library: two would take each other's running saves for interrupted ones. Taken before listening, so
     // the running Vesk keeps its socket.
-    const vesk::LibraryLock libraryLock(vesk::AppModel::defaultLibraryFolder());
+    vesk::LibraryLock libraryLock(vesk::AppModel::defaultLibraryFolder());
+    switch (instance.handOff(launch.request, libraryLock)) {
+    case vesk::SingleInstance::Handoff::delivered:
+        return launch.refusals.isEmpty() ? 0 : 1;
+    case vesk::SingleInstance::Handoff::refused:
+        std::fprintf(stderr, "%s\n", "Vesk is running but did not take these files: there were too many at once. "
+                                      "Open fewer files at a time.");
+        return 1;
+    case vesk::SingleInstance::Handoff::unanswered:
+        std::fprintf(stderr, "%s\n", "Vesk is running but did not answer this request; try again once it responds.");
+        return 1;
+    case vesk::SingleInstance::Handoff::noInstance:
+    case vesk::SingleInstance::Handoff::ended:
+        break;
+    }
     if (libraryLock.state() == vesk::LibraryLock::State::inUse) {
         const QString sentence = libraryLock.inUseSentence();
         std::fprintf(stderr, "%s\n", sentence.toLocal8Bit().constData());

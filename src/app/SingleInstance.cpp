@@ -1,5 +1,6 @@
 #include "app/SingleInstance.h"
 
+#include "library/LibraryLock.h"
 #include "platform/PeerUid.h"
 #include "platform/PlatformError.h"
 
@@ -11,6 +12,7 @@
 #include <QLocalSocket>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -139,7 +141,24 @@ SingleInstance::Handoff SingleInstance::forward(const QByteArray& request)
         if (socket.state() != QLocalSocket::ConnectedState && socket.bytesAvailable() == 0) break;
     }
     answer += socket.readAll();
-    return answer == accepted ? Handoff::delivered : Handoff::refused;
+    if (answer == accepted) return Handoff::delivered;
+    if (answer == refusal) return Handoff::refused;
+    return socket.state() == QLocalSocket::ConnectedState ? Handoff::unanswered : Handoff::ended;
+}
+
+SingleInstance::Handoff SingleInstance::handOff(const QByteArray& request, LibraryLock& lock)
+{
+    QDeadlineTimer deadline(patience);
+    for (;;) {
+        const Handoff handoff = forward(request);
+        if (handoff != Handoff::noInstance && handoff != Handoff::ended) return handoff;
+        if (lock.state() != LibraryLock::State::inUse || lock.retry()) return Handoff::noInstance;
+        if (handoff == Handoff::ended && deadline.remainingTimeAsDuration() < patienceAfterEnd) {
+            deadline.setRemainingTime(patienceAfterEnd);
+        }
+        if (deadline.hasExpired()) return Handoff::noInstance;
+        QThread::msleep(50);
+    }
 }
 
 bool SingleInstance::listen()

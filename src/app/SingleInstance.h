@@ -7,9 +7,13 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <chrono>
+
 class QLocalServer;
 
 namespace vesk {
+
+class LibraryLock;
 
 // Keeps one Vesk per user: a later launch hands its request to the running one over a local socket that
 // only the same user can reach, and the running one checks the peer's user id before it listens.
@@ -22,7 +26,10 @@ public:
     static constexpr qint64 maximumRequest = 16 * 1024 * 1024;
     static constexpr int maximumFiles = 10000;
 
-    enum class Handoff { noInstance, delivered, refused };
+    // `refused`: the running Vesk did not take the request (too many files at once); `unanswered`: it
+    // took the connection and has not answered in time; `ended`: the connection closed without an answer,
+    // the Vesk behind it gone or going (killed while a thread finished a disk write).
+    enum class Handoff { noInstance, delivered, refused, unanswered, ended };
 
     // What a launch asks for, and a sentence for each argument it could not take.
     struct LaunchRequest {
@@ -47,6 +54,14 @@ public:
 
     // Hands the request to a running Vesk of this user and waits for its answer.
     Handoff forward(const QByteArray& request);
+    // Hands the request on, or takes the library for this launch: while no Vesk answers and another
+    // process holds `lock`, that one is dying (a killed Vesk lets go of its lock only once its last write is
+    // done) or starting, so the lock is tried again, and the request offered again, for up to `patience`
+    // (longer once a Vesk ended without answering). `noInstance` when this launch is to start: `lock` is then
+    // held, unavailable, or still in use at the end of the wait.
+    Handoff handOff(const QByteArray& request, LibraryLock& lock);
+    std::chrono::milliseconds patience{3000};
+    std::chrono::milliseconds patienceAfterEnd{10000};
     // Starts answering later launches; false when the socket cannot be made, and `listenFailure` then
     // holds the sentence for the user.
     bool listen();

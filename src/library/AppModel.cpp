@@ -142,9 +142,23 @@ bool isRecorderWorkFile(const QString& path)
     return false;
 }
 
-std::optional<QImage> readCaptureImage(const QString& library, const CaptureItem& item)
+// The PNG of a stored screenshot, for the clipboard: the file's own bytes when it is a PNG whose header
+// reads, so nothing is decoded; any other picture is decoded and encoded. None when it does not read.
+std::optional<QByteArray> capturePng(const QString& path)
 {
-    return ImageInput::read(Files::join(library, item.filename));
+    QFile file;
+    if (!ImageInput::openRegularFile(file, QFile::encodeName(path))) return std::nullopt;
+    QByteArray bytes = file.readAll();
+    const std::optional<QSize> size = bytes.startsWith("\x89PNG\r\n\x1a\n") ? ImageInput::headerSize(bytes) : std::nullopt;
+    if (size && size->isValid()) return bytes;
+    const std::optional<QImage> image = ImageInput::decode(std::exchange(bytes, QByteArray()));
+    if (!image) return std::nullopt;
+    return ImageTools::png(*image);
+}
+
+QString unreadableFile(const QString& name, const QString& reason)
+{
+    return QStringLiteral("Could not open \"%1\" as an image: %2.").arg(name, reason);
 }
 
 // The path's own bytes: a name that is not UTF-8 must open the file it names, not a look-alike.
@@ -796,7 +810,7 @@ QCoro::Task<> AppModel::addNextImageFile()
             imageFileRun_.refusal = status_;
         }
     } else {
-        setStatus(QStringLiteral("Could not open \"%1\" as an image: %2.").arg(name, read.reason));
+        setStatus(unreadableFile(name, read.reason));
         ++imageFileRun_.refused;
         imageFileRun_.refusal = status_;
     }
@@ -834,41 +848,91 @@ QCoro::Task<> AppModel::addNextImageFile()
 void AppModel::pasteImage()
 {
     Clipboard& clipboard = Platform::clipboard();
-    std::optional<QImage> image = clipboard.image();
+    std::optional<Clipboard::Picture> picture = clipboard.picture();
+    QList<QByteArray> files;
     for (const QUrl& url : clipboard.fileUrls()) {
-        if (image) break;
-        if (url.isLocalFile()) image = ImageInput::read(url.toLocalFile());
+        if (url.isLocalFile()) files.append(localPath(url));
     }
-    if (!image) {
+    if (!picture && files.isEmpty()) {
         setStatus(QStringLiteral("Copy an image first, then paste it here."));
         return;
     }
-    addPasted(*image);
+    const bool wasSaving = saving();
+    ++pastesRunning_;
+    if (!wasSaving) Q_EMIT savingChanged();
+    addPasted(std::move(picture), std::move(files));
 }
 
-QCoro::Task<> AppModel::addPasted(QImage image)
+QCoro::Task<> AppModel::addPasted(std::optional<Clipboard::Picture> picture, QList<QByteArray> files)
 {
+    struct Read {
+        std::optional<QImage> image;
+        QString refusal;
+    };
+    // A large picture is decoded off the main thread. The clipboard's picture comes first, then the files it
+    // names; when none reads, the first one says why.
+    QCoro::Task<Read> reading = inBackground([picture = std::move(picture), files = std::move(files)]() mutable {
+        Read read;
+        if (picture && !picture->image.isNull()) {
+            read.image = picture->image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            return read;
+        }
+        if (picture) {
+            read.image = ImageInput::decode(picture->encoded);
+            if (read.image) return read;
+            read.refusal = QStringLiteral("Could not paste the picture on the clipboard: %1.")
+                               .arg(ImageInput::unreadableDataReason(picture->encoded));
+        }
+        for (const QByteArray& path : files) {
+            read.image = ImageInput::readNative(path);
+            if (read.image) return read;
+            if (read.refusal.isEmpty()) read.refusal = unreadableFile(fileName(path), ImageInput::unreadableReason(path));
+        }
+        return read;
+    });
     const QPointer<AppModel> self(this);
-    try {
-        QCoro::Task<CaptureItem> adding = add(std::move(image), QStringLiteral("Pasted image"), true, std::nullopt);
-        co_await std::move(adding);
-    } catch (const std::exception& error) {
-        if (self) reportFailure(error);
+    Read read = co_await std::move(reading);
+    if (!self) co_return;
+    if (read.image) {
+        try {
+            QCoro::Task<CaptureItem> adding = add(*std::exchange(read.image, std::nullopt), QStringLiteral("Pasted image"),
+                                                  true, std::nullopt);
+            co_await std::move(adding);
+        } catch (const std::exception& error) {
+            if (self) reportFailure(error);
+        }
+        if (!self) co_return;
+    } else {
+        setStatus(read.refusal);
     }
+    --pastesRunning_;
+    if (!saving()) Q_EMIT savingChanged();
 }
 
 void AppModel::copy(const CaptureItem& item)
 {
+    // A copy asked for later wins over one still reading its file.
+    const quint64 generation = ++copyGeneration_;
     if (item.isVideo) {
         Platform::clipboard().setFileUrls({QUrl::fromLocalFile(Files::join(library_, item.filename))});
-    } else {
-        const auto image = readCaptureImage(library_, item);
-        if (!image) {
-            setStatus(QStringLiteral("Could not open this capture to copy it."));
-            return;
-        }
-        ImageTools::copy(*image);
+        setStatus(QStringLiteral("Copied to clipboard."));
+        return;
     }
+    copyPicture(Files::join(library_, item.filename), generation);
+}
+
+QCoro::Task<> AppModel::copyPicture(QString path, quint64 generation)
+{
+    // A large picture is read off the main thread.
+    QCoro::Task<std::optional<QByteArray>> reading = inBackground([path] { return capturePng(path); });
+    const QPointer<AppModel> self(this);
+    const std::optional<QByteArray> png = co_await std::move(reading);
+    if (!self || generation != copyGeneration_) co_return;
+    if (!png) {
+        setStatus(QStringLiteral("Could not open this capture to copy it."));
+        co_return;
+    }
+    Platform::clipboard().setPng(*png);
     setStatus(QStringLiteral("Copied to clipboard."));
 }
 
@@ -879,26 +943,31 @@ void AppModel::exportCapture(const CaptureItem& item)
         if (onEdit) onEdit(item);
         return;
     }
-    const auto image = readCaptureImage(library_, item);
-    if (!image) {
-        setStatus(QStringLiteral("Could not open this capture for export."));
-        return;
-    }
     setIsBusy(true);
     exportRunning_ = true;
-    QTimer::singleShot(0, this, [this, image = *image, item] { runExport(image, item); });
+    runExport(item);
 }
 
-QCoro::Task<> AppModel::runExport(QImage image, CaptureItem item)
+QCoro::Task<> AppModel::runExport(CaptureItem item)
 {
     QPointer<AppModel> self(this);
+    // A large picture is decoded off the main thread.
+    QCoro::Task<std::optional<QImage>> reading = inBackground([path = Files::join(library_, item.filename)] {
+        return ImageInput::read(path);
+    });
+    std::optional<QImage> image = co_await std::move(reading);
+    if (!self) co_return;
     std::optional<QString> written;
     std::optional<QString> failure;
-    try {
-        auto presenting = installedFeatures().exportImage(image, item.title, exportOptions());
-        written = co_await presenting;
-    } catch (const std::exception& error) {
-        failure = describe(error);
+    if (!image) {
+        failure = QStringLiteral("Could not open this capture for export.");
+    } else {
+        try {
+            auto presenting = installedFeatures().exportImage(*std::exchange(image, std::nullopt), item.title, exportOptions());
+            written = co_await presenting;
+        } catch (const std::exception& error) {
+            failure = describe(error);
+        }
     }
     if (!self) co_return;
     if (written) setStatus(QStringLiteral("Exported %1.").arg(QFileInfo(*written).fileName()));

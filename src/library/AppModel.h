@@ -10,6 +10,7 @@
 #include "library/RecognitionBacklog.h"
 #include "library/RecordingElapsed.h"
 #include "library/SerialWorker.h"
+#include "platform/Clipboard.h"
 
 #include <QImage>
 #include <QList>
@@ -153,10 +154,11 @@ public:
     void stopAddingImageFiles();
     // Leaves a sentence for the next start about the opened files a quit left out.
     void noteUnaddedImageFiles();
-    // True while a library change waits or runs on the store's thread, or opened files wait to be added;
+    // True while a library change waits or runs on the store's thread, a pasted picture is read, or opened
+    // files wait to be added;
     // savingChanged tells when that ends. A capture's recognised text does not count: one not stored yet is
     // recognised again at the next start.
-    bool saving() const { return savingCommits_ > 0 || addingImageFiles(); }
+    bool saving() const { return savingCommits_ > 0 || pastesRunning_ > 0 || addingImageFiles(); }
     // Blocks until the store's thread is done with every change queued so far: for the quit, once saving()
     // has ended, so that no text is left half written.
     void finishSaving();
@@ -165,9 +167,14 @@ public:
     // The bytes of pictures that may wait for their text to be recognised before addImageFiles reads the
     // next file.
     qint64 recognitionBacklogLimit = qint64(256) << 20;
+    // Adds the clipboard's picture, or the first picture file it names, decoded off the main thread; one that
+    // does not read is named in the status line with the reason. A quit waits for it (saving()).
     void pasteImage();
+    // Puts a recording's file, or a screenshot's PNG read off the main thread, on the clipboard; a later
+    // copy wins over one still reading.
     void copy(const CaptureItem& item);
-    void exportCapture(const CaptureItem& item); // the library's "export" command
+    // The library's "export" command: the picture is decoded off the main thread, isBusy held meanwhile.
+    void exportCapture(const CaptureItem& item);
     void toggleFavorite(const CaptureItem& item);
     QList<CaptureItem> filtered() const;
     void chooseCaptureBackground();
@@ -343,13 +350,14 @@ private:
     void forgetRecognition(QUuid id);
     // Recognises again, one after the other, the captures whose recognition a quit or a crash cut short.
     QCoro::Task<> resumeRecognition(QList<QUuid> pending);
-    QCoro::Task<> runExport(QImage image, CaptureItem item);
+    QCoro::Task<> runExport(CaptureItem item);
+    QCoro::Task<> copyPicture(QString path, quint64 generation);
     QCoro::Task<> importBackground(QString source);
     QCoro::Task<> addNextImageFile();
     void scheduleNextImageFile();
     // Leaves out the files of the run past the first `kept`, to be named at the quit.
     void dropImageFiles(qsizetype kept);
-    QCoro::Task<> addPasted(QImage image);
+    QCoro::Task<> addPasted(std::optional<Clipboard::Picture> picture, QList<QByteArray> files);
 
     // The files of the current run of addImageFiles that are still to be added, and what the run did so far.
     QList<QUrl> pendingImageFiles_;
@@ -373,6 +381,8 @@ private:
     int queuedCommits_ = 0;
     int savingCommits_ = 0;
     RecognitionBacklog backlog_;
+    int pastesRunning_ = 0;
+    quint64 copyGeneration_ = 0;
     // The export's own guard: isBusy is also cleared by failures elsewhere.
     bool exportRunning_ = false;
     // Last, so that it is gone first: its end waits for every queued change, which uses the members above.

@@ -22,11 +22,19 @@ LibraryLock::LibraryLock(const QString& folder)
     // Not inherited by the programs Vesk starts: they would keep the library locked after Vesk ends.
     fd_.reset(::open(QFile::encodeName(folder_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd_.get() < 0) return;
+    state_ = State::inUse;
+    retry();
+}
+
+bool LibraryLock::retry()
+{
+    if (state_ != State::inUse) return state_ == State::held;
     if (::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0) {
         state_ = State::held;
-    } else if (errno == EWOULDBLOCK) {
-        state_ = State::inUse;
+    } else if (errno != EWOULDBLOCK) {
+        state_ = State::unavailable;
     }
+    return state_ == State::held;
 }
 
 QString LibraryLock::inUseSentence() const

@@ -18,6 +18,8 @@ public:
     // `inUse` when another process holds the lock; `unavailable` when the folder cannot be made, opened or
     // locked at all (the library's own load then says what is wrong with it).
     State state() const { return state_; }
+    // Tries the lock once more while another process holds it; true once it is held.
+    bool retry();
     // The sentence for a process that finds the library in use.
     QString inUseSentence() const;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -23,8 +24,14 @@ public:
     // Offers files (text/uri-list and the file managers' copied-files form).
     virtual void setFileUrls(const QList<QUrl>& urls) = 0;
 
-    // The picture data on the clipboard (PNG, TIFF or any other readable picture), if any.
-    virtual std::optional<QImage> image() const = 0;
+    // A picture on the clipboard as it was offered, to be decoded off the main thread: its encoded bytes
+    // (PNG, TIFF or another picture type), or the picture itself when this process put one there.
+    struct Picture {
+        QByteArray encoded;
+        QImage image;
+    };
+    // The clipboard's picture, if it offers one.
+    virtual std::optional<Picture> picture() const = 0;
     virtual QList<QUrl> fileUrls() const = 0;
 };
 

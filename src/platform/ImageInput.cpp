@@ -156,6 +156,25 @@ std::optional<QImage> decodeDevice(QIODevice& device, int maxPixelSize)
     return readWithQt(device, maxPixelSize);
 }
 
+// Why data that gave no picture gives none: only the header is read, and its size tells a picture too
+// large to decode.
+QString headerReason(QIODevice& device)
+{
+    std::optional<QSize> size;
+    if (isHeif(device.peek(64))) {
+        size = ImageInput::headerSize(device.read(heifHeaderBytes));
+    } else {
+        QImageReader reader(&device);
+        if (!reader.format().isEmpty() && !isDrawing(reader.format())) size = reader.size();
+    }
+    if (!size) return QStringLiteral("it is not a supported image");
+    const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+    if (size->isValid() && limit > 0 && qint64(size->width()) * size->height() * 4 > limit) {
+        return QStringLiteral("it is too large (%1 × %2)").arg(size->width()).arg(size->height());
+    }
+    return QStringLiteral("it is damaged or not a supported image");
+}
+
 } // namespace
 
 std::optional<QImage> ImageInput::read(const QString& path, int maxPixelSize)
@@ -193,20 +212,15 @@ QString ImageInput::unreadableReason(const QByteArray& path)
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         return reason.left(1).toLower() + reason.mid(1);
     }
-    // Only the header is read: its size tells a picture too large to decode.
-    std::optional<QSize> size;
-    if (isHeif(file.peek(64))) {
-        size = headerSize(file.read(heifHeaderBytes));
-    } else {
-        QImageReader reader(&file);
-        if (!reader.format().isEmpty() && !isDrawing(reader.format())) size = reader.size();
-    }
-    if (!size) return QStringLiteral("it is not a supported image");
-    const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
-    if (size->isValid() && limit > 0 && qint64(size->width()) * size->height() * 4 > limit) {
-        return QStringLiteral("it is too large (%1 × %2)").arg(size->width()).arg(size->height());
-    }
-    return QStringLiteral("it is damaged or not a supported image");
+    return headerReason(file);
+}
+
+QString ImageInput::unreadableDataReason(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return headerReason(buffer);
 }
 
 std::optional<QImage> ImageInput::decode(const QByteArray& bytes, int maxPixelSize)

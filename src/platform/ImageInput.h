@@ -26,6 +26,8 @@ public:
     // Why the file gives no picture, as a clause for "Could not open "<name>" as an image: <clause>.": it is
     // not a regular file, it is too large (W × H), it is not a supported image, or the system's error.
     static QString unreadableReason(const QByteArray& path);
+    // The same clause for picture data that decode() did not read.
+    static QString unreadableDataReason(const QByteArray& bytes);
     static std::optional<QImage> decode(const QByteArray& bytes, int maxPixelSize = 0);
     // The upright pixel size the picture's header declares, read without decoding pixels: none when the
     // data is no picture any reader knows, an invalid size when a reader knows it but finds no size.

@@ -1,6 +1,5 @@
 #include "platform/SystemClipboard.h"
 
-#include "platform/ImageInput.h"
 #include "platform/PngMimeData.h"
 
 #include <QClipboard>
@@ -48,19 +47,24 @@ void SystemClipboard::setFileUrls(const QList<QUrl>& urls)
     replaceContent(content);
 }
 
-std::optional<QImage> SystemClipboard::image() const
+std::optional<Clipboard::Picture> SystemClipboard::picture() const
 {
     const QMimeData* content = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
     if (!content) return std::nullopt;
-    for (const char* type : {"image/png", "image/tiff"}) {
-        const QString name = QString::fromLatin1(type);
-        if (content->hasFormat(name)) {
-            if (auto image = ImageInput::decode(content->data(name))) return image;
-        }
+    // Encoded data is taken as it comes: Qt's own conversion would decode it here, on the main thread.
+    QStringList types{QStringLiteral("image/png"), QStringLiteral("image/tiff")};
+    for (const QString& type : content->formats()) {
+        if (type.startsWith(QLatin1String("image/")) && !types.contains(type)) types.append(type);
     }
+    for (const QString& type : types) {
+        if (!content->hasFormat(type)) continue;
+        const QByteArray bytes = content->data(type);
+        if (!bytes.isEmpty()) return Picture{bytes, QImage()};
+    }
+    // A picture this process offered is there as it is.
     if (content->hasImage()) {
         const QImage image = qvariant_cast<QImage>(content->imageData());
-        if (!image.isNull()) return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (!image.isNull()) return Picture{QByteArray(), image};
     }
     return std::nullopt;
 }

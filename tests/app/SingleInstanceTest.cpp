@@ -1,5 +1,6 @@
 // Later launches hand their request to the running Vesk.
 #include "app/SingleInstance.h"
+#include "library/LibraryLock.h"
 #include "support/SmallDisk.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,14 @@
 #include <QtConcurrent>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace vesk;
 
@@ -132,6 +141,56 @@ TEST(SingleInstance, TheRunningInstanceTakesReopenAndFilesWholeOrRefusesThem)
     }
     EXPECT_EQ(opened.count(), 1);
     EXPECT_EQ(reopened.count(), 1);
+}
+
+// A Vesk killed while a thread finishes a disk write: its socket still takes connections without answering,
+// and its library lock is held, until the process is gone; then both go at once.
+TEST(SingleInstance, ALaunchWaitsForADyingVeskToLetGoAndStarts)
+{
+    const struct {
+        const char* what;
+        bool letsGo; // the process ends within the wait
+        LibraryLock::State expected;
+    } cases[] = {
+        {"gone within the wait: this launch starts", true, LibraryLock::State::held},
+        {"still going at the end of the wait: in use, said by the caller", false, LibraryLock::State::inUse},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        const QString socketPath = folder.filePath(QStringLiteral("vesk.socket"));
+        const QString library = folder.filePath(QStringLiteral("Library"));
+        const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(listening, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(socketPath);
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::listen(listening, 8), 0);
+        auto dying = std::make_unique<LibraryLock>(library);
+        ASSERT_EQ(dying->state(), LibraryLock::State::held);
+
+        LibraryLock lock(library);
+        ASSERT_EQ(lock.state(), LibraryLock::State::inUse);
+        SingleInstance launch(socketPath);
+        launch.patience = std::chrono::milliseconds(100);
+        launch.patienceAfterEnd = std::chrono::milliseconds(c.letsGo ? 10000 : 300);
+        const auto dies = std::chrono::milliseconds(600);
+        std::thread ending([&] {
+            std::this_thread::sleep_for(dies);
+            ::close(listening);
+            // The lock goes a moment after the socket, as the process's files are let go one by one.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (c.letsGo) dying.reset();
+        });
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(launch.handOff("reopen", lock), Handoff::noInstance);
+        const auto waited = std::chrono::steady_clock::now() - started;
+        ending.join();
+        EXPECT_EQ(lock.state(), c.expected);
+        EXPECT_GE(waited, dies) << "the launch did not wait for the dying Vesk's answer";
+    }
 }
 
 TEST(SingleInstance, ASocketThatCannotBeMadeIsSaidWithItsCause)

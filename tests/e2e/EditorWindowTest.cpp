@@ -1,6 +1,7 @@
 // The image editor window of the real vesk under a private Xvfb: saving, quitting, and what the library
 // holds afterwards.
 #include "editor/document/EditorProject.h"
+#include "library/CaptureItem.h"
 #include "support/BuiltProgram.h"
 #include "support/SmallDisk.h"
 #include "support/WaitUntil.h"
@@ -19,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <tuple>
 
 using vesk::test::waitUntil;
 using vesk::test::XvfbSession;
@@ -258,3 +261,52 @@ TEST(EditorWindowE2E, APastedPictureAndACropAreSaved)
     ASSERT_TRUE(editor.quit());
     EXPECT_EQ(editor.revision(), 2) << "nothing changed since the last save: quitting writes nothing";
 }
+
+// An editor opened by handing Vesk a picture file, left unchanged, closes when the window manager's close
+// button asks it to (WM_DELETE_WINDOW), at once or after its picture is drawn, with openbox and without a
+// window manager.
+class EditorCloseRequest : public testing::TestWithParam<std::tuple<bool, bool>> {};
+
+TEST_P(EditorCloseRequest, AnUnchangedEditorOfAnOpenedFileCloses)
+{
+    const auto [managed, afterDrawn] = GetParam();
+    XvfbSession x;
+    ASSERT_TRUE(x.isRunning());
+    if (managed) {
+        ASSERT_TRUE(x.startWindowManager()) << "openbox did not start";
+    }
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("photo.png"));
+    QImage picture(2400, 1600, QImage::Format_RGB32);
+    picture.fill(QColor(200, 30, 160));
+    ASSERT_TRUE(picture.save(path));
+    QProcess vesk;
+    ASSERT_TRUE(x.startVesk(vesk, {path}));
+    const std::optional<QString> editor = x.waitForWindow(QStringLiteral("^photo$"));
+    ASSERT_TRUE(editor) << "no editor opened for the file";
+    if (afterDrawn) {
+        ASSERT_TRUE(waitUntil([&] { return x.pixelsOf(QColor(200, 30, 160)).value_or(0) > 10000; }, 60000))
+            << "the picture was not drawn";
+    }
+    x.askToClose(*editor);
+    EXPECT_TRUE(waitUntil([&] {
+        const std::optional<QString> shown = x.run(QStringLiteral("xdotool"), {QStringLiteral("search"),
+                                                   QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("^photo$")});
+        // xdotool fails when it finds none.
+        return !shown || shown->trimmed().isEmpty();
+    }, 15000)) << "the editor stayed on screen";
+    // Closed with nothing changed, it wrote nothing.
+    const QList<vesk::CaptureItem> items = x.library();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items.first().imageRevision.value_or(0), 0);
+    // How long a loaded machine takes to quit is not what this asks.
+    vesk.terminate();
+    if (!vesk.waitForFinished(60000)) vesk.kill();
+    vesk.waitForFinished(5000);
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutAWindowManager, EditorCloseRequest, testing::Combine(testing::Bool(), testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<bool, bool>>& info) {
+                             return std::string(std::get<0>(info.param) ? "openbox" : "none")
+                                 + (std::get<1>(info.param) ? "_drawn" : "_atOnce");
+                         });

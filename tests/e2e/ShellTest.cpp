@@ -212,7 +212,7 @@ TEST(Shell, HandOffsAreTakenWholeOrRefusedOutLoudAndAPipeBlocksNothing)
     vesk::test::startWithTest(third, vesk::test::builtProgram(QStringLiteral("vesk")), QStringList(10001, QStringLiteral("/x.png")));
     ASSERT_TRUE(third.waitForFinished(15000));
     EXPECT_EQ(third.exitCode(), 1);
-    EXPECT_TRUE(third.readAllStandardError().contains("Vesk is running but did not take this request"));
+    EXPECT_TRUE(third.readAllStandardError().contains("Vesk is running but did not take these files: there were too many at once. Open fewer files at a time."));
     stop(first);
 }
 

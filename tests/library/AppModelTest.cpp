@@ -38,6 +38,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1031,10 +1032,63 @@ TEST_F(AppModelOperations, PasteAddsTheClipboardImageOrAsksForOne)
 
     QGuiApplication::clipboard()->setImage(filled(9, 7, Qt::green));
     model->pasteImage();
+    // Read off the main thread; a quit waits for it.
+    EXPECT_TRUE(model->saving());
     settled();
     ASSERT_EQ(model->items().size(), 1);
     EXPECT_EQ(model->items().first().title, QStringLiteral("Pasted image"));
     EXPECT_EQ(model->items().first().width, 9);
+}
+
+TEST_F(AppModelOperations, APastedPictureThatDoesNotReadIsNamedWithTheReason)
+{
+    const auto file = [&](const char* name) { return root.filePath(QString::fromUtf8(name)); };
+    ASSERT_TRUE(filled(12, 8, Qt::red).save(file("good.png")));
+    const QByteArray png = Files::readAll(file("good.png"));
+    // The header of a 30000 × 30000 picture, ended by an empty first data chunk.
+    Files::writeAtomically(file("huge.png"), test::pngDeclaring(30000, 30000) + QByteArray("\0\0\0\0IDAT\x35\xaf\x06\x1e", 12));
+    Files::writeAtomically(file("notes.txt"), "plain text");
+    const auto onClipboard = [](const QByteArray& bytes) {
+        auto* content = new QMimeData;
+        content->setData(QStringLiteral("image/png"), bytes);
+        QGuiApplication::clipboard()->setMimeData(content);
+    };
+    const auto filesOnClipboard = [&](const QStringList& names) {
+        auto* content = new QMimeData;
+        QList<QUrl> urls;
+        for (const QString& name : names) urls.append(QUrl::fromLocalFile(root.filePath(name)));
+        content->setUrls(urls);
+        QGuiApplication::clipboard()->setMimeData(content);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> copy;
+        const char* status;
+    } cases[] = {
+        {"damaged picture data", [&] { onClipboard(png.left(png.size() / 2)); },
+         "Could not paste the picture on the clipboard: it is damaged or not a supported image."},
+        {"a picture too large to decode", [&] { onClipboard(Files::readAll(file("huge.png"))); },
+         "Could not paste the picture on the clipboard: it is too large (30000 × 30000)."},
+        {"a file too large", [&] { filesOnClipboard({QStringLiteral("huge.png")}); },
+         "Could not open \"huge.png\" as an image: it is too large (30000 × 30000)."},
+        {"files that are no pictures: the first is named", [&] { filesOnClipboard({QStringLiteral("notes.txt"), QStringLiteral("gone.png")}); },
+         "Could not open \"notes.txt\" as an image: it is not a supported image."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.copy();
+        model->pasteImage();
+        settled();
+        EXPECT_EQ(model->status(), QString::fromUtf8(c.status)) << model->status().toStdString();
+        EXPECT_TRUE(model->items().isEmpty());
+    }
+
+    // The first file that reads is pasted.
+    filesOnClipboard({QStringLiteral("notes.txt"), QStringLiteral("good.png")});
+    model->pasteImage();
+    settled();
+    ASSERT_EQ(model->items().size(), 1);
+    EXPECT_EQ(model->items().first().width, 12);
 }
 
 TEST_F(AppModelOperations, CopyPutsAPictureOrARecordingsFileOnTheClipboard)
@@ -1042,13 +1096,19 @@ TEST_F(AppModelOperations, CopyPutsAPictureOrARecordingsFileOnTheClipboard)
     model->setAutoCopy(false);
     const auto shot = addPlain();
     model->copy(shot);
-    EXPECT_EQ(model->status(), QStringLiteral("Copied to clipboard."));
+    // The file is read off the main thread, and goes out as its own PNG bytes.
+    ASSERT_TRUE(eventually([&] { return model->status() == QStringLiteral("Copied to clipboard."); }));
+    EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("image/png")), Files::readAll(inLibrary(shot.filename)));
     EXPECT_EQ(clipboardImage().size(), QSize(40, 30));
 
     test::awaitTask(model->addVideo(recorderTake(), 10, 10, QStringLiteral("Recording")));
     const auto recording = model->items().first();
     model->setStatus(QString());
+    // The picture asked for first, still being read, does not replace the recording asked for after it.
+    model->copy(shot);
     model->copy(recording);
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+    settle();
     const QMimeData* content = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(content, nullptr);
     EXPECT_EQ(content->urls(), QList<QUrl>{QUrl::fromLocalFile(inLibrary(recording.filename))});
@@ -1056,6 +1116,11 @@ TEST_F(AppModelOperations, CopyPutsAPictureOrARecordingsFileOnTheClipboard)
               "copy\n" + QUrl::fromLocalFile(inLibrary(recording.filename)).toEncoded());
     EXPECT_FALSE(content->hasImage());
     EXPECT_EQ(model->status(), QStringLiteral("Copied to clipboard."));
+
+    QFile::remove(inLibrary(shot.filename));
+    model->copy(shot);
+    ASSERT_TRUE(eventually([&] { return model->status() == QStringLiteral("Could not open this capture to copy it."); }));
+    EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->urls(), QList<QUrl>{QUrl::fromLocalFile(inLibrary(recording.filename))});
 }
 
 TEST_F(AppModelOperations, ExportWritesTheChosenFileAndGuardsItself)
@@ -1093,7 +1158,11 @@ TEST_F(AppModelOperations, ExportWritesTheChosenFileAndGuardsItself)
 
     QFile::remove(inLibrary(shot.filename));
     model->exportCapture(shot);
+    // Held busy while the picture is read off the main thread.
+    EXPECT_TRUE(model->isBusy());
+    ASSERT_TRUE(eventually([&] { return !model->isBusy(); }));
     EXPECT_EQ(model->status(), QStringLiteral("Could not open this capture for export."));
+    EXPECT_EQ(panels->saveRequests.size(), 2);
 }
 
 TEST_F(AppModelOperations, ChoosingABackdropKeepsACopyAndSavesTheSettings)

@@ -18,15 +18,17 @@ TEST(SystemClipboard, EachWriteReplacesTheWholeContent)
     image.fill(Qt::magenta);
     clipboard.setImage(image);
     ASSERT_TRUE(system->mimeData()->hasImage());
-    const auto pasted = clipboard.image();
+    // This process's own picture is handed over as it is, nothing to decode.
+    const auto pasted = clipboard.picture();
     ASSERT_TRUE(pasted);
-    EXPECT_EQ(pasted->size(), QSize(2880, 1800));
-    EXPECT_EQ(pasted->pixelColor(0, 0), QColor(Qt::magenta));
+    EXPECT_TRUE(pasted->encoded.isEmpty());
+    EXPECT_EQ(pasted->image.size(), QSize(2880, 1800));
+    EXPECT_EQ(pasted->image.pixelColor(0, 0), QColor(Qt::magenta));
 
     const QUrl file = QUrl::fromLocalFile(QStringLiteral("/tmp/recording.mp4"));
     clipboard.setFileUrls({file, QUrl(QStringLiteral("https://vesk.app/s/1"))});
     EXPECT_FALSE(system->mimeData()->hasImage());
-    EXPECT_FALSE(clipboard.image());
+    EXPECT_FALSE(clipboard.picture());
     EXPECT_EQ(clipboard.fileUrls(), QList<QUrl>{file});
     EXPECT_EQ(system->mimeData()->data(QStringLiteral("x-special/gnome-copied-files")),
               QByteArray("copy\nfile:///tmp/recording.mp4\nhttps://vesk.app/s/1"));
@@ -55,9 +57,10 @@ TEST(SystemClipboard, APngPictureGoesOutAsItsOwnBytes)
     const QImage offered = qvariant_cast<QImage>(content->imageData());
     EXPECT_EQ(offered.size(), QSize(300, 200));
     EXPECT_EQ(offered.pixelColor(150, 100), QColor(10, 120, 240));
-    const auto pasted = clipboard.image();
+    // Pasted, the bytes come back undecoded.
+    const auto pasted = clipboard.picture();
     ASSERT_TRUE(pasted);
-    EXPECT_EQ(pasted->pixelColor(0, 0), QColor(10, 120, 240));
+    EXPECT_EQ(pasted->encoded, png);
     EXPECT_FALSE(content->hasFormat(QStringLiteral("text/plain")));
     EXPECT_TRUE(content->data(QStringLiteral("text/plain")).isEmpty());
 }

@@ -1,7 +1,5 @@
 #include "support/FakeClipboard.h"
 
-#include "platform/ImageInput.h"
-
 namespace vesk::test {
 
 void FakeClipboard::clear()
@@ -37,10 +35,11 @@ void FakeClipboard::setFileUrls(const QList<QUrl>& urls)
     storedUrls = urls;
 }
 
-std::optional<QImage> FakeClipboard::image() const
+std::optional<Clipboard::Picture> FakeClipboard::picture() const
 {
-    if (storedPng) return ImageInput::decode(*storedPng);
-    return storedImage;
+    if (storedPng) return Picture{*storedPng, QImage()};
+    if (storedImage) return Picture{QByteArray(), *storedImage};
+    return std::nullopt;
 }
 
 QList<QUrl> FakeClipboard::fileUrls() const

@@ -11,7 +11,7 @@ public:
     void setPng(const QByteArray& png) override;
     void setText(const QString& text) override;
     void setFileUrls(const QList<QUrl>& urls) override;
-    std::optional<QImage> image() const override;
+    std::optional<Picture> picture() const override;
     QList<QUrl> fileUrls() const override;
 
     std::optional<QImage> storedImage;

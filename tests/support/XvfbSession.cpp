@@ -256,6 +256,20 @@ bool XvfbSession::settles(const QRect& region, std::chrono::milliseconds quiet, 
     return false;
 }
 
+void XvfbSession::askToClose(const QString& window) const
+{
+    XcbConnection connection(display_);
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window.toUInt();
+    message.type = connection.atom("WM_PROTOCOLS");
+    message.data.data32[0] = connection.atom("WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection.get(), false, message.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    std::free(xcb_get_input_focus_reply(connection.get(), xcb_get_input_focus(connection.get()), nullptr));
+}
+
 void XvfbSession::paintRoot(QColor colour) const
 {
     XcbConnection connection(display_);

@@ -72,6 +72,10 @@ public:
     // grabbing); none when the screen could not be read.
     std::optional<int> pixelsOf(QColor colour) const;
 
+    // Asks the window to close as a window manager's close button does (WM_DELETE_WINDOW), with or without
+    // a window manager on the screen.
+    void askToClose(const QString& window) const;
+
     // A window's rectangle in root pixels, inside any frame a window manager put around it.
     std::optional<QRect> windowGeometry(const QString& window) const;
 
