@@ -111,6 +111,53 @@ TEST(CameraMovieExport, FrameRateIsRoundedAndKeptBetween15And60)
     for (const auto& [nominal, fps] : table) EXPECT_EQ(CameraMovieExport::frameDuration(nominal), Time(1, fps)) << nominal;
 }
 
+// Screen pictures keep their times; camera pictures start on the nearest sixtieth of a second, or with a screen
+// picture that follows within one; the camera's start and end get pictures; the last picture lasts a sixtieth.
+TEST(CameraMovieExport, EachPictureKeepsTheTimeItWasTaken)
+{
+    const auto times = [](std::initializer_list<double> seconds) {
+        std::vector<Time> list;
+        for (const double s : seconds) list.push_back(Time::fromSeconds(s, 60000));
+        return list;
+    };
+    const std::vector<Time> screen = times({0, 1.0 / 30, 2.0 / 30, 0.5, 0.9});
+    struct Case {
+        const char* name;
+        double cameraDuration, offset;
+        std::vector<Time> camera;
+        std::vector<Time> expected;
+        // Output times and the clip time of the camera picture shown there (negative: none).
+        std::vector<std::pair<double, double>> shown;
+    };
+    for (const Case& c : {
+             Case{"camera to the end", 2, -0.1, times({0.05, 0.12, 0.30, 0.587, 0.75, 1.17, 1.195}),
+                  {Time(0, 1), Time(2, 60), Time(4, 60), Time(12, 60), Time(30, 60), Time(39, 60), Time(54, 60), Time(64, 60)},
+                  {{0, 0.1}, {1.0 / 30, 0.12}, {0.25, 0.3}, {0.5, 0.587}, {1.09, 1.17}}},
+             Case{"camera ends first", 0.9, -0.1, times({0.12, 0.30, 0.587, 0.75}),
+                  {Time(0, 1), Time(2, 60), Time(4, 60), Time(12, 60), Time(30, 60), Time(39, 60), Time(48, 60), Time(54, 60)},
+                  {{0.7, 0.75}, {0.8, -1}, {1.0, -1}}},
+             Case{"camera starts later", 2, 0.25, times({0, 0.1}),
+                  {Time(0, 1), Time(2, 60), Time(4, 60), Time(15, 60), Time(21, 60), Time(30, 60), Time(54, 60)},
+                  {{0.1, -1}, {0.25, 0}, {0.36, 0.1}}},
+         }) {
+        const media::TimeRange screenRange{Time::zero(), Time(11, 10)};
+        const media::TimeRange cameraRange{Time::zero(), Time::fromSeconds(c.cameraDuration, 60000)};
+        const auto alignment = CameraMovieExport::align(screenRange.duration, cameraRange.duration, Time::fromSeconds(c.offset, 60000));
+        ASSERT_TRUE(alignment) << c.name;
+        const CameraMovieExport::Schedule schedule = CameraMovieExport::schedule(screen, screenRange, c.camera, cameraRange, *alignment);
+        EXPECT_EQ(schedule.times, c.expected) << c.name;
+        for (const auto& [at, picture] : c.shown) {
+            const std::optional<Time> found = schedule.cameraPicture(Time::fromSeconds(at, 60000));
+            if (picture < 0) {
+                EXPECT_FALSE(found) << c.name << " at " << at;
+            } else {
+                ASSERT_TRUE(found) << c.name << " at " << at;
+                EXPECT_NEAR(found->seconds(), picture, 1e-9) << c.name << " at " << at;
+            }
+        }
+    }
+}
+
 TEST(CameraOverlayRenderer, DrawsTheCameraInItsShapeWithAWhiteOutlineMirroredWhenAsked)
 {
     // Large enough for an outline two pixels wide.

@@ -3,10 +3,12 @@
 #include "library/Files.h"
 #include "library/VeskError.h"
 #include "platform/media/Asset.h"
+#include "platform/media/FrameSource.h"
 #include "recording/RecordingAssembly.h"
 #include "recording/capture/RecordingPointerStore.h"
 #include "support/AwaitTask.h"
 #include "support/ChildProcess.h"
+#include "support/DecodeErrors.h"
 #include "support/MediaFixture.h"
 
 #include <QDir>
@@ -272,6 +274,67 @@ TEST_F(RecordingAssemblyTest, ACameraPartGetsItsCompositeAndACursorFileWithTheCa
         EXPECT_NEAR(*section.cameraStart, start, 1e-9) << c.name;
         EXPECT_NEAR(*section.cameraEnd, *c.cameraEnd, 1e-9) << c.name;
     }
+}
+
+// A take paused once with the camera on: every picture of the joined video starts when its screen or camera
+// picture was taken (the camera's on sixtieths of a second, or with a screen picture that follows within one),
+// shows the screen picture of its time, and the video decodes clean, also for a plain conversion by ffmpeg.
+TEST_F(RecordingAssemblyTest, ACameraTakeKeepsEachPicturesTimeAcrossAPause)
+{
+    const CameraOverlayOptions options{CameraPosition::topRight, CameraShape::circle, 0.3, false};
+    const auto at = [](std::initializer_list<int> sixtieths) {
+        std::vector<media::Time> times;
+        for (const int n : sixtieths) times.push_back(media::Time(n, 60));
+        return times;
+    };
+    struct Recorded {
+        std::vector<media::Time> screen;
+        double end;
+        std::vector<media::Time> expected;
+    };
+    const std::vector<Recorded> recorded{{at({0, 2, 4, 30, 32, 48}), 1.0, at({0, 2, 4, 9, 15, 30, 32, 34, 48, 56})},
+                                         {at({0, 2, 24, 42}), 0.9, at({0, 2, 9, 15, 24, 34, 42})}};
+    QList<RecordingPart> parts;
+    const qint64 screenStart = 50 * second;
+    for (size_t i = 0; i < recorded.size(); ++i) {
+        MediaFixture screen;
+        screen.times = recorded[i].screen;
+        screen.firstIndex = int(10 * i);
+        screen.end = recorded[i].end;
+        MediaFixture camera;
+        camera.colour = Qt::red;
+        // Begun a twentieth of a second before the screen: at 0.02, 0.15, 0.25, 0.57 and 0.93 s of the part.
+        camera.times = {media::Time(0, 1), media::Time(7, 100), media::Time(20, 100), media::Time(30, 100), media::Time(62, 100),
+                        media::Time(98, 100)};
+        camera.end = 1.2;
+        const QString clip = camera.write(folder.filePath(QStringLiteral("Vesk-camera-%1.mov").arg(i)));
+        parts.append(RecordingPart{screen.write(folder.filePath(QStringLiteral("part-%1.mp4").arg(i))),
+                                   RecordingPart::Camera{clip, screenStart - second / 20, screenStart, options}});
+    }
+
+    const QString joined = joinedVideo(finishOf(parts, folder.path()));
+    ASSERT_FALSE(joined.isEmpty());
+    std::vector<media::Time> expected;
+    std::vector<int> indices;
+    media::Time shift = media::Time::zero();
+    for (size_t i = 0; i < recorded.size(); ++i) {
+        for (const media::Time& time : recorded[i].expected) {
+            expected.push_back(shift + time);
+            const auto taken = std::upper_bound(recorded[i].screen.begin(), recorded[i].screen.end(), time);
+            indices.push_back(int(10 * i + (taken - recorded[i].screen.begin()) - 1));
+        }
+        shift = shift + media::Time::fromSeconds(recorded[i].end, 60000);
+    }
+    const media::Asset asset = media::Asset::probe(joined);
+    const std::vector<media::Time> times = asset.pictureTimes();
+    ASSERT_EQ(times.size(), expected.size());
+    media::FrameSource frames(asset);
+    for (size_t i = 0; i < times.size(); ++i) {
+        EXPECT_NEAR(times[i].seconds(), expected[i].seconds(), 1e-4) << i;
+        EXPECT_EQ(MediaFixture::indexOf(frames.frame(times[i]).image), indices[i]) << "at " << times[i].seconds();
+    }
+    EXPECT_EQ(test::decodeErrors(joined).toStdString(), "");
+    EXPECT_EQ(test::decodeErrorsAtGuessedRate(joined).toStdString(), "");
 }
 
 TEST_F(RecordingAssemblyTest, DiscardingRestartedPartsTouchesOnlyTheirFilesInTheFolder)

@@ -5,12 +5,14 @@
 
 namespace vesk::test {
 
-QString decodeErrors(const QString& path)
+namespace {
+
+QString decodingErrors(const QString& path, const QStringList& timing)
 {
     QProcess ffmpeg;
-    vesk::test::startWithTest(ffmpeg, QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
-                                            QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0"), QStringLiteral("-enc_time_base"), QStringLiteral("-1"),
-                                            QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+    vesk::test::startWithTest(ffmpeg, QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                                            QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0")} + timing
+                                            + QStringList{QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
     if (!ffmpeg.waitForFinished(120000)) {
         ffmpeg.kill();
         ffmpeg.waitForFinished();
@@ -19,6 +21,18 @@ QString decodeErrors(const QString& path)
     const QString said = QString::fromUtf8(ffmpeg.readAllStandardError());
     if (ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0) return said + QStringLiteral("(ffmpeg failed)");
     return said;
+}
+
+} // namespace
+
+QString decodeErrors(const QString& path)
+{
+    return decodingErrors(path, {QStringLiteral("-enc_time_base"), QStringLiteral("-1")});
+}
+
+QString decodeErrorsAtGuessedRate(const QString& path)
+{
+    return decodingErrors(path, {});
 }
 
 } // namespace vesk::test

@@ -71,6 +71,7 @@ std::vector<float> MediaFixture::samples(const Tone& tone, int sampleRate)
 
 media::Time MediaFixture::frameTime(int index) const
 {
+    if (index < int(times.size())) return times[size_t(index)];
     const qint64 scale = 60000;
     return media::Time(index * std::llround(scale / frameRate), scale);
 }
@@ -88,7 +89,7 @@ QString MediaFixture::write(const QString& path) const
     const media::VideoWriter::Settings settings = this->settings();
     media::VideoWriter writer(path, settings);
     // A file of sound only (no size) has no pictures to draw.
-    const int pictures = size.isEmpty() ? 0 : frames;
+    const int pictures = size.isEmpty() ? 0 : times.empty() ? frames : int(times.size());
     for (int i = 0; i < pictures; ++i) writer.addFrame(frame(i), frameTime(i));
     for (size_t track = 0; track < tones.size(); ++track) {
         const Tone& tone = tones[track];

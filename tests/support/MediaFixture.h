@@ -32,6 +32,9 @@ struct MediaFixture {
     std::vector<Tone> tones; // one sound track each
     // Pictures all of this colour instead of their index, as a camera clip stands in.
     std::optional<QColor> colour;
+    // When given, when each picture starts, one time a picture, in place of `frames` at `frameRate`: pictures
+    // that come when a screen or a camera gave them.
+    std::vector<media::Time> times;
 
     // Writes the movie (MP4) and returns its path.
     QString write(const QString& path) const;

@@ -110,4 +110,32 @@ QSize Asset::uprightSize() const
     return QSize(qRound(std::abs(turned.width())), qRound(std::abs(turned.height())));
 }
 
+std::vector<Time> Asset::pictureTimes(const std::function<void()>& checkCancelled) const
+{
+    const std::optional<Track> video = videoTrack();
+    if (!video) return {};
+    const av::Input input = av::openInput(path_);
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        if (int(i) != video->stream) input->streams[i]->discard = AVDISCARD_ALL;
+    }
+    const AVRational base = input->streams[video->stream]->time_base;
+    std::vector<Time> times;
+    const av::Packet packet = av::packet();
+    for (;;) {
+        if (checkCancelled) checkCancelled();
+        const int result = av_read_frame(input.get(), packet.get());
+        if (result == AVERROR_EOF) break;
+        av::check(result, QStringLiteral("read the video %1").arg(path_));
+        // Packets an edit list leaves out are read only to decode the pictures after them.
+        if (packet->stream_index == video->stream && packet->pts != AV_NOPTS_VALUE && !(packet->flags & AV_PKT_FLAG_DISCARD)) {
+            times.push_back(av::toTime(packet->pts, base));
+        }
+        av_packet_unref(packet.get());
+    }
+    // Pictures are stored in decoding order, which B-frames put out of time order.
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+    return times;
+}
+
 } // namespace vesk::media

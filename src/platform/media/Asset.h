@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTransform>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -56,6 +57,10 @@ public:
     bool soundNeedsMix() const { return heardTracks().size() >= 2; }
     // Natural size of the first video track turned by its display matrix, both sides positive.
     QSize uprightSize() const;
+    // When each picture of the first video track starts, in increasing order, read from the file's packets
+    // without decoding them. `checkCancelled` runs before every packet and may throw to stop. Throws
+    // PlatformError when the file cannot be read.
+    std::vector<Time> pictureTimes(const std::function<void()>& checkCancelled = {}) const;
 
 private:
     QString path_;

@@ -125,8 +125,16 @@ void ExportSession::run(const Composition& composition, const QString& target, c
 
     FrameSource frames(asset, settings.compositor ? QSize() : renderSize);
     const Time end = range.end();
-    qint64 count = 0;
-    for (Time t = range.start; t < end; t += step) ++count;
+    std::vector<Time> times;
+    if (settings.frameTimes.empty()) {
+        for (Time t = range.start; t < end; t += step) times.push_back(t);
+    } else if (range.start < end) {
+        times.push_back(range.start);
+        for (const Time& t : settings.frameTimes) {
+            if (t > times.back() && t < end) times.push_back(t);
+        }
+    }
+    const qint64 count = qint64(times.size());
     const Time window(2, 1);
     Time soundUntil = range.start;
     qint64 written = 0;
@@ -213,10 +221,11 @@ void ExportSession::run(const Composition& composition, const QString& target, c
         if (drawn.error) std::rethrow_exception(drawn.error);
         write(drawn.picture, t);
     };
-    if (range.start < end) ahead = decode(range.start);
-    for (Time t = range.start; t < end; t += step) {
+    if (!times.empty()) ahead = decode(times.front());
+    for (size_t index = 0; index < times.size(); ++index) {
+        const Time& t = times[index];
         if (settings.checkCancelled) settings.checkCancelled();
-        if (t >= soundUntil) {
+        while (t >= soundUntil) {
             const Time next = min(end, soundUntil + window);
             addSound(TimeRange::fromStartEnd(soundUntil, next));
             soundUntil = next;
@@ -224,7 +233,7 @@ void ExportSession::run(const Composition& composition, const QString& target, c
         Decoded decoded = ahead->result();
         ahead.reset();
         if (decoded.error) std::rethrow_exception(decoded.error);
-        if (t + step < end) ahead = decode(t + step);
+        if (index + 1 < times.size()) ahead = decode(times[index + 1]);
         drawing.push_back({t, QtConcurrent::run(draw, std::move(decoded), t)});
         if (drawing.size() >= depth) writeFirstDrawn();
     }

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QPainter;
 
@@ -33,6 +34,10 @@ public:
         QSize renderSize;
         // Time between output pictures; invalid uses the source's nominal frame rate (30 when it has none).
         Time frameDuration;
+        // When given, the composition times of the output pictures, in increasing order, in place of one every
+        // `frameDuration`, which the movie then only states: pictures that keep the times they were taken at.
+        // Those outside the range are left out; the range's start always has a picture.
+        std::vector<Time> frameTimes;
         // Draws an output picture from the upright source picture at a composition time. Called on other
         // threads, for several pictures at once.
         std::function<QImage(const QImage& picture, const Time& time)> compositor;

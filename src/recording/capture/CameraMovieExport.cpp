@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -34,6 +35,52 @@ media::Time CameraMovieExport::frameDuration(double nominalFrameRate)
     int fps = 30;
     if (std::isfinite(nominalFrameRate) && nominalFrameRate > 0) fps = int(std::clamp(std::round(nominalFrameRate), 15.0, 60.0));
     return media::Time(1, fps);
+}
+
+std::optional<media::Time> CameraMovieExport::Schedule::cameraPicture(const media::Time& time) const
+{
+    const auto after = std::upper_bound(camera.begin(), camera.end(), time,
+                                        [](const media::Time& t, const Shown& shown) { return t < shown.at; });
+    if (after == camera.begin()) return std::nullopt;
+    return std::prev(after)->picture;
+}
+
+CameraMovieExport::Schedule CameraMovieExport::schedule(const std::vector<media::Time>& screenPictures, const media::TimeRange& screenRange,
+                                                        const std::vector<media::Time>& cameraPictures, const media::TimeRange& cameraRange,
+                                                        const Alignment& alignment)
+{
+    // Camera pictures start on the nearest sixtieth of a second, where the screen's own pictures lie at any of
+    // the recorder's rates: players that take a video's rate from its first pictures then give each picture a
+    // time of its own.
+    const media::Time slot(1, 60);
+    const auto onSlot = [](const media::Time& time) { return time.converted(60); };
+    Schedule result;
+    std::vector<media::Time> screenTimes;
+    for (const media::Time& picture : screenPictures) {
+        if (screenRange.contains(picture)) screenTimes.push_back(picture - screenRange.start);
+    }
+    // The clip's stretch that shows, from the picture under way at its start (the frame source's answer there).
+    const media::Time from = cameraRange.start + alignment.skip;
+    const media::Time until = from + alignment.overlap;
+    result.camera.push_back({onSlot(alignment.lead), from});
+    for (const media::Time& picture : cameraPictures) {
+        if (picture > from && picture < until) result.camera.push_back({onSlot(alignment.lead + (picture - from)), picture});
+    }
+    const media::Time cameraEnd = alignment.lead + alignment.overlap;
+    if (cameraEnd < screenRange.duration) result.camera.push_back({onSlot(cameraEnd), std::nullopt});
+
+    // A camera picture shows from the next screen picture when that follows within a slot: a busy screen and a
+    // camera need few more pictures than the screen alone. The last picture lasts a slot at least, so that it
+    // keeps a time of its own beside the next part's first once parts are joined.
+    result.times = screenTimes;
+    for (const Schedule::Shown& shown : result.camera) {
+        const auto next = std::lower_bound(screenTimes.begin(), screenTimes.end(), shown.at);
+        if (next == screenTimes.end() || *next > shown.at + slot) result.times.push_back(shown.at);
+    }
+    std::sort(result.times.begin(), result.times.end());
+    result.times.erase(std::unique(result.times.begin(), result.times.end()), result.times.end());
+    std::erase_if(result.times, [&](const media::Time& time) { return time > media::Time::zero() && screenRange.duration - time < slot; });
+    return result;
 }
 
 void CameraMovieExport::exportMovie(const Request& request, const std::function<void()>& checkCancelled)
@@ -84,26 +131,29 @@ void CameraMovieExport::exportMovie(const Request& request, const std::function<
     }
     composition.setDuration(screenRange.duration);
 
-    // Camera pictures are read in output order while the screen is decoded, then drawn over the screen's
-    // pictures: only the camera's square is converted, the rest of each screen picture passes as decoded.
-    // Only the part of each camera picture that shows is converted, straight to the square's size.
+    // Each output picture starts when a screen picture or a camera picture was taken, so both keep their times
+    // as without the camera. Camera pictures are read in output order while the screen is decoded, then drawn
+    // over the screen's pictures: only the camera's square is converted, the rest of each screen picture passes
+    // as decoded. Only the part of each camera picture that shows is converted, straight to the square's size.
     const CameraOverlayRenderer renderer(screen.uprightSize(), options);
+    const QRect cameraArea = renderer.area();
+    const Schedule timing = schedule(screen.pictureTimes(check), screenRange, camera.pictureTimes(check), cameraRange, *alignment);
     media::FrameSource cameraFrames(camera);
-    if (!renderer.area().isEmpty()) cameraFrames.setFilledSize(renderer.cameraSize());
+    if (!cameraArea.isEmpty()) cameraFrames.setFilledSize(renderer.cameraSize());
     std::mutex lock;
     std::map<media::Time, QImage> cameraPictures;
-    const media::Time cameraEnd = alignment->lead + alignment->overlap;
-    const QRect cameraArea = renderer.area();
     media::ExportSession::Settings settings;
     settings.range = {zero, screenRange.duration};
-    settings.frameDuration = frameDuration(screenTrack->nominalFrameRate);
+    settings.frameTimes = timing.times;
+    settings.frameDuration = frameDuration(double(timing.times.size()) / screenRange.duration.seconds());
     settings.preset = QStringLiteral("veryfast");
     settings.crf = 17;
     settings.copySound = true;
     settings.checkCancelled = checkCancelled;
     settings.prepare = [&](const media::Time& t) {
-        if (cameraArea.isEmpty() || t < alignment->lead || t >= cameraEnd) return;
-        QImage picture = cameraFrames.frame(cameraRange.start + alignment->skip + (t - alignment->lead), checkCancelled).image;
+        const std::optional<media::Time> shown = timing.cameraPicture(t);
+        if (cameraArea.isEmpty() || !shown) return;
+        QImage picture = cameraFrames.frame(*shown, checkCancelled).image;
         if (picture.isNull()) return;
         std::lock_guard guard(lock);
         cameraPictures[t] = std::move(picture);

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "library/CameraOverlayOptions.h"
-#include "platform/media/Time.h"
+#include "platform/media/TimeRange.h"
 
 #include <QString>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace vesk {
 
@@ -33,6 +34,22 @@ public:
         media::Time overlap;
     };
 
+    // When the composite's pictures start, on the screen video's timeline from 0, and which camera picture each
+    // shows.
+    struct Schedule {
+        struct Shown {
+            media::Time at;
+            // A time of the clip (its picture starting at or before it), none where the camera ends.
+            std::optional<media::Time> picture;
+        };
+        // Increasing.
+        std::vector<media::Time> times;
+        // Where the camera's picture changes, in increasing order.
+        std::vector<Shown> camera;
+        // The clip's time of the picture shown at `time`, none where the camera does not show.
+        std::optional<media::Time> cameraPicture(const media::Time& time) const;
+    };
+
     // Blocks: run it off the main thread. `checkCancelled` may throw to stop.
     using Function = std::function<void(const Request& request, const std::function<void()>& checkCancelled)>;
 
@@ -44,7 +61,15 @@ public:
     // offset after the screen's first frame; none when they do not overlap.
     static std::optional<Alignment> align(const media::Time& screenDuration, const media::Time& cameraDuration,
                                           const media::Time& offset);
-    // One output frame: the nominal rate rounded, within 15...60, 30 when there is no usable rate.
+    // Every screen picture at its own time; every camera picture of the overlap at its time on the screen's
+    // timeline, on the nearest sixtieth of a second, unless a screen picture follows it within a sixtieth; a
+    // picture where the camera starts and ends; the last picture lasts a sixtieth at least. Picture times lie on
+    // their files' timelines, the screen's within `screenRange`.
+    static Schedule schedule(const std::vector<media::Time>& screenPictures, const media::TimeRange& screenRange,
+                             const std::vector<media::Time>& cameraPictures, const media::TimeRange& cameraRange,
+                             const Alignment& alignment);
+    // One frame at the rate the composite states, its pictures' own rate rounded, within 15...60, 30 when there
+    // is no usable rate.
     static media::Time frameDuration(double nominalFrameRate);
 };
 
