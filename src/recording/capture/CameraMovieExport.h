@@ -12,7 +12,8 @@
 namespace vesk {
 
 // Burns a part's camera clip into its screen video as a picture-in-picture: a new MP4 ("camera-<UUID>.mp4")
-// of the screen video's length with the screen's sound, the camera drawn in from the moment it started.
+// of the screen video's length with the screen's sound, the camera drawn in from the moment it started, each
+// screen and camera picture shown from the time it was taken (see `schedule`).
 class CameraMovieExport {
 public:
     struct Request {
