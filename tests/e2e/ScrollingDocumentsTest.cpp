@@ -8,7 +8,6 @@
 #include "library/CaptureItem.h"
 #include "pins/PinSession.h"
 #include "platform/recognition/TextLineReader.h"
-#include "support/BuiltProgram.h"
 #include "support/ChildProcess.h"
 #include "support/CpuLoad.h"
 #include "support/SavedPin.h"
@@ -402,16 +401,7 @@ public:
         if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly)) return;
         file.write(QJsonDocument(settings).toJson());
         file.close();
-        if (cores.isEmpty()) {
-            started_ = x.startVesk(process_);
-        } else {
-            process_.setProcessEnvironment(x.environment());
-            process_.setProcessChannelMode(QProcess::ForwardedChannels);
-            vesk::test::startWithTest(process_, QStringLiteral("taskset"),
-                                      {QStringLiteral("-c"), cores, vesk::test::builtProgram(QStringLiteral("vesk"))});
-            started_ = process_.waitForStarted(10000);
-        }
-        started_ = started_ && x.waitForWindow(QStringLiteral("^Vesk$")).has_value();
+        started_ = x.startVesk(process_, {}, std::nullopt, cores) && x.waitForWindow(QStringLiteral("^Vesk$")).has_value();
     }
     ~Vesk()
     {
