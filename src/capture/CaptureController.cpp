@@ -261,7 +261,8 @@ QCoro::Task<> CaptureController::screenshot(CaptureMode mode)
     restore();
 }
 
-QCoro::Task<std::optional<QRectF>> CaptureController::selectRegion(QString prompt, std::function<bool()> isCancelled)
+QCoro::Task<std::optional<QRectF>> CaptureController::selectRegion(QString prompt, std::function<bool()> isCancelled,
+                                                                   std::function<void(const QRectF&)> atRelease)
 {
     // Stills of every display, one after another, for the loupe; a display whose still fails has none.
     // Vesk's own windows stay out of them: recording and scrolling select while their panels show.
@@ -298,6 +299,7 @@ QCoro::Task<std::optional<QRectF>> CaptureController::selectRegion(QString promp
                                            promise->addResult(rect);
                                            promise->finish();
                                        });
+    created->atRelease = std::move(atRelease);
     created->setParent(this);
     *mine = created;
     selector = created;

@@ -117,12 +117,19 @@ void RegionSelector::viewDone(std::optional<QRectF> rect, std::optional<quint32>
     if (!rect) return finish(std::nullopt);
     if (!validateFrozenDisplays()) return;
     selectedDisplayID_ = displayID;
+    const std::optional<QRectF> global = globalOf(*rect, displayID, screen);
+    if (global && atRelease) atRelease(*global);
+    finish(global);
+}
+
+std::optional<QRectF> RegionSelector::globalOf(const QRectF& rect, std::optional<quint32> displayID, QScreen* screen) const
+{
     if (frozenDisplays_ && displayID) {
         const auto frozen = std::find_if(frozenDisplays_->cbegin(), frozenDisplays_->cend(),
                                          [&](const FrozenDisplay& display) { return display.id == *displayID; });
-        if (frozen != frozenDisplays_->cend()) return finish(rect->translated(frozen->frame.topLeft()));
+        if (frozen != frozenDisplays_->cend()) return rect.translated(frozen->frame.topLeft());
     }
-    finish(liveGlobal(*rect, screen));
+    return liveGlobal(rect, screen);
 }
 
 std::optional<QRectF> RegionSelector::liveGlobal(const QRectF& rect, QScreen* screen) const

@@ -48,8 +48,14 @@ public:
 
     const QList<QPointer<SelectionPanel>>& panels() const { return panels_; }
 
+    // Called with the chosen rectangle (global points) at the release, while the panels still cover the
+    // displays: what lies under the selection can be taken before the user can scroll or change it.
+    std::function<void(const QRectF&)> atRelease;
+
 private:
     void viewDone(std::optional<QRectF> rect, std::optional<quint32> displayID, QPointer<QScreen> screen);
+    // The view's rectangle in global points: by the frozen layout where there is one, else as the displays stand.
+    std::optional<QRectF> globalOf(const QRectF& rect, std::optional<quint32> displayID, QScreen* screen) const;
     std::optional<QRectF> liveGlobal(const QRectF& rect, QScreen* screen) const;
     void keyboardTo(SelectionPanel* panel);
     void closePanels();

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace vesk;
@@ -152,11 +153,22 @@ TEST_F(RegionSelectorChild, RectanglesBecomeGlobalPointsOnEveryDisplay)
             EXPECT_EQ(panel->windowTitle(), QStringLiteral("Capture area"));
             EXPECT_EQ(panel->geometry(), panel->screen()->geometry());
         }
+        // The release is told first, while every panel still covers its display.
+        std::optional<QRectF> released;
+        bool coveredAtRelease = false;
+        selector->atRelease = [&](const QRectF& rect) {
+            released = rect;
+            coveredAtRelease = results.empty() && selector->panels().size() == 3
+                               && std::all_of(selector->panels().begin(), selector->panels().end(),
+                                              [](const QPointer<SelectionPanel>& panel) { return panel && panel->isVisible(); });
+        };
         SelectionView* view = viewOn(QString::fromLatin1(c.screen));
         ASSERT_TRUE(view);
         drag(view, {100.2, 100.2}, {300.1, 250.4});
         ASSERT_EQ(results.size(), 1u);
         EXPECT_EQ(results[0], c.expected);
+        EXPECT_EQ(released, c.expected);
+        EXPECT_TRUE(coveredAtRelease);
         EXPECT_EQ(selector->selectedDisplayID(), c.display);
         EXPECT_FALSE(selector->failure());
         EXPECT_TRUE(panelsGone());
@@ -166,6 +178,8 @@ TEST_F(RegionSelectorChild, RectanglesBecomeGlobalPointsOnEveryDisplay)
 TEST_F(RegionSelectorChild, EscapeOnOneDisplayClosesAllAndDeliversNothingOnce)
 {
     make();
+    bool released = false;
+    selector->atRelease = [&](const QRectF&) { released = true; };
     selector->show();
     selector->show();
     ASSERT_EQ(selector->panels().size(), 3);
@@ -175,6 +189,7 @@ TEST_F(RegionSelectorChild, EscapeOnOneDisplayClosesAllAndDeliversNothingOnce)
     QApplication::sendEvent(view, &escape); // a second Escape on the same, still living, view
     selector->finish(QRectF(1, 2, 3, 4));   // a late call
     EXPECT_EQ(results, (std::vector<std::optional<QRectF>>{std::nullopt}));
+    EXPECT_FALSE(released);
     EXPECT_TRUE(panelsGone());
     selector->show();
     EXPECT_TRUE(selector->panels().isEmpty()) << "a finished selector never shows again";

@@ -15,6 +15,7 @@
 #include "recording/capture/RecordingPointerTrack.h"
 #include "support/BuiltProgram.h"
 #include "support/ChildProcess.h"
+#include "support/CpuLoad.h"
 #include "support/DecodeErrors.h"
 #include "support/HelperProcess.h"
 #include "support/PulseAudioSession.h"
@@ -39,8 +40,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-
-#include <sched.h>
 
 namespace recorder_app_test {
 
@@ -582,25 +581,11 @@ TEST_F(RecorderAppSound, EverySoundLiesWithinAFrameOfItsPictureAcrossPauses)
     }
 }
 
-// The first `count` of the cores this test may run on, as taskset lists them: Vesk stays within the cores the
-// test was given, beside whatever else runs on the others.
-QString ownCores(int count)
-{
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return {};
-    QStringList cores;
-    for (int core = 0; core < CPU_SETSIZE && cores.size() < count; ++core) {
-        if (CPU_ISSET(core, &allowed)) cores.append(QString::number(core));
-    }
-    return cores.join(QLatin1Char(','));
-}
-
 // Vesk on one core and on two, with clicks drawn into the video: the recording ends with a playable video in
 // the library.
 class RecorderAppPinned : public RecorderApp, public ::testing::WithParamInterface<int> {
 protected:
-    RecorderAppPinned() { cores = ownCores(GetParam()); }
+    RecorderAppPinned() { cores = test::ownCores(GetParam()); }
 };
 
 TEST_P(RecorderAppPinned, ARecordingWithClicksEndsWithAPlayableVideo)

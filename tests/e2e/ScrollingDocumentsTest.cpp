@@ -2,13 +2,14 @@
 // viewer), scrolled with the wheel, by a scroll bar and automatically, some under a window manager: the saved
 // capture, read back by text recognition, holds every numbered line from the first one shown to the end of the
 // document, each once and in order; lines that differ only in their numbers and runs of equal and blank lines
-// among them too. A pin over the region keeps its opacity and its saved layout through a capture, and the
-// capture runs under it.
+// among them too; on a busy machine too, with the wheel turned before the first frame. A pin over the region
+// keeps its opacity and its saved layout through a capture, and the capture runs under it.
 #include "app/ShortcutManager.h"
 #include "library/CaptureItem.h"
 #include "pins/PinSession.h"
 #include "platform/recognition/TextLineReader.h"
 #include "support/ChildProcess.h"
+#include "support/CpuLoad.h"
 #include "support/SavedPin.h"
 #include "support/ScrollingDocument.h"
 #include "support/WaitUntil.h"
@@ -29,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <optional>
 
 using vesk::test::waitUntil;
@@ -381,7 +383,8 @@ QList<int> range(Numbering numbering)
 // The real vesk on the session's display, driven as a user drives it.
 class Vesk {
 public:
-    explicit Vesk(const XvfbSession& x)
+    // `cores`: taskset's list of the cores Vesk may run on; empty for all.
+    explicit Vesk(const XvfbSession& x, const QString& cores = {})
         : x_(x)
     {
         // The default shortcuts, and Ctrl+Shift+Super+7 for a horizontal capture.
@@ -398,7 +401,7 @@ public:
         if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly)) return;
         file.write(QJsonDocument(settings).toJson());
         file.close();
-        started_ = x.startVesk(process_) && x.waitForWindow(QStringLiteral("^Vesk$")).has_value();
+        started_ = x.startVesk(process_, {}, std::nullopt, cores) && x.waitForWindow(QStringLiteral("^Vesk$")).has_value();
     }
     ~Vesk()
     {
@@ -413,20 +416,46 @@ public:
     // Starts a scrolling capture from its shortcut and drags the region; answers the controls panel.
     std::optional<QString> selectRegion(const QRect& region, bool horizontal) const
     {
+        if (!release(region, horizontal)) return std::nullopt;
+        return x_.waitForWindow(QStringLiteral("Scrolling capture$"));
+    }
+
+    // Starts a scrolling capture from its shortcut, drags the region and lets go; false when no selection
+    // showed.
+    bool release(const QRect& region, bool horizontal) const
+    {
         std::optional<QString> selector;
         const QString shortcut = horizontal ? QStringLiteral("ctrl+shift+super+7") : QStringLiteral("ctrl+shift+super+6");
         for (int attempt = 0; attempt < 30 && !selector; ++attempt) {
             xdotool({QStringLiteral("key"), shortcut});
             selector = x_.waitForWindow(QStringLiteral("^Capture area$"), std::chrono::milliseconds(1000));
         }
-        if (!selector) return std::nullopt;
+        if (!selector) return false;
         moveTo(region.topLeft());
         xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
         moveTo(region.center());
         moveTo(region.topLeft() + QPoint(region.width(), region.height()));
         xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-        return x_.waitForWindow(QStringLiteral("Scrolling capture$"));
+        return true;
     }
+
+    // Waits until the selection is off the screen, from when the wheel reaches the document; asked again at
+    // once, so that little time passes between the two.
+    bool selectionGone() const
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 120000) {
+            if (!x_.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                    QStringLiteral("--name"), QStringLiteral("^Capture area$")})) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Stops Vesk where it stands, or lets it go on, as a machine too busy to run it for a while would.
+    void hold(bool held) const { ::kill(pid_t(process_.processId()), held ? SIGSTOP : SIGCONT); }
 
     // Clicks the panel's first button, which begins its row of buttons below the header, the status line and
     // a divider, and waits until automatic scrolling stops: the button reads "Auto-scroll", then "Pause" while
@@ -574,6 +603,65 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"TkRunsOfEqualAndBlankLinesAutomatically", Program::tkRuns, Scrolling::automatic, true},
                       // Shift and the wheel scroll an xterm down: the step is undone, automatic scrolling refused.
                       Case{"XtermHorizontallyAutomatically", Program::xtermNumbered, Scrolling::automaticAcross, true}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// On a busy machine the first frame comes well after the selection's release, and a user who scrolls at once
+// has moved the view by then. Vesk shares its core with a CPU load, and is held still from the release until
+// the first notches have scrolled the view, as a machine busier still would hold it: the capture holds the lines
+// the region showed at the release and everything scrolled after them.
+class ScrollingDocumentsOnABusyMachine : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ScrollingDocumentsOnABusyMachine, NotchesTurnedBeforeTheFirstFrameCostNoLines)
+{
+    const Case& testCase = GetParam();
+    XvfbSession x(QStringLiteral("1280x800x24"));
+    ASSERT_TRUE(x.isRunning()) << "Xvfb did not start";
+    const WindowManager windowManager(x, testCase.windowManager);
+    ASSERT_TRUE(windowManager.ready()) << "openbox did not start";
+    Document document(x, testCase.program);
+    const std::optional<QRect> region = document.region();
+    ASSERT_TRUE(region) << "the document did not show: " << document.trouble().toStdString() << "; " << windowManager.state();
+    const QImage opening = x.grab(*region);
+    const QString cores = vesk::test::ownCores(1);
+    const vesk::test::CpuLoad load(cores, 2);
+    ASSERT_TRUE(load.running()) << "stress-ng did not start";
+    Vesk vesk(x, cores);
+    ASSERT_TRUE(vesk.started());
+
+    ASSERT_TRUE(vesk.release(*region, false)) << "the selection did not show";
+    ASSERT_TRUE(vesk.selectionGone()) << "the selection stayed on the screen";
+    vesk.hold(true);
+    vesk.moveTo(region->center());
+    constexpr int early = 2;
+    for (int notch = 0; notch < early; ++notch) document.notch();
+    const bool settled = x.settles(*region, std::chrono::milliseconds(1000), std::chrono::seconds(60));
+    const bool moved = !vesk::test::samePixels(x.grab(*region), opening);
+    vesk.hold(false);
+    ASSERT_TRUE(settled && moved) << "the first notches did not scroll the document";
+
+    const std::optional<QString> panel = x.waitForWindow(QStringLiteral("Scrolling capture$"));
+    ASSERT_TRUE(panel) << "the scrolling capture panel did not show";
+    for (int notch = early; notch < document.notchesToTheEnd(); ++notch) {
+        document.notch();
+        QThread::msleep(250);
+    }
+    ASSERT_TRUE(x.settles(*region, std::chrono::milliseconds(4000), std::chrono::seconds(120)));
+    const std::optional<vesk::CaptureItem> added = vesk.done(*panel);
+    ASSERT_TRUE(added) << "no capture was added";
+
+    const QImage capture(QDir(x.libraryFolder()).filePath(added->filename));
+    ASSERT_FALSE(capture.isNull());
+    const QList<int> numbers = recognisedNumbers(capture, false);
+    QStringList read;
+    for (const int number : numbers) read.append(QString::number(number));
+    EXPECT_EQ(numbers, range(document.numbering()))
+        << capture.width() << " x " << capture.height() << ": " << read.join(QLatin1Char(' ')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ByWheelRightAfterTheRelease, ScrollingDocumentsOnABusyMachine,
+    ::testing::Values(Case{"WholeXterm", Program::xtermWhole, Scrolling::wheel, true},
+                      Case{"TkText", Program::tkText, Scrolling::wheel}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(ScrollingDocumentUnderAPin, ThePinKeepsItsOpacityAndItsSavedLayoutWhileTheCaptureScrollsTheDocumentBelow)

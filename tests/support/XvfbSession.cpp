@@ -208,11 +208,17 @@ std::optional<int> XvfbSession::stackingIndex(const QString& window) const
     return std::nullopt;
 }
 
-bool XvfbSession::startVesk(QProcess& vesk, const QStringList& arguments, std::optional<QProcessEnvironment> environment) const
+bool XvfbSession::startVesk(QProcess& vesk, const QStringList& arguments, std::optional<QProcessEnvironment> environment,
+                            const QString& cores) const
 {
     vesk.setProcessEnvironment(environment.value_or(this->environment()));
     vesk.setProcessChannelMode(QProcess::ForwardedChannels);
-    vesk::test::startWithTest(vesk, builtProgram(QStringLiteral("vesk")), arguments);
+    if (cores.isEmpty()) {
+        vesk::test::startWithTest(vesk, builtProgram(QStringLiteral("vesk")), arguments);
+    } else {
+        vesk::test::startWithTest(vesk, QStringLiteral("taskset"),
+                                  QStringList{QStringLiteral("-c"), cores, builtProgram(QStringLiteral("vesk"))} + arguments);
+    }
     return vesk.waitForStarted(10000);
 }
 

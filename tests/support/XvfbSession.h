@@ -57,8 +57,9 @@ public:
     std::optional<int> stackingIndex(const QString& window) const;
 
     // Starts the real Vesk on this display, with the session's environment unless another is given, its output
-    // passed through; false when it did not start.
-    bool startVesk(QProcess& vesk, const QStringList& arguments = {}, std::optional<QProcessEnvironment> environment = {}) const;
+    // passed through, on the given cores (taskset's list) or on any; false when it did not start.
+    bool startVesk(QProcess& vesk, const QStringList& arguments = {}, std::optional<QProcessEnvironment> environment = {},
+                   const QString& cores = {}) const;
 
     // Waits until the region has shown the same pixels for the quiet time: what is there stopped moving.
     bool settles(const QRect& region, std::chrono::milliseconds quiet, std::chrono::milliseconds limit) const;

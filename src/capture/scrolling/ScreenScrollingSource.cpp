@@ -11,6 +11,7 @@
 #include "platform/Platform.h"
 #include "platform/PlatformError.h"
 #include "platform/screen/DisplayList.h"
+#include "platform/screen/ScreenGrabber.h"
 #include "platform/screen/WindowList.h"
 
 #include <QApplication>
@@ -83,8 +84,10 @@ QCoro::Task<> ScreenScrollingSource::prepare()
         const QString prompt = axis_ == ScrollAxis::vertical
                                    ? QStringLiteral("Select scrollable content · Leave out fixed headers")
                                    : QStringLiteral("Select scrollable content · Leave out fixed sidebars");
-        const std::function<bool()> notCancelled; // named: no temporary with a destructor inside co_await
-        chosen = co_await CaptureController::shared().selectRegion(prompt, notCancelled);
+        // Named: no temporary with a destructor inside co_await.
+        const std::function<bool()> notCancelled;
+        const std::function<void(const QRectF&)> atRelease = [this](const QRectF& area) { takeReleased(area); };
+        chosen = co_await CaptureController::shared().selectRegion(prompt, notCancelled, atRelease);
         if (!chosen) throw CancellationError();
     }
     const QRectF area = *chosen;
@@ -106,15 +109,38 @@ QCoro::Task<> ScreenScrollingSource::prepare()
         return candidate.id == chosenDisplay->id && exactlyEqual(candidate.frame, chosenDisplay->frame);
     });
     if (display == displays.end()) throw VeskError(QStringLiteral("Keep the entire scrolling area on one display."));
-    const ScrollingGeometry geometry(area, display->frame, display->scale, axis_);
-
-    const QPoint corner = display->nativeRect.topLeft()
-                          + QPoint(int(std::lround(geometry.rect.x() * display->scale)),
-                                   int(std::lround(geometry.rect.y() * display->scale)));
-    nativeRect_ = QRect(corner, QSize(geometry.pixelWidth, geometry.pixelHeight));
+    nativeRect_ = nativeRectOf(area, *display);
+    if (released_ && released_->nativeRect != *nativeRect_) released_.reset();
     region_ = area;
     // No target is no error: the capture then works by hand only.
     target_ = ScrollingTarget::select(area, ScrollingWindow::visible(), qint32(::getpid()));
+}
+
+QRect ScreenScrollingSource::nativeRectOf(const QRectF& area, const ScreenDisplay& display) const
+{
+    const ScrollingGeometry geometry(area, display.frame, display.scale, axis_);
+    const QPoint corner = display.nativeRect.topLeft()
+                          + QPoint(int(std::lround(geometry.rect.x() * display.scale)),
+                                   int(std::lround(geometry.rect.y() * display.scale)));
+    return QRect(corner, QSize(geometry.pixelWidth, geometry.pixelHeight));
+}
+
+void ScreenScrollingSource::takeReleased(const QRectF& area)
+{
+    // The selection still covers the region: only a grab built from the windows' own pictures sees below
+    // it. Elsewhere the first frame is taken once the selection is gone, as every later one is.
+    released_.reset();
+    try {
+        if (!Platform::screenGrabber().composes()) return;
+        const QList<ScreenDisplay> displays = Platform::displayList().displays();
+        const auto display = std::find_if(displays.begin(), displays.end(),
+                                          [&](const ScreenDisplay& candidate) { return candidate.frame.contains(area); });
+        if (display == displays.end()) return;
+        const QRect pixels = nativeRectOf(area, *display);
+        released_ = Released{pixels, CaptureStill::screen(pixels)};
+    } catch (const std::exception&) {
+        // prepare() finds and reports what is wrong with the region; a failed grab leaves the live frames.
+    }
 }
 
 bool ScreenScrollingSource::targetInPlace() const
@@ -125,6 +151,11 @@ bool ScreenScrollingSource::targetInPlace() const
 QCoro::Task<QImage> ScreenScrollingSource::nextFrame()
 {
     if (!nativeRect_ || !region_) throw VeskError(QStringLiteral("Choose a scrolling area first."));
+    if (released_) {
+        // What a scroll right after the release moved away is in this one, and later frames join below it.
+        latest_ = std::exchange(released_, std::nullopt)->picture;
+        co_return latest_;
+    }
     if (enforceTarget_ && !targetInPlace()) throw VeskError(targetLost);
 
     QImage frame = CaptureStill::screen(*nativeRect_);
@@ -208,6 +239,7 @@ void ScreenScrollingSource::cleanup()
     hidden_.restore();
     region_.reset();
     nativeRect_.reset();
+    released_.reset();
     target_.reset();
     enforceTarget_ = false;
     rightward_ = ScrollPoster::Direction::right;

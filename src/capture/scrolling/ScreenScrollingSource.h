@@ -6,6 +6,7 @@
 #include "capture/scrolling/ScrollingFrameSource.h"
 #include "capture/scrolling/ScrollingTarget.h"
 #include "platform/input/ScrollPoster.h"
+#include "platform/screen/ScreenDisplay.h"
 
 #include <QRect>
 #include <QRectF>
@@ -40,6 +41,11 @@ private:
         int notches;
     };
 
+    // The region's pixels on the root window, one frame's size; throws the sentence of a region that cannot
+    // be captured there.
+    QRect nativeRectOf(const QRectF& area, const ScreenDisplay& display) const;
+    // Takes the region as the release of its selection leaves it, before the user can scroll it.
+    void takeReleased(const QRectF& area);
     bool targetInPlace() const;
     ScrollPoster::Direction stepDirection();
     // Until a step has moved the content along the axis, checks each frame against the one before the
@@ -51,6 +57,12 @@ private:
     HiddenWindows hidden_;
     std::optional<QRectF> region_;
     std::optional<QRect> nativeRect_; // root pixels of the region, exactly one frame's size
+    // The region at the release of its selection, with its pixels: the first frame when they are the region's.
+    struct Released {
+        QRect nativeRect;
+        QImage picture;
+    };
+    std::optional<Released> released_;
     std::optional<ScrollingTarget> target_;
     bool enforceTarget_ = false;
     // Toolkits differ on the wheel that scrolls right: the other one is tried when a step left the view

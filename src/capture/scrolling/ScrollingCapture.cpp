@@ -115,8 +115,8 @@ bool ScrollingCapture::start(ScrollAxis axis, bool automatic, std::optional<Unif
     };
     handlers.onUpdate = [this, automatic](ScrollAccumulator::Update update, QSize size) {
         this->update(update, size);
-        // The controls, the user's cue to scroll, show once the first frame is in: a scroll that came earlier
-        // would cost the lines above it.
+        // The controls, the user's cue to scroll, show once the first frame is in: where it could not be taken
+        // at the selection's release, a scroll that came earlier would cost the lines above it.
         if (!panel_ && active_ && !finishing_) {
             showControls();
             if (automatic) autoScroll();
