@@ -344,6 +344,30 @@ TEST_F(RecorderApp, APauseLeavesItsTimeOutOfTheVideo)
     EXPECT_TRUE(waitUntil([&] { return workFolders().isEmpty(); })) << workFolders().join(QLatin1Char(' ')).toStdString();
 }
 
+// Pause and resume pressed one right after the other, the resume while the first part still closes: the take
+// records on, and the video holds both runs.
+TEST_F(RecorderApp, AResumePressedWhileThePartClosesRecordsOn)
+{
+    QElapsedTimer clock;
+    startRecording(clock);
+    if (HasFatalFailure()) return;
+    QThread::msleep(1000);
+    const double firstRun = clock.elapsed() / 1000.0;
+    ASSERT_TRUE(x.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+super+p"),
+                                                  QStringLiteral("ctrl+shift+super+p")}));
+    ASSERT_TRUE(waitUntil([&] { return workFiles(QStringLiteral("part-*.mp4")).size() == 1 && recordsPictures(); }))
+        << "the resume pressed while pausing was lost";
+    clock.restart();
+    QThread::msleep(1000);
+    const double secondRun = clock.elapsed() / 1000.0;
+    press("ctrl+shift+super+r");
+    showCover(true);
+
+    const QList<CaptureItem> items = library(1);
+    ASSERT_EQ(items.size(), 1);
+    expectVideo(items[0], firstRun + secondRun);
+}
+
 // With a sound server that plays nothing, system audio and the microphone on: the take records from its press and
 // again from the Resume press, without waiting for the sound devices: every sound track runs from the first frame
 // to the last, silent where a device had nothing yet.
