@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -355,8 +356,17 @@ TEST_F(RecorderApp, AResumePressedWhileThePartClosesRecordsOn)
     const double firstRun = clock.elapsed() / 1000.0;
     ASSERT_TRUE(x.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+super+p"),
                                                   QStringLiteral("ctrl+shift+super+p")}));
-    ASSERT_TRUE(waitUntil([&] { return workFiles(QStringLiteral("part-*.mp4")).size() == 1 && recordsPictures(); }))
-        << "the resume pressed while pausing was lost";
+    // The first part is finished and a second one holds pictures.
+    ASSERT_TRUE(waitUntil([&] {
+        const QStringList finished = workFiles(QStringLiteral("part-*.mp4"));
+        if (finished.size() != 1) return false;
+        const QStringList writing = workFiles(QStringLiteral(".vesk-write-*"));
+        return std::any_of(writing.begin(), writing.end(), [&](const QString& path) {
+            QFile file(path);
+            return !path.endsWith(QFileInfo(finished.front()).fileName()) && file.open(QIODevice::ReadOnly)
+                && file.readAll().contains("moof");
+        });
+    })) << "the resume pressed while pausing was lost";
     clock.restart();
     QThread::msleep(1000);
     const double secondRun = clock.elapsed() / 1000.0;
