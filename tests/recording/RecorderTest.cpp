@@ -634,7 +634,8 @@ TEST_F(RecorderTest, ATakeStartedWhileThePreviousOneIsAddedIsItsOwn)
     ASSERT_TRUE(eventually([&] { return model.recording() && !recorder->isPreparing(); }));
     const QString first = *recorder->directory;
     ASSERT_TRUE(recorder->session().stop());
-    ASSERT_TRUE(eventually([&] { return *held > 0; })) << "the first take is being added";
+    // Other library work may reach the held store first: the take is being added once its session is idle.
+    ASSERT_TRUE(eventually([&] { return *held > 0 && recorder->session().isIdle(); })) << "the first take is being added";
     ASSERT_TRUE(start(RecordingMode::area));
     ASSERT_TRUE(eventually([&] { return model.recording() && !recorder->isPreparing(); }));
     const QString second = *recorder->directory;
