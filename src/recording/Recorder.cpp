@@ -751,8 +751,9 @@ QString Recorder::soundLossSentences() const
 
 void Recorder::pauseOrResume()
 {
-    if (session_->phase() == Phase::recording) session_->pause();
-    else if (session_->phase() == Phase::paused) session_->resume();
+    // A press while a part opens or closes is kept for when it has: the user's press is never lost.
+    if (session_->pauseWanted()) session_->resume();
+    else session_->pause();
 }
 
 void Recorder::requestRestart()

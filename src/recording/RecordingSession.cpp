@@ -94,6 +94,8 @@ bool RecordingSession::start(Factory factory, Finalizer finalize, Discard discar
     take_ = 1;
     parts_.clear();
     restartFallback_.clear();
+    pauseQueued_ = false;
+    resumeQueued_ = false;
     stopRequested_ = false;
     discardRequested_ = false;
     failure_ = nullptr;
@@ -103,6 +105,13 @@ bool RecordingSession::start(Factory factory, Finalizer finalize, Discard discar
 
 bool RecordingSession::pause(std::chrono::nanoseconds at)
 {
+    if (stopOrDiscard()) return false;
+    if (phase_ == Phase::pausing && resumeQueued_) {
+        resumeQueued_ = false;
+        return true;
+    }
+    // A press while the part opens is never lost: the part is paused as soon as it records, like a stop then.
+    if ((phase_ == Phase::starting || phase_ == Phase::resuming) && task_) return !std::exchange(pauseQueued_, true);
     if (phase_ != Phase::recording || task_) return false;
     if (source_) source_->endAt(at);
     transition(Phase::pausing, Operation::pause);
@@ -111,9 +120,26 @@ bool RecordingSession::pause(std::chrono::nanoseconds at)
 
 bool RecordingSession::resume()
 {
+    if (stopOrDiscard()) return false;
+    if ((phase_ == Phase::starting || phase_ == Phase::resuming) && pauseQueued_) {
+        pauseQueued_ = false;
+        return true;
+    }
+    if (phase_ == Phase::pausing && task_) return !std::exchange(resumeQueued_, true);
     if (phase_ != Phase::paused || task_) return false;
     transition(Phase::resuming, Operation::open);
     return true;
+}
+
+bool RecordingSession::pauseWanted() const
+{
+    switch (phase_.kind) {
+    case Phase::Kind::starting:
+    case Phase::Kind::resuming: return pauseQueued_;
+    case Phase::Kind::pausing: return !resumeQueued_;
+    case Phase::Kind::paused: return true;
+    default: return false;
+    }
 }
 
 bool RecordingSession::stop(std::chrono::nanoseconds at)
@@ -185,6 +211,9 @@ QCoro::Task<> RecordingSession::runner(std::shared_ptr<RecordingSession> self, s
     case Operation::restart: co_await restartTake(); break;
     }
 
+    // A press that came while the operation ran asks for the next one.
+    const bool pauseNext = std::exchange(pauseQueued_, false) && phase_ == Phase::recording;
+    const bool resumeNext = std::exchange(resumeQueued_, false) && phase_ == Phase::paused;
     if (discardRequested_) {
         co_await dropSource();
         complete(Outcome::cancelled());
@@ -193,6 +222,10 @@ QCoro::Task<> RecordingSession::runner(std::shared_ptr<RecordingSession> self, s
         if (source_) co_await close(true);
         if (discardRequested_) complete(Outcome::cancelled());
         else co_await save();
+    } else if (pauseNext) {
+        transition(Phase::pausing, Operation::pause);
+    } else if (resumeNext) {
+        transition(Phase::resuming, Operation::open);
     }
 
     if (task_ == handle) task_.reset();
@@ -341,6 +374,8 @@ void RecordingSession::complete(const Outcome& outcome)
     if (delayTask_) delayTask_->cancel();
     delayTask_.reset();
     openingReplacement_ = false;
+    pauseQueued_ = false;
+    resumeQueued_ = false;
     discardParts_ = [](const QList<RecordingPart>&) {};
     announce(Phase::idle);
     // Nothing of the finished recording reaches its observers after this.

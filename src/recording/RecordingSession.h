@@ -81,8 +81,14 @@ public:
     // Takes the five functions of one recording; false, changing nothing, unless idle.
     bool start(Factory factory, Finalizer finalize, Discard discard, PhaseObserver onChange, OutcomeObserver onFinish);
     // A part being recorded ends at `at`, the steady-clock time of the request, however late its finishing runs.
+    // A pause asked for while a part still opens is kept for when it records: the part then ends at once. While
+    // a pause waits or a part closes, the opposite request withdraws it or asks for the next part.
     bool pause(std::chrono::nanoseconds at = InputEventClock::requestTime());
+    // A resume asked for while a part closes opens the next part once it is closed.
     bool resume();
+    // Whether the take is paused, or will be once the running operation ends: what a pause-or-resume press asks
+    // for next is the other.
+    bool pauseWanted() const;
     // Asks to stop and save; true when the request was taken. A part being recorded ends at `at`.
     bool stop(std::chrono::nanoseconds at = InputEventClock::requestTime());
     // Asks to throw the recording away.
@@ -124,6 +130,9 @@ private:
     Delay restartDelay_;
     std::shared_ptr<CancellableTask> delayTask_;
     bool openingReplacement_ = false;
+    // A press that came while a part opened or closed: it is acted on when that operation returns.
+    bool pauseQueued_ = false;
+    bool resumeQueued_ = false;
     bool stopRequested_ = false;
     bool discardRequested_ = false;
     std::exception_ptr failure_;

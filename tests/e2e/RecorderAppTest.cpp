@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -341,6 +342,39 @@ TEST_F(RecorderApp, APauseLeavesItsTimeOutOfTheVideo)
     // The two runs joined into one video, the first of them whole.
     expectVideo(items[0], firstRun);
     EXPECT_TRUE(waitUntil([&] { return workFolders().isEmpty(); })) << workFolders().join(QLatin1Char(' ')).toStdString();
+}
+
+// Pause and resume pressed one right after the other, the resume while the first part still closes: the take
+// records on, and the video holds both runs.
+TEST_F(RecorderApp, AResumePressedWhileThePartClosesRecordsOn)
+{
+    QElapsedTimer clock;
+    startRecording(clock);
+    if (HasFatalFailure()) return;
+    QThread::msleep(1000);
+    const double firstRun = clock.elapsed() / 1000.0;
+    ASSERT_TRUE(x.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+super+p"),
+                                                  QStringLiteral("ctrl+shift+super+p")}));
+    // The first part is finished and a second one holds pictures.
+    ASSERT_TRUE(waitUntil([&] {
+        const QStringList finished = workFiles(QStringLiteral("part-*.mp4"));
+        if (finished.size() != 1) return false;
+        const QStringList writing = workFiles(QStringLiteral(".vesk-write-*"));
+        return std::any_of(writing.begin(), writing.end(), [&](const QString& path) {
+            QFile file(path);
+            return !path.endsWith(QFileInfo(finished.front()).fileName()) && file.open(QIODevice::ReadOnly)
+                && file.readAll().contains("moof");
+        });
+    })) << "the resume pressed while pausing was lost";
+    clock.restart();
+    QThread::msleep(1000);
+    const double secondRun = clock.elapsed() / 1000.0;
+    press("ctrl+shift+super+r");
+    showCover(true);
+
+    const QList<CaptureItem> items = library(1);
+    ASSERT_EQ(items.size(), 1);
+    expectVideo(items[0], firstRun + secondRun);
 }
 
 // With a sound server that plays nothing, system audio and the microphone on: the take records from its press and

@@ -377,6 +377,27 @@ TEST_F(RecorderTest, TheSoundSourcesAreHeldFromThePreparationToTheEnd)
     model.setMicrophone(false);
 }
 
+// The pause-or-resume press is never lost while a part opens or closes: it asks for the opposite of what the take
+// is heading for, and the session acts on it once that part records or is closed.
+TEST_F(RecorderTest, APauseOrResumePressWhileAPartOpensOrClosesIsKept)
+{
+    using Step = FakeRecordingSource::Step;
+    sources.scripts = {FakeRecordingSource::Script{Step::hang, Step::hang}, FakeRecordingSource::Script{Step::hang}};
+    ASSERT_TRUE(start(RecordingMode::display));
+    const auto& session = recorder->session();
+    ASSERT_TRUE(eventually([&] { return sources.made.size() == 1 && sources.last().hanging(); }));
+    recorder->pauseOrResume();
+    sources.last().release();
+    ASSERT_TRUE(eventually([&] { return session.phase() == Phase::pausing && sources.last().hanging(); }));
+    recorder->pauseOrResume();
+    sources.last().release();
+    ASSERT_TRUE(eventually([&] { return sources.made.size() == 2 && sources.last().hanging(); }));
+    EXPECT_EQ(session.phase(), Phase::resuming);
+    sources.last().release();
+    ASSERT_TRUE(eventually([&] { return session.phase() == Phase::recording; }));
+    EXPECT_EQ(sources.made.size(), 2u);
+}
+
 // The sources stay open through a restart: what they lost in the take before is missing from the new one's start.
 TEST_F(RecorderTest, SoundLostBeforeANewTakeIsMissingFromItsStart)
 {
@@ -613,7 +634,8 @@ TEST_F(RecorderTest, ATakeStartedWhileThePreviousOneIsAddedIsItsOwn)
     ASSERT_TRUE(eventually([&] { return model.recording() && !recorder->isPreparing(); }));
     const QString first = *recorder->directory;
     ASSERT_TRUE(recorder->session().stop());
-    ASSERT_TRUE(eventually([&] { return *held > 0; })) << "the first take is being added";
+    // Other library work may reach the held store first: the take is being added once its session is idle.
+    ASSERT_TRUE(eventually([&] { return *held > 0 && recorder->session().isIdle(); })) << "the first take is being added";
     ASSERT_TRUE(start(RecordingMode::area));
     ASSERT_TRUE(eventually([&] { return model.recording() && !recorder->isPreparing(); }));
     const QString second = *recorder->directory;

@@ -175,11 +175,11 @@ TEST_F(RecordingSessionTest, RequestsByPhase)
     enum Request { toStart, toPause, toResume, toStop, toCancel, toRestart };
     const QList<std::pair<const char*, QList<Request>>> taken = {
         {"idle", {toStart}},
-        {"starting", {toStop, toCancel}},
+        {"starting", {toPause, toStop, toCancel}},
         {"recording", {toPause, toStop, toCancel, toRestart}},
-        {"pausing", {toStop, toCancel}},
+        {"pausing", {toResume, toStop, toCancel}},
         {"paused", {toResume, toStop, toCancel, toRestart}},
-        {"resuming", {toStop, toCancel}},
+        {"resuming", {toPause, toStop, toCancel}},
         {"restarting 3", {toStop, toCancel}},
         {"finishing", {toCancel}},
     };
@@ -212,6 +212,80 @@ TEST_F(RecordingSessionTest, RequestsByPhase)
             }
         }
     }
+}
+
+// A pause or resume pressed while a part still opens or closes is never lost: it is acted on once that part
+// records or is closed, and a second press withdraws the first. The part is cut where the session gets to it.
+TEST_F(RecordingSessionTest, APressWhileAPartOpensOrClosesIsActedOnOnceItHas)
+{
+    check({
+        {"a pause while the first part starts pauses it once it records",
+         {Script{Step::hang}},
+         [](auto& f) {
+             EXPECT_TRUE(f.session->pause());
+             EXPECT_FALSE(f.session->pause()) << "the pause is already asked for";
+             EXPECT_TRUE(f.session->pauseWanted());
+             f.sources.last().release();
+             f.settle();
+             EXPECT_EQ(f.sources.last().endedAt, std::nullopt);
+             EXPECT_TRUE(f.session->stop());
+         },
+         {"starting", "recording", "pausing", "paused", "finishing", "finishing", "idle", "saved part-1.mp4"}},
+        {"a resume while a part closes opens the next once it is closed",
+         {Script{Step::succeed, Step::hang}},
+         [](auto& f) {
+             f.session->pause();
+             f.settle();
+             EXPECT_TRUE(f.session->resume());
+             EXPECT_FALSE(f.session->pauseWanted());
+             f.sources.last().release();
+             f.settle();
+             EXPECT_EQ(f.session->phase(), Phase::recording);
+             EXPECT_TRUE(f.session->stop());
+         },
+         {"starting", "recording", "pausing", "paused", "resuming", "recording", "finishing", "finishing", "idle",
+          "saved part-1.mp4 part-2.mp4"}},
+        {"a pause while the resumed part opens pauses it once it records",
+         {Script{}, Script{Step::hang}},
+         [](auto& f) {
+             f.session->pause();
+             f.settle();
+             f.session->resume();
+             f.settle();
+             EXPECT_TRUE(f.session->pause());
+             f.sources.last().release();
+             f.settle();
+             EXPECT_EQ(f.session->phase(), Phase::paused);
+             EXPECT_TRUE(f.session->stop());
+         },
+         {"starting", "recording", "pausing", "paused", "resuming", "recording", "pausing", "paused", "finishing",
+          "finishing", "idle", "saved part-1.mp4 part-2.mp4"}},
+        {"a second press withdraws the first",
+         {Script{Step::succeed, Step::hang}},
+         [](auto& f) {
+             f.session->pause();
+             f.settle();
+             EXPECT_TRUE(f.session->resume());
+             EXPECT_TRUE(f.session->pause());
+             EXPECT_TRUE(f.session->pauseWanted());
+             f.sources.last().release();
+             f.settle();
+             EXPECT_EQ(f.session->phase(), Phase::paused);
+             EXPECT_TRUE(f.session->stop());
+         },
+         {"starting", "recording", "pausing", "paused", "finishing", "finishing", "idle", "saved part-1.mp4"}},
+        {"a stop goes before a press that waits",
+         {Script{Step::succeed, Step::hang}},
+         [](auto& f) {
+             f.session->pause();
+             f.settle();
+             EXPECT_TRUE(f.session->resume());
+             EXPECT_TRUE(f.session->stop());
+             EXPECT_FALSE(f.session->pause()) << "nothing is asked for after a stop";
+             f.sources.last().release();
+         },
+         {"starting", "recording", "pausing", "finishing", "idle", "saved part-1.mp4"}},
+    });
 }
 
 TEST_F(RecordingSessionTest, OnceStopOrCancelIsTakenLaterRequestsAreRefused)
