@@ -384,6 +384,7 @@ void QuickAccessView::refresh()
     if (!share_ || share_->property("vesk.captureID").toUuid() != item.id) {
         delete share_.data();
         share_ = new CloudShareButton(CloudModel::shared(), item, library_, {}, shareSlot_);
+        share_->setObjectName(QStringLiteral("share"));
         share_->setProperty("vesk.captureID", item.id);
         share_->setAutoRaise(true);
         share_->setFocusPolicy(Qt::TabFocus);
