@@ -720,9 +720,12 @@ TEST_F(ReadableWindows, EveryMenuButtonLooksAtRestOnceAnItemOfItsMenuIsChosen)
              return static_cast<QWidget*>(delegate->quickAccess().panel());
          }, QStringLiteral("more"), QStringLiteral("Show in File Manager")},
         {QStringLiteral("quick access position"), [this] {
-             delegate->quickAccess().show(image, true);
-             return static_cast<QWidget*>(delegate->quickAccess().panel());
-         }, QStringLiteral("position"), QStringLiteral("Quarterly report")},
+             // The newest capture, the menu's first entry, is shown.
+             QuickAccessController& quick = delegate->quickAccess();
+             quick.show(std::nullopt, true);
+             quick.state.select(quick.state.items().front().id);
+             return static_cast<QWidget*>(quick.panel());
+         }, QStringLiteral("position"), {}},
         {QStringLiteral("editor zoom"), [this] { return static_cast<QWidget*>(editor()); }, QStringLiteral("zoomMenu"), QStringLiteral("Fit to window")},
         {QStringLiteral("editor width"), [this] {
              EditorWindow* window = editor();
