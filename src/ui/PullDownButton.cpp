@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 #include <QCursor>
-#include <QEvent>
+#include <QHoverEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QStyle>
