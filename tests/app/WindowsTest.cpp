@@ -306,15 +306,22 @@ TEST_F(WindowsOnScreen, TheLibraryLaysOutWithinTheFreeAreaWithAndWithoutCaptures
             EXPECT_LE(part->minimumSizeHint().width(), part->width());
             EXPECT_LE(part->mapTo(library, QPoint(part->width(), 0)).x(), library->width());
         }
-        for (const char* name : {"searchField", "import", "enableCapture", "onboardingTitle", "takeScreenshot",
-                                 "importImage", "captureCount"}) {
+        const struct {
+            const char* name;
+            bool empty;
+            bool withCaptures;
+        } shown[] = {{"searchField", true, true},     {"import", true, true},          {"enableCapture", true, true},
+                     {"onboardingTitle", true, false}, {"takeScreenshot", true, false}, {"importImage", true, false},
+                     {"captureCount", false, true}};
+        for (const auto& [name, empty, withCaptures] : shown) {
             SCOPED_TRACE(name);
             auto* part = view->findChild<QWidget*>(QLatin1String(name));
             ASSERT_TRUE(part);
-            if (part->isVisible()) EXPECT_TRUE(wholeInWindow(part));
+            if (captures ? withCaptures : empty) EXPECT_TRUE(wholeInWindow(part));
         }
-        if (captures) EXPECT_TRUE(view->captureGrid()->countLabel()->isVisible());
-        else for (ShortcutChip* chip : view->emptyState()->chips()) EXPECT_TRUE(wholeInWindow(chip));
+        if (!captures) {
+            for (ShortcutChip* chip : view->emptyState()->chips()) EXPECT_TRUE(wholeInWindow(chip));
+        }
     }
     model.setScreenAccess(true);
     delete library.data();
