@@ -9,6 +9,7 @@
 #include "library/CancellationError.h"
 #include "library/Graphemes.h"
 #include "library/InBackground.h"
+#include "library/UuidText.h"
 #include "library/VeskError.h"
 #include "platform/AlertDismissal.h"
 #include "platform/Alerts.h"
@@ -418,7 +419,11 @@ void Recorder::startSession(const RecorderSetup& setup)
     const QPointer<Recorder> self(this);
     const RecorderSetup parts = setup;
     const bool started = session_->start(
-        [makeSegment, parts] { return makeSegment(parts); },
+        [self, makeSegment, parts, folder] {
+            RecorderSetup setup = parts;
+            if (self) setup.configuration.takeSound = self->soundOfNextPart(folder);
+            return makeSegment(setup);
+        },
         [finish, folder](QList<RecordingPart> parts) { return finish(std::move(parts), folder); },
         [folder](const QList<RecordingPart>& parts) { RecordingAssembly::discardRestartedParts(parts, folder); },
         [self](Phase phase) {
@@ -428,6 +433,22 @@ void Recorder::startSession(const RecorderSetup& setup)
             if (self) self->completed(outcome);
         });
     if (!started) throw VeskError(QStringLiteral("A recording is already in progress."));
+}
+
+std::shared_ptr<media::TakeSound> Recorder::soundOfNextPart(const QString& folder)
+{
+    // A resume goes on with the take's sound; the first part of a take, at the start or after a restart, begins
+    // its own.
+    if (session_->phase() == Phase::resuming && takeSound_) return takeSound_;
+    takeSound_.reset();
+    if (!sound_ || sound_->tracks() == 0) return nullptr;
+    try {
+        takeSound_ = std::make_shared<media::TakeSound>(QDir(folder).filePath(QStringLiteral("sound-%1.mp4").arg(newUuidText())),
+                                                        sound_->names());
+    } catch (const std::exception& error) {
+        soundRefusals_.append(RecordingAssembly::soundLostPrefix() + describe(error));
+    }
+    return takeSound_;
 }
 
 QString Recorder::sourceText() const
@@ -671,6 +692,7 @@ void Recorder::reset(bool removeWork)
     filter_.reset();
     soundLosses_.clear();
     sound_.reset();
+    takeSound_.reset();
     soundRefusals_.clear();
     soundIdentity_.reset();
     hiddenWindows.restore();

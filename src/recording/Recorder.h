@@ -159,6 +159,8 @@ private:
     // Opens the recording's sound sources, held until the reset.
     void openSound(const QString& title, Audio audio);
     void startSession(const RecorderSetup& setup);
+    // The take sound the next part of the recording in `folder` records into; none without sound.
+    std::shared_ptr<media::TakeSound> soundOfNextPart(const QString& folder);
     // What the recording controls say is recorded.
     QString sourceText() const;
     void endQuietly();
@@ -190,6 +192,8 @@ private:
     std::shared_ptr<media::RecordingSoundSources> sound_;
     QStringList soundRefusals_;
     std::shared_ptr<char> soundIdentity_;
+    // The sound of the take being recorded.
+    std::shared_ptr<media::TakeSound> takeSound_;
     // Counts accepted start requests: a take being added to the library resets the recorder only while no
     // later one has started.
     std::uint64_t recordings_ = 0;

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <atomic>
 
 #include <sys/stat.h>
@@ -137,6 +138,29 @@ void mergeCursorFiles(const QStringList& outputs, const QString& joined)
     storeCursorTrack(RecordingPointerTrack{duration.seconds(), sections, *defaults}, joined);
 }
 
+// Each output joined alone with its stretch of the take's sound, for outputs that cannot be joined together; one
+// whose join fails stays as it is. Blocks.
+QStringList withTheirSound(const QStringList& outputs, const media::Joiner::Sound& sound, const QString& directory,
+                           const std::function<void()>& checkCancelled)
+{
+    QStringList separate;
+    Time at = sound.start;
+    for (const QString& output : outputs) {
+        const QString alone = newFileIn(directory, "joined-");
+        try {
+            media::Joiner::join({output}, alone, media::Joiner::Sound{sound.path, at}, checkCancelled);
+            mergeCursorFiles({output}, alone);
+            separate.append(alone);
+        } catch (const CancellationError&) {
+            throw;
+        } catch (const std::exception&) {
+            separate.append(output);
+        }
+        at += videoTrackForCursor(Asset::probe(output)).range.duration;
+    }
+    return separate;
+}
+
 std::optional<QString> joinedWarning(const QStringList& warnings)
 {
     if (warnings.isEmpty()) return std::nullopt;
@@ -165,9 +189,9 @@ QString RecordingAssembly::withoutCameraPrefix()
     return QStringLiteral("A recorded part was saved without camera: ");
 }
 
-QString RecordingAssembly::mixFailedPrefix()
+QString RecordingAssembly::soundLostPrefix()
 {
-    return QStringLiteral("Could not mix the recording’s sound into one track, so some players play only its first sound source: ");
+    return QStringLiteral("The recording’s sound could not be saved: ");
 }
 
 QString RecordingAssembly::joinFailedPrefix()
@@ -201,11 +225,13 @@ void RecordingAssembly::checkPlayable(const QString& path)
     }
 }
 
-QCoro::Task<> RecordingAssembly::join(QStringList parts, QString output, std::shared_ptr<CancellableTask> cancel)
+QCoro::Task<> RecordingAssembly::join(QStringList parts, QString output, std::optional<media::Joiner::Sound> sound,
+                                      std::shared_ptr<CancellableTask> cancel)
 {
     if (wasCancelled(cancel)) throw CancellationError();
     const CancelFlag cancelled = cancelFlagOf(cancel);
-    QCoro::Task<> joining = inBackground([parts, output, cancelled] { media::Joiner::join(parts, output, cancelCheck(cancelled)); });
+    QCoro::Task<> joining =
+        inBackground([parts, output, sound, cancelled] { media::Joiner::join(parts, output, sound, cancelCheck(cancelled)); });
     co_await joining;
     // Finished, but nobody wants it any more.
     if (wasCancelled(cancel)) {
@@ -220,6 +246,7 @@ void RecordingAssembly::discardRestartedParts(const QList<RecordingPart>& parts,
     for (const RecordingPart& part : parts) {
         QStringList candidates{part.url, RecordingPointerStore::cursorPath(part.url), RecordingCameraNote::path(part.url)};
         if (part.camera) candidates.append(part.camera->url);
+        if (part.sound) candidates.append(part.sound->path());
         for (const QString& candidate : candidates) {
             if (candidate.isEmpty() || !QFileInfo(candidate).isAbsolute()) continue;
             const QString path = standardized(candidate);
@@ -240,6 +267,21 @@ QCoro::Task<RecordingResult> RecordingAssembly::finish(QList<RecordingPart> part
     QStringList warnings;
     for (const RecordingPart& part : parts) {
         if (part.warning) warnings.append(*part.warning);
+    }
+    // The take's sound, encoded while it was recorded, is completed and goes under the pictures at the join.
+    std::optional<media::Joiner::Sound> sound;
+    const auto withSound = std::find_if(parts.begin(), parts.end(), [](const RecordingPart& part) { return part.sound != nullptr; });
+    if (withSound != parts.end()) {
+        const std::shared_ptr<media::TakeSound> take = withSound->sound;
+        std::exception_ptr failure;
+        try {
+            QCoro::Task<> completing = inBackground([take] { take->finish(); });
+            co_await completing;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) warnings.append(soundLostPrefix() + describe(failure));
+        else sound = media::Joiner::Sound{take->path()};
     }
     QStringList outputs;
     for (const RecordingPart& part : parts) {
@@ -267,24 +309,12 @@ QCoro::Task<RecordingResult> RecordingAssembly::finish(QList<RecordingPart> part
     }
 
     if (outputs.isEmpty()) throw VeskError(noPartsSentence());
-    // One file is joined alone only to mix its sound sources into the track that every player plays.
-    if (outputs.size() == 1) {
-        const QString only = outputs.front();
-        const auto unmixed = [only] { return Asset::probe(only).soundNeedsMix(); };
-        bool mixing = false;
-        try {
-            QCoro::Task<bool> probing = inBackground(unmixed);
-            mixing = co_await probing;
-        } catch (const std::exception&) {
-            // Unreadable here: it stays as it is, as it would without sound to mix.
-        }
-        if (!mixing) co_return RecordingResult{outputs, joinedWarning(warnings)};
-    }
+    if (outputs.size() == 1 && !sound) co_return RecordingResult{outputs, joinedWarning(warnings)};
 
     const QString joined = newFileIn(directory, "joined-");
     std::exception_ptr failure;
     try {
-        QCoro::Task<> joining = join(outputs, joined, cancel);
+        QCoro::Task<> joining = join(outputs, joined, sound, cancel);
         co_await joining;
         QCoro::Task<> merging = inBackground([outputs, joined] { mergeCursorFiles(outputs, joined); });
         co_await merging;
@@ -293,8 +323,20 @@ QCoro::Task<RecordingResult> RecordingAssembly::finish(QList<RecordingPart> part
     }
     if (!failure) co_return RecordingResult{{joined}, joinedWarning(warnings)};
     if (wasCancelled(cancel)) throw CancellationError();
-    warnings.append((outputs.size() == 1 ? mixFailedPrefix() : joinFailedPrefix()) + describe(failure));
-    co_return RecordingResult{outputs, joinedWarning(warnings)};
+    warnings.append(joinFailedPrefix() + describe(failure));
+    if (!sound) co_return RecordingResult{outputs, joinedWarning(warnings)};
+    // Each part keeps its stretch of the take's sound.
+    QStringList separate;
+    try {
+        QCoro::Task<QStringList> joining = inBackground([outputs, sound, directory, cancelled] {
+            return withTheirSound(outputs, *sound, directory, cancelCheck(cancelled));
+        });
+        separate = co_await joining;
+    } catch (...) {
+        if (wasCancelled(cancel)) throw CancellationError();
+        separate = outputs;
+    }
+    co_return RecordingResult{separate, joinedWarning(warnings)};
 }
 
 } // namespace vesk

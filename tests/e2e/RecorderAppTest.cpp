@@ -545,13 +545,16 @@ TEST_F(RecorderAppSound, EverySoundLiesWithinAFrameOfItsPictureAcrossPauses)
         tracks.back().resize(std::min(tracks.back().size(), size_t(asset.duration().seconds() * sampleRate)));
     }
     // The mix is both sources at their levels: here both hear the same, a fraction of a millisecond apart, so the
-    // sum of the two drowns some frequencies, and the mix is checked against that sum. Encoded again, it differs
-    // by a few hundredths; one source left out or moved by a millisecond makes a difference of most of the sum.
+    // sum of the two drowns some frequencies, and the mix is checked against that sum. Encoded on its own, it
+    // differs by a few hundredths; one source left out or moved by a millisecond makes a difference of most of the
+    // sum. Where the sum is louder than full scale the mix is turned down for a moment rather than clipped.
     double difference = 0, level = 0;
-    for (size_t i = 0; i < std::min({tracks[0].size(), tracks[1].size(), tracks[2].size()}); ++i) {
+    const size_t common = std::min({tracks[0].size(), tracks[1].size(), tracks[2].size()});
+    size_t loud = 0;
+    for (size_t i = 0; i < common; ++i) {
         const double sum = double(tracks[1][i]) + tracks[2][i];
-        // Where the sum is louder than full scale the mix is clipped.
-        if (std::abs(sum) >= 0.95) continue;
+        if (std::abs(sum) >= 0.95) loud = i + sampleRate / 2;
+        if (i < loud) continue;
         difference += (tracks[0][i] - sum) * (tracks[0][i] - sum);
         level += sum * sum;
     }
