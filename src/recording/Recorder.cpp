@@ -143,8 +143,9 @@ Recorder::Services Recorder::platformServices()
         return ScreenRecordingSegment::make(setup.configuration, setup.directory, setup.cameraDevice,
                                             setup.cameraOptions, setup.pointerTarget, setup.pointerClicks);
     };
-    services.finish = [](QList<RecordingPart> parts, QString directory) {
-        return RecordingAssembly::finish(std::move(parts), std::move(directory));
+    services.finish = [](QList<RecordingPart> parts, QString directory, std::function<void(double)> progress) {
+        return RecordingAssembly::finish(std::move(parts), std::move(directory), nullptr, &CameraMovieExport::exportMovie,
+                                         std::move(progress));
     };
     services.microphoneAccess = [] { return inBackground([] { return MicrophoneAccess::ask(); }); };
     services.selectRegion = [](QString prompt, std::function<bool()> isCancelled) {
@@ -424,7 +425,12 @@ void Recorder::startSession(const RecorderSetup& setup)
             if (self) setup.configuration.takeSound = self->soundOfNextPart(folder);
             return makeSegment(setup);
         },
-        [finish, folder](QList<RecordingPart> parts) { return finish(std::move(parts), folder); },
+        [self, finish, folder, take = recordings_](QList<RecordingPart> parts) {
+            std::function<void(double)> progress = [self, take](double fraction) {
+                if (self && self->recordings_ == take) self->saving(fraction);
+            };
+            return finish(std::move(parts), folder, std::move(progress));
+        },
         [folder](const QList<RecordingPart>& parts) { RecordingAssembly::discardRestartedParts(parts, folder); },
         [self](Phase phase) {
             if (self) self->update(phase);
@@ -744,6 +750,13 @@ void Recorder::soundLost(const media::PulseAudioSource::Loss& loss)
     model.setStatus(sentences);
     model.setRecordingSource(sourceText() + QStringLiteral(" · Sound lost at ")
                              + RecordingDurationLabel::formatted(soundLosses_.first().second));
+}
+
+void Recorder::saving(double fraction)
+{
+    AppModel& model = AppModel::shared();
+    if (!model.finalizingRecording()) return;
+    model.setStatus(QStringLiteral("Saving your recording (%1%)…").arg(std::clamp(qRound(fraction * 100), 0, 99)));
 }
 
 QString Recorder::soundLossSentences() const

@@ -10,9 +10,11 @@
 #include "recording/RecordingCameraNote.h"
 #include "recording/capture/RecordingPointerStore.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaObject>
 
 #include <algorithm>
 #include <atomic>
@@ -78,10 +80,10 @@ QString newFileIn(const QString& directory, const char* prefix)
 // The part's screen video with its camera picture at `composite`, and the part's cursor track carried over onto
 // it with the camera's stretch marked. Blocks.
 void compositeCamera(const RecordingPart& part, const QString& composite, const CameraMovieExport::Function& cameraExport,
-                     const CancelFlag& cancelled)
+                     const CancelFlag& cancelled, const std::function<void(double)>& progress)
 {
     const RecordingPart::Camera& camera = *part.camera;
-    cameraExport(CameraMovieExport::Request{part.url, camera.screenStart, camera.url, camera.start, camera.options, composite},
+    cameraExport(CameraMovieExport::Request{part.url, camera.screenStart, camera.url, camera.start, camera.options, composite, progress},
                  cancelCheck(cancelled));
     const std::optional<RecordingPointerTrack> track = RecordingPointerStore::load(part.url);
     if (!track) return;
@@ -159,6 +161,27 @@ QStringList withTheirSound(const QStringList& outputs, const media::Joiner::Soun
         at += videoTrackForCursor(Asset::probe(output)).range.duration;
     }
     return separate;
+}
+
+// The length of a part's pictures in seconds; 0 when unreadable.
+double partSeconds(const QString& path)
+{
+    try {
+        const std::optional<Asset::Track> video = Asset::probe(path).videoTrack();
+        return video && video->range.duration.isNumeric() ? video->range.duration.seconds() : 0;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+// A composite's fractions, told on any thread, as fractions of the whole save starting at `from` and weighing
+// `weight`, told on the main thread.
+std::function<void(double)> onMainThread(const std::function<void(double)>& progress, double from, double weight)
+{
+    return [progress, from, weight](double fraction) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [progress, told = from + weight * fraction] { progress(told); },
+                                  Qt::QueuedConnection);
+    };
 }
 
 std::optional<QString> joinedWarning(const QStringList& warnings)
@@ -261,7 +284,7 @@ void RecordingAssembly::discardRestartedParts(const QList<RecordingPart>& parts,
 
 QCoro::Task<RecordingResult> RecordingAssembly::finish(QList<RecordingPart> parts, QString directory,
                                                        std::shared_ptr<CancellableTask> cancel,
-                                                       CameraMovieExport::Function cameraExport)
+                                                       CameraMovieExport::Function cameraExport, std::function<void(double)> progress)
 {
     const CancelFlag cancelled = cancelFlagOf(cancel);
     QStringList warnings;
@@ -283,18 +306,31 @@ QCoro::Task<RecordingResult> RecordingAssembly::finish(QList<RecordingPart> part
         if (failure) warnings.append(soundLostPrefix() + describe(failure));
         else sound = media::Joiner::Sound{take->path()};
     }
-    QStringList outputs;
+    // Composites take their while, each in proportion to its part: how far they are is told as they go.
+    std::vector<double> lengths;
+    double total = 0;
     for (const RecordingPart& part : parts) {
+        lengths.push_back(part.camera ? partSeconds(part.url) : 0);
+        total += lengths.back();
+    }
+    double done = 0;
+    QStringList outputs;
+    for (qsizetype index = 0; index < parts.size(); ++index) {
+        const RecordingPart& part = parts.at(index);
         if (wasCancelled(cancel)) throw CancellationError();
         if (!part.camera) {
             outputs.append(part.url);
             continue;
         }
         const QString composite = newFileIn(directory, "camera-");
+        std::function<void(double)> composited;
+        if (progress && total > 0) composited = onMainThread(progress, done / total, lengths[size_t(index)] / total);
+        done += lengths[size_t(index)];
         std::exception_ptr failure;
         try {
-            QCoro::Task<> compositing =
-                inBackground([part, composite, cameraExport, cancelled] { compositeCamera(part, composite, cameraExport, cancelled); });
+            QCoro::Task<> compositing = inBackground([part, composite, cameraExport, cancelled, composited] {
+                compositeCamera(part, composite, cameraExport, cancelled, composited);
+            });
             co_await compositing;
         } catch (...) {
             failure = std::current_exception();

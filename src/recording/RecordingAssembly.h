@@ -11,6 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -32,18 +33,20 @@ public:
     static QCoro::Task<> join(QStringList parts, QString output, std::optional<media::Joiner::Sound> sound = std::nullopt,
                               std::shared_ptr<CancellableTask> cancel = nullptr);
 
-    // Deletes the videos, cursor files, camera clips, camera notes and sound of a take that was restarted: only regular
-    // files and links lying directly in `folder`, never a folder, never a link's target. Reports nothing.
+    // Deletes the videos, cursor files, camera clips, camera notes and sound of a take that was restarted: only
+    // regular files and links lying directly in `folder`, never a folder, never a link's target. Reports nothing.
     static void discardRestartedParts(const QList<RecordingPart>& parts, const QString& folder);
 
     // Completes the take's sound, composites each part that has a camera clip, joins the files with the sound
     // (one file without sound stays as it is) and merges their cursor files, all in `directory`; files that
     // cannot be joined together are each joined with their stretch of the sound. Throws only VeskError "No
     // recorded parts are available." and CancellationError; every other failure falls back to files that
-    // exist, with its sentence in the warning. Deletes nothing.
+    // exist, with its sentence in the warning. Deletes nothing. `progress`, when given, is told on the main thread
+    // how much of the save is done, from 0 to 1, while camera composites are written.
     static QCoro::Task<RecordingResult> finish(QList<RecordingPart> parts, QString directory,
                                                std::shared_ptr<CancellableTask> cancel = nullptr,
-                                               CameraMovieExport::Function cameraExport = &CameraMovieExport::exportMovie);
+                                               CameraMovieExport::Function cameraExport = &CameraMovieExport::exportMovie,
+                                               std::function<void(double)> progress = {});
 
     static QString noVideoSentence();
     static QString noPlayableFramesSentence();

@@ -147,8 +147,8 @@ protected:
     // The library's records once there are `count`, or what it holds after three minutes.
     QList<CaptureItem> library(qsizetype count) const
     {
-        // Saving joins the parts and mixes their sound, and recovery draws a camera in, which on a busy machine
-        // takes far longer than the take; the wait ends as soon as the records are there.
+        // Saving draws a camera in and joins the parts, and so does recovery, which on a busy machine takes far
+        // longer than the take; the wait ends as soon as the records are there.
         waitUntil([&] { return x.library().size() >= count; }, 180000);
         return x.library();
     }
@@ -159,21 +159,21 @@ protected:
         ASSERT_TRUE(waitUntil([&] {
             const QStringList files = workFiles(QStringLiteral("part-*.mp4"));
             return files.size() == parts && std::all_of(files.begin(), files.end(), playable)
-                && workFiles(QStringLiteral(".vesk-write-*")).isEmpty();
+                && workFiles(QStringLiteral(".vesk-write-*-part-*")).isEmpty();
         })) << "the recording did not pause";
     }
 
     void resume()
     {
         press("ctrl+shift+super+p");
-        ASSERT_TRUE(waitUntil([&] { return !workFiles(QStringLiteral(".vesk-write-*")).isEmpty(); }))
+        ASSERT_TRUE(waitUntil([&] { return !workFiles(QStringLiteral(".vesk-write-*-part-*")).isEmpty(); }))
             << "the recording did not resume";
     }
 
     // Whether the part being written holds pictures: its file has its first fragment.
     bool recordsPictures() const
     {
-        const QStringList files = workFiles(QStringLiteral(".vesk-write-*"));
+        const QStringList files = workFiles(QStringLiteral(".vesk-write-*-part-*"));
         return std::any_of(files.begin(), files.end(), [](const QString& path) {
             QFile file(path);
             return file.open(QIODevice::ReadOnly) && file.readAll().contains("moof");
@@ -185,7 +185,8 @@ protected:
         return QDir(x.environment().value(QStringLiteral("TMPDIR"))).entryList({QStringLiteral("Vesk-recording-*")}, QDir::Dirs);
     }
 
-    // The files of the recording under way: finished parts, or the hidden files of parts being written.
+    // The files of the recording under way: finished parts, or the hidden files of parts (and of the take's sound)
+    // being written.
     QStringList workFiles(const QString& pattern) const
     {
         QStringList files;

@@ -13,10 +13,12 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace vesk;
@@ -293,6 +295,33 @@ TEST_F(RecordingAssemblyTest, ACameraPartGetsItsCompositeAndACursorFileWithTheCa
         EXPECT_NEAR(*section.cameraStart, start, 1e-9) << c.name;
         EXPECT_NEAR(*section.cameraEnd, *c.cameraEnd, 1e-9) << c.name;
     }
+}
+
+// Composites take their while: the save tells how far it is, on the main thread, the parts weighed by length.
+TEST_F(RecordingAssemblyTest, CompositesTellHowFarTheSaveIs)
+{
+    const CameraOverlayOptions options{CameraPosition::topLeft, CameraShape::rounded, 0.3, false};
+    QList<RecordingPart> parts;
+    for (int index = 0; index < 2; ++index) {
+        const QString screen = part(QStringLiteral("part-%1.mp4").arg(index), 30 * index);
+        const QString clip = MediaFixture{}.write(folder.filePath(QStringLiteral("Vesk-camera-%1.mov").arg(index)));
+        parts.append(RecordingPart{screen, RecordingPart::Camera{clip, 50 * second, 50 * second, options}});
+    }
+    std::vector<double> told;
+    const Qt::HANDLE main = QThread::currentThreadId();
+    bool elsewhere = false;
+    const std::function<void(double)> progress = [&](double fraction) {
+        told.push_back(fraction);
+        elsewhere = elsewhere || QThread::currentThreadId() != main;
+    };
+    const RecordingResult result =
+        awaitTask(RecordingAssembly::finish(parts, folder.path(), nullptr, &CameraMovieExport::exportMovie, progress));
+    ASSERT_EQ(result.files.size(), 1);
+    EXPECT_FALSE(elsewhere);
+    ASSERT_FALSE(told.empty());
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_TRUE(std::any_of(told.begin(), told.end(), [](double fraction) { return fraction > 0.1 && fraction <= 0.5; }));
+    EXPECT_NEAR(told.back(), 1.0, 0.05);
 }
 
 TEST_F(RecordingAssemblyTest, DiscardingRestartedPartsTouchesOnlyTheirFilesInTheFolder)

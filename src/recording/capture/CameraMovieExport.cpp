@@ -101,6 +101,7 @@ void CameraMovieExport::exportMovie(const Request& request, const std::function<
     settings.crf = 17;
     settings.copySound = true;
     settings.checkCancelled = checkCancelled;
+    settings.progress = request.progress;
     settings.prepare = [&](const media::Time& t) {
         if (cameraArea.isEmpty() || t < alignment->lead || t >= cameraEnd) return;
         QImage picture = cameraFrames.frame(cameraRange.start + alignment->skip + (t - alignment->lead), checkCancelled).image;
