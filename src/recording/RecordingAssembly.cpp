@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <numeric>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -151,27 +152,40 @@ QStringList withTheirSound(const QStringList& outputs, const media::Joiner::Soun
         const QString alone = newFileIn(directory, "joined-");
         try {
             media::Joiner::join({output}, alone, media::Joiner::Sound{sound.path, at}, checkCancelled);
-            mergeCursorFiles({output}, alone);
-            separate.append(alone);
         } catch (const CancellationError&) {
             throw;
         } catch (const std::exception&) {
             separate.append(output);
+            at += videoTrackForCursor(Asset::probe(output)).range.duration;
+            continue;
+        }
+        separate.append(alone);
+        try {
+            mergeCursorFiles({output}, alone);
+        } catch (const std::exception&) {
+            // The sound matters more than a cursor file that no longer matches its video.
         }
         at += videoTrackForCursor(Asset::probe(output)).range.duration;
     }
     return separate;
 }
 
-// The length of a part's pictures in seconds; 0 when unreadable.
-double partSeconds(const QString& path)
+// The length of each part's pictures in seconds where it has a camera to draw in, else (or when unreadable) 0.
+// Blocks.
+std::vector<double> cameraLengths(const QList<RecordingPart>& parts)
 {
-    try {
-        const std::optional<Asset::Track> video = Asset::probe(path).videoTrack();
-        return video && video->range.duration.isNumeric() ? video->range.duration.seconds() : 0;
-    } catch (const std::exception&) {
-        return 0;
+    std::vector<double> lengths;
+    for (const RecordingPart& part : parts) {
+        double seconds = 0;
+        try {
+            const std::optional<Asset::Track> video = part.camera ? Asset::probe(part.url).videoTrack() : std::nullopt;
+            if (video && video->range.duration.isNumeric()) seconds = video->range.duration.seconds();
+        } catch (const std::exception&) {
+            // Unreadable here: the composite says why; its progress weighs nothing.
+        }
+        lengths.push_back(seconds);
     }
+    return lengths;
 }
 
 // A composite's fractions, told on any thread, as fractions of the whole save starting at `from` and weighing
@@ -307,12 +321,12 @@ QCoro::Task<RecordingResult> RecordingAssembly::finish(QList<RecordingPart> part
         else sound = media::Joiner::Sound{take->path()};
     }
     // Composites take their while, each in proportion to its part: how far they are is told as they go.
-    std::vector<double> lengths;
-    double total = 0;
-    for (const RecordingPart& part : parts) {
-        lengths.push_back(part.camera ? partSeconds(part.url) : 0);
-        total += lengths.back();
+    std::vector<double> lengths(size_t(parts.size()), 0.0);
+    if (progress) {
+        QCoro::Task<std::vector<double>> measuring = inBackground([parts] { return cameraLengths(parts); });
+        lengths = co_await measuring;
     }
+    const double total = std::accumulate(lengths.begin(), lengths.end(), 0.0);
     double done = 0;
     QStringList outputs;
     for (qsizetype index = 0; index < parts.size(); ++index) {
