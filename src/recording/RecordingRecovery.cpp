@@ -146,9 +146,8 @@ RecordingRecovery::Found RecordingRecovery::recover(const QString& folder)
     std::optional<media::Joiner::Sound> joinedSound;
     if (sound) {
         try {
-            const QString path = media::OutputFile::isHiddenName(QFileInfo(sound->path).fileName()) ? playableSoundCopy(sound->path, folder)
-                                                                                                      : sound->path;
-            joinedSound = media::Joiner::Sound{path};
+            const bool cutShort = media::OutputFile::isHiddenName(QFileInfo(sound->path).fileName());
+            joinedSound = media::Joiner::Sound{cutShort ? playableSoundCopy(sound->path, folder) : sound->path};
         } catch (const std::exception&) {
             // Nothing of it is playable: the pictures come back without it.
         }

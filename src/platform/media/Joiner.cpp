@@ -150,7 +150,8 @@ private:
     void placeSound(const TimeRange& window)
     {
         for (const SoundFeed& feed : sound_) {
-            const TimeRange wanted = TimeRange::fromStartEnd(window.start - feed.shift, window.end() - feed.shift).intersection(feed.kept);
+            const TimeRange wanted =
+                TimeRange::fromStartEnd(window.start - feed.shift, window.end() - feed.shift).intersection(feed.kept);
             if (!wanted.isValid() || wanted.isEmpty()) continue;
             const auto deliver = [&](AVPacket* packet) { writer_.addAudioPacket(feed.track, packet, feed.shift); };
             feed.packets->read(wanted, deliver, cancelPoint_);

@@ -47,7 +47,8 @@ qint64 Remuxer::remux(const QString& input, const QString& target)
         av::check(av_dict_copy(&to->metadata, from->metadata, 0), writing);
         routes[i] = to;
     }
-    if (out.context->nb_streams == 0) throw PlatformError(QStringLiteral("Could not write the video %1: %2 has no video or sound.").arg(target, input));
+    if (out.context->nb_streams == 0)
+        throw PlatformError(QStringLiteral("Could not write the video %1: %2 has no video or sound.").arg(target, input));
 
     OutputFile file(target, QStringLiteral("mp4"), QStringLiteral("the video"));
     const QByteArray url = file.url();
@@ -80,7 +81,8 @@ qint64 Remuxer::remux(const QString& input, const QString& target)
         packet->pos = -1;
         av::check(av_interleaved_write_frame(out.context, packet.get()), writing);
     }
-    if (copied == 0) throw PlatformError(QStringLiteral("Could not write the video %1: %2 holds nothing.").arg(target, input));
+    if (copied == 0)
+        throw PlatformError(QStringLiteral("Could not write the video %1: %2 holds nothing.").arg(target, input));
     av::check(av_write_trailer(out.context), QStringLiteral("finish the video %1").arg(target));
     av::check(avio_closep(&out.context->pb), QStringLiteral("finish the video %1").arg(target));
     file.commit();

@@ -8,6 +8,16 @@
 
 namespace vesk::media {
 
+namespace {
+
+template <typename Track>
+bool behind(const Track& a, const Track& b)
+{
+    return a.next < b.next;
+}
+
+} // namespace
+
 TakeSound::TakeSound(const QString& path, const std::vector<QString>& names)
     : path_(path)
     , tracks_(names.size())
@@ -40,8 +50,9 @@ void TakeSound::add(int source, qint64 position, std::span<const float> interlea
         Track& track = tracks_[size_t(source)];
         silence(size_t(source), position);
         const size_t skip = size_t(std::max<qint64>(0, track.next - position)) * channels;
-        if (skip < interleaved.size()) append(size_t(source), interleaved.subspan(skip, (interleaved.size() - skip) / channels * channels));
-        const qint64 lead = std::max_element(tracks_.begin(), tracks_.end(), [](const Track& a, const Track& b) { return a.next < b.next; })->next;
+        if (skip < interleaved.size())
+            append(size_t(source), interleaved.subspan(skip, (interleaved.size() - skip) / channels * channels));
+        const qint64 lead = std::max_element(tracks_.begin(), tracks_.end(), behind<Track>)->next;
         for (size_t other = 0; other < tracks_.size(); ++other) silence(other, lead - lagLimit);
         mix();
     } catch (const std::exception& error) {
@@ -100,7 +111,7 @@ void TakeSound::silence(size_t source, qint64 until)
 void TakeSound::mix()
 {
     if (tracks_.size() < 2) return;
-    const qint64 until = std::min_element(tracks_.begin(), tracks_.end(), [](const Track& a, const Track& b) { return a.next < b.next; })->next;
+    const qint64 until = std::min_element(tracks_.begin(), tracks_.end(), behind<Track>)->next;
     if (until <= mixed_) return;
     const size_t values = size_t(until - mixed_) * channels;
     mixing_.assign(values, 0.0f);

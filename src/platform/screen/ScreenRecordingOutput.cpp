@@ -185,7 +185,8 @@ void ScreenRecordingOutput::writeAudio(const AudioChunk& chunk, std::chrono::nan
     // Heard after the end: left out.
     if (end != std::chrono::nanoseconds::max()) {
         const qint64 endSample = (end - first_).count() * outputSampleRate / 1'000'000'000;
-        samples = samples.first(size_t(std::clamp<qint64>(endSample - at, 0, qint64(samples.size()) / channels) * channels));
+        const qint64 kept = std::clamp<qint64>(endSample - at, 0, qint64(samples.size()) / channels);
+        samples = samples.first(size_t(kept * channels));
     }
     if (samples.empty()) return;
     sound_->add(chunk.track, soundStart_ + at, samples);
@@ -308,7 +309,9 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond)
                 const auto due = [this] { return conversionEnded_ || !pictures_.empty() || (!audio_.empty() && first_.count() >= 0); };
                 std::optional<std::chrono::nanoseconds> deadline;
                 if (held.size() >= 2) deadline = held.front().time + endNotice;
-                if (!heardAudio.empty()) deadline = std::min(deadline.value_or(std::chrono::nanoseconds::max()), endOf(heardAudio.front()) + endNotice);
+                if (!heardAudio.empty()) {
+                    deadline = std::min(deadline.value_or(std::chrono::nanoseconds::max()), endOf(heardAudio.front()) + endNotice);
+                }
                 if (deadline) {
                     wake_.wait_until(guard, std::chrono::steady_clock::time_point(
                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(*deadline)), due);

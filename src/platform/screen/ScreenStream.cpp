@@ -213,7 +213,8 @@ void ScreenStream::stop()
     sound_.reset();
     if (output_) output_->end();
     // Sound of the stream's own ends with it; a take's goes on in its next part.
-    if (const std::shared_ptr<media::TakeSound> own = std::exchange(takeSound_, nullptr); own && own != configuration_.takeSound) {
+    const std::shared_ptr<media::TakeSound> own = std::exchange(takeSound_, nullptr);
+    if (own && own != configuration_.takeSound) {
         try {
             own->finish();
         } catch (const std::exception& error) {
