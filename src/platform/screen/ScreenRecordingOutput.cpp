@@ -22,6 +22,7 @@ constexpr int outputSampleRate = media::PulseAudioSource::sampleRate;
 // Sound whose clock strays further than this from the samples counted so far is moved back to its time
 // (silence fills a gap, a surplus is dropped); smaller jitter keeps the sound continuous.
 constexpr qint64 audioDriftLimit = outputSampleRate * 40 / 1000;
+constexpr qint64 partStartJitter = outputSampleRate * 10 / 1000;
 
 // x264's speed for the picture rate each core this process may run on has to carry: the quicker presets
 // give up some compression so that every frame is encoded in real time on a small or busy machine.
@@ -175,6 +176,9 @@ void ScreenRecordingOutput::writeAudio(const AudioChunk& chunk, std::chrono::nan
     qint64 at = offset.count() * outputSampleRate / 1'000'000'000;
     qint64& next = nextSample_[size_t(chunk.track)];
     if (next >= 0 && std::llabs(at - next) <= audioDriftLimit) at = next;
+    // The part's first sound a moment after its first picture is the clock's jitter, not a silence: it goes on
+    // from where the take's sound is, so the take has no gap where the part begins.
+    if (next < 0 && at > 0 && at <= partStartJitter) at = 0;
     std::span<const float> samples(chunk.samples);
     if (at < 0) {
         // Recorded before the first picture: the movie starts with the picture.
