@@ -1,7 +1,9 @@
-// The time from "stop" to the video in the library, for a 60 s recording of a 1920 × 1080 display with moving
-// windows and system sound, made by the real recorder on a private Xvfb and PulseAudio daemon; next to it, the
-// video's size divided by the sequential write speed of the disk that holds the work folder and the library.
-// The program runs itself a second time, on the private display, to do the recording.
+// The time from "stop" to the video in the library, for a recording of a 1920 × 1080 display with moving windows
+// and system sound, made by the real recorder on a private Xvfb and PulseAudio daemon; next to it, the video's
+// size divided by the sequential write speed of the disk that holds the work folder and the library. The program
+// runs itself a second time, on the private display, to do the recording.
+//   bench_recorder_stop [seconds, 60 by default] [parts, 1 by default: the take is paused a second between them]
+//                       [microphone: the microphone too]
 #include "MovingWindows.h"
 #include "app/FeatureHooks.h"
 #include "library/AppModel.h"
@@ -19,6 +21,7 @@
 #include <QThread>
 
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <thread>
@@ -29,7 +32,27 @@
 
 namespace {
 
-constexpr int recordSeconds = 60;
+// What is recorded: how long, in how many parts, with the microphone or not.
+struct Take {
+    int seconds = 60;
+    int parts = 1;
+    bool microphone = false;
+
+    static Take of(int argc, char** argv, int first)
+    {
+        Take take;
+        if (argc > first) take.seconds = std::max(1, QString::fromLocal8Bit(argv[first]).toInt());
+        if (argc > first + 1) take.parts = std::max(1, QString::fromLocal8Bit(argv[first + 1]).toInt());
+        take.microphone = argc > first + 2 && qstrcmp(argv[first + 2], "microphone") == 0;
+        return take;
+    }
+    QStringList arguments() const
+    {
+        QStringList list{QString::number(seconds), QString::number(parts)};
+        if (microphone) list.append(QStringLiteral("microphone"));
+        return list;
+    }
+};
 
 bool runUntil(const std::function<bool()>& condition, int milliseconds)
 {
@@ -64,8 +87,10 @@ double writeSpeed(const QString& folder, int megabytes)
 int record(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    const Take take = Take::of(argc, argv, 2);
     vesk::installFeatureHooks();
     auto& model = vesk::AppModel::shared();
+    model.setMicrophone(take.microphone);
     auto& recorder = vesk::Recorder::shared();
     if (!recorder.start(vesk::RecordingMode::display)) {
         std::fprintf(stderr, "the recording was refused: %s\n", qPrintable(model.status()));
@@ -77,21 +102,32 @@ int record(int argc, char** argv)
     }
     std::atomic<bool> moving = true;
     std::thread mover([&] { vesk::bench::moveWindows(qEnvironmentVariable("DISPLAY"), moving, 30); });
-    runUntil([] { return false; }, recordSeconds * 1000);
+    using Phase = vesk::RecordingSession::Phase;
+    for (int part = 1; part <= take.parts; ++part) {
+        runUntil([] { return false; }, take.seconds * 1000 / take.parts);
+        if (part == take.parts) break;
+        recorder.pauseOrResume();
+        runUntil([&] { return recorder.session().phase() == Phase::paused; }, 60000);
+        runUntil([] { return false; }, 1000);
+        recorder.pauseOrResume();
+        runUntil([&] { return recorder.session().phase() == Phase::recording; }, 60000);
+    }
     moving = false;
     mover.join();
 
     QElapsedTimer clock;
     clock.start();
     recorder.session().stop();
-    if (!runUntil([&] { return !model.recording() && recorder.isIdle(); }, 600000) || model.items().isEmpty()) {
+    // The session is idle before the video is added to the library: the record is what ends the wait.
+    if (!runUntil([&] { return !model.items().isEmpty(); }, 600000)) {
         std::fprintf(stderr, "the recording was not saved: %s\n", qPrintable(model.status()));
         return 1;
     }
     const double stopToLibrary = clock.nsecsElapsed() / 1e9;
     const qint64 bytes = QFileInfo(QDir(model.library()).filePath(model.items().first().filename)).size();
     const double speed = writeSpeed(QDir::tempPath(), 1024);
-    std::printf("%d s of 1920 x 1080 at 30 fps with system sound, %.1f MB\n", recordSeconds, bytes / 1e6);
+    std::printf("%d s in %d part(s) of 1920 x 1080 at 30 fps with system sound%s, %.1f MB\n", take.seconds, take.parts,
+                take.microphone ? " and the microphone" : "", bytes / 1e6);
     std::printf("stop to library record      %6.2f s   (%s)\n", stopToLibrary, qPrintable(model.status()));
     std::printf("size / sequential write     %6.2f s   (%.0f MB/s, 1 GB written and synced)\n", bytes / speed, speed / 1e6);
     return 0;
@@ -126,7 +162,7 @@ int main(int argc, char** argv)
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     recording.setProcessEnvironment(environment);
     recording.setProcessChannelMode(QProcess::ForwardedChannels);
-    recording.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--record")});
+    recording.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--record")} + Take::of(argc, argv, 1).arguments());
     recording.waitForFinished(-1);
     pattern.closeWriteChannel();
     pattern.waitForFinished(5000);

@@ -139,9 +139,8 @@ void RecordingControls::refresh()
     symbol_->setPixmap(Symbols::pixmap(symbolName_, 14, model_.recordingPaused() ? secondary(this) : red,
                                        devicePixelRatioF()));
 
-    if (model_.finalizingRecording()) {
-        state_->setText(QStringLiteral("Saving your recording…"));
-    } else if (model_.recordingTransition() || preparing) {
+    // Saving says how far it is when it takes a while.
+    if (model_.finalizingRecording() || model_.recordingTransition() || preparing) {
         state_->setText(model_.status());
     } else if (model_.recordingPaused()) {
         state_->setText(QStringLiteral("Paused · Capture is stopped"));

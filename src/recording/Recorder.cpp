@@ -9,6 +9,7 @@
 #include "library/CancellationError.h"
 #include "library/Graphemes.h"
 #include "library/InBackground.h"
+#include "library/UuidText.h"
 #include "library/VeskError.h"
 #include "platform/AlertDismissal.h"
 #include "platform/Alerts.h"
@@ -142,8 +143,9 @@ Recorder::Services Recorder::platformServices()
         return ScreenRecordingSegment::make(setup.configuration, setup.directory, setup.cameraDevice,
                                             setup.cameraOptions, setup.pointerTarget, setup.pointerClicks);
     };
-    services.finish = [](QList<RecordingPart> parts, QString directory) {
-        return RecordingAssembly::finish(std::move(parts), std::move(directory));
+    services.finish = [](QList<RecordingPart> parts, QString directory, std::function<void(double)> progress) {
+        return RecordingAssembly::finish(std::move(parts), std::move(directory), nullptr, &CameraMovieExport::exportMovie,
+                                         std::move(progress));
     };
     services.microphoneAccess = [] { return inBackground([] { return MicrophoneAccess::ask(); }); };
     services.selectRegion = [](QString prompt, std::function<bool()> isCancelled) {
@@ -418,8 +420,17 @@ void Recorder::startSession(const RecorderSetup& setup)
     const QPointer<Recorder> self(this);
     const RecorderSetup parts = setup;
     const bool started = session_->start(
-        [makeSegment, parts] { return makeSegment(parts); },
-        [finish, folder](QList<RecordingPart> parts) { return finish(std::move(parts), folder); },
+        [self, makeSegment, parts, folder] {
+            RecorderSetup setup = parts;
+            if (self) setup.configuration.takeSound = self->soundOfNextPart(folder);
+            return makeSegment(setup);
+        },
+        [self, finish, folder, take = recordings_](QList<RecordingPart> parts) {
+            std::function<void(double)> progress = [self, take](double fraction) {
+                if (self && self->recordings_ == take) self->saving(fraction);
+            };
+            return finish(std::move(parts), folder, std::move(progress));
+        },
         [folder](const QList<RecordingPart>& parts) { RecordingAssembly::discardRestartedParts(parts, folder); },
         [self](Phase phase) {
             if (self) self->update(phase);
@@ -428,6 +439,22 @@ void Recorder::startSession(const RecorderSetup& setup)
             if (self) self->completed(outcome);
         });
     if (!started) throw VeskError(QStringLiteral("A recording is already in progress."));
+}
+
+std::shared_ptr<media::TakeSound> Recorder::soundOfNextPart(const QString& folder)
+{
+    // A resume goes on with the take's sound; the first part of a take, at the start or after a restart, begins
+    // its own.
+    if (session_->phase() == Phase::resuming && takeSound_) return takeSound_;
+    takeSound_.reset();
+    if (!sound_ || sound_->tracks() == 0) return nullptr;
+    try {
+        takeSound_ = std::make_shared<media::TakeSound>(QDir(folder).filePath(QStringLiteral("sound-%1.mp4").arg(newUuidText())),
+                                                        sound_->names());
+    } catch (const std::exception& error) {
+        soundRefusals_.append(RecordingAssembly::soundLostPrefix() + describe(error));
+    }
+    return takeSound_;
 }
 
 QString Recorder::sourceText() const
@@ -671,6 +698,7 @@ void Recorder::reset(bool removeWork)
     filter_.reset();
     soundLosses_.clear();
     sound_.reset();
+    takeSound_.reset();
     soundRefusals_.clear();
     soundIdentity_.reset();
     hiddenWindows.restore();
@@ -722,6 +750,13 @@ void Recorder::soundLost(const media::PulseAudioSource::Loss& loss)
     model.setStatus(sentences);
     model.setRecordingSource(sourceText() + QStringLiteral(" · Sound lost at ")
                              + RecordingDurationLabel::formatted(soundLosses_.first().second));
+}
+
+void Recorder::saving(double fraction)
+{
+    AppModel& model = AppModel::shared();
+    if (!model.finalizingRecording()) return;
+    model.setStatus(QStringLiteral("Saving your recording (%1%)…").arg(std::clamp(qRound(fraction * 100), 0, 99)));
 }
 
 QString Recorder::soundLossSentences() const

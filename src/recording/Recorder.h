@@ -57,8 +57,9 @@ public:
     // What the recorder works with; the platform's unless a test gives its own.
     struct Services {
         std::function<std::shared_ptr<RecordingSegmentSource>(const RecorderSetup&)> segment;
-        // Turns the parts into the final files, in the work folder.
-        std::function<QCoro::Task<RecordingResult>(QList<RecordingPart>, QString)> finish;
+        // Turns the parts into the final files, in the work folder, telling how far it is (0 to 1) while that
+        // takes a while.
+        std::function<QCoro::Task<RecordingResult>(QList<RecordingPart>, QString, std::function<void(double)>)> finish;
         std::function<QCoro::Task<MicrophoneAccess::Answer>()> microphoneAccess;
         // The area selector; none when the user or `isCancelled` ends it.
         std::function<QCoro::Task<std::optional<QRectF>>(QString prompt, std::function<bool()> isCancelled)> selectRegion;
@@ -128,6 +129,8 @@ public:
     QCoro::Task<> completed(RecordingSession::Outcome outcome);
     // Undoes what a recording changed outside the session; the work folder stays when `removeWork` is false.
     void reset(bool removeWork);
+    // How much of the take's save is done, from 0 to 1: said while it is saved.
+    void saving(double fraction);
     // A sound source of the take stopped while recording: says so, and when, at once and with the result.
     void soundLost(const media::PulseAudioSource::Loss& loss);
     // The sentences about sound the take lost, in order; empty when none was.
@@ -159,6 +162,8 @@ private:
     // Opens the recording's sound sources, held until the reset.
     void openSound(const QString& title, Audio audio);
     void startSession(const RecorderSetup& setup);
+    // The take sound the next part of the recording in `folder` records into; none without sound.
+    std::shared_ptr<media::TakeSound> soundOfNextPart(const QString& folder);
     // What the recording controls say is recorded.
     QString sourceText() const;
     void endQuietly();
@@ -190,6 +195,8 @@ private:
     std::shared_ptr<media::RecordingSoundSources> sound_;
     QStringList soundRefusals_;
     std::shared_ptr<char> soundIdentity_;
+    // The sound of the take being recorded.
+    std::shared_ptr<media::TakeSound> takeSound_;
     // Counts accepted start requests: a take being added to the library resets the recorder only while no
     // later one has started.
     std::uint64_t recordings_ = 0;

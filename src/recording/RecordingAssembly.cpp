@@ -10,11 +10,15 @@
 #include "recording/RecordingCameraNote.h"
 #include "recording/capture/RecordingPointerStore.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaObject>
 
+#include <algorithm>
 #include <atomic>
+#include <numeric>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,10 +81,10 @@ QString newFileIn(const QString& directory, const char* prefix)
 // The part's screen video with its camera picture at `composite`, and the part's cursor track carried over onto
 // it with the camera's stretch marked. Blocks.
 void compositeCamera(const RecordingPart& part, const QString& composite, const CameraMovieExport::Function& cameraExport,
-                     const CancelFlag& cancelled)
+                     const CancelFlag& cancelled, const std::function<void(double)>& progress)
 {
     const RecordingPart::Camera& camera = *part.camera;
-    cameraExport(CameraMovieExport::Request{part.url, camera.screenStart, camera.url, camera.start, camera.options, composite},
+    cameraExport(CameraMovieExport::Request{part.url, camera.screenStart, camera.url, camera.start, camera.options, composite, progress},
                  cancelCheck(cancelled));
     const std::optional<RecordingPointerTrack> track = RecordingPointerStore::load(part.url);
     if (!track) return;
@@ -137,6 +141,63 @@ void mergeCursorFiles(const QStringList& outputs, const QString& joined)
     storeCursorTrack(RecordingPointerTrack{duration.seconds(), sections, *defaults}, joined);
 }
 
+// Each output joined alone with its stretch of the take's sound, for outputs that cannot be joined together; one
+// whose join fails stays as it is. Blocks.
+QStringList withTheirSound(const QStringList& outputs, const media::Joiner::Sound& sound, const QString& directory,
+                           const std::function<void()>& checkCancelled)
+{
+    QStringList separate;
+    Time at = sound.start;
+    for (const QString& output : outputs) {
+        const QString alone = newFileIn(directory, "joined-");
+        try {
+            media::Joiner::join({output}, alone, media::Joiner::Sound{sound.path, at}, checkCancelled);
+        } catch (const CancellationError&) {
+            throw;
+        } catch (const std::exception&) {
+            separate.append(output);
+            at += videoTrackForCursor(Asset::probe(output)).range.duration;
+            continue;
+        }
+        separate.append(alone);
+        try {
+            mergeCursorFiles({output}, alone);
+        } catch (const std::exception&) {
+            // The sound matters more than a cursor file that no longer matches its video.
+        }
+        at += videoTrackForCursor(Asset::probe(output)).range.duration;
+    }
+    return separate;
+}
+
+// The length of each part's pictures in seconds where it has a camera to draw in, else (or when unreadable) 0.
+// Blocks.
+std::vector<double> cameraLengths(const QList<RecordingPart>& parts)
+{
+    std::vector<double> lengths;
+    for (const RecordingPart& part : parts) {
+        double seconds = 0;
+        try {
+            const std::optional<Asset::Track> video = part.camera ? Asset::probe(part.url).videoTrack() : std::nullopt;
+            if (video && video->range.duration.isNumeric()) seconds = video->range.duration.seconds();
+        } catch (const std::exception&) {
+            // Unreadable here: the composite says why; its progress weighs nothing.
+        }
+        lengths.push_back(seconds);
+    }
+    return lengths;
+}
+
+// A composite's fractions, told on any thread, as fractions of the whole save starting at `from` and weighing
+// `weight`, told on the main thread.
+std::function<void(double)> onMainThread(const std::function<void(double)>& progress, double from, double weight)
+{
+    return [progress, from, weight](double fraction) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [progress, told = from + weight * fraction] { progress(told); },
+                                  Qt::QueuedConnection);
+    };
+}
+
 std::optional<QString> joinedWarning(const QStringList& warnings)
 {
     if (warnings.isEmpty()) return std::nullopt;
@@ -165,9 +226,9 @@ QString RecordingAssembly::withoutCameraPrefix()
     return QStringLiteral("A recorded part was saved without camera: ");
 }
 
-QString RecordingAssembly::mixFailedPrefix()
+QString RecordingAssembly::soundLostPrefix()
 {
-    return QStringLiteral("Could not mix the recording’s sound into one track, so some players play only its first sound source: ");
+    return QStringLiteral("The recording’s sound could not be saved: ");
 }
 
 QString RecordingAssembly::joinFailedPrefix()
@@ -201,11 +262,13 @@ void RecordingAssembly::checkPlayable(const QString& path)
     }
 }
 
-QCoro::Task<> RecordingAssembly::join(QStringList parts, QString output, std::shared_ptr<CancellableTask> cancel)
+QCoro::Task<> RecordingAssembly::join(QStringList parts, QString output, std::optional<media::Joiner::Sound> sound,
+                                      std::shared_ptr<CancellableTask> cancel)
 {
     if (wasCancelled(cancel)) throw CancellationError();
     const CancelFlag cancelled = cancelFlagOf(cancel);
-    QCoro::Task<> joining = inBackground([parts, output, cancelled] { media::Joiner::join(parts, output, cancelCheck(cancelled)); });
+    QCoro::Task<> joining =
+        inBackground([parts, output, sound, cancelled] { media::Joiner::join(parts, output, sound, cancelCheck(cancelled)); });
     co_await joining;
     // Finished, but nobody wants it any more.
     if (wasCancelled(cancel)) {
@@ -220,6 +283,7 @@ void RecordingAssembly::discardRestartedParts(const QList<RecordingPart>& parts,
     for (const RecordingPart& part : parts) {
         QStringList candidates{part.url, RecordingPointerStore::cursorPath(part.url), RecordingCameraNote::path(part.url)};
         if (part.camera) candidates.append(part.camera->url);
+        if (part.sound) candidates.append(part.sound->path());
         for (const QString& candidate : candidates) {
             if (candidate.isEmpty() || !QFileInfo(candidate).isAbsolute()) continue;
             const QString path = standardized(candidate);
@@ -234,25 +298,53 @@ void RecordingAssembly::discardRestartedParts(const QList<RecordingPart>& parts,
 
 QCoro::Task<RecordingResult> RecordingAssembly::finish(QList<RecordingPart> parts, QString directory,
                                                        std::shared_ptr<CancellableTask> cancel,
-                                                       CameraMovieExport::Function cameraExport)
+                                                       CameraMovieExport::Function cameraExport, std::function<void(double)> progress)
 {
     const CancelFlag cancelled = cancelFlagOf(cancel);
     QStringList warnings;
     for (const RecordingPart& part : parts) {
         if (part.warning) warnings.append(*part.warning);
     }
+    // The take's sound, encoded while it was recorded, is completed and goes under the pictures at the join.
+    std::optional<media::Joiner::Sound> sound;
+    const auto withSound = std::find_if(parts.begin(), parts.end(), [](const RecordingPart& part) { return part.sound != nullptr; });
+    if (withSound != parts.end()) {
+        const std::shared_ptr<media::TakeSound> take = withSound->sound;
+        std::exception_ptr failure;
+        try {
+            QCoro::Task<> completing = inBackground([take] { take->finish(); });
+            co_await completing;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) warnings.append(soundLostPrefix() + describe(failure));
+        else sound = media::Joiner::Sound{take->path()};
+    }
+    // Composites take their while, each in proportion to its part: how far they are is told as they go.
+    std::vector<double> lengths(size_t(parts.size()), 0.0);
+    if (progress) {
+        QCoro::Task<std::vector<double>> measuring = inBackground([parts] { return cameraLengths(parts); });
+        lengths = co_await measuring;
+    }
+    const double total = std::accumulate(lengths.begin(), lengths.end(), 0.0);
+    double done = 0;
     QStringList outputs;
-    for (const RecordingPart& part : parts) {
+    for (qsizetype index = 0; index < parts.size(); ++index) {
+        const RecordingPart& part = parts.at(index);
         if (wasCancelled(cancel)) throw CancellationError();
         if (!part.camera) {
             outputs.append(part.url);
             continue;
         }
         const QString composite = newFileIn(directory, "camera-");
+        std::function<void(double)> composited;
+        if (progress && total > 0) composited = onMainThread(progress, done / total, lengths[size_t(index)] / total);
+        done += lengths[size_t(index)];
         std::exception_ptr failure;
         try {
-            QCoro::Task<> compositing =
-                inBackground([part, composite, cameraExport, cancelled] { compositeCamera(part, composite, cameraExport, cancelled); });
+            QCoro::Task<> compositing = inBackground([part, composite, cameraExport, cancelled, composited] {
+                compositeCamera(part, composite, cameraExport, cancelled, composited);
+            });
             co_await compositing;
         } catch (...) {
             failure = std::current_exception();
@@ -267,24 +359,12 @@ QCoro::Task<RecordingResult> RecordingAssembly::finish(QList<RecordingPart> part
     }
 
     if (outputs.isEmpty()) throw VeskError(noPartsSentence());
-    // One file is joined alone only to mix its sound sources into the track that every player plays.
-    if (outputs.size() == 1) {
-        const QString only = outputs.front();
-        const auto unmixed = [only] { return Asset::probe(only).soundNeedsMix(); };
-        bool mixing = false;
-        try {
-            QCoro::Task<bool> probing = inBackground(unmixed);
-            mixing = co_await probing;
-        } catch (const std::exception&) {
-            // Unreadable here: it stays as it is, as it would without sound to mix.
-        }
-        if (!mixing) co_return RecordingResult{outputs, joinedWarning(warnings)};
-    }
+    if (outputs.size() == 1 && !sound) co_return RecordingResult{outputs, joinedWarning(warnings)};
 
     const QString joined = newFileIn(directory, "joined-");
     std::exception_ptr failure;
     try {
-        QCoro::Task<> joining = join(outputs, joined, cancel);
+        QCoro::Task<> joining = join(outputs, joined, sound, cancel);
         co_await joining;
         QCoro::Task<> merging = inBackground([outputs, joined] { mergeCursorFiles(outputs, joined); });
         co_await merging;
@@ -293,8 +373,20 @@ QCoro::Task<RecordingResult> RecordingAssembly::finish(QList<RecordingPart> part
     }
     if (!failure) co_return RecordingResult{{joined}, joinedWarning(warnings)};
     if (wasCancelled(cancel)) throw CancellationError();
-    warnings.append((outputs.size() == 1 ? mixFailedPrefix() : joinFailedPrefix()) + describe(failure));
-    co_return RecordingResult{outputs, joinedWarning(warnings)};
+    warnings.append(joinFailedPrefix() + describe(failure));
+    if (!sound) co_return RecordingResult{outputs, joinedWarning(warnings)};
+    // Each part keeps its stretch of the take's sound.
+    QStringList separate;
+    try {
+        QCoro::Task<QStringList> joining = inBackground([outputs, sound, directory, cancelled] {
+            return withTheirSound(outputs, *sound, directory, cancelCheck(cancelled));
+        });
+        separate = co_await joining;
+    } catch (...) {
+        if (wasCancelled(cancel)) throw CancellationError();
+        separate = outputs;
+    }
+    co_return RecordingResult{separate, joinedWarning(warnings)};
 }
 
 } // namespace vesk

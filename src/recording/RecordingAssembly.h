@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/CancellableTask.h"
+#include "platform/media/Joiner.h"
 #include "recording/RecordingPart.h"
 #include "recording/RecordingResult.h"
 #include "recording/capture/CameraMovieExport.h"
@@ -10,7 +11,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace vesk {
 
@@ -24,29 +27,33 @@ public:
     // The same, blocking: throws VeskError when the file holds no playable video.
     static void checkPlayable(const QString& path);
 
-    // Joins MP4 files back to back into `output`, their pictures copied and their sound encoded again as one run
-    // (the media engine's joiner). The parts are
-    // only read; an output that a failed or cancelled join began is removed, an existing file is never touched.
-    static QCoro::Task<> join(QStringList parts, QString output, std::shared_ptr<CancellableTask> cancel = nullptr);
+    // Joins MP4 files back to back into `output` by copying their packets (the media engine's joiner), with the
+    // take's `sound` under them when given. The parts are only read; an output that a failed or cancelled join
+    // began is removed, an existing file is never touched.
+    static QCoro::Task<> join(QStringList parts, QString output, std::optional<media::Joiner::Sound> sound = std::nullopt,
+                              std::shared_ptr<CancellableTask> cancel = nullptr);
 
-    // Deletes the videos, cursor files, camera clips and camera notes of a take that was restarted: only regular
-    // files and links lying directly in `folder`, never a folder, never a link's target. Reports nothing.
+    // Deletes the videos, cursor files, camera clips, camera notes and sound of a take that was restarted: only
+    // regular files and links lying directly in `folder`, never a folder, never a link's target. Reports nothing.
     static void discardRestartedParts(const QList<RecordingPart>& parts, const QString& folder);
 
-    // Composites each part that has a camera clip, joins two or more files and merges their cursor files, all
-    // in `directory`; one file whose sound sources lie in separate tracks is joined alone, to mix them into
-    // the first. Throws only VeskError "No recorded parts are available." and CancellationError; every other
-    // failure falls back to files that exist, with its sentence in the warning. Deletes nothing.
+    // Completes the take's sound, composites each part that has a camera clip, joins the files with the sound
+    // (one file without sound stays as it is) and merges their cursor files, all in `directory`; files that
+    // cannot be joined together are each joined with their stretch of the sound. Throws only VeskError "No
+    // recorded parts are available." and CancellationError; every other failure falls back to files that
+    // exist, with its sentence in the warning. Deletes nothing. `progress`, when given, is told on the main thread
+    // how much of the save is done, from 0 to 1, while camera composites are written.
     static QCoro::Task<RecordingResult> finish(QList<RecordingPart> parts, QString directory,
                                                std::shared_ptr<CancellableTask> cancel = nullptr,
-                                               CameraMovieExport::Function cameraExport = &CameraMovieExport::exportMovie);
+                                               CameraMovieExport::Function cameraExport = &CameraMovieExport::exportMovie,
+                                               std::function<void(double)> progress = {});
 
     static QString noVideoSentence();
     static QString noPlayableFramesSentence();
     static QString noPartsSentence();
     static QString withoutCameraPrefix();
     static QString joinFailedPrefix();
-    static QString mixFailedPrefix();
+    static QString soundLostPrefix();
     static QString timingUnreadableSentence();
     static QString noOverlapSentence();
 };

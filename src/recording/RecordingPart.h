@@ -1,10 +1,12 @@
 #pragma once
 
 #include "library/CameraOverlayOptions.h"
+#include "platform/media/TakeSound.h"
 
 #include <QString>
 #include <QtGlobal>
 
+#include <memory>
 #include <optional>
 
 namespace vesk {
@@ -23,12 +25,14 @@ struct RecordingPart {
         bool operator==(const Camera&) const = default;
     };
 
-    // The part's screen video.
+    // The part's screen video, pictures only.
     QString url;
     // Present when the part has a usable camera clip.
     std::optional<Camera> camera;
     // Something that went wrong in this part while the part itself is usable.
     std::optional<QString> warning;
+    // The sound of the part's take, which every part of the take shares; none without sound.
+    std::shared_ptr<media::TakeSound> sound;
 
     bool operator==(const RecordingPart&) const = default;
 };

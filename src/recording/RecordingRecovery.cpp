@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace vesk {
 
@@ -39,6 +40,11 @@ QString cameraClipPrefix()
     return QStringLiteral("Vesk-camera-");
 }
 
+QString takeSoundPrefix()
+{
+    return QStringLiteral("sound-");
+}
+
 QString newVideoIn(const QString& folder, const char* prefix)
 {
     return QDir(folder).filePath(QLatin1String(prefix) + newUuidText() + QStringLiteral(".mp4"));
@@ -50,6 +56,15 @@ QString playableCopy(const QString& fragments, const QString& folder)
     const QString copy = newVideoIn(folder, "recovered-");
     media::Remuxer::remux(fragments, copy);
     RecordingAssembly::checkPlayable(copy);
+    return copy;
+}
+
+// A complete copy of sound cut short in its fragments. Throws when nothing of it is readable.
+QString playableSoundCopy(const QString& fragments, const QString& folder)
+{
+    const QString copy = newVideoIn(folder, "recovered-sound-");
+    media::Remuxer::remux(fragments, copy);
+    if (media::Asset::probe(copy).audioTracks().empty()) throw VeskError(RecordingRecovery::lostSentence());
     return copy;
 }
 
@@ -95,6 +110,8 @@ RecordingRecovery::Found RecordingRecovery::recover(const QString& folder)
     std::vector<Piece> pieces;
     // Camera clips by the name of the clip they were written as, finished or in fragments.
     QHash<QString, QString> cameraClips;
+    // The take's sound, finished or in fragments; the latest written where a restart left two.
+    std::optional<Piece> sound;
     const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     for (const QFileInfo& entry : entries) {
         const QString name = entry.fileName();
@@ -104,6 +121,11 @@ RecordingRecovery::Found RecordingRecovery::recover(const QString& folder)
         const QString target = cutShort ? media::OutputFile::targetOfHiddenName(name) : entry.completeBaseName();
         if (target.startsWith(cameraClipPrefix())) {
             if (cutShort || name.endsWith(QLatin1String(".mov"))) cameraClips.insert(target, entry.filePath());
+            continue;
+        }
+        if (target.startsWith(takeSoundPrefix())) {
+            if ((cutShort || name.endsWith(QLatin1String(".mp4"))) && (!sound || entry.lastModified() > sound->written))
+                sound = Piece{entry.filePath(), entry.lastModified(), target};
             continue;
         }
         if (!finished && !cutShort) continue;
@@ -120,11 +142,20 @@ RecordingRecovery::Found RecordingRecovery::recover(const QString& folder)
     for (const Piece& piece : pieces) found.videos.append(withCamera(piece, folder, cameraClips));
     // Camera pictures that found no place in the screen's.
     found.cameraLost = !cameraClips.isEmpty();
-    // One video is joined alone to mix its sound sources into the track that every player plays.
-    if (found.videos.size() > 1 || (found.videos.size() == 1 && media::Asset::probe(found.videos.front()).soundNeedsMix())) {
+    // The pictures are joined with the take's sound, even one video alone.
+    std::optional<media::Joiner::Sound> joinedSound;
+    if (sound) {
+        try {
+            const bool cutShort = media::OutputFile::isHiddenName(QFileInfo(sound->path).fileName());
+            joinedSound = media::Joiner::Sound{cutShort ? playableSoundCopy(sound->path, folder) : sound->path};
+        } catch (const std::exception&) {
+            // Nothing of it is playable: the pictures come back without it.
+        }
+    }
+    if (found.videos.size() > 1 || (!found.videos.isEmpty() && joinedSound)) {
         const QString joined = newVideoIn(folder, "joined-");
         try {
-            media::Joiner::join(found.videos, joined);
+            media::Joiner::join(found.videos, joined, joinedSound);
             found.videos = {joined};
         } catch (const std::exception&) {
             // Parts that cannot be joined go into the library one by one.

@@ -297,7 +297,7 @@ QCoro::Task<RecordingPart> ScreenRecordingSegment::finishing(std::shared_ptr<Can
         std::rethrow_exception(error);
     }
 
-    RecordingPart part{url_, std::nullopt, std::nullopt};
+    RecordingPart part{url_, std::nullopt, std::nullopt, configuration_.takeSound};
     QStringList warnings = streamWarnings_;
 
     if (pointer_) {

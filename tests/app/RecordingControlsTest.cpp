@@ -66,8 +66,12 @@ TEST_F(RecordingControlsTest, RecordingThenPaused)
 
 TEST_F(RecordingControlsTest, SavingDisablesEverything)
 {
+    model.setStatus(QStringLiteral("Saving your recording…"));
     model.setFinalizingRecording(true);
     EXPECT_EQ(controls.stateLabel()->text(), "Saving your recording…");
+    // A save that takes a while says how far it is.
+    model.setStatus(QStringLiteral("Saving your recording (40%)…"));
+    EXPECT_EQ(controls.stateLabel()->text(), "Saving your recording (40%)…");
     EXPECT_FALSE(controls.progress()->isHidden());
     EXPECT_TRUE(controls.symbolLabel()->isHidden());
     for (QPushButton* button : {controls.restartButton(), controls.pauseButton(), controls.stopButton()}) {

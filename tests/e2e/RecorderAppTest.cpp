@@ -147,8 +147,8 @@ protected:
     // The library's records once there are `count`, or what it holds after three minutes.
     QList<CaptureItem> library(qsizetype count) const
     {
-        // Saving joins the parts and mixes their sound, and recovery draws a camera in, which on a busy machine
-        // takes far longer than the take; the wait ends as soon as the records are there.
+        // Saving draws a camera in and joins the parts, and so does recovery, which on a busy machine takes far
+        // longer than the take; the wait ends as soon as the records are there.
         waitUntil([&] { return x.library().size() >= count; }, 180000);
         return x.library();
     }
@@ -159,21 +159,21 @@ protected:
         ASSERT_TRUE(waitUntil([&] {
             const QStringList files = workFiles(QStringLiteral("part-*.mp4"));
             return files.size() == parts && std::all_of(files.begin(), files.end(), playable)
-                && workFiles(QStringLiteral(".vesk-write-*")).isEmpty();
+                && workFiles(QStringLiteral(".vesk-write-*-part-*")).isEmpty();
         })) << "the recording did not pause";
     }
 
     void resume()
     {
         press("ctrl+shift+super+p");
-        ASSERT_TRUE(waitUntil([&] { return !workFiles(QStringLiteral(".vesk-write-*")).isEmpty(); }))
+        ASSERT_TRUE(waitUntil([&] { return !workFiles(QStringLiteral(".vesk-write-*-part-*")).isEmpty(); }))
             << "the recording did not resume";
     }
 
     // Whether the part being written holds pictures: its file has its first fragment.
     bool recordsPictures() const
     {
-        const QStringList files = workFiles(QStringLiteral(".vesk-write-*"));
+        const QStringList files = workFiles(QStringLiteral(".vesk-write-*-part-*"));
         return std::any_of(files.begin(), files.end(), [](const QString& path) {
             QFile file(path);
             return file.open(QIODevice::ReadOnly) && file.readAll().contains("moof");
@@ -185,7 +185,8 @@ protected:
         return QDir(x.environment().value(QStringLiteral("TMPDIR"))).entryList({QStringLiteral("Vesk-recording-*")}, QDir::Dirs);
     }
 
-    // The files of the recording under way: finished parts, or the hidden files of parts being written.
+    // The files of the recording under way: finished parts, or the hidden files of parts (and of the take's sound)
+    // being written.
     QStringList workFiles(const QString& pattern) const
     {
         QStringList files;
@@ -578,13 +579,16 @@ TEST_F(RecorderAppSound, EverySoundLiesWithinAFrameOfItsPictureAcrossPauses)
         tracks.back().resize(std::min(tracks.back().size(), size_t(asset.duration().seconds() * sampleRate)));
     }
     // The mix is both sources at their levels: here both hear the same, a fraction of a millisecond apart, so the
-    // sum of the two drowns some frequencies, and the mix is checked against that sum. Encoded again, it differs
-    // by a few hundredths; one source left out or moved by a millisecond makes a difference of most of the sum.
+    // sum of the two drowns some frequencies, and the mix is checked against that sum. Encoded on its own, it
+    // differs by a few hundredths; one source left out or moved by a millisecond makes a difference of most of the
+    // sum. Where the sum is louder than full scale the mix is turned down for a moment rather than clipped.
     double difference = 0, level = 0;
-    for (size_t i = 0; i < std::min({tracks[0].size(), tracks[1].size(), tracks[2].size()}); ++i) {
+    const size_t common = std::min({tracks[0].size(), tracks[1].size(), tracks[2].size()});
+    size_t loud = 0;
+    for (size_t i = 0; i < common; ++i) {
         const double sum = double(tracks[1][i]) + tracks[2][i];
-        // Where the sum is louder than full scale the mix is clipped.
-        if (std::abs(sum) >= 0.95) continue;
+        if (std::abs(sum) >= 0.95) loud = i + sampleRate / 2;
+        if (i < loud) continue;
         difference += (tracks[0][i] - sum) * (tracks[0][i] - sum);
         level += sum * sum;
     }

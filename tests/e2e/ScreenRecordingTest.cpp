@@ -177,16 +177,17 @@ TEST_F(ScreenRecording, SystemAudioAndMicrophoneAreTracksAlignedWithThePicture)
                            QStringLiteral("--mic"), QStringLiteral("--out"), file("sound.mp4")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
-    const QJsonArray streams = streamsOf(file("sound.mp4"));
-    const QJsonObject video = streamOf(streams, QStringLiteral("video"));
+    const QJsonObject video = streamOf(streamsOf(file("sound.mp4")), QStringLiteral("video"));
+    // A stream's own sound goes beside its pictures: the two sources mixed, then each.
+    const QJsonArray sound = streamsOf(file("sound-sound.mp4"));
     const double frame = 1.0 / 30;
-    for (int track : {0, 1}) {
-        const QJsonObject audio = streamOf(streams, QStringLiteral("audio"), track);
+    for (int track : {0, 1, 2}) {
+        const QJsonObject audio = streamOf(sound, QStringLiteral("audio"), track);
         ASSERT_EQ(audio[QStringLiteral("codec_name")].toString(), QStringLiteral("aac")) << track;
         // The sound starts with the first picture and lasts as long as the pictures do.
         EXPECT_LE(number(audio, "start_time") - number(video, "start_time"), frame) << track;
         EXPECT_NEAR(number(audio, "duration") + number(audio, "start_time"), number(video, "duration"), frame) << track;
-        EXPECT_GT(meanVolume(file("sound.mp4"), track), -40) << track;
+        EXPECT_GT(meanVolume(file("sound-sound.mp4"), track), -40) << track;
     }
 }
 

@@ -82,8 +82,13 @@ TEST_F(MediaAudioMix, EverySoundTrackIsHeardAndGapsAreSilent)
 // alone: every source once, at its level.
 TEST_F(MediaAudioMix, AFileWithItsMixIsHeardThroughTheMixAlone)
 {
+    MediaFixture pictures;
+    pictures.frames = 60;
+    MediaFixture sound = pictures;
+    sound.tones = {{0, 2, 440}, {0, 2, 660}};
     const QString joined = dir.filePath(QStringLiteral("mixed.mp4"));
-    Joiner::join({path}, joined);
+    Joiner::join({pictures.write(dir.filePath(QStringLiteral("pictures.mp4")))}, joined,
+                 Joiner::Sound{sound.writeTakeSound(dir.filePath(QStringLiteral("sound.mp4")))});
     const Asset asset = Asset::probe(joined);
     ASSERT_EQ(asset.audioTracks().size(), 3u);
     ASSERT_EQ(asset.heardTracks().size(), 1u);

@@ -39,7 +39,7 @@ protected:
     QString refusal(const QStringList& parts, const QString& output, const std::function<void()>& cancel = {}) const
     {
         try {
-            Joiner::join(parts, output, cancel);
+            Joiner::join(parts, output, std::nullopt, cancel);
         } catch (const PlatformError& error) {
             return QString::fromUtf8(error.what());
         }
@@ -63,18 +63,15 @@ TEST_F(MediaJoiner, PartsFollowEachOtherWithEverySoundTrackPosition)
 
         const Asset asset = Asset::probe(joined);
         EXPECT_EQ(asset.videoTrack()->range, (TimeRange{Time::zero(), Time(2, 1)})) << c.name;
-        // The mix of both sources first, then each source.
-        ASSERT_EQ(asset.audioTracks().size(), 3u) << c.name;
-        EXPECT_TRUE(asset.audioTracks()[0].mix) << c.name;
-        EXPECT_EQ(asset.sourceTracks().size(), 2u) << c.name;
-        EXPECT_EQ(asset.audioTracks()[0].range, (TimeRange{Time::zero(), Time(2, 1)})) << c.name;
-        const TimeRange second = asset.audioTracks()[2].range;
-        // The second source's track is empty during the part that had none.
+        ASSERT_EQ(asset.audioTracks().size(), 2u) << c.name;
+        EXPECT_NEAR(asset.audioTracks()[0].range.start.seconds(), 0, joinedAacFrame) << c.name;
+        EXPECT_EQ(asset.audioTracks()[0].range.end(), Time(2, 1)) << c.name;
+        // The second position's track is empty during the part that had none.
+        const TimeRange second = asset.audioTracks()[1].range;
         const double start = c.firstTracks == 2 ? 0 : 1;
         const double end = c.firstTracks == 2 ? 1 : 2;
         EXPECT_NEAR(second.start.seconds(), start, joinedAacFrame) << c.name;
         EXPECT_NEAR(second.end().seconds(), end, joinedAacFrame) << c.name;
-        EXPECT_EQ(asset.audioTracks()[1].range.end(), Time(2, 1)) << c.name;
 
         FrameSource frames(asset);
         for (const int index : {0, 29, 30, 59}) {
@@ -83,32 +80,48 @@ TEST_F(MediaJoiner, PartsFollowEachOtherWithEverySoundTrackPosition)
     }
 }
 
-// A steady tone through both parts goes on without a drop where they meet, in every track, and the mix holds
-// each source at its own level.
-TEST_F(MediaJoiner, SoundGoesOnThroughTheJoinAndTheMixHoldsEverySource)
+// Parts of pictures only, joined with the sound their take recorded apart from them: the sound's packets are
+// copied as they are, so every track decodes to the very samples of the take's sound, with no seam where the
+// parts meet; the mix comes first, each track keeps its name, and the sound ends with the pictures.
+TEST_F(MediaJoiner, TheTakesSoundIsCopiedUnderThePicturesSampleForSample)
 {
-    const std::vector<MediaFixture::Tone> tones{{0, 1, 440}, {0, 1, 660}};
-    const QString a = part(QStringLiteral("a.mp4"), 0, tones);
-    const QString b = part(QStringLiteral("b.mp4"), 30, tones);
+    MediaFixture take;
+    take.frames = 60;
+    take.tones = {{0, 2, 440}, {0.5, 1.5, 660}};
+    const QString sound = take.writeTakeSound(path(QStringLiteral("sound.mp4")));
+    const QString a = part(QStringLiteral("a.mp4"), 0, {});
+    const QString b = part(QStringLiteral("b.mp4"), 30, {});
     const QString joined = path(QStringLiteral("joined.mp4"));
-    Joiner::join({a, b}, joined);
+    Joiner::join({a, b}, joined, Joiner::Sound{sound});
 
+    const Asset asset = Asset::probe(joined);
+    EXPECT_EQ(asset.duration(), Time(2, 1));
+    ASSERT_EQ(asset.audioTracks().size(), 3u);
+    EXPECT_TRUE(asset.audioTracks()[0].mix);
+    EXPECT_EQ(asset.sourceTracks().size(), 2u);
     using Samples = test::SoundTrackSamples;
-    const std::vector<float> mix = Samples::read(joined, 0);
-    ASSERT_GE(mix.size(), size_t(2 * Samples::sampleRate));
     for (int track = 0; track < 3; ++track) {
+        const std::vector<float> recorded = Samples::read(sound, track);
         const std::vector<float> samples = Samples::read(joined, track);
-        // The last AAC frame's worth at the end is left out: sound there ends with the pictures.
-        const std::vector<float> inside(samples.begin(), samples.begin() + std::ptrdiff_t(2 * Samples::sampleRate - 1024));
-        const Samples::Drop drop = Samples::longestDrop(inside, 0.05f);
-        EXPECT_LT(drop.seconds, 0.002) << "track " << track << " drops at " << drop.at << " s";
+        ASSERT_GE(samples.size(), size_t(2 * Samples::sampleRate)) << "track " << track;
+        ASSERT_GE(recorded.size(), samples.size()) << "track " << track;
+        EXPECT_TRUE(std::equal(samples.begin(), samples.end(), recorded.begin())) << "track " << track;
     }
-    // A tone of amplitude 0.5 has a strength of 0.25; each source keeps it in the mix, on both sides of the join.
-    for (const size_t from : {size_t(0), size_t(Samples::sampleRate) - 2400, size_t(Samples::sampleRate) + 2400}) {
+    const std::vector<float> mix = Samples::read(joined, 0);
+    const std::vector<float> inside(mix.begin(), mix.begin() + std::ptrdiff_t(2 * Samples::sampleRate - 1024));
+    EXPECT_LT(Samples::longestDrop(inside, 0.05f).seconds, 0.002);
+    // Each source keeps its level in the mix, on both sides of the join.
+    for (const size_t from : {size_t(Samples::sampleRate) - 4800, size_t(Samples::sampleRate) + 2400}) {
         for (const double frequency : {440.0, 660.0}) {
             EXPECT_NEAR(Samples::strength(mix, frequency, from, 2400), 0.25, 0.03) << frequency << " Hz from sample " << from;
         }
     }
+    // A stretch of the sound alone, as one part is joined when the parts cannot be joined together.
+    const QString second = path(QStringLiteral("second.mp4"));
+    Joiner::join({b}, second, Joiner::Sound{sound, Time(1, 1)});
+    const std::vector<float> stretch = Samples::read(second, 2);
+    EXPECT_NEAR(Samples::strength(stretch, 660, 0, 2400), 0.25, 0.03);
+    EXPECT_EQ(Asset::probe(second).duration(), Time(1, 1));
 }
 
 // A part that ends a moment after its last picture was taken: that picture gives way to the one before it, so no
@@ -197,7 +210,7 @@ TEST_F(MediaJoiner, CancellingMidJoinRemovesTheOutput)
     struct Stop {};
     int packets = 0;
     const QString out = path(QStringLiteral("out.mp4"));
-    EXPECT_THROW(Joiner::join({a, b}, out, [&] {
+    EXPECT_THROW(Joiner::join({a, b}, out, std::nullopt, [&] {
         if (++packets == 60) throw Stop{};
     }),
                  Stop);

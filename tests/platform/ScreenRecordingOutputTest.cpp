@@ -4,12 +4,14 @@
 #include "platform/media/TimeRange.h"
 #include "platform/screen/ScreenRecordingOutput.h"
 #include "support/MediaFixture.h"
+#include "support/SoundTrackSamples.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <vector>
 
 namespace vesk {
@@ -35,7 +37,7 @@ TEST(ScreenRecordingOutput, FramesHandedOverFasterThanEncodedAreKeptInOrderAtThe
     ScreenRecordingOutput output(path, {nullptr, [&] { finished = true; }, [&](const QString& sentence) { failure = sentence; }});
     const QSize size(320, 180);
     const int handed = 90;
-    output.begin(size, 30, 0, 3);
+    output.begin(size, 30, nullptr, 3);
     // All at once: the queue of three fills whenever the converter or the encoder is behind.
     for (int i = 0; i < handed; ++i) {
         output.appendFrame(MediaFixture::picture(i, size), std::chrono::seconds(100) + std::chrono::nanoseconds(i * 1'000'000'000LL / 30));
@@ -80,7 +82,7 @@ TEST(ScreenRecordingOutput, ALastPictureShorterThanAFrameIsLeftOut)
         SCOPED_TRACE(c.name);
         WrittenPart part;
         const QSize size(320, 180);
-        part.output.begin(size, 30, 0, 5);
+        part.output.begin(size, 30, nullptr, 5);
         const auto start = std::chrono::seconds(100);
         for (int i = 0; i < 3; ++i) {
             part.output.appendFrame(MediaFixture::picture(i, size), start + std::chrono::nanoseconds(i * 1'000'000'000LL / 30));
@@ -101,7 +103,7 @@ TEST(ScreenRecordingOutput, AnEndToldLateLeavesOutTheFramesAfterIt)
 {
     WrittenPart part;
     const QSize size(320, 180);
-    part.output.begin(size, 30, 0, 8);
+    part.output.begin(size, 30, nullptr, 8);
     ASSERT_TRUE(part.output.waitUntilReady(std::chrono::milliseconds(10000)));
     // Frames of the moment, however slowly this test runs: their notice has not passed when the end is told.
     const auto start = std::chrono::steady_clock::now().time_since_epoch() + std::chrono::seconds(60);
@@ -118,35 +120,49 @@ TEST(ScreenRecordingOutput, AnEndToldLateLeavesOutTheFramesAfterIt)
     EXPECT_EQ(MediaFixture::indexOf(source.frame(Time(2, 30)).image), 2);
 }
 
-// The sound sources are held open across parts and never hold a part back: each sound track runs from the first
-// picture to the end, whether its source is heard from the start, only later (silence up to its place) or not at
-// all in the part.
-TEST(ScreenRecordingOutput, EverySoundTrackRunsFromTheFirstPictureToTheEnd)
+// The sound of a take goes on from part to part: each part's sound lies on the take's sound where the part
+// begins, from its first picture to its end, whether a source is heard from the start, only later (silence up to
+// its place) or not at all; what was heard after the end is left out, and the part's own file holds pictures only.
+TEST(ScreenRecordingOutput, EachPartsSoundGoesOnTheTakesSoundFromItsFirstPictureToItsEnd)
 {
-    WrittenPart part;
+    QTemporaryDir dir;
+    const auto sound = std::make_shared<media::TakeSound>(dir.filePath(QStringLiteral("sound.mp4")),
+                                                          std::vector<QString>{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
     const QSize size(320, 180);
-    part.output.begin(size, 30, 3, 5);
-    ASSERT_TRUE(part.output.waitUntilReady(std::chrono::milliseconds(10000)));
-    const auto start = std::chrono::seconds(100);
-    const auto at = [&](double seconds) { return start + std::chrono::nanoseconds(qint64(seconds * 1e9)); };
-    const std::vector<float> tenth(4800 * 2, 0.5f);
-    // Track 0 heard from before the first picture, track 1 from half a second in, track 2 never.
-    for (int i = 0; i < 12; ++i) part.output.appendAudio(0, at(-0.2 + 0.1 * i), tenth);
-    part.output.appendAudio(1, at(0.5), tenth);
-    for (int i = 0; i < 30; ++i) part.output.appendFrame(MediaFixture::picture(i, size), at(i / 30.0));
-    part.output.endAt(at(1.0));
-    part.output.end();
-    ASSERT_TRUE(part.failure.isEmpty()) << part.failure.toStdString();
-
-    const media::Asset asset = media::Asset::probe(part.path);
-    ASSERT_EQ(asset.audioTracks().size(), 3u);
-    // Within an AAC frame of the picture.
-    const double aacFrame = 1024.0 / 48000;
-    for (size_t track = 0; track < 3; ++track) {
-        const media::TimeRange range = asset.audioTracks()[track].range;
-        EXPECT_NEAR(range.start.seconds(), 0, aacFrame) << "track " << track;
-        EXPECT_NEAR(range.end().seconds(), 1.0, aacFrame) << "track " << track;
+    std::vector<float> tenth(4800 * 2);
+    for (size_t i = 0; i < tenth.size() / 2; ++i) tenth[2 * i] = tenth[2 * i + 1] = float(0.5 * std::sin(2 * M_PI * 500 * double(i) / 48000));
+    for (int index = 0; index < 2; ++index) {
+        WrittenPart part;
+        part.output.begin(size, 30, sound, 5);
+        ASSERT_TRUE(part.output.waitUntilReady(std::chrono::milliseconds(10000)));
+        const auto start = std::chrono::seconds(100 + 10 * index);
+        const auto at = [&](double seconds) { return start + std::chrono::nanoseconds(qint64(seconds * 1e9)); };
+        // Source A heard from before the first picture to after the end, B from half a second in, C never.
+        for (int i = 0; i < 14; ++i) part.output.appendAudio(0, at(-0.2 + 0.1 * i), tenth);
+        part.output.appendAudio(1, at(0.5), tenth);
+        for (int i = 0; i < 30; ++i) part.output.appendFrame(MediaFixture::picture(i, size), at(i / 30.0));
+        part.output.endAt(at(1.0));
+        part.output.end();
+        ASSERT_TRUE(part.failure.isEmpty()) << part.failure.toStdString();
+        EXPECT_TRUE(media::Asset::probe(part.path).audioTracks().empty());
+        EXPECT_EQ(sound->length(), (index + 1) * 48000);
     }
+    sound->finish();
+
+    const media::Asset asset = media::Asset::probe(sound->path());
+    ASSERT_EQ(asset.audioTracks().size(), 4u);
+    EXPECT_TRUE(asset.audioTracks()[0].mix);
+    EXPECT_EQ(asset.duration(), Time(2, 1));
+    using Samples = test::SoundTrackSamples;
+    const std::vector<float> a = Samples::read(sound->path(), 1);
+    ASSERT_GE(a.size(), size_t(2 * 48000));
+    EXPECT_LT(Samples::longestDrop(std::vector<float>(a.begin(), a.begin() + 2 * 48000 - 1024), 0.05f).seconds, 0.002);
+    const std::vector<float> b = Samples::read(sound->path(), 2);
+    for (const auto& [from, heard] : {std::pair{0.2, false}, {0.52, true}, {0.8, false}, {1.52, true}, {1.8, false}}) {
+        EXPECT_EQ(Samples::strength(b, 500, size_t(from * 48000), 2400) > 0.1, heard) << from << " s";
+    }
+    const std::vector<float> c = Samples::read(sound->path(), 3);
+    EXPECT_LT(Samples::strength(c, 500, 0, c.size()), 0.001);
 }
 
 } // namespace

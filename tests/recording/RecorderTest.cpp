@@ -99,7 +99,7 @@ protected:
             setups.append(setup);
             return sources.factory()();
         };
-        services.finish = [this](QList<RecordingPart> parts, QString directory) -> QCoro::Task<RecordingResult> {
+        services.finish = [this](QList<RecordingPart> parts, QString directory, std::function<void(double)>) -> QCoro::Task<RecordingResult> {
             finished.append(directory);
             return finishWith(parts.size());
         };

@@ -10,14 +10,17 @@
 #include "support/ChildProcess.h"
 #include "support/DecodeErrors.h"
 #include "support/MediaFixture.h"
+#include "support/SoundTrackSamples.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace vesk;
@@ -135,19 +138,23 @@ TEST_F(RecordingAssemblyTest, OnePartIsTheResultAsItIs)
     EXPECT_EQ(entries(QStringLiteral("*")), before) << "nothing is written";
 }
 
-// One part whose sound sources lie in tracks of their own is joined alone: the sources are mixed into its first
-// track, the one a player that plays only one plays, and its cursor file is carried over.
-TEST_F(RecordingAssemblyTest, OnePartWithTwoSoundSourcesGetsThemMixedIntoItsFirstTrack)
+// A take's sound, recorded apart from its pictures, is completed and goes under its one part: the sources mixed
+// into the first track, the one a player that plays only one plays; the cursor file is carried over.
+TEST_F(RecordingAssemblyTest, OnePartGetsItsTakesSoundWithTheSourcesMixedFirst)
 {
-    const QString only = part(QStringLiteral("part-1.mp4"), 0, {{0, 1, 440}, {0, 1, 660}});
+    const QString only = part(QStringLiteral("part-1.mp4"));
     const RecordingPointerTrack track = wholeTrack(only, false);
     writeCursor(only, track);
-    const QString joined = joinedVideo(finishOf({RecordingPart{only}}, folder.path()));
+    MediaFixture sound;
+    sound.tones = {{0, 1, 440}, {0, 1, 660}};
+    const QString joined = joinedVideo(
+        finishOf({RecordingPart{only, std::nullopt, std::nullopt, sound.takeSound(folder.filePath(QStringLiteral("sound-1.mp4")))}},
+                 folder.path()));
     ASSERT_FALSE(joined.isEmpty());
     const media::Asset asset = media::Asset::probe(joined);
     ASSERT_EQ(asset.audioTracks().size(), 3u);
     EXPECT_TRUE(asset.audioTracks()[0].mix);
-    EXPECT_FALSE(asset.soundNeedsMix());
+    EXPECT_EQ(asset.duration(), media::Time(1, 1));
     const std::optional<RecordingPointerTrack> carried = RecordingPointerStore::load(joined);
     ASSERT_TRUE(carried);
     EXPECT_EQ(carried->sections.size(), track.sections.size());
@@ -192,6 +199,22 @@ TEST_F(RecordingAssemblyTest, AJoinThatFailsKeepsThePartsSeparatelyWithTheReason
     EXPECT_EQ(resized.result->warning, QStringLiteral("First. ") + RecordingAssembly::joinFailedPrefix()
                                           + QStringLiteral("A recorded part changed size or orientation."));
     EXPECT_TRUE(entries(QStringLiteral("joined-*")).isEmpty());
+
+    // With the take's sound, each part is joined alone with its stretch of it.
+    MediaFixture take;
+    take.frames = 60;
+    take.tones = {{0, 1, 440}, {1, 1, 660}};
+    const std::shared_ptr<media::TakeSound> sound = take.takeSound(folder.filePath(QStringLiteral("sound-1.mp4")));
+    const Finished apart = finishOf({RecordingPart{a, std::nullopt, std::nullopt, sound}, RecordingPart{wide, std::nullopt, std::nullopt, sound}},
+                                    folder.path());
+    ASSERT_TRUE(apart.result) << apart.error.toStdString();
+    ASSERT_EQ(apart.result->files.size(), 2);
+    for (int index = 0; index < 2; ++index) {
+        const QString file = apart.result->files[index];
+        EXPECT_TRUE(QFileInfo(file).fileName().startsWith(QStringLiteral("joined-")));
+        const std::vector<float> samples = test::SoundTrackSamples::read(file, 0);
+        EXPECT_NEAR(test::SoundTrackSamples::strength(samples, index == 0 ? 440 : 660, 4800, 4800), 0.25, 0.03) << index;
+    }
 
     // A cursor file that no longer matches its video gives up the joined video.
     const QString b = part(QStringLiteral("part-b.mp4"), 30);
@@ -335,6 +358,33 @@ TEST_F(RecordingAssemblyTest, ACameraTakeKeepsEachPicturesTimeAcrossAPause)
     }
     EXPECT_EQ(test::decodeErrors(joined).toStdString(), "");
     EXPECT_EQ(test::decodeErrorsAtGuessedRate(joined).toStdString(), "");
+}
+
+// Composites take their while: the save tells how far it is, on the main thread, the parts weighed by length.
+TEST_F(RecordingAssemblyTest, CompositesTellHowFarTheSaveIs)
+{
+    const CameraOverlayOptions options{CameraPosition::topLeft, CameraShape::rounded, 0.3, false};
+    QList<RecordingPart> parts;
+    for (int index = 0; index < 2; ++index) {
+        const QString screen = part(QStringLiteral("part-%1.mp4").arg(index), 30 * index);
+        const QString clip = MediaFixture{}.write(folder.filePath(QStringLiteral("Vesk-camera-%1.mov").arg(index)));
+        parts.append(RecordingPart{screen, RecordingPart::Camera{clip, 50 * second, 50 * second, options}});
+    }
+    std::vector<double> told;
+    const Qt::HANDLE main = QThread::currentThreadId();
+    bool elsewhere = false;
+    const std::function<void(double)> progress = [&](double fraction) {
+        told.push_back(fraction);
+        elsewhere = elsewhere || QThread::currentThreadId() != main;
+    };
+    const RecordingResult result =
+        awaitTask(RecordingAssembly::finish(parts, folder.path(), nullptr, &CameraMovieExport::exportMovie, progress));
+    ASSERT_EQ(result.files.size(), 1);
+    EXPECT_FALSE(elsewhere);
+    ASSERT_FALSE(told.empty());
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_TRUE(std::any_of(told.begin(), told.end(), [](double fraction) { return fraction > 0.1 && fraction <= 0.5; }));
+    EXPECT_NEAR(told.back(), 1.0, 0.05);
 }
 
 TEST_F(RecordingAssemblyTest, DiscardingRestartedPartsTouchesOnlyTheirFilesInTheFolder)

@@ -179,7 +179,8 @@ TEST_F(RecordingExportTest, AnMp4HoldsEverySourceInOneSoundTrack)
     twoSources.tones = {{0, 1, 440}, {0, 1, 660}};
     const QString separate = twoSources.write(path(QStringLiteral("separate.mp4")));
     const QString mixed = path(QStringLiteral("mixed.mp4"));
-    media::Joiner::join({separate}, mixed);
+    media::Joiner::join({MediaFixture{}.write(path(QStringLiteral("pictures.mp4")))}, mixed,
+                        media::Joiner::Sound{twoSources.writeTakeSound(path(QStringLiteral("sound.mp4")))});
     ASSERT_EQ(media::Asset::probe(mixed).audioTracks().size(), 3u);
 
     using Samples = test::SoundTrackSamples;

@@ -138,21 +138,32 @@ TEST_F(RecordingRecoveryTest, ACameraClipIsDrawnIntoItsPartWhereItsNotePlacesIt)
     }
 }
 
-// A take cut short in its first part, with system audio and the microphone: the one recovered video plays both
-// in its first sound track, as every finished recording does.
-TEST_F(RecordingRecoveryTest, ATakeWithTwoSoundSourcesIsRecoveredWithThemMixed)
+// A take cut short in its first part, with system audio and the microphone: the one recovered video holds the
+// take's sound, cut short in its own fragments, under its pictures, both sources mixed in its first track.
+TEST_F(RecordingRecoveryTest, ATakesSoundCutShortComesBackUnderItsPictures)
 {
     const QString work = folder(firstId);
     MediaFixture fixture;
     fixture.frames = 90;
+    written(fixture.writeCutShort(QDir(work).filePath(QStringLiteral(".vesk-write-%1.mp4").arg(thirdId))), 3);
     fixture.tones = {{0, 3, 440}, {0, 3, 660}};
-    fixture.writeCutShort(QDir(work).filePath(QStringLiteral(".vesk-write-%1.mp4").arg(thirdId)));
+    {
+        // What a take's sound leaves when Vesk is killed: its fragments under their hidden name.
+        QTemporaryDir beside;
+        const std::shared_ptr<media::TakeSound> sound = fixture.takeSound(beside.filePath(QStringLiteral("sound-%1.mp4").arg(secondId)));
+        const QStringList hidden = QDir(beside.path()).entryList({QStringLiteral(".vesk-write-*")}, QDir::Files | QDir::Hidden);
+        ASSERT_EQ(hidden.size(), 1);
+        ASSERT_TRUE(QFile::copy(beside.filePath(hidden.first()), QDir(work).filePath(hidden.first())));
+    }
 
     const RecordingRecovery::Found found = RecordingRecovery::recover(work);
     ASSERT_EQ(found.videos.size(), 1);
     const Asset recovered = Asset::probe(found.videos.first());
     ASSERT_EQ(recovered.audioTracks().size(), 3u);
     EXPECT_TRUE(recovered.audioTracks()[0].mix);
+    EXPECT_EQ(recovered.sourceTracks().size(), 2u);
+    // The sound's fragments up to a second short of its end, and the pictures' likewise.
+    EXPECT_GE(recovered.audioTracks()[0].range.duration.seconds(), 1.5);
 }
 
 TEST_F(RecordingRecoveryTest, AFolderWithNothingPlayableGivesNoVideo)

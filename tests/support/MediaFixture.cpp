@@ -128,4 +128,24 @@ QString MediaFixture::writeCutShort(const QString& path) const
     return path;
 }
 
+std::shared_ptr<media::TakeSound> MediaFixture::takeSound(const QString& path) const
+{
+    std::vector<QString> names;
+    for (size_t track = 0; track < tones.size(); ++track) names.push_back(QStringLiteral("Source %1").arg(track + 1));
+    auto take = std::make_shared<media::TakeSound>(path, names);
+    const int rate = media::TakeSound::sampleRate;
+    for (size_t track = 0; track < tones.size(); ++track) {
+        take->add(int(track), std::llround(tones[track].start * rate), samples(tones[track], rate));
+    }
+    const double length = end > 0 ? end : frameTime(frames).seconds();
+    take->endPart(std::llround(length * rate));
+    return take;
+}
+
+QString MediaFixture::writeTakeSound(const QString& path) const
+{
+    takeSound(path)->finish();
+    return path;
+}
+
 } // namespace vesk::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/media/TakeSound.h"
 #include "platform/media/Time.h"
 #include "platform/media/VideoWriter.h"
 
@@ -8,6 +9,7 @@
 #include <QSize>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -41,6 +43,12 @@ struct MediaFixture {
     // Writes the movie as a fragmented one, with sound given along with the pictures as a recording does, and
     // leaves at `path` what a writer killed after the last picture leaves behind; returns the path.
     QString writeCutShort(const QString& path) const;
+
+    // The tones as the sound of a take being recorded at `path` (each tone a source, named "Source 1" and so on,
+    // mixed into a first track when there are two or more), as long as the movie; finishing it writes the file.
+    std::shared_ptr<media::TakeSound> takeSound(const QString& path) const;
+    // The same, finished; returns the path.
+    QString writeTakeSound(const QString& path) const;
 
     // The picture of frame `index`: a red mark at the top left, the index in binary along the bottom half.
     static QImage picture(int index, QSize size);

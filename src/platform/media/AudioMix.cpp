@@ -39,6 +39,7 @@ AudioMix::~AudioMix() = default;
 void AudioMix::seek(const Time& time)
 {
     position_ = std::max<qint64>(0, samplesOf(time));
+    limiter_.reset();
 }
 
 size_t AudioMix::read(float* samples, size_t frames)
@@ -65,7 +66,7 @@ size_t AudioMix::read(float* samples, size_t frames)
             }
         }
     }
-    for (qint64 i = 0; i < count * kChannels; ++i) samples[i] = std::clamp(samples[i], -1.0f, 1.0f);
+    limiter_.apply(std::span<float>(samples, size_t(count * kChannels)));
     position_ += count;
     return size_t(count);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/media/Composition.h"
+#include "platform/media/SoundLimiter.h"
 
 #include <functional>
 #include <memory>
@@ -11,7 +12,8 @@ namespace vesk::media {
 
 // The sound of a composition: every sound track one hears (the file's mix where it has one, else each track)
 // decoded, placed at its segments' times and summed into interleaved float stereo at 48 kHz, each at its own
-// level, silent where no track sounds. One thread at a time.
+// level where the sum fits full scale, limited (not clipped) where it does not, silent where no track sounds. One
+// thread at a time.
 class AudioMix {
 public:
     static constexpr int kSampleRate = 48000;
@@ -37,6 +39,7 @@ private:
     qint64 position_ = 0; // in samples of the composition
     qint64 end_ = 0;
     std::vector<float> buffer_; // what readUntil hands on
+    SoundLimiter limiter_{kSampleRate};
 };
 
 } // namespace vesk::media

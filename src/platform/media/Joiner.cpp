@@ -2,10 +2,8 @@
 
 #include "platform/PlatformError.h"
 #include "platform/media/Asset.h"
-#include "platform/media/AudioMix.h"
 #include "platform/media/Av.h"
-#include "platform/media/Composition.h"
-#include "platform/media/SoundReader.h"
+#include "platform/media/SoundPackets.h"
 #include "platform/media/VideoWriter.h"
 
 #include <QDir>
@@ -50,7 +48,7 @@ struct JoinedPart {
     av::Input input;
     Asset asset;
     Asset::Track video;
-    std::vector<Asset::Track> sources;
+    std::vector<Asset::Track> audio;
 };
 
 // Removes the output unless the join got to the end.
@@ -66,20 +64,24 @@ struct JoinOutputGuard {
 // Sound is placed a second of pictures at a time, so the file interleaves them closely.
 const Time soundWindow(1, 1);
 
-// Copies one part's pictures and places its sound, decoded, at `shift` from its own times: the sound of every
-// track is encoded again as one run across all parts, so it goes on without a seam where the parts meet.
+// Where one sound track's packets come from for a stretch of the joined file: a stream whose packets are placed
+// `shift` after their time there, those within `kept` of its times.
+struct SoundFeed {
+    SoundPackets* packets;
+    int track;
+    Time shift;
+    TimeRange kept;
+};
+
+// Copies one part's pictures, placed at `shift` from their own times, and its stretch of each sound feed.
 class PartCopy {
 public:
-    PartCopy(JoinedPart& part, VideoWriter& writer, const Time& shift, bool mixed, const std::function<void()>& cancelPoint)
-        : part_(part), writer_(writer), shift_(shift), mixed_(mixed), cancelPoint_(cancelPoint)
+    PartCopy(JoinedPart& part, VideoWriter& writer, const Time& shift, std::vector<SoundFeed> sound,
+             const std::function<void()>& cancelPoint)
+        : part_(part), writer_(writer), shift_(shift), sound_(std::move(sound)), cancelPoint_(cancelPoint)
     {
         for (unsigned i = 0; i < part.input->nb_streams; ++i) {
             if (int(i) != part.video.stream) part.input->streams[i]->discard = AVDISCARD_ALL;
-        }
-        for (const Asset::Track& source : part.sources) sounds_.push_back(std::make_unique<SoundReader>(part.path, source.stream));
-        if (mixed) {
-            mix_.emplace(Composition::whole(part.asset));
-            mix_->seek(range().start);
         }
     }
 
@@ -88,7 +90,7 @@ public:
         for (Time from = range().start; from < range().end(); from += soundWindow) {
             const Time to = min(range().end(), from + soundWindow);
             copyPictures(to);
-            placeSound(TimeRange::fromStartEnd(from, to));
+            placeSound(TimeRange::fromStartEnd(from + shift_, to + shift_));
         }
         copyPictures(Time::invalid());
         // A last picture shorter than half a frame (a pause just after it was taken) would show for a flicker
@@ -144,30 +146,23 @@ private:
         }
     }
 
+    // The sound of `window`, in the joined file's times.
     void placeSound(const TimeRange& window)
     {
-        const int first = mixed_ ? 1 : 0;
-        for (size_t j = 0; j < sounds_.size(); ++j) {
-            const TimeRange kept = part_.sources[j].range.intersection(range()).intersection(window);
-            if (!kept.isValid() || kept.isEmpty()) continue;
-            const auto deliver = [&](const Time& time, std::span<const float> samples) {
-                writer_.addAudio(first + int(j), time + shift_, samples);
-            };
-            sounds_[j]->read(kept, deliver, cancelPoint_);
+        for (const SoundFeed& feed : sound_) {
+            const TimeRange wanted =
+                TimeRange::fromStartEnd(window.start - feed.shift, window.end() - feed.shift).intersection(feed.kept);
+            if (!wanted.isValid() || wanted.isEmpty()) continue;
+            const auto deliver = [&](AVPacket* packet) { writer_.addAudioPacket(feed.track, packet, feed.shift); };
+            feed.packets->read(wanted, deliver, cancelPoint_);
         }
-        if (!mix_) return;
-        cancelPoint_();
-        const auto deliver = [&](const Time& time, std::span<const float> samples) { writer_.addAudio(0, time + shift_, samples); };
-        mix_->readUntil(window.end(), deliver);
     }
 
     JoinedPart& part_;
     VideoWriter& writer_;
     Time shift_;
-    bool mixed_;
+    std::vector<SoundFeed> sound_;
     const std::function<void()>& cancelPoint_;
-    std::vector<std::unique_ptr<SoundReader>> sounds_;
-    std::optional<AudioMix> mix_;
     av::Packet next_ = av::packet();
     av::Packet held_ = av::packet();
     bool hasNext_ = false;
@@ -176,9 +171,17 @@ private:
     qint64 copied_ = 0;
 };
 
+// The name a sound track carries in its file; empty when none.
+QString nameOf(const AVStream* stream)
+{
+    const AVDictionaryEntry* name = av_dict_get(stream->metadata, "handler_name", nullptr, 0);
+    return name ? QString::fromUtf8(name->value) : QString();
+}
+
 } // namespace
 
-void Joiner::join(const QStringList& parts, const QString& output, const std::function<void()>& checkCancelled)
+void Joiner::join(const QStringList& parts, const QString& output, const std::optional<Sound>& sound,
+                  const std::function<void()>& checkCancelled)
 {
     const std::function<void()> cancelPoint = [&] {
         if (checkCancelled) checkCancelled();
@@ -191,9 +194,9 @@ void Joiner::join(const QStringList& parts, const QString& output, const std::fu
     }
     if (QFileInfo::exists(output) || QFileInfo(output).isSymLink()) refuseJoin("Choose a new file for the joined recording.");
 
-    // First pass: every part is checked and the sound track count known before anything is written.
+    // First pass: every part is checked and the sound tracks known before anything is written.
     std::vector<JoinedPart> read;
-    size_t sources = 0;
+    VideoWriter::Settings settings;
     for (const QString& path : parts) {
         cancelPoint();
         JoinedPart part{path, av::openInput(path), Asset::probe(path), {}, {}};
@@ -209,9 +212,28 @@ void Joiner::join(const QStringList& parts, const QString& output, const std::fu
                 refuseJoin("A recorded part changed size or orientation.");
             }
         }
-        part.sources = part.asset.sourceTracks();
-        sources = std::max(sources, part.sources.size());
+        if (!sound) {
+            part.audio = part.asset.audioTracks();
+            for (size_t j = 0; j < part.audio.size(); ++j) {
+                const AVStream* stream = part.input->streams[part.audio[j].stream];
+                if (j == settings.audioSources.size()) {
+                    settings.audioSources.push_back(stream);
+                    settings.audioNames.push_back(nameOf(stream));
+                } else if (!sameCodecSetUp(settings.audioSources[j]->codecpar, stream->codecpar)) {
+                    refuseJoin("Could not preserve recorded audio.");
+                }
+            }
+        }
         read.push_back(std::move(part));
+    }
+    // The take's sound, one reader for each of its tracks, read on from part to part.
+    std::vector<std::unique_ptr<SoundPackets>> takeSound;
+    if (sound) {
+        for (const Asset::Track& track : Asset::probe(sound->path).audioTracks()) {
+            takeSound.push_back(std::make_unique<SoundPackets>(sound->path, track.stream));
+            settings.audioSources.push_back(takeSound.back()->stream());
+            settings.audioNames.push_back(nameOf(takeSound.back()->stream()));
+        }
     }
 
     JoinOutputGuard guard{output};
@@ -224,25 +246,28 @@ void Joiner::join(const QStringList& parts, const QString& output, const std::fu
     }
     ::close(fd);
 
-    // Sound from two or more sources is also mixed into a first track, the one players play that play only one;
-    // the sources follow it, each in its own track, as the recording editor reads them.
-    const bool mixed = sources >= 2;
-    VideoWriter::Settings settings;
     const JoinedPart& first = read.front();
     settings.videoSource = first.input->streams[first.video.stream];
-    settings.audioTracks = int(sources) + (mixed ? 1 : 0);
-    settings.sampleRate = SoundReader::sampleRate;
-    if (mixed) {
-        settings.audioNames.assign(size_t(settings.audioTracks), QString());
-        settings.audioNames.front() = Asset::mixName();
-    }
+    settings.audioTracks = int(settings.audioSources.size());
     settings.fastStart = false;
     VideoWriter writer(output, settings);
 
+    Time length = Time::zero();
+    for (const JoinedPart& part : read) length += part.video.range.duration;
     Time insertion = Time::zero();
     for (JoinedPart& part : read) {
         cancelPoint();
-        PartCopy(part, writer, insertion - part.video.range.start, mixed, cancelPoint).run();
+        const Time shift = insertion - part.video.range.start;
+        std::vector<SoundFeed> feeds;
+        for (size_t j = 0; j < takeSound.size(); ++j) {
+            feeds.push_back({takeSound[j].get(), int(j), -sound->start, TimeRange{sound->start, length}});
+        }
+        std::vector<std::unique_ptr<SoundPackets>> own;
+        for (size_t j = 0; j < part.audio.size(); ++j) {
+            own.push_back(std::make_unique<SoundPackets>(part.path, part.audio[j].stream));
+            feeds.push_back({own.back().get(), int(j), shift, part.audio[j].range.intersection(part.video.range)});
+        }
+        PartCopy(part, writer, shift, std::move(feeds), cancelPoint).run();
         insertion += part.video.range.duration;
     }
     cancelPoint();

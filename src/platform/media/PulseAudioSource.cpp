@@ -250,6 +250,11 @@ void PulseAudioSource::start()
     pa_threaded_mainloop_unlock(s.loop);
 }
 
+PulseAudioSource::Device PulseAudioSource::device() const
+{
+    return state_->device;
+}
+
 bool PulseAudioSource::reachedServer() const
 {
     return state_->reached;

@@ -47,6 +47,7 @@ public:
     void start();
     // Returns once no handler runs any more.
     void stop();
+    Device device() const;
     // Whether the last start() reached the sound server, even when it then failed.
     bool reachedServer() const;
 

@@ -57,6 +57,16 @@ QStringList RecordingSoundSources::open()
     return refusals;
 }
 
+std::vector<QString> RecordingSoundSources::names() const
+{
+    std::vector<QString> names;
+    for (const auto& source : sources_) {
+        names.push_back(source->device() == PulseAudioSource::Device::SystemAudio ? QStringLiteral("System audio")
+                                                                                  : QStringLiteral("Microphone"));
+    }
+    return names;
+}
+
 void RecordingSoundSources::attach(const void* owner, Sink sink)
 {
     std::lock_guard guard(route_->lock);

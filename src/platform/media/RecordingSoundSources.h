@@ -15,7 +15,7 @@ namespace vesk::media {
 
 // The sound sources of one recording, system audio and the microphone, opened once and held open until the
 // recording ends: no part waits for a device to start, and a device that is slow to deliver has been heard long
-// before a resume. Each source that opened is one sound track, in that order, in every part. What the sources
+// before a resume. Each source that opened is one sound track, in that order, in every take. What the sources
 // hear goes to the part being recorded; while no part records it is dropped.
 class RecordingSoundSources {
 public:
@@ -32,6 +32,8 @@ public:
     // Opens the chosen sources, once; returns the sentences of those that cannot be recorded, which have no track.
     QStringList open();
     int tracks() const { return int(sources_.size()); }
+    // What each track's source is called, in track order: "System audio", "Microphone".
+    std::vector<QString> names() const;
     // The sound heard from now on goes to `sink`, in place of any earlier one, until `owner` detaches it.
     void attach(const void* owner, Sink sink);
     // Returns once `sink` of `owner` is called no more; a sink another owner attached since stays.

@@ -29,7 +29,6 @@ qint64 Remuxer::remux(const QString& input, const QString& target)
     OutputContext out;
     av::check(avformat_alloc_output_context2(&out.context, nullptr, "mp4", nullptr), writing);
     std::vector<AVStream*> routes(in->nb_streams, nullptr);
-    bool hasVideo = false;
     for (unsigned i = 0; i < in->nb_streams; ++i) {
         const AVStream* from = in->streams[i];
         const AVMediaType type = from->codecpar->codec_type;
@@ -44,10 +43,12 @@ qint64 Remuxer::remux(const QString& input, const QString& target)
         to->time_base = from->time_base;
         to->avg_frame_rate = from->avg_frame_rate;
         av::copyDisplayMatrix(from, to, writing);
-        hasVideo = hasVideo || type == AVMEDIA_TYPE_VIDEO;
+        // Sound tracks keep their names.
+        av::check(av_dict_copy(&to->metadata, from->metadata, 0), writing);
         routes[i] = to;
     }
-    if (!hasVideo) throw PlatformError(QStringLiteral("Could not write the video %1: %2 has no video.").arg(target, input));
+    if (out.context->nb_streams == 0)
+        throw PlatformError(QStringLiteral("Could not write the video %1: %2 has no video or sound.").arg(target, input));
 
     OutputFile file(target, QStringLiteral("mp4"), QStringLiteral("the video"));
     const QByteArray url = file.url();
@@ -60,6 +61,7 @@ qint64 Remuxer::remux(const QString& input, const QString& target)
     av::check(header, writing);
 
     qint64 pictures = 0;
+    qint64 copied = 0;
     const av::Packet packet = av::packet();
     for (;;) {
         // The end of what was written, or a cut through it.
@@ -72,13 +74,15 @@ qint64 Remuxer::remux(const QString& input, const QString& target)
             continue;
         }
         if (to->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) ++pictures;
+        ++copied;
         const AVRational base = in->streams[packet->stream_index]->time_base;
         av_packet_rescale_ts(packet.get(), base, to->time_base);
         packet->stream_index = to->index;
         packet->pos = -1;
         av::check(av_interleaved_write_frame(out.context, packet.get()), writing);
     }
-    if (pictures == 0) throw PlatformError(QStringLiteral("Could not write the video %1: %2 holds no picture.").arg(target, input));
+    if (copied == 0)
+        throw PlatformError(QStringLiteral("Could not write the video %1: %2 holds nothing.").arg(target, input));
     av::check(av_write_trailer(out.context), QStringLiteral("finish the video %1").arg(target));
     av::check(avio_closep(&out.context->pb), QStringLiteral("finish the video %1").arg(target));
     file.commit();

@@ -6,9 +6,9 @@ namespace vesk::media {
 
 // Copies the video and sound packets of an MP4, unchanged, into a new regular MP4 at `target` (its index in
 // one piece, edit lists where a track starts late): how the fragments a killed writer left become a movie that
-// every reader seeks in. The input may end mid-write: copying stops before the first packet that is damaged or
-// missing. The target appears only when complete (OutputFile). Throws PlatformError, also when not one picture
-// could be copied.
+// every reader seeks in; sound tracks keep their names. The input may end mid-write: copying stops before the
+// first packet that is damaged or missing. The target appears only when complete (OutputFile). Throws
+// PlatformError, also when not one packet could be copied.
 class Remuxer {
 public:
     // Returns the number of pictures copied.

@@ -351,6 +351,7 @@ void VideoWriter::openFragments(State& s)
         to->time_base = from->time_base;
         to->avg_frame_rate = from->avg_frame_rate;
         av::copyDisplayMatrix(from, to, QStringLiteral("write the video %1").arg(target));
+        av::check(av_dict_copy(&to->metadata, from->metadata, 0), QStringLiteral("write the video %1").arg(target));
     }
     s.fragmentFile.emplace(target, QStringLiteral("mp4"), QStringLiteral("the video"), true);
     const QByteArray url = s.fragmentFile->url();

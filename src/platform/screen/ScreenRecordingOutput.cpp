@@ -22,6 +22,7 @@ constexpr int outputSampleRate = media::PulseAudioSource::sampleRate;
 // Sound whose clock strays further than this from the samples counted so far is moved back to its time
 // (silence fills a gap, a surplus is dropped); smaller jitter keeps the sound continuous.
 constexpr qint64 audioDriftLimit = outputSampleRate * 40 / 1000;
+constexpr qint64 partStartJitter = outputSampleRate * 10 / 1000;
 
 // x264's speed for the picture rate each core this process may run on has to carry: the quicker presets
 // give up some compression so that every frame is encoded in real time on a small or busy machine.
@@ -34,17 +35,6 @@ QString presetFor(QSize size, int framesPerSecond)
     if (perCore > 40e6) return QStringLiteral("ultrafast");
     if (perCore > 15e6) return QStringLiteral("superfast");
     return QStringLiteral("veryfast");
-}
-
-// Silence on `track` from sample `from` up to `to`, a second at a time: a source may stay silent for long.
-void addSilence(media::VideoWriter& writer, int track, qint64 from, qint64 to)
-{
-    static const std::vector<float> second(size_t(outputSampleRate * media::PulseAudioSource::channels), 0.0f);
-    for (; from < to; from += outputSampleRate) {
-        const qint64 frames = std::min<qint64>(outputSampleRate, to - from);
-        writer.addAudio(track, media::Time(from, outputSampleRate),
-                        std::span<const float>(second).first(size_t(frames * media::PulseAudioSource::channels)));
-    }
 }
 
 } // namespace
@@ -60,9 +50,11 @@ ScreenRecordingOutput::~ScreenRecordingOutput()
     end();
 }
 
-void ScreenRecordingOutput::begin(QSize size, int framesPerSecond, int audioTracks, int queueDepth)
+void ScreenRecordingOutput::begin(QSize size, int framesPerSecond, std::shared_ptr<media::TakeSound> sound, int queueDepth)
 {
     if (thread_.joinable()) return;
+    const int audioTracks = sound ? sound->sources() : 0;
+    sound_ = std::move(sound);
     {
         std::lock_guard guard(lock_);
         queueDepth_ = size_t(std::max(1, queueDepth));
@@ -70,7 +62,7 @@ void ScreenRecordingOutput::begin(QSize size, int framesPerSecond, int audioTrac
         audioUntil_.assign(size_t(audioTracks), std::chrono::nanoseconds(-1));
     }
     nextSample_.assign(size_t(audioTracks), -1);
-    thread_ = std::thread([this, size, framesPerSecond, audioTracks] { run(size, framesPerSecond, audioTracks); });
+    thread_ = std::thread([this, size, framesPerSecond] { run(size, framesPerSecond); });
 }
 
 size_t ScreenRecordingOutput::inFlight() const
@@ -170,13 +162,23 @@ qint64 ScreenRecordingOutput::framesDropped() const
     return dropped_;
 }
 
-void ScreenRecordingOutput::writeAudio(media::VideoWriter& writer, AudioChunk& chunk)
+std::chrono::nanoseconds ScreenRecordingOutput::endOf(const AudioChunk& chunk)
 {
+    const qint64 frames = qint64(chunk.samples.size()) / media::PulseAudioSource::channels;
+    return chunk.time + std::chrono::nanoseconds(frames * 1'000'000'000 / outputSampleRate);
+}
+
+void ScreenRecordingOutput::writeAudio(const AudioChunk& chunk, std::chrono::nanoseconds end)
+{
+    if (!sound_ || chunk.track < 0 || size_t(chunk.track) >= nextSample_.size()) return;
     const qint64 channels = media::PulseAudioSource::channels;
     const auto offset = chunk.time - first_;
     qint64 at = offset.count() * outputSampleRate / 1'000'000'000;
     qint64& next = nextSample_[size_t(chunk.track)];
     if (next >= 0 && std::llabs(at - next) <= audioDriftLimit) at = next;
+    // The part's first sound a moment after its first picture is the clock's jitter, not a silence: it goes on
+    // from where the take's sound is, so the take has no gap where the part begins.
+    if (next < 0 && at > 0 && at <= partStartJitter) at = 0;
     std::span<const float> samples(chunk.samples);
     if (at < 0) {
         // Recorded before the first picture: the movie starts with the picture.
@@ -184,20 +186,20 @@ void ScreenRecordingOutput::writeAudio(media::VideoWriter& writer, AudioChunk& c
         samples = samples.subspan(size_t(skip * channels));
         at += skip;
     }
+    // Heard after the end: left out.
+    if (end != std::chrono::nanoseconds::max()) {
+        const qint64 endSample = (end - first_).count() * outputSampleRate / 1'000'000'000;
+        const qint64 kept = std::clamp<qint64>(endSample - at, 0, qint64(samples.size()) / channels);
+        samples = samples.first(size_t(kept * channels));
+    }
     if (samples.empty()) return;
-    // Sound that starts late is silent up to its start, so every track begins with the picture.
-    if (next < 0) addSilence(writer, chunk.track, 0, at);
-    writer.addAudio(chunk.track, media::Time(at, outputSampleRate), samples);
+    sound_->add(chunk.track, soundStart_ + at, samples);
     next = at + qint64(samples.size()) / channels;
 }
 
-void ScreenRecordingOutput::fillSilence(media::VideoWriter& writer, std::chrono::nanoseconds end)
+void ScreenRecordingOutput::fillSilence(std::chrono::nanoseconds end)
 {
-    const qint64 endSample = (end - first_).count() * outputSampleRate / 1'000'000'000;
-    for (size_t track = 0; track < nextSample_.size(); ++track) {
-        addSilence(writer, int(track), std::max<qint64>(0, nextSample_[track]), endSample);
-        nextSample_[track] = std::max(nextSample_[track], endSample);
-    }
+    if (sound_) sound_->endPart(soundStart_ + (end - first_).count() * outputSampleRate / 1'000'000'000);
 }
 
 void ScreenRecordingOutput::convert(const media::VideoWriter& writer, QSize size)
@@ -253,7 +255,7 @@ void ScreenRecordingOutput::convert(const media::VideoWriter& writer, QSize size
     wake_.notify_one();
 }
 
-void ScreenRecordingOutput::run(QSize size, int framesPerSecond, int audioTracks)
+void ScreenRecordingOutput::run(QSize size, int framesPerSecond)
 {
     // Encoding has a queue to work through; the grab is due at its moment. The encoder's and the converter's
     // threads, started from here, inherit this.
@@ -262,8 +264,6 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond, int audioTracks
         media::VideoWriter::Settings settings;
         settings.size = size;
         settings.frameRate = framesPerSecond;
-        settings.audioTracks = audioTracks;
-        settings.sampleRate = outputSampleRate;
         settings.preset = presetFor(size, framesPerSecond);
         settings.fastStart = false;
         // What was recorded stays playable if Vesk dies before the part ends.
@@ -291,6 +291,8 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond, int audioTracks
         // stay out. Each also waits until the next one, or the end, shows that it lasts a whole frame: a shorter
         // last picture (a pause right after a grab) would fall together with the next part's first in players.
         std::deque<Picture> held;
+        // Sound waits as long, for the same reason, and is then cut at the end.
+        std::deque<AudioChunk> heardAudio;
         const auto write = [&](const Picture& picture) {
             writer.addFrame(picture.picture, media::Time((picture.time - first_).count(), 1'000'000'000));
             std::lock_guard guard(lock_);
@@ -309,11 +311,16 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond, int audioTracks
             {
                 std::unique_lock guard(lock_);
                 const auto due = [this] { return conversionEnded_ || !pictures_.empty() || (!audio_.empty() && first_.count() >= 0); };
-                if (held.size() < 2) {
-                    wake_.wait(guard, due);
-                } else {
+                std::optional<std::chrono::nanoseconds> deadline;
+                if (held.size() >= 2) deadline = held.front().time + endNotice;
+                if (!heardAudio.empty()) {
+                    deadline = std::min(deadline.value_or(std::chrono::nanoseconds::max()), endOf(heardAudio.front()) + endNotice);
+                }
+                if (deadline) {
                     wake_.wait_until(guard, std::chrono::steady_clock::time_point(
-                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(held.front().time + endNotice)), due);
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(*deadline)), due);
+                } else {
+                    wake_.wait(guard, due);
                 }
                 pictures.swap(pictures_);
                 // Sound waits for the first picture, which fixes where the movie starts.
@@ -326,15 +333,21 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond, int audioTracks
             for (Picture& picture : pictures) {
                 // A second grab in the latest one's slot (a late grab, then the one taken at once after it).
                 if (!held.empty() && picture.time <= held.back().time) continue;
-                if (first_.count() < 0) first_ = picture.time;
+                if (first_.count() < 0) {
+                    first_ = picture.time;
+                    if (sound_) soundStart_ = sound_->length();
+                }
                 held.push_back(std::move(picture));
             }
-            for (AudioChunk& chunk : audio) writeAudio(writer, chunk);
+            for (AudioChunk& chunk : audio) heardAudio.push_back(std::move(chunk));
             leaveOutFrom(end);
             const auto now = std::chrono::steady_clock::now().time_since_epoch();
             while (held.size() > 1 && held.front().time + endNotice <= now) {
                 write(held.front());
                 held.pop_front();
+            }
+            for (; !heardAudio.empty() && endOf(heardAudio.front()) + endNotice <= now; heardAudio.pop_front()) {
+                writeAudio(heardAudio.front(), end);
             }
             if (ended) {
                 std::lock_guard guard(lock_);
@@ -343,19 +356,19 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond, int audioTracks
         }
         if (first_.count() < 0) throw std::runtime_error("The recording ended before the screen delivered a frame.");
         std::chrono::nanoseconds end;
-        std::deque<AudioChunk> lateAudio;
         {
             std::lock_guard guard(lock_);
             end = movieEnd();
-            lateAudio.swap(audio_);
+            for (AudioChunk& chunk : audio_) heardAudio.push_back(std::move(chunk));
+            audio_.clear();
         }
-        for (AudioChunk& chunk : lateAudio) writeAudio(writer, chunk);
         leaveOutFrom(end);
         for (; held.size() > 1; held.pop_front()) write(held.front());
         const Picture& latest = held.front();
         if (latest.time == first_ || end - latest.time >= frameInterval_) write(latest);
         else end = latest.time;
-        fillSilence(writer, end);
+        for (const AudioChunk& chunk : heardAudio) writeAudio(chunk, end);
+        fillSilence(end);
         writer.finish(media::Time((end - first_).count(), 1'000'000'000));
     } catch (const std::exception& error) {
         {

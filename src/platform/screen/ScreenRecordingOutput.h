@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/media/TakeSound.h"
 #include "platform/media/VideoWriter.h"
 
 #include <QImage>
@@ -23,7 +24,8 @@ namespace vesk {
 // on their way (waiting, being converted, converted); when the encoder falls behind, new frames are
 // dropped and counted, so the grabber never waits. The encoder's speed is chosen for the picture rate
 // each available core has to carry. The movie starts at the first frame, taken while the encoder still warms
-// up; sound is placed by its host-clock times against it.
+// up; sound is placed by its host-clock times against it, on the take's sound where the part begins there, so
+// the part's file holds pictures only.
 class ScreenRecordingOutput {
 public:
     struct Handlers {
@@ -42,8 +44,9 @@ public:
 
     const QString& path() const { return path_; }
 
-    // Called by the stream: opens the writer thread for pictures of `size` and the given sound tracks.
-    void begin(QSize size, int framesPerSecond, int audioTracks, int queueDepth);
+    // Called by the stream: opens the writer thread for pictures of `size`, and the sound of each source of
+    // `sound` (none for no sound) for this part of its take.
+    void begin(QSize size, int framesPerSecond, std::shared_ptr<media::TakeSound> sound, int queueDepth);
     // Waits up to `timeout` until the encoder and the converter are warm (or writing failed): until then frames
     // wait for them, and those beyond the queue are dropped. True when they are; true at once before begin().
     bool waitUntilReady(std::chrono::milliseconds timeout) const;
@@ -63,7 +66,7 @@ public:
     void end();
 
     static constexpr std::chrono::milliseconds audioWait{1000};
-    // How long a frame waits before it is encoded, so that an end told late still leaves it out.
+    // How long a frame or sound waits before it is encoded, so that an end told late still leaves it out.
     static constexpr std::chrono::milliseconds endNotice{250};
 
     qint64 framesWritten() const;
@@ -84,16 +87,19 @@ private:
         std::chrono::nanoseconds time;
     };
 
-    void run(QSize size, int framesPerSecond, int audioTracks);
+    void run(QSize size, int framesPerSecond);
     // Frames on their way to the encoder (waiting, being converted, converted), under the lock.
     size_t inFlight() const;
     // The converting thread: until every frame handed over before the end is converted, or the writer stops.
     void convert(const media::VideoWriter& writer, QSize size);
     // Where the movie ends, under the lock: the requested end once a frame precedes it.
     std::chrono::nanoseconds movieEnd() const;
-    void writeAudio(media::VideoWriter& writer, AudioChunk& chunk);
-    // Every track holds sound up to the movie's `end`: silence where its source gave none.
-    void fillSilence(media::VideoWriter& writer, std::chrono::nanoseconds end);
+    // Hands the chunk's samples before `end` to the take's sound.
+    void writeAudio(const AudioChunk& chunk, std::chrono::nanoseconds end);
+    // Where a chunk's sound ends on the host clock.
+    static std::chrono::nanoseconds endOf(const AudioChunk& chunk);
+    // The take's sound reaches the movie's `end` in every source: silence where a source gave none.
+    void fillSilence(std::chrono::nanoseconds end);
 
     QString path_;
     Handlers handlers_;
@@ -121,8 +127,12 @@ private:
     qint64 dropped_ = 0;
     std::thread thread_;
 
+    std::shared_ptr<media::TakeSound> sound_;
+
     // Writer thread only.
     std::chrono::nanoseconds first_{-1};
+    // Where this part begins on the take's sound, in samples.
+    qint64 soundStart_ = 0;
     std::vector<qint64> nextSample_;
 };
 

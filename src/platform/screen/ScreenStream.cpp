@@ -12,6 +12,8 @@
 #include "platform/screen/XcbScreenPicture.h"
 #include "platform/screen/XcbWindowGeometry.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPen>
 #include <QScopeGuard>
@@ -169,8 +171,17 @@ void ScreenStream::start()
         }
     }
     if (output_) {
-        output_->begin(configuration_.size, configuration_.framesPerSecond, sound_ ? sound_->tracks() : 0,
-                       configuration_.queueDepth);
+        takeSound_ = sound_ && sound_->tracks() > 0 ? configuration_.takeSound : nullptr;
+        if (sound_ && sound_->tracks() > 0 && !takeSound_) {
+            const QFileInfo recorded(output_->path());
+            try {
+                takeSound_ = std::make_shared<media::TakeSound>(
+                    recorded.dir().filePath(recorded.completeBaseName() + QStringLiteral("-sound.mp4")), sound_->names());
+            } catch (const PlatformError& error) {
+                if (handlers_.warning) handlers_.warning(QString::fromUtf8(error.what()));
+            }
+        }
+        output_->begin(configuration_.size, configuration_.framesPerSecond, takeSound_, configuration_.queueDepth);
         if (sound_) {
             sound_->attach(this, [output = output_](int track, std::chrono::nanoseconds time, std::span<const float> samples) {
                 output->appendAudio(track, time, samples);
@@ -201,6 +212,15 @@ void ScreenStream::stop()
     if (sound_) sound_->detach(this);
     sound_.reset();
     if (output_) output_->end();
+    // Sound of the stream's own ends with it; a take's goes on in its next part.
+    const std::shared_ptr<media::TakeSound> own = std::exchange(takeSound_, nullptr);
+    if (own && own != configuration_.takeSound) {
+        try {
+            own->finish();
+        } catch (const std::exception& error) {
+            if (handlers_.warning) handlers_.warning(QString::fromUtf8(error.what()));
+        }
+    }
     // Nothing grabs any more: the next part of the recording takes the connection on.
     if (const std::shared_ptr<Grabber> grabber = std::exchange(grabber_, nullptr);
         grabber && configuration_.grabbers && !grabber->lost()) {

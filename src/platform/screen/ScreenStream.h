@@ -7,6 +7,7 @@
 
 #include "platform/media/PulseAudioSource.h"
 #include "platform/media/RecordingSoundSources.h"
+#include "platform/media/TakeSound.h"
 #include "platform/screen/ClickRings.h"
 #include "platform/screen/CursorImage.h"
 #include "platform/screen/ScreenComposition.h"
@@ -32,7 +33,7 @@ class ScreenRecordingOutput;
 // at absolute deadlines of the frame rate and does nothing else, so a busy machine costs it no deadline; a
 // second thread draws the pointer and the clicks in when asked, fits the picture into the configured size
 // and hands it, stamped on the monotonic host clock, to the frame observers and the recording output.
-// System audio and the microphone come from PulseAudio as the output's sound tracks.
+// System audio and the microphone come from PulseAudio into the sound of the take.
 class ScreenStream {
 private:
     struct Grabber;
@@ -81,6 +82,9 @@ public:
         // The recording's sound sources, held open across its parts: the stream records their tracks and leaves
         // `capturesAudio` and `captureMicrophone` alone. None opens those the two choose for this stream only.
         std::shared_ptr<media::RecordingSoundSources> sound;
+        // The take this stream records a part of: where the sound of `sound` goes. None with sources of the
+        // stream's own: their sound goes to a file beside the recording output's, "<name>-sound.mp4".
+        std::shared_ptr<media::TakeSound> takeSound;
         // Shown by the sound server for the recording streams.
         QString streamName;
         // Where the parts of a recording hand their grabbing connection on; none connects anew every time.
@@ -155,6 +159,7 @@ private:
     std::vector<FrameObserver> observers_;
     std::shared_ptr<ScreenRecordingOutput> output_;
     std::shared_ptr<media::RecordingSoundSources> sound_;
+    std::shared_ptr<media::TakeSound> takeSound_;
     std::atomic<bool> stopping_ = false;
     std::atomic<qint64> end_ = std::numeric_limits<qint64>::max();
     std::atomic<qint64> missed_ = 0;

@@ -150,6 +150,7 @@ void CameraMovieExport::exportMovie(const Request& request, const std::function<
     settings.crf = 17;
     settings.copySound = true;
     settings.checkCancelled = checkCancelled;
+    settings.progress = request.progress;
     settings.prepare = [&](const media::Time& t) {
         const std::optional<media::Time> shown = timing.cameraPicture(t);
         if (cameraArea.isEmpty() || !shown) return;

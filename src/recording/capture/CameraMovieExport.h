@@ -26,6 +26,8 @@ public:
         CameraOverlayOptions options;
         // Must not exist yet.
         QString destination;
+        // Told how much of the composite is written, from 0 to 1, on the thread that writes it.
+        std::function<void(double)> progress;
     };
     // Where the camera clip lies on the screen video's timeline.
     struct Alignment {
