@@ -6,8 +6,9 @@
 // next to whole runs of `ffmpeg -f x11grab -frames:v 1` and `flameshot full -p DIR` on the same display, when
 // they are installed (bench/capture_display.sh installs flameshot for the run). The screen shows a busy,
 // photo-like picture drawn by a child process.
-// The still's rounds also give the longest time the main thread did not answer, from the request until the
-// record is in the library.
+// Both kinds of rounds also give the longest time the main thread did not answer, from the request until the
+// record is in the library, with the library window on screen as a user has it (the first round of the whole
+// path is the first capture after Vesk started).
 //   bench_capture_display [rounds [WIDTHxHEIGHT]]      10 rounds on a 1920 × 1080 screen by default
 #include "app/AppDelegate.h"
 #include "app/FeatureHooks.h"
@@ -31,6 +32,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <functional>
@@ -192,9 +194,15 @@ int main(int argc, char** argv)
             return double(clock.nsecsElapsed()) / 1e6;
         };
 
-        // The whole path, as the application runs it: the delegate opens the editor.
+        // The whole path, as the application runs it: the delegate shows the library window and opens the editor.
         AppDelegate delegate;
         delegate.applicationDidFinishLaunching(false);
+        const auto libraryShown = [] {
+            for (const QWidget* window : QApplication::topLevelWidgets()) {
+                if (window->windowTitle() == QStringLiteral("Vesk") && window->isVisible()) return true;
+            }
+            return false;
+        };
         const auto recognize = model.recognizeCapture;
         int recognized = 0;
         model.recognizeCapture = [&recognize, &recognized](QImage image) -> QCoro::Task<QString> {
@@ -205,6 +213,10 @@ int main(int argc, char** argv)
         };
         std::vector<double> whole;
         for (int i = 0; i < rounds; ++i) {
+            if (!libraryShown()) {
+                std::printf("the library window is not on screen\n");
+                return 1;
+            }
             const int recognizedBefore = recognized;
             const auto editorShown = [&] {
                 if (model.items().isEmpty()) return false;
@@ -219,6 +231,7 @@ int main(int argc, char** argv)
             for (auto& [id, editor] : delegate.editors) delete editor.window.data();
             QCoreApplication::processEvents();
         }
+        const double wholeStall = longestStall;
 
         // The still alone: no wait before the grab, no editor, no recognition.
         model.recognizeCapture = [](QImage) -> QCoro::Task<QString> { co_return QString(); };
@@ -227,6 +240,10 @@ int main(int argc, char** argv)
         std::vector<double> still;
         longestStall = 0;
         for (int i = 0; i < rounds; ++i) {
+            if (!libraryShown()) {
+                std::printf("the library window is not on screen\n");
+                return 1;
+            }
             const std::optional<double> ms = capture([] { return true; });
             if (!ms) return 1;
             still.push_back(*ms);
@@ -234,6 +251,7 @@ int main(int argc, char** argv)
         print("Vesk still to library.json", summary(still));
         print("Vesk whole path (wait, editor, text)", summary(whole));
         std::printf("%-36s %8.1f ms\n", "Vesk still: longest main-thread stall", longestStall);
+        std::printf("%-36s %8.1f ms\n", "Vesk whole: longest main-thread stall", wholeStall);
     }
 
     QTemporaryDir out;
