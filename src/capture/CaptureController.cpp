@@ -29,6 +29,7 @@
 #include <QGuiApplication>
 #include <QPromise>
 #include <QScreen>
+#include <QTimer>
 
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
@@ -125,7 +126,17 @@ bool CaptureController::othersIdle() const
 void CaptureController::run(CaptureMode mode)
 {
     Q_EMIT runRequested(mode);
-    if (capturing) return;
+    if (capturing) {
+        // A press while a still is being taken is a capture of its own, taken once this one has ended; one
+        // while the user chooses an area on screen is not.
+        if (!selector) pending_.append(mode);
+        return;
+    }
+    start(mode);
+}
+
+void CaptureController::start(CaptureMode mode)
+{
     if (picker && picker->isVisible()) return;
     if (UnifiedCaptureController::shared().phase() != UnifiedCaptureController::Phase::idle) return;
     if (!othersIdle()) return;
@@ -167,6 +178,19 @@ void CaptureController::showLibrary()
     if (model_.onShowLibrary) model_.onShowLibrary();
 }
 
+void CaptureController::ended()
+{
+    capturing = false;
+    if (pending_.isEmpty()) return;
+    // From the event loop, once the capture that ended has taken its own last steps.
+    QTimer::singleShot(0, this, [this] {
+        if (capturing || pending_.isEmpty()) return;
+        start(pending_.takeFirst());
+        // The others wait for this one; refused, or showing the window picker, it leaves them no turn.
+        if (!capturing) pending_.clear();
+    });
+}
+
 void CaptureController::fail(const std::exception& error)
 {
     model_.setStatus(describe(error));
@@ -180,7 +204,7 @@ QCoro::Task<> CaptureController::screenshot(CaptureMode mode)
     const auto restore = [&] {
         wallpaper.reset();  // nothing of it is on screen: dropping it takes it down
         hidden.restore();
-        capturing = false;
+        ended();
     };
     const auto failed = [&](const std::exception& error) {
         fail(error);
@@ -190,7 +214,7 @@ QCoro::Task<> CaptureController::screenshot(CaptureMode mode)
     try {
         const QList<ScreenDisplay> displays = Platform::displayList().displays();
         if (mode == CaptureMode::window) {
-            capturing = false;
+            ended();
             showWindows(Platform::windowList().windows(), displays);
             co_return;
         }
@@ -352,10 +376,10 @@ QCoro::Task<> CaptureController::captureWindow(ScreenWindow window)
         image = co_await std::move(grabbing);
     } catch (const std::exception& error) {
         fail(error);
-        capturing = false;
+        ended();
         co_return;
     }
-    capturing = false;  // the still is taken: the next capture may start while this one is saved
+    ended();  // the still is taken: the next capture may start while this one is saved
     try {
         const QString title = window.title.isEmpty() ? QStringLiteral("Window capture") : window.title;
         const CapturePresentation presentation = model_.windowPresentation();
@@ -438,10 +462,10 @@ QCoro::Task<> CaptureController::frozenCapture(std::shared_ptr<CancellableTask> 
             showLibrary();
         }
     }
-    capturing = false;
     if (frozenTask == task) frozenTask.reset();
     model_.setFrozenCaptureActive(false);
     task->finish();
+    ended();
     // Saved once the run has ended, so that the next capture can start meanwhile.
     if (image.isNull()) co_return;
     try {

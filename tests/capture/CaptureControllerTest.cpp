@@ -125,8 +125,8 @@ protected:
 TEST_F(CaptureControllerTest, RefusesSilentlyWhileAnotherCapturePathIsBusy)
 {
     const QString status = model->status();
+    // A press while a screenshot runs is taken after it (below).
     const std::function<void(bool)> busy[] = {
-        [&](bool on) { controller->capturing = on; },
         [&](bool on) {
             if (on) controller->showWindows({}, {});
             else controller->picker->close();
@@ -298,6 +298,31 @@ TEST_F(CaptureControllerTest, CapturesAskedForWhileTheOnesBeforeAreSavedAreTaken
     EXPECT_EQ(model->items().at(1).width, 300);
     EXPECT_EQ(libraryShown, 0);
     EXPECT_FALSE(grabbedOnMainThread);
+}
+
+// Every press is a capture: one made while a still is being taken is taken once that one has ended, in order;
+// one made while the user chooses an area on screen is not.
+TEST_F(CaptureControllerTest, PressesWhileAStillIsTakenFollowItButNotWhileAnAreaIsChosen)
+{
+    QList<CaptureMode> pressed = {CaptureMode::area, CaptureMode::display};
+    controller->sleep = [&](std::chrono::milliseconds duration, CancellableTask*) -> QCoro::Task<> {
+        sleeps.append(duration);
+        for (CaptureMode mode : std::exchange(pressed, {})) controller->run(mode);
+        co_return;
+    };
+    controller->run(CaptureMode::display);
+    ASSERT_TRUE(selectorShown()) << "the area pressed during the display capture follows it";
+    EXPECT_EQ(grabber->grabs.size(), 2) << "the display and the area selector's still";
+    controller->run(CaptureMode::display);  // refused while the area is chosen
+    drag(QPointF(10, 20), QPointF(210, 170));
+    ASSERT_TRUE(waitFor([&] { return model->items().size() == 3 && !controller->capturing && !model->saving(); }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(controller->capturing) << "nothing more was pressed";
+    EXPECT_EQ(grabber->grabs.size(), 4);
+    QStringList titles;
+    for (const CaptureItem& item : model->items()) titles.prepend(item.title);
+    EXPECT_EQ(titles, (QStringList{"Screenshot", "Screenshot", "Screenshot"}));
+    EXPECT_EQ(model->items().at(1).width, 200) << "the area came before the last display capture";
 }
 
 TEST_F(CaptureControllerTest, AHugeStoredDelayWaitsTheLongestOfferedDelayAndBringsTheWindowsBack)
