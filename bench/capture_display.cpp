@@ -9,7 +9,10 @@
 // Both kinds of rounds also give the longest time the main thread did not answer, from the request until the
 // record is in the library, with the library window on screen as a user has it (the first round of the whole
 // path is the first capture after Vesk started).
-//   bench_capture_display [rounds [WIDTHxHEIGHT]]      10 rounds on a 1920 × 1080 screen by default
+//   bench_capture_display [rounds [WIDTHxHEIGHT [still]]]   10 rounds on a 1920 × 1080 screen by default;
+//                                                           "still" leaves out the whole path, whose text
+//                                                           recognition of a large busy screen waits minutes
+//                                                           for idle time on a loaded machine
 #include "app/AppDelegate.h"
 #include "app/FeatureHooks.h"
 #include "capture/CaptureController.h"
@@ -178,6 +181,8 @@ int main(int argc, char** argv)
             QElapsedTimer clock;
             clock.start();
             controller.run(CaptureMode::display);
+            // The request's own turn counts too: without the wait, it runs up to the grab.
+            longestStall = std::max(longestStall, double(clock.nsecsElapsed()) / 1e6);
             while (controller.capturing || model.items().size() == before || !done()) {
                 // A turn of the event loop that takes long is a time the windows did not answer.
                 QElapsedTimer turn;
@@ -212,7 +217,8 @@ int main(int argc, char** argv)
             co_return text;
         };
         std::vector<double> whole;
-        for (int i = 0; i < rounds; ++i) {
+        const bool wholePath = !(argc > 3 && QByteArray(argv[3]) == "still");
+        for (int i = 0; wholePath && i < rounds; ++i) {
             if (!libraryShown()) {
                 std::printf("the library window is not on screen\n");
                 return 1;
@@ -251,7 +257,7 @@ int main(int argc, char** argv)
         print("Vesk still to library.json", summary(still));
         print("Vesk whole path (wait, editor, text)", summary(whole));
         std::printf("%-36s %8.1f ms\n", "Vesk still: longest main-thread stall", longestStall);
-        std::printf("%-36s %8.1f ms\n", "Vesk whole: longest main-thread stall", wholeStall);
+        if (wholePath) std::printf("%-36s %8.1f ms\n", "Vesk whole: longest main-thread stall", wholeStall);
     }
 
     QTemporaryDir out;
