@@ -306,7 +306,8 @@ QCoro::Task<std::optional<QRectF>> CaptureController::selectRegion(QString promp
             filter.display = display;
             try {
                 QCoro::Task<QImage> grabbing = CaptureStill::capture(filter, CaptureConfiguration());
-                stills.insert(display.id, co_await std::move(grabbing));
+                const QImage still = co_await std::move(grabbing);
+                stills.insert(display.id, still);
             } catch (const std::exception&) {
                 stills.remove(display.id);
             }
