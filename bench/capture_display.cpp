@@ -6,9 +6,13 @@
 // next to whole runs of `ffmpeg -f x11grab -frames:v 1` and `flameshot full -p DIR` on the same display, when
 // they are installed (bench/capture_display.sh installs flameshot for the run). The screen shows a busy,
 // photo-like picture drawn by a child process.
-// The still's rounds also give the longest time the main thread did not answer, from the request until the
-// record is in the library.
-//   bench_capture_display [rounds [WIDTHxHEIGHT]]      10 rounds on a 1920 × 1080 screen by default
+// Both kinds of rounds also give the longest time the main thread did not answer, from the request until the
+// record is in the library, with the library window on screen as a user has it (the first round of the whole
+// path is the first capture after Vesk started).
+//   bench_capture_display [rounds [WIDTHxHEIGHT [still]]]   10 rounds on a 1920 × 1080 screen by default;
+//                                                           "still" leaves out the whole path, whose text
+//                                                           recognition of a large busy screen waits minutes
+//                                                           for idle time on a loaded machine
 #include "app/AppDelegate.h"
 #include "app/FeatureHooks.h"
 #include "capture/CaptureController.h"
@@ -31,6 +35,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <functional>
@@ -176,6 +181,8 @@ int main(int argc, char** argv)
             QElapsedTimer clock;
             clock.start();
             controller.run(CaptureMode::display);
+            // The request's own turn counts too: without the wait, it runs up to the grab.
+            longestStall = std::max(longestStall, double(clock.nsecsElapsed()) / 1e6);
             while (controller.capturing || model.items().size() == before || !done()) {
                 // A turn of the event loop that takes long is a time the windows did not answer.
                 QElapsedTimer turn;
@@ -192,9 +199,15 @@ int main(int argc, char** argv)
             return double(clock.nsecsElapsed()) / 1e6;
         };
 
-        // The whole path, as the application runs it: the delegate opens the editor.
+        // The whole path, as the application runs it: the delegate shows the library window and opens the editor.
         AppDelegate delegate;
         delegate.applicationDidFinishLaunching(false);
+        const auto libraryShown = [] {
+            for (const QWidget* window : QApplication::topLevelWidgets()) {
+                if (window->windowTitle() == QStringLiteral("Vesk") && window->isVisible()) return true;
+            }
+            return false;
+        };
         const auto recognize = model.recognizeCapture;
         int recognized = 0;
         model.recognizeCapture = [&recognize, &recognized](QImage image) -> QCoro::Task<QString> {
@@ -204,7 +217,12 @@ int main(int argc, char** argv)
             co_return text;
         };
         std::vector<double> whole;
-        for (int i = 0; i < rounds; ++i) {
+        const bool wholePath = !(argc > 3 && QByteArray(argv[3]) == "still");
+        for (int i = 0; wholePath && i < rounds; ++i) {
+            if (!libraryShown()) {
+                std::printf("the library window is not on screen\n");
+                return 1;
+            }
             const int recognizedBefore = recognized;
             const auto editorShown = [&] {
                 if (model.items().isEmpty()) return false;
@@ -219,6 +237,7 @@ int main(int argc, char** argv)
             for (auto& [id, editor] : delegate.editors) delete editor.window.data();
             QCoreApplication::processEvents();
         }
+        const double wholeStall = longestStall;
 
         // The still alone: no wait before the grab, no editor, no recognition.
         model.recognizeCapture = [](QImage) -> QCoro::Task<QString> { co_return QString(); };
@@ -227,6 +246,10 @@ int main(int argc, char** argv)
         std::vector<double> still;
         longestStall = 0;
         for (int i = 0; i < rounds; ++i) {
+            if (!libraryShown()) {
+                std::printf("the library window is not on screen\n");
+                return 1;
+            }
             const std::optional<double> ms = capture([] { return true; });
             if (!ms) return 1;
             still.push_back(*ms);
@@ -234,6 +257,7 @@ int main(int argc, char** argv)
         print("Vesk still to library.json", summary(still));
         print("Vesk whole path (wait, editor, text)", summary(whole));
         std::printf("%-36s %8.1f ms\n", "Vesk still: longest main-thread stall", longestStall);
+        if (wholePath) std::printf("%-36s %8.1f ms\n", "Vesk whole: longest main-thread stall", wholeStall);
     }
 
     QTemporaryDir out;

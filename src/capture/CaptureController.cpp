@@ -18,8 +18,6 @@
 #include "platform/Platform.h"
 #include "platform/ScreenAccess.h"
 #include "platform/screen/DisplayList.h"
-#include "platform/screen/ScreenCursor.h"
-#include "platform/screen/ScreenGrabber.h"
 #include "platform/screen/WindowList.h"
 #include "recording/Recorder.h"
 #include "ui/AppInterface.h"
@@ -31,6 +29,7 @@
 #include <QGuiApplication>
 #include <QPromise>
 #include <QScreen>
+#include <QTimer>
 
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
@@ -127,7 +126,17 @@ bool CaptureController::othersIdle() const
 void CaptureController::run(CaptureMode mode)
 {
     Q_EMIT runRequested(mode);
-    if (capturing) return;
+    if (capturing) {
+        // A press while a still is being taken is a capture of its own, taken once this one has ended; one
+        // while the user chooses an area on screen is not.
+        if (!selector) pending_.append(mode);
+        return;
+    }
+    start(mode);
+}
+
+void CaptureController::start(CaptureMode mode)
+{
     if (picker && picker->isVisible()) return;
     if (UnifiedCaptureController::shared().phase() != UnifiedCaptureController::Phase::idle) return;
     if (!othersIdle()) return;
@@ -169,6 +178,19 @@ void CaptureController::showLibrary()
     if (model_.onShowLibrary) model_.onShowLibrary();
 }
 
+void CaptureController::ended()
+{
+    capturing = false;
+    if (pending_.isEmpty()) return;
+    // From the event loop, once the capture that ended has taken its own last steps.
+    QTimer::singleShot(0, this, [this] {
+        if (capturing || pending_.isEmpty()) return;
+        start(pending_.takeFirst());
+        // The others wait for this one; refused, or showing the window picker, it leaves them no turn.
+        if (!capturing) pending_.clear();
+    });
+}
+
 void CaptureController::fail(const std::exception& error)
 {
     model_.setStatus(describe(error));
@@ -182,12 +204,17 @@ QCoro::Task<> CaptureController::screenshot(CaptureMode mode)
     const auto restore = [&] {
         wallpaper.reset();  // nothing of it is on screen: dropping it takes it down
         hidden.restore();
-        capturing = false;
+        ended();
     };
+    const auto failed = [&](const std::exception& error) {
+        fail(error);
+        showLibrary();
+    };
+    QImage image;
     try {
         const QList<ScreenDisplay> displays = Platform::displayList().displays();
         if (mode == CaptureMode::window) {
-            capturing = false;
+            ended();
             showWindows(Platform::windowList().windows(), displays);
             co_return;
         }
@@ -227,18 +254,24 @@ QCoro::Task<> CaptureController::screenshot(CaptureMode mode)
         wallpaper = co_await CaptureWallpaper::prepare(display, captureSettings, model_.library());
 
         // The windows as the grab finds them: Vesk's, hidden above, are off the screen and leave nothing out.
-        const CaptureFilter filter = CaptureAppearance::filter(Platform::windowList().windows(), display, false,
-                                                               wallpaper ? &*wallpaper : nullptr, captureSettings);
+        CaptureFilter filter = CaptureAppearance::filter(Platform::windowList().windows(), display, false,
+                                                         wallpaper ? &*wallpaper : nullptr, captureSettings);
         CaptureConfiguration configuration;
         CaptureAppearance::configure(configuration, captureSettings);
         configuration.showsCursor = model_.includeCursor();
         const QRectF captured = area ? area->intersected(display.frame) : display.frame;
         configuration.size = pixelSize(captured, display.scale);
         if (area) configuration.sourceRect = captured.translated(-display.frame.topLeft());
-        const QImage image = CaptureStill::capture(filter, configuration);
-
-        wallpaper.reset();
-        hidden.restore();
+        QCoro::Task<QImage> grabbing = CaptureStill::capture(std::move(filter), configuration);
+        image = co_await std::move(grabbing);
+    } catch (const std::exception& error) {
+        failed(error);
+        restore();
+        co_return;
+    }
+    // The capture has ended once its still is taken: saving it never holds up the next one.
+    restore();
+    try {
         if (mode == CaptureMode::text) {
             QCoro::Task<CaptureItem> adding = model_.add(image, QStringLiteral("Text capture"), false, std::nullopt);
             co_await std::move(adding);
@@ -255,10 +288,8 @@ QCoro::Task<> CaptureController::screenshot(CaptureMode mode)
             co_await std::move(adding);
         }
     } catch (const std::exception& error) {
-        fail(error);
-        showLibrary();
+        failed(error);
     }
-    restore();
 }
 
 QCoro::Task<std::optional<QRectF>> CaptureController::selectRegion(QString prompt, std::function<bool()> isCancelled,
@@ -275,7 +306,9 @@ QCoro::Task<std::optional<QRectF>> CaptureController::selectRegion(QString promp
             CaptureFilter filter;
             filter.display = display;
             try {
-                stills.insert(display.id, CaptureStill::capture(filter, CaptureConfiguration()));
+                QCoro::Task<QImage> grabbing = CaptureStill::capture(filter, CaptureConfiguration());
+                const QImage still = co_await std::move(grabbing);
+                stills.insert(display.id, still);
             } catch (const std::exception&) {
                 stills.remove(display.id);
             }
@@ -338,13 +371,19 @@ void CaptureController::pick(const std::optional<ScreenWindow>& window)
 
 QCoro::Task<> CaptureController::captureWindow(ScreenWindow window)
 {
+    QImage image;
     try {
         if (delaySeconds() >= 1) co_await sleep(std::chrono::seconds(delaySeconds()), nullptr);
         else co_await sleep(settleWait, nullptr);  // the picker must be off the screen before the grab
-        QImage image = Platform::screenGrabber().grabWindow(window.id);
-        if (model_.includeCursor()) {
-            if (const auto pointer = Platform::screenCursor().current()) pointer->paint(image, window.clientRect.topLeft());
-        }
+        QCoro::Task<QImage> grabbing = CaptureStill::window(window, model_.includeCursor());
+        image = co_await std::move(grabbing);
+    } catch (const std::exception& error) {
+        fail(error);
+        ended();
+        co_return;
+    }
+    ended();  // the still is taken: the next capture may start while this one is saved
+    try {
         const QString title = window.title.isEmpty() ? QStringLiteral("Window capture") : window.title;
         const CapturePresentation presentation = model_.windowPresentation();
         QCoro::Task<CaptureItem> adding = model_.add(image, title, true, presentation);
@@ -352,7 +391,6 @@ QCoro::Task<> CaptureController::captureWindow(ScreenWindow window)
     } catch (const std::exception& error) {
         fail(error);
     }
-    capturing = false;
 }
 
 void CaptureController::showText(const QString& text)
@@ -388,6 +426,7 @@ void CaptureController::runFrozenCapture()
 QCoro::Task<> CaptureController::frozenCapture(std::shared_ptr<CancellableTask> task, int delay)
 {
     HiddenWindows hidden;
+    QImage image;
     try {
         throwIfCancelled(*task);
         if (delay >= 1) {
@@ -408,21 +447,16 @@ QCoro::Task<> CaptureController::frozenCapture(std::shared_ptr<CancellableTask> 
 
         QCoro::Task<std::optional<FrozenSelection>> selecting = selectFrozenRegion(snapshot, task);
         const std::optional<FrozenSelection> selection = co_await selecting;
-        QImage image;
         if (selection) {
             throwIfCancelled(*task);
             image = snapshot.crop(*selection);
         }
         throwIfCancelled(*task);
         hidden.restore();
-        if (!selection) {
-            model_.setStatus(QStringLiteral("Frozen capture cancelled."));
-        } else {
-            model_.lastRegion = selection->rect;
-            QCoro::Task<CaptureItem> adding = model_.add(image, QStringLiteral("Frozen screenshot"), true, std::nullopt);
-            co_await std::move(adding);
-        }
+        if (!selection) model_.setStatus(QStringLiteral("Frozen capture cancelled."));
+        else model_.lastRegion = selection->rect;
     } catch (const std::exception& error) {
+        image = QImage();
         hidden.restore();
         if (task->isCancelled() || dynamic_cast<const CancellationError*>(&error)) {
             model_.setStatus(QStringLiteral("Frozen capture cancelled."));
@@ -431,10 +465,19 @@ QCoro::Task<> CaptureController::frozenCapture(std::shared_ptr<CancellableTask> 
             showLibrary();
         }
     }
-    capturing = false;
     if (frozenTask == task) frozenTask.reset();
     model_.setFrozenCaptureActive(false);
     task->finish();
+    ended();
+    // Saved once the run has ended, so that the next capture can start meanwhile.
+    if (image.isNull()) co_return;
+    try {
+        QCoro::Task<CaptureItem> adding = model_.add(image, QStringLiteral("Frozen screenshot"), true, std::nullopt);
+        co_await std::move(adding);
+    } catch (const std::exception& error) {
+        fail(error);
+        showLibrary();
+    }
 }
 
 QCoro::Task<std::optional<FrozenSelection>> CaptureController::selectFrozenRegion(const FrozenSnapshot& snapshot,

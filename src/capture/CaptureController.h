@@ -45,13 +45,15 @@ public:
     QPointer<RegionSelector> selector;
     // The window picker, kept after it closes.
     QPointer<QWidget> picker;
-    // True from the moment a screenshot is accepted until it has ended.
+    // True from the moment a screenshot is accepted until its still is taken (or it ends without one); the
+    // library saves it after that.
     bool capturing = false;
     // The running freeze-and-capture, if any; cancelling it also closes its selector.
     std::shared_ptr<CancellableTask> frozenTask;
     std::optional<QUuid> frozenSelectionID;
 
-    // Starts a screenshot and returns at once; refusals and failures show only in the status line.
+    // Starts a screenshot and returns at once; refusals and failures show only in the status line. Asked for
+    // while a still is being taken, the screenshot follows once that one has ended.
     void run(CaptureMode mode);
     // A screenshot runs, the window picker is visible, or an all-in-one capture is under way.
     bool isCapturing() const;
@@ -82,6 +84,10 @@ Q_SIGNALS:
     void runRequested(vesk::CaptureMode mode);
 
 private:
+    // The refusal tests, then the capture.
+    void start(CaptureMode mode);
+    // Sets capturing to false and takes the next press made meanwhile.
+    void ended();
     int delaySeconds() const;
     QCoro::Task<> screenshot(CaptureMode mode);
     QCoro::Task<> captureWindow(ScreenWindow window);
@@ -95,6 +101,8 @@ private:
     void fail(const std::exception& error);
 
     AppModel& model_;
+    // Presses made while a still was being taken, in order.
+    QList<CaptureMode> pending_;
 };
 
 } // namespace vesk

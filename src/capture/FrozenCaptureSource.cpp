@@ -32,13 +32,15 @@ QCoro::Task<FrozenSnapshot> FrozenCaptureSource::freeze(CaptureSettings settings
         const std::optional<CaptureWallpaper> wallpaper =
             co_await CaptureWallpaper::prepare(*display, settings, libraryFolder);
         if (isCancelled()) throw CancellationError();
-        const CaptureFilter filter =
+        CaptureFilter filter =
             CaptureAppearance::filter(windows, *display, false, wallpaper ? &*wallpaper : nullptr, settings);
         CaptureConfiguration configuration;
         CaptureAppearance::configure(configuration, settings);
         configuration.showsCursor = settings.includeCursor;
         configuration.size = QSize(frozen.pixelWidth, frozen.pixelHeight);
-        screens.append({frozen, CaptureStill::capture(filter, configuration)});
+        QCoro::Task<QImage> grabbing = CaptureStill::capture(std::move(filter), configuration);
+        QImage image = co_await std::move(grabbing);
+        screens.append({frozen, std::move(image)});
     }
     if (isCancelled()) throw CancellationError();
     if (!FrozenDisplayLayout::matches(layout, FrozenDisplayLayout::current())) {

@@ -6,6 +6,7 @@
 #include "capture/SelectionPanel.h"
 #include "capture/WindowPicker.h"
 #include "capture/allinone/UnifiedCaptureController.h"
+#include "library/LibraryStore.h"
 #include "platform/Platform.h"
 #include "platform/PlatformError.h"
 #include "recording/Recorder.h"
@@ -17,8 +18,13 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QSemaphore>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +43,18 @@ public:
         return image;
     }
 };
+
+ScreenWindow window(quint32 id, QRect frame, QString title = QStringLiteral("Notes"))
+{
+    ScreenWindow w;
+    w.id = id;
+    w.title = std::move(title);
+    w.applicationName = QStringLiteral("notes");
+    w.frameRect = frame;
+    w.clientRect = frame;
+    w.onScreen = true;
+    return w;
+}
 
 class CaptureControllerTest : public test::CapturePlatformFixture {
 protected:
@@ -68,7 +86,8 @@ protected:
 
     bool waitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 5000); }
     bool selectorShown() { return waitFor([&] { return controller->selector != nullptr; }); }
-    bool ended() { return waitFor([&] { return !controller->capturing; }); }
+    // The capture has ended and what it took is saved.
+    bool ended() { return waitFor([&] { return !controller->capturing && !model->saving(); }); }
 
     // Drags on the first panel of the selector on screen, in the panel's own points.
     void drag(QPointF from, QPointF to)
@@ -107,8 +126,8 @@ protected:
 TEST_F(CaptureControllerTest, RefusesSilentlyWhileAnotherCapturePathIsBusy)
 {
     const QString status = model->status();
+    // A press while a screenshot runs is taken after it (below).
     const std::function<void(bool)> busy[] = {
-        [&](bool on) { controller->capturing = on; },
         [&](bool on) {
             if (on) controller->showWindows({}, {});
             else controller->picker->close();
@@ -229,6 +248,84 @@ TEST_F(CaptureControllerTest, ADisplayCaptureTakesTheWholeDisplayAtItsPixelSize)
     EXPECT_EQ(sleeps, QList<std::chrono::milliseconds>{220ms});
 }
 
+// A capture ends once its still is taken: every capture asked for while the ones before are still being saved
+// is taken, whatever its mode, and all of them reach the library. The screen is read off the main thread.
+TEST_F(CaptureControllerTest, CapturesAskedForWhileTheOnesBeforeAreSavedAreTakenAndAllAreKept)
+{
+    auto gate = std::make_shared<QSemaphore>(0);
+    auto held = std::make_shared<std::atomic<int>>(0);
+    model->store().checkpoint = [gate, held](const LibraryStore::Step&) {
+        ++*held;
+        gate->acquire();
+        gate->release();
+    };
+    const auto releaseStore = qScopeGuard([&] {
+        gate->release();
+        model->store().checkpoint = nullptr;
+    });
+    std::atomic<bool> grabbedOnMainThread = false;
+    grabber->onGrab = [&] { grabbedOnMainThread = grabbedOnMainThread || QThread::currentThread() == qApp->thread(); };
+    windows->list = {window(300, QRect(10, 10, 400, 300))};
+    const auto taken = [&] { return waitFor([&] { return !controller->capturing && !controller->frozenTask; }); };
+
+    controller->run(CaptureMode::display);
+    ASSERT_TRUE(waitFor([&] { return *held > 0; })) << "the display capture is being saved";
+    ASSERT_TRUE(taken());
+    EXPECT_TRUE(ownWindow.isVisible());
+
+    controller->run(CaptureMode::area);
+    ASSERT_TRUE(selectorShown());
+    drag(QPointF(10, 20), QPointF(210, 170));
+    ASSERT_TRUE(taken());
+
+    controller->run(CaptureMode::window);
+    ASSERT_TRUE(waitFor([&] { return controller->picker && controller->picker->isVisible(); }));
+    controller->picker->findChild<WindowPicker*>()->rows().first()->click();
+    ASSERT_TRUE(taken());
+
+    controller->run(CaptureMode::frozenArea);
+    ASSERT_TRUE(selectorShown());
+    drag(QPointF(20, 30), QPointF(120, 90));
+    ASSERT_TRUE(taken());
+    EXPECT_TRUE(model->items().isEmpty()) << "the first save is still held";
+    EXPECT_TRUE(ownWindow.isVisible());
+
+    gate->release();
+    ASSERT_TRUE(ended());
+    QStringList titles;
+    for (const CaptureItem& item : model->items()) titles.prepend(item.title);
+    EXPECT_EQ(titles, (QStringList{"Screenshot", "Screenshot", "Notes", "Frozen screenshot"})) << qPrintable(model->status());
+    EXPECT_EQ(model->items().at(2).width, 200);
+    EXPECT_EQ(model->items().at(1).width, 300);
+    EXPECT_EQ(libraryShown, 0);
+    EXPECT_FALSE(grabbedOnMainThread);
+}
+
+// Every press is a capture: one made while a still is being taken is taken once that one has ended, in order;
+// one made while the user chooses an area on screen is not.
+TEST_F(CaptureControllerTest, PressesWhileAStillIsTakenFollowItButNotWhileAnAreaIsChosen)
+{
+    QList<CaptureMode> pressed = {CaptureMode::area, CaptureMode::display};
+    controller->sleep = [&](std::chrono::milliseconds duration, CancellableTask*) -> QCoro::Task<> {
+        sleeps.append(duration);
+        for (CaptureMode mode : std::exchange(pressed, {})) controller->run(mode);
+        co_return;
+    };
+    controller->run(CaptureMode::display);
+    ASSERT_TRUE(selectorShown()) << "the area pressed during the display capture follows it";
+    EXPECT_EQ(grabber->grabs.size(), 2) << "the display and the area selector's still";
+    controller->run(CaptureMode::display);  // refused while the area is chosen
+    drag(QPointF(10, 20), QPointF(210, 170));
+    ASSERT_TRUE(waitFor([&] { return model->items().size() == 3 && !controller->capturing && !model->saving(); }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(controller->capturing) << "nothing more was pressed";
+    EXPECT_EQ(grabber->grabs.size(), 4);
+    QStringList titles;
+    for (const CaptureItem& item : model->items()) titles.prepend(item.title);
+    EXPECT_EQ(titles, (QStringList{"Screenshot", "Screenshot", "Screenshot"}));
+    EXPECT_EQ(model->items().at(1).width, 200) << "the area came before the last display capture";
+}
+
 TEST_F(CaptureControllerTest, AHugeStoredDelayWaitsTheLongestOfferedDelayAndBringsTheWindowsBack)
 {
     model->setCaptureDelay(std::numeric_limits<int>::max()); // what "captureDelay": 1e300 reads as
@@ -246,7 +343,7 @@ TEST_F(CaptureControllerTest, TextCapturesCopyAndShowTheTextOrSayThereWasNone)
     ASSERT_TRUE(selectorShown());
     drag(QPointF(0, 0), QPointF(100, 50));
     ASSERT_TRUE(ended());
-    EXPECT_EQ(model->status(), QStringLiteral("Recognized text copied to clipboard."));
+    ASSERT_TRUE(waitFor([&] { return model->status() == QStringLiteral("Recognized text copied to clipboard."); }));
     EXPECT_EQ(clipboard->storedText, QStringLiteral("Hello <b>there</b>"));
     const QList<VeskWindow*> shown = windowsTitled(QStringLiteral("Recognized text"));
     ASSERT_EQ(shown.size(), 1);
@@ -266,7 +363,7 @@ TEST_F(CaptureControllerTest, TextCapturesCopyAndShowTheTextOrSayThereWasNone)
     ASSERT_TRUE(selectorShown());
     drag(QPointF(0, 0), QPointF(100, 50));
     ASSERT_TRUE(ended());
-    EXPECT_EQ(model->status(), QStringLiteral("No text or QR code found in that area."));
+    ASSERT_TRUE(waitFor([&] { return model->status() == QStringLiteral("No text or QR code found in that area."); }));
     EXPECT_EQ(windowsTitled(QStringLiteral("Recognized text")).size(), 1);
     ASSERT_EQ(model->items().size(), 2);
     EXPECT_EQ(model->items().first().title, QStringLiteral("Text capture"));
@@ -329,8 +426,10 @@ TEST_F(CaptureControllerTest, FinishingAnOlderSelectorLeavesTheNewerOneInTheFiel
     std::optional<QRectF> first = QRectF(1, 1, 1, 1);
     auto run = [&]() -> QCoro::Task<> { first = co_await controller->selectRegion(QStringLiteral("one")); };
     QCoro::Task<> waiting = run();
+    ASSERT_TRUE(selectorShown());
     QPointer<RegionSelector> older = controller->selector;
     auto second = controller->selectRegion(QStringLiteral("two"));
+    ASSERT_TRUE(waitFor([&] { return controller->selector != older; }));
     QPointer<RegionSelector> newer = controller->selector;
     ASSERT_TRUE(older && newer && older != newer);
     older->finish(std::nullopt);
@@ -375,7 +474,7 @@ TEST_F(CaptureControllerTest, AFrozenSelectionIsCutFromTheStillsAndRepeatsOnTheL
     ASSERT_TRUE(selectorShown());
     EXPECT_FALSE(ownWindow.isVisible());
     drag(QPointF(20, 30), QPointF(120, 90));
-    ASSERT_TRUE(waitFor([&] { return !controller->frozenTask; }));
+    ASSERT_TRUE(waitFor([&] { return !controller->frozenTask && !model->saving(); }));
     EXPECT_FALSE(controller->capturing);
     EXPECT_FALSE(model->frozenCaptureActive());
     ASSERT_EQ(model->items().size(), 1);
@@ -426,18 +525,6 @@ TEST_F(CaptureControllerTest, AFreezeFailureIsShownAndBringsTheLibraryForward)
     EXPECT_EQ(model->status(), QStringLiteral("Could not list the displays."));
     EXPECT_EQ(libraryShown, 1);
     EXPECT_TRUE(ownWindow.isVisible());
-}
-
-ScreenWindow window(quint32 id, QRect frame, QString title = QStringLiteral("Notes"))
-{
-    ScreenWindow w;
-    w.id = id;
-    w.title = std::move(title);
-    w.applicationName = QStringLiteral("notes");
-    w.frameRect = frame;
-    w.clientRect = frame;
-    w.onScreen = true;
-    return w;
 }
 
 TEST_F(CaptureControllerTest, ThePickerOffersOrdinaryWindowsOfOtherProgramsAboveTheMinimumSize)

@@ -127,8 +127,10 @@ TEST_F(Capture, TextInAnAreaGoesToTheClipboardAndItsOwnWindow)
     const auto item = capture(QStringLiteral("text"), [&] { dragOnSelector(QPoint(210, 210), QPoint(890, 390)); });
     ASSERT_TRUE(item) << harness->seen();
     EXPECT_EQ(item->title, QStringLiteral("Text capture"));
+    // Text recognition is slow on a loaded machine.
+    EXPECT_EQ(harness->waitFor(QStringLiteral("STATUS Recognized"), 90000),
+              QStringLiteral("STATUS Recognized text copied to clipboard.")) << harness->seen();
     EXPECT_TRUE(harness->seen().find("CLIPBOARD Vesk reads text\n") != std::string::npos) << harness->seen();
-    EXPECT_TRUE(harness->seen().find("STATUS Recognized text copied to clipboard.") != std::string::npos);
     EXPECT_TRUE(x.waitForWindow(QStringLiteral("^Recognized text$")).has_value());
 }
 

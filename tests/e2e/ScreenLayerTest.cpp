@@ -11,6 +11,7 @@
 #include "platform/screen/XcbOwnWindows.h"
 #include "platform/screen/XcbScreenGrabber.h"
 #include "platform/screen/XcbScreenPicture.h"
+#include "support/AwaitTask.h"
 #include "support/XvfbSession.h"
 #include "support/BuiltProgram.h"
 #include "support/WaitUntil.h"
@@ -213,8 +214,8 @@ TEST_F(ScreenLayer, CleanDesktopKeepsIncludedWindowsOnTheBackground)
         settings.showMenuBar = menuBar;
         CaptureConfiguration configuration;
         CaptureAppearance::configure(configuration, settings);
-        const QImage still = CaptureStill::capture(CaptureAppearance::filter(windows, display, false, nullptr, settings),
-                                                   configuration);
+        const QImage still = test::awaitTask(
+            CaptureStill::capture(CaptureAppearance::filter(windows, display, false, nullptr, settings), configuration));
         ASSERT_EQ(still.size(), QSize(1280, 720));
         const QRgb mint = configuration.backgroundColor->rgb();
         EXPECT_EQ(still.pixelColor(300, 200), red);
@@ -225,7 +226,7 @@ TEST_F(ScreenLayer, CleanDesktopKeepsIncludedWindowsOnTheBackground)
     }
 
     // Without the clean desktop the grab is plain.
-    const QImage plain = CaptureStill::capture(CaptureAppearance::filter(windows, display, false, nullptr, {}), {});
+    const QImage plain = test::awaitTask(CaptureStill::capture(CaptureAppearance::filter(windows, display, false, nullptr, {}), {}));
     EXPECT_EQ(plain.pixelColor(640, 700), blue);
 }
 
@@ -305,9 +306,9 @@ TEST_F(ScreenLayer, DrawsThePointerOnlyWhenAsked)
         return changed;
     };
     CaptureConfiguration configuration;
-    EXPECT_EQ(changedAround(CaptureStill::capture(filter, configuration)), 0);
+    EXPECT_EQ(changedAround(test::awaitTask(CaptureStill::capture(filter, configuration))), 0);
     configuration.showsCursor = true;
-    EXPECT_GT(changedAround(CaptureStill::capture(filter, configuration)), 10);
+    EXPECT_GT(changedAround(test::awaitTask(CaptureStill::capture(filter, configuration))), 10);
 }
 
 TEST_F(ScreenLayer, StreamsFramesOfTheRectangle)

@@ -158,6 +158,7 @@ QCoro::Task<> UnifiedCaptureController::cancelAndWait()
 QCoro::Task<> UnifiedCaptureController::run(std::shared_ptr<CancellableTask> task, UnifiedCaptureOptions options)
 {
     HiddenWindows hidden;
+    std::optional<Still> still;
     try {
         hidden.hide();
         showProgress();
@@ -208,8 +209,8 @@ QCoro::Task<> UnifiedCaptureController::run(std::shared_ptr<CancellableTask> tas
             model_.setStatus(cancelledStatus);
         } else {
             request->validate();
-            QCoro::Task<> performing = perform(*request, task, hidden);
-            co_await performing;
+            QCoro::Task<std::optional<Still>> performing = perform(*request, task, hidden);
+            still = co_await std::move(performing);
         }
     } catch (const std::exception& error) {
         if (task->isCancelled() || dynamic_cast<const CancellationError*>(&error)) {
@@ -225,10 +226,14 @@ QCoro::Task<> UnifiedCaptureController::run(std::shared_ptr<CancellableTask> tas
     setPhase(Phase::idle);
     if (this->task == task) this->task.reset();
     task->finish();
+    // The run ends with its still: the shortcut pressed while it is saved starts the next capture.
+    if (!still) co_return;
+    QCoro::Task<> storing = store(*std::move(still));
+    co_await std::move(storing);
 }
 
-QCoro::Task<> UnifiedCaptureController::perform(UnifiedCaptureRequest request, std::shared_ptr<CancellableTask> task,
-                                                HiddenWindows& hidden)
+QCoro::Task<std::optional<UnifiedCaptureController::Still>> UnifiedCaptureController::perform(
+    UnifiedCaptureRequest request, std::shared_ptr<CancellableTask> task, HiddenWindows& hidden)
 {
     setPhase(Phase::capturing);
     const int delay = request.options.delay;
@@ -252,38 +257,47 @@ QCoro::Task<> UnifiedCaptureController::perform(UnifiedCaptureRequest request, s
             throw VeskError(QStringLiteral("Another capture is busy. Try all-in-one capture again."));
         }
         hidden.release();
-        co_return;
+        co_return std::nullopt;
     }
 
     const std::function<bool()> isCancelled = [task] { return task->isCancelled(); };
     QCoro::Task<QImage> grabbing = image(request, isCancelled);
-    const QImage still = co_await grabbing;
-    QString text;
+    QImage taken = co_await std::move(grabbing);
+    Still still{request, std::move(taken), {}};
     if (request.kind == UnifiedCaptureKind::text) {
-        QCoro::Task<QString> recognizing = ImageTools::recognize(still);
-        text = co_await recognizing;
+        QCoro::Task<QString> recognizing = ImageTools::recognize(still.image);
+        still.text = co_await std::move(recognizing);
     }
     throwIfCancelled(*task);
     hidden.restore();
     if (const auto* area = request.target.asArea()) model_.lastRegion = area->rect;
+    co_return still;
+}
 
-    if (request.kind == UnifiedCaptureKind::text) {
-        QCoro::Task<CaptureItem> adding = model_.add(still, QStringLiteral("Text capture"), false, std::nullopt);
-        co_await std::move(adding);
-        if (text.isEmpty()) {
-            model_.setStatus(QStringLiteral("No text or QR code found in that capture."));
+QCoro::Task<> UnifiedCaptureController::store(Still still)
+{
+    try {
+        if (still.request.kind == UnifiedCaptureKind::text) {
+            QCoro::Task<CaptureItem> adding = model_.add(still.image, QStringLiteral("Text capture"), false, std::nullopt);
+            co_await std::move(adding);
+            if (still.text.isEmpty()) {
+                model_.setStatus(QStringLiteral("No text or QR code found in that capture."));
+            } else {
+                Platform::clipboard().setText(still.text);
+                model_.setStatus(QStringLiteral("Recognized text copied to clipboard."));
+                capture_.showText(still.text);
+            }
+        } else if (const auto* window = still.request.target.asWindow()) {
+            const QString title = window->title.isEmpty() ? QStringLiteral("Window capture") : window->title;
+            QCoro::Task<CaptureItem> adding = model_.add(still.image, title, true, model_.windowPresentation());
+            co_await std::move(adding);
         } else {
-            Platform::clipboard().setText(text);
-            model_.setStatus(QStringLiteral("Recognized text copied to clipboard."));
-            capture_.showText(text);
+            QCoro::Task<CaptureItem> adding = model_.add(still.image, QStringLiteral("Screenshot"), true, std::nullopt);
+            co_await std::move(adding);
         }
-    } else if (const auto* window = request.target.asWindow()) {
-        const QString title = window->title.isEmpty() ? QStringLiteral("Window capture") : window->title;
-        QCoro::Task<CaptureItem> adding = model_.add(still, title, true, model_.windowPresentation());
-        co_await std::move(adding);
-    } else {
-        QCoro::Task<CaptureItem> adding = model_.add(still, QStringLiteral("Screenshot"), true, std::nullopt);
-        co_await std::move(adding);
+    } catch (const std::exception& error) {
+        model_.setStatus(describe(error));
+        model_.setIsBusy(false);
     }
 }
 

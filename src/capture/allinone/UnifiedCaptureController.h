@@ -16,6 +16,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace vesk {
 
@@ -79,7 +80,15 @@ private:
     bool othersBusy() const;
     void setStatus(const QString& status);
     QCoro::Task<> run(std::shared_ptr<CancellableTask> task, UnifiedCaptureOptions options);
-    QCoro::Task<> perform(UnifiedCaptureRequest request, std::shared_ptr<CancellableTask> task, HiddenWindows& hidden);
+    // A screenshot or text request's still, with its text: added to the library once the run has ended.
+    struct Still {
+        UnifiedCaptureRequest request;
+        QImage image;
+        QString text;
+    };
+    QCoro::Task<std::optional<Still>> perform(UnifiedCaptureRequest request, std::shared_ptr<CancellableTask> task,
+                                              HiddenWindows& hidden);
+    QCoro::Task<> store(Still still);
     void showProgress();
     void closeProgress();
 

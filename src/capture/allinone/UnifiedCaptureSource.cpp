@@ -133,7 +133,8 @@ QCoro::Task<QImage> UnifiedCaptureSource::image(UnifiedCaptureRequest request, C
     configuration.size = size;
     throwIfUnifiedCancelled(isCancelled);
 
-    QImage image = CaptureStill::capture(filter, configuration);
+    QCoro::Task<QImage> grabbing = CaptureStill::capture(std::move(filter), configuration);
+    QImage image = co_await std::move(grabbing);
     throwIfUnifiedCancelled(isCancelled);
     if (frozen && !FrozenDisplayLayout::current().contains(*frozen)) {
         throw VeskError(QStringLiteral("That display changed. Choose it again."));

@@ -1,5 +1,6 @@
 #include "platform/screen/XcbImageReader.h"
 
+#include "platform/PictureMemory.h"
 #include "platform/PlatformError.h"
 #include "platform/screen/ImageBufferPool.h"
 #include "platform/screen/XcbConnection.h"
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <utility>
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 
 namespace vesk {
@@ -44,11 +46,13 @@ void checkFormat(XcbConnection& x)
 } // namespace
 
 // Copies rows into an opaque RGB32 image (X leaves the padding byte undefined), in one pass: this runs on
-// the grabbing thread for every frame of a recording.
+// the grabbing thread for every frame of a recording. A still's picture is fresh memory, mapped in huge
+// pages: page by page, mapping a whole 8K screen took longer than reading it.
 QImage XcbImageReader::toImage(const uint8_t* data, int width, int height)
 {
     QImage image = buffers_ ? buffers_->image(QSize(width, height), QImage::Format_RGB32)
-                            : QImage(width, height, QImage::Format_RGB32);
+                            : PictureMemory::allocate(QSize(width, height), QImage::Format_RGB32);
+    if (image.isNull()) throw PlatformError(QStringLiteral("There is not enough memory for a picture of the screen."));
     const size_t rowBytes = size_t(width) * 4;
     for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
@@ -125,6 +129,9 @@ void XcbImageReader::ensureSegment(size_t bytes)
         ::shmdt(memory);
         throw PlatformError(QStringLiteral("The X display refused the shared memory segment."));
     }
+    // Mapped in one go rather than a fault for each page at the first read, which on a virtual machine took
+    // seconds for an 8K screen.
+    ::madvise(memory, bytes, MADV_POPULATE_WRITE);
     memory_ = memory;
     size_ = bytes;
 }

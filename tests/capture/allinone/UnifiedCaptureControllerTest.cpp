@@ -7,16 +7,21 @@
 #include "capture/allinone/UnifiedCaptureModel.h"
 #include "capture/allinone/UnifiedCaptureProgress.h"
 #include "capture/allinone/UnifiedCaptureSelector.h"
+#include "library/LibraryStore.h"
 #include "support/AwaitTask.h"
 #include "support/FakeScreen.h"
 
 #include <QApplication>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTest>
 
 #include <qcoro/qcorotimer.h>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace vesk {
 namespace {
@@ -77,7 +82,9 @@ protected:
     {
         return waitFor([&] { return unified->selector && unified->selector->model(); });
     }
-    bool ended() { return waitFor([&] { return !unified->task; }); }
+    bool taken() { return waitFor([&] { return !unified->task; }); }
+    // The run has ended and what it took is saved.
+    bool ended() { return waitFor([&] { return !unified->task && !model->saving(); }); }
 
     UnifiedCaptureTarget area() const
     {
@@ -173,6 +180,47 @@ TEST_F(UnifiedCaptureControllerTest, TheCardKeepsTheKeyboardUntilTheOverlayHasIt
     unified->toggle();
     EXPECT_TRUE(ended());
     Platform::setScreenGrabber(nullptr);
+}
+
+// A run ends with its still: the shortcut pressed while that still is saved starts the next capture instead of
+// cancelling one that has ended, and both captures are kept.
+TEST_F(UnifiedCaptureControllerTest, TheShortcutWhileACaptureIsSavedStartsTheNextOne)
+{
+    auto gate = std::make_shared<QSemaphore>(0);
+    auto held = std::make_shared<std::atomic<int>>(0);
+    model->store().checkpoint = [gate, held](const LibraryStore::Step&) {
+        ++*held;
+        gate->acquire();
+        gate->release();
+    };
+    const auto releaseStore = qScopeGuard([&] {
+        gate->release();
+        model->store().checkpoint = nullptr;
+    });
+    const auto choose = [&](UnifiedCaptureKind kind, const UnifiedCaptureTarget& target) {
+        unified->toggle();
+        ASSERT_TRUE(selecting());
+        UnifiedCaptureOptions options = unified->selector->model()->options();
+        options.delay = 0;
+        unified->selector->finish(UnifiedCaptureRequest{kind, target, options});
+        ASSERT_TRUE(taken());
+    };
+    model->setStatus(QString());
+
+    choose(UnifiedCaptureKind::screenshot, UnifiedCaptureTarget::display(FrozenDisplayLayout::current().first()));
+    ASSERT_TRUE(waitFor([&] { return *held > 0; })) << "the screenshot is being saved";
+    EXPECT_EQ(unified->phase(), UnifiedCaptureController::Phase::idle);
+    EXPECT_TRUE(ownWindow.isVisible());
+    choose(UnifiedCaptureKind::text, area());
+    EXPECT_EQ(model->status(), QString()) << "nothing was cancelled";
+    EXPECT_TRUE(model->items().isEmpty());
+
+    gate->release();
+    ASSERT_TRUE(ended());
+    ASSERT_EQ(model->items().size(), 2);
+    EXPECT_EQ(model->items().at(1).title, QStringLiteral("Screenshot"));
+    EXPECT_EQ(model->items().at(0).title, QStringLiteral("Text capture"));
+    EXPECT_EQ(model->status(), QStringLiteral("No text or QR code found in that capture."));
 }
 
 TEST_F(UnifiedCaptureControllerTest, HandOffsTakeTheWindowsOrFailAndBringThemBack)

@@ -6,7 +6,8 @@
 //   ROW <title>          each row of a window picker that was shown, then PICKER
 //   STATUS <text>        every new status line
 //   CLIPBOARD <text>     text put on the clipboard
-//   IDLE                 the capture that was asked for has ended
+//   IDLE                 the capture that was asked for has ended and what it took is saved (a text capture
+//                        recognises its text after that)
 #include "app/FeatureHooks.h"
 #include "capture/CaptureController.h"
 #include "capture/RegionSelector.h"
@@ -97,7 +98,7 @@ int main(int argc, char** argv)
                 say(QStringLiteral("ROW ") + WindowPicker::rowTitle(window));
             say(QStringLiteral("PICKER"));
         }
-        if (asked && !controller.isCapturing() && !controller.frozenTask) {
+        if (asked && !controller.isCapturing() && !controller.frozenTask && !model.saving()) {
             asked = false;
             say(QStringLiteral("IDLE"));
         }
