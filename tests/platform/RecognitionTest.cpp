@@ -50,8 +50,9 @@ QImage page(QSize size, const QStringList& lines, const QImage& code = {})
 }
 
 // A terminal's lines "Line 1 text", "Line 2 text"... in a monospace font from the picture's top-left corner,
-// black on white like an xterm: the words line up into columns from row to row.
-QImage terminal(QSize size, int lines, int pixels)
+// black on white like an xterm: the words line up into columns from row to row. A focused xterm shows its
+// solid block cursor at the start of the row below.
+QImage terminal(QSize size, int lines, int pixels, bool cursor = false)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -62,6 +63,7 @@ QImage terminal(QSize size, int lines, int pixels)
     painter.setPen(Qt::black);
     const int height = QFontMetrics(font).height();
     for (int n = 1; n <= lines; ++n) painter.drawText(2, height * n - 3, QStringLiteral("Line %1 text").arg(n));
+    if (cursor) painter.fillRect(2, height * lines, QFontMetrics(font).horizontalAdvance(QLatin1Char('L')), height, Qt::black);
     return image;
 }
 
@@ -108,13 +110,15 @@ TEST(Recognition, ReadsATerminalLineByLineAlsoInAWidePicture)
         QSize size;
         int lines;
         int pixels;
+        bool cursor;
     };
-    // An 80 x 30 xterm (enlarged before reading), and short lines on a maximised one.
-    for (const Case& terminalCase : {Case{"80 x 30", {566, 426}, 29, 12}, Case{"wide", {1920, 1080}, 50, 14}}) {
+    // An 80 x 30 xterm (enlarged before reading), focused or not, and short lines on a maximised one.
+    for (const Case& terminalCase : {Case{"80 x 30", {566, 426}, 29, 12, false}, Case{"80 x 30 focused", {566, 426}, 29, 12, true},
+                                     Case{"wide", {1920, 1080}, 50, 14, false}}) {
         SCOPED_TRACE(terminalCase.name);
         QStringList expected;
         for (int n = 1; n <= terminalCase.lines; ++n) expected.append(QStringLiteral("Line %1 text").arg(n));
-        EXPECT_EQ(recognize(terminal(terminalCase.size, terminalCase.lines, terminalCase.pixels)).toStdString(),
+        EXPECT_EQ(recognize(terminal(terminalCase.size, terminalCase.lines, terminalCase.pixels, terminalCase.cursor)).toStdString(),
                   expected.join(QLatin1Char('\n')).toStdString());
     }
 }

@@ -42,9 +42,19 @@ SplitLines::BlankRun inkIn(const QList<QRect>& ink)
     };
 }
 
+// Pieces of ink 12 pixels wide, 16 high, one pixel apart, from `left` on each of `rows` lines as block() lays them.
+QList<QRect> glyphs(int rows, int left, int count)
+{
+    QList<QRect> pieces;
+    for (int row = 0; row < rows; ++row) {
+        for (int glyph = 0; glyph < count; ++glyph) pieces.append(QRect(left + 13 * glyph, 20 + 28 * row, 12, 16));
+    }
+    return pieces;
+}
+
 } // namespace
 
-TEST(SplitLines, JoinsPiecesOfTerminalLinesButNotColumns)
+TEST(SplitLines, FindsWholeTerminalLinesButNotColumnsOrIcons)
 {
     const SplitLines::Block line = block(29, {{20, 52}});
     const SplitLines::Block text = block(29, {{122, 52}});
@@ -65,10 +75,13 @@ TEST(SplitLines, JoinsPiecesOfTerminalLinesButNotColumns)
         // Prose with word gaps of 6 pixels and a gutter of 20 (over a line height), or of one word gap.
         {"two columns", {block(29, {{20, 40}, {66, 40}}), block(29, {{126, 40}, {172, 40}})}, {}, {}},
         {"one word gap apart", {block(29, {{20, 40}, {66, 40}}), block(29, {{112, 40}})}, {}, {QRect(20, 20, 132, 800).adjusted(-8, -8, 8, 8)}},
+        // The layout kept only "text": "Line" and the numbers stand before it, within a word gap.
+        {"words dropped before the lines", {text}, glyphs(29, 20, 4) + glyphs(29, 92, 2), {joined}},
+        {"an icon before each line", {text}, glyphs(29, 100, 1), {}},
         {"stacked", {block(3, {{20, 52}}), block(3, {{80, 52}}, false, 200)}, {QRect(0, 0, 200, 400)}, {}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        EXPECT_EQ(SplitLines::regions(test.blocks, inkIn(test.ink)), test.regions);
+        EXPECT_EQ(SplitLines::regions(test.blocks, inkIn(test.ink), test.ink), test.regions);
     }
 }

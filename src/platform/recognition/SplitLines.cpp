@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 namespace vesk {
 
@@ -14,6 +15,10 @@ namespace {
 constexpr double mostWordGaps = 2.0;
 // ...and never further apart than this, nor this far when no line has two words to measure a gap.
 constexpr double mostLineHeights = 1.5;
+// Dropped words before a line: at least this many glyphs in a row, on most of a block's lines and on two at
+// least; an icon or a bullet before a list's text is one or two pieces.
+constexpr int leastDroppedGlyphs = 3;
+constexpr int leastLinesWithDroppedWords = 2;
 
 int median(QList<int> values)
 {
@@ -50,6 +55,58 @@ int wordGap(const SplitLines::Block& a, const SplitLines::Block& b)
     return median(gaps);
 }
 
+// How far apart the words of the block's lines may stand, for a block read with `other`.
+int mostGap(const SplitLines::Block& block, const SplitLines::Block& other)
+{
+    const int height = lineHeight(block, other);
+    const int words = wordGap(block, other);
+    return int(words > 0 ? std::min(mostWordGaps * words, mostLineHeights * height) : mostLineHeights * height);
+}
+
+// The left edge of the glyphs that go on from the line to its left, each within `most` of the next, when
+// there are enough of them; the walk ends at a piece of ink of another size than a glyph of the line (an
+// icon, a rule, a picture).
+std::optional<int> droppedWordsLeft(const SplitLines::Line& line, const QList<QRect>& ink, int most)
+{
+    const int height = line.box.height();
+    QList<QRect> before;
+    for (const QRect& piece : ink) {
+        const int overlap = std::min(piece.bottom(), line.box.bottom()) - std::max(piece.top(), line.box.top()) + 1;
+        if (piece.right() < line.box.left() && 2 * overlap >= std::min(piece.height(), height)) before.append(piece);
+    }
+    std::sort(before.begin(), before.end(), [](const QRect& a, const QRect& b) { return a.right() > b.right(); });
+    int left = line.box.left();
+    int glyphs = 0;
+    for (const QRect& piece : before) {
+        if (left - piece.right() - 1 > most) break;
+        const bool withinRow = 4 * (line.box.top() - piece.top()) <= height && 4 * (piece.bottom() - line.box.bottom()) <= height;
+        if (!withinRow || 2 * piece.width() > 3 * height) break;
+        // A dot or an accent counts with its glyph.
+        if (3 * piece.height() >= height) ++glyphs;
+        left = std::min(left, piece.left());
+    }
+    return glyphs >= leastDroppedGlyphs ? std::optional<int>(left) : std::nullopt;
+}
+
+// The block's box, reaching left over the words the layout dropped before most of its lines.
+std::optional<QRect> withDroppedWords(const SplitLines::Block& block, const QList<QRect>& ink)
+{
+    if (block.vertical) return std::nullopt;
+    const int most = mostGap(block, block);
+    qsizetype met = 0;
+    int left = block.box.left();
+    for (const SplitLines::Line& line : block.lines) {
+        if (const std::optional<int> words = droppedWordsLeft(line, ink, most)) {
+            ++met;
+            left = std::min(left, *words);
+        }
+    }
+    if (met < leastLinesWithDroppedWords || 2 * met <= block.lines.size()) return std::nullopt;
+    QRect box = block.box;
+    box.setLeft(left);
+    return box;
+}
+
 // The part of the page between two blocks where both have lines (rows).
 QRect between(const QRect& left, const QRect& right)
 {
@@ -74,8 +131,7 @@ bool piecesOfSameLines(const SplitLines::Block& first, const SplitLines::Block& 
     if (left.box.bottom() < right.box.top() || right.box.bottom() < left.box.top()) return false;
     const int height = lineHeight(left, right);
     if (height <= 0 || 4 * (right.box.left() - left.box.right() - 1) < -height) return false; // overlapping blocks
-    const int words = wordGap(left, right);
-    const int most = int(words > 0 ? std::min(mostWordGaps * words, mostLineHeights * height) : mostLineHeights * height);
+    const int most = mostGap(left, right);
     const auto joins = [&](const QRect& a, const QRect& b) {
         const QRect gap = between(a, b);
         return gap.width() <= 0 || !blankRun(gap, most);
@@ -96,7 +152,7 @@ bool piecesOfSameLines(const SplitLines::Block& first, const SplitLines::Block& 
 
 } // namespace
 
-QList<QRect> SplitLines::regions(const QList<Block>& blocks, const BlankRun& blankRun)
+QList<QRect> SplitLines::regions(const QList<Block>& blocks, const BlankRun& blankRun, const QList<QRect>& ink)
 {
     // Groups of blocks joined pair by pair; each block names its group's first block.
     QList<qsizetype> group(blocks.size());
@@ -117,7 +173,8 @@ QList<QRect> SplitLines::regions(const QList<Block>& blocks, const BlankRun& bla
     QMap<qsizetype, QList<int>> heights;
     for (qsizetype i = 0; i < blocks.size(); ++i) {
         const qsizetype first = root(i);
-        if (first != i) joined[first] = joined.value(first, blocks[first].box) | blocks[i].box;
+        const std::optional<QRect> widened = withDroppedWords(blocks[i], ink);
+        if (first != i || widened) joined[first] = joined.value(first, blocks[first].box) | widened.value_or(blocks[i].box);
         if (blocks[i].vertical) continue;
         for (const Line& line : blocks[i].lines) heights[first].append(line.box.height());
     }

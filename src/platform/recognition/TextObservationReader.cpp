@@ -66,10 +66,17 @@ QList<SplitLines::Block> layoutBlocks(tesseract::TessBaseAPI& api)
     return blocks;
 }
 
-// Tells runs of blank columns in the engine's black and white page (the layout's lost blobs included).
-SplitLines::BlankRun blankRun(tesseract::TessBaseAPI& api)
+using EnginePage = std::shared_ptr<Pix>;
+
+// The engine's black and white page.
+EnginePage thresholded(tesseract::TessBaseAPI& api)
 {
-    std::shared_ptr<Pix> page(api.GetThresholdedImage(), [](Pix* pix) { pixDestroy(&pix); });
+    return EnginePage(api.GetThresholdedImage(), [](Pix* pix) { pixDestroy(&pix); });
+}
+
+// Tells runs of blank columns in the engine's page (the layout's lost blobs included).
+SplitLines::BlankRun blankRun(const EnginePage& page)
+{
     return [page](const QRect& area, int width) {
         if (!page) return true;
         const QRect inside = area & QRect(0, 0, int(pixGetWidth(page.get())), int(pixGetHeight(page.get())));
@@ -84,6 +91,22 @@ SplitLines::BlankRun blankRun(tesseract::TessBaseAPI& api)
         }
         return false;
     };
+}
+
+// The boxes of the connected pieces of ink of the engine's page.
+QList<QRect> inkPieces(const EnginePage& page)
+{
+    QList<QRect> pieces;
+    if (!page) return pieces;
+    std::unique_ptr<Boxa, void (*)(Boxa*)> boxes(pixConnCompBB(page.get(), 8), [](Boxa* boxa) { boxaDestroy(&boxa); });
+    if (!boxes) return pieces;
+    const l_int32 count = boxaGetCount(boxes.get());
+    pieces.reserve(count);
+    for (l_int32 i = 0; i < count; ++i) {
+        l_int32 x = 0, y = 0, width = 0, height = 0;
+        if (boxaGetBoxGeometry(boxes.get(), i, &x, &y, &width, &height) == 0) pieces.append(QRect(x, y, width, height));
+    }
+    return pieces;
 }
 
 // Runs the engine on its page or rectangle as set and collects the lines it read. Throws when the engine
@@ -167,7 +190,8 @@ QList<TextObservation> TextObservationReader::read(QImage picture, const std::at
     try {
         api.SetPageSegMode(tesseract::PSM_AUTO);
         const QList<SplitLines::Block> blocks = layoutBlocks(api);
-        const QList<QRect> regions = SplitLines::regions(blocks, blankRun(api));
+        const EnginePage engine = thresholded(api);
+        const QList<QRect> regions = SplitLines::regions(blocks, blankRun(engine), inkPieces(engine));
         if (regions.isEmpty()) {
             // A large picture costs as much again while the engine works on its own copy.
             page = QImage();
