@@ -3,7 +3,8 @@
 //           drawImage of the same picture onto a canvas of the same size (the floor);
 //   png:    a 3840 × 2160 screenshot (UI text) and a photo-like one through ImageTools::png, against
 //           QImageWriter's defaults and other zlib levels;
-//   recognize: a 1920 × 1080 screenshot of UI text: wall time per megapixel, words read back, and how late
+//   recognize: a 1920 × 1080 screenshot of UI text and one of a maximised terminal (monospace lines whose
+//           words line up from row to row): wall time per megapixel, words and lines read back, and how late
 //           a 5 ms main-thread timer fires meanwhile.
 //   bench_image_tools [rounds]
 // Figures: best-of-rounds CPU time of the calling thread for render and png (the machine is shared, and
@@ -14,6 +15,7 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <QPainter>
@@ -143,10 +145,32 @@ void pngFigures(int rounds)
     }
 }
 
-void recognizeFigures()
+// A maximised terminal of numbered log lines, black on white. `lines` receives every line drawn.
+QImage terminalScreenshot(QSize size, QStringList* lines)
 {
-    QStringList words;
-    const QImage image = screenshot({1920, 1080}, 1, &words);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(14);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    QRandomGenerator random(7);
+    const int height = QFontMetrics(font).height();
+    for (int y = height; y < size.height() - 4; y += height) {
+        QStringList words{QStringLiteral("Line"), QString::number(lines->size() + 1), QStringLiteral("text")};
+        for (int count = random.bounded(12); count > 0; --count) {
+            words << QString::fromLatin1(vocabulary[random.bounded(int(std::size(vocabulary)))]);
+        }
+        const QString line = words.join(QLatin1Char(' '));
+        painter.drawText(4, y - 4, line);
+        *lines << line;
+    }
+    return image;
+}
+
+void recognizeFigures(const char* name, const QImage& image, const QStringList& words, const QStringList& lines)
+{
     QEventLoop loop;
     QElapsedTimer clock;
     std::vector<double> lateness;
@@ -176,12 +200,16 @@ void recognizeFigures()
     const double cpuSeconds = double(cpuEnd.tv_sec - cpuStart.tv_sec) + (cpuEnd.tv_nsec - cpuStart.tv_nsec) / 1e9;
 
     const QStringList tokens = text.split(QRegularExpression(QStringLiteral("\\s+")));
-    const QSet<QString> read(tokens.begin(), tokens.end());
-    const auto found = std::count_if(words.begin(), words.end(), [&](const QString& word) { return read.contains(word); });
+    const QSet<QString> readWords(tokens.begin(), tokens.end());
+    const auto found = std::count_if(words.begin(), words.end(), [&](const QString& word) { return readWords.contains(word); });
+    const QStringList read = text.split(QLatin1Char('\n'));
+    const auto whole = std::count_if(lines.begin(), lines.end(), [&](const QString& line) { return read.contains(line); });
+    const QByteArray wholeLines = lines.isEmpty() ? QByteArray() : QStringLiteral(", %1 of %2 lines whole").arg(whole).arg(lines.size()).toUtf8();
     std::sort(lateness.begin(), lateness.end());
-    std::printf("recognize 1920x1080 UI text: %.2f s wall, %.2f s CPU (%.2f s per megapixel), %lld of %lld words "
-                "read; main-thread 5 ms timer late by median %.2f ms, worst %.2f ms over %zu ticks\n",
-                seconds, cpuSeconds, seconds / (1920.0 * 1080.0 / 1e6), qlonglong(found), qlonglong(words.size()),
+    std::printf("recognize %dx%d %s: %.2f s wall, %.2f s CPU (%.2f s per megapixel), %lld of %lld words read%s; "
+                "main-thread 5 ms timer late by median %.2f ms, worst %.2f ms over %zu ticks\n",
+                image.width(), image.height(), name, seconds, cpuSeconds, seconds / (image.width() * image.height() / 1e6),
+                qlonglong(found), qlonglong(words.size()), wholeLines.constData(),
                 lateness.empty() ? 0.0 : lateness[lateness.size() / 2], lateness.empty() ? 0.0 : lateness.back(),
                 lateness.size());
 }
@@ -195,6 +223,13 @@ int main(int argc, char** argv)
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     renderFigures(rounds);
     pngFigures(std::max(1, rounds / 2));
-    recognizeFigures();
+    QStringList words;
+    const QImage interface = screenshot({1920, 1080}, 1, &words);
+    recognizeFigures("UI text", interface, words, {});
+    QStringList lines;
+    const QImage terminal = terminalScreenshot({1920, 1080}, &lines);
+    words.clear();
+    for (const QString& line : lines) words += line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    recognizeFigures("terminal", terminal, words, lines);
     return 0;
 }

@@ -1,6 +1,8 @@
 // Screenshots of the real X display through Vesk's screenshot controller, driven by xdotool: an area drag,
-// a whole display, text in an area, and a window from the picker, each checked in the library folder.
+// a whole display, text in an area and in a focused terminal, and a window from the picker, each checked in the
+// library folder.
 #include "library/CaptureItem.h"
+#include "support/ChildProcess.h"
 #include "support/HelperProcess.h"
 #include "support/WaitUntil.h"
 #include "support/XvfbSession.h"
@@ -132,6 +134,41 @@ TEST_F(Capture, TextInAnAreaGoesToTheClipboardAndItsOwnWindow)
               QStringLiteral("STATUS Recognized text copied to clipboard.")) << harness->seen();
     EXPECT_TRUE(harness->seen().find("CLIPBOARD Vesk reads text\n") != std::string::npos) << harness->seen();
     EXPECT_TRUE(x.waitForWindow(QStringLiteral("^Recognized text$")).has_value());
+}
+
+TEST_F(Capture, TextOfAFocusedTerminalReadsLineByLine)
+{
+    QStringList lines;
+    for (int n = 1; n <= 29; ++n) lines.append(QStringLiteral("Line %1 text").arg(n));
+    // An 80 x 30 xterm in its own bitmap font and in a scalable one, with its solid block cursor at the start of
+    // the row below the lines.
+    for (const QStringList& font : {QStringList{}, QStringList{QStringLiteral("-fa"), QStringLiteral("DejaVu Sans Mono"),
+                                                               QStringLiteral("-fs"), QStringLiteral("8")}}) {
+        SCOPED_TRACE(font.join(QLatin1Char(' ')).toStdString());
+        QProcess terminal;
+        terminal.setProcessEnvironment(x.environment());
+        vesk::test::startWithTest(terminal, QStringLiteral("xterm"),
+                                  font + QStringList{QStringLiteral("-T"), QStringLiteral("Terminal lines"), QStringLiteral("-geometry"),
+                                                     QStringLiteral("80x30+100+100"), QStringLiteral("-e"), QStringLiteral("sh"),
+                                                     QStringLiteral("-c"),
+                                                     QStringLiteral("for i in $(seq 1 29); do echo \"Line $i text\"; done; exec sleep 600")});
+        const std::optional<QString> window = x.waitForWindow(QStringLiteral("^Terminal lines$"));
+        ASSERT_TRUE(window);
+        const std::optional<QRect> place = x.windowGeometry(*window);
+        ASSERT_TRUE(place);
+        ASSERT_TRUE(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), *window}));
+        ASSERT_TRUE(x.settles(*place, std::chrono::milliseconds(500), std::chrono::seconds(20)));
+
+        const std::size_t before = harness->seen().size();
+        const auto item = capture(QStringLiteral("text"), [&] { dragOnSelector(place->topLeft(), place->bottomRight()); });
+        ASSERT_TRUE(item) << harness->seen();
+        // The harness shows the clipboard's lines on one.
+        const std::string text = QStringLiteral("CLIPBOARD %1\n").arg(lines.join(QLatin1Char(' '))).toStdString();
+        EXPECT_NE(harness->seen().find(text, before), std::string::npos) << harness->seen().substr(before);
+        terminal.kill();
+        terminal.waitForFinished();
+        ASSERT_TRUE(vesk::test::waitUntil([&] { return !x.waitForWindow(QStringLiteral("^Terminal lines$"), std::chrono::milliseconds(0)); }));
+    }
 }
 
 TEST_F(Capture, ThePickerListsWindowsByTitleAndCapturesTheChosenOne)

@@ -4,6 +4,7 @@
 #include "platform/recognition/OnDeviceRecognizer.h"
 #include "support/AwaitTask.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <ZXing/BitMatrix.h>
@@ -48,6 +49,24 @@ QImage page(QSize size, const QStringList& lines, const QImage& code = {})
     return image;
 }
 
+// A terminal's lines "Line 1 text", "Line 2 text"... in a monospace font from the picture's top-left corner,
+// black on white like an xterm: the words line up into columns from row to row. A focused xterm shows its
+// solid block cursor at the start of the row below.
+QImage terminal(QSize size, int lines, int pixels, bool cursor = false)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(pixels);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    const int height = QFontMetrics(font).height();
+    for (int n = 1; n <= lines; ++n) painter.drawText(2, height * n - 3, QStringLiteral("Line %1 text").arg(n));
+    if (cursor) painter.fillRect(2, height * lines, QFontMetrics(font).horizontalAdvance(QLatin1Char('L')), height, Qt::black);
+    return image;
+}
+
 QString recognize(const QImage& image)
 {
     return test::awaitTask(ImageTools::recognize(image));
@@ -81,4 +100,25 @@ TEST(Recognition, FindsNothingOnAnEmptyPicture)
     blank.fill(Qt::transparent);
     EXPECT_EQ(recognize(blank), QString());
     EXPECT_EQ(OnDeviceRecognizer().recognize(QImage()).lines, QStringList());
+}
+
+
+TEST(Recognition, ReadsATerminalLineByLineAlsoInAWidePicture)
+{
+    struct Case {
+        const char* name;
+        QSize size;
+        int lines;
+        int pixels;
+        bool cursor;
+    };
+    // An 80 x 30 xterm (enlarged before reading), focused or not, and short lines on a maximised one.
+    for (const Case& terminalCase : {Case{"80 x 30", {566, 426}, 29, 12, false}, Case{"80 x 30 focused", {566, 426}, 29, 12, true},
+                                     Case{"wide", {1920, 1080}, 50, 14, false}}) {
+        SCOPED_TRACE(terminalCase.name);
+        QStringList expected;
+        for (int n = 1; n <= terminalCase.lines; ++n) expected.append(QStringLiteral("Line %1 text").arg(n));
+        EXPECT_EQ(recognize(terminal(terminalCase.size, terminalCase.lines, terminalCase.pixels, terminalCase.cursor)).toStdString(),
+                  expected.join(QLatin1Char('\n')).toStdString());
+    }
 }

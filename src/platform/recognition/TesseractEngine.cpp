@@ -6,6 +6,8 @@
 #include <tesseract/baseapi.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <memory>
 
 namespace vesk {
@@ -15,6 +17,8 @@ namespace {
 // Small pictures (a selected area, a few words) read more reliably once doubled; on screen-sized ones the
 // doubling costs twice the time for no gain in words read (bench/image_tools.cpp).
 constexpr int upscaleBelowLongerSide = 1000;
+// Words closer than a few pixels to the picture's edge are lost without it.
+constexpr int margin = 16;
 
 std::unique_ptr<tesseract::TessBaseAPI> startEngine()
 {
@@ -35,6 +39,18 @@ std::unique_ptr<tesseract::TessBaseAPI> startEngine()
                                        "could not be loaded. Install the tesseract-ocr-eng package."));
 }
 
+// The most common grey of the picture, its background as a rule, for a margin that adds no edge: the
+// picture's own edge may be a window's border.
+int backgroundGrey(const QImage& page)
+{
+    std::array<qsizetype, 256> counts{};
+    for (int y = 0; y < page.height(); ++y) {
+        const uchar* row = page.constScanLine(y);
+        for (int x = 0; x < page.width(); ++x) ++counts[row[x]];
+    }
+    return int(std::max_element(counts.begin(), counts.end()) - counts.begin());
+}
+
 } // namespace
 
 tesseract::TessBaseAPI& TesseractEngine::forThisThread()
@@ -44,18 +60,35 @@ tesseract::TessBaseAPI& TesseractEngine::forThisThread()
     return *instance;
 }
 
-int TesseractEngine::setPage(tesseract::TessBaseAPI& api, const QImage& page, QImage& scaled)
+QRectF TesseractEngine::Placement::inPicture(const QRect& box) const
+{
+    return QRectF(double(box.left() - margin) / scale, double(box.top() - margin) / scale, double(box.width()) / scale,
+                  double(box.height()) / scale);
+}
+
+TesseractEngine::Placement TesseractEngine::setPage(tesseract::TessBaseAPI& api, const QImage& page, const QList<QRect>& blank)
 {
     Q_ASSERT(page.format() == QImage::Format_Grayscale8);
-    int scale = 1;
-    scaled = page;
-    if (std::max(page.width(), page.height()) < upscaleBelowLongerSide) {
-        scale = 2;
-        scaled = page.scaled(page.size() * scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    Placement placement;
+    placement.scale = std::max(page.width(), page.height()) < upscaleBelowLongerSide ? 2 : 1;
+    placement.margin = margin;
+    const QImage scaled = placement.scale == 1
+                              ? page
+                              : page.scaled(page.size() * placement.scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage framed(scaled.size() + QSize(2 * margin, 2 * margin), QImage::Format_Grayscale8);
+    const int grey = backgroundGrey(page);
+    framed.fill(QColor(grey, grey, grey));
+    for (int y = 0; y < scaled.height(); ++y) {
+        std::memcpy(framed.scanLine(y + margin) + margin, scaled.constScanLine(y), size_t(scaled.width()));
     }
-    api.SetImage(scaled.constBits(), scaled.width(), scaled.height(), 1, int(scaled.bytesPerLine()));
-    api.SetSourceResolution(96 * scale);
-    return scale;
+    for (const QRect& area : blank) {
+        const QRect inside = area & framed.rect();
+        for (int y = inside.top(); y <= inside.bottom(); ++y) std::memset(framed.scanLine(y) + inside.left(), grey, size_t(inside.width()));
+    }
+    placement.page = framed.rect();
+    api.SetImage(framed.constBits(), framed.width(), framed.height(), 1, int(framed.bytesPerLine()));
+    api.SetSourceResolution(96 * placement.scale);
+    return placement;
 }
 
 } // namespace vesk

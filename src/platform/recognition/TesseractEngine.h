@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
+#include <QRectF>
 
 namespace tesseract {
 class TessBaseAPI;
@@ -14,10 +16,19 @@ class TesseractEngine {
 public:
     // Throws PlatformError when the engine or its data is missing.
     static tesseract::TessBaseAPI& forThisThread();
-    // Hands an 8-bit grey picture to the engine, doubled when it is small, and returns that scale; the
-    // engine's boxes are in pixels of the scaled picture. The engine keeps a copy of its own, so neither
-    // picture is needed once this returns.
-    static int setPage(tesseract::TessBaseAPI& api, const QImage& page, QImage& scaled);
+    // How a picture was handed to the engine: enlarged `scale` times, on a margin of `margin` engine pixels.
+    struct Placement {
+        int scale = 1;
+        int margin = 0;
+        QRect page; // what the engine has, in its pixels
+        // An engine box (edges included) in pixels of the picture.
+        QRectF inPicture(const QRect& box) const;
+    };
+    // Hands an 8-bit grey picture to the engine, doubled when it is small, on a margin of its own background:
+    // the engine drops words that touch the picture's edge (a terminal's first column). The `blank` areas
+    // (engine pixels of an earlier placement) are filled with the background. The engine keeps a copy of its
+    // own, so the picture is not needed once this returns.
+    static Placement setPage(tesseract::TessBaseAPI& api, const QImage& page, const QList<QRect>& blank = {});
 };
 
 } // namespace vesk

@@ -1,0 +1,190 @@
+#include "platform/recognition/SplitLines.h"
+
+#include <QMap>
+
+#include <algorithm>
+#include <numeric>
+#include <optional>
+
+namespace vesk {
+
+namespace {
+
+// Blocks closer than this are pieces of the same lines: one or two spaces of a monospace font, where a
+// column gutter is several word gaps wide...
+constexpr double mostWordGaps = 2.0;
+// ...and never further apart than this, nor this far when no line has two words to measure a gap.
+constexpr double mostLineHeights = 1.5;
+// Dropped words before a line: at least this many glyphs in a row, on most of a block's lines and on two at
+// least; an icon or a bullet before a list's text is one or two pieces.
+constexpr int leastDroppedGlyphs = 3;
+constexpr int leastLinesWithDroppedWords = 2;
+
+int median(QList<int> values)
+{
+    if (values.isEmpty()) return 0;
+    const auto middle = values.begin() + values.size() / 2;
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+// The usual height of the lines of both blocks; a vertical block's one "line" is a column.
+int lineHeight(const SplitLines::Block& a, const SplitLines::Block& b)
+{
+    QList<int> heights;
+    for (const SplitLines::Block* block : {&a, &b}) {
+        if (block->vertical) continue;
+        for (const SplitLines::Line& line : block->lines) heights.append(line.box.height());
+    }
+    return median(heights);
+}
+
+// The usual gap between neighbouring words of the lines of both blocks; 0 when no line has two words.
+int wordGap(const SplitLines::Block& a, const SplitLines::Block& b)
+{
+    QList<int> gaps;
+    for (const SplitLines::Block* block : {&a, &b}) {
+        if (block->vertical) continue;
+        for (const SplitLines::Line& line : block->lines) {
+            for (qsizetype i = 1; i < line.words.size(); ++i) {
+                const int gap = line.words[i].left() - line.words[i - 1].right() - 1;
+                if (gap > 0) gaps.append(gap);
+            }
+        }
+    }
+    return median(gaps);
+}
+
+// How far apart the words of the block's lines may stand, for a block read with `other`.
+int mostGap(const SplitLines::Block& block, const SplitLines::Block& other)
+{
+    const int height = lineHeight(block, other);
+    const int words = wordGap(block, other);
+    return int(words > 0 ? std::min(mostWordGaps * words, mostLineHeights * height) : mostLineHeights * height);
+}
+
+// The left edge of the glyphs that go on from the line to its left, each within `most` of the next, when
+// there are enough of them; the walk ends at a piece of ink of another size than a glyph of the line (an
+// icon, a rule, a picture).
+std::optional<int> droppedWordsLeft(const SplitLines::Line& line, const QList<QRect>& ink, int most)
+{
+    const int height = line.box.height();
+    QList<QRect> before;
+    for (const QRect& piece : ink) {
+        const int overlap = std::min(piece.bottom(), line.box.bottom()) - std::max(piece.top(), line.box.top()) + 1;
+        if (piece.right() < line.box.left() && 2 * overlap >= std::min(piece.height(), height)) before.append(piece);
+    }
+    std::sort(before.begin(), before.end(), [](const QRect& a, const QRect& b) { return a.right() > b.right(); });
+    int left = line.box.left();
+    int glyphs = 0;
+    for (const QRect& piece : before) {
+        if (left - piece.right() - 1 > most) break;
+        const bool withinRow = 4 * (line.box.top() - piece.top()) <= height && 4 * (piece.bottom() - line.box.bottom()) <= height;
+        if (!withinRow || 2 * piece.width() > 3 * height) break;
+        // A dot or an accent counts with its glyph.
+        if (3 * piece.height() >= height) ++glyphs;
+        left = std::min(left, piece.left());
+    }
+    return glyphs >= leastDroppedGlyphs ? std::optional<int>(left) : std::nullopt;
+}
+
+// The block's box, reaching left over the words the layout dropped before most of its lines.
+std::optional<QRect> withDroppedWords(const SplitLines::Block& block, const QList<QRect>& ink)
+{
+    if (block.vertical) return std::nullopt;
+    const int most = mostGap(block, block);
+    qsizetype met = 0;
+    int left = block.box.left();
+    for (const SplitLines::Line& line : block.lines) {
+        if (const std::optional<int> words = droppedWordsLeft(line, ink, most)) {
+            ++met;
+            left = std::min(left, *words);
+        }
+    }
+    if (met < leastLinesWithDroppedWords || 2 * met <= block.lines.size()) return std::nullopt;
+    QRect box = block.box;
+    box.setLeft(left);
+    return box;
+}
+
+// The part of the page between two blocks where both have lines (rows).
+QRect between(const QRect& left, const QRect& right)
+{
+    return QRect(QPoint(left.right() + 1, std::max(left.top(), right.top())),
+                 QPoint(right.left() - 1, std::min(left.bottom(), right.bottom())));
+}
+
+bool sameRow(const QRect& a, const QRect& b)
+{
+    const int overlap = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top()) + 1;
+    return 2 * overlap >= std::min(a.height(), b.height());
+}
+
+// Side by side, with no wider gap between them than between the words of a line. What lies between them
+// counts as ink even where the layout lost it (a column of numbers between "Line" and "text").
+bool piecesOfSameLines(const SplitLines::Block& first, const SplitLines::Block& second, const SplitLines::BlankRun& blankRun)
+{
+    const bool firstLeft = first.box.left() <= second.box.left();
+    const SplitLines::Block& left = firstLeft ? first : second;
+    const SplitLines::Block& right = firstLeft ? second : first;
+    if (left.vertical && right.vertical) return false;
+    if (left.box.bottom() < right.box.top() || right.box.bottom() < left.box.top()) return false;
+    const int height = lineHeight(left, right);
+    if (height <= 0 || 4 * (right.box.left() - left.box.right() - 1) < -height) return false; // overlapping blocks
+    const int most = mostGap(left, right);
+    const auto joins = [&](const QRect& a, const QRect& b) {
+        const QRect gap = between(a, b);
+        return gap.width() <= 0 || !blankRun(gap, most);
+    };
+    if (left.vertical || right.vertical) return joins(left.box, right.box);
+
+    // Most lines of the shorter block go on in the other one.
+    const qsizetype needed = std::max<qsizetype>(1, (std::min(left.lines.size(), right.lines.size()) + 1) / 2);
+    qsizetype met = 0;
+    for (const SplitLines::Line& line : left.lines) {
+        const auto next = std::find_if(right.lines.begin(), right.lines.end(),
+                                       [&](const SplitLines::Line& other) { return sameRow(line.box, other.box); });
+        if (next == right.lines.end()) continue;
+        if (joins(line.box, next->box) && ++met >= needed) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QList<QRect> SplitLines::regions(const QList<Block>& blocks, const BlankRun& blankRun, const QList<QRect>& ink)
+{
+    // Groups of blocks joined pair by pair; each block names its group's first block.
+    QList<qsizetype> group(blocks.size());
+    std::iota(group.begin(), group.end(), 0);
+    const auto root = [&](qsizetype i) {
+        while (group[i] != i) i = group[i] = group[group[i]];
+        return i;
+    };
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        for (qsizetype j = i + 1; j < blocks.size(); ++j) {
+            if (!piecesOfSameLines(blocks[i], blocks[j], blankRun)) continue;
+            const qsizetype a = root(i), b = root(j);
+            group[std::max(a, b)] = std::min(a, b);
+        }
+    }
+    // Keyed by the group's first block, so in reading order.
+    QMap<qsizetype, QRect> joined;
+    QMap<qsizetype, QList<int>> heights;
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        const qsizetype first = root(i);
+        const std::optional<QRect> widened = withDroppedWords(blocks[i], ink);
+        if (first != i || widened) joined[first] = joined.value(first, blocks[first].box) | widened.value_or(blocks[i].box);
+        if (blocks[i].vertical) continue;
+        for (const Line& line : blocks[i].lines) heights[first].append(line.box.height());
+    }
+    // With room around the words, which are lost where they touch the area's edge.
+    QList<QRect> regions;
+    for (auto group = joined.cbegin(); group != joined.cend(); ++group) {
+        const int room = std::max(2, median(heights.value(group.key())) / 2);
+        regions.append(group.value().adjusted(-room, -room, room, room));
+    }
+    return regions;
+}
+
+} // namespace vesk

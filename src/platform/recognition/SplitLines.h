@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QList>
+#include <QRect>
+
+#include <functional>
+
+namespace vesk {
+
+// Tesseract's layout analysis takes words that line up from row to row (a terminal's "Line 7 text", a
+// monospace table) for the edges of columns, and cuts every line into side-by-side blocks that are then read
+// one after the other, a column at a time; a column of numbers can even pass for vertical text or be lost. A block
+// cursor at the start of a terminal's row can make it drop the first columns altogether. This finds those blocks
+// in a page's layout, and the words the layout dropped before them, so that each group of them can be read again
+// as one block of whole lines.
+class SplitLines {
+public:
+    struct Line {
+        QRect box;
+        QList<QRect> words;
+    };
+    struct Block {
+        QRect box;
+        bool vertical = false; // taken for vertical text
+        QList<Line> lines;
+    };
+
+    // Whether `area` of the page holds a run of more than `width` columns without ink.
+    using BlankRun = std::function<bool(const QRect& area, int width)>;
+
+    // `blocks` are the text blocks of a page in reading order, `ink` the boxes of the page's connected pieces
+    // of ink. Returns the areas that hold two or more blocks cut out of the same lines, or a block whose lines
+    // go on to the left in words the layout dropped, in the reading order of their first block, with room
+    // around their words.
+    static QList<QRect> regions(const QList<Block>& blocks, const BlankRun& blankRun, const QList<QRect>& ink);
+};
+
+} // namespace vesk

@@ -1,0 +1,87 @@
+#include "platform/recognition/SplitLines.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace vesk;
+
+namespace {
+
+// A block of `rows` lines 16 pixels high every 28 pixels from `top`; each line holds the words given by
+// their left edge and width.
+SplitLines::Block block(int rows, const QList<QPair<int, int>>& words, bool vertical = false, int top = 20)
+{
+    SplitLines::Block result;
+    result.vertical = vertical;
+    for (int row = 0; row < rows; ++row) {
+        SplitLines::Line line;
+        for (const auto& [left, width] : words) {
+            line.words.append(QRect(left, top + 28 * row, width, 16));
+            line.box |= line.words.last();
+        }
+        result.lines.append(line);
+        result.box |= line.box;
+    }
+    return result;
+}
+
+// The page as the engine sees it: ink only inside these areas.
+SplitLines::BlankRun inkIn(const QList<QRect>& ink)
+{
+    return [ink](const QRect& area, int width) {
+        int run = 0;
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const bool inked = std::any_of(ink.begin(), ink.end(), [&](const QRect& rect) {
+                return rect.intersects(QRect(x, area.top(), 1, area.height()));
+            });
+            run = inked ? 0 : run + 1;
+            if (run > width) return true;
+        }
+        return false;
+    };
+}
+
+// Pieces of ink 12 pixels wide, 16 high, one pixel apart, from `left` on each of `rows` lines as block() lays them.
+QList<QRect> glyphs(int rows, int left, int count)
+{
+    QList<QRect> pieces;
+    for (int row = 0; row < rows; ++row) {
+        for (int glyph = 0; glyph < count; ++glyph) pieces.append(QRect(left + 13 * glyph, 20 + 28 * row, 12, 16));
+    }
+    return pieces;
+}
+
+} // namespace
+
+TEST(SplitLines, FindsWholeTerminalLinesButNotColumnsOrIcons)
+{
+    const SplitLines::Block line = block(29, {{20, 52}});
+    const SplitLines::Block text = block(29, {{122, 52}});
+    const SplitLines::Block numbers = block(1, {{92, 12}}, true);
+    // "Line", the numbers and "text" in a row, whatever the layout kept of the numbers; a column of "text"
+    // 50 pixels (three line heights) away is a column. Room of half a line height around the joined area.
+    const QRect joined = QRect(20, 20, 154, 800).adjusted(-8, -8, 8, 8);
+    struct Case {
+        const char* name;
+        QList<SplitLines::Block> blocks;
+        QList<QRect> ink;
+        QList<QRect> regions;
+    };
+    const Case cases[] = {
+        {"numbers lost", {line, text}, {QRect(92, 20, 12, 800)}, {joined}},
+        {"numbers taken for vertical text", {line, numbers, text}, {}, {joined}},
+        {"nothing between", {line, text}, {}, {}},
+        // Prose with word gaps of 6 pixels and a gutter of 20 (over a line height), or of one word gap.
+        {"two columns", {block(29, {{20, 40}, {66, 40}}), block(29, {{126, 40}, {172, 40}})}, {}, {}},
+        {"one word gap apart", {block(29, {{20, 40}, {66, 40}}), block(29, {{112, 40}})}, {}, {QRect(20, 20, 132, 800).adjusted(-8, -8, 8, 8)}},
+        // The layout kept only "text": "Line" and the numbers stand before it, within a word gap.
+        {"words dropped before the lines", {text}, glyphs(29, 20, 4) + glyphs(29, 92, 2), {joined}},
+        {"an icon before each line", {text}, glyphs(29, 100, 1), {}},
+        {"stacked", {block(3, {{20, 52}}), block(3, {{80, 52}}, false, 200)}, {QRect(0, 0, 200, 400)}, {}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(SplitLines::regions(test.blocks, inkIn(test.ink), test.ink), test.regions);
+    }
+}
