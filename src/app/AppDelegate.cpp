@@ -438,9 +438,8 @@ void AppDelegate::showSingleWindow(QPointer<VeskWindow>& slot, QWidget* (*conten
     if (!slot) {
         auto* window = new VeskWindow;
         window->setWindowTitle(title);
-        // The menu bar first: content that fits itself to the screen counts it as taken.
-        prepareWindow(window);
         window->setCentralWidget(content());
+        prepareWindow(window);
         window->centre(size);
         slot = window;
     }

@@ -6,7 +6,6 @@
 #include "platform/screen/FloatingWindow.h"
 #include "ui/PlainLabel.h"
 #include "ui/PlainText.h"
-#include "ui/PullDownButton.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 
@@ -57,7 +56,7 @@ PinnedView::PinnedView(PinController& controller, const QUuid& id, QWidget* pare
     , opacitySymbol_(new QLabel)
     , slider_(new QSlider(Qt::Horizontal))
     , percent_(new QLabel)
-    , more_(new PullDownButton({}))
+    , more_(new QToolButton)
 {
     image_->opaque = !FloatingWindow::translucent();
     image_->opacityChanged = [this](double value) {
@@ -129,12 +128,14 @@ PinnedView::PinnedView(PinController& controller, const QUuid& id, QWidget* pare
                                  pins.state.message = PinController::lockedMessage;
                                  Q_EMIT pins.stateChanged();
                              }));
-    QMenu* menu = more_->pullDownMenu();
+    auto* menu = new QMenu(more_);
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { fillMore(menu); });
-    more_->setIndicatorShown(false);
+    more_->setMenu(menu);
+    more_->setPopupMode(QToolButton::InstantPopup);
     more_->setAutoRaise(true);
     more_->setFocusPolicy(Qt::NoFocus);
     more_->setFixedSize(22, 24);
+    more_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     row->addWidget(more_);
     row->addWidget(addButton(QStringLiteral("xmark"),
                              QStringLiteral("Close pin · %1. Keeps the library capture.").arg(keyLabel(Qt::CTRL | Qt::Key_W)),

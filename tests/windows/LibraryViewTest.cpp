@@ -310,9 +310,10 @@ TEST_F(LibraryViewTest, BecomingActiveChecksScreenAccessAgain)
     Platform::setScreenAccess(nullptr);
 }
 
-TEST_F(LibraryViewTest, TheSidebarKeepsItsWidth)
+TEST_F(LibraryViewTest, TheContentAsksForItsMinimumSizeAndTheSidebarKeepsItsWidth)
 {
     const auto view = makeView();
+    EXPECT_EQ(view->minimumSize(), QSize(980, 660));
     view->resize(2400, 1400);
     settle();
     EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("sidebarColumn"))->width(), 216);

@@ -37,7 +37,7 @@ public:
         : QAbstractButton(parent)
     {
         setCheckable(true);
-        setFocusPolicy(Qt::TabFocus);
+        setFocusPolicy(Qt::NoFocus);
         setFixedSize(swatchCell, swatchCell);
     }
 
@@ -72,7 +72,7 @@ public:
     explicit ColorWell(QWidget* parent)
         : QAbstractButton(parent)
     {
-        setFocusPolicy(Qt::TabFocus);
+        setFocusPolicy(Qt::NoFocus);
         setFixedSize(44, 22);
     }
 
