@@ -6,20 +6,18 @@
 #include "capture/SelectionPanel.h"
 #include "capture/WindowPicker.h"
 #include "capture/allinone/UnifiedCaptureController.h"
-#include "library/LibraryStore.h"
 #include "platform/Platform.h"
 #include "platform/PlatformError.h"
 #include "recording/Recorder.h"
 #include "support/FakeScreen.h"
+#include "support/HeldCommits.h"
 #include "ui/VeskWindow.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QScreen>
-#include <QSemaphore>
 #include <QTest>
 #include <QThread>
 
@@ -251,24 +249,14 @@ TEST_F(CaptureControllerTest, ADisplayCaptureTakesTheWholeDisplayAtItsPixelSize)
 // is taken, whatever its mode, and all of them reach the library. The screen is read off the main thread.
 TEST_F(CaptureControllerTest, CapturesAskedForWhileTheOnesBeforeAreSavedAreTakenAndAllAreKept)
 {
-    auto gate = std::make_shared<QSemaphore>(0);
-    auto held = std::make_shared<std::atomic<int>>(0);
-    model->store().checkpoint = [gate, held](const LibraryStore::Step&) {
-        ++*held;
-        gate->acquire();
-        gate->release();
-    };
-    const auto releaseStore = qScopeGuard([&] {
-        gate->release();
-        model->store().checkpoint = nullptr;
-    });
+    test::HeldCommits commits(model->store());
     std::atomic<bool> grabbedOnMainThread = false;
     grabber->onGrab = [&] { grabbedOnMainThread = grabbedOnMainThread || QThread::currentThread() == qApp->thread(); };
     windows->list = {window(300, QRect(10, 10, 400, 300))};
     const auto taken = [&] { return waitFor([&] { return !controller->capturing && !controller->frozenTask; }); };
 
     controller->run(CaptureMode::display);
-    ASSERT_TRUE(waitFor([&] { return *held > 0; })) << "the display capture is being saved";
+    ASSERT_TRUE(waitFor([&] { return commits.holding(); })) << "the display capture is being saved";
     ASSERT_TRUE(taken());
     EXPECT_TRUE(ownWindow.isVisible());
 
@@ -289,7 +277,7 @@ TEST_F(CaptureControllerTest, CapturesAskedForWhileTheOnesBeforeAreSavedAreTaken
     EXPECT_TRUE(model->items().isEmpty()) << "the first save is still held";
     EXPECT_TRUE(ownWindow.isVisible());
 
-    gate->release();
+    commits.release();
     ASSERT_TRUE(ended());
     QStringList titles;
     for (const CaptureItem& item : model->items()) titles.prepend(item.title);

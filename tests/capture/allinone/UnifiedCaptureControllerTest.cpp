@@ -7,21 +7,17 @@
 #include "capture/allinone/UnifiedCaptureModel.h"
 #include "capture/allinone/UnifiedCaptureProgress.h"
 #include "capture/allinone/UnifiedCaptureSelector.h"
-#include "library/LibraryStore.h"
 #include "support/AwaitTask.h"
 #include "support/FakeScreen.h"
+#include "support/HeldCommits.h"
 
 #include <QApplication>
 #include <QPushButton>
-#include <QScopeGuard>
-#include <QSemaphore>
 #include <QTest>
 
 #include <qcoro/qcorotimer.h>
 
 #include <gtest/gtest.h>
-
-#include <atomic>
 
 namespace vesk {
 namespace {
@@ -186,17 +182,7 @@ TEST_F(UnifiedCaptureControllerTest, TheCardKeepsTheKeyboardUntilTheOverlayHasIt
 // cancelling one that has ended, and both captures are kept.
 TEST_F(UnifiedCaptureControllerTest, TheShortcutWhileACaptureIsSavedStartsTheNextOne)
 {
-    auto gate = std::make_shared<QSemaphore>(0);
-    auto held = std::make_shared<std::atomic<int>>(0);
-    model->store().checkpoint = [gate, held](const LibraryStore::Step&) {
-        ++*held;
-        gate->acquire();
-        gate->release();
-    };
-    const auto releaseStore = qScopeGuard([&] {
-        gate->release();
-        model->store().checkpoint = nullptr;
-    });
+    test::HeldCommits commits(model->store());
     const auto choose = [&](UnifiedCaptureKind kind, const UnifiedCaptureTarget& target) {
         unified->toggle();
         ASSERT_TRUE(selecting());
@@ -208,14 +194,14 @@ TEST_F(UnifiedCaptureControllerTest, TheShortcutWhileACaptureIsSavedStartsTheNex
     model->setStatus(QString());
 
     choose(UnifiedCaptureKind::screenshot, UnifiedCaptureTarget::display(FrozenDisplayLayout::current().first()));
-    ASSERT_TRUE(waitFor([&] { return *held > 0; })) << "the screenshot is being saved";
+    ASSERT_TRUE(waitFor([&] { return commits.holding(); })) << "the screenshot is being saved";
     EXPECT_EQ(unified->phase(), UnifiedCaptureController::Phase::idle);
     EXPECT_TRUE(ownWindow.isVisible());
     choose(UnifiedCaptureKind::text, area());
     EXPECT_EQ(model->status(), QString()) << "nothing was cancelled";
     EXPECT_TRUE(model->items().isEmpty());
 
-    gate->release();
+    commits.release();
     ASSERT_TRUE(ended());
     ASSERT_EQ(model->items().size(), 2);
     EXPECT_EQ(model->items().at(1).title, QStringLiteral("Screenshot"));

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "library/LibraryStore.h"
+
+#include <QSemaphore>
+
+#include <atomic>
+#include <memory>
+#include <utility>
+
+namespace vesk::test {
+
+// Holds every commit of a store on the store's thread until released, so a test can act while a save is
+// under way; released and let go when it ends.
+class HeldCommits {
+public:
+    explicit HeldCommits(LibraryStore& store)
+        : store_(store)
+    {
+        store_.checkpoint = [gate = gate_, held = held_](const LibraryStore::Step&) {
+            ++*held;
+            gate->acquire();
+            gate->release();
+        };
+    }
+    ~HeldCommits()
+    {
+        release();
+        store_.checkpoint = nullptr;
+    }
+    HeldCommits(const HeldCommits&) = delete;
+    HeldCommits& operator=(const HeldCommits&) = delete;
+
+    // Whether a commit has reached the store and waits.
+    bool holding() const { return *held_ > 0; }
+
+    void release()
+    {
+        if (!std::exchange(released_, true)) gate_->release();
+    }
+
+private:
+    LibraryStore& store_;
+    std::shared_ptr<QSemaphore> gate_ = std::make_shared<QSemaphore>(0);
+    std::shared_ptr<std::atomic<int>> held_ = std::make_shared<std::atomic<int>>(0);
+    bool released_ = false;
+};
+
+} // namespace vesk::test
