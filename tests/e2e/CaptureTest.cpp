@@ -162,6 +162,9 @@ TEST_F(Capture, TextOfAFocusedTerminalReadsLineByLine)
         const std::size_t before = harness->seen().size();
         const auto item = capture(QStringLiteral("text"), [&] { dragOnSelector(place->topLeft(), place->bottomRight()); });
         ASSERT_TRUE(item) << harness->seen();
+        // Text recognition is slow on a loaded machine.
+        ASSERT_EQ(harness->waitFor(QStringLiteral("STATUS Recognized"), 90000),
+                  QStringLiteral("STATUS Recognized text copied to clipboard.")) << harness->seen().substr(before);
         // The harness shows the clipboard's lines on one.
         const std::string text = QStringLiteral("CLIPBOARD %1\n").arg(lines.join(QLatin1Char(' '))).toStdString();
         EXPECT_NE(harness->seen().find(text, before), std::string::npos) << harness->seen().substr(before);
