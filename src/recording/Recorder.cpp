@@ -22,6 +22,7 @@
 #include "recording/RecordingAssembly.h"
 #include "recording/RecordingGeometry.h"
 #include "recording/RecordingRestartPrompt.h"
+#include "recording/RecordingSoundNote.h"
 #include "recording/ScreenRecordingSegment.h"
 #include "recording/views/RecordingWindowChooser.h"
 #include "ui/RecordingDurationLabel.h"
@@ -448,9 +449,14 @@ std::shared_ptr<media::TakeSound> Recorder::soundOfNextPart(const QString& folde
     if (session_->phase() == Phase::resuming && takeSound_) return takeSound_;
     takeSound_.reset();
     if (!sound_ || sound_->tracks() == 0) return nullptr;
+    const QString path = QDir(folder).filePath(QStringLiteral("sound-%1.mp4").arg(newUuidText()));
     try {
-        takeSound_ = std::make_shared<media::TakeSound>(QDir(folder).filePath(QStringLiteral("sound-%1.mp4").arg(newUuidText())),
-                                                        sound_->names());
+        RecordingSoundNote::write(path);
+    } catch (const std::exception&) {
+        // The sound is recorded all the same; only a recovery of a restart cut short cannot tell its takes apart.
+    }
+    try {
+        takeSound_ = std::make_shared<media::TakeSound>(path, sound_->names());
     } catch (const std::exception& error) {
         soundRefusals_.append(RecordingAssembly::soundLostPrefix() + describe(error));
     }

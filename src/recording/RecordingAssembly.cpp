@@ -8,6 +8,7 @@
 #include "platform/media/Asset.h"
 #include "platform/media/Joiner.h"
 #include "recording/RecordingCameraNote.h"
+#include "recording/RecordingSoundNote.h"
 #include "recording/capture/RecordingPointerStore.h"
 
 #include <QCoreApplication>
@@ -141,35 +142,6 @@ void mergeCursorFiles(const QStringList& outputs, const QString& joined)
     storeCursorTrack(RecordingPointerTrack{duration.seconds(), sections, *defaults}, joined);
 }
 
-// Each output joined alone with its stretch of the take's sound, for outputs that cannot be joined together; one
-// whose join fails stays as it is. Blocks.
-QStringList withTheirSound(const QStringList& outputs, const media::Joiner::Sound& sound, const QString& directory,
-                           const std::function<void()>& checkCancelled)
-{
-    QStringList separate;
-    Time at = sound.start;
-    for (const QString& output : outputs) {
-        const QString alone = newFileIn(directory, "joined-");
-        try {
-            media::Joiner::join({output}, alone, media::Joiner::Sound{sound.path, at}, checkCancelled);
-        } catch (const CancellationError&) {
-            throw;
-        } catch (const std::exception&) {
-            separate.append(output);
-            at += videoTrackForCursor(Asset::probe(output)).range.duration;
-            continue;
-        }
-        separate.append(alone);
-        try {
-            mergeCursorFiles({output}, alone);
-        } catch (const std::exception&) {
-            // The sound matters more than a cursor file that no longer matches its video.
-        }
-        at += videoTrackForCursor(Asset::probe(output)).range.duration;
-    }
-    return separate;
-}
-
 // The length of each part's pictures in seconds where it has a camera to draw in, else (or when unreadable) 0.
 // Blocks.
 std::vector<double> cameraLengths(const QList<RecordingPart>& parts)
@@ -277,13 +249,46 @@ QCoro::Task<> RecordingAssembly::join(QStringList parts, QString output, std::op
     }
 }
 
+RecordingAssembly::Separate RecordingAssembly::joinEachWithItsSound(const QStringList& files, const media::Joiner::Sound& sound,
+                                                                   const QString& directory,
+                                                                   const std::function<void()>& checkCancelled)
+{
+    Separate separate;
+    Time at = sound.start;
+    for (const QString& file : files) {
+        const QString alone = newFileIn(directory, "joined-");
+        bool joined = false;
+        try {
+            media::Joiner::join({file}, alone, media::Joiner::Sound{sound.path, at}, checkCancelled);
+            joined = true;
+        } catch (const CancellationError&) {
+            throw;
+        } catch (const std::exception&) {
+            // Stays as it is.
+        }
+        if (joined) {
+            separate.files.append(alone);
+            try {
+                mergeCursorFiles({file}, alone);
+            } catch (const std::exception&) {
+                // The sound matters more than a cursor file that no longer matches its video.
+            }
+        } else {
+            separate.files.append(file);
+            ++separate.withoutSound;
+        }
+        at += videoTrackForCursor(Asset::probe(file)).range.duration;
+    }
+    return separate;
+}
+
 void RecordingAssembly::discardRestartedParts(const QList<RecordingPart>& parts, const QString& folder)
 {
     const QString directory = standardized(folder);
     for (const RecordingPart& part : parts) {
         QStringList candidates{part.url, RecordingPointerStore::cursorPath(part.url), RecordingCameraNote::path(part.url)};
         if (part.camera) candidates.append(part.camera->url);
-        if (part.sound) candidates.append(part.sound->path());
+        if (part.sound) candidates.append({part.sound->path(), RecordingSoundNote::path(part.sound->path())});
         for (const QString& candidate : candidates) {
             if (candidate.isEmpty() || !QFileInfo(candidate).isAbsolute()) continue;
             const QString path = standardized(candidate);
@@ -379,7 +384,7 @@ QCoro::Task<RecordingResult> RecordingAssembly::finish(QList<RecordingPart> part
     QStringList separate;
     try {
         QCoro::Task<QStringList> joining = inBackground([outputs, sound, directory, cancelled] {
-            return withTheirSound(outputs, *sound, directory, cancelCheck(cancelled));
+            return joinEachWithItsSound(outputs, *sound, directory, cancelCheck(cancelled)).files;
         });
         separate = co_await joining;
     } catch (...) {

@@ -33,7 +33,19 @@ public:
     static QCoro::Task<> join(QStringList parts, QString output, std::optional<media::Joiner::Sound> sound = std::nullopt,
                               std::shared_ptr<CancellableTask> cancel = nullptr);
 
-    // Deletes the videos, cursor files, camera clips, camera notes and sound of a take that was restarted: only
+    // What joinEachWithItsSound made: a file for each one given, in order, and how many of them have no sound.
+    struct Separate {
+        QStringList files;
+        int withoutSound = 0;
+    };
+    // Each file joined alone with its stretch of `sound`, the files lying back to back on it from `sound.start`,
+    // with its cursor file: for files that cannot be joined together. A file whose own join fails stays as it
+    // is, without sound. Blocks; throws what `checkCancelled` throws, and VeskError or PlatformError when the length
+    // of a file cannot be read.
+    static Separate joinEachWithItsSound(const QStringList& files, const media::Joiner::Sound& sound,
+                                         const QString& directory, const std::function<void()>& checkCancelled = {});
+
+    // Deletes the videos, cursor files, camera clips, camera notes and sound (with its note) of a take that was restarted: only
     // regular files and links lying directly in `folder`, never a folder, never a link's target. Reports nothing.
     static void discardRestartedParts(const QList<RecordingPart>& parts, const QString& folder);
 

@@ -10,6 +10,7 @@
 #include "platform/media/Remuxer.h"
 #include "recording/RecordingAssembly.h"
 #include "recording/RecordingCameraNote.h"
+#include "recording/RecordingSoundNote.h"
 #include "recording/RecordingWorkFolder.h"
 #include "recording/capture/CameraMovieExport.h"
 
@@ -33,6 +34,21 @@ struct Piece {
     QDateTime written;
     // The name of the part's own file, without its extension; empty when unknown.
     QString part;
+    bool playable = true;
+};
+
+// A take's sound file, finished or in fragments.
+struct TakeSoundFile {
+    QString path;
+    QDateTime written;
+    // When the take began; none when it left no note.
+    std::optional<QDateTime> started;
+};
+
+// The parts of one take in recording order, and the index of its sound among the folder's; -1 without sound.
+struct Take {
+    int sound = -1;
+    std::vector<Piece> pieces;
 };
 
 QString cameraClipPrefix()
@@ -107,11 +123,11 @@ QString lengthText(double seconds)
 RecordingRecovery::Found RecordingRecovery::recover(const QString& folder)
 {
     Found found;
+    // Every recorded part, playable or not, and every take's sound, finished or in fragments.
     std::vector<Piece> pieces;
+    std::vector<TakeSoundFile> sounds;
     // Camera clips by the name of the clip they were written as, finished or in fragments.
     QHash<QString, QString> cameraClips;
-    // The take's sound, finished or in fragments; the latest written where a restart left two.
-    std::optional<Piece> sound;
     const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     for (const QFileInfo& entry : entries) {
         const QString name = entry.fileName();
@@ -124,8 +140,10 @@ RecordingRecovery::Found RecordingRecovery::recover(const QString& folder)
             continue;
         }
         if (target.startsWith(takeSoundPrefix())) {
-            if ((cutShort || name.endsWith(QLatin1String(".mp4"))) && (!sound || entry.lastModified() > sound->written))
-                sound = Piece{entry.filePath(), entry.lastModified(), target};
+            if (cutShort || name.endsWith(QLatin1String(".mp4"))) {
+                const QString finishedPath = QDir(folder).filePath(target + QStringLiteral(".mp4"));
+                sounds.push_back({entry.filePath(), entry.lastModified(), RecordingSoundNote::started(finishedPath)});
+            }
             continue;
         }
         if (!finished && !cutShort) continue;
@@ -133,38 +151,95 @@ RecordingRecovery::Found RecordingRecovery::recover(const QString& folder)
         try {
             const QString video = finished ? entry.filePath() : playableCopy(entry.filePath(), folder);
             if (finished) RecordingAssembly::checkPlayable(video);
-            pieces.push_back({video, entry.lastModified(), target});
+            pieces.push_back({video, entry.lastModified(), target, true});
         } catch (const std::exception&) {
-            // Nothing of it is playable.
+            // Nothing of it is playable: it still tells where its take's sound goes on.
+            pieces.push_back({entry.filePath(), entry.lastModified(), target, false});
         }
     }
     std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.written < b.written; });
-    for (const Piece& piece : pieces) found.videos.append(withCamera(piece, folder, cameraClips));
+    // In the order they began; one without its note (a folder from before they had one) as if before every part.
+    std::stable_sort(sounds.begin(), sounds.end(), [](const TakeSoundFile& a, const TakeSoundFile& b) {
+        return std::pair(a.started.value_or(QDateTime()), a.written) < std::pair(b.started.value_or(QDateTime()), b.written);
+    });
+
+    // Each part belongs to the take whose sound began last before the part was last written: a take's sound
+    // begins before its first part, and a restart counts down for seconds after the earlier take's last part.
+    std::vector<Take> takes;
+    for (const Piece& piece : pieces) {
+        int sound = sounds.empty() ? -1 : 0;
+        for (size_t index = 0; index < sounds.size(); ++index) {
+            if (!sounds[index].started || *sounds[index].started <= piece.written) sound = int(index);
+        }
+        if (takes.empty() || takes.back().sound != sound) takes.push_back({sound, {}});
+        takes.back().pieces.push_back(piece);
+    }
+
+    std::vector<QStringList> recovered;
+    for (const Take& take : takes) {
+        QStringList videos;
+        // A part missing before the take's last one leaves the sound of the parts after it unplaceable.
+        bool gap = false;
+        for (size_t index = 0; index < take.pieces.size(); ++index) {
+            const Piece& piece = take.pieces[index];
+            if (piece.playable) {
+                videos.append(withCamera(piece, folder, cameraClips));
+            } else {
+                found.picturesLost = true;
+                gap = gap || index + 1 < take.pieces.size();
+            }
+        }
+        std::optional<media::Joiner::Sound> sound;
+        if (take.sound >= 0 && !videos.isEmpty()) {
+            const QString& path = sounds[size_t(take.sound)].path;
+            try {
+                const bool cutShort = media::OutputFile::isHiddenName(QFileInfo(path).fileName());
+                sound = media::Joiner::Sound{cutShort ? playableSoundCopy(path, folder) : path};
+            } catch (const std::exception&) {
+                // Nothing of it is playable: the pictures come back without it.
+            }
+        }
+        if (sound && gap) {
+            found.keptSounds.append(sound->path);
+            sound.reset();
+        }
+        // The pictures are joined with the take's sound, even one video alone.
+        if (videos.size() > 1 || (!videos.isEmpty() && sound)) {
+            const QString joined = newVideoIn(folder, "joined-");
+            try {
+                media::Joiner::join(videos, joined, sound);
+                videos = {joined};
+            } catch (const std::exception&) {
+                // Parts that cannot be joined go into the library one by one, each with its stretch of the sound.
+                if (videos.size() > 1) found.separated = sound ? Separated::withTheirSound : std::max(found.separated, Separated::alone);
+                if (sound) {
+                    try {
+                        const RecordingAssembly::Separate separate = RecordingAssembly::joinEachWithItsSound(videos, *sound, folder);
+                        videos = separate.files;
+                        if (separate.withoutSound > 0) found.keptSounds.append(sound->path);
+                    } catch (const std::exception&) {
+                        found.keptSounds.append(sound->path);
+                    }
+                }
+            }
+        }
+        if (!videos.isEmpty()) recovered.push_back(videos);
+    }
     // Camera pictures that found no place in the screen's.
     found.cameraLost = !cameraClips.isEmpty();
-    // The pictures are joined with the take's sound, even one video alone.
-    std::optional<media::Joiner::Sound> joinedSound;
-    if (sound) {
-        try {
-            const bool cutShort = media::OutputFile::isHiddenName(QFileInfo(sound->path).fileName());
-            joinedSound = media::Joiner::Sound{cutShort ? playableSoundCopy(sound->path, folder) : sound->path};
-        } catch (const std::exception&) {
-            // Nothing of it is playable: the pictures come back without it.
+    found.takes = int(recovered.size());
+
+    for (size_t take = 0; take < recovered.size(); ++take) {
+        const QStringList& videos = recovered[take];
+        for (qsizetype part = 0; part < videos.size(); ++part) {
+            QString name = title();
+            if (recovered.size() > 1) name += QStringLiteral(" — Take %1").arg(take + 1);
+            if (videos.size() > 1) name += (recovered.size() > 1 ? QStringLiteral(", Part %1") : QStringLiteral(" — Part %1")).arg(part + 1);
+            found.videos.append({videos.at(part), name});
+            const media::Asset asset = media::Asset::probe(videos.at(part));
+            found.seconds += asset.duration().seconds();
+            if (found.size.isEmpty()) found.size = asset.uprightSize();
         }
-    }
-    if (found.videos.size() > 1 || (!found.videos.isEmpty() && joinedSound)) {
-        const QString joined = newVideoIn(folder, "joined-");
-        try {
-            media::Joiner::join(found.videos, joined, joinedSound);
-            found.videos = {joined};
-        } catch (const std::exception&) {
-            // Parts that cannot be joined go into the library one by one.
-        }
-    }
-    for (const QString& video : found.videos) {
-        const media::Asset asset = media::Asset::probe(video);
-        found.seconds += asset.duration().seconds();
-        if (found.size.isEmpty()) found.size = asset.uprightSize();
     }
     return found;
 }
@@ -180,12 +255,12 @@ QCoro::Task<> RecordingRecovery::run(AppModel& model, QString temporary)
         try {
             found = co_await inBackground(work);
         } catch (const std::exception&) {
-            found = Found{{}, 0, {}, true};
+            found = Found{};
+            found.hadFootage = true;
         }
         try {
-            for (qsizetype index = 0; index < found.videos.size(); ++index) {
-                const QString name = found.videos.size() == 1 ? title() : title() + QStringLiteral(" — Part %1").arg(index + 1);
-                QCoro::Task<> adding = model.addVideo(found.videos.at(index), found.size.width(), found.size.height(), name);
+            for (const Video& video : found.videos) {
+                QCoro::Task<> adding = model.addVideo(video.path, found.size.width(), found.size.height(), video.title);
                 co_await std::move(adding);
             }
         } catch (const std::exception& error) {
@@ -196,11 +271,17 @@ QCoro::Task<> RecordingRecovery::run(AppModel& model, QString temporary)
         }
         if (!found.videos.isEmpty()) {
             sentences.append(recoveredSentence(found.seconds));
+            if (found.takes > 1) sentences.append(restartedSentence());
+            if (found.separated != Separated::no) sentences.append(separatedSentence(found.separated));
+            if (found.picturesLost) sentences.append(picturesLostSentence());
+            if (!found.keptSounds.isEmpty()) sentences.append(soundKeptSentence(found.keptSounds));
             if (found.cameraLost) sentences.append(cameraLostSentence());
         } else if (found.hadFootage) {
             sentences.append(lostSentence());
         }
-        folder->remove();
+        // Sound that is in no video stays where the sentence says.
+        if (found.keptSounds.isEmpty()) folder->remove();
+        else folder->keep();
     }
     if (!sentences.isEmpty()) model.setStatus(sentences.join(QLatin1Char(' ')));
 }
@@ -218,6 +299,29 @@ QString RecordingRecovery::recoveredSentence(double seconds)
 QString RecordingRecovery::cameraLostSentence()
 {
     return QStringLiteral("Its camera picture could not be recovered.");
+}
+
+QString RecordingRecovery::restartedSentence()
+{
+    return QStringLiteral("It had been restarted, so its earlier take is in your library too.");
+}
+
+QString RecordingRecovery::separatedSentence(Separated separated)
+{
+    return separated == Separated::withTheirSound
+               ? QStringLiteral("Its parts could not be joined, so each is in your library on its own with its stretch of the sound.")
+               : QStringLiteral("Its parts could not be joined, so each is in your library on its own.");
+}
+
+QString RecordingRecovery::picturesLostSentence()
+{
+    return QStringLiteral("Some of its pictures could not be played and are missing.");
+}
+
+QString RecordingRecovery::soundKeptSentence(const QStringList& sounds)
+{
+    return QStringLiteral("Its sound could not be put under all of its pictures, so it is kept whole in %1.")
+        .arg(sounds.join(QStringLiteral(" and ")));
 }
 
 QString RecordingRecovery::lostSentence()

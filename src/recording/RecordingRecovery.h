@@ -12,13 +12,22 @@ class AppModel;
 
 // Brings back what a recording cut short by a crash (Vesk or the display server killed) left in its work
 // folder: the finished parts and the part being written at that moment, up to where its writing stopped, each
-// with its camera picture where it had one, joined in recording order. Run once at start-up.
+// with its camera picture where it had one, joined in recording order under the sound of their take. Run once at
+// start-up.
 class RecordingRecovery {
 public:
+    struct Video {
+        QString path;
+        // Its title in the library.
+        QString title;
+    };
+    // How the parts of a take that could not be joined came back.
+    enum class Separated { no, alone, withTheirSound };
     struct Found {
-        // The recovered videos, in the folder, in recording order; none when nothing was playable. One
-        // unless the parts could not be joined.
-        QStringList videos;
+        // The recovered videos, in the folder, in recording order; none when nothing was playable. One for each
+        // take (two when a restart was cut short before the new take replaced the earlier), or one for each part
+        // of a take whose parts could not be joined.
+        QList<Video> videos;
         // Their length together, and the size of their pictures.
         double seconds = 0;
         QSize size;
@@ -26,20 +35,31 @@ public:
         bool hadFootage = false;
         // Camera pictures were recorded that the videos do not show.
         bool cameraLost = false;
+        // How many takes came back.
+        int takes = 0;
+        Separated separated = Separated::no;
+        // Recorded pictures that could not be played are missing from the videos.
+        bool picturesLost = false;
+        // Sound files in the folder, complete, that could not go under all of their pictures.
+        QStringList keptSounds;
     };
 
     // Blocks: reads the work folder and writes the recovered videos into it.
     static Found recover(const QString& folder);
 
     // Every leftover work folder of the user's in `temporary` that no running Vesk holds: its videos go into
-    // the library, one sentence per folder goes into the status line, and the folder is removed. A folder
-    // whose videos cannot be added is kept, and the sentence says where. Main thread.
+    // the library, what came back of it is said in the status line, and the folder is removed. A folder whose
+    // videos cannot be added, or that keeps sound, is kept, and the status line says where. Main thread.
     static QCoro::Task<> run(AppModel& model, QString temporary);
 
     static QString title();
     static QString recoveredSentence(double seconds);
     static QString lostSentence();
     static QString cameraLostSentence();
+    static QString restartedSentence();
+    static QString separatedSentence(Separated separated);
+    static QString picturesLostSentence();
+    static QString soundKeptSentence(const QStringList& sounds);
 };
 
 } // namespace vesk

@@ -5,6 +5,7 @@
 #include "platform/media/Asset.h"
 #include "platform/media/FrameSource.h"
 #include "recording/RecordingAssembly.h"
+#include "recording/RecordingSoundNote.h"
 #include "recording/capture/RecordingPointerStore.h"
 #include "support/AwaitTask.h"
 #include "support/ChildProcess.h"
@@ -404,9 +405,14 @@ TEST_F(RecordingAssemblyTest, DiscardingRestartedPartsTouchesOnlyTheirFilesInThe
     }
     ASSERT_TRUE(QFile::link(target, link));
     ASSERT_TRUE(QDir().mkpath(namedFolder));
+    // The take's sound, still in its fragments, and the note of when it began.
+    MediaFixture heard;
+    heard.tones = {{0, 1, 440}};
+    std::shared_ptr<media::TakeSound> sound = heard.takeSound(folder.filePath(QStringLiteral("sound-1.mp4")));
+    RecordingSoundNote::write(sound->path());
 
     RecordingAssembly::discardRestartedParts(
-        {RecordingPart{video, RecordingPart::Camera{clip, 0, 0, {}}}, RecordingPart{elsewhere}, RecordingPart{nested},
+        {RecordingPart{video, RecordingPart::Camera{clip, 0, 0, {}}, std::nullopt, sound}, RecordingPart{elsewhere}, RecordingPart{nested},
          RecordingPart{link}, RecordingPart{namedFolder}, RecordingPart{folder.filePath(QStringLiteral("part-6.mp4"))}},
         folder.path());
 
@@ -418,6 +424,11 @@ TEST_F(RecordingAssemblyTest, DiscardingRestartedPartsTouchesOnlyTheirFilesInThe
     EXPECT_TRUE(QFile::exists(elsewhere));
     EXPECT_TRUE(QFile::exists(nested));
     EXPECT_TRUE(QFileInfo(namedFolder).isDir());
+    EXPECT_FALSE(QFile::exists(RecordingSoundNote::path(sound->path())));
+    sound.reset();
+    // Its fragments go with the last part that holds it.
+    const QStringList left = QDir(folder.path()).entryList({QStringLiteral("*sound-1*")}, QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
 }
 
 } // namespace assembly_test

@@ -6,9 +6,11 @@
 #include "platform/media/FrameSource.h"
 #include "recording/RecordingCameraNote.h"
 #include "recording/RecordingRecovery.h"
+#include "recording/RecordingSoundNote.h"
 #include "recording/RecordingWorkFolder.h"
 #include "support/AwaitTask.h"
 #include "support/MediaFixture.h"
+#include "support/SoundTrackSamples.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -53,6 +55,62 @@ protected:
         return path;
     }
 
+    // What a take's sound leaves when Vesk is killed: its fragments under their hidden name, last written at
+    // `second`, and the note that it began at `began`.
+    static QString cutShortSound(const QString& folder, const MediaFixture& fixture, const QString& id, int began, int second)
+    {
+        const QString sound = QDir(folder).filePath(QStringLiteral("sound-%1.mp4").arg(id));
+        QTemporaryDir beside;
+        const std::shared_ptr<media::TakeSound> take = fixture.takeSound(beside.filePath(QFileInfo(sound).fileName()));
+        const QStringList hidden = QDir(beside.path()).entryList({QStringLiteral(".vesk-write-*")}, QDir::Files | QDir::Hidden);
+        EXPECT_EQ(hidden.size(), 1);
+        if (hidden.isEmpty()) return {};
+        const QString copy = QDir(folder).filePath(hidden.first());
+        EXPECT_TRUE(QFile::copy(beside.filePath(hidden.first()), copy));
+        RecordingSoundNote::write(sound);
+        written(RecordingSoundNote::path(sound), began);
+        return written(copy, second);
+    }
+
+    // A finished part of `frames` pictures from `firstIndex`, last written at `second`.
+    static QString finishedPart(const QString& folder, const QString& id, int frames, int firstIndex, int second,
+                                QSize size = QSize(160, 96))
+    {
+        MediaFixture part;
+        part.frames = frames;
+        part.firstIndex = firstIndex;
+        part.size = size;
+        return written(part.write(QDir(folder).filePath(QStringLiteral("part-%1.mp4").arg(id))), second);
+    }
+
+    // How strong a tone is in a video's first sound track from `from` seconds on, for a tenth of a second.
+    static double toneAt(const QString& video, double frequency, double from)
+    {
+        const std::vector<float> samples = SoundTrackSamples::read(video, 0);
+        const size_t rate = SoundTrackSamples::sampleRate;
+        return SoundTrackSamples::strength(samples, frequency, size_t(from * rate), rate / 10);
+    }
+
+    // A restart cut short by a kill: the earlier take's two finished parts under a 440 Hz sound, and the new take's
+    // first part, cut short, under an 880 Hz one, whose sound began after the earlier take's last part.
+    static void restartCutShort(const QString& work)
+    {
+        // Fragments of a second each: the sound runs on past the pictures, so that the fragments hold all of theirs.
+        MediaFixture earlier;
+        earlier.end = 4.5;
+        earlier.tones = {{0, 4.5, 440}};
+        cutShortSound(work, earlier, firstId, 0, 3);
+        finishedPart(work, secondId, 30, 0, 1);
+        finishedPart(work, thirdId, 45, 100, 3);
+        MediaFixture next;
+        next.frames = 90;
+        next.firstIndex = 200;
+        written(next.writeCutShort(QDir(work).filePath(QStringLiteral(".vesk-write-%1-part-%2.mp4").arg(fourthId, firstId))), 9);
+        next.end = 4.5;
+        next.tones = {{0, 4.5, 880}};
+        cutShortSound(work, next, secondId, 6, 9);
+    }
+
     static QString cutShort(const QString& folder, int frames, int firstIndex)
     {
         MediaFixture fixture;
@@ -82,7 +140,7 @@ TEST_F(RecordingRecoveryTest, FinishedPartsAndTheCutShortOneAreJoinedInRecording
     ASSERT_EQ(found.videos.size(), 1);
     EXPECT_TRUE(found.hadFootage);
     EXPECT_EQ(found.size, QSize(160, 96));
-    const Asset joined = Asset::probe(found.videos.first());
+    const Asset joined = Asset::probe(found.videos.first().path);
     EXPECT_NEAR(found.seconds, joined.duration().seconds(), 1e-6);
     // Both finished parts whole, and at least the fragments before the last one of the cut-short part.
     EXPECT_GE(found.seconds, 1 + 1.5 + 3.5);
@@ -130,7 +188,7 @@ TEST_F(RecordingRecoveryTest, ACameraClipIsDrawnIntoItsPartWhereItsNotePlacesIt)
         const RecordingRecovery::Found found = RecordingRecovery::recover(work.path());
         ASSERT_EQ(found.videos.size(), 1);
         EXPECT_EQ(found.cameraLost, !c.noted);
-        media::FrameSource frames(Asset::probe(found.videos.first()));
+        media::FrameSource frames(Asset::probe(found.videos.first().path));
         const QPoint centre = options.topLeftRect(QSizeF(160, 96)).center().toPoint();
         const auto green = [](const QColor& pixel) { return pixel.green() > 150 && pixel.red() < 100 && pixel.blue() < 100; };
         EXPECT_FALSE(green(frames.frame(Time(1, 5)).image.pixelColor(centre)));
@@ -158,12 +216,113 @@ TEST_F(RecordingRecoveryTest, ATakesSoundCutShortComesBackUnderItsPictures)
 
     const RecordingRecovery::Found found = RecordingRecovery::recover(work);
     ASSERT_EQ(found.videos.size(), 1);
-    const Asset recovered = Asset::probe(found.videos.first());
+    const Asset recovered = Asset::probe(found.videos.first().path);
     ASSERT_EQ(recovered.audioTracks().size(), 3u);
     EXPECT_TRUE(recovered.audioTracks()[0].mix);
     EXPECT_EQ(recovered.sourceTracks().size(), 2u);
     // The sound's fragments up to a second short of its end, and the pictures' likewise.
     EXPECT_GE(recovered.audioTracks()[0].range.duration.seconds(), 1.5);
+}
+
+// Killed after a restart, before the new take replaced the earlier one: both takes come back, each under its own
+// sound, whichever sound was written last.
+TEST_F(RecordingRecoveryTest, ARestartCutShortGivesEachTakeItsOwnSound)
+{
+    const QString work = folder(firstId);
+    restartCutShort(work);
+
+    const RecordingRecovery::Found found = RecordingRecovery::recover(work);
+    ASSERT_EQ(found.videos.size(), 2);
+    EXPECT_EQ(found.takes, 2);
+    EXPECT_EQ(found.videos[0].title, QStringLiteral("Recovered recording — Take 1"));
+    EXPECT_EQ(found.videos[1].title, QStringLiteral("Recovered recording — Take 2"));
+    EXPECT_TRUE(found.keptSounds.isEmpty());
+    const QString earlier = found.videos[0].path;
+    const QString next = found.videos[1].path;
+    EXPECT_NEAR(Asset::probe(earlier).duration().seconds(), 2.5, 0.05);
+    media::FrameSource earlierFrames(Asset::probe(earlier));
+    EXPECT_EQ(MediaFixture::indexOf(earlierFrames.frame(Time::zero()).image), 0);
+    EXPECT_EQ(MediaFixture::indexOf(earlierFrames.frame(Time(2, 1)).image), 130);
+    EXPECT_EQ(MediaFixture::indexOf(media::FrameSource(Asset::probe(next)).frame(Time::zero()).image), 200);
+    // Under both parts of the earlier take, its own sound.
+    for (const double at : {0.5, 2.0}) {
+        EXPECT_NEAR(toneAt(earlier, 440, at), 0.25, 0.03) << at;
+        EXPECT_LT(toneAt(earlier, 880, at), 0.02) << at;
+    }
+    EXPECT_NEAR(toneAt(next, 880, 0.5), 0.25, 0.03);
+    EXPECT_LT(toneAt(next, 440, 0.5), 0.02);
+}
+
+// Parts that cannot be joined come back one by one, each with its stretch of the take's sound; a take with a part
+// that cannot be played has its sound kept whole in its folder, since the sound of the parts after the missing one
+// has no known place; the user reads what happened and where.
+TEST_F(RecordingRecoveryTest, WhatCannotBeJoinedKeepsItsSoundAndIsSaid)
+{
+    AppModel& model = AppModel::shared();
+    QSet<QUuid> earlier;
+    for (const CaptureItem& item : model.items()) earlier.insert(item.id);
+    MediaFixture take;
+    take.end = 3.5;
+    take.tones = {{0, 1, 440}, {1, 1, 660}};
+
+    const QString restarted = folder(firstId);
+    restartCutShort(restarted);
+    // The second part's picture is wider than the first's.
+    const QString resized = folder(secondId);
+    cutShortSound(resized, take, firstId, 0, 2);
+    finishedPart(resized, secondId, 30, 0, 1);
+    finishedPart(resized, thirdId, 30, 30, 2, QSize(192, 96));
+    // The middle one of three parts is damaged.
+    const QString damaged = folder(thirdId);
+    take.end = 4.5;
+    take.tones = {{0, 4.5, 440}};
+    cutShortSound(damaged, take, firstId, 0, 3);
+    finishedPart(damaged, secondId, 30, 0, 1);
+    written(QDir(damaged).filePath(QStringLiteral("part-%1.mp4").arg(thirdId)), 2);
+    finishedPart(damaged, fourthId, 30, 60, 3);
+
+    model.setStatus(QString());
+    awaitTask(RecordingRecovery::run(model, root.path()));
+
+    QList<CaptureItem> added;
+    for (const CaptureItem& item : model.items()) {
+        if (!earlier.contains(item.id)) added.prepend(item);
+    }
+    QStringList titles;
+    for (const CaptureItem& item : added) titles.append(item.title);
+    EXPECT_EQ(titles, (QStringList{"Recovered recording — Take 1", "Recovered recording — Take 2", "Recovered recording — Part 1",
+                                   "Recovered recording — Part 2", "Recovered recording"}));
+    ASSERT_EQ(added.size(), 5);
+    const auto file = [&](int index) { return QDir(model.library()).filePath(added[index].filename); };
+    EXPECT_NEAR(toneAt(file(2), 440, 0.5), 0.25, 0.03);
+    EXPECT_NEAR(toneAt(file(3), 660, 0.5), 0.25, 0.03);
+    EXPECT_LT(toneAt(file(3), 440, 0.5), 0.02);
+    EXPECT_TRUE(Asset::probe(file(4)).audioTracks().empty());
+
+    const auto seconds = [&](std::initializer_list<int> indexes) {
+        double total = 0;
+        for (const int index : indexes) total += Asset::probe(file(index)).duration().seconds();
+        return total;
+    };
+    ASSERT_TRUE(QFileInfo::exists(damaged));
+    const QStringList keptSounds = QDir(damaged).entryList({QStringLiteral("recovered-sound-*.mp4")}, QDir::Files);
+    ASSERT_EQ(keptSounds.size(), 1);
+    const QString keptSound = QDir(damaged).filePath(keptSounds.first());
+    // All of the sound that its fragments hold.
+    EXPECT_GE(Asset::probe(keptSound).audioTracks().at(0).range.duration.seconds(), 1.5);
+    EXPECT_EQ(model.status(),
+              QStringList({RecordingRecovery::recoveredSentence(seconds({0, 1})), RecordingRecovery::restartedSentence(),
+                           RecordingRecovery::recoveredSentence(seconds({2, 3})),
+                           RecordingRecovery::separatedSentence(RecordingRecovery::Separated::withTheirSound),
+                           RecordingRecovery::recoveredSentence(seconds({4})), RecordingRecovery::picturesLostSentence(),
+                           RecordingRecovery::soundKeptSentence({keptSound})})
+                  .join(QLatin1Char(' ')));
+    EXPECT_EQ(RecordingRecovery::soundKeptSentence({keptSound}),
+              QStringLiteral("Its sound could not be put under all of its pictures, so it is kept whole in %1.").arg(keptSound));
+    EXPECT_FALSE(QFileInfo::exists(restarted));
+    EXPECT_FALSE(QFileInfo::exists(resized));
+    // Kept for the user, and never recovered twice.
+    EXPECT_FALSE(RecordingWorkFolder::claim(damaged));
 }
 
 TEST_F(RecordingRecoveryTest, AFolderWithNothingPlayableGivesNoVideo)
