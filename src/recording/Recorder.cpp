@@ -35,6 +35,7 @@
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QScreen>
+#include <QThreadPool>
 
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
@@ -447,7 +448,17 @@ std::shared_ptr<media::TakeSound> Recorder::soundOfNextPart(const QString& folde
     // A resume goes on with the take's sound; the first part of a take, at the start or after a restart, begins
     // its own.
     if (session_->phase() == Phase::resuming && takeSound_) return takeSound_;
-    takeSound_.reset();
+    // A restart: the earlier take has ended, and its sound is completed now, so that a crash before the new take
+    // replaces it leaves all of that sound. A failed new take falls back to it; its save says what went wrong.
+    if (const std::shared_ptr<media::TakeSound> earlier = std::exchange(takeSound_, nullptr)) {
+        QThreadPool::globalInstance()->start([earlier] {
+            try {
+                earlier->finish();
+            } catch (const std::exception&) {
+                // Kept by the sound for its save to say.
+            }
+        });
+    }
     if (!sound_ || sound_->tracks() == 0) return nullptr;
     const QString path = QDir(folder).filePath(QStringLiteral("sound-%1.mp4").arg(newUuidText()));
     try {

@@ -8,6 +8,7 @@
 #include "platform/Platform.h"
 #include "recording/Recorder.h"
 #include "recording/RecordingRestartPrompt.h"
+#include "recording/RecordingSoundNote.h"
 #include "recording/views/RecordingWindowChooser.h"
 #include "support/AwaitTask.h"
 #include "support/Eventually.h"
@@ -16,6 +17,7 @@
 #include "support/FakeRecordingSource.h"
 #include "support/FakeScreen.h"
 #include "support/FakeScreenAccess.h"
+#include "support/PulseAudioSession.h"
 #include "ui/VeskWindow.h"
 
 #include <QDir>
@@ -945,6 +947,41 @@ TEST_F(RecorderTest, RestartAsksFirstAndOnlyTheSecondButtonRestarts)
     // Pausing does nothing while the restart runs.
     recorder->pauseOrResume();
     EXPECT_EQ(recorder->session().phase().kind, Phase::Kind::restarting);
+}
+
+// A restart completes the earlier take's sound beside the new take's, each noted when it began: a crash before the
+// new take replaces the earlier one leaves all of both, and tells them apart.
+TEST_F(RecorderTest, ARestartCompletesTheEarlierTakesSoundAndNotesEachTake)
+{
+    if (!PulseAudioSession::available()) GTEST_SKIP() << "no PulseAudio programs";
+    PulseAudioSession server;
+    ASSERT_TRUE(server.isRunning()) << "PulseAudio did not start";
+    server.serveThisProcess();
+    recorder->services.openSound = [](Recorder::Audio audio, QString streamName, media::PulseAudioSource::FailureHandler lost) {
+        auto sources = std::make_shared<media::RecordingSoundSources>(audio.system, audio.microphone, streamName, std::move(lost));
+        const QStringList refusals = sources->open();
+        return Recorder::OpenedSound{sources, refusals};
+    };
+    ASSERT_TRUE(start(RecordingMode::display));
+    ASSERT_TRUE(eventually([&] { return recorder->session().phase() == Phase::recording; }));
+    alerts->answers = {1};
+    recorder->requestRestart();
+    // The countdown takes three seconds.
+    ASSERT_TRUE(eventually([&] { return recorder->session().take() == 2; }));
+    ASSERT_EQ(setups.size(), 2);
+    const std::shared_ptr<media::TakeSound> earlier = setups[0].configuration.takeSound;
+    const std::shared_ptr<media::TakeSound> next = setups[1].configuration.takeSound;
+    ASSERT_TRUE(earlier && next);
+    EXPECT_NE(earlier->path(), next->path());
+    EXPECT_TRUE(eventually([&] { return QFileInfo(earlier->path()).isFile(); })) << "the earlier take's sound is complete";
+    EXPECT_FALSE(QFileInfo::exists(next->path())) << "the new take's is still recorded";
+    const std::optional<QDateTime> earlierBegan = RecordingSoundNote::started(earlier->path());
+    const std::optional<QDateTime> nextBegan = RecordingSoundNote::started(next->path());
+    ASSERT_TRUE(earlierBegan && nextBegan);
+    EXPECT_LT(*earlierBegan, *nextBegan);
+    // Ended while its sound server runs.
+    recorder->session().cancel();
+    EXPECT_TRUE(eventually([&] { return recorder->isIdle(); }));
 }
 
 // The controls stay above every window: the question opens clear of them, wherever they are.

@@ -76,7 +76,10 @@ void TakeSound::endPart(qint64 position)
 void TakeSound::finish()
 {
     std::lock_guard guard(lock_);
-    if (finished_) return;
+    if (finished_) {
+        if (!error_.isEmpty()) throw PlatformError(error_);
+        return;
+    }
     finished_ = true;
     if (error_.isEmpty()) {
         try {
