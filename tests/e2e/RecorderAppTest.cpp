@@ -281,6 +281,32 @@ protected:
         }
     }
 
+    // The middle of the controls' first button: Restart, then Pause and Stop & save, on the controls' last row
+    // and right of its middle, each a run of pixels unlike the panel around them.
+    std::optional<QPoint> restartButton(const QRect& panel) const
+    {
+        vesk::XcbScreenGrabber grabber(std::make_shared<vesk::XcbConnection>(x.display()));
+        const QImage picture = grabber.grab(panel, vesk::ScreenComposition()).convertToFormat(QImage::Format_RGB32);
+        // The panel's colour is the one most of the picture shows: xdotool's place of a framed window may be
+        // off by the frame, so the picture may hold some of the desktop.
+        QHash<QRgb, int> counts;
+        for (int row = 0; row < picture.height(); row += 2) {
+            for (int column = 0; column < picture.width(); column += 2) ++counts[picture.pixel(column, row)];
+        }
+        const QRgb surface = std::max_element(counts.cbegin(), counts.cend()).key();
+        for (int row = picture.height() - 1; row > picture.height() / 3; --row) {
+            int start = -1;
+            for (int column = picture.width() / 3; column < picture.width() - 4; ++column) {
+                const bool differs = picture.pixel(column, row) != surface;
+                if (differs && start < 0) start = column;
+                if (differs || start < 0) continue;
+                if (column - start >= 40) return panel.topLeft() + QPoint((start + column) / 2, row);
+                start = -1;
+            }
+        }
+        return std::nullopt;
+    }
+
     // Where the screen's colour is, settings besides the shortcuts, and Vesk's environment; set before SetUp.
     QString backdrop = QStringLiteral("0,0,1280,720");
     // Other programs' windows above the backdrop ("title;type;#rrggbb;x,y,width,height"), in stacking order.
@@ -809,32 +835,6 @@ protected:
         if (!client) return std::nullopt;
         return client->adjusted(-8, -32, 8, 8);
     }
-
-    // The middle of the controls' first button: Restart, then Pause and Stop & save, on the controls' last row
-    // and right of its middle, each a run of pixels unlike the panel around them.
-    std::optional<QPoint> restartButton(const QRect& panel) const
-    {
-        vesk::XcbScreenGrabber grabber(std::make_shared<vesk::XcbConnection>(x.display()));
-        const QImage picture = grabber.grab(panel, vesk::ScreenComposition()).convertToFormat(QImage::Format_RGB32);
-        // The panel's colour is the one most of the picture shows: xdotool's place of a framed window may be
-        // off by the frame, so the picture may hold some of the desktop.
-        QHash<QRgb, int> counts;
-        for (int row = 0; row < picture.height(); row += 2) {
-            for (int column = 0; column < picture.width(); column += 2) ++counts[picture.pixel(column, row)];
-        }
-        const QRgb surface = std::max_element(counts.cbegin(), counts.cend()).key();
-        for (int row = picture.height() - 1; row > picture.height() / 3; --row) {
-            int start = -1;
-            for (int column = picture.width() / 3; column < picture.width() - 4; ++column) {
-                const bool differs = picture.pixel(column, row) != surface;
-                if (differs && start < 0) start = column;
-                if (differs || start < 0) continue;
-                if (column - start >= 40) return panel.topLeft() + QPoint((start + column) / 2, row);
-                start = -1;
-            }
-        }
-        return std::nullopt;
-    }
 };
 
 TEST_P(RecorderAppOwnWindows, NoFrameShowsThemFromTheFirstFrameTheyAreMappedIn)
@@ -1078,6 +1078,73 @@ TEST_F(RecorderAppCrashCamera, AKilledTakeKeepsItsCameraPicture)
     const QList<CaptureItem> items = library(1);
     ASSERT_EQ(items.size(), 1);
     expectTheCameraInItsCorner(QDir(x.libraryFolder()).filePath(items[0].filename));
+}
+
+// Killed after a restart, while the new take records and before it has replaced the earlier one: both takes come
+// back, each under all of its own sound.
+class RecorderAppCrashRestart : public RecorderAppCrash {
+protected:
+    void SetUp() override
+    {
+        // The restart question takes the keyboard as a window manager gives it.
+        ASSERT_TRUE(x.startWindowManager()) << "openbox did not start";
+        RecorderAppCrash::SetUp();
+    }
+
+    qsizetype windowsShown() const
+    {
+        return x.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
+                                                 QStringLiteral("^Vesk$")})
+            .value_or(QString())
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+            .size();
+    }
+};
+
+TEST_F(RecorderAppCrashRestart, BothTakesComeBackEachUnderItsOwnSound)
+{
+    const std::optional<QRect> controls = recordWithControls();
+    ASSERT_TRUE(controls) << "the recording did not start";
+    QThread::msleep(3000);
+    const std::optional<QPoint> button = restartButton(*controls);
+    ASSERT_TRUE(button) << "no Restart button on the controls";
+    const qsizetype before = windowsShown();
+    ASSERT_TRUE(x.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(button->x()),
+                                                  QString::number(button->y()), QStringLiteral("click"), QStringLiteral("1")}));
+    ASSERT_TRUE(waitUntil([&] { return windowsShown() > before; })) << "no restart question";
+    // Its safe answer is chosen: the other one restarts.
+    press("Tab");
+    press("space");
+    // The new take records under a sound of its own, begun beside the earlier take's.
+    ASSERT_TRUE(waitUntil([&] { return workFiles(QStringLiteral("*sound-*.mp4")).size() >= 2 && recordsPictures(); }, 20000))
+        << "the new take did not start";
+    QThread::msleep(3000);
+    vesk.kill();
+    ASSERT_TRUE(vesk.waitForFinished(30000)) << "Vesk did not end";
+
+    XvfbSession next{QStringLiteral("1280x1024x24")};
+    ASSERT_TRUE(next.isRunning());
+    restart(next);
+    if (HasFatalFailure()) return;
+    const QList<CaptureItem> items = library(2);
+    ASSERT_EQ(items.size(), 2);
+    for (const CaptureItem& item : items) {
+        SCOPED_TRACE(item.title.toStdString());
+        const bool earlier = item.title == QStringLiteral("Recovered recording — Take 1");
+        EXPECT_TRUE(earlier || item.title == QStringLiteral("Recovered recording — Take 2"));
+        const QString video = QDir(x.libraryFolder()).filePath(item.filename);
+        const media::Asset asset = media::Asset::probe(video);
+        const double pictures = asset.videoTrack()->range.duration.seconds();
+        ASSERT_FALSE(asset.audioTracks().empty());
+        const double sound = asset.audioTracks().front().range.duration.seconds();
+        std::printf("%s: %.2f s of pictures, %.2f s of sound\n", qPrintable(item.title), pictures, sound);
+        EXPECT_GE(pictures, 2);
+        // The earlier take's sound was completed at the restart; the new take's is cut where its fragments end.
+        EXPECT_GE(sound, pictures - (earlier ? 0.1 : 2.5));
+        EXPECT_EQ(test::decodeErrors(video).toStdString(), "");
+    }
+    EXPECT_TRUE(shows(next, QStringLiteral("its earlier take is in your library too")));
+    EXPECT_TRUE(waitUntil([&] { return workFolders().isEmpty(); })) << workFolders().join(QLatin1Char(' ')).toStdString();
 }
 
 } // namespace recorder_app_test
