@@ -211,16 +211,19 @@ RecordingRecovery::Found RecordingRecovery::recover(const QString& folder)
                 videos = {joined};
             } catch (const std::exception&) {
                 // Parts that cannot be joined go into the library one by one, each with its stretch of the sound.
-                if (videos.size() > 1) found.separated = sound ? Separated::withTheirSound : std::max(found.separated, Separated::alone);
+                bool withSound = false;
                 if (sound) {
                     try {
                         const RecordingAssembly::Separate separate = RecordingAssembly::joinEachWithItsSound(videos, *sound, folder);
                         videos = separate.files;
-                        if (separate.withoutSound > 0) found.keptSounds.append(sound->path);
+                        withSound = separate.withoutSound == 0;
                     } catch (const std::exception&) {
-                        found.keptSounds.append(sound->path);
+                        // None has its sound.
                     }
+                    if (!withSound) found.keptSounds.append(sound->path);
                 }
+                if (videos.size() > 1)
+                    found.separated = std::max(found.separated, withSound ? Separated::withTheirSound : Separated::alone);
             }
         }
         if (!videos.isEmpty()) recovered.push_back(videos);
