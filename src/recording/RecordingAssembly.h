@@ -40,13 +40,14 @@ public:
     };
     // Each file joined alone with its stretch of `sound`, the files lying back to back on it from `sound.start`,
     // with its cursor file: for files that cannot be joined together. A file whose own join fails stays as it
-    // is, without sound. Blocks; throws what `checkCancelled` throws, and VeskError or PlatformError when the length
-    // of a file cannot be read.
+    // is, without sound. Blocks; throws what `checkCancelled` throws, and VeskError or PlatformError when the
+    // length of a file cannot be read.
     static Separate joinEachWithItsSound(const QStringList& files, const media::Joiner::Sound& sound,
                                          const QString& directory, const std::function<void()>& checkCancelled = {});
 
-    // Deletes the videos, cursor files, camera clips, camera notes and sound (with its note) of a take that was restarted: only
-    // regular files and links lying directly in `folder`, never a folder, never a link's target. Reports nothing.
+    // Deletes the videos, cursor files, camera clips, camera notes and sound (with its note) of a take that was
+    // restarted: only regular files and links lying directly in `folder`, never a folder, never a link's target.
+    // Reports nothing.
     static void discardRestartedParts(const QList<RecordingPart>& parts, const QString& folder);
 
     // Completes the take's sound, composites each part that has a camera clip, joins the files with the sound

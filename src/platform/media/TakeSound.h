@@ -44,8 +44,8 @@ public:
     void add(int source, qint64 position, std::span<const float> interleaved);
     // The part being recorded ends at `position`: every source is silent up to there where it gave nothing.
     void endPart(qint64 position);
-    // Ends the sound at its length and completes the file; later calls do nothing but throw again. Throws
-    // PlatformError when the sound could not be written.
+    // Ends the sound at its length and completes the file; later calls do nothing, or throw the same error again.
+    // Throws PlatformError when the sound could not be written.
     void finish();
 
 private:
