@@ -159,10 +159,8 @@ TEST(Recognition, ReadsATerminalLineByLineAlsoInAWidePicture)
                                      Case{"80 x 30 focused", {566, 426}, numberedLines(29), 12, true},
                                      Case{"wide", {1920, 1080}, numberedLines(50), 14, false}}) {
         SCOPED_TRACE(terminalCase.name);
-        QStringList expected;
-        for (const QString& row : terminalCase.rows) expected.append(row.simplified());
         EXPECT_EQ(recognize(terminal(terminalCase.size, terminalCase.rows, terminalCase.pixels, terminalCase.cursor)).toStdString(),
-                  expected.join(QLatin1Char('\n')).toStdString());
+                  terminalCase.rows.join(QLatin1Char('\n')).toStdString());
     }
 }
 
