@@ -513,34 +513,46 @@ private:
     bool started_ = false;
 };
 
-class ScrollingDocuments : public ::testing::TestWithParam<Case> {};
+// The case's document shown on its own display, under a window manager where the case wants one.
+class ScrollingDocuments : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(x.isRunning()) << "Xvfb did not start";
+        windowManager.emplace(x, testCase.windowManager);
+        ASSERT_TRUE(windowManager->ready()) << "openbox did not start";
+        document.emplace(x, testCase.program);
+        region = document->region();
+        ASSERT_TRUE(region) << "the document did not show: " << document->trouble().toStdString() << "; " << windowManager->state();
+        opening = x.grab(*region);
+    }
+
+    const Case& testCase = GetParam();
+    XvfbSession x{QStringLiteral("1280x800x24")};
+    std::optional<WindowManager> windowManager;
+    std::optional<Document> document;
+    std::optional<QRect> region;
+    // What the region showed before any scrolling.
+    QImage opening;
+};
 
 } // namespace
 
 TEST_P(ScrollingDocuments, TheCaptureHoldsEveryLineFromTheFirstShownToTheEndOnceAndInOrder)
 {
-    const Case& testCase = GetParam();
-    XvfbSession x(QStringLiteral("1280x800x24"));
-    ASSERT_TRUE(x.isRunning()) << "Xvfb did not start";
-    const WindowManager windowManager(x, testCase.windowManager);
-    ASSERT_TRUE(windowManager.ready()) << "openbox did not start";
-    Document document(x, testCase.program);
-    const std::optional<QRect> region = document.region();
-    ASSERT_TRUE(region) << "the document did not show: " << document.trouble().toStdString() << "; " << windowManager.state();
-    const QImage opening = x.grab(*region);
     Vesk vesk(x);
     ASSERT_TRUE(vesk.started());
 
     // Across: a horizontal capture of a view that only scrolls vertically.
     const bool across = testCase.scrolling == Scrolling::automaticAcross;
-    const bool horizontal = document.horizontal() || across;
+    const bool horizontal = document->horizontal() || across;
     const std::optional<QString> panel = vesk.selectRegion(*region, horizontal);
     ASSERT_TRUE(panel) << "the scrolling capture panel did not show";
     if (testCase.scrolling == Scrolling::wheel || testCase.scrolling == Scrolling::scrollBar) {
         vesk.moveTo(region->center());
         // Slower than the frames are taken, as a user reads along.
-        for (int notch = 0; notch < document.notchesToTheEnd(); ++notch) {
-            document.notch();
+        for (int notch = 0; notch < document->notchesToTheEnd(); ++notch) {
+            document->notch();
             QThread::msleep(250);
         }
     } else {
@@ -561,18 +573,18 @@ TEST_P(ScrollingDocuments, TheCaptureHoldsEveryLineFromTheFirstShownToTheEndOnce
 
     const QImage capture(QDir(x.libraryFolder()).filePath(added->filename));
     ASSERT_FALSE(capture.isNull());
-    Numbering expected = document.numbering();
+    Numbering expected = document->numbering();
     if (across) {
         // The step that scrolled down was undone: one screen, and the view as it was.
         EXPECT_EQ(capture.size(), region->size());
         EXPECT_TRUE(vesk::test::samePixels(end, opening)) << "the view was not scrolled back";
-        expected.last = expected.first + document.linesInView() - 1;
+        expected.last = expected.first + document->linesInView() - 1;
     } else {
         const int along = horizontal ? capture.width() : capture.height();
         EXPECT_EQ(horizontal ? capture.height() : capture.width(), horizontal ? region->height() : region->width());
         EXPECT_GT(along, 4 * (horizontal ? region->width() : region->height()));
     }
-    const QList<int> numbers = recognisedNumbers(capture, document.horizontal());
+    const QList<int> numbers = recognisedNumbers(capture, document->horizontal());
     QStringList read;
     for (const int number : numbers) read.append(QString::number(number));
     EXPECT_EQ(numbers, range(expected))
@@ -609,19 +621,10 @@ INSTANTIATE_TEST_SUITE_P(
 // has moved the view by then. Vesk shares its core with a CPU load, and is held still from the release until
 // the first notches have scrolled the view, as a machine busier still would hold it: the capture holds the lines
 // the region showed at the release and everything scrolled after them.
-class ScrollingDocumentsOnABusyMachine : public ::testing::TestWithParam<Case> {};
+class ScrollingDocumentsOnABusyMachine : public ScrollingDocuments {};
 
 TEST_P(ScrollingDocumentsOnABusyMachine, NotchesTurnedBeforeTheFirstFrameCostNoLines)
 {
-    const Case& testCase = GetParam();
-    XvfbSession x(QStringLiteral("1280x800x24"));
-    ASSERT_TRUE(x.isRunning()) << "Xvfb did not start";
-    const WindowManager windowManager(x, testCase.windowManager);
-    ASSERT_TRUE(windowManager.ready()) << "openbox did not start";
-    Document document(x, testCase.program);
-    const std::optional<QRect> region = document.region();
-    ASSERT_TRUE(region) << "the document did not show: " << document.trouble().toStdString() << "; " << windowManager.state();
-    const QImage opening = x.grab(*region);
     const QString cores = vesk::test::ownCores(1);
     const vesk::test::CpuLoad load(cores, 2);
     ASSERT_TRUE(load.running()) << "stress-ng did not start";
@@ -633,7 +636,7 @@ TEST_P(ScrollingDocumentsOnABusyMachine, NotchesTurnedBeforeTheFirstFrameCostNoL
     vesk.hold(true);
     vesk.moveTo(region->center());
     constexpr int early = 2;
-    for (int notch = 0; notch < early; ++notch) document.notch();
+    for (int notch = 0; notch < early; ++notch) document->notch();
     const bool settled = x.settles(*region, std::chrono::milliseconds(1000), std::chrono::seconds(60));
     const bool moved = !vesk::test::samePixels(x.grab(*region), opening);
     vesk.hold(false);
@@ -641,8 +644,8 @@ TEST_P(ScrollingDocumentsOnABusyMachine, NotchesTurnedBeforeTheFirstFrameCostNoL
 
     const std::optional<QString> panel = x.waitForWindow(QStringLiteral("Scrolling capture$"));
     ASSERT_TRUE(panel) << "the scrolling capture panel did not show";
-    for (int notch = early; notch < document.notchesToTheEnd(); ++notch) {
-        document.notch();
+    for (int notch = early; notch < document->notchesToTheEnd(); ++notch) {
+        document->notch();
         QThread::msleep(250);
     }
     ASSERT_TRUE(x.settles(*region, std::chrono::milliseconds(4000), std::chrono::seconds(120)));
@@ -654,7 +657,7 @@ TEST_P(ScrollingDocumentsOnABusyMachine, NotchesTurnedBeforeTheFirstFrameCostNoL
     const QList<int> numbers = recognisedNumbers(capture, false);
     QStringList read;
     for (const int number : numbers) read.append(QString::number(number));
-    EXPECT_EQ(numbers, range(document.numbering()))
+    EXPECT_EQ(numbers, range(document->numbering()))
         << capture.width() << " x " << capture.height() << ": " << read.join(QLatin1Char(' ')).toStdString();
 }
 

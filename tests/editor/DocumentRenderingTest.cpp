@@ -1,5 +1,7 @@
 #include "RenderFixtures.h"
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 using namespace vesk;
@@ -100,6 +102,32 @@ TEST(DocumentRendering, RenderFramesThePictureOnTheBackground)
     EXPECT_GT(framed.height(), 60);
     EXPECT_NE(at(framed, 1, 1), QColor(Qt::white));
     EXPECT_LT(doc->render(std::nullopt, 0.5, std::nullopt)->width(), framed.width());
+}
+
+TEST(DocumentRendering, ALargePictureIsScaledForTheCanvasOnAWorkerWhileThePictureBeforeStaysOn)
+{
+    // 16 megapixels: the main thread does not wait while it is smoothed down.
+    const auto doc = document(4000, 4000);
+    doc->add(mark(EditTool::line, {0, 2000}, {3999, 2000}, 40));
+    QSignalSpy ready(doc.get(), &EditorDocument::scaledBaseReady);
+    EXPECT_FALSE(doc->renderAnnotations(std::nullopt, 0.1, std::nullopt)) << "nothing to show before the first scale";
+    ASSERT_TRUE(ready.wait(60000));
+    const QImage tenth = *doc->renderAnnotations(std::nullopt, 0.1, std::nullopt);
+    EXPECT_EQ(tenth.size(), QSize(400, 400));
+    EXPECT_EQ(at(tenth, 200, 200), QColor(Qt::red));
+
+    // Another zoom: the picture at the scale before, framed at its own scale, until the new one is made.
+    doc->setBackground(QStringLiteral("Mint"));
+    doc->setPadding(100);
+    EXPECT_EQ(doc->renderAnnotations(std::nullopt, 0.2, std::nullopt)->size(), QSize(400, 400));
+    EXPECT_EQ(doc->render(std::nullopt, 0.2, std::nullopt)->size(), QSize(420, 420));
+    ASSERT_TRUE(ready.wait(60000));
+    const QImage fifth = *doc->renderAnnotations(std::nullopt, 0.2, std::nullopt);
+    EXPECT_EQ(fifth.size(), QSize(800, 800));
+    EXPECT_EQ(at(fifth, 400, 400), QColor(Qt::red));
+    EXPECT_EQ(doc->render(std::nullopt, 0.2, std::nullopt)->size(), QSize(840, 840));
+    // At full size the base itself serves at once.
+    EXPECT_EQ(doc->renderAnnotations(std::nullopt, 1, std::nullopt)->size(), QSize(4000, 4000));
 }
 
 TEST(DocumentRendering, ImageMarksDrawTheirDecodedPicture)

@@ -59,8 +59,9 @@ TEST(SplitLines, FindsWholeTerminalLinesButNotColumnsOrIcons)
     const SplitLines::Block line = block(29, {{20, 52}});
     const SplitLines::Block text = block(29, {{122, 52}});
     const SplitLines::Block numbers = block(1, {{92, 12}}, true);
-    // "Line", the numbers and "text" in a row, whatever the layout kept of the numbers; a column of "text"
-    // 50 pixels (three line heights) away is a column. Room of half a line height around the joined area.
+    // "Line", the numbers and "text" in a row, whatever the layout kept of the numbers, or columns of one
+    // word a line three line heights apart, as a listing's fields stand. Room of half a line height around
+    // the joined area.
     const QRect joined = QRect(20, 20, 154, 800).adjusted(-8, -8, 8, 8);
     struct Case {
         const char* name;
@@ -71,7 +72,10 @@ TEST(SplitLines, FindsWholeTerminalLinesButNotColumnsOrIcons)
     const Case cases[] = {
         {"numbers lost", {line, text}, {QRect(92, 20, 12, 800)}, {joined}},
         {"numbers taken for vertical text", {line, numbers, text}, {}, {joined}},
-        {"nothing between", {line, text}, {}, {}},
+        {"fields apart", {line, text}, {}, {joined}},
+        {"fields too far apart", {line, block(29, {{213, 52}})}, {}, {}},
+        // A block that the joined area cuts is read with it.
+        {"a block across the area's edge", {line, text, block(1, {{150, 110}}, false, 400)}, {}, {QRect(20, 20, 240, 800).adjusted(-8, -8, 8, 8)}},
         // Prose with word gaps of 6 pixels and a gutter of 20 (over a line height), or of one word gap.
         {"two columns", {block(29, {{20, 40}, {66, 40}}), block(29, {{126, 40}, {172, 40}})}, {}, {}},
         {"one word gap apart", {block(29, {{20, 40}, {66, 40}}), block(29, {{112, 40}})}, {}, {QRect(20, 20, 132, 800).adjusted(-8, -8, 8, 8)}},

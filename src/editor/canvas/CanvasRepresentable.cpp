@@ -39,6 +39,7 @@ CanvasRepresentable::CanvasRepresentable(std::shared_ptr<EditorDocument> doc, Ed
     , m_coalescer(new RefreshCoalescer([this] { update(); }, this))
 {
     m_coalescer->watch(m_doc.get(), &EditorDocument::changed);
+    m_coalescer->watch(m_doc.get(), &EditorDocument::scaledBaseReady);
     m_coalescer->watch(&m_doc->smartHighlighter(), &SmartHighlightModel::stateChanged);
     m_coalescer->watch(&m_doc->smartHighlighter(), &SmartHighlightModel::mapChanged);
     m_coalescer->watch(m_zoomState, &EditorZoomState::zoomChanged);

@@ -271,7 +271,9 @@ public:
 
     // Rendering, saving and export. `renderAnnotations` draws the base image with every mark and then
     // `extra` on top, at a scale kept within 0.02...1, leaving out the text mark named by `omittingText`;
-    // `render` frames that picture on the background. None when no bitmap can be made.
+    // `render` frames that picture on the background. None when no bitmap can be made. Below full size a
+    // large picture's base is scaled on a worker: until `scaledBaseReady`, the picture comes at the scale
+    // before (framed at that scale), or none the first time.
     std::optional<QImage> renderAnnotations(const std::optional<Annotation>& extra, double scale,
                                             const std::optional<QUuid>& omittingText);
     std::optional<QImage> render(const std::optional<Annotation>& extra, double scale, const std::optional<QUuid>& omittingText);
@@ -382,6 +384,8 @@ Q_SIGNALS:
     void selectionToleranceChanged();
     void processingPixelsChanged();
     void savingChanged();
+    // The base of a large picture is scaled for the canvas now: a render at that scale shows it.
+    void scaledBaseReady();
 
 private:
     // Which content the library holds: pictures by identity, as comparing their pixels would cost about
@@ -430,6 +434,13 @@ private:
     void drawAnnotations(const QList<Annotation>& annotations, QPainter& painter);
     void drawAnnotations(const QList<Annotation>& marks, QImage& picture);
     static std::optional<QImage> scaledBase(const QImage& base, double scale);
+    // The base at the scale for the picture cache. A large picture's is made on a worker: `scaling` is set
+    // (and none returned) until it is done.
+    std::optional<QImage> cacheBase(double scale, bool& scaling);
+    QCoro::Task<> scaleBaseInBackground(double scale, qint64 source);
+    // The picture of renderAnnotations and the scale it is at.
+    std::optional<std::pair<QImage, double>> annotatedPicture(const std::optional<Annotation>& extra, double scale,
+                                                              const std::optional<QUuid>& omittingText);
     std::optional<QImage> drawnPicture(const QList<Annotation>& marks, double scale);
     // Brings the cached picture up to the current marks by drawing again only where they changed; false
     // when the change cannot be confined (then the picture is drawn whole).
@@ -480,6 +491,15 @@ private:
         QImage base;
     };
     std::optional<AnnotationCache> m_annotationCache;
+    // A large picture's base scaled on a worker for the cache, while and after it is made; `source` is the
+    // cache key of the base it is made from.
+    struct ScaledBase {
+        double scale = 1;
+        qint64 source = 0;
+        bool done = false;
+        std::optional<QImage> image;
+    };
+    std::optional<ScaledBase> m_scaledBase;
     OverlayPictureCache m_overlayCache;
     const CaptureItem m_item;
     QList<Snapshot> m_undoStack;

@@ -7,9 +7,11 @@
 #include "editor/document/EditorGeometry.h"
 #include "editor/tools/OverlayImages.h"
 #include "library/ImageTools.h"
+#include "library/InBackground.h"
 
 #include <QColorSpace>
 #include <QPainter>
+#include <QPointer>
 #include <QPolygonF>
 #include <QTransform>
 
@@ -19,6 +21,10 @@
 namespace vesk {
 
 namespace {
+
+// From this size a base is scaled down for the canvas on a worker: smoothing 48 megapixels down holds the
+// main thread a tenth of a second and more.
+constexpr qint64 scaledOnAWorkerFrom = 16'000'000;
 
 double renderScale(double scale)
 {
@@ -159,17 +165,50 @@ bool EditorDocument::patchAnnotationCache()
     return true;
 }
 
-std::optional<QImage> EditorDocument::renderAnnotations(const std::optional<Annotation>& extra, double scale,
-                                                        const std::optional<QUuid>& omittingText)
+std::optional<QImage> EditorDocument::cacheBase(double scale, bool& scaling)
+{
+    scaling = false;
+    if (scale >= 1 || qint64(m_base.width()) * m_base.height() < scaledOnAWorkerFrom) return scaledBase(m_base, scale);
+    const qint64 source = m_base.cacheKey();
+    if (!m_scaledBase || m_scaledBase->scale != scale || m_scaledBase->source != source) {
+        m_scaledBase = ScaledBase{scale, source, false, std::nullopt};
+        scaleBaseInBackground(scale, source);
+    }
+    if (!m_scaledBase->done) {
+        scaling = true;
+        return std::nullopt;
+    }
+    // The cache holds it from here on.
+    return std::exchange(m_scaledBase, std::nullopt)->image;
+}
+
+QCoro::Task<> EditorDocument::scaleBaseInBackground(double scale, qint64 source)
+{
+    QPointer<EditorDocument> self(this);
+    QCoro::Task<std::optional<QImage>> scaling = inBackground([base = m_base, scale] { return scaledBase(base, scale); });
+    std::optional<QImage> image = co_await std::move(scaling);
+    // A later scale or another base asked for meanwhile takes its place.
+    if (!self || !m_scaledBase || m_scaledBase->scale != scale || m_scaledBase->source != source) co_return;
+    m_scaledBase->done = true;
+    m_scaledBase->image = std::move(image);
+    Q_EMIT scaledBaseReady();
+}
+
+std::optional<std::pair<QImage, double>> EditorDocument::annotatedPicture(const std::optional<Annotation>& extra, double scale,
+                                                                          const std::optional<QUuid>& omittingText)
 {
     const double s = renderScale(scale);
+    const auto at = [s](std::optional<QImage> picture) -> std::optional<std::pair<QImage, double>> {
+        if (!picture) return std::nullopt;
+        return std::pair{std::move(*picture), s};
+    };
     if (omittingText) {
         QList<Annotation> marks;
         for (const Annotation& mark : m_annotations) {
             if (!(mark.id == *omittingText && mark.tool == EditTool::text)) marks.append(mark);
         }
         if (extra) marks.append(*extra);
-        return drawnPicture(marks, s);
+        return at(drawnPicture(marks, s));
     }
 
     // A cover being drawn must already show black inside every callout, so the cache cannot serve it.
@@ -177,23 +216,29 @@ std::optional<QImage> EditorDocument::renderAnnotations(const std::optional<Anno
     if (extra && extra->tool == EditTool::redact && std::any_of(m_annotations.begin(), m_annotations.end(), isCallout)) {
         QList<Annotation> marks = m_annotations;
         marks.append(*extra);
-        return drawnPicture(marks, s);
+        return at(drawnPicture(marks, s));
     }
 
-    if (m_annotationCache && m_annotationCache->scale != s) m_annotationCache.reset();
-    if (m_annotationCache && m_annotationCache->marks != m_annotations && !patchAnnotationCache()) {
+    if (!m_annotationCache || m_annotationCache->scale != s) {
+        bool scaling = false;
+        std::optional<QImage> base = cacheBase(s, scaling);
+        if (!scaling) {
+            m_annotationCache.reset();
+            if (!base) return std::nullopt;
+            m_annotationCache = AnnotationCache{s, *base, m_annotations, *base};
+            drawAnnotations(m_annotations, m_annotationCache->picture);
+        } else if (!m_annotationCache) {
+            // Nothing to show until the worker is done; a picture at the scale before stays on meanwhile.
+            return std::nullopt;
+        }
+    }
+    if (m_annotationCache->marks != m_annotations && !patchAnnotationCache()) {
         // Drawn whole again, over the base kept at this scale.
         m_annotationCache->picture = m_annotationCache->base;
         m_annotationCache->marks = m_annotations;
         drawAnnotations(m_annotations, m_annotationCache->picture);
     }
-    if (!m_annotationCache) {
-        std::optional<QImage> base = scaledBase(m_base, s);
-        if (!base) return std::nullopt;
-        m_annotationCache = AnnotationCache{s, *base, m_annotations, *base};
-        drawAnnotations(m_annotations, m_annotationCache->picture);
-    }
-    if (!extra) return m_annotationCache->picture;
+    if (!extra) return std::pair{m_annotationCache->picture, m_annotationCache->scale};
 
     // The mark being drawn goes over a copy of the cached picture; the covers are filled again after it.
     QImage picture = m_annotationCache->picture.copy();
@@ -207,15 +252,23 @@ std::optional<QImage> EditorDocument::renderAnnotations(const std::optional<Anno
         if (mark.tool == EditTool::redact && EditorGeometry::finite(cover)) painter.fillRect(QRectF(cover.toAlignedRect()), Qt::black);
     }
     painter.end();
-    return picture;
+    return std::pair{std::move(picture), m_annotationCache->scale};
+}
+
+std::optional<QImage> EditorDocument::renderAnnotations(const std::optional<Annotation>& extra, double scale,
+                                                        const std::optional<QUuid>& omittingText)
+{
+    std::optional<std::pair<QImage, double>> picture = annotatedPicture(extra, scale, omittingText);
+    if (!picture) return std::nullopt;
+    return std::move(picture->first);
 }
 
 std::optional<QImage> EditorDocument::render(const std::optional<Annotation>& extra, double scale,
                                              const std::optional<QUuid>& omittingText)
 {
-    const std::optional<QImage> picture = renderAnnotations(extra, scale, omittingText);
+    const std::optional<std::pair<QImage, double>> picture = annotatedPicture(extra, scale, omittingText);
     if (!picture) return std::nullopt;
-    return content().framing.render(*picture, renderScale(scale));
+    return content().framing.render(picture->first, picture->second);
 }
 
 std::optional<QImage> EditorDocument::framedPicture(const Content& content)

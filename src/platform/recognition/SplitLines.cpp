@@ -1,6 +1,7 @@
 #include "platform/recognition/SplitLines.h"
 
 #include <QMap>
+#include <QSet>
 
 #include <algorithm>
 #include <numeric>
@@ -15,6 +16,9 @@ namespace {
 constexpr double mostWordGaps = 2.0;
 // ...and never further apart than this, nor this far when no line has two words to measure a gap.
 constexpr double mostLineHeights = 1.5;
+// A column of one word a line (a listing's sizes, owners or dates, a table's field) stands as far from the
+// next as its alignment puts it; a gutter between columns of prose is crossed by no line.
+constexpr double mostLineHeightsFromAField = 8.0;
 // Dropped words before a line: at least this many glyphs in a row, on most of a block's lines and on two at
 // least; an icon or a bullet before a list's text is one or two pieces.
 constexpr int leastDroppedGlyphs = 3;
@@ -61,6 +65,15 @@ int mostGap(const SplitLines::Block& block, const SplitLines::Block& other)
     const int height = lineHeight(block, other);
     const int words = wordGap(block, other);
     return int(words > 0 ? std::min(mostWordGaps * words, mostLineHeights * height) : mostLineHeights * height);
+}
+
+// One word on most of its lines: a field of a table or listing rather than a column of prose.
+bool fieldColumn(const SplitLines::Block& block)
+{
+    if (block.vertical || block.lines.isEmpty()) return false;
+    const auto single = std::count_if(block.lines.begin(), block.lines.end(),
+                                      [](const SplitLines::Line& line) { return line.words.size() <= 1; });
+    return 2 * single > block.lines.size();
 }
 
 // The left edge of the glyphs that go on from the line to its left, each within `most` of the next, when
@@ -131,7 +144,7 @@ bool piecesOfSameLines(const SplitLines::Block& first, const SplitLines::Block& 
     if (left.box.bottom() < right.box.top() || right.box.bottom() < left.box.top()) return false;
     const int height = lineHeight(left, right);
     if (height <= 0 || 4 * (right.box.left() - left.box.right() - 1) < -height) return false; // overlapping blocks
-    const int most = mostGap(left, right);
+    const int most = fieldColumn(left) || fieldColumn(right) ? int(mostLineHeightsFromAField * height) : mostGap(left, right);
     const auto joins = [&](const QRect& a, const QRect& b) {
         const QRect gap = between(a, b);
         return gap.width() <= 0 || !blankRun(gap, most);
@@ -161,22 +174,45 @@ QList<QRect> SplitLines::regions(const QList<Block>& blocks, const BlankRun& bla
         while (group[i] != i) i = group[i] = group[group[i]];
         return i;
     };
+    const auto unite = [&](qsizetype i, qsizetype j) {
+        const qsizetype a = root(i), b = root(j);
+        group[std::max(a, b)] = std::min(a, b);
+    };
     for (qsizetype i = 0; i < blocks.size(); ++i) {
         for (qsizetype j = i + 1; j < blocks.size(); ++j) {
-            if (!piecesOfSameLines(blocks[i], blocks[j], blankRun)) continue;
-            const qsizetype a = root(i), b = root(j);
-            group[std::max(a, b)] = std::min(a, b);
+            if (piecesOfSameLines(blocks[i], blocks[j], blankRun)) unite(i, j);
         }
     }
+    QList<std::optional<QRect>> widened;
+    for (const Block& block : blocks) widened.append(withDroppedWords(block, ink));
+    // An area read as one block takes in every block it overlaps (one widened over another's words, or a
+    // layout block across others' lines): read apart, their lines would be read twice or cut in two.
     // Keyed by the group's first block, so in reading order.
     QMap<qsizetype, QRect> joined;
+    for (bool grown = true; grown;) {
+        // Every group's box; the areas are the groups of two or more blocks, or of a widened one.
+        QMap<qsizetype, QRect> boxes;
+        QSet<qsizetype> areas;
+        for (qsizetype i = 0; i < blocks.size(); ++i) {
+            const qsizetype first = root(i);
+            boxes[first] |= widened[i].value_or(blocks[i].box);
+            if (first != i || widened[i]) areas.insert(first);
+        }
+        joined.clear();
+        for (const qsizetype first : areas) joined[first] = boxes.value(first);
+        grown = false;
+        for (auto region = joined.cbegin(); region != joined.cend() && !grown; ++region) {
+            for (auto other = boxes.cbegin(); other != boxes.cend() && !grown; ++other) {
+                if (other.key() == region.key() || !other.value().intersects(region.value())) continue;
+                unite(region.key(), other.key());
+                grown = true;
+            }
+        }
+    }
     QMap<qsizetype, QList<int>> heights;
     for (qsizetype i = 0; i < blocks.size(); ++i) {
-        const qsizetype first = root(i);
-        const std::optional<QRect> widened = withDroppedWords(blocks[i], ink);
-        if (first != i || widened) joined[first] = joined.value(first, blocks[first].box) | widened.value_or(blocks[i].box);
         if (blocks[i].vertical) continue;
-        for (const Line& line : blocks[i].lines) heights[first].append(line.box.height());
+        for (const Line& line : blocks[i].lines) heights[root(i)].append(line.box.height());
     }
     // With room around the words, which are lost where they touch the area's edge.
     QList<QRect> regions;

@@ -10,9 +10,10 @@ namespace vesk {
 // Tesseract's layout analysis takes words that line up from row to row (a terminal's "Line 7 text", a
 // monospace table) for the edges of columns, and cuts every line into side-by-side blocks that are then read
 // one after the other, a column at a time; a column of numbers can even pass for vertical text or be lost. A block
-// cursor at the start of a terminal's row can make it drop the first columns altogether. This finds those blocks
-// in a page's layout, and the words the layout dropped before them, so that each group of them can be read again
-// as one block of whole lines.
+// cursor at the start of a terminal's row can make it drop the first columns altogether; a listing's fields,
+// padded far apart, come out as columns of one word a line. This finds those blocks in a page's layout, and the
+// words the layout dropped before them, so that each group of them can be read again as one block of whole
+// lines; columns of prose stay apart.
 class SplitLines {
 public:
     struct Line {

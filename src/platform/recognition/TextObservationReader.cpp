@@ -169,7 +169,10 @@ QList<EngineLine> readApart(tesseract::TessBaseAPI& api, const QImage& page, con
             placed.append({at, line});
         }
     }
-    std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Lines of the same place (a region and lines of no block beside it) top to bottom.
+    std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second.box.top() < b.second.box.top();
+    });
     QList<EngineLine> lines;
     for (const auto& [at, line] : placed) lines.append(line);
     return lines;
