@@ -39,6 +39,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int step = 10; // milliseconds a clock count lasts
+constexpr int cycle = 4096; // counts the colours tell apart
 const char* const controlsTitle = "Vesk · Recording";
 
 // The clock's count as a colour of steps of 16, which survive H.264 whole.
@@ -194,8 +195,13 @@ public:
             {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:v:0"),
              QStringLiteral("-vf"), QStringLiteral("crop=16:16:100:100,scale=1:1"), QStringLiteral("-fps_mode"), QStringLiteral("passthrough"),
              QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"), QStringLiteral("-")});
+        // The colour counts to 4096 and starts again (41 s): each count is taken as the one nearest after the last.
         std::vector<int> counts;
-        for (qsizetype i = 0; i + 2 < pixels.size(); i += 3) counts.push_back(countOf(quint8(pixels[i]), quint8(pixels[i + 1]), quint8(pixels[i + 2])));
+        for (qsizetype i = 0; i + 2 < pixels.size(); i += 3) {
+            int count = countOf(quint8(pixels[i]), quint8(pixels[i + 1]), quint8(pixels[i + 2]));
+            while (!counts.empty() && count < counts.back() - cycle / 2) count += cycle;
+            counts.push_back(count);
+        }
         if (counts.empty() || times.size() < qsizetype(counts.size())) return take;
         take.firstFrame = (counts.front() - countAt(record)) * step / 1000.0;
         const int middle = (countAt(paused) + countAt(resumed)) / 2;
