@@ -4,7 +4,7 @@
 // recorded frame tells when the screen it shows was painted. Per take: when the "Vesk · Recording" controls were
 // mapped, when the first frame and the first frame after Resume were painted, all after their press, and the
 // longest frozen picture of the first second. Each Vesk program named on the command line (default: this
-// build's) records the same takes in the same run, one after the other.
+// build's) records the same takes in the same run, take by take in turn.
 //   bench_recorder_latency [--cores 0,1] [--load] [--takes 3] [--frames] [vesk programs...]
 // --cores pins Vesk to those cores; --load runs stress-ng --cpu 4 on them beside it; --frames prints each take's
 // frames (time in the file = clock count) beside the counts at its presses.
@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -323,30 +324,44 @@ int main(int argc, char** argv)
     }
     std::printf("press to screen, 1280 x 720 at 30 fps, system audio and microphone, Vesk on cores %s%s\n",
                 cores.isEmpty() ? "all" : qPrintable(cores), load ? " beside stress-ng --cpu 4" : "");
+    // Each program on its own display and sound server, the takes of one after those of the other in turn, so
+    // that a machine whose load comes and goes weighs on both alike.
+    struct Run {
+        std::unique_ptr<vesk::test::XvfbSession> x;
+        std::unique_ptr<vesk::test::PulseAudioSession> sound;
+        std::unique_ptr<Bench> bench;
+        std::vector<Take> results;
+    };
+    std::vector<Run> runs;
     for (const QString& program : programs) {
-        vesk::test::XvfbSession x(QStringLiteral("1280x720x24"));
-        vesk::test::PulseAudioSession sound;
-        if (!x.isRunning() || !x.startWindowManager() || !sound.isRunning() || !writeSettings(x)) {
+        Run run;
+        run.x = std::make_unique<vesk::test::XvfbSession>(QStringLiteral("1280x720x24"));
+        run.sound = std::make_unique<vesk::test::PulseAudioSession>();
+        if (!run.x->isRunning() || !run.x->startWindowManager() || !run.sound->isRunning() || !writeSettings(*run.x)) {
             std::fprintf(stderr, "Xvfb, openbox, PulseAudio or the settings did not start\n");
             return 1;
         }
-        sound.playTone();
-        Bench bench(x, sound, cores, frames);
-        if (!bench.startVesk(program)) {
+        run.sound->playTone();
+        run.bench = std::make_unique<Bench>(*run.x, *run.sound, cores, frames);
+        if (!run.bench->startVesk(program)) {
             std::fprintf(stderr, "%s did not start\n", qPrintable(program));
             return 1;
         }
-        std::vector<Take> results;
-        for (int number = 1; number <= takes; ++number) {
-            if (const auto take = bench.take(number)) results.push_back(*take);
-            else std::fprintf(stderr, "take %d was not saved\n", number);
+        runs.push_back(std::move(run));
+    }
+    for (int number = 1; number <= takes; ++number) {
+        for (size_t i = 0; i < runs.size(); ++i) {
+            if (const auto take = runs[i].bench->take(number)) runs[i].results.push_back(*take);
+            else std::fprintf(stderr, "%s: take %d was not saved\n", qPrintable(programs[qsizetype(i)]), number);
         }
-        bench.stopVesk();
-        std::printf("%s\n", qPrintable(program));
-        print("controls on screen", results, &Take::controls);
-        print("first frame", results, &Take::firstFrame);
-        print("first frame of Resume", results, &Take::resume);
-        print("longest frozen, 1st s", results, &Take::frozen);
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+        runs[i].bench->stopVesk();
+        std::printf("%s\n", qPrintable(programs[qsizetype(i)]));
+        print("controls on screen", runs[i].results, &Take::controls);
+        print("first frame", runs[i].results, &Take::firstFrame);
+        print("first frame of Resume", runs[i].results, &Take::resume);
+        print("longest frozen, 1st s", runs[i].results, &Take::frozen);
     }
     if (load) {
         stress.terminate();
