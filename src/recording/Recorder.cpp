@@ -267,8 +267,8 @@ QCoro::Task<> Recorder::prepare(std::shared_ptr<CancellableTask> task, Recording
     try {
         throwIfCancelled(running);
         // Where what is recorded is known now (a display, or the area of a target), the microphone is asked
-        // for, the first part's grabber and encoder warm up while the recording is prepared, and the controls
-        // come at once.
+        // for, the sound sources open and the first part's grabber and encoder warm up, all off the main thread
+        // while it prepares the rest, and the controls come at once.
         std::optional<QCoro::Task<MicrophoneAccess::Answer>> asking;
         std::optional<QCoro::Task<OpenedSound>> opening;
         if (mode == RecordingMode::display || (mode == RecordingMode::area && target)) {
