@@ -1,12 +1,13 @@
-// How soon the recorder answers its presses, Vesk run as a user runs it: on a private Xvfb (1280 × 720) and
-// PulseAudio daemon playing a tone, system audio and microphone on, display recordings started, paused, resumed
+// How soon the recorder answers its presses, Vesk run as a user runs it: on a private Xvfb (1280 × 720) with
+// openbox and a PulseAudio daemon playing a tone, system audio and microphone on, display recordings started, paused, resumed
 // and stopped with the global shortcuts. The root window shows a clock (its colour counts 10 ms steps), so each
 // recorded frame tells when the screen it shows was painted. Per take: when the "Vesk · Recording" controls were
 // mapped, when the first frame and the first frame after Resume were painted, all after their press, and the
 // longest frozen picture of the first second. Each Vesk program named on the command line (default: this
-// build's) records the same takes in the same run, one after the other.
-//   bench_recorder_latency [--cores 0,1] [--load] [--takes 3] [vesk programs...]
-// --cores pins Vesk to those cores; --load runs stress-ng --cpu 4 on them beside it.
+// build's) records the same takes in the same run, take by take in turn.
+//   bench_recorder_latency [--cores 0,1] [--load] [--takes 3] [--frames] [vesk programs...]
+// --cores pins Vesk to those cores; --load runs stress-ng --cpu 4 on them beside it; --frames prints each take's
+// frames (time in the file = clock count) beside the counts at its presses.
 #include "app/ShortcutManager.h"
 #include "platform/screen/XcbConnection.h"
 #include "support/BuiltProgram.h"
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -38,6 +40,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int step = 10; // milliseconds a clock count lasts
+constexpr int cycle = 4096; // counts the colours tell apart
 const char* const controlsTitle = "Vesk · Recording";
 
 // The clock's count as a colour of steps of 16, which survive H.264 whole.
@@ -86,11 +89,21 @@ void watchMaps(const QString& display, const std::atomic<bool>& running, std::at
         const auto at = Clock::now();
         if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY && atom) {
             const xcb_window_t window = reinterpret_cast<xcb_map_notify_event_t*>(event)->window;
-            vesk::XcbReply<xcb_get_property_reply_t> title(xcb_get_property_reply(
-                x.get(), xcb_get_property(x.get(), 0, window, atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr));
-            if (title && QByteArray(static_cast<const char*>(xcb_get_property_value(title.get())),
-                                    xcb_get_property_value_length(title.get()))
-                             == QByteArray(controlsTitle)) {
+            const auto titled = [&](xcb_window_t candidate) {
+                vesk::XcbReply<xcb_get_property_reply_t> title(xcb_get_property_reply(
+                    x.get(), xcb_get_property(x.get(), 0, candidate, atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr));
+                return title && QByteArray(static_cast<const char*>(xcb_get_property_value(title.get())),
+                                           xcb_get_property_value_length(title.get()))
+                                    == QByteArray(controlsTitle);
+            };
+            // A window manager maps its frame, with the titled window inside it.
+            bool found = titled(window);
+            vesk::XcbReply<xcb_query_tree_reply_t> tree(found ? nullptr : xcb_query_tree_reply(x.get(), xcb_query_tree(x.get(), window), nullptr));
+            if (tree) {
+                const xcb_window_t* children = xcb_query_tree_children(tree.get());
+                for (int i = 0; !found && i < xcb_query_tree_children_length(tree.get()); ++i) found = titled(children[i]);
+            }
+            if (found) {
                 qint64 none = 0;
                 mapped.compare_exchange_strong(none, at.time_since_epoch().count());
             }
@@ -116,10 +129,11 @@ struct Take {
 
 class Bench {
 public:
-    Bench(vesk::test::XvfbSession& x, vesk::test::PulseAudioSession& sound, QString cores)
+    Bench(vesk::test::XvfbSession& x, vesk::test::PulseAudioSession& sound, QString cores, bool frames)
         : x_(x)
         , sound_(sound)
         , cores_(std::move(cores))
+        , frames_(frames)
     {
     }
 
@@ -155,7 +169,7 @@ public:
         const auto record = press("ctrl+shift+super+r");
         QThread::msleep(3000);
         const auto paused = press("ctrl+shift+super+p");
-        waitUntil([&] { return workFiles(QStringLiteral("part-*.mp4")).size() == 1 && workFiles(QStringLiteral(".vesk-write-*")).isEmpty(); }, 60000);
+        waitUntil([&] { return workFiles(QStringLiteral("part-*.mp4")).size() == 1 && workFiles(QStringLiteral(".vesk-write-*-part-*")).isEmpty(); }, 60000);
         QThread::msleep(1000);
         const auto resumed = press("ctrl+shift+super+p");
         QThread::msleep(2000);
@@ -182,8 +196,13 @@ public:
             {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:v:0"),
              QStringLiteral("-vf"), QStringLiteral("crop=16:16:100:100,scale=1:1"), QStringLiteral("-fps_mode"), QStringLiteral("passthrough"),
              QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"), QStringLiteral("-")});
+        // The colour counts to 4096 and starts again (41 s): each count is taken as the one nearest after the last.
         std::vector<int> counts;
-        for (qsizetype i = 0; i + 2 < pixels.size(); i += 3) counts.push_back(countOf(quint8(pixels[i]), quint8(pixels[i + 1]), quint8(pixels[i + 2])));
+        for (qsizetype i = 0; i + 2 < pixels.size(); i += 3) {
+            int count = countOf(quint8(pixels[i]), quint8(pixels[i + 1]), quint8(pixels[i + 2]));
+            while (!counts.empty() && count < counts.back() - cycle / 2) count += cycle;
+            counts.push_back(count);
+        }
         if (counts.empty() || times.size() < qsizetype(counts.size())) return take;
         take.firstFrame = (counts.front() - countAt(record)) * step / 1000.0;
         const int middle = (countAt(paused) + countAt(resumed)) / 2;
@@ -200,6 +219,11 @@ public:
             from = i;
         }
         take.frozen = longest;
+        if (frames_) {
+            std::fprintf(stderr, "record %d paused %d resumed %d frames %zu:", countAt(record), countAt(paused), countAt(resumed), counts.size());
+            for (size_t i = 0; i < counts.size(); ++i) std::fprintf(stderr, " %s=%d", qPrintable(times[qsizetype(i)]), counts[i]);
+            std::fprintf(stderr, "\n");
+        }
         return take;
     }
 
@@ -242,6 +266,7 @@ private:
     vesk::test::XvfbSession& x_;
     vesk::test::PulseAudioSession& sound_;
     QString cores_;
+    bool frames_;
     QProcess vesk_;
     QSet<QUuid> seen_;
 };
@@ -278,12 +303,14 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QString cores;
     bool load = false;
+    bool frames = false;
     int takes = 3;
     QStringList programs;
     const QStringList arguments = app.arguments().mid(1);
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--cores") && i + 1 < arguments.size()) cores = arguments[++i];
         else if (arguments[i] == QLatin1String("--load")) load = true;
+        else if (arguments[i] == QLatin1String("--frames")) frames = true;
         else if (arguments[i] == QLatin1String("--takes") && i + 1 < arguments.size()) takes = arguments[++i].toInt();
         else programs.append(arguments[i]);
     }
@@ -297,30 +324,44 @@ int main(int argc, char** argv)
     }
     std::printf("press to screen, 1280 x 720 at 30 fps, system audio and microphone, Vesk on cores %s%s\n",
                 cores.isEmpty() ? "all" : qPrintable(cores), load ? " beside stress-ng --cpu 4" : "");
+    // Each program on its own display and sound server, the takes of one after those of the other in turn, so
+    // that a machine whose load comes and goes weighs on both alike.
+    struct Run {
+        std::unique_ptr<vesk::test::XvfbSession> x;
+        std::unique_ptr<vesk::test::PulseAudioSession> sound;
+        std::unique_ptr<Bench> bench;
+        std::vector<Take> results;
+    };
+    std::vector<Run> runs;
     for (const QString& program : programs) {
-        vesk::test::XvfbSession x(QStringLiteral("1280x720x24"));
-        vesk::test::PulseAudioSession sound;
-        if (!x.isRunning() || !sound.isRunning() || !writeSettings(x)) {
-            std::fprintf(stderr, "Xvfb, PulseAudio or the settings did not start\n");
+        Run run;
+        run.x = std::make_unique<vesk::test::XvfbSession>(QStringLiteral("1280x720x24"));
+        run.sound = std::make_unique<vesk::test::PulseAudioSession>();
+        if (!run.x->isRunning() || !run.x->startWindowManager() || !run.sound->isRunning() || !writeSettings(*run.x)) {
+            std::fprintf(stderr, "Xvfb, openbox, PulseAudio or the settings did not start\n");
             return 1;
         }
-        sound.playTone();
-        Bench bench(x, sound, cores);
-        if (!bench.startVesk(program)) {
+        run.sound->playTone();
+        run.bench = std::make_unique<Bench>(*run.x, *run.sound, cores, frames);
+        if (!run.bench->startVesk(program)) {
             std::fprintf(stderr, "%s did not start\n", qPrintable(program));
             return 1;
         }
-        std::vector<Take> results;
-        for (int number = 1; number <= takes; ++number) {
-            if (const auto take = bench.take(number)) results.push_back(*take);
-            else std::fprintf(stderr, "take %d was not saved\n", number);
+        runs.push_back(std::move(run));
+    }
+    for (int number = 1; number <= takes; ++number) {
+        for (size_t i = 0; i < runs.size(); ++i) {
+            if (const auto take = runs[i].bench->take(number)) runs[i].results.push_back(*take);
+            else std::fprintf(stderr, "%s: take %d was not saved\n", qPrintable(programs[qsizetype(i)]), number);
         }
-        bench.stopVesk();
-        std::printf("%s\n", qPrintable(program));
-        print("controls on screen", results, &Take::controls);
-        print("first frame", results, &Take::firstFrame);
-        print("first frame of Resume", results, &Take::resume);
-        print("longest frozen, 1st s", results, &Take::frozen);
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+        runs[i].bench->stopVesk();
+        std::printf("%s\n", qPrintable(programs[qsizetype(i)]));
+        print("controls on screen", runs[i].results, &Take::controls);
+        print("first frame", runs[i].results, &Take::firstFrame);
+        print("first frame of Resume", runs[i].results, &Take::resume);
+        print("longest frozen, 1st s", runs[i].results, &Take::frozen);
     }
     if (load) {
         stress.terminate();

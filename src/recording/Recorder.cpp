@@ -119,7 +119,7 @@ void setUpCommon(RecorderSetup& setup, QSize pixels, Recorder::Audio audio, cons
     configuration.captureMicrophone = audio.microphone;
     configuration.queueDepth = 5;
     // Every part after the first grabs on the connection of the part before: a resume starts at once.
-    configuration.grabbers = std::make_shared<ScreenStream::GrabberShelf>();
+    configuration.grabbers = std::make_shared<ScreenStream::PartShelf>();
     if (!editable) setup.pointerTarget.reset();
     setup.pointerClicks = model.showRecordingClicks();
     if (model.cameraEnabled()) setup.cameraDevice = model.cameraDeviceID();
@@ -162,16 +162,21 @@ Recorder::Services Recorder::platformServices()
         const QPointF origin = screens.isEmpty() ? QPointF() : QPointF(screens.first()->geometry().topLeft());
         return QPointF(QCursor::pos()) - origin;
     };
+    services.warmPart = [](const ScreenStream::Configuration& configuration) {
+        if (configuration.grabbers) configuration.grabbers->warm(configuration);
+    };
     services.uptime = [] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     };
     services.openSound = [](Audio audio, QString streamName, media::PulseAudioSource::FailureHandler lost) {
-        OpenedSound opened;
-        if (!audio.system && !audio.microphone) return opened;
-        opened.sources = std::make_shared<media::RecordingSoundSources>(audio.system, audio.microphone,
-                                                                        std::move(streamName), std::move(lost));
-        opened.refusals = opened.sources->open();
-        return opened;
+        // Each source waits for the sound server to take its stream.
+        return inBackground([audio, streamName = std::move(streamName), lost = std::move(lost)] {
+            OpenedSound opened;
+            if (!audio.system && !audio.microphone) return opened;
+            opened.sources = std::make_shared<media::RecordingSoundSources>(audio.system, audio.microphone, streamName, lost);
+            opened.refusals = opened.sources->open();
+            return opened;
+        });
     };
     return services;
 }
@@ -263,12 +268,25 @@ QCoro::Task<> Recorder::prepare(std::shared_ptr<CancellableTask> task, Recording
     bool quiet = false;
     try {
         throwIfCancelled(running);
-        // The controls come at once where what is recorded is known now: a display, or the area of a target.
-        if (mode == RecordingMode::display) {
+        // Where what is recorded is known now (a display, or the area of a target), the microphone is asked
+        // for, the sound sources open and the first part's grabber and encoder warm up, all off the main thread
+        // while it prepares the rest, and the controls come at once.
+        std::optional<QCoro::Task<MicrophoneAccess::Answer>> asking;
+        std::optional<QCoro::Task<OpenedSound>> opening;
+        if (mode == RecordingMode::display || (mode == RecordingMode::area && target)) {
+            if (audio.microphone) asking = services.microphoneAccess();
+            opening = openSound(displayTitle(mode == RecordingMode::area), audio);
+            const std::optional<QRectF> area =
+                target && target->asArea() ? std::optional<QRectF>(target->asArea()->rect) : std::nullopt;
             const QList<ScreenDisplay> displays = Platform::displayList().displays();
-            if (const ScreenDisplay* display = findDisplay(displays, target, services.pointer())) showControls(display->frame);
-        } else if (mode == RecordingMode::area && target) {
-            showControls(target->asArea()->rect);
+            if (const ScreenDisplay* display = findDisplay(displays, target, area ? area->center() : services.pointer())) {
+                try {
+                    warmNextPart(displaySetup(*display, area, {}, nullptr, audio, model).configuration);
+                } catch (const std::exception&) {
+                    // The set-up below finds the same fault and says it.
+                }
+                showControls(area.value_or(display->frame));
+            }
         }
         std::optional<ScreenWindow> chosen;
         if (mode == RecordingMode::window) {
@@ -302,8 +320,8 @@ QCoro::Task<> Recorder::prepare(std::shared_ptr<CancellableTask> task, Recording
         }
 
         if (!quiet && audio.microphone) {
-            QCoro::Task<MicrophoneAccess::Answer> asking = services.microphoneAccess();
-            const MicrophoneAccess::Answer answer = co_await asking;
+            if (!asking) asking = services.microphoneAccess();
+            const MicrophoneAccess::Answer answer = co_await *asking;
             throwIfCancelled(running);
             if (answer == MicrophoneAccess::Answer::denied) {
                 throw VeskError(QStringLiteral("Microphone access was denied. Turn off Microphone to record without it."));
@@ -318,7 +336,9 @@ QCoro::Task<> Recorder::prepare(std::shared_ptr<CancellableTask> task, Recording
         if (!quiet) {
             throwIfCancelled(running);
             // From here on the devices have time to start: no part waits for them.
-            openSound(chosen ? windowTitle(*chosen) : displayTitle(mode == RecordingMode::area), audio);
+            if (!opening) opening = openSound(chosen ? windowTitle(*chosen) : displayTitle(mode == RecordingMode::area), audio);
+            adoptSound(co_await *opening);
+            throwIfCancelled(running);
             hiddenWindows.hide();
             // Vesk's windows must be off the screen before the area selector shows it, or before the first frame
             // of a capture that would show them; a display composed without them records at once.
@@ -361,6 +381,8 @@ QCoro::Task<> Recorder::prepare(std::shared_ptr<CancellableTask> task, Recording
             }
             throwIfCancelled(running);
             setup.configuration.sound = sound_;
+            if (!shelf_) shelf_ = std::make_shared<ScreenStream::PartShelf>();
+            setup.configuration.grabbers = shelf_;
             workFolder_ = RecordingWorkFolder::create(QDir::tempPath());
             setup.directory = workFolder_->path();
             directory = setup.directory;
@@ -383,7 +405,7 @@ QCoro::Task<> Recorder::prepare(std::shared_ptr<CancellableTask> task, Recording
     task->finish();
 }
 
-void Recorder::openSound(const QString& title, Audio audio)
+QCoro::Task<Recorder::OpenedSound> Recorder::openSound(const QString& title, Audio audio)
 {
     const auto identity = std::make_shared<char>();
     soundIdentity_ = identity;
@@ -399,9 +421,13 @@ void Recorder::openSound(const QString& title, Audio audio)
             },
             Qt::QueuedConnection);
     };
-    OpenedSound opened = services.openSound(audio, streamNameOf(title), std::move(lost));
+    return services.openSound(audio, streamNameOf(title), std::move(lost));
+}
+
+void Recorder::adoptSound(OpenedSound opened)
+{
     sound_ = std::move(opened.sources);
-    soundRefusals_ = opened.refusals;
+    soundRefusals_ = std::move(opened.refusals);
 }
 
 void Recorder::startSession(const RecorderSetup& setup)
@@ -413,6 +439,7 @@ void Recorder::startSession(const RecorderSetup& setup)
     model.setRecordingRestartCountdown(std::nullopt);
 
     recorded_ = setup.recorded;
+    partConfiguration_ = setup.configuration;
     filter_ = setup.filter;
     if (filter_) filterRefresh_.start();
     soundLosses_.clear();
@@ -441,6 +468,18 @@ void Recorder::startSession(const RecorderSetup& setup)
             if (self) self->completed(outcome);
         });
     if (!started) throw VeskError(QStringLiteral("A recording is already in progress."));
+}
+
+void Recorder::warmNextPart(ScreenStream::Configuration configuration)
+{
+    if (!services.warmPart) return;
+    if (!shelf_) shelf_ = std::make_shared<ScreenStream::PartShelf>();
+    configuration.grabbers = shelf_;
+    try {
+        services.warmPart(configuration);
+    } catch (const std::exception&) {
+        // The part starts cold and says what fails.
+    }
 }
 
 std::shared_ptr<media::TakeSound> Recorder::soundOfNextPart(const QString& folder)
@@ -641,6 +680,8 @@ void Recorder::update(Phase phase)
     case Kind::finishing: model.setStatus(QStringLiteral("Saving your recording…")); break;
     }
     if (kind == Kind::finishing || kind == Kind::idle) dismissRestart();
+    // The next part starts warm: its grabber and encoder are readied while the take waits for it.
+    if ((kind == Kind::pausing || kind == Kind::restarting) && partConfiguration_) warmNextPart(*partConfiguration_);
     if (kind == Kind::recording && !earlier) showControls(recorded_);
 }
 
@@ -713,6 +754,8 @@ void Recorder::reset(bool removeWork)
     dismissRestart();
     filterRefresh_.stop();
     filter_.reset();
+    if (const auto shelf = std::exchange(shelf_, nullptr)) shelf->clear();
+    partConfiguration_.reset();
     soundLosses_.clear();
     sound_.reset();
     takeSound_.reset();

@@ -67,11 +67,16 @@ public:
         std::function<QCoro::Task<>(std::chrono::milliseconds, std::shared_ptr<CancellableTask>)> sleep;
         // The pointer in global top-left points.
         std::function<QPointF()> pointer;
+        // Warms up, off the main thread, what a part recording `configuration` grabs and encodes with, on
+        // its shelf; none starts every part cold.
+        std::function<void(const ScreenStream::Configuration& configuration)> warmPart;
         // Seconds on the monotonic clock.
         std::function<double()> uptime;
         // Opens the sound sources of a recording named `streamName` (none when no sound is chosen), with the
         // sentences of those that cannot be recorded; `lost` is told, on any thread, when an opened one stops.
-        using SoundOpener = OpenedSound(Audio audio, QString streamName, media::PulseAudioSource::FailureHandler lost);
+        // The main thread goes on meanwhile.
+        using SoundOpener = QCoro::Task<OpenedSound>(Audio audio, QString streamName,
+                                                     media::PulseAudioSource::FailureHandler lost);
         std::function<SoundOpener> openSound;
     };
     static Services platformServices();
@@ -159,9 +164,12 @@ Q_SIGNALS:
 private:
     QCoro::Task<> prepare(std::shared_ptr<CancellableTask> task, RecordingMode mode,
                           std::optional<UnifiedCaptureTarget> target, Audio audio);
-    // Opens the recording's sound sources, held until the reset.
-    void openSound(const QString& title, Audio audio);
+    // Starts opening the recording's sound sources; what it gives is held from `adoptSound` to the reset.
+    QCoro::Task<OpenedSound> openSound(const QString& title, Audio audio);
+    void adoptSound(OpenedSound opened);
     void startSession(const RecorderSetup& setup);
+    // Has the next part recording `configuration` warmed up on the recording's shelf.
+    void warmNextPart(ScreenStream::Configuration configuration);
     // The take sound the next part of the recording in `folder` records into; none without sound.
     std::shared_ptr<media::TakeSound> soundOfNextPart(const QString& folder);
     // What the recording controls say is recorded.
@@ -188,6 +196,9 @@ private:
     // The content filter of the current display or area recording, and what keeps its window list current.
     std::shared_ptr<RecordingFilter> filter_;
     QTimer filterRefresh_;
+    // Where the parts of the current recording find their grabber and encoder warm, and what they record.
+    std::shared_ptr<ScreenStream::PartShelf> shelf_;
+    std::optional<ScreenStream::Configuration> partConfiguration_;
     // Sound the current take lost while recording, with the take's running time (seconds) at the loss; sound
     // lost in an earlier take is missing from the start of this one.
     QList<std::pair<media::PulseAudioSource::Loss, double>> soundLosses_;

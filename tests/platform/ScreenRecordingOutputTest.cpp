@@ -6,6 +6,7 @@
 #include "support/MediaFixture.h"
 #include "support/SoundTrackSamples.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -61,6 +62,54 @@ TEST(ScreenRecordingOutput, FramesHandedOverFasterThanEncodedAreKeptInOrderAtThe
     }
     EXPECT_EQ(previous == -1 ? 0 : kept, output.framesWritten());
     EXPECT_EQ(MediaFixture::indexOf(source.frame(Time::zero()).image), 0);
+}
+
+// An output warmed up before the part it is for knows its file: named and begun, it writes the part as any other;
+// one that is never named makes no file and reports nothing; a failure while it warms up is reported once named.
+TEST(ScreenRecordingOutput, APreparedOutputWritesTheFileItIsNamedForOnly)
+{
+    const QSize size(320, 180);
+    {
+        SCOPED_TRACE("named");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("part.mp4"));
+        bool finished = false;
+        ScreenRecordingOutput output;
+        output.prepare(size, 30, 5);
+        ASSERT_TRUE(output.waitUntilReady(std::chrono::milliseconds(10000)));
+        EXPECT_TRUE(output.preparedFor(size, 30, 5));
+        EXPECT_FALSE(output.preparedFor(QSize(640, 360), 30, 5));
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "a file before the name";
+        output.name(path, {nullptr, [&] { finished = true; }, nullptr});
+        output.begin(size, 30, nullptr, 5);
+        EXPECT_FALSE(output.preparedFor(size, 30, 5)) << "begun, it is no longer on offer";
+        const auto start = std::chrono::seconds(100);
+        for (int i = 0; i < 3; ++i) output.appendFrame(MediaFixture::picture(i, size), start + std::chrono::nanoseconds(i * 1'000'000'000LL / 30));
+        output.endAt(start + std::chrono::nanoseconds(3 * 1'000'000'000LL / 30));
+        output.end();
+        ASSERT_TRUE(finished);
+        EXPECT_EQ(output.framesWritten(), 3);
+        media::FrameSource source(media::Asset::probe(path));
+        EXPECT_EQ(MediaFixture::indexOf(source.frame(Time::zero()).image), 0);
+    }
+    {
+        SCOPED_TRACE("never named: it ends with nothing to write when it goes");
+        ScreenRecordingOutput output;
+        output.prepare(size, 30, 5);
+        ASSERT_TRUE(output.waitUntilReady(std::chrono::milliseconds(10000)));
+    }
+    {
+        SCOPED_TRACE("failed while warming up");
+        QTemporaryDir dir;
+        QString failure;
+        ScreenRecordingOutput output;
+        // H.264 cannot take a picture this large: the encoder does not open.
+        output.prepare(QSize(100000, 100000), 30, 5);
+        ASSERT_TRUE(output.waitUntilReady(std::chrono::milliseconds(10000)));
+        EXPECT_FALSE(output.preparedFor(QSize(100000, 100000), 30, 5));
+        output.name(dir.filePath(QStringLiteral("part.mp4")), {nullptr, nullptr, [&](const QString& sentence) { failure = sentence; }});
+        EXPECT_FALSE(failure.isEmpty());
+    }
 }
 
 // A pause or stop right after a grab would leave a last picture of a few milliseconds, which players merge with

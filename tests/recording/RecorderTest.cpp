@@ -124,7 +124,7 @@ protected:
             soundLost = std::move(lost);
             auto sources = std::make_shared<media::RecordingSoundSources>(audio.system, audio.microphone, streamName, nullptr);
             sound = sources;
-            return Recorder::OpenedSound{sources, soundRefusals};
+            return opened(Recorder::OpenedSound{sources, soundRefusals});
         };
         recorder = std::make_unique<Recorder>(services);
         recorder->openControls = [this](QRectF recorded) -> QWidget* {
@@ -153,6 +153,7 @@ protected:
         Platform::setAlerts(nullptr);
     }
 
+    static QCoro::Task<Recorder::OpenedSound> opened(Recorder::OpenedSound sound) { co_return sound; }
     QCoro::Task<MicrophoneAccess::Answer> answer(Gate& gate, MicrophoneAccess::Answer granted)
     {
         if (gate.task) co_await gate.task->ended();
@@ -613,6 +614,38 @@ TEST_F(RecorderTest, TheControlsComeOnceWhatIsRecordedIsKnown)
     ASSERT_TRUE(eventually([&] { return AppModel::shared().recording(); }));
     EXPECT_EQ(sleeps, 0);
     grabber->composed = false;
+}
+
+// The first part's grabber and encoder warm up at the press, while the recording is still prepared, for what the
+// part records and on the shelf the parts take them from; the next part's warm up as soon as a pause begins.
+TEST_F(RecorderTest, EachPartWarmsUpBeforeItOpens)
+{
+    QList<ScreenStream::Configuration> warmed;
+    recorder->services.warmPart = [&](const ScreenStream::Configuration& configuration) { warmed.append(configuration); };
+    sleepGate.task = std::make_shared<CancellableTask>();
+    ASSERT_TRUE(start(RecordingMode::display));
+    ASSERT_TRUE(eventually([&] { return sleeps == 1; }));
+    ASSERT_EQ(warmed.size(), 1);
+    EXPECT_TRUE(setups.isEmpty());
+    sleepGate.open();
+    ASSERT_TRUE(eventually([&] { return AppModel::shared().recording(); }));
+    ASSERT_EQ(setups.size(), 1);
+    const ScreenStream::Configuration part = setups[0].configuration;
+    EXPECT_EQ(warmed[0].sourceRect, part.sourceRect);
+    EXPECT_EQ(warmed[0].size, part.size);
+    EXPECT_EQ(warmed[0].framesPerSecond, part.framesPerSecond);
+    EXPECT_EQ(warmed[0].queueDepth, part.queueDepth);
+    ASSERT_TRUE(part.grabbers);
+    EXPECT_EQ(warmed[0].grabbers, part.grabbers);
+
+    const auto& session = recorder->session();
+    recorder->pauseOrResume();
+    ASSERT_TRUE(eventually([&] { return session.phase() == Phase::paused; }));
+    ASSERT_EQ(warmed.size(), 2);
+    EXPECT_EQ(warmed[1].grabbers, part.grabbers);
+    recorder->pauseOrResume();
+    ASSERT_TRUE(eventually([&] { return session.phase() == Phase::recording && setups.size() == 2; }));
+    EXPECT_EQ(setups[1].configuration.grabbers, part.grabbers);
 }
 
 // The session is idle while a saved take is added to the library, so a new take can start then: it records

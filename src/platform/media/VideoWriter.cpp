@@ -244,6 +244,17 @@ struct VideoWriter::State {
 };
 
 VideoWriter::VideoWriter(const QString& target, const Settings& settings)
+    : VideoWriter(settings, target)
+{
+    open(target);
+}
+
+VideoWriter::VideoWriter(const Settings& settings)
+    : VideoWriter(settings, QString())
+{
+}
+
+VideoWriter::VideoWriter(const Settings& settings, const QString& target)
     : state_(std::make_unique<State>())
 {
     State& s = *state_;
@@ -264,6 +275,15 @@ VideoWriter::VideoWriter(const QString& target, const Settings& settings)
     if (settings.videoSource) copyVideo(s);
     else if (hasVideo) openVideo(s);
     openAudio(s);
+}
+
+void VideoWriter::open(const QString& target)
+{
+    State& s = *state_;
+    if (s.opened) return;
+    const Settings& settings = s.settings;
+    s.target = target;
+    const char* extension = settings.container == Container::Mp4 ? "mp4" : "mov";
     if (settings.fragmented) openFragments(s);
 
     s.file.emplace(target, QLatin1String(extension), QStringLiteral("the video"), false, settings.fileMode);

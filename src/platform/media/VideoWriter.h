@@ -81,6 +81,9 @@ public:
     };
 
     VideoWriter(const QString& target, const Settings& settings);
+    // A writer whose encoders are open but whose file is not yet made: it can warm up (`warmUp`, `convert`)
+    // before it is known where the movie goes, and takes pictures and sound once `open` has made the file.
+    explicit VideoWriter(const Settings& settings);
     ~VideoWriter();
     VideoWriter(const VideoWriter&) = delete;
     VideoWriter& operator=(const VideoWriter&) = delete;
@@ -97,6 +100,8 @@ public:
     // only that part is converted to a picture and back, and only the pixels the painting changed are
     // replaced; null for a frame the writer does not take as it is. Safe on any thread while the writer lives.
     Picture convert(const AVFrame* frame, const QRect& area, const std::function<void(QPainter& painter)>& draw) const;
+    // Makes the file of a writer made without one, at `target`; nothing for one that has its file.
+    void open(const QString& target);
     // Before the first picture: puts the memory of `pictures` converted pictures in place and runs the
     // encoder through black pictures that never reach the file, so that the first pictures of the movie
     // cost what later ones do (fresh memory costs a page fault for each page on its first use).
@@ -119,6 +124,7 @@ public:
 
 private:
     friend class VideoCanvas;
+    VideoWriter(const Settings& settings, const QString& target);
     // A picture of the encoded size whose values are left for the caller to fill, whole.
     Picture blankPicture() const;
     const QString& target() const;

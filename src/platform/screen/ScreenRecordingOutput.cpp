@@ -45,24 +45,60 @@ ScreenRecordingOutput::ScreenRecordingOutput(QString path, Handlers handlers)
 {
 }
 
+ScreenRecordingOutput::ScreenRecordingOutput() = default;
+
 ScreenRecordingOutput::~ScreenRecordingOutput()
 {
     end();
 }
 
-void ScreenRecordingOutput::begin(QSize size, int framesPerSecond, std::shared_ptr<media::TakeSound> sound, int queueDepth)
+void ScreenRecordingOutput::name(QString path, Handlers handlers)
+{
+    QString failure;
+    {
+        std::lock_guard guard(lock_);
+        if (!path_.isEmpty()) return;
+        path_ = std::move(path);
+        handlers_ = std::move(handlers);
+        if (failed_) failure = failure_;
+    }
+    wake_.notify_one();
+    if (!failure.isEmpty() && handlers_.didFail) handlers_.didFail(failure);
+}
+
+void ScreenRecordingOutput::prepare(QSize size, int framesPerSecond, int queueDepth)
 {
     if (thread_.joinable()) return;
-    const int audioTracks = sound ? sound->sources() : 0;
-    sound_ = std::move(sound);
     {
         std::lock_guard guard(lock_);
         queueDepth_ = size_t(std::max(1, queueDepth));
         frameInterval_ = std::chrono::nanoseconds(1'000'000'000 / std::max(1, framesPerSecond));
-        audioUntil_.assign(size_t(audioTracks), std::chrono::nanoseconds(-1));
+        preparedSize_ = size;
+        preparedRate_ = framesPerSecond;
     }
-    nextSample_.assign(size_t(audioTracks), -1);
     thread_ = std::thread([this, size, framesPerSecond] { run(size, framesPerSecond); });
+}
+
+bool ScreenRecordingOutput::preparedFor(QSize size, int framesPerSecond, int queueDepth) const
+{
+    std::lock_guard guard(lock_);
+    return !begun_ && !failed_ && preparedSize_ == size && preparedRate_ == framesPerSecond
+           && queueDepth_ == size_t(std::max(1, queueDepth));
+}
+
+void ScreenRecordingOutput::begin(QSize size, int framesPerSecond, std::shared_ptr<media::TakeSound> sound, int queueDepth)
+{
+    {
+        std::lock_guard guard(lock_);
+        if (begun_) return;
+        begun_ = true;
+        // No frame has come yet: the writer thread reads these once the first one has.
+        const int audioTracks = sound ? sound->sources() : 0;
+        sound_ = std::move(sound);
+        audioUntil_.assign(size_t(audioTracks), std::chrono::nanoseconds(-1));
+        nextSample_.assign(size_t(audioTracks), -1);
+    }
+    prepare(size, framesPerSecond, queueDepth);
 }
 
 size_t ScreenRecordingOutput::inFlight() const
@@ -268,7 +304,8 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond)
         settings.fastStart = false;
         // What was recorded stays playable if Vesk dies before the part ends.
         settings.fragmented = true;
-        media::VideoWriter writer(path_, settings);
+        // The file is made once the output is named; the encoder warms up meanwhile.
+        media::VideoWriter writer(settings);
         std::thread converter([this, &writer, size] { convert(writer, size); });
         // The converter uses the writer: it stops before the writer goes, however the recording ends.
         const auto converterStops = qScopeGuard([this, &converter] {
@@ -286,6 +323,15 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond)
             --warming_;
         }
         readyChanged_.notify_all();
+        QString path;
+        {
+            std::unique_lock guard(lock_);
+            wake_.wait(guard, [this] { return !path_.isEmpty() || ending_; });
+            // Prepared for a part that never came: there is no movie and nobody to tell.
+            if (path_.isEmpty()) return;
+            path = path_;
+        }
+        writer.open(path);
         // Pictures wait here until they are `endNotice` old: a pause or stop is heard of once the main thread
         // gets to its press, which a busy machine holds back, and what the screen showed after the press must
         // stay out. Each also waits until the next one, or the end, shows that it lasts a whole frame: a shorter
@@ -371,15 +417,23 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond)
         fillSilence(end);
         writer.finish(media::Time((end - first_).count(), 1'000'000'000));
     } catch (const std::exception& error) {
-        {
-            std::lock_guard guard(lock_);
-            failed_ = true;
-        }
-        readyChanged_.notify_all();
-        if (handlers_.didFail) handlers_.didFail(QString::fromUtf8(error.what()));
+        fail(QString::fromUtf8(error.what()));
         return;
     }
     if (handlers_.didFinish) handlers_.didFinish();
+}
+
+void ScreenRecordingOutput::fail(const QString& sentence)
+{
+    bool named = false;
+    {
+        std::lock_guard guard(lock_);
+        failed_ = true;
+        failure_ = sentence;
+        named = !path_.isEmpty();
+    }
+    readyChanged_.notify_all();
+    if (named && handlers_.didFail) handlers_.didFail(sentence);
 }
 
 } // namespace vesk

@@ -38,12 +38,21 @@ public:
     };
 
     ScreenRecordingOutput(QString path, Handlers handlers);
+    // An output that does not know yet where its movie goes: it can be prepared, and is named before begin().
+    ScreenRecordingOutput();
     ~ScreenRecordingOutput();
     ScreenRecordingOutput(const ScreenRecordingOutput&) = delete;
     ScreenRecordingOutput& operator=(const ScreenRecordingOutput&) = delete;
 
     const QString& path() const { return path_; }
 
+    // Where the movie of an output made without a path goes, and who hears of it; once, before begin().
+    void name(QString path, Handlers handlers);
+    // Opens the encoder and the converter for pictures of `size` and warms them up on the writer thread ahead of
+    // begin(), which then finds them warm; the file is made once the output is named. Nothing once begun.
+    void prepare(QSize size, int framesPerSecond, int queueDepth);
+    // Whether it was prepared for pictures of `size` at that rate and queue depth.
+    bool preparedFor(QSize size, int framesPerSecond, int queueDepth) const;
     // Called by the stream: opens the writer thread for pictures of `size`, and the sound of each source of
     // `sound` (none for no sound) for this part of its take.
     void begin(QSize size, int framesPerSecond, std::shared_ptr<media::TakeSound> sound, int queueDepth);
@@ -88,6 +97,8 @@ private:
     };
 
     void run(QSize size, int framesPerSecond);
+    // Reports a failure of writing; one that comes before the output is named is reported when it is.
+    void fail(const QString& sentence);
     // Frames on their way to the encoder (waiting, being converted, converted), under the lock.
     size_t inFlight() const;
     // The converting thread: until every frame handed over before the end is converted, or the writer stops.
@@ -101,8 +112,8 @@ private:
     // The take's sound reaches the movie's `end` in every source: silence where a source gave none.
     void fillSilence(std::chrono::nanoseconds end);
 
-    QString path_;
-    Handlers handlers_;
+    QString path_;     // under the lock once the writer thread runs
+    Handlers handlers_; // set before begin()
     mutable std::mutex lock_;
     std::condition_variable wake_;
     std::condition_variable frameArrived_;
@@ -123,6 +134,10 @@ private:
     std::vector<std::chrono::nanoseconds> audioUntil_; // host time up to which each track has arrived
     bool ending_ = false;
     bool failed_ = false;
+    QString failure_;
+    bool begun_ = false;
+    QSize preparedSize_;
+    int preparedRate_ = 0;
     qint64 written_ = 0;
     qint64 dropped_ = 0;
     std::thread thread_;

@@ -11,8 +11,9 @@ namespace vesk {
 ScreenRecordingStream::ScreenRecordingStream(const ScreenStream::Configuration& configuration, const QString& path,
                                              Events events)
 {
-    output_ = std::make_shared<ScreenRecordingOutput>(
-        path, ScreenRecordingOutput::Handlers{events.didStartRecording, events.didFinishRecording, events.didFailRecording});
+    if (configuration.grabbers) output_ = configuration.grabbers->takeOutput(configuration);
+    if (!output_) output_ = std::make_shared<ScreenRecordingOutput>();
+    output_->name(path, ScreenRecordingOutput::Handlers{events.didStartRecording, events.didFinishRecording, events.didFailRecording});
     stream_ = std::make_shared<ScreenStream>(configuration, ScreenStream::Handlers{events.didStopWithError, events.warning, {}});
     stream_->addRecordingOutput(output_);
 }

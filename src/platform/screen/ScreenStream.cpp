@@ -88,10 +88,106 @@ struct ScreenStream::Grabber {
         picture.reader().reuseMemory(2 * depth + 2);
     }
     bool lost() const { return xcb_connection_has_error(connection->get()) != 0; }
+
+    // Memory used for the first time costs a page fault for each page, for a whole picture a tenth of a second
+    // or more on a busy or virtual machine: the first grab finds its memory in place, and the drawing thread puts
+    // it in place for the later ones ahead of them (not here: each picture's worth would hold the start back).
+    // The server's first read costs it far more than later ones: that one is made here too, and thrown away.
+    void warmUp(const Configuration& c)
+    {
+        try {
+            if (c.window == 0) {
+                picture.reader().prepare(c.sourceRect.size(), 1);
+                picture.read(c.sourceRect, c.composition ? *c.composition() : ScreenComposition());
+            } else if (const auto geometry = XcbWindowGeometry::of(*connection, c.window)) {
+                picture.reader().prepare(geometry->clientRect.size(), 1);
+                if (!picture.window(c.window, *geometry)) picture.reader().readRoot(geometry->clientRect);
+            }
+        } catch (const PlatformError&) {
+            // The grabs find the same fault and end the stream with its sentence.
+        }
+    }
 };
 
-ScreenStream::GrabberShelf::GrabberShelf() = default;
-ScreenStream::GrabberShelf::~GrabberShelf() = default;
+ScreenStream::PartShelf::PartShelf() = default;
+
+ScreenStream::PartShelf::~PartShelf()
+{
+    clear();
+}
+
+void ScreenStream::PartShelf::warm(const Configuration& configuration)
+{
+    Configuration c = normalized(configuration);
+    // The warming thread holds no shelf: the shelf ends it.
+    c.grabbers.reset();
+    std::lock_guard guard(lock_);
+    if (!output_ && !c.size.isEmpty()) {
+        output_ = std::make_shared<ScreenRecordingOutput>();
+        output_->prepare(c.size, c.framesPerSecond, c.queueDepth);
+    }
+    // A part that records holds the grabber and hands it on when it stops.
+    if (kept_ || lent_ || warming_.joinable()) return;
+    // Read here: the application's windows belong to this thread.
+    const std::optional<XcbOwnWindows::Ids> own =
+        c.leavesOutOwnWindows && c.window == 0 ? XcbOwnWindows::application() : std::nullopt;
+    warming_ = std::thread([this, c, own] {
+        std::shared_ptr<Grabber> grabber;
+        try {
+            grabber = std::make_shared<Grabber>(std::make_shared<XcbConnection>(c.displayName), c.queueDepth, own);
+        } catch (const PlatformError&) {
+            // The part connects itself and says why it cannot.
+            return;
+        }
+        grabber->warmUp(c);
+        std::lock_guard guard(lock_);
+        if (!kept_) kept_ = std::move(grabber);
+    });
+}
+
+void ScreenStream::PartShelf::clear()
+{
+    std::thread warming;
+    {
+        std::lock_guard guard(lock_);
+        warming = std::move(warming_);
+    }
+    if (warming.joinable()) warming.join();
+    std::shared_ptr<ScreenRecordingOutput> output;
+    {
+        std::lock_guard guard(lock_);
+        kept_.reset();
+        output = std::move(output_);
+    }
+}
+
+std::shared_ptr<ScreenStream::Grabber> ScreenStream::PartShelf::takeGrabber()
+{
+    std::thread warming;
+    {
+        std::lock_guard guard(lock_);
+        warming = std::move(warming_);
+    }
+    if (warming.joinable()) warming.join();
+    std::lock_guard guard(lock_);
+    lent_ = true;
+    return std::exchange(kept_, nullptr);
+}
+
+std::shared_ptr<ScreenRecordingOutput> ScreenStream::PartShelf::takeOutput(const Configuration& configuration)
+{
+    const Configuration c = normalized(configuration);
+    std::lock_guard guard(lock_);
+    std::shared_ptr<ScreenRecordingOutput> output = std::exchange(output_, nullptr);
+    return output && output->preparedFor(c.size, c.framesPerSecond, c.queueDepth) ? output : nullptr;
+}
+
+void ScreenStream::PartShelf::giveBack(std::shared_ptr<Grabber> grabber)
+{
+    std::lock_guard guard(lock_);
+    lent_ = false;
+    if (!kept_ && grabber && !grabber->lost()) kept_ = std::move(grabber);
+}
 
 QString ScreenStream::windowClosedSentence()
 {
@@ -108,15 +204,18 @@ QString ScreenStream::connectionLostSentence()
     return QStringLiteral("The connection to the X display was lost.");
 }
 
+ScreenStream::Configuration ScreenStream::normalized(Configuration configuration)
+{
+    if (configuration.size.isEmpty()) configuration.size = configuration.sourceRect.size();
+    const int fps = configuration.framesPerSecond;
+    configuration.framesPerSecond = fps == 15 || fps == 24 || fps == 30 || fps == 60 ? fps : 30;
+    return configuration;
+}
+
 ScreenStream::ScreenStream(Configuration configuration, Handlers handlers)
-    : configuration_(std::move(configuration))
+    : configuration_(normalized(std::move(configuration)))
     , handlers_(std::move(handlers))
 {
-    if (configuration_.size.isEmpty()) {
-        configuration_.size = configuration_.sourceRect.size();
-    }
-    const int fps = configuration_.framesPerSecond;
-    configuration_.framesPerSecond = fps == 15 || fps == 24 || fps == 30 || fps == 60 ? fps : 30;
 }
 
 ScreenStream::~ScreenStream()
@@ -139,10 +238,7 @@ void ScreenStream::start()
     if (thread_.joinable()) return;
     const bool leavesOutOwn = configuration_.leavesOutOwnWindows && configuration_.window == 0;
     std::shared_ptr<Grabber> grabber;
-    if (configuration_.grabbers) {
-        std::lock_guard guard(configuration_.grabbers->lock_);
-        grabber = std::exchange(configuration_.grabbers->kept_, nullptr);
-    }
+    if (configuration_.grabbers) grabber = configuration_.grabbers->takeGrabber();
     const bool warm = grabber && !grabber->lost();
     if (!warm) {
         grabber = std::make_shared<Grabber>(std::make_shared<XcbConnection>(configuration_.displayName),
@@ -222,11 +318,7 @@ void ScreenStream::stop()
         }
     }
     // Nothing grabs any more: the next part of the recording takes the connection on.
-    if (const std::shared_ptr<Grabber> grabber = std::exchange(grabber_, nullptr);
-        grabber && configuration_.grabbers && !grabber->lost()) {
-        std::lock_guard guard(configuration_.grabbers->lock_);
-        configuration_.grabbers->kept_ = grabber;
-    }
+    if (configuration_.grabbers) configuration_.grabbers->giveBack(std::exchange(grabber_, nullptr));
 }
 
 void ScreenStream::endAt(std::chrono::nanoseconds hostTime)
@@ -285,25 +377,11 @@ void ScreenStream::run(std::shared_ptr<Grabber> grabber, bool warm)
     // Each grab is due at its deadline: ahead of the converting and encoding threads, and of other programs'
     // long-running work.
     ThreadScheduling::wakePromptly(grabSlice);
-    // Memory used for the first time costs a page fault for each page, for a whole picture a tenth of a
-    // second or more on a busy or virtual machine: the first grab finds its memory in place before the first
-    // deadline, and the drawing thread puts it in place for the later ones ahead of them (not here: each
-    // picture's worth would hold the start back).
-    // The server's first read costs it far more than later ones: that one is made before the first deadline
-    // too, and thrown away.
-    // A grabber handed on by the part before has done all this already.
-    if (!warm) {
-        try {
-            if (c.window == 0) {
-                grabber->picture.reader().prepare(c.sourceRect.size(), 1);
-                grabber->picture.read(c.sourceRect, c.composition ? *c.composition() : ScreenComposition());
-            } else if (const auto geometry = XcbWindowGeometry::of(x, c.window)) {
-                grabber->picture.reader().prepare(geometry->clientRect.size(), 1);
-                if (!grabber->picture.window(c.window, *geometry)) grabber->picture.reader().readRoot(geometry->clientRect);
-            }
-        } catch (const PlatformError&) {
-            // The grabs below find the same fault and end the stream with its sentence.
-        }
+    // A grabber handed on by the part before, or warmed up ahead, has read the screen already.
+    if (!warm) grabber->warmUp(c);
+    // The frame clock starts once the encoder is warm too: frames grabbed before would wait for it, those behind
+    // them would find no room, and the picture would stand still.
+    while (output_ && !stopping_ && !output_->waitUntilReady(std::chrono::milliseconds(20))) {
     }
     FramePacer pacer(c.framesPerSecond, FramePacer::Clock::now());
     QString ended;

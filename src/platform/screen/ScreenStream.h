@@ -39,19 +39,41 @@ private:
     struct Grabber;
 
 public:
-    // Keeps the grabbing connection of a stream that stopped for the next stream of the same recording, which
-    // then grabs without connecting to the display and warming its first read up again (a resume).
-    class GrabberShelf {
+    struct Configuration;
+
+    // Keeps what the next part of a recording grabs and encodes with: the grabbing connection of the part before
+    // (a resume) or one warmed up ahead, and an encoder warmed up ahead. The part then grabs its first frame as
+    // soon as it starts, without connecting to the display, reading it for the first time or opening the encoder.
+    class PartShelf {
     public:
-        GrabberShelf();
-        ~GrabberShelf();
-        GrabberShelf(const GrabberShelf&) = delete;
-        GrabberShelf& operator=(const GrabberShelf&) = delete;
+        PartShelf();
+        ~PartShelf();
+        PartShelf(const PartShelf&) = delete;
+        PartShelf& operator=(const PartShelf&) = delete;
+
+        // Warms up, off this thread, what the shelf does not hold yet for a part recording `configuration`.
+        // Call it on the application's main thread.
+        void warm(const Configuration& configuration);
+        // Lets go of what it holds.
+        void clear();
 
     private:
         friend class ScreenStream;
+        friend class ScreenRecordingStream;
+        // The grabber kept or being warmed up, once warm; none when there is none.
+        std::shared_ptr<Grabber> takeGrabber();
+        // The encoder warmed up for what `configuration` records; none when there is none.
+        std::shared_ptr<ScreenRecordingOutput> takeOutput(const Configuration& configuration);
+        // The grabber taken is back: kept for the next part unless the shelf holds one or it lost its connection.
+        void giveBack(std::shared_ptr<Grabber> grabber);
+
         std::mutex lock_;
         std::shared_ptr<Grabber> kept_;
+        // A part took the grabber and has not given it back.
+        bool lent_ = false;
+        // Connects and reads the display ahead, for `kept_`.
+        std::thread warming_;
+        std::shared_ptr<ScreenRecordingOutput> output_;
     };
 
     struct Configuration {
@@ -87,8 +109,9 @@ public:
         std::shared_ptr<media::TakeSound> takeSound;
         // Shown by the sound server for the recording streams.
         QString streamName;
-        // Where the parts of a recording hand their grabbing connection on; none connects anew every time.
-        std::shared_ptr<GrabberShelf> grabbers;
+        // Where the parts of a recording find their grabbing connection and encoder warm; none starts both
+        // cold every time.
+        std::shared_ptr<PartShelf> grabbers;
         int queueDepth = 5;
     };
 
@@ -139,6 +162,9 @@ public:
     static QString connectionLostSentence();
 
 private:
+    // The configuration as the stream records it: the size of the source when none is given, a frame rate it
+    // takes.
+    static Configuration normalized(Configuration configuration);
     // A grab on its way from the grabber thread to the drawing thread.
     struct Grabbed {
         QImage picture;
