@@ -63,13 +63,13 @@ QWidget* LibraryBanners::makePermissionBanner()
     auto* detail = TextLabel::make(tr("Linux requires this once. Editing imported images works immediately."), 11,
                               QFont::Normal, banner);
     detail->setForegroundRole(QPalette::PlaceholderText);
-    // In a narrow window the sentences wrap, so the button beside them stays in view.
+    // The sentences take the row's free width and wrap only where the window is too narrow for them, so the
+    // button beside them stays in view.
     for (QLabel* text : {title, detail}) {
         text->setWordWrap(true);
         texts->addWidget(text);
     }
-    row->addLayout(texts);
-    row->addStretch(1);
+    row->addLayout(texts, 1);
     // X11 has no settings page that grants screen access, so there is no "Settings" button to open one:
     // the status sentence of the check says what to do instead.
     auto* enable = new QPushButton(tr("Enable capture"), banner);

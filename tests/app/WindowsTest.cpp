@@ -322,6 +322,15 @@ TEST_F(WindowsOnScreen, TheLibraryLaysOutWithinTheFreeAreaWithAndWithoutCaptures
         if (!captures) {
             for (ShortcutChip* chip : view->emptyState()->chips()) EXPECT_TRUE(wholeInWindow(chip));
         }
+        // The banner's sentences wrap only where the row leaves them less than their width on one line.
+        const auto* enable = view->banners()->findChild<QWidget*>(QStringLiteral("enableCapture"));
+        for (const QLabel* sentence : view->banners()->findChildren<QLabel*>()) {
+            if (!sentence->wordWrap() || !sentence->isVisible()) continue;
+            SCOPED_TRACE(sentence->text().toStdString());
+            const QFontMetrics metrics(sentence->font());
+            const int room = enable->mapTo(library, QPoint()).x() - sentence->mapTo(library, QPoint()).x();
+            if (metrics.horizontalAdvance(sentence->text()) < room) EXPECT_LT(sentence->height(), 2 * metrics.lineSpacing());
+        }
     }
     model.setScreenAccess(true);
     delete library.data();
