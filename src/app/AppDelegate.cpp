@@ -438,8 +438,9 @@ void AppDelegate::showSingleWindow(QPointer<VeskWindow>& slot, QWidget* (*conten
     if (!slot) {
         auto* window = new VeskWindow;
         window->setWindowTitle(title);
-        window->setCentralWidget(content());
+        // The menu bar first: content that fits itself to the screen counts it as taken.
         prepareWindow(window);
+        window->setCentralWidget(content());
         window->centre(size);
         slot = window;
     }

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace vesk {
@@ -39,6 +40,9 @@ RecognizedTextView::RecognizedTextView(QString text, QWidget* parent)
     layout->addWidget(copyButton_, 0, Qt::AlignLeft);
     connect(copyButton_, &QPushButton::clicked, this, [this] { Platform::clipboard().setText(text_); });
     setMinimumSize(500, 340);
+    // Escape closes the window, as Ctrl+W does, wherever the focus is in it.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] { window()->close(); });
 }
 
 } // namespace vesk

@@ -6,6 +6,7 @@
 #include "platform/screen/FloatingWindow.h"
 #include "ui/PlainLabel.h"
 #include "ui/PlainText.h"
+#include "ui/PullDownButton.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 
@@ -56,7 +57,7 @@ PinnedView::PinnedView(PinController& controller, const QUuid& id, QWidget* pare
     , opacitySymbol_(new QLabel)
     , slider_(new QSlider(Qt::Horizontal))
     , percent_(new QLabel)
-    , more_(new QToolButton)
+    , more_(new PullDownButton({}))
 {
     image_->opaque = !FloatingWindow::translucent();
     image_->opacityChanged = [this](double value) {
@@ -128,14 +129,12 @@ PinnedView::PinnedView(PinController& controller, const QUuid& id, QWidget* pare
                                  pins.state.message = PinController::lockedMessage;
                                  Q_EMIT pins.stateChanged();
                              }));
-    auto* menu = new QMenu(more_);
+    QMenu* menu = more_->pullDownMenu();
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { fillMore(menu); });
-    more_->setMenu(menu);
-    more_->setPopupMode(QToolButton::InstantPopup);
+    more_->setIndicatorShown(false);
     more_->setAutoRaise(true);
     more_->setFocusPolicy(Qt::NoFocus);
     more_->setFixedSize(22, 24);
-    more_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     row->addWidget(more_);
     row->addWidget(addButton(QStringLiteral("xmark"),
                              QStringLiteral("Close pin · %1. Keeps the library capture.").arg(keyLabel(Qt::CTRL | Qt::Key_W)),

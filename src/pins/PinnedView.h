@@ -15,6 +15,7 @@ namespace vesk {
 class PinController;
 class PinImageView;
 class PlainLabel;
+class PullDownButton;
 
 // What fills a pin's panel: the image (or a placeholder when it cannot be shown), the pin's title at the
 // top-left and a control bar at the bottom while the pin is unlocked. It follows the controller's state and
@@ -46,7 +47,7 @@ public:
     QToolButton* badge() const { return badge_; }
     QSlider* slider() const { return slider_; }
     QLabel* percent() const { return percent_; }
-    QToolButton* more() const { return more_; }
+    PullDownButton* more() const { return more_; }
     // The buttons of the bar by their symbol: "minus", "plus", "lock", "xmark".
     QToolButton* button(const QString& symbol) const;
 
@@ -73,7 +74,7 @@ private:
     QLabel* opacitySymbol_;
     QSlider* slider_;
     QLabel* percent_;
-    QToolButton* more_;
+    PullDownButton* more_;
     QList<QToolButton*> buttons_;
     Parts parts_;
     bool pointerInside_ = false;

@@ -24,7 +24,7 @@ QuickAccessIconStyle* QuickAccessIconStyle::apply(QAbstractButton* button)
     style->attach();
     button->setFixedSize(side, side);
     button->setIconSize(QSize(iconSide, iconSide));
-    button->setFocusPolicy(Qt::NoFocus);
+    button->setFocusPolicy(Qt::TabFocus);
     return style;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/screen/FloatingWindow.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -27,6 +28,8 @@ QuickAccessPanel::QuickAccessPanel()
     // See-through only where a compositor blends it; otherwise the window is cut to its rounded shape.
     if (FloatingWindow::translucent()) setAttribute(Qt::WA_TranslucentBackground);
     resize(panelWidth, panelHeight);
+    // Keys typed on its focused buttons come here first.
+    qApp->installEventFilter(this);
     winId();
     FloatingWindow::showOnAllDesktops(windowHandle());
 }
@@ -81,6 +84,22 @@ bool QuickAccessPanel::event(QEvent* event)
         return true;
     }
     return QWidget::event(event);
+}
+
+bool QuickAccessPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress) return false;
+    auto* control = qobject_cast<QWidget*>(watched);
+    // Only as the key reaches the focused control, not again on its way up to the panel.
+    if (!control || control == this || control->window() != this || control != QApplication::focusWidget()) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (!handled(*key)) return false;
+    // Space presses the button that shows the focus, as on any button.
+    if (key->key() == Qt::Key_Space && qobject_cast<QAbstractButton*>(control)) return false;
+    if (type == QEvent::ShortcutOverride) event->accept();
+    else keyPressEvent(key);
+    return true;
 }
 
 void QuickAccessPanel::keyPressEvent(QKeyEvent* event)

@@ -13,7 +13,8 @@ namespace vesk {
 // The floating window of the recent captures: frameless, above other windows, on every desktop, shown
 // without taking the focus, movable by dragging its background. Closing it only hides it. Its keys become panel
 // commands: Ctrl+C, Ctrl+S, Ctrl+E and Ctrl+W; Return, Space and Escape; Left and Right step through
-// the captures.
+// the captures. They do so whichever of its buttons the Tab key went to, but for Space, which presses that
+// button.
 class QuickAccessPanel : public QWidget {
     Q_OBJECT
 public:
@@ -36,6 +37,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

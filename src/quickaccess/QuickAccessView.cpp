@@ -71,7 +71,8 @@ QPushButton* headerButton(const QString& symbol, const QString& tip, const QStri
 QPushButton* actionButton(const QString& text, VeskButtonStyle::Kind kind, QWidget* parent)
 {
     QPushButton* button = VeskButtonStyle::button(text, kind, parent);
-    button->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab; a click leaves the keyboard with the panel, whose keys act on the capture shown.
+    button->setFocusPolicy(Qt::TabFocus);
     return button;
 }
 
@@ -117,7 +118,7 @@ QuickAccessView::QuickAccessView(QuickAccessState& state, QString library, Actio
     position_ = new PullDownButton(QString(), content_);
     position_->setIndicatorShown(false);
     position_->setAutoRaise(true);
-    position_->setFocusPolicy(Qt::NoFocus);
+    position_->setFocusPolicy(Qt::TabFocus);
     position_->setMinimumWidth(35);
     QFont positionFont = sized(position_->font(), 10, QFont::Medium);
     positionFont.setFixedPitch(true);
@@ -135,6 +136,10 @@ QuickAccessView::QuickAccessView(QuickAccessState& state, QString library, Actio
     headerRow->setLayout(header);
     header->setContentsMargins(0, 0, 0, 0);
     rows->addWidget(headerRow);
+    // Tab goes along the header as it reads.
+    QWidget::setTabOrder(newer_, position_);
+    QWidget::setTabOrder(position_, older_);
+    QWidget::setTabOrder(older_, hide_);
     connect(newer_, &QPushButton::clicked, this, [this] { state_.advance(-1); });
     connect(older_, &QPushButton::clicked, this, [this] { state_.advance(+1); });
     connect(hide_, &QPushButton::clicked, this, [this] { send(QuickAccessAction::hide); });
@@ -177,7 +182,7 @@ QuickAccessView::QuickAccessView(QuickAccessState& state, QString library, Actio
     more_ = new PullDownButton(QString(), content_);
     more_->setIndicatorShown(false);
     more_->setAutoRaise(true);
-    more_->setFocusPolicy(Qt::NoFocus);
+    more_->setFocusPolicy(Qt::TabFocus);
     more_->setFixedSize(22, 28);
     more_->setAccessibleName(QStringLiteral("More capture actions"));
     Symbols::apply(more_, QStringLiteral("ellipsis"), 14);
@@ -222,7 +227,7 @@ QuickAccessView::QuickAccessView(QuickAccessState& state, QString library, Actio
     savingText_ = textLabel(saving, 11);
     cancelSave_ = new QPushButton(QStringLiteral("Cancel"), saving);
     cancelSave_->setFlat(true);
-    cancelSave_->setFocusPolicy(Qt::NoFocus);
+    cancelSave_->setFocusPolicy(Qt::TabFocus);
     cancelSave_->setFont(sized(cancelSave_->font(), 11));
     savingRow->addWidget(spinner, 0, Qt::AlignVCenter);
     savingRow->addWidget(savingText_, 1);
@@ -379,9 +384,10 @@ void QuickAccessView::refresh()
     if (!share_ || share_->property("vesk.captureID").toUuid() != item.id) {
         delete share_.data();
         share_ = new CloudShareButton(CloudModel::shared(), item, library_, {}, shareSlot_);
+        share_->setObjectName(QStringLiteral("share"));
         share_->setProperty("vesk.captureID", item.id);
         share_->setAutoRaise(true);
-        share_->setFocusPolicy(Qt::NoFocus);
+        share_->setFocusPolicy(Qt::TabFocus);
         shareSlot_->layout()->addWidget(share_);
     }
 }

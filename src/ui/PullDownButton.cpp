@@ -1,6 +1,10 @@
 #include "ui/PullDownButton.h"
 
+#include <QCoreApplication>
+#include <QCursor>
+#include <QHoverEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionToolButton>
 
@@ -14,6 +18,35 @@ PullDownButton::PullDownButton(const QString& text, QWidget* parent)
     setMenu(menu_);
     setPopupMode(QToolButton::InstantPopup);
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // After the button has let go of its press, whether an item was chosen, the menu was dismissed or the
+    // menu closed on its own.
+    connect(menu_, &QMenu::aboutToShow, this, [this] { pointerOnMenu_.reset(); });
+    connect(menu_, &QMenu::aboutToHide, this, &PullDownButton::followPointer, Qt::QueuedConnection);
+    menu_->installEventFilter(this);
+}
+
+bool PullDownButton::eventFilter(QObject* watched, QEvent* event)
+{
+    // The open menu holds the pointer: where it last saw it is where the pointer is as the menu closes.
+    const QEvent::Type type = event->type();
+    if (watched == menu_ && (type == QEvent::MouseMove || type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease)) {
+        pointerOnMenu_ = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+    }
+    return QToolButton::eventFilter(watched, event);
+}
+
+void PullDownButton::followPointer()
+{
+    const QPoint pointer = mapFromGlobal(pointerOnMenu_.value_or(QCursor::pos()));
+    if (!underMouse() || rect().contains(pointer)) return;
+    setAttribute(Qt::WA_UnderMouse, false);
+    // Hover styles follow the hover events, the button's own state the plain ones.
+    const QPointF outside(-1, -1);
+    QHoverEvent hoverLeave(QEvent::HoverLeave, outside, mapToGlobal(outside), pointer);
+    QCoreApplication::sendEvent(this, &hoverLeave);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(this, &leave);
+    update();
 }
 
 void PullDownButton::setIndicatorShown(bool shown)

@@ -44,6 +44,7 @@ constexpr int textSpacing = 7;
 constexpr int titleRowHeight = 20;
 constexpr int detailRowHeight = 16;
 constexpr int starPadding = 9;
+static_assert(starPadding + FavoriteStarButton::diameter == CapturePreviewButton::starCorner);
 constexpr int shadowRoom = 3;
 
 QFont pixelFont(const QFont& base, int pixels, QFont::Weight weight)

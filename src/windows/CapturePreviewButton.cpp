@@ -14,6 +14,8 @@ constexpr int previewCornerRadius = 12;
 constexpr int placeholderSymbolPixels = 28;
 constexpr int playSymbolPixels = 15;
 constexpr int playBadgePadding = 15;
+// Between the star and a picture that passes beside it.
+constexpr int starGap = 4;
 
 } // namespace
 
@@ -50,10 +52,15 @@ QRect CapturePreviewButton::thumbnailRect() const
 
 QRect CapturePreviewButton::fittedRect(QSize pictureSize) const
 {
-    const QRect room = rect().adjusted(thumbnailInset, thumbnailInset, -thumbnailInset, -thumbnailInset);
-    const QSize fitted = pictureSize.scaled(room.size(), Qt::KeepAspectRatio);
-    return QRect(room.x() + (room.width() - fitted.width()) / 2, room.y() + (room.height() - fitted.height()) / 2,
-                 fitted.width(), fitted.height());
+    const auto fit = [&](int side) {
+        const QRect room = rect().adjusted(side, thumbnailInset, -side, -thumbnailInset);
+        const QSize fitted = pictureSize.scaled(room.size(), Qt::KeepAspectRatio);
+        return QRect(room.x() + (room.width() - fitted.width()) / 2, room.y() + (room.height() - fitted.height()) / 2,
+                     fitted.width(), fitted.height());
+    };
+    const QRect fitted = fit(thumbnailInset);
+    const QRect star(width() - starCorner - starGap, 0, starCorner + starGap, starCorner + starGap);
+    return fitted.intersects(star) ? fit(starCorner + starGap) : fitted;
 }
 
 QSize CapturePreviewButton::sizeHint() const

@@ -13,6 +13,8 @@ class CapturePreviewButton : public QAbstractButton {
 public:
     static constexpr int previewHeight = 164;
     static constexpr int thumbnailInset = 18;
+    // The square in the top-trailing corner that the favourite star takes, its padding included.
+    static constexpr int starCorner = 36;
 
     explicit CapturePreviewButton(QWidget* parent = nullptr);
 
@@ -24,7 +26,8 @@ public:
     const QImage& thumbnail() const { return thumbnail_; }
     // The rectangle the thumbnail is drawn in.
     QRect thumbnailRect() const;
-    // The rectangle a picture of that size is drawn in.
+    // The rectangle a picture of that size is drawn in: a picture wide enough to reach under the star
+    // narrows, still centred, to pass beside it.
     QRect fittedRect(QSize pictureSize) const;
 
     QSize sizeHint() const override;

@@ -59,13 +59,17 @@ QWidget* LibraryBanners::makePermissionBanner()
     row->addWidget(shield_);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
-    texts->addWidget(TextLabel::make(tr("Give Vesk permission to capture your screen"), 13, QFont::Medium, banner));
+    auto* title = TextLabel::make(tr("Give Vesk permission to capture your screen"), 13, QFont::Medium, banner);
     auto* detail = TextLabel::make(tr("Linux requires this once. Editing imported images works immediately."), 11,
                               QFont::Normal, banner);
     detail->setForegroundRole(QPalette::PlaceholderText);
-    texts->addWidget(detail);
-    row->addLayout(texts);
-    row->addStretch(1);
+    // The sentences take the row's free width and wrap only where the window is too narrow for them, so the
+    // button beside them stays in view.
+    for (QLabel* text : {title, detail}) {
+        text->setWordWrap(true);
+        texts->addWidget(text);
+    }
+    row->addLayout(texts, 1);
     // X11 has no settings page that grants screen access, so there is no "Settings" button to open one:
     // the status sentence of the check says what to do instead.
     auto* enable = new QPushButton(tr("Enable capture"), banner);

@@ -11,7 +11,6 @@
 #include "windows/ScreenshotButtonGroup.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -42,7 +41,8 @@ LibraryHeader::LibraryHeader(AppModel& model, ShortcutLabels& shortcuts, QWidget
     large.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
     title_->setFont(large);
     names->addWidget(title_);
-    auto* tagline = new QLabel(tr("Everything you capture, in one place."));
+    // Title and tagline end in "…" in a narrow window; the search field keeps its width.
+    auto* tagline = new PlainLabel(tr("Everything you capture, in one place."));
     tagline->setObjectName(QStringLiteral("tagline"));
     QFont small = tagline->font();
     small.setPixelSize(12);
@@ -55,6 +55,7 @@ LibraryHeader::LibraryHeader(AppModel& model, ShortcutLabels& shortcuts, QWidget
     column->addLayout(titleRow);
 
     auto* actions = new QHBoxLayout;
+    actions_ = actions;
     actions->setSpacing(9);
     actions->addWidget(screenshot_);
     record_->setObjectName(QStringLiteral("recordScreen"));
@@ -71,6 +72,8 @@ LibraryHeader::LibraryHeader(AppModel& model, ShortcutLabels& shortcuts, QWidget
     actions->addWidget(record_);
     actions->addStretch(1);
     import_->setObjectName(QStringLiteral("import"));
+    import_->setToolTip(import_->text());
+    import_->setAccessibleName(import_->text());
     Symbols::apply(import_, QStringLiteral("square.and.arrow.down"));
     VeskButtonStyle::apply(import_, VeskButtonStyle::Kind::quiet);
     connect(import_, &QPushButton::clicked, this, [this] { model_.importImages(); });
@@ -84,6 +87,24 @@ LibraryHeader::LibraryHeader(AppModel& model, ShortcutLabels& shortcuts, QWidget
     }
     connect(&shortcuts, &ShortcutLabels::valuesChanged, screenshot_, &ScreenshotButtonGroup::refresh);
     refresh();
+}
+
+void LibraryHeader::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitImport();
+}
+
+void LibraryHeader::fitImport()
+{
+    const QMargins margins = layout()->contentsMargins();
+    const bool named = !import_->text().isEmpty();
+    // The row's width with the name shown, whether it is shown now or not.
+    const int needed = actions_->minimumSize().width() + margins.left() + margins.right() + (named ? 0 : importNameWidth_);
+    if ((width() >= needed) == named) return;
+    const int before = import_->sizeHint().width();
+    import_->setText(named ? QString() : tr("Import"));
+    if (named) importNameWidth_ = before - import_->sizeHint().width();
 }
 
 bool LibraryHeader::captureBusy(const AppModel& model)

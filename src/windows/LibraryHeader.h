@@ -2,7 +2,9 @@
 
 #include <QWidget>
 
+class QLayout;
 class QPushButton;
+class QResizeEvent;
 
 namespace vesk {
 
@@ -32,13 +34,23 @@ public:
 
     void refresh();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // In a header too narrow for the whole action row, Import shows only its symbol; its name stays in the
+    // tooltip and for screen readers.
+    void fitImport();
+
     AppModel& model_;
     PlainLabel* title_;
     LibrarySearchField* search_;
     ScreenshotButtonGroup* screenshot_;
     PullDownButton* record_;
     QPushButton* import_;
+    QLayout* actions_ = nullptr;
+    // How much wider Import is with its name than with its symbol alone.
+    int importNameWidth_ = 0;
 };
 
 } // namespace vesk

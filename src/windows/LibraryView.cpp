@@ -53,6 +53,7 @@ LibraryView::LibraryView(AppModel& model, ShortcutLabels& shortcuts, QWidget* pa
     , banners_(new LibraryBanners(model))
     , contentStack_(new QStackedWidget)
     , emptyState_(new OnboardingView(model, shortcuts))
+    , emptyPage_(new QScrollArea)
     , grid_(new CaptureGrid(model))
     , footerSymbol_(new QLabel)
     , status_(new PlainLabel)
@@ -60,7 +61,7 @@ LibraryView::LibraryView(AppModel& model, ShortcutLabels& shortcuts, QWidget* pa
     , saved_(new PlainLabel(tr("Saved on this computer")))
     , listingRefresh_(new RefreshCoalescer([this] { refreshListing(); }, this))
 {
-    setMinimumSize(minimumContentSize);
+    fitMinimumToScreen();
     auto* root = new QHBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -107,7 +108,17 @@ LibraryView::LibraryView(AppModel& model, ShortcutLabels& shortcuts, QWidget* pa
     grid_->setObjectName(QStringLiteral("captureScroll"));
     grid_->viewport()->setBackgroundRole(QPalette::Window);
     contentStack_->setObjectName(QStringLiteral("content"));
-    contentStack_->addWidget(emptyState_);
+    // The onboarding view scrolls in a window shorter than its rows.
+    emptyPage_->setObjectName(QStringLiteral("emptyStateScroll"));
+    emptyPage_->setFrameShape(QFrame::NoFrame);
+    emptyPage_->setFocusPolicy(Qt::NoFocus);
+    emptyPage_->setWidgetResizable(true);
+    emptyPage_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    emptyPage_->viewport()->setBackgroundRole(QPalette::Window);
+    // It takes the page's width, however wide its rows would be side by side: they stack to fit.
+    emptyState_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    emptyPage_->setWidget(emptyState_);
+    contentStack_->addWidget(emptyPage_);
     contentStack_->addWidget(grid_);
     column->addWidget(contentStack_, 1);
     column->addWidget(Divider::make(Qt::Horizontal, main));
@@ -184,7 +195,30 @@ LibraryView::Placeholder LibraryView::filteredPlaceholder(const QString& categor
 
 QWidget* LibraryView::content() const
 {
-    return contentStack_->currentWidget();
+    QWidget* page = contentStack_->currentWidget();
+    return page == emptyPage_ ? emptyState_ : page;
+}
+
+void LibraryView::showPage(QWidget* page)
+{
+    for (int index = 0; index < contentStack_->count(); ++index) {
+        QWidget* each = contentStack_->widget(index);
+        const auto policy = each == page ? QSizePolicy::Expanding : QSizePolicy::Ignored;
+        each->setSizePolicy(policy, policy);
+    }
+    contentStack_->setCurrentWidget(page);
+}
+
+void LibraryView::fitMinimumToScreen()
+{
+    QSize room = WindowFit::room(*this);
+    QWidget* top = window();
+    if (top != this && top->layout()) {
+        // The window's menu bar and margins around its content take their share of the room.
+        top->layout()->invalidate();
+        room -= top->layout()->totalMinimumSize() - top->layout()->minimumSize();
+    }
+    setMinimumSize(minimumContentSize.boundedTo(room.expandedTo(QSize(1, 1))));
 }
 
 void LibraryView::refreshNow()
@@ -201,11 +235,11 @@ void LibraryView::refresh()
 void LibraryView::refreshListing()
 {
     if (model_.items().isEmpty()) {
-        contentStack_->setCurrentWidget(emptyState_);
+        showPage(emptyPage_);
         grid_->setListing({}, model_.category(), model_.search());
         return;
     }
-    contentStack_->setCurrentWidget(grid_);
+    showPage(grid_);
     grid_->setListing(model_.filtered(), model_.category(), model_.search());
 }
 
@@ -216,6 +250,17 @@ void LibraryView::refreshFooter()
     status_->setText(model_.status());
     recovery_->setVisible(model_.recoveryFolder().has_value());
     saved_->setVisible(model_.savesToLibrary());
+}
+
+bool LibraryView::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ParentChange:
+    case QEvent::Show:
+    case QEvent::ScreenChangeInternal: fitMinimumToScreen(); break;
+    default: break;
+    }
+    return QWidget::event(event);
 }
 
 bool LibraryView::eventFilter(QObject* watched, QEvent* event)

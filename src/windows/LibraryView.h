@@ -9,6 +9,7 @@ class QDialog;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 
 namespace vesk {
@@ -78,9 +79,14 @@ public:
     void refreshNow();
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The least size, or what the screen's free area leaves for this view where that is smaller.
+    void fitMinimumToScreen();
+    // Shows the page of the content area; the hidden one asks for no room, so it widens nothing.
+    void showPage(QWidget* page);
     // Moves the footer's content off the part of it that one of Vesk's floating panels (Recent captures, the
     // recording controls) covers, so the status line is read whole.
     void keepFooterClear();
@@ -101,6 +107,7 @@ private:
     LibraryBanners* banners_;
     QStackedWidget* contentStack_;
     OnboardingView* emptyState_;
+    QScrollArea* emptyPage_;
     CaptureGrid* grid_;
     QLabel* footerSymbol_;
     PlainLabel* status_;

@@ -20,11 +20,17 @@ namespace vesk {
 namespace {
 
 constexpr std::array<CaptureAction, 3> chipActions{CaptureAction::area, CaptureAction::window, CaptureAction::text};
+constexpr int chipSpacing = 26;
+constexpr int featureSpacing = 28;
+// Between the parts of a row stacked in a narrow view.
+constexpr int stackedSpacing = 8;
 
 QLabel* onboardingText(const QString& text, int pixels, QFont::Weight weight, QWidget* parent)
 {
     QLabel* label = TextLabel::make(text, pixels, weight, parent);
     label->setAlignment(Qt::AlignHCenter);
+    // A line too long for a narrow view wraps instead of going off its side.
+    label->setWordWrap(true);
     return label;
 }
 
@@ -79,21 +85,19 @@ OnboardingView::OnboardingView(AppModel& model, ShortcutLabels& shortcuts, QWidg
 
     column->addSpacing(34);
     auto* chipRow = new QHBoxLayout;
-    chipRow->setSpacing(26);
-    chipRow->addStretch(1);
+    chipRow->setSpacing(chipSpacing);
     const QString chipTitles[] = {tr("Area"), tr("Window"), tr("Text")};
     for (std::size_t index = 0; index < chips_.size(); ++index) {
         chips_[index] = new ShortcutChip(chipTitles[index], this);
-        chipRow->addWidget(chips_[index]);
+        chipRow->addWidget(chips_[index], 0, Qt::AlignHCenter);
     }
-    chipRow->addStretch(1);
     column->addLayout(chipRow);
+    column->setAlignment(chipRow, Qt::AlignHCenter);
     column->addStretch(1);
 
     auto* features = new QHBoxLayout;
     features->setContentsMargins(0, 0, 0, 30);
-    features->setSpacing(28);
-    features->addStretch(1);
+    features->setSpacing(featureSpacing);
     const std::pair<const char*, QString> featureList[] = {
         {"text.viewfinder", tr("On-device OCR")},
         {"pencil.tip", tr("Editable annotations")},
@@ -112,9 +116,11 @@ OnboardingView::OnboardingView(AppModel& model, ShortcutLabels& shortcuts, QWidg
         label->setForegroundRole(QPalette::PlaceholderText);
         feature->addWidget(label);
         features->addLayout(feature);
+        features->setAlignment(feature, Qt::AlignHCenter);
     }
-    features->addStretch(1);
     column->addLayout(features);
+    column->setAlignment(features, Qt::AlignHCenter);
+    rows_ = {{{chipRow, chipSpacing}, {features, featureSpacing}}};
 
     connect(&shortcuts_, &ShortcutLabels::valuesChanged, this, &OnboardingView::refresh);
     refresh();
@@ -126,6 +132,19 @@ void OnboardingView::changeEvent(QEvent* event)
     if (event->type() != QEvent::PaletteChange) return;
     for (QLabel* picture : featureSymbols_) {
         if (picture) Symbols::apply(picture, picture->property("vesk.symbol").toString(), 12);
+    }
+}
+
+void OnboardingView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // A row wider than the view stacks its parts, each centred, so none is cut off at its side.
+    for (const auto& [row, spacing] : rows_) {
+        int wide = spacing * (row->count() - 1);
+        for (int index = 0; index < row->count(); ++index) wide += row->itemAt(index)->sizeHint().width();
+        const bool stacked = width() < wide;
+        row->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+        row->setSpacing(stacked ? stackedSpacing : spacing);
     }
 }
 

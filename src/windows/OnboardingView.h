@@ -3,7 +3,9 @@
 #include <QWidget>
 
 #include <array>
+#include <utility>
 
+class QBoxLayout;
 class QLabel;
 class QPushButton;
 
@@ -31,6 +33,7 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     ShortcutLabels& shortcuts_;
@@ -40,6 +43,8 @@ private:
     QPushButton* import_;
     std::array<ShortcutChip*, 3> chips_{};
     std::array<QLabel*, 3> featureSymbols_{};
+    // The shortcut and feature rows with their spacing side by side.
+    std::array<std::pair<QBoxLayout*, int>, 2> rows_{};
 };
 
 } // namespace vesk

@@ -32,6 +32,7 @@
 #include "ui/Brand.h"
 #include "ui/PlainLabel.h"
 #include "ui/Popover.h"
+#include "ui/PullDownButton.h"
 #include "ui/VeskWindow.h"
 #include "videoeditor/model/VideoEditorModel.h"
 #include "videoeditor/views/RecordingEditorWindow.h"
@@ -62,7 +63,9 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QSystemTrayIcon>
+#include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -697,4 +700,80 @@ TEST_F(ReadableWindows, EveryTextIsReadableWhenVeskStartsInTheDarkLook)
     delegate = std::make_unique<AppDelegate>();
     delegate->installMainMenu();
     checkEveryWindow(QStringLiteral("dark at start-up"));
+}
+
+// While a menu is open the pointer is over the menu, unseen by the button that opened it. Once an item is
+// chosen and the menu gone, every menu button looks as it did before it was used: no hover panel, no
+// pressed look.
+TEST_F(ReadableWindows, EveryMenuButtonLooksAtRestOnceAnItemOfItsMenuIsChosen)
+{
+    struct Row {
+        QString name;
+        std::function<QWidget*()> window;
+        QString button;
+        // The item chosen; empty for the one the button shows, else the first.
+        QString item;
+    };
+    const QList<Row> rows{
+        {QStringLiteral("quick access more"), [this] {
+             delegate->quickAccess().show(image, true);
+             return static_cast<QWidget*>(delegate->quickAccess().panel());
+         }, QStringLiteral("more"), QStringLiteral("Show in File Manager")},
+        {QStringLiteral("quick access position"), [this] {
+             // The newest capture, the menu's first entry, is shown.
+             QuickAccessController& quick = delegate->quickAccess();
+             quick.show(std::nullopt, true);
+             quick.state.select(quick.state.items().front().id);
+             return static_cast<QWidget*>(quick.panel());
+         }, QStringLiteral("position"), {}},
+        {QStringLiteral("editor zoom"), [this] { return static_cast<QWidget*>(editor()); }, QStringLiteral("zoomMenu"), QStringLiteral("Fit to window")},
+        {QStringLiteral("editor width"), [this] {
+             EditorWindow* window = editor();
+             window->document().setTool(EditTool::arrow);
+             // A width of the menu's, so that choosing it again changes nothing but the look.
+             for (QAction* width : window->findChild<PullDownButton*>(QStringLiteral("widthMenu"))->pullDownMenu()->actions()) {
+                 if (width->text() == QLatin1String("4 px")) width->trigger();
+             }
+             return static_cast<QWidget*>(window);
+         }, QStringLiteral("widthMenu"), {}},
+        {QStringLiteral("recording editor reset"), [this] { return static_cast<QWidget*>(recordingEditor()); },
+         QStringLiteral("resetMenu"), QStringLiteral("Reset selection")},
+        {QStringLiteral("recording editor clips"), [this] { return static_cast<QWidget*>(recordingEditor()); },
+         QStringLiteral("clipPicker"), {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name.toStdString());
+        QWidget* window = row.window();
+        ASSERT_TRUE(window);
+        window->show();
+        settle();
+        auto* button = window->findChild<PullDownButton*>(row.button);
+        ASSERT_TRUE(button && button->isVisible());
+        const QImage rest = button->grab().toImage();
+        QMenu* menu = button->pullDownMenu();
+        bool chosen = false;
+        // Once the menu is up: the pointer goes to the item and clicks it.
+        QObject::connect(menu, &QMenu::aboutToShow, menu, [&] {
+            QTimer::singleShot(0, menu, [&] {
+                const QString wanted = row.item.isEmpty() ? button->text() : row.item;
+                QAction* item = nullptr;
+                for (QAction* action : menu->actions()) {
+                    const QString text = action->text().replace(QStringLiteral("&&"), QStringLiteral("&"));
+                    if (!action->isSeparator() && action->isEnabled() && (text == wanted || (!item && row.item.isEmpty()))) item = action;
+                }
+                ASSERT_TRUE(item);
+                const QPoint at = menu->actionGeometry(item).center();
+                QTest::mouseMove(menu, at);
+                QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+                chosen = true;
+                menu->close();
+            });
+        }, Qt::SingleShotConnection);
+        QTest::mouseMove(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+        EXPECT_TRUE(chosen);
+        EXPECT_FALSE(menu->isVisible());
+        EXPECT_TRUE(button->grab().toImage() == rest) << "it looks as before";
+    }
 }

@@ -20,7 +20,12 @@
 #include "ui/PlainText.h"
 #include "ui/VeskWindow.h"
 #include "ui/WindowRegistry.h"
+#include "windows/CaptureGrid.h"
+#include "windows/LibraryBanners.h"
+#include "windows/LibraryHeader.h"
 #include "windows/LibraryView.h"
+#include "windows/OnboardingView.h"
+#include "windows/ShortcutChip.h"
 #include "windows/SettingsView.h"
 
 #include <QApplication>
@@ -150,7 +155,7 @@ TEST_F(Windows, EveryWindowFitsWideSmallAndScaledScreens)
     for (const char* screen : screens) {
         const auto run = test::runWithScreens(QString::fromLatin1(screen), QStringLiteral("WindowsOnScreen.*"));
         EXPECT_EQ(run.exitCode, 0) << screen << "\n" << run.output.toStdString();
-        EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 4 tests."))) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 5 tests."))) << run.output.toStdString();
     }
 }
 
@@ -256,6 +261,79 @@ TEST_F(WindowsOnScreen, FitTheFreeAreaWithTheirFrames)
         delete window;
     }
     delete delegate->editors.at(item.id).window.data();
+}
+
+// The library lays out within the window the free area gives it, with an empty library and with captures:
+// nothing scrolls it sideways, and the header, the permission banner, the onboarding view and the capture
+// count each fit the width they get.
+TEST_F(WindowsOnScreen, TheLibraryLaysOutWithinTheFreeAreaWithAndWithoutCaptures)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    AppModel& model = AppModel::shared();
+    for (const CaptureItem& item : model.items()) model.remove(item);
+    ASSERT_TRUE(test::eventually([&] { return model.items().isEmpty(); }));
+    model.setScreenAccess(false);
+    delegate->showLibrary();
+    const QPointer<VeskWindow> library = delegate->mainWindow;
+    ASSERT_TRUE(library);
+    auto* view = library->findChild<LibraryView*>();
+    ASSERT_TRUE(view);
+    // Whole in the window, once the page it is on has scrolled to it.
+    const auto wholeInWindow = [&](QWidget* part) {
+        for (QWidget* above = part->parentWidget(); above; above = above->parentWidget()) {
+            if (auto* page = qobject_cast<QScrollArea*>(above)) page->ensureWidgetVisible(part, 0, 0);
+        }
+        return part->isVisible() && library->rect().contains(QRect(part->mapTo(library, QPoint()), part->size()));
+    };
+    for (const bool captures : {false, true}) {
+        SCOPED_TRACE(captures ? "with captures" : "empty");
+        if (captures) test::awaitTask(model.add(picture(40, 30), QStringLiteral("Fitting"), false, std::nullopt));
+        view->refreshNow();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view->content() == view->emptyState(), !captures);
+        EXPECT_TRUE(area.contains(library->frameGeometry()));
+        EXPECT_FALSE(WindowFit::scrolls(*library));
+        EXPECT_LE(view->width(), library->width());
+        const QSize least = library->minimumSizeHint().expandedTo(library->minimumSize());
+        EXPECT_LE(least.width(), WindowFit::room(*library).width());
+        EXPECT_LE(least.height(), WindowFit::room(*library).height());
+        // The content's own least size wherever the free area has room for it.
+        EXPECT_EQ(view->minimumSize().width(), std::min(LibraryView::minimumContentSize.width(), WindowFit::room(*library).width()));
+        EXPECT_TRUE(view->minimumSize().height() == LibraryView::minimumContentSize.height()
+                    || least.height() == WindowFit::room(*library).height());
+        for (QWidget* part : {static_cast<QWidget*>(view->header()), static_cast<QWidget*>(view->banners()), view->content()}) {
+            SCOPED_TRACE(part->objectName().toStdString());
+            EXPECT_LE(part->minimumSizeHint().width(), part->width());
+            EXPECT_LE(part->mapTo(library, QPoint(part->width(), 0)).x(), library->width());
+        }
+        const struct {
+            const char* name;
+            bool empty;
+            bool withCaptures;
+        } shown[] = {{"searchField", true, true},     {"import", true, true},          {"enableCapture", true, true},
+                     {"onboardingTitle", true, false}, {"takeScreenshot", true, false}, {"importImage", true, false},
+                     {"captureCount", false, true}};
+        for (const auto& [name, empty, withCaptures] : shown) {
+            SCOPED_TRACE(name);
+            auto* part = view->findChild<QWidget*>(QLatin1String(name));
+            ASSERT_TRUE(part);
+            if (captures ? withCaptures : empty) EXPECT_TRUE(wholeInWindow(part));
+        }
+        if (!captures) {
+            for (ShortcutChip* chip : view->emptyState()->chips()) EXPECT_TRUE(wholeInWindow(chip));
+        }
+        // The banner's sentences wrap only where the row leaves them less than their width on one line.
+        const auto* enable = view->banners()->findChild<QWidget*>(QStringLiteral("enableCapture"));
+        for (const QLabel* sentence : view->banners()->findChildren<QLabel*>()) {
+            if (!sentence->wordWrap() || !sentence->isVisible()) continue;
+            SCOPED_TRACE(sentence->text().toStdString());
+            const QFontMetrics metrics(sentence->font());
+            const int room = enable->mapTo(library, QPoint()).x() - sentence->mapTo(library, QPoint()).x();
+            if (metrics.horizontalAdvance(sentence->text()) < room) EXPECT_LT(sentence->height(), 2 * metrics.lineSpacing());
+        }
+    }
+    model.setScreenAccess(true);
+    delete library.data();
 }
 
 TEST_F(WindowsOnScreen, AnEditorKeepsThePlaceItWasMovedToWhenItsContentComes)

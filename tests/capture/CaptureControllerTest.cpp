@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -355,6 +356,24 @@ TEST_F(CaptureControllerTest, TextCapturesCopyAndShowTheTextOrSayThereWasNone)
     ASSERT_EQ(model->items().size(), 2);
     EXPECT_EQ(model->items().first().title, QStringLiteral("Text capture"));
     EXPECT_EQ(model->items().last().title, QStringLiteral("Text capture"));
+}
+
+// Escape closes the recognized text, from its text and from its button alike, as Ctrl+W does.
+TEST_F(CaptureControllerTest, EscapeClosesTheRecognizedText)
+{
+    for (const bool onButton : {false, true}) {
+        controller->showText(QStringLiteral("Line one\nLine two"));
+        const QList<VeskWindow*> shown = windowsTitled(QStringLiteral("Recognized text"));
+        ASSERT_EQ(shown.size(), 1);
+        VeskWindow* window = shown.first();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        auto* view = qobject_cast<RecognizedTextView*>(window->centralWidget());
+        QWidget* target = onButton ? static_cast<QWidget*>(view->copyButton()) : view->findChild<QPlainTextEdit*>();
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Escape);
+        EXPECT_FALSE(window->isVisible()) << (onButton ? "from the button" : "from the text");
+        delete window;
+    }
 }
 
 TEST_F(CaptureControllerTest, AFailedGrabShowsItsSentenceAndBringsTheLibraryForward)

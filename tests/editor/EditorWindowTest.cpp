@@ -164,6 +164,77 @@ TEST_F(EditorWindowKeys, TabShowsThatTheCanvasHasTheKeyboardAndLeavesItsScroll)
 
 namespace {
 
+// What a control is called: its accessible name, else its object name.
+QString controlName(const QWidget* control)
+{
+    if (!control->accessibleName().isEmpty()) return control->accessibleName();
+    return control->objectName().isEmpty() ? QString::fromLatin1(control->metaObject()->className()) : control->objectName();
+}
+
+} // namespace
+
+// From the canvas, Tab goes through every control of the window in reading order, row by row from the top,
+// and comes back to the canvas; Shift+Tab goes the same way back. Undo and Redo are off with nothing to undo.
+TEST_F(EditorWindowKeys, TabGoesThroughEveryControlInReadingOrderAndBackToTheCanvas)
+{
+    doc->selectTool(EditTool::arrow);
+    QApplication::processEvents();
+    const QStringList statusBar{"Snap annotations to alignment guides", "Zoom out", "zoomMenu", "Zoom in", "fit"};
+    const QStringList windowToolbar{"Copy image", "Export", "Done"};
+    const QStringList tools{"Move", "Arrow", "Shapes", "Draw", "Text", "Highlight", "Steps", "Cover", "Crop",
+                            "Magnified callout", "More", "Upload & copy link", "Canvas"};
+    const QStringList arrowOptions{"Red", "Orange", "Yellow", "Mint", "Blue", "Purple", "White", "Black", "Custom color",
+                                   "widthMenu", "Outline arrow", "Solid arrow", "Both ends arrow", "Curved arrow"};
+    const QStringList forwards = statusBar + windowToolbar + tools + arrowOptions + QStringList{"canvas"};
+    QStringList backwards(forwards.rbegin() + 1, forwards.rend());
+    backwards.append(QStringLiteral("canvas"));
+
+    type(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), canvas()) << "the first Tab shows the canvas holds the keyboard";
+    for (const auto& [modifiers, expected] : {std::pair(Qt::KeyboardModifiers(), forwards), std::pair(Qt::KeyboardModifiers(Qt::ShiftModifier), backwards)}) {
+        QStringList reached;
+        do {
+            type(Qt::Key_Tab, modifiers);
+            QWidget* focused = QApplication::focusWidget();
+            ASSERT_TRUE(focused);
+            reached.append(focused == canvas() ? QStringLiteral("canvas") : controlName(focused));
+        } while (QApplication::focusWidget() != canvas() && reached.size() < 100);
+        EXPECT_EQ(reached, expected) << (modifiers ? "backwards" : "forwards");
+    }
+}
+
+// A button reached by Tab keeps the keyboard when pressed, and hands the canvas the keys it has no use for:
+// the arrows nudge the selected mark, Delete removes it, a letter chooses a tool.
+TEST_F(EditorWindowKeys, TheCanvasKeysWorkFromAButtonTheTabKeyWentTo)
+{
+    doc->add(mark(EditTool::arrow, {10, 10}, {50, 50}));
+    doc->selectTool(EditTool::select);
+    doc->setSelectedID(doc->annotations().front().id);
+    QApplication::processEvents();
+    ASSERT_TRUE(doc->selectedAnnotation());
+    type(Qt::Key_Tab);
+    do {
+        type(Qt::Key_Tab);
+    } while (controlName(QApplication::focusWidget()) != QLatin1String("Curved arrow") && QApplication::focusWidget() != canvas());
+    QWidget* curve = QApplication::focusWidget();
+    ASSERT_NE(curve, canvas());
+
+    type(Qt::Key_Space);
+    EXPECT_TRUE(doc->annotations().front().arrowControl) << "Space pressed the button";
+    EXPECT_EQ(QApplication::focusWidget(), curve) << "the button keeps the keyboard";
+    const QPointF start = doc->annotations().front().start;
+    type(Qt::Key_Right, Qt::ShiftModifier);
+    type(Qt::Key_Down);
+    EXPECT_EQ(doc->annotations().front().start, start + QPointF(10, 1));
+    EXPECT_EQ(QApplication::focusWidget(), curve) << "the arrows move the mark, not the focus";
+    type(Qt::Key_Delete);
+    EXPECT_TRUE(doc->annotations().empty());
+    type(Qt::Key_R);
+    EXPECT_EQ(doc->tool(), EditTool::rectangle);
+}
+
+namespace {
+
 class EditorWindowClosing : public EditorWindowFixture {};
 
 } // namespace

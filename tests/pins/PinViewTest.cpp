@@ -6,6 +6,7 @@
 #include "support/Eventually.h"
 #include "ui/PlainLabel.h"
 #include "ui/PlainText.h"
+#include "ui/PullDownButton.h"
 
 #include <QApplication>
 #include <QCloseEvent>

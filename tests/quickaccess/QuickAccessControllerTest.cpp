@@ -2,7 +2,9 @@
 
 #include "quickaccess/QuickAccessPanel.h"
 #include "support/Eventually.h"
+#include "support/FocusVisibility.h"
 #include "support/HeldThreadPool.h"
+#include "ui/AppInterface.h"
 
 #include <QApplication>
 #include <QFile>
@@ -330,6 +332,46 @@ TEST_F(QuickAccessController_, AnActivatedPanelTakesItsKeysAndOnlyHidesWhenClose
     EXPECT_TRUE(panel->isVisible()) << "the same window comes back";
     EXPECT_EQ(controller->panel(), panel);
     EXPECT_EQ(panel->geometry(), expectedFrame(QuickAccessCorner::bottomRight));
+}
+
+// Tab goes along the panel's buttons as they read, each showing the focus in both looks; the panel's keys act on
+// the capture shown from any of them, but for Space, which presses the button the focus is on.
+TEST_F(QuickAccessController_, TabShowsTheFocusOnEveryButtonAndThePanelKeysStillWork)
+{
+    const CaptureItem newer = screenshot(QStringLiteral("Newer"));
+    const CaptureItem older = screenshot(QStringLiteral("Older"));
+    model->setItems({newer, older});
+    controller->show(std::nullopt, true);
+    QuickAccessPanel* panel = controller->panel();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+
+    QStringList reached;
+    for (int step = 0; step < 20; ++step) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : panel, Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        if (!focused || focused == panel || reached.contains(focused->objectName())) break;
+        reached.append(focused->objectName());
+    }
+    // Newer is off on the newest capture.
+    EXPECT_EQ(reached, (QStringList{"position", "older", "hide", "edit", "copy", "save", "more", "share"}));
+    for (const AppAppearance look : {AppAppearance::light, AppAppearance::dark}) {
+        AppInterface::shared().setAppearance(look);
+        QCoreApplication::processEvents();
+        const QStringList unseen = test::controlsWithoutVisibleFocus(panel);
+        EXPECT_TRUE(unseen.isEmpty()) << toText(look).toStdString() << ":\n  " << unseen.join(QStringLiteral("\n  ")).toStdString();
+    }
+    AppInterface::shared().setAppearance(AppAppearance::system);
+
+    auto* copy = panel->findChild<QWidget*>(QStringLiteral("copy"));
+    copy->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(copy, Qt::Key_Right);
+    EXPECT_EQ(controller->state.selectedID(), older.id) << "the arrows still step through the captures";
+    EXPECT_EQ(QApplication::focusWidget(), copy);
+    QTest::keyClick(copy, Qt::Key_Space);
+    EXPECT_EQ(controller->state.notices().value(older.id), QStringLiteral("Image copied. Paste it to share.")) << "Space pressed Copy";
+    EXPECT_FALSE(controller->state.previewURL());
+    QTest::keyClick(copy, Qt::Key_Escape);
+    EXPECT_FALSE(panel->isVisible());
 }
 
 } // namespace

@@ -141,6 +141,31 @@ TEST_F(CaptureCardTest, RecordingPreviewsFitSixHundredByFourHundredAndRefuseWhat
     EXPECT_FALSE(test::awaitTask(RecordingPreview::firstFrame(path, cancelled)));
 }
 
+// The favourite star never covers a picture: a wide one passes beside it, centred; one that leaves room
+// under the star keeps the plain inset.
+TEST_F(CaptureCardTest, TheFavouriteStarNeverCoversThePicture)
+{
+    const struct {
+        const char* name;
+        QSize picture;
+        bool narrowed;
+    } cases[] = {{"16:9", {1920, 1080}, true}, {"16:10", {2560, 1600}, true}, {"4:3", {800, 600}, false},
+                 {"tall", {600, 1200}, false}, {"flat, below the star", {4000, 200}, false}};
+    const auto card = showCard(screenshot(QStringLiteral("Wide"), QColor()));
+    const auto* preview = card->findChild<CapturePreviewButton*>();
+    const QWidget* star = card->findChild<QWidget*>(QStringLiteral("favorite"));
+    ASSERT_TRUE(preview && star);
+    const QRect starRect(star->mapTo(preview, QPoint()), star->size());
+    for (const auto& c : cases) {
+        const QRect picture = preview->fittedRect(c.picture);
+        EXPECT_FALSE(picture.intersects(starRect)) << c.name;
+        EXPECT_EQ(picture.center().x(), preview->rect().center().x()) << c.name;
+        const int inset = CapturePreviewButton::thumbnailInset;
+        const QSize plain = c.picture.scaled(preview->rect().adjusted(inset, inset, -inset, -inset).size(), Qt::KeepAspectRatio);
+        EXPECT_EQ(picture.size() != plain, c.narrowed) << c.name;
+    }
+}
+
 TEST_F(CaptureCardTest, DraggingOutOffersTheFileForCopyingOnly)
 {
     const CaptureItem item = screenshot(QStringLiteral("Drag me"), Qt::red);

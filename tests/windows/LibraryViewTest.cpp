@@ -310,10 +310,9 @@ TEST_F(LibraryViewTest, BecomingActiveChecksScreenAccessAgain)
     Platform::setScreenAccess(nullptr);
 }
 
-TEST_F(LibraryViewTest, TheContentAsksForItsMinimumSizeAndTheSidebarKeepsItsWidth)
+TEST_F(LibraryViewTest, TheSidebarKeepsItsWidth)
 {
     const auto view = makeView();
-    EXPECT_EQ(view->minimumSize(), QSize(980, 660));
     view->resize(2400, 1400);
     settle();
     EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("sidebarColumn"))->width(), 216);

@@ -109,6 +109,10 @@ public:
     // Adds the clipboard's picture as an overlay at the document's default place.
     Q_INVOKABLE void paste();
 
+    // The canvas's own keys: true when the key was taken (or swallowed), false passes it on. The window's
+    // buttons hand it the keys they have no use for.
+    bool handleKey(QKeyEvent* event);
+
 Q_SIGNALS:
     // A text box to edit inline: a new one of the text tool, or a text mark double-clicked with the select
     // tool. It is not in the document yet when new.
@@ -121,7 +125,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
-    bool focusNextPrevChild(bool next) override;
     void leaveEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -139,7 +142,6 @@ private:
     void dragEndpoint(qsizetype index, const QPointF& q, bool shift, bool freehand);
     void dragCorner(qsizetype index, const QPointF& p, bool shift, bool freehand);
     void dragMove(qsizetype index, const QPointF& q, bool freehand);
-    bool handleKey(QKeyEvent* event);
     void hover(const QPointF& position, Qt::KeyboardModifiers modifiers);
     void modifiersChanged(Qt::KeyboardModifiers modifiers);
     int countClick(const QMouseEvent& event);

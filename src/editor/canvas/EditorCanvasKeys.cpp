@@ -2,7 +2,6 @@
 #include "editor/canvas/EditorCanvas.h"
 
 #include "editor/document/EditorDocument.h"
-#include "ui/FocusIndicator.h"
 
 #include <QKeyEvent>
 
@@ -43,22 +42,12 @@ void EditorCanvas::keyPressEvent(QKeyEvent* event)
     else QWidget::keyPressEvent(event);
 }
 
-bool EditorCanvas::focusNextPrevChild(bool next)
-{
-    // Unless the inspector is open the canvas is the window's only Tab stop: Tab leaves the keyboard here,
-    // and shows so.
-    const bool moved = QWidget::focusNextPrevChild(next);
-    if (hasFocus()) FocusIndicator::showFocusOf(this);
-    return moved;
-}
-
 void EditorCanvas::keyReleaseEvent(QKeyEvent* event)
 {
     if (isModifierKey(event->key())) modifiersChanged(modifiersAfter(*event));
     QWidget::keyReleaseEvent(event);
 }
 
-// True when the key was taken (or swallowed); false passes it on.
 bool EditorCanvas::handleKey(QKeyEvent* event)
 {
     if (!m_doc) return true;

@@ -1,15 +1,23 @@
 #include "editor/canvas/EditorWindow.h"
 
 #include "editor/canvas/CanvasScrollView.h"
+#include "editor/canvas/EditorCanvas.h"
 #include "editor/canvas/EditorWindowToolbar.h"
 #include "editor/document/EditorDocument.h"
+#include "editor/views/ContextBar.h"
+#include "editor/views/EditorInspector.h"
+#include "editor/views/EditorStatusBar.h"
 #include "editor/views/EditorView.h"
+#include "editor/views/MarkupToolbar.h"
 #include "library/AppModel.h"
 #include "platform/Alerts.h"
 #include "platform/Platform.h"
 #include "platform/WindowFit.h"
+#include "ui/FocusIndicator.h"
 #include "ui/PlainText.h"
+#include "ui/ReadingOrder.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QKeyEvent>
@@ -101,6 +109,37 @@ void EditorWindow::resignFirstResponder()
     if (view_) view_->resignFirstResponder();
 }
 
+bool EditorWindow::passesToCanvas(const QWidget* focused, const QKeyEvent& key) const
+{
+    // A button would take the arrows for moving the focus; Space and Return press it, Tab moves on.
+    if (!view_ || focused != QApplication::focusWidget() || !qobject_cast<const QAbstractButton*>(focused)) return false;
+    if (key.modifiers() & Qt::ControlModifier) return false;
+    switch (key.key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Space:
+    case Qt::Key_Select:
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return false;
+    default: return true;
+    }
+}
+
+bool EditorWindow::focusNextPrevChild(bool next)
+{
+    if (!view_) return VeskWindow::focusNextPrevChild(next);
+    QWidget* canvas = canvasView()->widget();
+    // The canvas holds the keyboard from the start without showing it: the first Tab shows where it is.
+    if (canvas->hasFocus() && !testAttribute(Qt::WA_KeyboardFocusChange)) {
+        setAttribute(Qt::WA_KeyboardFocusChange);
+        FocusIndicator::showFocusOf(canvas);
+        return true;
+    }
+    return ReadingOrder::moveFocus({chrome_->toolbar(), view_->markupToolbar(), view_->contextBar(), canvas,
+                                    view_->inspector(), view_->statusBar()},
+                                   next);
+}
+
 bool EditorWindow::eventFilter(QObject* watched, QEvent* event)
 {
     const auto type = event->type();
@@ -120,6 +159,9 @@ bool EditorWindow::eventFilter(QObject* watched, QEvent* event)
         // Accepting the override keeps application shortcuts (Copy, Paste ...) from running; the key press
         // that follows is then swallowed.
         if (consumed && type == QEvent::ShortcutOverride) key->accept();
+    }
+    if (!consumed && type == QEvent::KeyPress && passesToCanvas(widget, *key)) {
+        consumed = static_cast<EditorCanvas*>(canvasView()->widget())->handleKey(key);
     }
     lastKey_ = seen;
     lastKey_->consumed = consumed;

@@ -66,6 +66,7 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     QCoro::Task<> save();
@@ -77,6 +78,8 @@ private:
     bool editingText() const;
     // Ends typing anywhere in the window: the inline text editor commits.
     void resignFirstResponder();
+    // Whether a key pressed on the focused widget is one of the canvas's that the widget has no use for.
+    bool passesToCanvas(const QWidget* focused, const QKeyEvent& key) const;
 
     std::shared_ptr<EditorDocument> document_;
     AppModel* model_;

@@ -69,6 +69,8 @@ QAction* EditorWindowToolbar::addItem(const QString& identifier, const QString& 
     if (widget) {
         widget->setObjectName(identifier);
         widget->setAccessibleName(identifier == QLatin1String("copy") ? QStringLiteral("Copy image") : label);
+        // Reached by Tab like every control of the window; a click leaves the keyboard with the canvas.
+        widget->setFocusPolicy(Qt::TabFocus);
         // The push buttons show their title beside the symbol; Undo and Redo show the symbol alone.
         if (button) widget->setToolButtonStyle(symbol.isEmpty() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextBesideIcon);
     }

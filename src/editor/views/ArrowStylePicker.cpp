@@ -69,8 +69,8 @@ ArrowStylePicker::ArrowStylePicker(QWidget* parent)
     row->setSpacing(2);
     for (const ArrowStyle style : {ArrowStyle::open, ArrowStyle::solid, ArrowStyle::doubleEnded}) {
         auto* button = new StyleButton(style, this);
-        // Like the rest of the context bar: the canvas keeps the keyboard and its tool keys.
-        button->setFocusPolicy(Qt::NoFocus);
+        // Like the rest of the context bar: reached by Tab, while a click leaves the keyboard with the canvas.
+        button->setFocusPolicy(Qt::TabFocus);
         button->setChecked(style == m_selection);
         // Pressing writes the style even when it is already chosen; the chosen look follows the value.
         connect(button, &QAbstractButton::clicked, this, [this, button, style] {

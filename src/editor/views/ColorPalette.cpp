@@ -37,7 +37,7 @@ public:
         : QAbstractButton(parent)
     {
         setCheckable(true);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
         setFixedSize(swatchCell, swatchCell);
     }
 
@@ -72,7 +72,7 @@ public:
     explicit ColorWell(QWidget* parent)
         : QAbstractButton(parent)
     {
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
         setFixedSize(44, 22);
     }
 

@@ -72,7 +72,7 @@ QSlider* stepSlider(int minimum, int maximum, int width, QWidget* parent)
     slider->setSingleStep(1);
     slider->setPageStep(1);
     slider->setFixedWidth(width);
-    slider->setFocusPolicy(Qt::NoFocus);
+    slider->setFocusPolicy(Qt::TabFocus);
     return slider;
 }
 
@@ -147,7 +147,7 @@ ContextBar::ContextBar(std::shared_ptr<EditorDocument> doc, EditorViewState& sta
     widthMenu_->setObjectName(QStringLiteral("widthMenu"));
     widthMenu_->setFont(barFont(11));
     widthMenu_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    widthMenu_->setFocusPolicy(Qt::NoFocus);
+    widthMenu_->setFocusPolicy(Qt::TabFocus);
     marks->addWidget(widthMenu_);
     marks->addWidget(textStyle_);
 
@@ -166,7 +166,7 @@ ContextBar::ContextBar(std::shared_ptr<EditorDocument> doc, EditorViewState& sta
     Symbols::apply(curve_, QStringLiteral("point.topleft.down.to.point.bottomright.curvepath"));
     curve_->setFont(barFont(11, QFont::Medium));
     curve_->setCheckable(true);
-    curve_->setFocusPolicy(Qt::NoFocus);
+    curve_->setFocusPolicy(Qt::TabFocus);
     curve_->setToolTip(QStringLiteral("Curve or straighten the arrow. Drag its middle handle or use Alt–arrow keys to adjust the bend."));
     curve_->setAccessibleName(QStringLiteral("Curved arrow"));
     MarkupButtonStyle::apply(curve_);
@@ -186,7 +186,7 @@ ContextBar::ContextBar(std::shared_ptr<EditorDocument> doc, EditorViewState& sta
     smoothRow->addWidget(TextLabel::make(QStringLiteral("Smooth"), 12, QFont::Normal, smooth_));
     smoothSwitch_->setAccessibleName(QStringLiteral("Smooth"));
     smoothSwitch_->setCheckable(true);
-    smoothSwitch_->setFocusPolicy(Qt::NoFocus);
+    smoothSwitch_->setFocusPolicy(Qt::TabFocus);
     smooth_->setToolTip(QStringLiteral("Round out hand-drawn strokes. Turn off to keep the original path."));
     connect(smoothSwitch_, &QAbstractButton::clicked, this, [this](bool smoothed) {
         EditorFocus::resign(this);
@@ -245,7 +245,7 @@ ContextBar::ContextBar(std::shared_ptr<EditorDocument> doc, EditorViewState& sta
 
     duplicate_->setObjectName(QStringLiteral("duplicateButton"));
     Symbols::apply(duplicate_, QStringLiteral("plus.square.on.square"));
-    duplicate_->setFocusPolicy(Qt::NoFocus);
+    duplicate_->setFocusPolicy(Qt::TabFocus);
     duplicate_->setFixedSize(26, 26);
     duplicate_->setToolTip(QStringLiteral("Duplicate annotation · ")
                            + QKeySequence(Qt::CTRL | Qt::Key_D).toString(QKeySequence::NativeText));
@@ -262,7 +262,7 @@ ContextBar::ContextBar(std::shared_ptr<EditorDocument> doc, EditorViewState& sta
     Symbols::apply(details_, QStringLiteral("slider.horizontal.3"));
     details_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     details_->setAutoRaise(true);
-    details_->setFocusPolicy(Qt::NoFocus);
+    details_->setFocusPolicy(Qt::TabFocus);
     connect(details_, &QAbstractButton::clicked, this, [this] {
         state_.setShowDetails(true);
         state_.setShowInspector(true);
@@ -274,7 +274,7 @@ ContextBar::ContextBar(std::shared_ptr<EditorDocument> doc, EditorViewState& sta
     delete_->setIcon(Symbols::destructiveIcon(QStringLiteral("trash")));
     delete_->setProperty("destructive", true);
     delete_->setAutoRaise(true);
-    delete_->setFocusPolicy(Qt::NoFocus);
+    delete_->setFocusPolicy(Qt::TabFocus);
     delete_->setToolTip(QStringLiteral("Delete selected annotation"));
     connect(delete_, &QAbstractButton::clicked, this, [this] { doc_->deleteSelected(); });
     row->addWidget(delete_);

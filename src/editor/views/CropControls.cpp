@@ -84,8 +84,8 @@ CropControls::CropControls(std::shared_ptr<EditorDocument> doc, QWidget* parent)
     row->addWidget(cancel_);
     apply_->setDefault(true);
     row->addWidget(apply_);
-    // The buttons leave the keyboard focus where it is, so Apply still sees the field being typed in.
-    for (auto* button : {reset_, cancel_, apply_}) button->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab; a click leaves the keyboard focus where it is, so Apply still sees the field being typed in.
+    for (auto* button : {reset_, cancel_, apply_}) button->setFocusPolicy(Qt::TabFocus);
 
     connect(aspect_, &QComboBox::activated, this, &CropControls::chooseAspect);
     connect(width_, &QLineEdit::returnPressed, this, [this] { commitField(true); });

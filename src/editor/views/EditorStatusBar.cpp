@@ -32,7 +32,7 @@ QToolButton* borderlessStatusButton(QWidget* parent)
 {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
+    button->setFocusPolicy(Qt::TabFocus);
     return button;
 }
 
@@ -106,7 +106,7 @@ EditorStatusBar::EditorStatusBar(EditorDocument& doc, EditorViewState& state, QW
     snap_ = new QToolButton(this);
     snap_->setObjectName(QStringLiteral("snap"));
     snap_->setCheckable(true);
-    snap_->setFocusPolicy(Qt::NoFocus);
+    snap_->setFocusPolicy(Qt::TabFocus);
     snap_->setText(QStringLiteral("Snap"));
     Symbols::apply(snap_, QStringLiteral("align.vertical.center"));
     snap_->setFont(statusBarFont(snap_->font(), 11));
@@ -130,7 +130,7 @@ EditorStatusBar::EditorStatusBar(EditorDocument& doc, EditorViewState& state, QW
     zoomMenu_ = new PullDownButton(QString(), this);
     zoomMenu_->setObjectName(QStringLiteral("zoomMenu"));
     zoomMenu_->setAutoRaise(true);
-    zoomMenu_->setFocusPolicy(Qt::NoFocus);
+    zoomMenu_->setFocusPolicy(Qt::TabFocus);
     // Digits of one width, so the figure does not jitter while zooming.
     QFont figures = zoomMenu_->font();
     figures.setFamily(QStringLiteral("DejaVu Sans"));

@@ -45,8 +45,8 @@ MarkupFaceButton::MarkupFaceButton(Face face, const QString& title, const QStrin
 {
     MarkupButtonStyle::apply(this);
     setCheckable(true);
-    // Clicks leave the keyboard focus where it is, so the canvas keeps its tool keys.
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab; clicks leave the keyboard focus where it is, so the canvas keeps its tool keys.
+    setFocusPolicy(Qt::TabFocus);
     setAccessibleName(title);
     setProperty("vesk.symbol", symbol);
 

@@ -115,7 +115,7 @@ MarkupToolbar::MarkupToolbar(EditorDocument& doc, EditorViewState& state, const 
     share_ = new CloudShareButton(CloudModel::shared(), doc_.item(), library,
                                   [&doc = doc_] { return doc.render(std::nullopt, 1, std::nullopt); }, this);
     share_->setObjectName(QStringLiteral("share"));
-    share_->setFocusPolicy(Qt::NoFocus);
+    share_->setFocusPolicy(Qt::TabFocus);
     row->addWidget(share_);
 
     canvas_ = new MarkupFaceButton(MarkupFaceButton::Face::bar, QStringLiteral("Canvas"), QStringLiteral("sidebar.right"), this);

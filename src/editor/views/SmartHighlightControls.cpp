@@ -44,7 +44,7 @@ SmartHighlightControls::SmartHighlightControls(EditorDocument& doc, QWidget* par
     row->setSpacing(12);
 
     toggle_->setFont(rowFont(QFont::Medium));
-    toggle_->setFocusPolicy(Qt::NoFocus);
+    toggle_->setFocusPolicy(Qt::TabFocus);
     toggle_->setFixedHeight(28);
     toggle_->setContentsMargins(9, 0, 9, 0);
     Symbols::apply(toggle_, QStringLiteral("text.viewfinder"), 13);
@@ -70,7 +70,7 @@ SmartHighlightControls::SmartHighlightControls(EditorDocument& doc, QWidget* par
 
     row->addWidget(status_);
     retry_->setFlat(true);
-    retry_->setFocusPolicy(Qt::NoFocus);
+    retry_->setFocusPolicy(Qt::TabFocus);
     Symbols::apply(retry_, QStringLiteral("arrow.clockwise"), 12);
     retry_->setToolTip(QStringLiteral("Text detection did not finish. You can still draw rectangles."));
     connect(retry_, &QPushButton::clicked, this, [this] {

@@ -35,7 +35,7 @@ TextStyleControls::TextStyleControls(EditorDocument& doc, QWidget* parent)
     font.setPixelSize(11);
     font.setWeight(QFont::Medium);
     button_->setFont(font);
-    button_->setFocusPolicy(Qt::NoFocus);
+    button_->setFocusPolicy(Qt::TabFocus);
     button_->setToolTip(QStringLiteral("Text presets, font and alignment"));
     button_->setAccessibleName(QStringLiteral("Text style"));
     MarkupButtonStyle::apply(button_);

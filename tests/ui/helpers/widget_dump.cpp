@@ -41,6 +41,7 @@
 
 #include "support/AwaitTask.h"
 #include "support/FakeDesktopAppearance.h"
+#include "support/FakeScreenAccess.h"
 #include "support/FakePreviewPlayer.h"
 #include "support/MediaFixture.h"
 #include "support/WidgetPath.h"
@@ -222,6 +223,9 @@ int main(int argc, char** argv)
         seed = 0;
     }
 
+    // The screen can be read, as it can by the running app under Xvfb: no permission banner pushes the library's
+    // cards below where the app shows them.
+    Platform::setScreenAccess(std::make_shared<test::FakeScreenAccess>(true));
     UserDefaults defaults(root.filePath(QStringLiteral("config/defaults.json")));
     AppModel model(libraryFolder.isEmpty() ? root.filePath(QStringLiteral("library")) : libraryFolder, defaults);
     // Recognition would only add search text; the seeded captures need none.
