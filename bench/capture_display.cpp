@@ -7,8 +7,8 @@
 // they are installed (bench/capture_display.sh installs flameshot for the run). The screen shows a busy,
 // photo-like picture drawn by a child process.
 // Both kinds of rounds also give the longest time the main thread did not answer, from the request until the
-// record is in the library, with the library window on screen as a user has it (the first round of the whole
-// path is the first capture after Vesk started).
+// record is in the library, with the library window on screen as a user has it. Each row gives its first round
+// too: the first round of the first kind run is the first capture after Vesk started.
 //   bench_capture_display [rounds [WIDTHxHEIGHT [still]]]   10 rounds on a 1920 × 1080 screen by default;
 //                                                           "still" leaves out the whole path, whose text
 //                                                           recognition of a large busy screen waits minutes
@@ -99,19 +99,21 @@ int fixture(int argc, char** argv)
 struct Figure {
     double median = 0;
     double best = 0;
+    double first = 0;
 };
 
 Figure summary(std::vector<double> ms)
 {
     if (ms.empty()) return {};
+    const double first = ms.front();
     std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms.front()};
+    return {ms[ms.size() / 2], ms.front(), first};
 }
 
 void print(const char* what, Figure figure)
 {
     if (figure.median == 0) std::printf("%-36s not available\n", what);
-    else std::printf("%-36s median %8.1f ms  best %8.1f ms\n", what, figure.median, figure.best);
+    else std::printf("%-36s median %8.1f ms  best %8.1f ms  first %8.1f ms\n", what, figure.median, figure.best, figure.first);
 }
 
 Figure program(int rounds, const QString& name, const std::function<QStringList(int)>& arguments)

@@ -415,3 +415,84 @@ TEST_P(OwnWindowsLeftOut, FromTheFirstPictureTheyAreMappedIn)
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, OwnWindowsLeftOut, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Openbox" : "None"; });
+
+namespace {
+
+// A screen tall enough that a picture of it is read in several bands.
+class LargeScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(x.isRunning()) << "Xvfb did not start";
+        screen.emplace(x.display());
+    }
+    void TearDown() override
+    {
+        screen.reset();
+    }
+
+    XvfbSession x{QStringLiteral("3000x1700x24")};
+    std::optional<test::X11ScreenServices> screen;
+};
+
+} // namespace
+
+// Each band lands where it belongs, with and without shared memory, plain or built from the windows, for a
+// rectangle that starts anywhere: the windows' edges stay on their rows across the bands' seams.
+TEST_F(LargeScreen, BandsOfAPictureMeetWhereTheyBelong)
+{
+    const int seam = XcbImageReader::bandRows(3000);
+    ASSERT_LT(2 * seam, 1700) << "the screen is read in one band";
+    x.paintRoot(blue);
+    const QRect under(100, seam - 50, 400, 100);
+    const QRect cover(300, seam - 10, 500, seam + 20);
+    Fixture fixture(x, {window(QStringLiteral("Fixture under"), QStringLiteral("normal"), red, under),
+                        window(QStringLiteral("Fixture cover"), QStringLiteral("normal"), green, cover)});
+    ASSERT_TRUE(fixture.ready());
+    const ScreenWindow* covering = nullptr;
+    const QList<ScreenWindow> windows = Platform::windowList().windows();
+    for (const ScreenWindow& shown : windows) {
+        if (shown.title == QStringLiteral("Fixture cover")) covering = &shown;
+    }
+    ASSERT_TRUE(covering);
+    ScreenComposition withoutCover;
+    withoutCover.leftOut = {covering->id};
+
+    struct Case {
+        const char* name;
+        bool shm;
+        QRect rect;
+        bool composed;
+    };
+    const QRect whole(0, 0, 3000, 1700);
+    const QRect part(50, seam - 70, 900, 2 * seam);
+    const Case cases[] = {
+        {"whole, shared memory", true, whole, false},    {"whole, plain", false, whole, false},
+        {"part, shared memory", true, part, false},      {"part, plain", false, part, false},
+        {"whole, built", true, whole, true},             {"part, built", true, part, true},
+        {"part, built, plain", false, part, true},
+    };
+    for (const Case& c : cases) {
+        XcbScreenGrabber grabber(std::make_shared<XcbConnection>(x.display()), c.shm);
+        const QImage image = grabber.grab(c.rect, c.composed ? withoutCover : ScreenComposition());
+        ASSERT_EQ(image.size(), c.rect.size()) << c.name;
+        const auto at = [&](int rootX, int rootY) { return image.pixelColor(rootX - c.rect.x(), rootY - c.rect.y()); };
+        // The window below: its top and bottom rows on either side of the first seam.
+        EXPECT_EQ(at(200, under.top() - 1), blue) << c.name;
+        EXPECT_EQ(at(200, under.top()), red) << c.name;
+        EXPECT_EQ(at(200, seam - 1), red) << c.name;
+        EXPECT_EQ(at(200, seam), red) << c.name;
+        EXPECT_EQ(at(200, under.bottom()), red) << c.name;
+        EXPECT_EQ(at(200, under.bottom() + 1), blue) << c.name;
+        // The cover, or what lies under it when it is left out, across both seams.
+        const QColor overUnder = c.composed ? red : green;
+        const QColor overRoot = c.composed ? blue : green;
+        EXPECT_EQ(at(400, cover.top() - 1), red) << c.name;
+        EXPECT_EQ(at(400, cover.top()), overUnder) << c.name;
+        EXPECT_EQ(at(400, seam), overUnder) << c.name;
+        EXPECT_EQ(at(400, under.bottom() + 1), overRoot) << c.name;
+        EXPECT_EQ(at(600, 2 * seam - 1), overRoot) << c.name;
+        EXPECT_EQ(at(600, 2 * seam), overRoot) << c.name;
+        EXPECT_EQ(at(600, cover.bottom() + 1), blue) << c.name;
+    }
+}

@@ -9,8 +9,10 @@
 
 #include <xcb/shm.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
+#include <vector>
 #include <sys/ipc.h>
 #include <sys/mman.h>
 #include <sys/shm.h>
@@ -45,17 +47,23 @@ void checkFormat(XcbConnection& x)
 
 } // namespace
 
-// Copies rows into an opaque RGB32 image (X leaves the padding byte undefined), in one pass: this runs on
-// the grabbing thread for every frame of a recording. A still's picture is fresh memory, mapped in huge
-// pages: page by page, mapping a whole 8K screen took longer than reading it.
-QImage XcbImageReader::toImage(const uint8_t* data, int width, int height)
+// A still's picture is fresh memory, mapped in huge pages: page by page, mapping a whole 8K screen took
+// longer than reading it.
+QImage XcbImageReader::newImage(QSize size) const
 {
-    QImage image = buffers_ ? buffers_->image(QSize(width, height), QImage::Format_RGB32)
-                            : PictureMemory::allocate(QSize(width, height), QImage::Format_RGB32);
+    QImage image = buffers_ ? buffers_->image(size, QImage::Format_RGB32) : PictureMemory::allocate(size, QImage::Format_RGB32);
     if (image.isNull()) throw PlatformError(QStringLiteral("There is not enough memory for a picture of the screen."));
+    return image;
+}
+
+// Copies rows into an opaque RGB32 image (X leaves the padding byte undefined), in one pass: this runs on
+// the grabbing thread for every frame of a recording.
+void XcbImageReader::convert(const uint8_t* data, QImage& image, int firstRow, int rows)
+{
+    const int width = image.width();
     const size_t rowBytes = size_t(width) * 4;
-    for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
+    for (int y = 0; y < rows; ++y) {
+        auto* row = reinterpret_cast<quint32*>(image.scanLine(firstRow + y));
         const uint8_t* from = data + y * rowBytes;
         for (int i = 0; i < width; ++i) {
             quint32 pixel;
@@ -63,7 +71,11 @@ QImage XcbImageReader::toImage(const uint8_t* data, int width, int height)
             row[i] = pixel | 0xff000000u;
         }
     }
-    return image;
+}
+
+int XcbImageReader::bandRows(int width)
+{
+    return std::max(1, int(bandBytes / (size_t(width) * 4)));
 }
 
 XcbImageReader::XcbImageReader(XcbConnection& connection, bool useShm)
@@ -139,44 +151,67 @@ void XcbImageReader::ensureSegment(size_t bytes)
 QImage XcbImageReader::read(xcb_drawable_t drawable, const QRect& rect)
 {
     if (rect.isEmpty()) return QImage();
-    const size_t bytes = size_t(rect.width()) * size_t(rect.height()) * 4;
+    const size_t rowBytes = size_t(rect.width()) * 4;
+    const size_t bytes = rowBytes * size_t(rect.height());
+    // The pixels come in bands, asked for all at once: the server answers other programs between them (Vesk's
+    // own windows among them, which would otherwise wait for the whole screen), and each band is converted
+    // while the server reads the next.
+    const int rowsPerBand = bandRows(rect.width());
+    QList<QRect> bands;
+    for (int y = 0; y < rect.height(); y += rowsPerBand) {
+        bands.append(QRect(rect.x(), rect.y() + y, rect.width(), std::min(rowsPerBand, rect.height() - y)));
+    }
+    const auto ask = [&](const QRect& band, quint32 offset) {
+        return useShm_ ? xcb_shm_get_image(x_.get(), drawable, int16_t(band.x()), int16_t(band.y()), uint16_t(band.width()),
+                                           uint16_t(band.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, offset)
+                             .sequence
+                       : xcb_get_image(x_.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, int16_t(band.x()), int16_t(band.y()),
+                                       uint16_t(band.width()), uint16_t(band.height()), ~0u)
+                             .sequence;
+    };
+    if (useShm_) {
+        try {
+            ensureSegment(bytes);
+        } catch (const PlatformError&) {
+            // A display that cannot share memory with us (a remote one) still answers GetImage.
+            useShm_ = false;
+        }
+    }
     // The server's clock is asked right before the pixels, and answered in the same go: when the pixels were read.
     const auto asked = XcbServerClock::Clock::now();
     std::optional<xcb_sync_query_counter_cookie_t> question = clock_.ask();
     readAt_.reset();
-    const auto answer = [&] {
-        if (question) readAt_ = clock_.answer(*std::exchange(question, std::nullopt), asked);
-    };
+    std::vector<unsigned int> pending;
     const auto unanswered = qScopeGuard([&] {
         if (question) xcb_discard_reply(x_.get(), question->sequence);
+        for (const unsigned int sequence : pending) {
+            if (sequence) xcb_discard_reply(x_.get(), sequence);
+        }
     });
-    if (useShm_) {
-        try {
-            ensureSegment(bytes);
-            const xcb_shm_get_image_cookie_t pixels =
-                xcb_shm_get_image(x_.get(), drawable, int16_t(rect.x()), int16_t(rect.y()), uint16_t(rect.width()),
-                                  uint16_t(rect.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, 0);
-            answer();
-            xcb_generic_error_t* error = nullptr;
-            XcbReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(x_.get(), pixels, &error));
+    for (const QRect& band : bands) pending.push_back(ask(band, quint32(size_t(band.y() - rect.y()) * rowBytes)));
+    if (question) readAt_ = clock_.answer(*std::exchange(question, std::nullopt), asked);
+    QImage image = newImage(rect.size());
+    for (size_t i = 0; i < pending.size(); ++i) {
+        const int firstRow = bands[qsizetype(i)].y() - rect.y();
+        const int rows = bands[qsizetype(i)].height();
+        const unsigned int sequence = std::exchange(pending[i], 0);
+        xcb_generic_error_t* error = nullptr;
+        if (useShm_) {
+            XcbReply<xcb_shm_get_image_reply_t> reply(
+                xcb_shm_get_image_reply(x_.get(), xcb_shm_get_image_cookie_t{sequence}, &error));
             x_.check(reply.get(), error, "read the screen");
-            return toImage(static_cast<const uint8_t*>(memory_), rect.width(), rect.height());
-        } catch (const PlatformError&) {
-            // A display that cannot share memory with us (a remote one) still answers GetImage.
-            releaseSegment();
-            useShm_ = false;
+            convert(static_cast<const uint8_t*>(memory_) + size_t(firstRow) * rowBytes, image, firstRow, rows);
+        } else {
+            XcbReply<xcb_get_image_reply_t> reply(xcb_get_image_reply(x_.get(), xcb_get_image_cookie_t{sequence}, &error));
+            x_.check(reply.get(), error, "read the screen");
+            if (size_t(xcb_get_image_data_length(reply.get())) < rowBytes * size_t(rows)) {
+                throw PlatformError(QStringLiteral("The X display sent a short screen image."));
+            }
+            convert(xcb_get_image_data(reply.get()), image, firstRow, rows);
         }
     }
-    const xcb_get_image_cookie_t pixels = xcb_get_image(x_.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, int16_t(rect.x()),
-                                                        int16_t(rect.y()), uint16_t(rect.width()), uint16_t(rect.height()), ~0u);
-    answer();
-    xcb_generic_error_t* error = nullptr;
-    XcbReply<xcb_get_image_reply_t> reply(xcb_get_image_reply(x_.get(), pixels, &error));
-    x_.check(reply.get(), error, "read the screen");
-    if (size_t(xcb_get_image_data_length(reply.get())) < bytes) {
-        throw PlatformError(QStringLiteral("The X display sent a short screen image."));
-    }
-    return toImage(xcb_get_image_data(reply.get()), rect.width(), rect.height());
+    pending.clear();
+    return image;
 }
 
 QImage XcbImageReader::readRoot(const QRect& rect)

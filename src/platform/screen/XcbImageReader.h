@@ -47,8 +47,14 @@ public:
     // ImageBufferPool::prepare); none without reuseMemory().
     std::shared_ptr<ImageBufferPool> memory() const { return buffers_; }
 
+    // The most bytes the server reads for one request: it answers others between such bands.
+    static constexpr size_t bandBytes = 4 << 20;
+    // Rows of that many bytes at most in a picture `width` pixels wide, one at least.
+    static int bandRows(int width);
+
 private:
-    QImage toImage(const uint8_t* data, int width, int height);
+    QImage newImage(QSize size) const;
+    static void convert(const uint8_t* data, QImage& image, int firstRow, int rows);
     void ensureSegment(size_t bytes);
     void releaseSegment();
 

@@ -20,7 +20,9 @@ XcbScreenGrabber::~XcbScreenGrabber() = default;
 
 XcbConnection& XcbScreenGrabber::connection()
 {
-    if (!connection_) connection_ = XcbConnection::shared();
+    // Not the shared one: a request on a connection is answered after every one sent on it before, and a
+    // window list or an atom asked on the main thread would wait for the whole screen to be read.
+    if (!connection_) connection_ = std::make_shared<XcbConnection>();
     return *connection_;
 }
 

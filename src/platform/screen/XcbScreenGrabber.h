@@ -13,7 +13,8 @@ class XcbConnection;
 class XcbScreenPicture;
 
 // Root and window grabs built from the windows' own pictures where the server has Composite, read through
-// MIT-SHM where it offers it, plain GetImage otherwise.
+// MIT-SHM where it offers it, plain GetImage otherwise. Without a connection given, the grabs make one of
+// their own to DISPLAY at the first use.
 class XcbScreenGrabber : public ScreenGrabber {
 public:
     explicit XcbScreenGrabber(std::shared_ptr<XcbConnection> connection = {}, bool useShm = true);

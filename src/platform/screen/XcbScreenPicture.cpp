@@ -230,21 +230,17 @@ QImage XcbScreenPicture::read(const QRect& rect, const ScreenComposition& compos
                           uint16_t(targetSize_.height()));
     }
     const QRect visible = rect.intersected(QRect(QPoint(), screenSize));
-    if (visible != rect) {
-        const xcb_rectangle_t all{0, 0, uint16_t(rect.width()), uint16_t(rect.height())};
-        xcb_poly_fill_rectangle(c, target_, gc_, 1, &all);
-    }
-    const auto copy = [&](xcb_drawable_t from, QRect part, QPoint corner) {
-        return xcb_copy_area_checked(c, from, target_, gc_, int16_t(part.x() - corner.x()), int16_t(part.y() - corner.y()),
-                                     int16_t(part.x() - rect.x()), int16_t(part.y() - rect.y()), uint16_t(part.width()),
-                                     uint16_t(part.height()));
+    // What goes into the picture, bottom first: the root background, then the windows kept.
+    struct Source {
+        xcb_drawable_t drawable;
+        QRect part;  // root pixels
+        QPoint corner;  // of the drawable, in root pixels
     };
+    QList<Source> sources;
+    std::vector<xcb_pixmap_t> pixmaps;
     std::vector<xcb_void_cookie_t> cookies;
     if (!visible.isEmpty()) {
-        // The root background as it is now: a wallpaper changed since is painted again first.
-        xcb_clear_area(c, 0, background_, int16_t(visible.x()), int16_t(visible.y()), uint16_t(visible.width()),
-                       uint16_t(visible.height()));
-        cookies.push_back(copy(backgroundPixmap_, visible, QPoint()));
+        sources.append({backgroundPixmap_, visible, QPoint()});
         QSet<xcb_window_t> current;
         for (const TopLevel& window : windows) current.insert(window.id);
         const QSet<xcb_window_t> leftOut = topLevelsOf(composition.leftOut, current);
@@ -258,15 +254,39 @@ QImage XcbScreenPicture::read(const QRect& rect, const ScreenComposition& compos
             if (part.isEmpty()) continue;
             if (window.depth != x_.screen()->root_depth) {
                 // Another depth (a translucent window) cannot be copied as it is: it is taken as the screen shows it.
-                cookies.push_back(copy(x_.root(), part, QPoint()));
+                sources.append({x_.root(), part, QPoint()});
                 continue;
             }
             const xcb_pixmap_t pixmap = xcb_generate_id(c);
             cookies.push_back(xcb_composite_name_window_pixmap_checked(c, window.id, pixmap));
-            cookies.push_back(copy(pixmap, part, window.box.topLeft()));
-            cookies.push_back(xcb_free_pixmap_checked(c, pixmap));
+            pixmaps.push_back(pixmap);
+            sources.append({pixmap, part, window.box.topLeft()});
         }
     }
+    // Built band by band, as it is read: the server answers other programs between the pieces, even where a
+    // first picture of a large screen has it map all of the picture's memory.
+    const int rows = XcbImageReader::bandRows(rect.width());
+    for (int y = rect.top(); y <= rect.bottom(); y += rows) {
+        const QRect band(rect.x(), y, rect.width(), std::min(rows, rect.bottom() + 1 - y));
+        if (!visible.contains(band)) {
+            const xcb_rectangle_t all{0, int16_t(band.y() - rect.y()), uint16_t(band.width()), uint16_t(band.height())};
+            xcb_poly_fill_rectangle(c, target_, gc_, 1, &all);
+        }
+        const QRect shown = band.intersected(visible);
+        if (shown.isEmpty()) continue;
+        // The root background as it is now: a wallpaper changed since is painted again first.
+        xcb_clear_area(c, 0, background_, int16_t(shown.x()), int16_t(shown.y()), uint16_t(shown.width()),
+                       uint16_t(shown.height()));
+        for (const Source& source : sources) {
+            const QRect part = source.part.intersected(band);
+            if (part.isEmpty()) continue;
+            cookies.push_back(xcb_copy_area_checked(c, source.drawable, target_, gc_, int16_t(part.x() - source.corner.x()),
+                                                    int16_t(part.y() - source.corner.y()), int16_t(part.x() - rect.x()),
+                                                    int16_t(part.y() - rect.y()), uint16_t(part.width()),
+                                                    uint16_t(part.height())));
+        }
+    }
+    for (const xcb_pixmap_t pixmap : pixmaps) cookies.push_back(xcb_free_pixmap_checked(c, pixmap));
     QImage image;
     try {
         image = reader_.read(target_, QRect(QPoint(), rect.size()));
