@@ -179,31 +179,62 @@ TEST(CameraFeed, DeliversOnTheFrameQueueAndNothingAfterStop)
                 failures.push_back(QString::fromUtf8(e.what()));
             }
         },
-        cameras);
+        cameras, 4);
     awaitTask(feed.start(QStringLiteral("cam")));
     EXPECT_EQ(cameras->openedID, QStringLiteral("cam"));
     test::FakeCameraSystem::Capture* capture = cameras->capture();
     ASSERT_TRUE(capture && capture->started());
     QImage picture(8, 8, QImage::Format_RGB32);
-    // Deliver while the queue is busy: at most two pictures wait, newer ones are dropped.
+    capture->deliver(picture, media::Time(0, 30));
+    // Picture 0 handed over, then the look for a next one.
+    frames.runAndWait([] {});
+    frames.runAndWait([] {});
+    // Nine more while the owner is held up, four of which may wait: what is dropped leaves the rest evenly spread
+    // over the hold-up, the newest kept.
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     frames.post([released] { released.wait(); });
-    for (int i = 1; i <= 5; ++i) capture->deliver(picture, media::Time(i, 30));
+    for (int i = 1; i <= 9; ++i) capture->deliver(picture, media::Time(i, 30));
     release.set_value();
     capture->fail(std::make_exception_ptr(CameraError(CameraError::Kind::disconnected)));
     awaitTask(feed.stop());
     {
         QMutexLocker guard(&lock);
-        EXPECT_EQ(times, (std::vector<qint64>{1, 2}));
+        EXPECT_EQ(times, (std::vector<qint64>{0, 2, 4, 6, 9}));
         EXPECT_TRUE(onQueue);
     }
     EXPECT_EQ(failures, std::vector<QString>{CameraError::sentence(CameraError::Kind::disconnected)});
     EXPECT_FALSE(capture->started());
-    capture->deliver(picture, media::Time(9, 30));
+    capture->deliver(picture, media::Time(10, 30));
     frames.runAndWait([] {});
     QMutexLocker guard(&lock);
-    EXPECT_EQ(times.size(), 2u);
+    EXPECT_EQ(times.size(), 5u);
+}
+
+// Pictures still waiting when the feed stops reach the owner before the stop returns, even while the owner is held
+// up at the stop; none before the first is dropped while nothing has been handed over.
+TEST(CameraFeed, StopHandsOverWhatWaits)
+{
+    auto cameras = std::make_shared<test::FakeCameraSystem>();
+    cameras->devices = {{QStringLiteral("cam"), QStringLiteral("Cam")}};
+    SerialQueue frames(QStringLiteral("test.frames"));
+    std::vector<qint64> times;
+    CameraFeed feed(frames, [&](const QImage&, const media::Time& time) { times.push_back(time.value()); },
+                    [](std::exception_ptr) {}, cameras, 3);
+    awaitTask(feed.start(QString()));
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    frames.post([released] { released.wait(); });
+    QImage picture(8, 8, QImage::Format_RGB32);
+    for (int i = 1; i <= 6; ++i) cameras->capture()->deliver(picture, media::Time(i, 30));
+    QCoro::Task<> stopping = feed.stop();
+    release.set_value();
+    awaitTask(std::move(stopping));
+    EXPECT_EQ(times.front(), 1);
+    EXPECT_EQ(times.back(), 6);
+    EXPECT_EQ(times.size(), 3u);
+    frames.runAndWait([] {});
+    EXPECT_EQ(times.size(), 3u);
 }
 
 TEST(CameraFeed, StopWithoutStartAndStartFailuresPassThrough)

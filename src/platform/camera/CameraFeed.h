@@ -12,8 +12,9 @@ namespace vesk {
 class CameraSystem;
 
 // One running camera. Pictures and their host-clock times reach `frame` on the owner's frame queue, one at a
-// time and in order; while two are still waiting there, newer ones are dropped, so a slow owner never builds
-// a backlog. Failures of the running camera (disconnected, stopped) reach `failed` on the capture thread,
+// time and in order. At most `waitingLimit` pictures wait for a slow owner: past that, the waiting picture whose
+// neighbours lie closest in time is dropped (never the newest), so what reaches the owner stays evenly spread
+// over the time it fell behind, without a backlog beyond the limit. Failures of the running camera (disconnected, stopped) reach `failed` on the capture thread,
 // each time they happen; the owner hops where it needs to. Opening, starting and stopping run one at a time
 // on the feed's own session queue. A feed is started once.
 class CameraFeed {
@@ -22,7 +23,11 @@ public:
     using FailureHandler = CameraCapture::FailureHandler;
 
     CameraFeed(SerialQueue& frameQueue, FrameHandler frame, FailureHandler failed);
-    CameraFeed(SerialQueue& frameQueue, FrameHandler frame, FailureHandler failed, std::shared_ptr<CameraSystem> system);
+    CameraFeed(SerialQueue& frameQueue, FrameHandler frame, FailureHandler failed, std::shared_ptr<CameraSystem> system,
+               int waitingLimit = defaultWaitingLimit);
+
+    // A live view wants the latest picture: two may wait.
+    static constexpr int defaultWaitingLimit = 2;
     // Stops a camera still running, without waiting for the frame queue.
     ~CameraFeed();
     CameraFeed(const CameraFeed&) = delete;

@@ -16,6 +16,9 @@ namespace vesk {
 
 namespace {
 
+// Pictures a camera's driver keeps for a reader that is late, as the V4L2 capture asks for.
+constexpr qint64 driverBuffers = 4;
+
 class SyntheticCapture : public CameraCapture {
 public:
     explicit SyntheticCapture(SyntheticCameraSystem::Settings settings)
@@ -55,6 +58,13 @@ private:
                 std::unique_lock guard(lock_);
                 if (wake_.wait_until(guard, next, [this] { return stopping_; })) return;
             }
+            // As a camera's driver does: each picture carries the time it was taken, and a reader held up finds
+            // the pictures of the driver's buffers waiting with their own times; older ones are lost.
+            const qint64 late = (Clock::now() - next) / step;
+            if (late > driverBuffers) {
+                index += late - driverBuffers;
+                next += step * (late - driverBuffers);
+            }
             QImage picture(settings_.size, QImage::Format_RGB32);
             picture.fill(QColor::fromHsv(int(index * 3 % 360), 160, 220));
             const int bar = std::max(1, settings_.size.width() / 16);
@@ -63,8 +73,8 @@ private:
                 auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
                 std::fill(row + x, row + x + bar, qRgb(255, 255, 255));
             }
-            const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
-            frame_(picture, media::Time(now, 1000000000));
+            const auto taken = std::chrono::duration_cast<std::chrono::nanoseconds>(next.time_since_epoch()).count();
+            frame_(picture, media::Time(taken, 1000000000));
             next += step;
         }
     }

@@ -10,7 +10,8 @@ namespace vesk {
 
 // One made-up camera for demos and tests on machines without a webcam, chosen only through the environment:
 // VESK_SYNTHETIC_CAMERA="1" gives 1280 × 720 at 30 frames per second, "WIDTHxHEIGHT@RATE" another size
-// and rate. Its pictures change colour and carry a moving bar, stamped with the host clock.
+// and rate. Its pictures change colour and carry a moving bar, stamped with the host-clock time each was due,
+// as a driver stamps what its camera took.
 class SyntheticCameraSystem : public CameraSystem {
 public:
     struct Settings {

@@ -327,6 +327,7 @@ void VideoWriter::openVideo(State& s)
     if (s.output->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(video->priv_data, "preset", settings.preset.toUtf8().constData(), 0);
     av_opt_set(video->priv_data, "crf", QByteArray::number(settings.crf).constData(), 0);
+    if (settings.zeroLatency) av_opt_set(video->priv_data, "tune", "zerolatency", 0);
     av_opt_set(video->priv_data, "forced-idr", "1", 0);
     av::check(avcodec_open2(video, x264, nullptr), QStringLiteral("start encoding the video %1").arg(target));
     const int bytes = av::check(av_image_get_buffer_size(AV_PIX_FMT_YUV420P, video->width, video->height, pictureAlignment),

@@ -41,6 +41,10 @@ public:
         // x264 constant rate factor and speed preset.
         int crf = 20;
         QString preset = QStringLiteral("veryfast");
+        // Each picture's packet leaves the encoder before the next picture goes in (x264's zero-latency tuning:
+        // slices on threads instead of pictures held by each thread), so a movie cut short by a crash keeps its
+        // pictures up to the last fragment written.
+        bool zeroLatency = false;
         // A finished movie that people watch rather than edit: the smallest file at the quality, at the cost of
         // costlier seeking and of packets that come out later than their pictures went in.
         bool forSharing = false;

@@ -93,8 +93,9 @@ void CameraClipWriter::append(const QImage& picture, const media::Time& time)
             // Encoded live next to the screen: the fastest preset that keeps the picture clean.
             settings.preset = QStringLiteral("superfast");
             settings.crf = 20;
-            // A crash keeps the camera's pictures as it keeps the screen's.
+            // A crash keeps the camera's pictures as it keeps the screen's, up to the last one encoded.
             settings.fragmented = true;
+            settings.zeroLatency = true;
             auto writer = std::make_unique<media::VideoWriter>(s.url, settings);
             s.origin = time;
             s.writer = std::move(writer);

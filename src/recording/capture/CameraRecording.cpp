@@ -13,6 +13,14 @@
 
 namespace vesk {
 
+namespace {
+
+// A quarter of a second of 30 fps pictures may wait while the encoder is held up (a busy machine): every one
+// still reaches the clip with its time once it catches up, and a longer hold-up leaves gaps spread evenly.
+constexpr int waitingPictures = 8;
+
+} // namespace
+
 CameraRecording::CameraRecording(CameraOverlayOptions options, const QString& directory, Failed failed)
     : CameraRecording(options, directory, std::move(failed), nullptr, CameraClipWriter::Timing{})
 {
@@ -61,7 +69,8 @@ QCoro::Task<> CameraRecording::start(QString deviceID)
     writer_ = std::make_unique<CameraClipWriter>(url_, report, timing_);
     CameraClipWriter* writer = writer_.get();
     CameraFeed::FrameHandler frame = [writer](const QImage& picture, const media::Time& time) { writer->append(picture, time); };
-    feed_ = std::make_unique<CameraFeed>(writer_->queue(), std::move(frame), report, cameras_ ? cameras_ : Platform::cameras());
+    feed_ = std::make_unique<CameraFeed>(writer_->queue(), std::move(frame), report, cameras_ ? cameras_ : Platform::cameras(),
+                                         waitingPictures);
     QCoro::Task<> starting = feed_->start(deviceID);
     co_await std::move(starting);
     QCoro::Task<media::Time> first = writer_->waitForFirstFrame();
