@@ -67,12 +67,12 @@ protected:
                                                                  .arg(plainPlace.y())
                                                                  .arg(plainPlace.width())
                                                                  .arg(plainPlace.height())});
-        ASSERT_EQ(plain->waitFor(QStringLiteral("ready")), QStringLiteral("ready"));
+        ASSERT_EQ(plain->waitForReady(), QStringLiteral("ready"));
         text = std::make_unique<HelperProcess>(
             x, QStringLiteral("text_window"),
             QStringList{QStringLiteral("Words"), words,
                         QStringLiteral("%1,%2,%3,%4").arg(wordsPlace.x()).arg(wordsPlace.y()).arg(wordsPlace.width()).arg(wordsPlace.height())});
-        ASSERT_EQ(text->waitFor(QStringLiteral("ready")), QStringLiteral("ready"));
+        ASSERT_EQ(text->waitForReady(), QStringLiteral("ready"));
         const auto wordsWindow = x.waitForWindow(QStringLiteral("^Words$"));
         ASSERT_TRUE(wordsWindow);
         ASSERT_EQ(x.windowGeometry(*wordsWindow), wordsPlace);

@@ -41,7 +41,7 @@ struct ScrolledWindow {
 
 std::optional<ScrolledWindow> scrolledWindow(HelperProcess& fixture)
 {
-    const QStringList parts = fixture.waitFor(QStringLiteral("ready")).split(QLatin1Char(' '));
+    const QStringList parts = fixture.waitForReady().split(QLatin1Char(' '));
     if (parts.size() != 10) return std::nullopt;
     const auto number = [&](int index) { return parts[index].toInt(); };
     return ScrolledWindow{number(1), QRect(number(2), number(3), number(4), number(5)),

@@ -47,7 +47,7 @@ TEST_F(UnifiedCapture, OffersOnlyWindowsLargeEnoughAndTakesTheirStills)
     HelperProcess fixture(x, QStringLiteral("screen_fixture"),
                           {QStringLiteral("Unified small;normal;#c03020;40,40,100,60"),
                            QStringLiteral("Unified large;normal;#2040c0;400,200,300,200")});
-    ASSERT_EQ(fixture.waitFor(QStringLiteral("ready")), QStringLiteral("ready")) << fixture.seen();
+    ASSERT_EQ(fixture.waitForReady(), QStringLiteral("ready")) << fixture.seen();
 
     const std::function<bool()> running = [] { return false; };
     const UnifiedCaptureScene scene = test::awaitTask(UnifiedCaptureSource::prepare({}, QString(), running));
@@ -105,7 +105,7 @@ TEST(UnifiedCaptureHarness, EscapeCancelsAndAnAreaOfTextReachesTheClipboard)
     ASSERT_TRUE(x.isRunning());
     HelperProcess words(x, QStringLiteral("text_window"),
                         {QStringLiteral("Words"), QStringLiteral("Vesk"), QStringLiteral("300,300,400,200")});
-    ASSERT_EQ(words.waitFor(QStringLiteral("ready")), QStringLiteral("ready"));
+    ASSERT_EQ(words.waitForReady(), QStringLiteral("ready"));
     HelperProcess harness(x, QStringLiteral("capture_harness"));
     ASSERT_TRUE(x.waitForWindow(QStringLiteral("^Vesk harness$")).has_value());
 
@@ -137,7 +137,7 @@ TEST(UnifiedCaptureApp, TheShortcutOpensTheOverlayAndTextReachesTheClipboard)
     ASSERT_TRUE(x.isRunning());
     HelperProcess words(x, QStringLiteral("text_window"),
                         {QStringLiteral("Words"), QStringLiteral("Vesk"), QStringLiteral("300,300,400,200")});
-    ASSERT_EQ(words.waitFor(QStringLiteral("ready")), QStringLiteral("ready"));
+    ASSERT_EQ(words.waitForReady(), QStringLiteral("ready"));
     QProcess vesk;
     ASSERT_TRUE(x.startVesk(vesk));
     const auto library = x.waitForWindow(QStringLiteral("^Vesk$"));
