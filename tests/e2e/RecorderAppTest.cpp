@@ -924,7 +924,7 @@ print("ready", flush=True)
 root.createfilehandler(sys.stdin, tk.READABLE, lambda *_: root.destroy())
 root.mainloop()
 )")});
-    ASSERT_TRUE(tk.waitForReadyRead(20000) && tk.readLine().startsWith("ready")) << "Tk did not start";
+    ASSERT_TRUE(vesk::test::nextLine(tk).startsWith("ready")) << "Tk did not start";
     const std::optional<QString> window = x.waitForWindow(QStringLiteral("^Tk notes$"));
     ASSERT_TRUE(window);
     const std::optional<QRect> place = x.windowGeometry(*window);

@@ -14,6 +14,7 @@
 #include "support/AwaitTask.h"
 #include "support/XvfbSession.h"
 #include "support/BuiltProgram.h"
+#include "support/ChildProcess.h"
 #include "support/WaitUntil.h"
 #include "support/X11ScreenServices.h"
 
@@ -44,7 +45,7 @@ public:
     {
         process_.setProcessEnvironment(x.environment());
         vesk::test::startBuiltProgram(process_, QStringLiteral("screen_fixture"), windows);
-        ready_ = process_.waitForReadyRead(20000) && process_.readLine().trimmed() == "ready";
+        ready_ = vesk::test::nextLine(process_).trimmed() == "ready";
     }
     ~Fixture()
     {

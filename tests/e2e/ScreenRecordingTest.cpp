@@ -245,7 +245,7 @@ TEST_F(ScreenRecording, AWindowIsFollowedAndClosingItEndsTheStreamWithItsSentenc
     vesk::test::startBuiltProgram(fixture, QStringLiteral("screen_fixture"),
                                   {QStringLiteral("Recorded;normal;%1;40,40,200,120").arg(orange.name()),
                                    QStringLiteral("Cover;normal;#20c040;560,400,80,80")});
-    ASSERT_TRUE(fixture.waitForReadyRead(20000));
+    ASSERT_EQ(vesk::test::nextLine(fixture).trimmed(), "ready");
     const auto id = x->waitForWindow(QStringLiteral("^Recorded$"));
     ASSERT_TRUE(id);
 
