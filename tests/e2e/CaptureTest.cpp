@@ -258,7 +258,7 @@ TEST(CaptureApp, MenuKeysCaptureAnAreaAndTheDisplay)
     EXPECT_EQ(png.pixelColor(100, 75), QColor(QStringLiteral("#3060d0")));
 
     vesk.terminate();
-    ASSERT_TRUE(vesk.waitForFinished(15000));
+    ASSERT_TRUE(vesk::test::ended(vesk));
 }
 
 // The real Vesk: the global shortcut for a whole display works while another program has the keyboard.
@@ -282,5 +282,5 @@ TEST(CaptureApp, GlobalShortcutCapturesTheDisplayFromAnywhere)
     EXPECT_EQ(QSize(items[0].width, items[0].height), QSize(1920, 1080));
 
     vesk.terminate();
-    ASSERT_TRUE(vesk.waitForFinished(15000));
+    ASSERT_TRUE(vesk::test::ended(vesk));
 }

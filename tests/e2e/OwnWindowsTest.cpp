@@ -6,6 +6,7 @@
 #include "platform/screen/XcbConnection.h"
 #include "platform/screen/XcbScreenGrabber.h"
 #include "support/BuiltProgram.h"
+#include "support/ChildProcess.h"
 #include "support/HelperProcess.h"
 #include "support/SavedPin.h"
 #include "support/WaitUntil.h"
@@ -112,7 +113,7 @@ protected:
     void TearDown() override
     {
         vesk.terminate();
-        EXPECT_TRUE(vesk.waitForFinished(15000));
+        EXPECT_TRUE(vesk::test::ended(vesk));
     }
 
     // No editor after a capture; the default shortcuts, and Ctrl+Shift+Super+8 to freeze the screen and capture

@@ -102,7 +102,7 @@ protected:
         // A recording still under way is saved before the quit.
         if (vesk.state() == QProcess::NotRunning) return;
         vesk.terminate();
-        if (!vesk.waitForFinished(15000)) {
+        if (!vesk::test::ended(vesk)) {
             ADD_FAILURE() << "Vesk did not quit";
             vesk.kill();
             vesk.waitForFinished();

@@ -256,7 +256,7 @@ TEST_F(ScreenRecording, AWindowIsFollowedAndClosingItEndsTheStreamWithItsSentenc
     ASSERT_TRUE(x->run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), *id, QStringLiteral("500"), QStringLiteral("400")}));
     QThread::msleep(800);
     fixture.closeWriteChannel();
-    ASSERT_TRUE(fixture.waitForFinished(10000));
+    ASSERT_TRUE(vesk::test::ended(fixture));
     const ProbeRun run = recording.finish();
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.err.trimmed(), QStringLiteral("stopped: ") + ScreenStream::windowClosedSentence());

@@ -9,6 +9,7 @@
 #include "platform/Platform.h"
 #include "platform/input/XTestScrollPoster.h"
 #include "support/AwaitTask.h"
+#include "support/ChildProcess.h"
 #include "support/HelperProcess.h"
 #include "support/ScrollingDocument.h"
 #include "support/WaitUntil.h"
@@ -227,7 +228,7 @@ TEST(ScrollingCaptureInVesk, TheShortcutADragAndDoneAddACaptureTallerThanTheRegi
     const auto xdotool = [&](const QStringList& arguments) { return x.run(QStringLiteral("xdotool"), arguments).has_value(); };
     const auto stopVesk = [&] {
         vesk.terminate();
-        if (!vesk.waitForFinished(15000)) {
+        if (!vesk::test::ended(vesk)) {
             vesk.kill();
             vesk.waitForFinished();
         }

@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 #include "support/AwaitTask.h"
 #include "support/BuiltProgram.h"
+#include "support/ChildProcess.h"
 #include "support/HelperProcess.h"
 #include "support/WaitUntil.h"
 #include "support/XvfbSession.h"
@@ -175,7 +176,7 @@ TEST(UnifiedCaptureApp, TheShortcutOpensTheOverlayAndTextReachesTheClipboard)
     EXPECT_EQ(answer, QStringLiteral("TEXT Vesk"));
 
     vesk.terminate();
-    ASSERT_TRUE(vesk.waitForFinished(15000));
+    ASSERT_TRUE(vesk::test::ended(vesk));
 }
 
 // Whether the X server composes: without it the card cannot stay on screen while the displays freeze.
@@ -234,7 +235,7 @@ TEST_P(UnifiedCaptureKeys, AnEarlyEscapeOrTheShortcutAgainCancelsAndNeverReaches
     }
     EXPECT_TRUE(x.library().isEmpty());
     vesk.terminate();
-    ASSERT_TRUE(vesk.waitForFinished(15000));
+    ASSERT_TRUE(vesk::test::ended(vesk));
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, UnifiedCaptureKeys, ::testing::Bool(),

@@ -19,6 +19,11 @@ void startWithTest(QProcess& process, const QString& program, const QStringList&
     process.start(program, arguments);
 }
 
+bool ended(QProcess& process)
+{
+    return process.waitForFinished(120000);
+}
+
 QByteArray nextLine(QProcess& process)
 {
     while (!process.canReadLine()) {

@@ -20,6 +20,10 @@ void startWithTest(QProcess& process, const QString& program, const QStringList&
 // it; empty when it ended without one.
 QByteArray nextLine(QProcess& process);
 
+// Waits for a started program to end, however long a busy machine makes its quit take; false when it is still
+// running after two minutes, far past any quit that is only slow.
+bool ended(QProcess& process);
+
 // The same for a child made with fork(): called in the child before exec, with the test's pid from before the fork.
 void endWithParent(pid_t parent, int signal);
 
