@@ -52,7 +52,12 @@ public:
     bool waitUntilRecording()
     {
         while (!process_.canReadLine()) {
-            if (!process_.waitForReadyRead(30000)) return false;
+            if (!process_.waitForReadyRead(30000)) {
+                // Why it never recorded is the test's output too.
+                std::cerr << "the probe did not record (" << (process_.state() == QProcess::NotRunning ? "ended" : "running")
+                          << "): " << process_.readAllStandardError().toStdString() << "\n";
+                return false;
+            }
         }
         return process_.readLine() == "recording\n";
     }
