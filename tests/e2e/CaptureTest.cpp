@@ -74,7 +74,7 @@ TEST_F(Capture, AnAreaDragKeepsTheScreensPixelsThereAndLeavesVeskOut)
     // Two colours side by side under the area, and Vesk's own magenta window far away.
     HelperProcess colours(x, QStringLiteral("screen_fixture"),
                   {QStringLiteral("left;normal;#20a040;300,200,150,300"), QStringLiteral("right;normal;#2040c0;450,200,150,300")});
-    ASSERT_EQ(colours.waitFor(QStringLiteral("ready")), QStringLiteral("ready"));
+    ASSERT_EQ(colours.waitForReady(), QStringLiteral("ready"));
 
     const auto item = capture(QStringLiteral("area"), [&] { dragOnSelector(QPoint(350, 250), QPoint(550, 400)); });
     ASSERT_TRUE(item) << harness->seen();
@@ -103,7 +103,7 @@ TEST_F(Capture, AnAreaDragKeepsTheScreensPixelsThereAndLeavesVeskOut)
 TEST_F(Capture, AFrozenAreaIsCutFromTheStillsAndEscapeCancelsIt)
 {
     HelperProcess colours(x, QStringLiteral("screen_fixture"), {QStringLiteral("block;normal;#c03020;400,300,300,200")});
-    ASSERT_EQ(colours.waitFor(QStringLiteral("ready")), QStringLiteral("ready"));
+    ASSERT_EQ(colours.waitForReady(), QStringLiteral("ready"));
 
     const auto item = capture(QStringLiteral("frozenArea"), [&] { dragOnSelector(QPoint(450, 350), QPoint(650, 450)); });
     ASSERT_TRUE(item) << harness->seen();
@@ -124,7 +124,7 @@ TEST_F(Capture, TextInAnAreaGoesToTheClipboardAndItsOwnWindow)
 {
     HelperProcess words(x, QStringLiteral("text_window"),
                 {QStringLiteral("Words"), QStringLiteral("Vesk reads text"), QStringLiteral("200,200,700,200")});
-    ASSERT_EQ(words.waitFor(QStringLiteral("ready")), QStringLiteral("ready"));
+    ASSERT_EQ(words.waitForReady(), QStringLiteral("ready"));
 
     const auto item = capture(QStringLiteral("text"), [&] { dragOnSelector(QPoint(210, 210), QPoint(890, 390)); });
     ASSERT_TRUE(item) << harness->seen();
@@ -180,8 +180,8 @@ TEST_F(Capture, ThePickerListsWindowsByTitleAndCapturesTheChosenOne)
                 {QStringLiteral("Picked window"), QStringLiteral("picked"), QStringLiteral("100,100,400,300")});
     HelperProcess nameless(x, QStringLiteral("text_window"),
                    {QStringLiteral("nameless probe"), QStringLiteral("nameless"), QStringLiteral("600,100,320,240")});
-    ASSERT_EQ(named.waitFor(QStringLiteral("ready")), QStringLiteral("ready"));
-    ASSERT_EQ(nameless.waitFor(QStringLiteral("ready")), QStringLiteral("ready"));
+    ASSERT_EQ(named.waitForReady(), QStringLiteral("ready"));
+    ASSERT_EQ(nameless.waitForReady(), QStringLiteral("ready"));
     const auto probe = x.waitForWindow(QStringLiteral("^nameless probe$"));
     ASSERT_TRUE(probe);
     ASSERT_TRUE(xdotool({QStringLiteral("set_window"), QStringLiteral("--name"), QString(), *probe}));
@@ -218,7 +218,7 @@ TEST(CaptureApp, MenuKeysCaptureAnAreaAndTheDisplay)
     XvfbSession x;
     ASSERT_TRUE(x.isRunning());
     HelperProcess colours(x, QStringLiteral("screen_fixture"), {QStringLiteral("block;normal;#3060d0;200,500,400,300")});
-    ASSERT_EQ(colours.waitFor(QStringLiteral("ready")), QStringLiteral("ready"));
+    ASSERT_EQ(colours.waitForReady(), QStringLiteral("ready"));
     QProcess vesk;
     ASSERT_TRUE(x.startVesk(vesk));
     const auto window = x.waitForWindow(QStringLiteral("^Vesk$"));
@@ -258,7 +258,7 @@ TEST(CaptureApp, MenuKeysCaptureAnAreaAndTheDisplay)
     EXPECT_EQ(png.pixelColor(100, 75), QColor(QStringLiteral("#3060d0")));
 
     vesk.terminate();
-    ASSERT_TRUE(vesk.waitForFinished(15000));
+    ASSERT_TRUE(vesk::test::ended(vesk));
 }
 
 // The real Vesk: the global shortcut for a whole display works while another program has the keyboard.
@@ -267,7 +267,7 @@ TEST(CaptureApp, GlobalShortcutCapturesTheDisplayFromAnywhere)
     XvfbSession x;
     ASSERT_TRUE(x.isRunning());
     HelperProcess colours(x, QStringLiteral("screen_fixture"), {QStringLiteral("other;normal;#d03060;0,0,600,400")});
-    ASSERT_EQ(colours.waitFor(QStringLiteral("ready")), QStringLiteral("ready"));
+    ASSERT_EQ(colours.waitForReady(), QStringLiteral("ready"));
     QProcess vesk;
     ASSERT_TRUE(x.startVesk(vesk));
     ASSERT_TRUE(x.waitForWindow(QStringLiteral("^Vesk$")));
@@ -282,5 +282,5 @@ TEST(CaptureApp, GlobalShortcutCapturesTheDisplayFromAnywhere)
     EXPECT_EQ(QSize(items[0].width, items[0].height), QSize(1920, 1080));
 
     vesk.terminate();
-    ASSERT_TRUE(vesk.waitForFinished(15000));
+    ASSERT_TRUE(vesk::test::ended(vesk));
 }

@@ -1,6 +1,7 @@
 // The editor canvas of the real vesk under a private Xvfb: a tool key and a mouse drag draw a mark, and
 // the edit is saved into the capture's editor project when Vesk quits.
 #include "editor/document/EditorProject.h"
+#include "support/ChildProcess.h"
 #include "support/WaitUntil.h"
 #include "support/XvfbSession.h"
 #include "ui/Brand.h"
@@ -72,7 +73,7 @@ QList<vesk::Annotation> drawRectangle(int zoomNotches)
     xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
 
     xdotool({QStringLiteral("key"), QStringLiteral("--window"), *editor, QStringLiteral("ctrl+q")});
-    EXPECT_TRUE(vesk.waitForFinished(20000)) << "Ctrl+Q did not quit";
+    EXPECT_TRUE(vesk::test::ended(vesk)) << "Ctrl+Q did not quit";
     EXPECT_EQ(vesk.exitCode(), 0);
 
     const QStringList projects = editorProjects(x);

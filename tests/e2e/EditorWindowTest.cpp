@@ -3,6 +3,7 @@
 #include "editor/document/EditorProject.h"
 #include "library/CaptureItem.h"
 #include "support/BuiltProgram.h"
+#include "support/ChildProcess.h"
 #include "support/SmallDisk.h"
 #include "support/WaitUntil.h"
 #include "support/XvfbSession.h"
@@ -72,12 +73,12 @@ public:
     bool terminate()
     {
         vesk_.terminate();
-        return vesk_.waitForFinished(20000) && vesk_.exitStatus() == QProcess::NormalExit && vesk_.exitCode() == 0;
+        return vesk::test::ended(vesk_) && vesk_.exitStatus() == QProcess::NormalExit && vesk_.exitCode() == 0;
     }
     bool quit()
     {
         key(QStringLiteral("ctrl+q"));
-        return vesk_.waitForFinished(20000) && vesk_.exitCode() == 0;
+        return vesk::test::ended(vesk_) && vesk_.exitCode() == 0;
     }
 
     QDir library() const

@@ -3,6 +3,7 @@
 #include "library/CaptureItem.h"
 #include "library/Files.h"
 #include "library/UuidText.h"
+#include "support/ChildProcess.h"
 #include "support/MediaFixture.h"
 #include "support/SmallDisk.h"
 #include "support/WaitUntil.h"
@@ -64,14 +65,14 @@ void handOff(const XvfbSession& x, const QString& file)
 {
     QProcess second;
     ASSERT_TRUE(x.startVesk(second, {file}));
-    ASSERT_TRUE(second.waitForFinished(15000));
+    ASSERT_TRUE(vesk::test::ended(second));
     EXPECT_EQ(second.exitCode(), 0);
 }
 
 void quitsOnSigterm(QProcess& vesk)
 {
     vesk.terminate();
-    ASSERT_TRUE(vesk.waitForFinished(15000)) << "Vesk did not quit on SIGTERM";
+    ASSERT_TRUE(vesk::test::ended(vesk)) << "Vesk did not quit on SIGTERM";
     EXPECT_EQ(vesk.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(vesk.exitCode(), 0);
 }

@@ -3,6 +3,7 @@
 #include "library/CaptureItem.h"
 #include "library/Files.h"
 #include "support/BuiltProgram.h"
+#include "support/ChildProcess.h"
 #include "support/XvfbSession.h"
 
 #include <QDir>
@@ -91,5 +92,5 @@ TEST(LibraryWindow, ListsTheCapturesAndADoubleClickOpensTheEditorOfTheCapture)
     EXPECT_TRUE(x.waitForWindow(QStringLiteral("^Login form$")).has_value()) << "no editor titled after the capture";
 
     vesk.terminate();
-    ASSERT_TRUE(vesk.waitForFinished(15000));
+    ASSERT_TRUE(vesk::test::ended(vesk));
 }

@@ -6,6 +6,7 @@
 #include "platform/screen/XcbConnection.h"
 #include "platform/screen/XcbScreenGrabber.h"
 #include "support/BuiltProgram.h"
+#include "support/ChildProcess.h"
 #include "support/HelperProcess.h"
 #include "support/SavedPin.h"
 #include "support/WaitUntil.h"
@@ -67,12 +68,12 @@ protected:
                                                                  .arg(plainPlace.y())
                                                                  .arg(plainPlace.width())
                                                                  .arg(plainPlace.height())});
-        ASSERT_EQ(plain->waitFor(QStringLiteral("ready")), QStringLiteral("ready"));
+        ASSERT_EQ(plain->waitForReady(), QStringLiteral("ready"));
         text = std::make_unique<HelperProcess>(
             x, QStringLiteral("text_window"),
             QStringList{QStringLiteral("Words"), words,
                         QStringLiteral("%1,%2,%3,%4").arg(wordsPlace.x()).arg(wordsPlace.y()).arg(wordsPlace.width()).arg(wordsPlace.height())});
-        ASSERT_EQ(text->waitFor(QStringLiteral("ready")), QStringLiteral("ready"));
+        ASSERT_EQ(text->waitForReady(), QStringLiteral("ready"));
         const auto wordsWindow = x.waitForWindow(QStringLiteral("^Words$"));
         ASSERT_TRUE(wordsWindow);
         ASSERT_EQ(x.windowGeometry(*wordsWindow), wordsPlace);
@@ -112,7 +113,7 @@ protected:
     void TearDown() override
     {
         vesk.terminate();
-        EXPECT_TRUE(vesk.waitForFinished(15000));
+        EXPECT_TRUE(vesk::test::ended(vesk));
     }
 
     // No editor after a capture; the default shortcuts, and Ctrl+Shift+Super+8 to freeze the screen and capture

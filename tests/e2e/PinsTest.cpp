@@ -169,7 +169,7 @@ TEST(Pins, APinFromTheEditorComesBackAfterARestartAndLetsClicksThroughWhenLocked
     // The new pin has the focus: give it back to the editor, then quit.
     xdotool(x, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), *editor});
     xdotool(x, {QStringLiteral("key"), QStringLiteral("ctrl+q")});
-    ASSERT_TRUE(vesk.waitForFinished(15000)) << "Ctrl+Q did not quit";
+    ASSERT_TRUE(vesk::test::ended(vesk)) << "Ctrl+Q did not quit";
 
     QProcess again;
     start(again, x, QStringLiteral("vesk"), {});
@@ -199,7 +199,7 @@ TEST(Pins, APinFromTheEditorComesBackAfterARestartAndLetsClicksThroughWhenLocked
     target.kill();
     target.waitForFinished(5000);
     again.terminate();
-    EXPECT_TRUE(again.waitForFinished(15000));
+    EXPECT_TRUE(vesk::test::ended(again));
 }
 
 TEST(Pins, APinRestoredWhileTheWindowManagerStillFramesItKeepsItsPlace)
@@ -223,7 +223,7 @@ TEST(Pins, APinRestoredWhileTheWindowManagerStillFramesItKeepsItsPlace)
     // Drawn: Vesk has handled the window coming on the screen.
     EXPECT_TRUE(waitUntil([&] { return x.grab(QRect(place.center(), QSize(1, 1))).pixelColor(0, 0) == QColor(Qt::darkCyan); }));
     vesk.terminate();
-    ASSERT_TRUE(vesk.waitForFinished(15000));
+    ASSERT_TRUE(vesk::test::ended(vesk));
     ASSERT_TRUE(pinLayout(x));
     EXPECT_EQ(pinLayout(x)->pins.value(0).frame, QRectF(1480, 180, 200, 120)) << "the pin's place changed while it was framed";
 }
@@ -255,13 +255,13 @@ TEST(Pins, APinMovedOntoTheSecondOfTwoScaledMonitorsStaysThereAndComesBackThereF
     EXPECT_FALSE(pinLayout(x)->pins.value(0).displayID.isEmpty());
     EXPECT_EQ(x.windowGeometry(*pin), onSecond) << "the pin left the monitor it was moved to";
     vesk.terminate();
-    ASSERT_TRUE(vesk.waitForFinished(15000));
+    ASSERT_TRUE(vesk::test::ended(vesk));
 
     QProcess again;
     ASSERT_TRUE(x.startVesk(again, {}, scaled));
     EXPECT_TRUE(windowAt(x, name, onSecond)) << "the pin did not come back at the same place";
     again.terminate();
-    ASSERT_TRUE(again.waitForFinished(15000));
+    ASSERT_TRUE(vesk::test::ended(again));
     ASSERT_TRUE(pinLayout(x));
     EXPECT_EQ(pinLayout(x)->pins.value(0).frame, saved) << "the pin moved while it came back";
 
@@ -273,5 +273,5 @@ TEST(Pins, APinMovedOntoTheSecondOfTwoScaledMonitorsStaysThereAndComesBackThereF
     ASSERT_TRUE(x.startVesk(shrunk, {}, scaled));
     EXPECT_TRUE(windowAt(x, name, QRect(1520, 160, 400, 240))) << "the pin was not fitted to its smaller monitor";
     shrunk.terminate();
-    EXPECT_TRUE(shrunk.waitForFinished(15000));
+    EXPECT_TRUE(vesk::test::ended(shrunk));
 }

@@ -2,6 +2,7 @@
 // setting off brings the panel up in its corner, Escape hides it, and Ctrl+C in it copies the capture.
 #include "library/CaptureItem.h"
 #include "support/BuiltProgram.h"
+#include "support/ChildProcess.h"
 #include "support/WaitUntil.h"
 #include "support/XvfbSession.h"
 
@@ -44,7 +45,7 @@ protected:
     void TearDown() override
     {
         vesk.terminate();
-        EXPECT_TRUE(vesk.waitForFinished(15000));
+        EXPECT_TRUE(vesk::test::ended(vesk));
     }
 
     std::optional<QString> xdotool(const QStringList& arguments) const { return x.run(QStringLiteral("xdotool"), arguments); }

@@ -65,7 +65,7 @@ protected:
         QStringList windows = QStringList{QStringLiteral("backdrop;normal;#2080c0;") + backdrop} + moreWindows;
         if (withCover) windows.prepend(QStringLiteral("cover;normal;#e02020;0,0,1280,720"));
         colours = std::make_unique<HelperProcess>(x, QStringLiteral("screen_fixture"), windows);
-        ASSERT_EQ(colours->waitFor(QStringLiteral("ready")), QStringLiteral("ready"));
+        ASSERT_EQ(colours->waitForReady(), QStringLiteral("ready"));
 
         // The default shortcuts, and two more: Ctrl+Shift+Super+P to pause and resume, Ctrl+Shift+Super+W to
         // record a window.
@@ -102,7 +102,7 @@ protected:
         // A recording still under way is saved before the quit.
         if (vesk.state() == QProcess::NotRunning) return;
         vesk.terminate();
-        if (!vesk.waitForFinished(15000)) {
+        if (!vesk::test::ended(vesk)) {
             ADD_FAILURE() << "Vesk did not quit";
             vesk.kill();
             vesk.waitForFinished();
@@ -563,7 +563,7 @@ TEST_F(RecorderAppSound, EverySoundLiesWithinAFrameOfItsPictureAcrossPauses)
 {
     HelperProcess flashes(sound.environment(x.environment()), QStringLiteral("flash_beep"),
                           {QStringLiteral("%1,%2,%3,%4").arg(flashArea.x()).arg(flashArea.y()).arg(flashArea.width()).arg(flashArea.height())});
-    ASSERT_EQ(flashes.waitFor(QStringLiteral("ready")), QStringLiteral("ready"));
+    ASSERT_EQ(flashes.waitForReady(), QStringLiteral("ready"));
     // A sound server in use renders in short blocks, as a desktop's does while it plays. A null sink nobody
     // listens to renders seconds ahead, and a source opened on it hears nothing until that block is played
     // (the take then starts anyway and the sound joins when it comes, which this test would see as a drop).
@@ -924,7 +924,7 @@ print("ready", flush=True)
 root.createfilehandler(sys.stdin, tk.READABLE, lambda *_: root.destroy())
 root.mainloop()
 )")});
-    ASSERT_TRUE(tk.waitForReadyRead(20000) && tk.readLine().startsWith("ready")) << "Tk did not start";
+    ASSERT_TRUE(vesk::test::nextLine(tk).startsWith("ready")) << "Tk did not start";
     const std::optional<QString> window = x.waitForWindow(QStringLiteral("^Tk notes$"));
     ASSERT_TRUE(window);
     const std::optional<QRect> place = x.windowGeometry(*window);

@@ -7,6 +7,7 @@
 #include "platform/media/Asset.h"
 #include "recording/edit/RecordingProjectStore.h"
 #include "support/BuiltProgram.h"
+#include "support/ChildProcess.h"
 #include "support/MediaFixture.h"
 #include "support/SoundTrackSamples.h"
 #include "support/WaitUntil.h"
@@ -87,7 +88,7 @@ protected:
     {
         if (vesk.state() == QProcess::NotRunning) return;
         vesk.terminate();
-        EXPECT_TRUE(vesk.waitForFinished(15000));
+        EXPECT_TRUE(vesk::test::ended(vesk));
     }
 
     void xdotool(const QStringList& arguments) const { x.run(QStringLiteral("xdotool"), arguments); }
@@ -279,7 +280,7 @@ TEST_F(RecordingEditorApp, SigtermKeepsAnEditThatCannotBeSavedAndQuits)
     }, 60000)) << "closing the editor asked nothing about the edit it could not save";
 
     vesk.terminate();
-    ASSERT_TRUE(vesk.waitForFinished(20000)) << "SIGTERM did not end Vesk";
+    ASSERT_TRUE(vesk::test::ended(vesk)) << "SIGTERM did not end Vesk";
     EXPECT_EQ(vesk.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(vesk.exitCode(), 0);
     EXPECT_EQ(vesk::Files::readUpTo(projectPath, vesk::RecordingProjectStore::maximumBytes), foreign);

@@ -14,6 +14,7 @@
 #include "support/AwaitTask.h"
 #include "support/XvfbSession.h"
 #include "support/BuiltProgram.h"
+#include "support/ChildProcess.h"
 #include "support/WaitUntil.h"
 #include "support/X11ScreenServices.h"
 
@@ -44,7 +45,7 @@ public:
     {
         process_.setProcessEnvironment(x.environment());
         vesk::test::startBuiltProgram(process_, QStringLiteral("screen_fixture"), windows);
-        ready_ = process_.waitForReadyRead(20000) && process_.readLine().trimmed() == "ready";
+        ready_ = vesk::test::nextLine(process_).trimmed() == "ready";
     }
     ~Fixture()
     {
@@ -411,6 +412,60 @@ TEST_P(OwnWindowsLeftOut, FromTheFirstPictureTheyAreMappedIn)
     recording.join();
     EXPECT_EQ(showing, 0) << "first at " << first.toStdString();
     EXPECT_GT(taken, 12);
+}
+
+// Ours on the screen before the recording starts (the recording controls come at the press), marked as
+// embeddable as Qt marks every window, and ours embedded in another program's window (a status icon in a tray):
+// the first is left out of the first picture, framed or not, while the tray stays in it.
+TEST_P(OwnWindowsLeftOut, AlreadyShowingFromTheFirstPicture)
+{
+    x.paintRoot(green);
+    const QRect screenRect(0, 0, 1280, 720);
+    XcbConnection ours(x.display());
+    XcbConnection other(x.display());
+    const auto make = [](XcbConnection& connection, QRect place, QColor colour, bool overrideRedirect, bool map) {
+        xcb_connection_t* c = connection.get();
+        const xcb_window_t window = xcb_generate_id(c);
+        const uint32_t values[] = {uint32_t(colour.rgb() & 0xffffff), overrideRedirect ? 1u : 0u};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window, connection.root(), int16_t(place.x()), int16_t(place.y()),
+                          uint16_t(place.width()), uint16_t(place.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        uint32_t hints[18] = {1 | 2, uint32_t(place.x()), uint32_t(place.y()), uint32_t(place.width()), uint32_t(place.height())};
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+        const uint32_t embeddable[] = {0, 1};
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, connection.atom("_XEMBED_INFO"),
+                            connection.atom("_XEMBED_INFO"), 32, 2, embeddable);
+        if (map) xcb_map_window(c, window);
+        // Made before another connection names it.
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        return window;
+    };
+    const QRect place(200, 150, 300, 200);
+    make(ours, place, blue, false, true);
+    const QRect trayPlace(700, 400, 200, 100);
+    const xcb_window_t tray = make(other, trayPlace, red, true, true);
+    const QRect icon(20, 20, 40, 40);
+    // Embedded as a tray embeds: taken in, then shown.
+    const xcb_window_t iconWindow = make(ours, QRect(0, 0, icon.width(), icon.height()), blue, true, false);
+    xcb_reparent_window(other.get(), iconWindow, tray, int16_t(icon.x()), int16_t(icon.y()));
+    xcb_map_window(other.get(), iconWindow);
+    xcb_flush(other.get());
+    const auto blueShown = [&] { return x.pixelsOf(blue).value_or(0); };
+    ASSERT_TRUE(vesk::test::waitUntil([&] {
+        return blueShown() == place.width() * place.height() + icon.width() * icon.height() && x.pixelsOf(red).value_or(0) > 0;
+    })) << "ours are not on the screen";
+
+    XcbScreenPicture picture(std::make_shared<XcbConnection>(x.display()), true, XcbScreenPicture::Redirection::whenNeeded);
+    ASSERT_TRUE(picture.composes());
+    picture.leaveOutOwnWindows(XcbOwnWindows::Ids::of(ours.get()));
+    const QImage image = picture.read(screenRect, {}).convertToFormat(QImage::Format_RGB32);
+    int shown = 0;
+    const QRect stood = place.adjusted(-8, -32, 8, 8);
+    for (int y = stood.top(); y <= stood.bottom(); y += 3) {
+        for (int x = stood.left(); x <= stood.right(); x += 3) shown += image.pixel(x, y) == green.rgb() ? 0 : 1;
+    }
+    EXPECT_EQ(shown, 0) << "ours shows";
+    EXPECT_EQ(image.pixelColor(trayPlace.topLeft() + QPoint(5, 5)), red) << "the tray is left out";
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, OwnWindowsLeftOut, ::testing::Bool(),

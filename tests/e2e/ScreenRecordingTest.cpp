@@ -52,7 +52,12 @@ public:
     bool waitUntilRecording()
     {
         while (!process_.canReadLine()) {
-            if (!process_.waitForReadyRead(30000)) return false;
+            if (!process_.waitForReadyRead(30000)) {
+                // Why it never recorded is the test's output too.
+                std::cerr << "the probe did not record (" << (process_.state() == QProcess::NotRunning ? "ended" : "running")
+                          << "): " << process_.readAllStandardError().toStdString() << "\n";
+                return false;
+            }
         }
         return process_.readLine() == "recording\n";
     }
@@ -245,7 +250,7 @@ TEST_F(ScreenRecording, AWindowIsFollowedAndClosingItEndsTheStreamWithItsSentenc
     vesk::test::startBuiltProgram(fixture, QStringLiteral("screen_fixture"),
                                   {QStringLiteral("Recorded;normal;%1;40,40,200,120").arg(orange.name()),
                                    QStringLiteral("Cover;normal;#20c040;560,400,80,80")});
-    ASSERT_TRUE(fixture.waitForReadyRead(20000));
+    ASSERT_EQ(vesk::test::nextLine(fixture).trimmed(), "ready");
     const auto id = x->waitForWindow(QStringLiteral("^Recorded$"));
     ASSERT_TRUE(id);
 
@@ -256,7 +261,7 @@ TEST_F(ScreenRecording, AWindowIsFollowedAndClosingItEndsTheStreamWithItsSentenc
     ASSERT_TRUE(x->run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), *id, QStringLiteral("500"), QStringLiteral("400")}));
     QThread::msleep(800);
     fixture.closeWriteChannel();
-    ASSERT_TRUE(fixture.waitForFinished(10000));
+    ASSERT_TRUE(vesk::test::ended(fixture));
     const ProbeRun run = recording.finish();
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.err.trimmed(), QStringLiteral("stopped: ") + ScreenStream::windowClosedSentence());

@@ -9,6 +9,7 @@
 #include "platform/Platform.h"
 #include "platform/input/XTestScrollPoster.h"
 #include "support/AwaitTask.h"
+#include "support/ChildProcess.h"
 #include "support/HelperProcess.h"
 #include "support/ScrollingDocument.h"
 #include "support/WaitUntil.h"
@@ -41,7 +42,7 @@ struct ScrolledWindow {
 
 std::optional<ScrolledWindow> scrolledWindow(HelperProcess& fixture)
 {
-    const QStringList parts = fixture.waitFor(QStringLiteral("ready")).split(QLatin1Char(' '));
+    const QStringList parts = fixture.waitForReady().split(QLatin1Char(' '));
     if (parts.size() != 10) return std::nullopt;
     const auto number = [&](int index) { return parts[index].toInt(); };
     return ScrolledWindow{number(1), QRect(number(2), number(3), number(4), number(5)),
@@ -227,7 +228,7 @@ TEST(ScrollingCaptureInVesk, TheShortcutADragAndDoneAddACaptureTallerThanTheRegi
     const auto xdotool = [&](const QStringList& arguments) { return x.run(QStringLiteral("xdotool"), arguments).has_value(); };
     const auto stopVesk = [&] {
         vesk.terminate();
-        if (!vesk.waitForFinished(15000)) {
+        if (!vesk::test::ended(vesk)) {
             vesk.kill();
             vesk.waitForFinished();
         }

@@ -406,7 +406,7 @@ public:
     ~Vesk()
     {
         process_.terminate();
-        if (!process_.waitForFinished(15000)) {
+        if (!vesk::test::ended(process_)) {
             process_.kill();
             process_.waitForFinished();
         }

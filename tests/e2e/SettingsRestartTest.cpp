@@ -1,6 +1,7 @@
 // The settings survive a restart of the real vesk binary: read at start, all written back when it quits; and
 // settings that cannot be written never end it.
 #include "support/BuiltProgram.h"
+#include "support/ChildProcess.h"
 #include "support/SmallDisk.h"
 #include "support/WaitUntil.h"
 #include "support/XvfbSession.h"
@@ -27,7 +28,7 @@ void runUntilShown(const XvfbSession& x)
     ASSERT_TRUE(x.startVesk(vesk));
     ASSERT_TRUE(x.waitForWindow(QStringLiteral("^Vesk$")).has_value());
     vesk.terminate();
-    ASSERT_TRUE(vesk.waitForFinished(15000));
+    ASSERT_TRUE(vesk::test::ended(vesk));
     EXPECT_EQ(vesk.exitCode(), 0);
 }
 
@@ -139,7 +140,7 @@ TEST(SettingsRestart, AnAppearanceThatCannotBeSavedKeepsVeskRunning)
     ASSERT_EQ(vesk.state(), QProcess::Running) << "exit code " << vesk.exitCode();
 
     vesk.terminate();
-    ASSERT_TRUE(vesk.waitForFinished(15000));
+    ASSERT_TRUE(vesk::test::ended(vesk));
     EXPECT_EQ(vesk.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(vesk.exitCode(), 0);
     QFile file(config + QStringLiteral("/Vesk/defaults.json"));

@@ -61,7 +61,7 @@ TEST(SharingWindows, HelpReportABugOpensTheReportForm)
     EXPECT_TRUE(x.waitForWindow(QStringLiteral("^Vesk · Report a bug$")).has_value());
 
     vesk.terminate();
-    ASSERT_TRUE(vesk.waitForFinished(15000));
+    ASSERT_TRUE(vesk::test::ended(vesk));
     EXPECT_EQ(vesk.exitCode(), 0);
 }
 
@@ -106,6 +106,6 @@ TEST(SharingWindows, TheCloudWindowFromTheLibraryInvitesAUserWhoNeverConnected)
     EXPECT_FALSE(seen.contains(QStringLiteral("keyring"), Qt::CaseInsensitive)) << seen.toStdString();
 
     vesk.terminate();
-    ASSERT_TRUE(vesk.waitForFinished(15000));
+    ASSERT_TRUE(vesk::test::ended(vesk));
     EXPECT_EQ(vesk.exitCode(), 0);
 }

@@ -70,7 +70,7 @@ void startShown(QProcess& vesk, const XvfbSession& x)
 void stop(QProcess& vesk)
 {
     vesk.terminate();
-    ASSERT_TRUE(vesk.waitForFinished(15000));
+    ASSERT_TRUE(vesk::test::ended(vesk));
     EXPECT_EQ(vesk.exitCode(), 0);
 }
 
@@ -95,7 +95,7 @@ TEST(Shell, SmokeFixtureOpensTheCanvasAndCtrlQQuits)
 
     x.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), *editor});
     x.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), *editor, QStringLiteral("ctrl+q")});
-    ASSERT_TRUE(vesk.waitForFinished(15000)) << "Ctrl+Q did not quit";
+    ASSERT_TRUE(vesk::test::ended(vesk)) << "Ctrl+Q did not quit";
     EXPECT_EQ(vesk.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(vesk.exitCode(), 0);
     EXPECT_TRUE(QFile::exists(QDir(x.environment().value(QStringLiteral("XDG_CONFIG_HOME")))
@@ -128,7 +128,7 @@ TEST(Shell, ASecondLaunchHandsItsFileToTheRunningVesk)
     QProcess second;
     start(second, x, {image});
     // Well inside the 15 s a launch waits for an answer that never comes, with room for a loaded machine.
-    ASSERT_TRUE(second.waitForFinished(10000)) << "the second launch kept running";
+    ASSERT_TRUE(vesk::test::ended(second)) << "the second launch kept running";
     EXPECT_EQ(second.exitCode(), 0);
 
     EXPECT_TRUE(waitForLibrary(x, [](const auto& items) {
@@ -168,7 +168,7 @@ TEST(Shell, ASecondVeskOnTheSameLibrarySaysSoAndStopsWithoutTouchingIt)
     ASSERT_FALSE(alert.isEmpty()) << "the second Vesk showed nothing";
     x.run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), alert});
     x.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), alert, QStringLiteral("Return")});
-    ASSERT_TRUE(second.waitForFinished(15000)) << "the second Vesk did not stop";
+    ASSERT_TRUE(vesk::test::ended(second)) << "the second Vesk did not stop";
     EXPECT_EQ(second.exitCode(), 1);
     EXPECT_TRUE(QString::fromLocal8Bit(second.readAllStandardError())
                     .contains(QStringLiteral("Another Vesk is already using the library at %1,").arg(library.path())));
@@ -200,7 +200,7 @@ TEST(Shell, HandOffsAreTakenWholeOrRefusedOutLoudAndAPipeBlocksNothing)
 
     QProcess second;
     start(second, x, arguments);
-    ASSERT_TRUE(second.waitForFinished(15000));
+    ASSERT_TRUE(vesk::test::ended(second));
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(waitForLibrary(x, [](const auto& items) {
         return items.size() == 1 && items[0].title == QStringLiteral("after the pipe");
@@ -210,7 +210,7 @@ TEST(Shell, HandOffsAreTakenWholeOrRefusedOutLoudAndAPipeBlocksNothing)
     QProcess third;
     third.setProcessEnvironment(x.environment());
     vesk::test::startWithTest(third, vesk::test::builtProgram(QStringLiteral("vesk")), QStringList(10001, QStringLiteral("/x.png")));
-    ASSERT_TRUE(third.waitForFinished(15000));
+    ASSERT_TRUE(vesk::test::ended(third));
     EXPECT_EQ(third.exitCode(), 1);
     EXPECT_TRUE(third.readAllStandardError().contains("Vesk is running but did not take these files: there were too many at once. Open fewer files at a time."));
     stop(first);
@@ -254,7 +254,7 @@ TEST(Shell, ManyFilesHandedOverKeepVeskAnsweringWithinBoundedMemoryAndAQuitStops
 
     // A quit ends the adding after the file in hand: every record has its picture and no picture is left over.
     first.terminate();
-    ASSERT_TRUE(first.waitForFinished(15000)) << "SIGTERM was not heard while adding";
+    ASSERT_TRUE(vesk::test::ended(first)) << "SIGTERM was not heard while adding";
     EXPECT_EQ(first.exitCode(), 0);
     const auto items = x.library();
     EXPECT_GE(items.size(), 10);

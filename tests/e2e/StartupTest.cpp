@@ -21,7 +21,7 @@ TEST(Startup, ShowsItsWindowAndExitsCleanlyOnSigterm)
     EXPECT_TRUE(window.has_value()) << "no window titled Vesk appeared";
 
     vesk.terminate();
-    ASSERT_TRUE(vesk.waitForFinished(15000));
+    ASSERT_TRUE(vesk::test::ended(vesk));
     EXPECT_EQ(vesk.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(vesk.exitCode(), 0);
 }
@@ -39,7 +39,7 @@ Finished runVesk(const QStringList& arguments, const QProcessEnvironment& enviro
     QProcess vesk;
     vesk.setProcessEnvironment(environment);
     vesk::test::startWithTest(vesk, vesk::test::builtProgram(QStringLiteral("vesk")), arguments);
-    if (!vesk.waitForFinished(15000)) {
+    if (!vesk::test::ended(vesk)) {
         vesk.kill();
         vesk.waitForFinished();
         return {};
@@ -74,7 +74,7 @@ TEST(Startup, HelpAndVersionArePrintedWithOrWithoutADisplayOrARunningVesk)
     // The running Vesk was not asked for anything: it still has its one window and answers a SIGTERM.
     EXPECT_EQ(running.state(), QProcess::Running);
     running.terminate();
-    ASSERT_TRUE(running.waitForFinished(15000));
+    ASSERT_TRUE(vesk::test::ended(running));
     EXPECT_EQ(running.exitCode(), 0);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 #include "support/AwaitTask.h"
 #include "support/BuiltProgram.h"
+#include "support/ChildProcess.h"
 #include "support/HelperProcess.h"
 #include "support/WaitUntil.h"
 #include "support/XvfbSession.h"
@@ -47,7 +48,7 @@ TEST_F(UnifiedCapture, OffersOnlyWindowsLargeEnoughAndTakesTheirStills)
     HelperProcess fixture(x, QStringLiteral("screen_fixture"),
                           {QStringLiteral("Unified small;normal;#c03020;40,40,100,60"),
                            QStringLiteral("Unified large;normal;#2040c0;400,200,300,200")});
-    ASSERT_EQ(fixture.waitFor(QStringLiteral("ready")), QStringLiteral("ready")) << fixture.seen();
+    ASSERT_EQ(fixture.waitForReady(), QStringLiteral("ready")) << fixture.seen();
 
     const std::function<bool()> running = [] { return false; };
     const UnifiedCaptureScene scene = test::awaitTask(UnifiedCaptureSource::prepare({}, QString(), running));
@@ -105,7 +106,7 @@ TEST(UnifiedCaptureHarness, EscapeCancelsAndAnAreaOfTextReachesTheClipboard)
     ASSERT_TRUE(x.isRunning());
     HelperProcess words(x, QStringLiteral("text_window"),
                         {QStringLiteral("Words"), QStringLiteral("Vesk"), QStringLiteral("300,300,400,200")});
-    ASSERT_EQ(words.waitFor(QStringLiteral("ready")), QStringLiteral("ready"));
+    ASSERT_EQ(words.waitForReady(), QStringLiteral("ready"));
     HelperProcess harness(x, QStringLiteral("capture_harness"));
     ASSERT_TRUE(x.waitForWindow(QStringLiteral("^Vesk harness$")).has_value());
 
@@ -137,7 +138,7 @@ TEST(UnifiedCaptureApp, TheShortcutOpensTheOverlayAndTextReachesTheClipboard)
     ASSERT_TRUE(x.isRunning());
     HelperProcess words(x, QStringLiteral("text_window"),
                         {QStringLiteral("Words"), QStringLiteral("Vesk"), QStringLiteral("300,300,400,200")});
-    ASSERT_EQ(words.waitFor(QStringLiteral("ready")), QStringLiteral("ready"));
+    ASSERT_EQ(words.waitForReady(), QStringLiteral("ready"));
     QProcess vesk;
     ASSERT_TRUE(x.startVesk(vesk));
     const auto library = x.waitForWindow(QStringLiteral("^Vesk$"));
@@ -175,7 +176,7 @@ TEST(UnifiedCaptureApp, TheShortcutOpensTheOverlayAndTextReachesTheClipboard)
     EXPECT_EQ(answer, QStringLiteral("TEXT Vesk"));
 
     vesk.terminate();
-    ASSERT_TRUE(vesk.waitForFinished(15000));
+    ASSERT_TRUE(vesk::test::ended(vesk));
 }
 
 // Whether the X server composes: without it the card cannot stay on screen while the displays freeze.
@@ -234,7 +235,7 @@ TEST_P(UnifiedCaptureKeys, AnEarlyEscapeOrTheShortcutAgainCancelsAndNeverReaches
     }
     EXPECT_TRUE(x.library().isEmpty());
     vesk.terminate();
-    ASSERT_TRUE(vesk.waitForFinished(15000));
+    ASSERT_TRUE(vesk::test::ended(vesk));
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, UnifiedCaptureKeys, ::testing::Bool(),

@@ -1,6 +1,7 @@
 // Vesk's frameless floating windows under a window manager, which moves them for Vesk: a drag on the
 // background moves the window and ends with the button; a tap or a double click (press and release at once,
 // as a touchpad sends them) starts no move, and the next key still reaches the window.
+#include "support/ChildProcess.h"
 #include "support/SavedPin.h"
 #include "support/WaitUntil.h"
 #include "support/XvfbSession.h"
@@ -84,7 +85,7 @@ protected:
     void TearDown() override
     {
         vesk.terminate();
-        EXPECT_TRUE(vesk.waitForFinished(15000));
+        EXPECT_TRUE(vesk::test::ended(vesk));
     }
 
     std::optional<QString> xdotool(const QStringList& arguments) const { return x.run(QStringLiteral("xdotool"), arguments); }

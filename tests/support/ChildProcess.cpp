@@ -19,4 +19,18 @@ void startWithTest(QProcess& process, const QString& program, const QStringList&
     process.start(program, arguments);
 }
 
+bool ended(QProcess& process)
+{
+    return process.waitForFinished(120000);
+}
+
+QByteArray nextLine(QProcess& process)
+{
+    while (!process.canReadLine()) {
+        if (process.state() == QProcess::NotRunning) return {};
+        process.waitForReadyRead(1000);
+    }
+    return process.readLine();
+}
+
 } // namespace vesk::test

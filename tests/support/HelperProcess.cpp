@@ -3,6 +3,8 @@
 
 #include <QElapsedTimer>
 
+#include <cstdio>
+
 namespace vesk::test {
 
 HelperProcess::HelperProcess(const XvfbSession& x, const QString& helper, const QStringList& arguments)
@@ -30,6 +32,22 @@ void HelperProcess::send(const QString& line)
 {
     process_.write((line + QLatin1Char('\n')).toUtf8());
     process_.waitForBytesWritten(1000);
+}
+
+QString HelperProcess::waitForReady()
+{
+    QElapsedTimer clock;
+    clock.start();
+    bool told = false;
+    while (process_.state() != QProcess::NotRunning || process_.canReadLine()) {
+        const QString line = waitFor(QStringLiteral("ready"), 1000);
+        if (!line.isEmpty()) return line;
+        if (!told && clock.elapsed() > 20000) {
+            std::fprintf(stderr, "still waiting for %s to be ready\n", qPrintable(process_.program()));
+            told = true;
+        }
+    }
+    return {};
 }
 
 QString HelperProcess::waitFor(const QString& prefix, int ms)

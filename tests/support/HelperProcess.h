@@ -23,6 +23,8 @@ public:
     void send(const QString& line);
     // The first new line that starts with the prefix, waiting up to `ms`; empty when none came.
     QString waitFor(const QString& prefix, int ms = 20000);
+    // Its "ready" line, however long a busy machine takes to start the helper; empty when it ended without.
+    QString waitForReady();
     // Every line read so far.
     std::string seen() const { return seen_.toStdString(); }
 

@@ -175,14 +175,39 @@ bool XvfbSession::startWindowManager()
     XcbConnection connection(display_);
     QElapsedTimer clock;
     clock.start();
-    // Managing: it names its check window on the root, as window managers do.
-    while (clock.elapsed() < 20000 && windowManager_->state() == QProcess::Running) {
-        if (!connection.property(connection.root(), connection.atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 4).isEmpty()) {
-            return true;
-        }
+    // It names its check window on the root, as window managers do, before it starts taking windows in.
+    while (connection.property(connection.root(), connection.atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 4).isEmpty()) {
+        if (clock.elapsed() > 20000 || windowManager_->state() != QProcess::Running) return false;
         QThread::msleep(50);
     }
-    return false;
+    // A window mapped while it still starts up is dropped, never framed nor shown: it manages once it frames
+    // one of ours. The map is asked again while the window stays unmapped, each ask a request it may drop.
+    xcb_connection_t* c = connection.get();
+    const xcb_window_t probe = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, connection.root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    const auto parentOf = [c](xcb_window_t window) {
+        XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+        return tree ? tree->parent : xcb_window_t(XCB_WINDOW_NONE);
+    };
+    xcb_window_t frame = connection.root();
+    while (frame == connection.root()) {
+        if (clock.elapsed() > 20000 || windowManager_->state() != QProcess::Running) return false;
+        XcbReply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, probe), nullptr));
+        if (attributes && attributes->map_state == XCB_MAP_STATE_UNMAPPED) xcb_map_window(c, probe);
+        QThread::msleep(100);
+        frame = parentOf(probe);
+    }
+    // Gone again, frame and all, before any test looks at the screen.
+    while (parentOf(frame) != connection.root()) frame = parentOf(frame);
+    xcb_destroy_window(c, probe);
+    xcb_flush(c);
+    while (parentOf(frame) != XCB_WINDOW_NONE) {
+        if (clock.elapsed() > 20000 || windowManager_->state() != QProcess::Running) return false;
+        QThread::msleep(20);
+    }
+    return true;
 }
 
 std::optional<int> XvfbSession::stackingIndex(const QString& window) const

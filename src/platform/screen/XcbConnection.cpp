@@ -10,12 +10,31 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <csignal>
 #include <cstring>
+#include <mutex>
 
 namespace vesk {
 
+namespace {
+
+// libxcb writes with plain writev after polling the socket: a server that goes away between the two ends the
+// process with SIGPIPE, instead of the connection error every caller turns into its sentence. A handler the
+// process chose itself stays.
+void surviveLostServers()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction current = {};
+        if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) ::signal(SIGPIPE, SIG_IGN);
+    });
+}
+
+} // namespace
+
 XcbConnection::XcbConnection(const QString& displayName)
 {
+    surviveLostServers();
     const QByteArray name = displayName.toLocal8Bit();
     connection_ = xcb_connect(name.isEmpty() ? nullptr : name.constData(), &screenNumber_);
     displayName_ = name.isEmpty() ? QString::fromLocal8Bit(qgetenv("DISPLAY")) : displayName;

@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 
+#include <utility>
 #include <vector>
 
 namespace vesk {
@@ -62,7 +63,7 @@ QList<xcb_window_t> XcbOwnWindows::ownWithin(xcb_window_t topLevel)
         std::vector<xcb_query_tree_cookie_t> cookies;
         for (const xcb_window_t window : level) {
             if (own_.contains(window)) {
-                if (depth == 0 || !embedded(window)) found.append(window);
+                if (depth == 0 || holdsAsItsOwn(topLevel)) found.append(window);
             } else if (depth < searchDepth) {
                 cookies.push_back(xcb_query_tree(c, window));
             }
@@ -78,9 +79,17 @@ QList<xcb_window_t> XcbOwnWindows::ownWithin(xcb_window_t topLevel)
     return found;
 }
 
-bool XcbOwnWindows::embedded(xcb_window_t window)
+bool XcbOwnWindows::holdsAsItsOwn(xcb_window_t topLevel)
 {
-    return !x_.property(window, x_.atom("_XEMBED_INFO"), XCB_ATOM_ANY, 8).isEmpty();
+    if (own_.contains(topLevel)) return true;
+    // Qt marks every window it makes as one that can be embedded (_XEMBED_INFO), so only who made the holder
+    // tells a frame from a tray: the window manager, which owns the screen's manager selection.
+    xcb_connection_t* c = x_.get();
+    const QByteArray selection = "WM_S" + QByteArray::number(x_.screenNumber());
+    XcbReply<xcb_get_selection_owner_reply_t> manager(
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, x_.atom(selection.constData())), nullptr));
+    if (!manager || manager->owner == XCB_WINDOW_NONE) return false;
+    return (manager->owner & ~own_.mask) == (topLevel & ~own_.mask);
 }
 
 xcb_window_t XcbOwnWindows::topLevelOf(xcb_window_t window)
@@ -150,15 +159,23 @@ void XcbOwnWindows::handle(const xcb_generic_event_t& event)
             for (const xcb_window_t window : ownWithin(moved.window)) place(window, moved.window);
             break;
         }
-        // Into another window: a window manager framing a client, or a frame going into another.
+        // Into another window: a window manager framing a client, a frame going into another, or another
+        // program embedding ours, which then shows as part of that program's window.
         mapped_.remove(moved.window);
         const xcb_window_t topLevel = topLevelOf(moved.parent);
-        if (own_.contains(moved.window) && !embedded(moved.window)) place(moved.window, topLevel);
-        for (auto entry = placed_.begin(); entry != placed_.end(); ++entry) {
-            if (entry.value() != moved.window) continue;
-            entry.value() = topLevel;
-            if (mapped_.contains(topLevel)) ++appearances_;
+        const bool held = holdsAsItsOwn(topLevel);
+        for (auto entry = placed_.begin(); entry != placed_.end();) {
+            // Whatever of ours the moved window was or held now lies in the new top-level, unless that embeds it.
+            if (entry.key() != moved.window && entry.value() != moved.window) {
+                ++entry;
+            } else if (!held) {
+                entry = placed_.erase(entry);
+            } else {
+                if (std::exchange(entry.value(), topLevel) != topLevel && mapped_.contains(topLevel)) ++appearances_;
+                ++entry;
+            }
         }
+        if (own_.contains(moved.window) && held) place(moved.window, topLevel);
         break;
     }
     default: break;

@@ -51,9 +51,10 @@ private:
     // `window` (ours, or a window holding ours) now lies in `topLevel`.
     void place(xcb_window_t window, xcb_window_t topLevel);
     void forget(xcb_window_t window);
-    // A window of ours embedded in another program's (the status icon in a panel's tray): it leaves the panel
+    // Whether a child of the root shows a window of ours inside it as ours: a window manager's frame, or one of
+    // ours. A window of ours embedded in another program's (the status icon in a panel's tray) leaves the panel
     // in the picture.
-    bool embedded(xcb_window_t window);
+    bool holdsAsItsOwn(xcb_window_t topLevel);
     // The child of the root that holds `window`, asked of the server.
     xcb_window_t topLevelOf(xcb_window_t window);
     // The windows of ours among the descendants of `topLevel`, a few levels down (a frame, its decorations).
