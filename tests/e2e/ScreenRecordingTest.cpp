@@ -5,6 +5,7 @@
 #include "platform/media/MicrophoneAccess.h"
 #include "platform/media/PulseAudioOutput.h"
 #include "platform/media/PulseAudioSource.h"
+#include "platform/screen/ClickRings.h"
 #include "platform/screen/ScreenStream.h"
 #include "support/BuiltProgram.h"
 #include "support/ChildProcess.h"
@@ -26,6 +27,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 using namespace vesk;
@@ -228,16 +230,21 @@ TEST_F(ScreenRecording, AClickIsDrawnAsARingWhenClicksAreShown)
     // The pointer itself is not drawn: light pixels 8 to 26 pixels right of the click can only be the ring.
     const media::Asset asset = media::Asset::probe(file("clicks.mp4"));
     std::vector<media::Time> times;
-    for (double t = 0; t < asset.duration().seconds(); t += 1.0 / 30) times.push_back(media::Time::fromSeconds(t, 600));
-    int withRing = 0;
+    for (double t = 0; t < asset.duration().seconds(); t += 1.0 / 120) times.push_back(media::Time::fromSeconds(t, 600));
+    std::optional<double> firstRing, lastRing, goneAfter;
     for (const media::FrameSource::Frame& frame : media::FrameSource(asset).frames(times)) {
         bool ring = false;
         for (int dx = 8; dx <= 26 && !ring; ++dx) ring = qGray(frame.image.pixel(200 + dx, 150)) > 100;
-        withRing += ring ? 1 : 0;
+        const double at = frame.time.seconds();
+        if (ring && !firstRing) firstRing = at;
+        if (ring) lastRing = at;
+        if (!ring && lastRing && !goneAfter) goneAfter = at;
     }
-    // Shown for about 0.4 s, then gone.
-    EXPECT_GE(withRing, 4);
-    EXPECT_LE(withRing, 16);
+    // Drawn on the pictures taken within 0.4 s of the first one after the click, then gone. A busy machine may
+    // take fewer pictures, so the span is read from the pictures' own times.
+    ASSERT_TRUE(firstRing.has_value()) << "no picture shows the ring";
+    EXPECT_LT(*lastRing - *firstRing, ClickRings::seconds + 0.002);
+    EXPECT_TRUE(goneAfter.has_value()) << "the ring never went";
 }
 
 TEST_F(ScreenRecording, AWindowIsFollowedAndClosingItEndsTheStreamWithItsSentence)

@@ -21,6 +21,9 @@ namespace {
 using media::Time;
 using test::MediaFixture;
 
+// However long a busy machine takes to open an encoder: none of these tests is about how long.
+constexpr std::chrono::milliseconds warmUp = std::chrono::minutes(2);
+
 // A part written into a folder of its own, with the sentence of its failure.
 struct WrittenPart {
     QTemporaryDir dir;
@@ -76,7 +79,7 @@ TEST(ScreenRecordingOutput, APreparedOutputWritesTheFileItIsNamedForOnly)
         bool finished = false;
         ScreenRecordingOutput output;
         output.prepare(size, 30, 5);
-        ASSERT_TRUE(output.waitUntilReady(std::chrono::milliseconds(10000)));
+        ASSERT_TRUE(output.waitUntilReady(warmUp));
         EXPECT_TRUE(output.preparedFor(size, 30, 5));
         EXPECT_FALSE(output.preparedFor(QSize(640, 360), 30, 5));
         EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "a file before the name";
@@ -96,7 +99,7 @@ TEST(ScreenRecordingOutput, APreparedOutputWritesTheFileItIsNamedForOnly)
         SCOPED_TRACE("never named: it ends with nothing to write when it goes");
         ScreenRecordingOutput output;
         output.prepare(size, 30, 5);
-        ASSERT_TRUE(output.waitUntilReady(std::chrono::milliseconds(10000)));
+        ASSERT_TRUE(output.waitUntilReady(warmUp));
     }
     {
         SCOPED_TRACE("failed while warming up");
@@ -105,7 +108,7 @@ TEST(ScreenRecordingOutput, APreparedOutputWritesTheFileItIsNamedForOnly)
         ScreenRecordingOutput output;
         // H.264 cannot take a picture this large: the encoder does not open.
         output.prepare(QSize(100000, 100000), 30, 5);
-        ASSERT_TRUE(output.waitUntilReady(std::chrono::milliseconds(10000)));
+        ASSERT_TRUE(output.waitUntilReady(warmUp));
         EXPECT_FALSE(output.preparedFor(QSize(100000, 100000), 30, 5));
         output.name(dir.filePath(QStringLiteral("part.mp4")), {nullptr, nullptr, [&](const QString& sentence) { failure = sentence; }});
         EXPECT_FALSE(failure.isEmpty());
@@ -135,7 +138,7 @@ TEST(ScreenRecordingOutput, ALastPictureShorterThanAFrameIsLeftOut)
         const auto start = std::chrono::seconds(100);
         for (int i = 0; i < 3; ++i) {
             part.output.appendFrame(MediaFixture::picture(i, size), start + std::chrono::nanoseconds(i * 1'000'000'000LL / 30));
-            ASSERT_TRUE(part.output.waitUntilReady(std::chrono::milliseconds(10000)));
+            ASSERT_TRUE(part.output.waitUntilReady(warmUp));
         }
         part.output.endAt(start + std::chrono::nanoseconds(2 * 1'000'000'000LL / 30) + c.after);
         part.output.end();
@@ -153,7 +156,7 @@ TEST(ScreenRecordingOutput, AnEndToldLateLeavesOutTheFramesAfterIt)
     WrittenPart part;
     const QSize size(320, 180);
     part.output.begin(size, 30, nullptr, 8);
-    ASSERT_TRUE(part.output.waitUntilReady(std::chrono::milliseconds(10000)));
+    ASSERT_TRUE(part.output.waitUntilReady(warmUp));
     // Frames of the moment, however slowly this test runs: their notice has not passed when the end is told.
     const auto start = std::chrono::steady_clock::now().time_since_epoch() + std::chrono::seconds(60);
     const auto frame = [&](int i) { return start + std::chrono::nanoseconds(i * 1'000'000'000LL / 30); };
@@ -183,7 +186,7 @@ TEST(ScreenRecordingOutput, EachPartsSoundGoesOnTheTakesSoundFromItsFirstPicture
     for (int index = 0; index < 2; ++index) {
         WrittenPart part;
         part.output.begin(size, 30, sound, 5);
-        ASSERT_TRUE(part.output.waitUntilReady(std::chrono::milliseconds(10000)));
+        ASSERT_TRUE(part.output.waitUntilReady(warmUp));
         const auto start = std::chrono::seconds(100 + 10 * index);
         const auto at = [&](double seconds) { return start + std::chrono::nanoseconds(qint64(seconds * 1e9)); };
         // Source A heard from before the first picture to after the end, B from half a second in, C never.
