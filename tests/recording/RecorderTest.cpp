@@ -993,7 +993,7 @@ TEST_F(RecorderTest, ARestartCompletesTheEarlierTakesSoundAndNotesEachTake)
     recorder->services.openSound = [](Recorder::Audio audio, QString streamName, media::PulseAudioSource::FailureHandler lost) {
         auto sources = std::make_shared<media::RecordingSoundSources>(audio.system, audio.microphone, streamName, std::move(lost));
         const QStringList refusals = sources->open();
-        return Recorder::OpenedSound{sources, refusals};
+        return opened(Recorder::OpenedSound{sources, refusals});
     };
     ASSERT_TRUE(start(RecordingMode::display));
     ASSERT_TRUE(eventually([&] { return recorder->session().phase() == Phase::recording; }));
