@@ -2,15 +2,46 @@
 
 #include "platform/PlatformError.h"
 
+#include <deque>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace vesk::media {
 
 // Where the sound goes now; shared with the sources' handlers, which may outlive a detach by a call under way.
 struct RecordingSoundSources::Route {
+    struct Heard {
+        int track;
+        std::chrono::nanoseconds time;
+        std::vector<float> samples;
+    };
+
     std::mutex lock;
     const void* owner = nullptr;
     Sink sink;
+    // Handed over while no part records, and not heard yet: a monitor hands sound over before it is heard,
+    // so the next part's first moments can come before the part does.
+    std::deque<Heard> ahead;
+
+    void hear(int track, std::chrono::nanoseconds time, std::span<const float> samples)
+    {
+        std::lock_guard guard(lock);
+        if (sink) {
+            sink(track, time, samples);
+            return;
+        }
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        std::erase_if(ahead, [now](const Heard& heard) { return endOf(heard) <= now; });
+        Heard heard{track, time, std::vector<float>(samples.begin(), samples.end())};
+        if (endOf(heard) > now) ahead.push_back(std::move(heard));
+    }
+
+    static std::chrono::nanoseconds endOf(const Heard& heard)
+    {
+        const qint64 frames = qint64(heard.samples.size()) / PulseAudioSource::channels;
+        return heard.time + std::chrono::nanoseconds(frames * 1'000'000'000 / PulseAudioSource::sampleRate);
+    }
 };
 
 RecordingSoundSources::RecordingSoundSources(bool systemAudio, bool microphone, QString streamName,
@@ -38,10 +69,7 @@ QStringList RecordingSoundSources::open()
         const int track = tracks();
         auto source = std::make_unique<PulseAudioSource>(
             device, streamName_,
-            [route = route_, track](std::chrono::nanoseconds time, std::span<const float> samples) {
-                std::lock_guard guard(route->lock);
-                if (route->sink) route->sink(track, time, samples);
-            },
+            [route = route_, track](std::chrono::nanoseconds time, std::span<const float> samples) { route->hear(track, time, samples); },
             [lost = onLoss_](const PulseAudioSource::Loss& loss) {
                 if (lost) lost(loss);
             });
@@ -72,6 +100,10 @@ void RecordingSoundSources::attach(const void* owner, Sink sink)
     std::lock_guard guard(route_->lock);
     route_->owner = owner;
     route_->sink = std::move(sink);
+    // The part keeps of it what comes after its first picture.
+    for (const Route::Heard& heard : std::exchange(route_->ahead, {})) {
+        if (route_->sink) route_->sink(heard.track, heard.time, heard.samples);
+    }
 }
 
 void RecordingSoundSources::detach(const void* owner)

@@ -16,7 +16,8 @@ namespace vesk::media {
 // The sound sources of one recording, system audio and the microphone, opened once and held open until the
 // recording ends: no part waits for a device to start, and a device that is slow to deliver has been heard long
 // before a resume. Each source that opened is one sound track, in that order, in every take. What the sources
-// hear goes to the part being recorded; while no part records it is dropped.
+// hear goes to the part being recorded; while no part records it is dropped, but for sound handed over before it
+// is heard (a monitor's), which goes to the next part.
 class RecordingSoundSources {
 public:
     // Samples of one track, the first of them heard at `hostTime`. Called on the sound server's threads.

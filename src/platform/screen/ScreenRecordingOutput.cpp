@@ -130,7 +130,7 @@ void ScreenRecordingOutput::appendFrame(QImage frame, std::chrono::nanoseconds h
         }
         first = lastFrame_.count() < 0;
         lastFrame_ = hostTime;
-        frames_.push_back({std::move(frame), hostTime});
+        frames_.push_back({std::move(frame), hostTime, hostNow()});
     }
     frameArrived_.notify_one();
     if (first && handlers_.didStart) handlers_.didStart();
@@ -145,7 +145,7 @@ void ScreenRecordingOutput::appendAudio(int track, std::chrono::nanoseconds host
             const qint64 frames = qint64(interleaved.size()) / media::PulseAudioSource::channels;
             audioUntil_[size_t(track)] = hostTime + std::chrono::nanoseconds(frames * 1'000'000'000 / outputSampleRate);
         }
-        audio_.push_back({track, hostTime, std::vector<float>(interleaved.begin(), interleaved.end())});
+        audio_.push_back({track, hostTime, std::vector<float>(interleaved.begin(), interleaved.end()), hostNow()});
     }
     wake_.notify_one();
     audioArrived_.notify_all();
@@ -202,6 +202,21 @@ std::chrono::nanoseconds ScreenRecordingOutput::endOf(const AudioChunk& chunk)
 {
     const qint64 frames = qint64(chunk.samples.size()) / media::PulseAudioSource::channels;
     return chunk.time + std::chrono::nanoseconds(frames * 1'000'000'000 / outputSampleRate);
+}
+
+std::chrono::nanoseconds ScreenRecordingOutput::hostNow()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+std::chrono::nanoseconds ScreenRecordingOutput::dueAt(const Picture& picture)
+{
+    return std::max(picture.time, picture.handedOver) + endNotice;
+}
+
+std::chrono::nanoseconds ScreenRecordingOutput::dueAt(const AudioChunk& chunk)
+{
+    return std::max(endOf(chunk), chunk.handedOver) + endNotice;
 }
 
 void ScreenRecordingOutput::writeAudio(const AudioChunk& chunk, std::chrono::nanoseconds end)
@@ -265,7 +280,7 @@ void ScreenRecordingOutput::convert(const media::VideoWriter& writer, QSize size
             frames_.pop_front();
             converting_ = true;
         }
-        Picture picture{{}, frame.time};
+        Picture picture{{}, frame.time, frame.handedOver};
         QString error;
         try {
             picture.picture = writer.convert(frame.image);
@@ -332,10 +347,11 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond)
             path = path_;
         }
         writer.open(path);
-        // Pictures wait here until they are `endNotice` old: a pause or stop is heard of once the main thread
-        // gets to its press, which a busy machine holds back, and what the screen showed after the press must
-        // stay out. Each also waits until the next one, or the end, shows that it lasts a whole frame: a shorter
-        // last picture (a pause right after a grab) would fall together with the next part's first in players.
+        // Pictures wait here until they are `endNotice` old, and as long after they came: a pause or stop is heard
+        // of once the main thread gets to its press, which a busy machine holds back, and what the screen showed
+        // after the press must stay out. Each also waits until the next one, or the end, shows that it lasts a
+        // whole frame: a shorter last picture (a pause right after a grab) would fall together with the next
+        // part's first in players.
         std::deque<Picture> held;
         // Sound waits as long, for the same reason, and is then cut at the end.
         std::deque<AudioChunk> heardAudio;
@@ -358,10 +374,8 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond)
                 std::unique_lock guard(lock_);
                 const auto due = [this] { return conversionEnded_ || !pictures_.empty() || (!audio_.empty() && first_.count() >= 0); };
                 std::optional<std::chrono::nanoseconds> deadline;
-                if (held.size() >= 2) deadline = held.front().time + endNotice;
-                if (!heardAudio.empty()) {
-                    deadline = std::min(deadline.value_or(std::chrono::nanoseconds::max()), endOf(heardAudio.front()) + endNotice);
-                }
+                if (held.size() >= 2) deadline = dueAt(held.front());
+                if (!heardAudio.empty()) deadline = std::min(deadline.value_or(std::chrono::nanoseconds::max()), dueAt(heardAudio.front()));
                 if (deadline) {
                     wake_.wait_until(guard, std::chrono::steady_clock::time_point(
                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(*deadline)), due);
@@ -387,12 +401,12 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond)
             }
             for (AudioChunk& chunk : audio) heardAudio.push_back(std::move(chunk));
             leaveOutFrom(end);
-            const auto now = std::chrono::steady_clock::now().time_since_epoch();
-            while (held.size() > 1 && held.front().time + endNotice <= now) {
+            const auto now = hostNow();
+            while (held.size() > 1 && dueAt(held.front()) <= now) {
                 write(held.front());
                 held.pop_front();
             }
-            for (; !heardAudio.empty() && endOf(heardAudio.front()) + endNotice <= now; heardAudio.pop_front()) {
+            for (; !heardAudio.empty() && dueAt(heardAudio.front()) <= now; heardAudio.pop_front()) {
                 writeAudio(heardAudio.front(), end);
             }
             if (ended) {

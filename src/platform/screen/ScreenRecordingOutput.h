@@ -66,7 +66,7 @@ public:
     // Stereo samples at 48 kHz of one track, the first of them recorded at `hostTime`.
     void appendAudio(int track, std::chrono::nanoseconds hostTime, std::span<const float> interleaved);
     // The movie ends at this host time, or earlier when given earlier: later frames and sound are left out,
-    // also frames handed over up to `endNotice` before this call.
+    // also frames and sound handed over up to `endNotice` before this call.
     void endAt(std::chrono::nanoseconds hostTime);
     // Sound reaches the server's clients with some delay: waits up to `audioWait` for sound that covers the end
     // of the movie, on the tracks whose sources were heard in it. Call it before the sound sources stop.
@@ -86,14 +86,17 @@ private:
         int track;
         std::chrono::nanoseconds time;
         std::vector<float> samples;
+        std::chrono::nanoseconds handedOver;
     };
     struct VideoFrame {
         QImage image;
         std::chrono::nanoseconds time;
+        std::chrono::nanoseconds handedOver;
     };
     struct Picture {
         media::VideoWriter::Picture picture;
         std::chrono::nanoseconds time;
+        std::chrono::nanoseconds handedOver;
     };
 
     void run(QSize size, int framesPerSecond);
@@ -109,6 +112,11 @@ private:
     void writeAudio(const AudioChunk& chunk, std::chrono::nanoseconds end);
     // Where a chunk's sound ends on the host clock.
     static std::chrono::nanoseconds endOf(const AudioChunk& chunk);
+    static std::chrono::nanoseconds hostNow();
+    // When a picture or a chunk may be encoded: `endNotice` after it was recorded and after it was handed over,
+    // so that one handed over late (a busy machine) waits for an end told as late.
+    static std::chrono::nanoseconds dueAt(const Picture& picture);
+    static std::chrono::nanoseconds dueAt(const AudioChunk& chunk);
     // The take's sound reaches the movie's `end` in every source: silence where a source gave none.
     void fillSilence(std::chrono::nanoseconds end);
 
