@@ -5,21 +5,15 @@
 //   bench_recorder_stop [seconds, 60 by default] [parts, 1 by default: the take is paused a second between them]
 //                       [microphone: the microphone too]
 #include "MovingWindows.h"
+#include "RecordingStage.h"
 #include "app/FeatureHooks.h"
 #include "library/AppModel.h"
 #include "recording/Recorder.h"
-#include "support/BuiltProgram.h"
-#include "support/PulseAudioSession.h"
-#include "support/XvfbSession.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QThread>
-
 
 #include <algorithm>
 #include <atomic>
@@ -140,31 +134,7 @@ int main(int argc, char** argv)
     if (argc > 1 && qstrcmp(argv[1], "--record") == 0) return record(argc, argv);
 
     QCoreApplication app(argc, argv);
-    vesk::test::XvfbSession x(QStringLiteral("1920x1080x24"));
-    vesk::test::PulseAudioSession sound;
-    if (!x.isRunning() || !sound.isRunning()) {
-        std::fprintf(stderr, "Xvfb or PulseAudio did not start\n");
-        return 1;
-    }
-    sound.playTone();
-    QProcess pattern;
-    pattern.setProcessEnvironment(x.environment());
-    pattern.start(vesk::test::builtProgram(QStringLiteral("screen_fixture")),
-                  {QStringLiteral("A;normal;#d83020;0,0,640,400"), QStringLiteral("B;normal;#2050d0;0,0,500,500"),
-                   QStringLiteral("C;normal;#30b050;0,0,800,300")});
-    if (!pattern.waitForReadyRead(20000)) {
-        std::fprintf(stderr, "the test pattern did not start (build the e2e tests first)\n");
-        return 1;
-    }
-
-    QProcess recording;
-    QProcessEnvironment environment = sound.environment(x.environment());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    recording.setProcessEnvironment(environment);
-    recording.setProcessChannelMode(QProcess::ForwardedChannels);
-    recording.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--record")} + Take::of(argc, argv, 1).arguments());
-    recording.waitForFinished(-1);
-    pattern.closeWriteChannel();
-    pattern.waitForFinished(5000);
-    return recording.exitCode();
+    vesk::bench::RecordingStage stage(vesk::bench::RecordingStage::Sound::tone);
+    if (!stage.start()) return 1;
+    return stage.runSelf(QStringList{QStringLiteral("--record")} + Take::of(argc, argv, 1).arguments());
 }
