@@ -6,17 +6,15 @@
 // For a busy machine, run it and a load on the same two cores:
 //   taskset -c 0,1 stress-ng --cpu 4 & taskset -c 0,1 bench_camera_recording
 //   bench_camera_recording [seconds, 20 by default]
+#include "DisplayRecording.h"
 #include "MovingWindows.h"
 #include "RecordingStage.h"
 #include "app/FeatureHooks.h"
 #include "library/AppModel.h"
 #include "platform/media/FrameSource.h"
-#include "recording/Recorder.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -26,20 +24,6 @@
 #include <vector>
 
 namespace {
-
-// Waits on the event loop, looking every 20 ms: the recorder shares the machine with nothing of the benchmark's.
-bool runUntil(const std::function<bool()>& condition, int milliseconds)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QTimer tick;
-    tick.start(20);
-    while (!condition()) {
-        if (clock.elapsed() > milliseconds) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
 
 // Hue in degrees of the coloured pixels of the square (the synthetic camera's white bar left out); -1 when none.
 double hueOf(const QImage& image, const QRect& square)
@@ -120,25 +104,13 @@ int record(int argc, char** argv)
     vesk::installFeatureHooks();
     auto& model = vesk::AppModel::shared();
     model.setCameraEnabled(true);
-    auto& recorder = vesk::Recorder::shared();
-    if (!recorder.start(vesk::RecordingMode::display)) {
-        std::fprintf(stderr, "the recording was refused: %s\n", qPrintable(model.status()));
-        return 1;
-    }
-    if (!runUntil([&] { return model.recording() && !recorder.isPreparing(); }, 60000)) {
-        std::fprintf(stderr, "the recording did not start: %s\n", qPrintable(model.status()));
-        return 1;
-    }
+    if (!vesk::bench::startDisplayRecording()) return 1;
     std::atomic<bool> moving = true;
     std::thread mover([&] { vesk::bench::moveWindows(qEnvironmentVariable("DISPLAY"), moving, 30); });
-    runUntil([] { return false; }, seconds * 1000);
+    vesk::bench::runUntil([] { return false; }, seconds * 1000);
     moving = false;
     mover.join();
-    recorder.session().stop();
-    if (!runUntil([&] { return !model.items().isEmpty(); }, 600000)) {
-        std::fprintf(stderr, "the recording was not saved: %s\n", qPrintable(model.status()));
-        return 1;
-    }
+    if (!vesk::bench::stopIntoLibrary()) return 1;
     analyse(QDir(model.library()).filePath(model.items().first().filename), model.cameraOptions());
     return 0;
 }

@@ -4,6 +4,7 @@
 // runs itself a second time, on the private display, to do the recording.
 //   bench_recorder_stop [seconds, 60 by default] [parts, 1 by default: the take is paused a second between them]
 //                       [microphone: the microphone too]
+#include "DisplayRecording.h"
 #include "MovingWindows.h"
 #include "RecordingStage.h"
 #include "app/FeatureHooks.h"
@@ -26,6 +27,8 @@
 
 namespace {
 
+using vesk::bench::runUntil;
+
 // What is recorded: how long, in how many parts, with the microphone or not.
 struct Take {
     int seconds = 60;
@@ -47,17 +50,6 @@ struct Take {
         return list;
     }
 };
-
-bool runUntil(const std::function<bool()>& condition, int milliseconds)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > milliseconds) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 // Bytes per second of writing `megabytes` to a new file in `folder` and syncing it.
 double writeSpeed(const QString& folder, int megabytes)
@@ -85,15 +77,8 @@ int record(int argc, char** argv)
     vesk::installFeatureHooks();
     auto& model = vesk::AppModel::shared();
     model.setMicrophone(take.microphone);
+    if (!vesk::bench::startDisplayRecording()) return 1;
     auto& recorder = vesk::Recorder::shared();
-    if (!recorder.start(vesk::RecordingMode::display)) {
-        std::fprintf(stderr, "the recording was refused: %s\n", qPrintable(model.status()));
-        return 1;
-    }
-    if (!runUntil([&] { return model.recording() && !recorder.isPreparing(); }, 30000)) {
-        std::fprintf(stderr, "the recording did not start: %s\n", qPrintable(model.status()));
-        return 1;
-    }
     std::atomic<bool> moving = true;
     std::thread mover([&] { vesk::bench::moveWindows(qEnvironmentVariable("DISPLAY"), moving, 30); });
     using Phase = vesk::RecordingSession::Phase;
@@ -111,12 +96,7 @@ int record(int argc, char** argv)
 
     QElapsedTimer clock;
     clock.start();
-    recorder.session().stop();
-    // The session is idle before the video is added to the library: the record is what ends the wait.
-    if (!runUntil([&] { return !model.items().isEmpty(); }, 600000)) {
-        std::fprintf(stderr, "the recording was not saved: %s\n", qPrintable(model.status()));
-        return 1;
-    }
+    if (!vesk::bench::stopIntoLibrary()) return 1;
     const double stopToLibrary = clock.nsecsElapsed() / 1e9;
     const qint64 bytes = QFileInfo(QDir(model.library()).filePath(model.items().first().filename)).size();
     const double speed = writeSpeed(QDir::tempPath(), 1024);
