@@ -6,20 +6,15 @@
 // For a busy machine, run it and a load on the same two cores:
 //   taskset -c 0,1 stress-ng --cpu 4 & taskset -c 0,1 bench_camera_recording
 //   bench_camera_recording [seconds, 20 by default]
+#include "DisplayRecording.h"
 #include "MovingWindows.h"
+#include "RecordingStage.h"
 #include "app/FeatureHooks.h"
 #include "library/AppModel.h"
 #include "platform/media/FrameSource.h"
-#include "recording/Recorder.h"
-#include "support/BuiltProgram.h"
-#include "support/PulseAudioSession.h"
-#include "support/XvfbSession.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QProcess>
-#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -29,20 +24,6 @@
 #include <vector>
 
 namespace {
-
-// Waits on the event loop, looking every 20 ms: the recorder shares the machine with nothing of the benchmark's.
-bool runUntil(const std::function<bool()>& condition, int milliseconds)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QTimer tick;
-    tick.start(20);
-    while (!condition()) {
-        if (clock.elapsed() > milliseconds) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
 
 // Hue in degrees of the coloured pixels of the square (the synthetic camera's white bar left out); -1 when none.
 double hueOf(const QImage& image, const QRect& square)
@@ -123,25 +104,13 @@ int record(int argc, char** argv)
     vesk::installFeatureHooks();
     auto& model = vesk::AppModel::shared();
     model.setCameraEnabled(true);
-    auto& recorder = vesk::Recorder::shared();
-    if (!recorder.start(vesk::RecordingMode::display)) {
-        std::fprintf(stderr, "the recording was refused: %s\n", qPrintable(model.status()));
-        return 1;
-    }
-    if (!runUntil([&] { return model.recording() && !recorder.isPreparing(); }, 60000)) {
-        std::fprintf(stderr, "the recording did not start: %s\n", qPrintable(model.status()));
-        return 1;
-    }
+    if (!vesk::bench::startDisplayRecording()) return 1;
     std::atomic<bool> moving = true;
     std::thread mover([&] { vesk::bench::moveWindows(qEnvironmentVariable("DISPLAY"), moving, 30); });
-    runUntil([] { return false; }, seconds * 1000);
+    vesk::bench::runUntil([] { return false; }, seconds * 1000);
     moving = false;
     mover.join();
-    recorder.session().stop();
-    if (!runUntil([&] { return !model.items().isEmpty(); }, 600000)) {
-        std::fprintf(stderr, "the recording was not saved: %s\n", qPrintable(model.status()));
-        return 1;
-    }
+    if (!vesk::bench::stopIntoLibrary()) return 1;
     analyse(QDir(model.library()).filePath(model.items().first().filename), model.cameraOptions());
     return 0;
 }
@@ -153,33 +122,10 @@ int main(int argc, char** argv)
     if (argc > 1 && qstrcmp(argv[1], "--record") == 0) return record(argc, argv);
 
     QCoreApplication app(argc, argv);
-    vesk::test::XvfbSession x(QStringLiteral("1920x1080x24"));
-    vesk::test::PulseAudioSession sound;
-    if (!x.isRunning() || !sound.isRunning()) {
-        std::fprintf(stderr, "Xvfb or PulseAudio did not start\n");
-        return 1;
-    }
-    sound.playTone();
-    QProcess pattern;
-    pattern.setProcessEnvironment(x.environment());
-    pattern.start(vesk::test::builtProgram(QStringLiteral("screen_fixture")),
-                  {QStringLiteral("A;normal;#d83020;0,0,640,400"), QStringLiteral("B;normal;#2050d0;0,0,500,500"),
-                   QStringLiteral("C;normal;#30b050;0,0,800,300")});
-    if (!pattern.waitForReadyRead(20000)) {
-        std::fprintf(stderr, "the test pattern did not start (build the e2e tests first)\n");
-        return 1;
-    }
-
-    QProcess recording;
-    QProcessEnvironment environment = sound.environment(x.environment());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("VESK_SYNTHETIC_CAMERA"), QStringLiteral("1"));
-    recording.setProcessEnvironment(environment);
-    recording.setProcessChannelMode(QProcess::ForwardedChannels);
+    vesk::bench::RecordingStage stage(vesk::bench::RecordingStage::Sound::tone);
+    if (!stage.start()) return 1;
+    QProcessEnvironment camera;
+    camera.insert(QStringLiteral("VESK_SYNTHETIC_CAMERA"), QStringLiteral("1"));
     const QString seconds = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("20");
-    recording.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--record"), seconds});
-    recording.waitForFinished(-1);
-    pattern.closeWriteChannel();
-    pattern.waitForFinished(5000);
-    return recording.exitCode();
+    return stage.runSelf({QStringLiteral("--record"), seconds}, camera);
 }

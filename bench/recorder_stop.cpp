@@ -4,22 +4,17 @@
 // runs itself a second time, on the private display, to do the recording.
 //   bench_recorder_stop [seconds, 60 by default] [parts, 1 by default: the take is paused a second between them]
 //                       [microphone: the microphone too]
+#include "DisplayRecording.h"
 #include "MovingWindows.h"
+#include "RecordingStage.h"
 #include "app/FeatureHooks.h"
 #include "library/AppModel.h"
 #include "recording/Recorder.h"
-#include "support/BuiltProgram.h"
-#include "support/PulseAudioSession.h"
-#include "support/XvfbSession.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QThread>
-
 
 #include <algorithm>
 #include <atomic>
@@ -31,6 +26,8 @@
 #include <unistd.h>
 
 namespace {
+
+using vesk::bench::runUntil;
 
 // What is recorded: how long, in how many parts, with the microphone or not.
 struct Take {
@@ -53,17 +50,6 @@ struct Take {
         return list;
     }
 };
-
-bool runUntil(const std::function<bool()>& condition, int milliseconds)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > milliseconds) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 // Bytes per second of writing `megabytes` to a new file in `folder` and syncing it.
 double writeSpeed(const QString& folder, int megabytes)
@@ -91,15 +77,8 @@ int record(int argc, char** argv)
     vesk::installFeatureHooks();
     auto& model = vesk::AppModel::shared();
     model.setMicrophone(take.microphone);
+    if (!vesk::bench::startDisplayRecording()) return 1;
     auto& recorder = vesk::Recorder::shared();
-    if (!recorder.start(vesk::RecordingMode::display)) {
-        std::fprintf(stderr, "the recording was refused: %s\n", qPrintable(model.status()));
-        return 1;
-    }
-    if (!runUntil([&] { return model.recording() && !recorder.isPreparing(); }, 30000)) {
-        std::fprintf(stderr, "the recording did not start: %s\n", qPrintable(model.status()));
-        return 1;
-    }
     std::atomic<bool> moving = true;
     std::thread mover([&] { vesk::bench::moveWindows(qEnvironmentVariable("DISPLAY"), moving, 30); });
     using Phase = vesk::RecordingSession::Phase;
@@ -117,12 +96,7 @@ int record(int argc, char** argv)
 
     QElapsedTimer clock;
     clock.start();
-    recorder.session().stop();
-    // The session is idle before the video is added to the library: the record is what ends the wait.
-    if (!runUntil([&] { return !model.items().isEmpty(); }, 600000)) {
-        std::fprintf(stderr, "the recording was not saved: %s\n", qPrintable(model.status()));
-        return 1;
-    }
+    if (!vesk::bench::stopIntoLibrary()) return 1;
     const double stopToLibrary = clock.nsecsElapsed() / 1e9;
     const qint64 bytes = QFileInfo(QDir(model.library()).filePath(model.items().first().filename)).size();
     const double speed = writeSpeed(QDir::tempPath(), 1024);
@@ -140,31 +114,7 @@ int main(int argc, char** argv)
     if (argc > 1 && qstrcmp(argv[1], "--record") == 0) return record(argc, argv);
 
     QCoreApplication app(argc, argv);
-    vesk::test::XvfbSession x(QStringLiteral("1920x1080x24"));
-    vesk::test::PulseAudioSession sound;
-    if (!x.isRunning() || !sound.isRunning()) {
-        std::fprintf(stderr, "Xvfb or PulseAudio did not start\n");
-        return 1;
-    }
-    sound.playTone();
-    QProcess pattern;
-    pattern.setProcessEnvironment(x.environment());
-    pattern.start(vesk::test::builtProgram(QStringLiteral("screen_fixture")),
-                  {QStringLiteral("A;normal;#d83020;0,0,640,400"), QStringLiteral("B;normal;#2050d0;0,0,500,500"),
-                   QStringLiteral("C;normal;#30b050;0,0,800,300")});
-    if (!pattern.waitForReadyRead(20000)) {
-        std::fprintf(stderr, "the test pattern did not start (build the e2e tests first)\n");
-        return 1;
-    }
-
-    QProcess recording;
-    QProcessEnvironment environment = sound.environment(x.environment());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    recording.setProcessEnvironment(environment);
-    recording.setProcessChannelMode(QProcess::ForwardedChannels);
-    recording.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--record")} + Take::of(argc, argv, 1).arguments());
-    recording.waitForFinished(-1);
-    pattern.closeWriteChannel();
-    pattern.waitForFinished(5000);
-    return recording.exitCode();
+    vesk::bench::RecordingStage stage(vesk::bench::RecordingStage::Sound::tone);
+    if (!stage.start()) return 1;
+    return stage.runSelf(QStringList{QStringLiteral("--record")} + Take::of(argc, argv, 1).arguments());
 }

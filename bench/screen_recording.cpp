@@ -5,10 +5,10 @@
 // Xvfb all the while. Then ours again while the text of a 4K capture is recognised on the same cores, at
 // normal priority and on idle time only. Then when ours lost frames, and how.
 #include "MovingWindows.h"
+#include "RecordingStage.h"
 #include "platform/ThreadScheduling.h"
 #include "platform/recognition/OnDeviceRecognizer.h"
 #include "support/BuiltProgram.h"
-#include "support/XvfbSession.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,8 +34,6 @@
 #include <unistd.h>
 
 namespace {
-
-using vesk::test::XvfbSession;
 
 constexpr int seconds = 10;
 constexpr int fps = 60;
@@ -166,20 +164,9 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     qunsetenv("QT_QPA_PLATFORM");
-    XvfbSession x(QStringLiteral("1920x1080x24"));
-    if (!x.isRunning()) {
-        std::fprintf(stderr, "Xvfb did not start\n");
-        return 1;
-    }
-    QProcess pattern;
-    pattern.setProcessEnvironment(x.environment());
-    pattern.start(vesk::test::builtProgram(QStringLiteral("screen_fixture")),
-                  {QStringLiteral("A;normal;#d83020;0,0,640,400"), QStringLiteral("B;normal;#2050d0;0,0,500,500"),
-                   QStringLiteral("C;normal;#30b050;0,0,800,300")});
-    if (!pattern.waitForReadyRead(20000)) {
-        std::fprintf(stderr, "the test pattern did not start (build the e2e tests first)\n");
-        return 1;
-    }
+    vesk::bench::RecordingStage stage(vesk::bench::RecordingStage::Sound::none);
+    if (!stage.start()) return 1;
+    const vesk::test::XvfbSession& x = stage.x();
     // Move every top-level window along its own path 60 times a second.
     std::atomic<bool> moving = true;
     std::thread mover([&] { vesk::bench::moveWindows(x.display(), moving, 60); });
@@ -237,8 +224,6 @@ int main(int argc, char** argv)
     const auto [idle, idleRecognised] = recordingWhileRecognising(true, besideIdle);
     moving = false;
     mover.join();
-    pattern.closeWriteChannel();
-    pattern.waitForFinished(5000);
 
     std::printf("1920 x 1080 at %d fps for %d s, pinned to cores %s\n", fps, seconds, qPrintable(cores));
     print("vesk-capture-probe (crf 20)", vesk, ours,

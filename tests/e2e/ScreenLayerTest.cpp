@@ -16,7 +16,7 @@
 #include "support/BuiltProgram.h"
 #include "support/ChildProcess.h"
 #include "support/WaitUntil.h"
-#include "support/X11ScreenServices.h"
+#include "support/XvfbScreenTest.h"
 
 #include <QProcess>
 
@@ -26,7 +26,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <optional>
 #include <thread>
 
 using namespace vesk;
@@ -71,18 +70,8 @@ QString window(const QString& title, const QString& type, QColor colour, QRect b
         .arg(box.height());
 }
 
-class ScreenLayer : public ::testing::Test {
+class ScreenLayer : public test::XvfbScreenTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(x.isRunning()) << "Xvfb did not start";
-        screen.emplace(x.display());
-    }
-    void TearDown() override
-    {
-        screen.reset();
-    }
-
     const ScreenWindow* find(const QList<ScreenWindow>& windows, const QString& title)
     {
         for (const ScreenWindow& w : windows) {
@@ -90,9 +79,6 @@ protected:
         }
         return nullptr;
     }
-
-    XvfbSession x{QStringLiteral("1280x720x24")};
-    std::optional<test::X11ScreenServices> screen;
 };
 
 } // namespace
@@ -474,20 +460,9 @@ INSTANTIATE_TEST_SUITE_P(WindowManager, OwnWindowsLeftOut, ::testing::Bool(),
 namespace {
 
 // A screen tall enough that a picture of it is read in several bands.
-class LargeScreen : public ::testing::Test {
+class LargeScreen : public test::XvfbScreenTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(x.isRunning()) << "Xvfb did not start";
-        screen.emplace(x.display());
-    }
-    void TearDown() override
-    {
-        screen.reset();
-    }
-
-    XvfbSession x{QStringLiteral("3000x1700x24")};
-    std::optional<test::X11ScreenServices> screen;
+    LargeScreen() : XvfbScreenTest(QStringLiteral("3000x1700x24")) {}
 };
 
 } // namespace

@@ -14,7 +14,7 @@
 #include "support/ScrollingDocument.h"
 #include "support/WaitUntil.h"
 #include "support/XvfbSession.h"
-#include "support/X11ScreenServices.h"
+#include "support/XvfbScreenTest.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -87,22 +87,21 @@ UnifiedCaptureTarget areaOnTheScreen(const QRectF& region)
     return UnifiedCaptureTarget::area(FrozenDisplayLayout::current().first(), region);
 }
 
-class ScrollingCaptureOnX : public ::testing::Test {
+class ScrollingCaptureOnX : public test::XvfbScreenTest {
 protected:
+    ScrollingCaptureOnX() : XvfbScreenTest(QStringLiteral("1280x800x24")) {}
+
     void SetUp() override
     {
-        ASSERT_TRUE(x.isRunning()) << "Xvfb did not start";
-        screen.emplace(x.display());
+        XvfbScreenTest::SetUp();
+        if (HasFatalFailure()) return;
         Platform::setScrollPoster(std::make_shared<XTestScrollPoster>(screen->connection));
     }
     void TearDown() override
     {
         Platform::setScrollPoster(nullptr);
-        screen.reset();
+        XvfbScreenTest::TearDown();
     }
-
-    XvfbSession x{QStringLiteral("1280x800x24")};
-    std::optional<test::X11ScreenServices> screen;
 };
 
 } // namespace

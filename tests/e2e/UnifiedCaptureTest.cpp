@@ -8,7 +8,7 @@
 #include "support/HelperProcess.h"
 #include "support/WaitUntil.h"
 #include "support/XvfbSession.h"
-#include "support/X11ScreenServices.h"
+#include "support/XvfbScreenTest.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,29 +17,13 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
-
 using namespace vesk;
 using vesk::test::HelperProcess;
 using vesk::test::XvfbSession;
 
 namespace {
 
-class UnifiedCapture : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(x.isRunning()) << "Xvfb did not start";
-        screen.emplace(x.display());
-    }
-    void TearDown() override
-    {
-        screen.reset();
-    }
-
-    XvfbSession x{QStringLiteral("1280x720x24")};
-    std::optional<test::X11ScreenServices> screen;
-};
+class UnifiedCapture : public test::XvfbScreenTest {};
 
 } // namespace
 

@@ -15,7 +15,25 @@
 namespace vesk::testing {
 namespace {
 
-using QuickAccessController_ = QuickAccessFixture;
+class QuickAccessController_ : public QuickAccessFixture {
+protected:
+    struct KeyedPanel {
+        CaptureItem newer;
+        CaptureItem older;
+        QuickAccessPanel* panel = nullptr;
+    };
+
+    // Two captures, the newer first, in a panel shown to take the keys; its panel is null when it never became
+    // the active window.
+    KeyedPanel showTwoToTakeKeys()
+    {
+        KeyedPanel shown{screenshot(QStringLiteral("Newer")), screenshot(QStringLiteral("Older"))};
+        model->setItems({shown.newer, shown.older});
+        controller->show(std::nullopt, true);
+        if (QTest::qWaitForWindowActive(controller->panel())) shown.panel = controller->panel();
+        return shown;
+    }
+};
 
 QRect expectedFrame(QuickAccessCorner corner)
 {
@@ -310,12 +328,8 @@ TEST(QuickAccessPanelKeys, OnlyTheExactModifiersMakeCommands)
 
 TEST_F(QuickAccessController_, AnActivatedPanelTakesItsKeysAndOnlyHidesWhenClosed)
 {
-    const CaptureItem newer = screenshot(QStringLiteral("Newer"));
-    const CaptureItem older = screenshot(QStringLiteral("Older"));
-    model->setItems({newer, older});
-    controller->show(std::nullopt, true);
-    QuickAccessPanel* panel = controller->panel();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    const auto [newer, older, panel] = showTwoToTakeKeys();
+    ASSERT_TRUE(panel);
 
     QTest::keyClick(panel, Qt::Key_Right);
     EXPECT_EQ(controller->state.selectedID(), older.id);
@@ -338,12 +352,8 @@ TEST_F(QuickAccessController_, AnActivatedPanelTakesItsKeysAndOnlyHidesWhenClose
 // the capture shown from any of them, but for Space, which presses the button the focus is on.
 TEST_F(QuickAccessController_, TabShowsTheFocusOnEveryButtonAndThePanelKeysStillWork)
 {
-    const CaptureItem newer = screenshot(QStringLiteral("Newer"));
-    const CaptureItem older = screenshot(QStringLiteral("Older"));
-    model->setItems({newer, older});
-    controller->show(std::nullopt, true);
-    QuickAccessPanel* panel = controller->panel();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    const auto [newer, older, panel] = showTwoToTakeKeys();
+    ASSERT_TRUE(panel);
 
     QStringList reached;
     for (int step = 0; step < 20; ++step) {
