@@ -317,7 +317,9 @@ TEST_F(WindowsOnScreen, TheLibraryLaysOutWithinTheFreeAreaWithAndWithoutCaptures
             SCOPED_TRACE(name);
             auto* part = view->findChild<QWidget*>(QLatin1String(name));
             ASSERT_TRUE(part);
-            if (captures ? withCaptures : empty) EXPECT_TRUE(wholeInWindow(part));
+            if (captures ? withCaptures : empty) {
+                EXPECT_TRUE(wholeInWindow(part));
+            }
         }
         if (!captures) {
             for (ShortcutChip* chip : view->emptyState()->chips()) EXPECT_TRUE(wholeInWindow(chip));
@@ -329,7 +331,9 @@ TEST_F(WindowsOnScreen, TheLibraryLaysOutWithinTheFreeAreaWithAndWithoutCaptures
             SCOPED_TRACE(sentence->text().toStdString());
             const QFontMetrics metrics(sentence->font());
             const int room = enable->mapTo(library, QPoint()).x() - sentence->mapTo(library, QPoint()).x();
-            if (metrics.horizontalAdvance(sentence->text()) < room) EXPECT_LT(sentence->height(), 2 * metrics.lineSpacing());
+            if (metrics.horizontalAdvance(sentence->text()) < room) {
+                EXPECT_LT(sentence->height(), 2 * metrics.lineSpacing());
+            }
         }
     }
     model.setScreenAccess(true);
