@@ -141,11 +141,8 @@ void ScreenRecordingOutput::appendAudio(int track, std::chrono::nanoseconds host
     {
         std::lock_guard guard(lock_);
         if (ending_ || failed_ || hostTime >= end_) return;
-        if (track >= 0 && size_t(track) < audioUntil_.size()) {
-            const qint64 frames = qint64(interleaved.size()) / media::PulseAudioSource::channels;
-            audioUntil_[size_t(track)] = hostTime + std::chrono::nanoseconds(frames * 1'000'000'000 / outputSampleRate);
-        }
         audio_.push_back({track, hostTime, std::vector<float>(interleaved.begin(), interleaved.end()), hostNow()});
+        if (track >= 0 && size_t(track) < audioUntil_.size()) audioUntil_[size_t(track)] = endOf(audio_.back());
     }
     wake_.notify_one();
     audioArrived_.notify_all();
