@@ -21,7 +21,10 @@ std::optional<CursorImage> XcbScreenCursor::current()
 
 std::optional<xcb_xfixes_get_cursor_image_cookie_t> XcbScreenCursor::ask()
 {
-    if (!connection_) connection_ = XcbConnection::shared();
+    // The shared cursor is asked from the grab threads too; the first askers must not both set the connection.
+    std::call_once(connected_, [this] {
+        if (!connection_) connection_ = XcbConnection::shared();
+    });
     XcbConnection& x = *connection_;
     if (!x.hasXfixes()) return std::nullopt;
     return xcb_xfixes_get_cursor_image(x.get());

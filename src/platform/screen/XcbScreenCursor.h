@@ -3,6 +3,7 @@
 #include "platform/screen/ScreenCursor.h"
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include <xcb/xfixes.h>
@@ -26,6 +27,7 @@ public:
 
 private:
     std::shared_ptr<XcbConnection> connection_;
+    std::once_flag connected_;
 };
 
 } // namespace vesk
