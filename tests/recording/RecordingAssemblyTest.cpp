@@ -514,4 +514,3 @@ TEST_F(RecordingAssemblyTest, DiscardingRestartedPartsTouchesOnlyTheirFilesInThe
 }
 
 } // namespace assembly_test
-
