@@ -231,7 +231,7 @@ QString RecordingAssembly::soundLostPrefix()
 
 QString RecordingAssembly::soundKeptSentence(const QString& path)
 {
-    return QStringLiteral("The recording’s sound could not be put under all of its pictures, so it is kept in %1.").arg(path);
+    return QStringLiteral("The recording’s sound could not be saved with its pictures; what was recorded of it is kept in %1.").arg(path);
 }
 
 QString RecordingAssembly::joinFailedPrefix()
