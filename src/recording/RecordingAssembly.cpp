@@ -192,8 +192,9 @@ RecordingResult resultOf(QStringList files, QStringList warnings, const std::opt
     if (soundPath && !soundUnderAll) {
         if (QFileInfo::exists(*soundPath)) {
             result.keptSound = *soundPath;
+            // The path last: a status line too narrow for it shortens it rather than the reason.
+            warnings.append(reason.isEmpty() ? RecordingAssembly::soundApartSentence() : reason);
             warnings.append(RecordingAssembly::soundKeptSentence(*soundPath));
-            if (!reason.isEmpty()) warnings.append(reason);
         } else {
             warnings.append(RecordingAssembly::soundLostPrefix() + (reason.isEmpty() ? QStringLiteral("its file is missing.") : reason));
         }
@@ -229,9 +230,14 @@ QString RecordingAssembly::soundLostPrefix()
     return QStringLiteral("The recording’s sound could not be saved: ");
 }
 
+QString RecordingAssembly::soundApartSentence()
+{
+    return QStringLiteral("The recording’s sound could not be saved with its pictures.");
+}
+
 QString RecordingAssembly::soundKeptSentence(const QString& path)
 {
-    return QStringLiteral("The recording’s sound could not be saved with its pictures; what was recorded of it is kept in %1.").arg(path);
+    return QStringLiteral("What was recorded of the sound is kept in %1.").arg(path);
 }
 
 QString RecordingAssembly::joinFailedPrefix()

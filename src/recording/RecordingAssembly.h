@@ -68,6 +68,7 @@ public:
     static QString withoutCameraPrefix();
     static QString joinFailedPrefix();
     static QString soundLostPrefix();
+    static QString soundApartSentence();
     static QString soundKeptSentence(const QString& path);
     static QString timingUnreadableSentence();
     static QString noOverlapSentence();

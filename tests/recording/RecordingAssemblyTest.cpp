@@ -302,7 +302,7 @@ TEST_F(RecordingAssemblyTest, SoundThatCannotGoUnderThePicturesIsKeptAndSaid)
         ASSERT_TRUE(result.warning);
         if (c.kept) {
             EXPECT_EQ(result.keptSound, sound->path());
-            EXPECT_TRUE(result.warning->contains(RecordingAssembly::soundKeptSentence(sound->path()))) << result.warning->toStdString();
+            EXPECT_TRUE(result.warning->endsWith(RecordingAssembly::soundKeptSentence(sound->path()))) << result.warning->toStdString();
             EXPECT_EQ(Files::readAll(sound->path()), before) << "kept as it was";
         } else {
             EXPECT_FALSE(result.keptSound);
