@@ -734,7 +734,8 @@ QCoro::Task<> Recorder::completed(RecordingSession::Outcome outcome)
         const bool quickAccess = model.showRecordingQuickAccess();
         if (outcome.result.warning) warnings.append(*outcome.result.warning);
         if (!warnings.isEmpty()) model.setStatus(warnings.join(QLatin1Char(' ')));
-        end(true, !warnings.isEmpty() || !quickAccess);
+        // Sound that is in no video stays in the folder, where the warning says.
+        end(!outcome.result.keptSound, !warnings.isEmpty() || !quickAccess);
         co_return;
     }
     case Kind::failed:

@@ -176,6 +176,33 @@ std::optional<QString> joinedWarning(const QStringList& warnings)
     return warnings.join(QLatin1Char(' '));
 }
 
+// The take's sound can go under pictures: a file with sound in it. Blocks; throws otherwise.
+void checkAudible(const QString& path)
+{
+    if (Asset::probe(path).audioTracks().empty()) throw VeskError(QStringLiteral("Could not preserve recorded audio."));
+}
+
+// The files of a finished recording with their warnings, and what is said of the take's sound at `soundPath` when
+// it is not under every file (for `reason`, when the warnings do not say it yet): the sound is kept where it is,
+// or said to be lost when there is no file left to keep.
+RecordingResult resultOf(QStringList files, QStringList warnings, const std::optional<QString>& soundPath, bool soundUnderAll,
+                         const QString& reason)
+{
+    RecordingResult result{std::move(files), std::nullopt, std::nullopt};
+    if (soundPath && !soundUnderAll) {
+        if (QFileInfo::exists(*soundPath)) {
+            result.keptSound = *soundPath;
+            // The path last: a status line too narrow for it shortens it rather than the reason.
+            warnings.append(reason.isEmpty() ? RecordingAssembly::soundApartSentence() : reason);
+            warnings.append(RecordingAssembly::soundKeptSentence(*soundPath));
+        } else {
+            warnings.append(RecordingAssembly::soundLostPrefix() + (reason.isEmpty() ? QStringLiteral("its file is missing.") : reason));
+        }
+    }
+    result.warning = joinedWarning(warnings);
+    return result;
+}
+
 } // namespace
 
 QString RecordingAssembly::noVideoSentence()
@@ -201,6 +228,16 @@ QString RecordingAssembly::withoutCameraPrefix()
 QString RecordingAssembly::soundLostPrefix()
 {
     return QStringLiteral("The recording’s sound could not be saved: ");
+}
+
+QString RecordingAssembly::soundApartSentence()
+{
+    return QStringLiteral("The recording’s sound could not be saved with its pictures.");
+}
+
+QString RecordingAssembly::soundKeptSentence(const QString& path)
+{
+    return QStringLiteral("What was recorded of the sound is kept in %1.").arg(path);
 }
 
 QString RecordingAssembly::joinFailedPrefix()
@@ -310,21 +347,31 @@ QCoro::Task<RecordingResult> RecordingAssembly::finish(QList<RecordingPart> part
     for (const RecordingPart& part : parts) {
         if (part.warning) warnings.append(*part.warning);
     }
-    // The take's sound, encoded while it was recorded, is completed and goes under the pictures at the join.
+    // The take's sound, encoded while it was recorded, is completed and goes under the pictures at the join;
+    // sound that cannot be read leaves the pictures to be saved without it.
     std::optional<media::Joiner::Sound> sound;
+    std::optional<QString> soundPath;
+    QString soundFailure;
     const auto withSound = std::find_if(parts.begin(), parts.end(), [](const RecordingPart& part) { return part.sound != nullptr; });
     if (withSound != parts.end()) {
         const std::shared_ptr<media::TakeSound> take = withSound->sound;
+        soundPath = take->path();
         std::exception_ptr failure;
         try {
-            QCoro::Task<> completing = inBackground([take] { take->finish(); });
+            QCoro::Task<> completing = inBackground([take] {
+                take->finish();
+                checkAudible(take->path());
+            });
             co_await completing;
         } catch (...) {
             failure = std::current_exception();
         }
-        if (failure) warnings.append(soundLostPrefix() + describe(failure));
+        if (failure) soundFailure = describe(failure);
         else sound = media::Joiner::Sound{take->path()};
     }
+    const auto result = [&](QStringList files, bool soundUnderAll) {
+        return resultOf(std::move(files), warnings, soundPath, soundUnderAll && soundFailure.isEmpty(), soundFailure);
+    };
     // Composites take their while, each in proportion to its part: how far they are is told as they go.
     std::vector<double> lengths(size_t(parts.size()), 0.0);
     if (progress) {
@@ -364,7 +411,7 @@ QCoro::Task<RecordingResult> RecordingAssembly::finish(QList<RecordingPart> part
     }
 
     if (outputs.isEmpty()) throw VeskError(noPartsSentence());
-    if (outputs.size() == 1 && !sound) co_return RecordingResult{outputs, joinedWarning(warnings)};
+    if (outputs.size() == 1 && !sound) co_return result(outputs, true);
 
     const QString joined = newFileIn(directory, "joined-");
     std::exception_ptr failure;
@@ -376,22 +423,21 @@ QCoro::Task<RecordingResult> RecordingAssembly::finish(QList<RecordingPart> part
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure) co_return RecordingResult{{joined}, joinedWarning(warnings)};
+    if (!failure) co_return result({joined}, true);
     if (wasCancelled(cancel)) throw CancellationError();
     warnings.append(joinFailedPrefix() + describe(failure));
-    if (!sound) co_return RecordingResult{outputs, joinedWarning(warnings)};
-    // Each part keeps its stretch of the take's sound.
-    QStringList separate;
+    if (!sound) co_return result(outputs, true);
+    // Each part keeps its stretch of the take's sound where it can.
+    Separate separate{outputs, int(outputs.size())};
     try {
-        QCoro::Task<QStringList> joining = inBackground([outputs, sound, directory, cancelled] {
-            return joinEachWithItsSound(outputs, *sound, directory, cancelCheck(cancelled)).files;
+        QCoro::Task<Separate> joining = inBackground([outputs, sound, directory, cancelled] {
+            return joinEachWithItsSound(outputs, *sound, directory, cancelCheck(cancelled));
         });
         separate = co_await joining;
     } catch (...) {
         if (wasCancelled(cancel)) throw CancellationError();
-        separate = outputs;
     }
-    co_return RecordingResult{separate, joinedWarning(warnings)};
+    co_return result(separate.files, separate.withoutSound == 0);
 }
 
 } // namespace vesk

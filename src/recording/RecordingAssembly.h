@@ -54,8 +54,9 @@ public:
     // (one file without sound stays as it is) and merges their cursor files, all in `directory`; files that
     // cannot be joined together are each joined with their stretch of the sound. Throws only VeskError "No
     // recorded parts are available." and CancellationError; every other failure falls back to files that
-    // exist, with its sentence in the warning. Deletes nothing. `progress`, when given, is told on the main thread
-    // how much of the save is done, from 0 to 1, while camera composites are written.
+    // exist, with its sentence in the warning: sound that cannot be read goes under no file, and sound that is
+    // not under every file is the result's kept sound. Deletes nothing. `progress`, when given, is told on the
+    // main thread how much of the save is done, from 0 to 1, while camera composites are written.
     static QCoro::Task<RecordingResult> finish(QList<RecordingPart> parts, QString directory,
                                                std::shared_ptr<CancellableTask> cancel = nullptr,
                                                CameraMovieExport::Function cameraExport = &CameraMovieExport::exportMovie,
@@ -67,6 +68,8 @@ public:
     static QString withoutCameraPrefix();
     static QString joinFailedPrefix();
     static QString soundLostPrefix();
+    static QString soundApartSentence();
+    static QString soundKeptSentence(const QString& path);
     static QString timingUnreadableSentence();
     static QString noOverlapSentence();
 };

@@ -11,6 +11,8 @@ namespace vesk {
 struct RecordingResult {
     QStringList files;
     std::optional<QString> warning;
+    // The take's sound, when it could not be put under every file: it stays where it is, and so does its folder.
+    std::optional<QString> keptSound;
 
     bool operator==(const RecordingResult&) const = default;
 };

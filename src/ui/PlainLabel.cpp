@@ -53,11 +53,39 @@ QStringList PlainLabel::lines(int width, bool* cut) const
         if (cut) *cut = shown != text;
         return {shown};
     }
+    bool shortened = false;
+    QStringList shown = wrapped(text, width, &shortened);
+    if (!shortened) return shown;
+    // A path in a sentence that does not fit loses its middle first, so the sentence is read to its end with
+    // the path's start and its file name; the tooltip has it whole.
+    qsizetype start = -1;
+    qsizetype length = 0;
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype end = text.indexOf(QLatin1Char(' '), at);
+        if (end < 0) end = text.size();
+        if (end - at > length && QStringView(text).mid(at, end - at).contains(QLatin1Char('/'))) {
+            start = at;
+            length = end - at;
+        }
+        at = end + 1;
+    }
+    constexpr qsizetype shortestPath = 24;
+    for (qsizetype keep = length - 4; start >= 0 && shortened && keep >= shortestPath; keep -= 4) {
+        const qsizetype head = keep / 2;
+        shown = wrapped(text.left(start + head) + QStringLiteral("…") + text.mid(start + length - (keep - head)), width, &shortened);
+    }
+    if (cut) *cut = true;
+    return shown;
+}
+
+QStringList PlainLabel::wrapped(const QString& text, int width, bool* cut) const
+{
     QTextLayout layout(text, font());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     QStringList shown;
+    *cut = false;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
@@ -65,7 +93,7 @@ QStringList PlainLabel::lines(int width, bool* cut) const
             // The last line takes all that is left, cut to fit.
             const QString rest = text.mid(line.textStart()).trimmed();
             shown.append(fontMetrics().elidedText(rest, Qt::ElideRight, width));
-            if (cut) *cut = shown.last() != rest;
+            *cut = shown.last() != rest;
             break;
         }
         shown.append(text.mid(line.textStart(), line.textLength()).trimmed());

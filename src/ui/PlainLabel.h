@@ -5,7 +5,8 @@
 namespace vesk {
 
 // Outside text (a title, a file name, a status sentence) shown exactly as written, never as markup, on one
-// line or wrapped onto a few. Text that does not fit ends in "…", and then the whole text is the tooltip.
+// line or wrapped onto a few. Text that does not fit ends in "…" (wrapped, a path in it is first shortened in
+// its middle), and then the whole text is the tooltip.
 class PlainLabel : public QFrame {
     Q_OBJECT
     Q_PROPERTY(QString text READ text WRITE setText)
@@ -35,6 +36,8 @@ private:
     void updateToolTip();
     // The lines drawn in the width; `cut` tells whether the text had to be shortened to fit.
     QStringList lines(int width, bool* cut = nullptr) const;
+    // The text wrapped onto at most the maximum of lines, its end cut to fit; `cut` tells whether it was.
+    QStringList wrapped(const QString& text, int width, bool* cut) const;
 
     QString text_;
     Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;

@@ -6,6 +6,7 @@
 #include "platform/media/GifWriter.h"
 #include "platform/media/OutputFile.h"
 #include "platform/media/Remuxer.h"
+#include "platform/media/TakeSound.h"
 #include "platform/media/VideoWriter.h"
 #include "support/DecodeErrors.h"
 #include "support/MediaFixture.h"
@@ -15,10 +16,12 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <cstdint>
 #include <optional>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -175,6 +178,55 @@ TEST_F(MediaCrashSafety, AFileWithNothingPlayableIsRefusedAndLeavesNothing)
         EXPECT_THROW(Remuxer::remux(path(name), path("out.mp4")), PlatformError) << name;
     }
     EXPECT_EQ(files(), (QStringList{QStringLiteral("early.mp4"), QStringLiteral("empty.mp4")}));
+}
+
+// While it lives, no file of this process grows past `bytes`: a write beyond fails as on a full disk.
+class FullDisk {
+public:
+    explicit FullDisk(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &before_);
+        signal_ = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, before_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FullDisk()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, signal_);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+private:
+    rlimit before_{};
+    void (*signal_)(int) = nullptr;
+};
+
+// A take's sound that cannot be completed keeps what was heard before the disk filled where the sound would be,
+// readable as it is, and says why.
+TEST_F(MediaCrashSafety, ATakesSoundThatCannotBeCompletedKeepsWhatWasHeard)
+{
+    MediaFixture heard;
+    heard.frames = 300; // ten seconds
+    heard.tones = {{0, 10, 440}};
+    {
+        const FullDisk full(48 * 1024);
+        const std::shared_ptr<TakeSound> sound = heard.takeSound(path("sound.mp4"));
+        try {
+            sound->finish();
+            ADD_FAILURE() << "completed on a full disk";
+        } catch (const PlatformError& error) {
+            // The path is said where the sound is kept.
+            EXPECT_STREQ(error.what(), "Could not write the recording’s sound: File too large.");
+        }
+    }
+    EXPECT_EQ(files(), QStringList{QStringLiteral("sound.mp4")});
+    const Asset kept = Asset::probe(path("sound.mp4"));
+    ASSERT_EQ(kept.audioTracks().size(), 1u);
+    EXPECT_GE(kept.audioTracks()[0].range.duration.seconds(), 1.0);
+    EXPECT_LT(kept.audioTracks()[0].range.duration.seconds(), 9.0);
+    EXPECT_EQ(decodeErrors(path("sound.mp4")).toStdString(), "");
 }
 
 // An export is written unnamed: while it is written, and after a writer that never finished, the folder shows

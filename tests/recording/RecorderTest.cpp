@@ -172,6 +172,12 @@ protected:
     {
         RecordingResult result;
         for (qsizetype index = 0; index < parts; ++index) result.files.append(videoFile());
+        if (soundKeptOff) {
+            const QString kept = QDir(*recorder->directory).filePath(QStringLiteral("sound-1.mp4"));
+            Files::writeAtomically(kept, QByteArray(1000, 's'));
+            result.keptSound = kept;
+            result.warning = QStringLiteral("The sound is kept.");
+        }
         co_return result;
     }
 
@@ -238,6 +244,8 @@ protected:
     int videos = 0;
     int microphoneAsks = 0;
     int sleeps = 0;
+    // The save keeps the take's sound in the work folder, off the pictures.
+    bool soundKeptOff = false;
     // The library's records from before the test.
     QSet<QUuid> earlier;
     QList<QRectF> controlsOpened;
@@ -578,6 +586,23 @@ TEST_F(RecorderTest, ADisplayRecordingRunsFromRequestToLibrary)
     EXPECT_TRUE(own->isVisible()) << "and come back";
     EXPECT_EQ(controlsClosed, 1);
     delete own;
+}
+
+// Sound the save could not put under the pictures stays in the work folder, which recovery then leaves alone.
+TEST_F(RecorderTest, SoundKeptOffThePicturesKeepsItsFolder)
+{
+    auto& model = AppModel::shared();
+    soundKeptOff = true;
+    ASSERT_TRUE(start(RecordingMode::display));
+    ASSERT_TRUE(eventually([&] { return model.recording() && !recorder->isPreparing(); }));
+    const QString folder = *recorder->directory;
+    ASSERT_TRUE(recorder->session().stop());
+    ASSERT_TRUE(eventually([&] { return recorder->isIdle() && !libraryTitled(QStringLiteral("Screen recording")).isEmpty(); }));
+    EXPECT_EQ(model.status(), QStringLiteral("The sound is kept."));
+    EXPECT_TRUE(QFile::exists(QDir(folder).filePath(QStringLiteral("sound-1.mp4"))));
+    EXPECT_FALSE(RecordingWorkFolder::claim(folder)) << "kept for the user";
+    EXPECT_EQ(libraryShown, 1);
+    EXPECT_FALSE(recorder->directory);
 }
 
 // The controls come as soon as what is recorded is known, long before the first frame: at the press for a

@@ -230,6 +230,88 @@ TEST_F(RecordingAssemblyTest, AJoinThatFailsKeepsThePartsSeparatelyWithTheReason
     EXPECT_EQ(stale.result->warning, RecordingAssembly::joinFailedPrefix() + RecordingPointerTrack::invalidSentence());
 }
 
+// Sound that cannot go under the pictures is never dropped without a word: the file stays where it is, named in
+// the warning, and the pictures are saved as they would be without sound; sound that is gone is said to be.
+TEST_F(RecordingAssemblyTest, SoundThatCannotGoUnderThePicturesIsKeptAndSaid)
+{
+    enum class Damage { garbled, truncated, missing, notJoinable };
+    struct Case {
+        const char* name;
+        Damage damage;
+        int parts;
+        bool resized; // the second part has another size, so the parts cannot be joined
+        QStringList files; // "joined" or the parts by name
+        bool kept;
+    };
+    for (const Case& c : {
+             Case{"garbled, one part", Damage::garbled, 1, false, {QStringLiteral("a")}, true},
+             Case{"truncated, two parts", Damage::truncated, 2, false, {QStringLiteral("joined")}, true},
+             Case{"missing, two parts", Damage::missing, 2, false, {QStringLiteral("joined")}, false},
+             Case{"not joinable, parts of two sizes", Damage::notJoinable, 2, true, {QStringLiteral("a"), QStringLiteral("b")}, true},
+         }) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir work;
+        const QString a = MediaFixture{}.write(work.filePath(QStringLiteral("part-a.mp4")));
+        MediaFixture second;
+        second.firstIndex = 30;
+        if (c.resized) second.size = QSize(192, 96);
+        const QString b = second.write(work.filePath(QStringLiteral("part-b.mp4")));
+        MediaFixture heard;
+        heard.frames = 60;
+        heard.tones = {{0, 2, 440}};
+        const std::shared_ptr<media::TakeSound> sound = heard.takeSound(work.filePath(QStringLiteral("sound-1.mp4")));
+        sound->finish();
+        QFile file(sound->path());
+        switch (c.damage) {
+        case Damage::garbled:
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(4096, 'x'));
+            file.close();
+            break;
+        case Damage::truncated: ASSERT_TRUE(file.resize(file.size() / 2)); break;
+        case Damage::missing: ASSERT_TRUE(file.remove()); break;
+        case Damage::notJoinable: {
+            // Sound that reads well but that an MP4 cannot carry.
+            ASSERT_TRUE(file.remove());
+            QProcess ffmpeg;
+            test::startWithTest(ffmpeg, QStringLiteral("ffmpeg"),
+                                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                                 QStringLiteral("-i"), QStringLiteral("sine=duration=2"), QStringLiteral("-c:a"),
+                                 QStringLiteral("pcm_s16le"), QStringLiteral("-f"), QStringLiteral("wav"), sound->path()});
+            ASSERT_TRUE(ffmpeg.waitForFinished(30000));
+            ASSERT_TRUE(QFile::exists(sound->path()));
+            break;
+        }
+        }
+        const QByteArray before = c.damage == Damage::missing ? QByteArray() : Files::readAll(sound->path());
+
+        QList<RecordingPart> parts{RecordingPart{a, std::nullopt, std::nullopt, sound}, RecordingPart{b, std::nullopt, std::nullopt, sound}};
+        const Finished finished = finishOf(parts.first(c.parts), work.path());
+        ASSERT_TRUE(finished.result) << finished.error.toStdString();
+        const RecordingResult& result = *finished.result;
+        ASSERT_EQ(result.files.size(), c.files.size());
+        for (qsizetype index = 0; index < c.files.size(); ++index) {
+            const QString file = result.files[index];
+            if (c.files[index] == QStringLiteral("joined")) {
+                EXPECT_TRUE(QFileInfo(file).fileName().startsWith(QStringLiteral("joined-")));
+                EXPECT_EQ(media::Asset::probe(file).videoTrack()->range.duration, media::Time(c.parts, 1));
+            } else {
+                EXPECT_EQ(file.toStdString(), (c.files[index] == QStringLiteral("a") ? a : b).toStdString());
+            }
+        }
+        ASSERT_TRUE(result.warning);
+        if (c.kept) {
+            EXPECT_EQ(result.keptSound, sound->path());
+            EXPECT_TRUE(result.warning->endsWith(RecordingAssembly::soundKeptSentence(sound->path()))) << result.warning->toStdString();
+            EXPECT_EQ(Files::readAll(sound->path()), before) << "kept as it was";
+        } else {
+            EXPECT_FALSE(result.keptSound);
+            EXPECT_TRUE(result.warning->startsWith(RecordingAssembly::soundLostPrefix())) << result.warning->toStdString();
+        }
+        EXPECT_EQ(result.warning->startsWith(RecordingAssembly::joinFailedPrefix()), c.resized) << result.warning->toStdString();
+    }
+}
+
 TEST_F(RecordingAssemblyTest, CancellingDuringTheJoinLeavesNoJoinedFile)
 {
     MediaFixture longer;

@@ -251,6 +251,31 @@ TEST(PlainLabelTest, MarkupShowsLiterallyAndElidesWithTheWholeTextAsTooltip)
     EXPECT_EQ(label.property("text").toString(), markup);
 }
 
+// A sentence too long for its lines keeps its every word and the start and file name of its path, whose middle
+// goes first; the tooltip has it whole.
+TEST(PlainLabelTest, APathTooLongForTheLinesIsShortenedInItsMiddle)
+{
+    const QString id = QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301");
+    const QString path = QStringLiteral("/tmp/Vesk-recording-%1/sound-%1.mp4").arg(id);
+    for (const QString& sentence : {QStringLiteral("The disk is full. What was recorded is kept in %1.").arg(path),
+                                    QStringLiteral("What was recorded is kept in %1. Free some space.").arg(path)}) {
+        SCOPED_TRACE(sentence.toStdString());
+        PlainLabel label(sentence);
+        label.setMaximumLineCount(2);
+        label.resize(label.sizeHint().width() * 2 / 5, 100);
+        label.show();
+        const QString shown = label.shownText().replace(QLatin1Char('\n'), QLatin1Char(' '));
+        const QString before = sentence.left(sentence.indexOf(path));
+        const QString after = sentence.mid(sentence.indexOf(path) + path.size());
+        EXPECT_TRUE(shown.startsWith(before + QStringLiteral("/tmp/"))) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QStringLiteral(".mp4") + after)) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("…")));
+        QTextDocument tooltip;
+        tooltip.setHtml(label.toolTip());
+        EXPECT_EQ(tooltip.toPlainText(), sentence);
+    }
+}
+
 // A title carrying a right-to-left override would draw the rest of itself, and whatever a sentence puts
 // after it, reversed ("evil\u202Egnp.exe" reads as "evilexe.png").
 TEST(PlainLabelTest, OutsideTextCannotReorderWhatFollowsIt)

@@ -246,6 +246,26 @@ TEST_F(LibraryViewTest, TheStatusLineKeepsOutFromUnderAFloatingPanel)
     EXPECT_EQ(statusFrame().width(), whole.width());
 }
 
+// On a 1280 x 720 screen with Recent captures in its corner, a sentence saying where a recording's sound is kept
+// is read to its end: only the middle of its path gives way.
+TEST_F(LibraryViewTest, AKeptFilesSentenceIsReadWholeBesideRecentCaptures)
+{
+    const auto view = makeView();
+    view->move(0, 0);
+    view->resize(1180, 680);
+    const QString id = QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301");
+    const QString lead = QStringLiteral("Could not write the recording’s sound: the disk is full. What was recorded of the sound is kept in ");
+    model->setStatus(lead + QStringLiteral("/tmp/Vesk-recording-%1/sound-%1.mp4.").arg(id));
+    QWidget panel(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    panel.setGeometry(QRect(1280 - 368 - 16, 720 - 384 - 16, 368, 384));
+    panel.show();
+    settle();
+    const QString shown = view->statusLabel()->shownText().replace(QLatin1Char('\n'), QLatin1Char(' '));
+    EXPECT_TRUE(shown.startsWith(lead + QStringLiteral("/tmp/Vesk-rec"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral(".mp4."))) << shown.toStdString();
+    EXPECT_FALSE(view->statusLabel()->toolTip().isEmpty());
+}
+
 TEST_F(LibraryViewTest, EachSheetIsBuiltAfreshAndItsFlagFollowsItsClosing)
 {
     // The settings sheet follows the shared appearance; the desktop's scheme is faked for it.

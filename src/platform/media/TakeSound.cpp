@@ -88,7 +88,13 @@ void TakeSound::finish()
             fail(error);
         }
     }
-    if (!error_.isEmpty()) throw PlatformError(error_);
+    if (error_.isEmpty()) return;
+    // What was heard before the failure is kept where the sound would be.
+    try {
+        writer_->keepFragments();
+    } catch (const std::exception&) {
+    }
+    throw PlatformError(error_);
 }
 
 void TakeSound::append(size_t source, std::span<const float> interleaved)
@@ -129,7 +135,11 @@ void TakeSound::mix()
 
 void TakeSound::fail(const std::exception& error)
 {
-    error_ = QString::fromUtf8(error.what());
+    // Said without the file's path, which the sentence that keeps the sound gives once.
+    const auto* platform = dynamic_cast<const PlatformError*>(&error);
+    error_ = platform && platform->code()
+                 ? QStringLiteral("Could not write the recording’s sound: %1.").arg(PlatformError::reason(platform->code().value()))
+                 : QString::fromUtf8(error.what());
 }
 
 } // namespace vesk::media

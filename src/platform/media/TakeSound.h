@@ -45,7 +45,8 @@ public:
     // The part being recorded ends at `position`: every source is silent up to there where it gave nothing.
     void endPart(qint64 position);
     // Ends the sound at its length and completes the file; later calls do nothing, or throw the same error again.
-    // Throws PlatformError when the sound could not be written.
+    // Throws PlatformError when the sound could not be written; its fragments then stand at path(), readable up
+    // to where writing failed, unless they could not be moved there.
     void finish();
 
 private:

@@ -11,10 +11,13 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <QFile>
+
 #include <cmath>
 #include <cstring>
 #include <deque>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vesk::media {
@@ -643,6 +646,29 @@ void VideoWriter::finish(const Time& end)
         s.fragmentFile.reset();
     }
     s.finished = true;
+}
+
+void VideoWriter::keepFragments()
+{
+    State& s = *state_;
+    if (s.finished || !s.fragments) return;
+    // What is still held goes in where the disk allows; when it does not, the file ends with the last whole
+    // fragment, which a failed write leaves behind it.
+    bool whole = s.fragments->pb != nullptr;
+    if (whole) {
+        whole = av_write_trailer(s.fragments) >= 0;
+        whole = avio_closep(&s.fragments->pb) >= 0 && whole;
+    }
+    avformat_free_context(std::exchange(s.fragments, nullptr));
+    if (!whole) {
+        if (s.fragmentsSynced == 0) {
+            s.fragmentFile.reset();
+            return;
+        }
+        QFile::resize(s.fragmentFile->path(), s.fragmentsSynced);
+    }
+    s.fragmentFile->commit();
+    s.fragmentFile.reset();
 }
 
 } // namespace vesk::media

@@ -123,6 +123,11 @@ public:
     // Ends the movie: the last picture lasts until `end` (one nominal frame when `end` is not after it),
     // sound reaching past `end` is cut there, the file is completed and moved onto the target.
     void finish(const Time& end = Time::invalid());
+    // For a fragmented movie that cannot be finished (a full disk): its fragments take the target's place,
+    // readable up to the last one written whole, instead of going with the writer; with none written whole,
+    // they go. Nothing for a writer without fragments or one that finished. Throws PlatformError when they
+    // cannot be moved there.
+    void keepFragments();
 
     QSize encodedSize() const;
 
