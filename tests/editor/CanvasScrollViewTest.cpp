@@ -122,9 +122,9 @@ TEST(CanvasScrollView, FitKeepsEveryPicturesProportions)
         }
         // Edges on a fraction of a pixel are blended with the backdrop.
         const QRectF whole(picture);
-        for (const auto& [painted, expected] : {std::pair{whole.left(), rect.left()}, {whole.top(), rect.top()},
-                                                {whole.right(), rect.right()}, {whole.bottom(), rect.bottom()}}) {
-            EXPECT_NEAR(painted, expected, 1) << c.pixels.width() << "×" << c.pixels.height();
+        for (const auto& [edge, expected] : {std::pair{whole.left(), rect.left()}, {whole.top(), rect.top()},
+                                             {whole.right(), rect.right()}, {whole.bottom(), rect.bottom()}}) {
+            EXPECT_NEAR(edge, expected, 1) << c.pixels.width() << "×" << c.pixels.height();
         }
     }
 }
