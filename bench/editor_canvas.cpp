@@ -1,6 +1,7 @@
 // Paint time of the editor canvas while a mark is dragged over a 3840 × 2160 capture with 200 marks, at
-// fit zoom and at 100 % (every drag event replaces the moved mark, so the marks are drawn again), and the
-// memory one open editor window takes.
+// fit zoom and at 100 % (every drag event replaces the moved mark, so the marks are drawn again), the
+// memory one open editor window takes, and how long an 8000 × 6000 picture takes to show sharp after ten
+// quick zoom steps.
 #include "editor/canvas/CanvasScrollView.h"
 #include "editor/canvas/EditorCanvas.h"
 #include "editor/canvas/EditorWindow.h"
@@ -8,11 +9,15 @@
 #include "editor/document/EditorDocument.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
 #include <QRandomGenerator>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include <unistd.h>
 
@@ -54,13 +59,13 @@ QList<Annotation> marks(int count)
     return list;
 }
 
-CaptureItem item()
+CaptureItem item(QSize size = {3840, 2160})
 {
     CaptureItem item;
     item.id = QUuid::createUuid();
     item.title = QStringLiteral("Screenshot");
-    item.width = 3840;
-    item.height = 2160;
+    item.width = size.width();
+    item.height = size.height();
     return item;
 }
 
@@ -124,6 +129,47 @@ void dragFrame(benchmark::State& state)
     state.counters["imageScale"] = canvas.imageScale();
 }
 BENCHMARK(dragFrame)->ArgName("fullSize")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Ten zoom steps of 1.25 from fit on an 8000 × 6000 photo, one painted frame each, as quick as the editor
+// takes them; timed until the canvas has the picture at the last step's scale. Also the longest step.
+void rapidZoom(benchmark::State& state)
+{
+    const QSize size(8000, 6000);
+    const QImage photo = photoLike(size);
+    double longestStep = 0;
+    for (auto _ : state) {
+        auto doc = std::make_shared<EditorDocument>(photo, item(size), std::nullopt, nullptr);
+        EditorWindow window(doc, nullptr, false);
+        window.resize(1180, 800);
+        window.show();
+        EditorCanvas& canvas = *window.canvasView()->canvas();
+        // Opened and sharp at fit first.
+        const auto sharpAt = [&](double scale) {
+            const std::optional<QImage> picture = doc->renderAnnotations(std::nullopt, scale, std::nullopt);
+            return picture && picture->width() == int(std::ceil(scale * size.width()));
+        };
+        QApplication::processEvents();
+        while (!sharpAt(canvas.imageScale())) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const double fit = window.canvasView()->displayedZoom();
+
+        QElapsedTimer clock;
+        clock.start();
+        for (int step = 1; step <= 10; ++step) {
+            QElapsedTimer stepClock;
+            stepClock.start();
+            window.zoomState().setZoom(fit * std::pow(1.25, step));
+            QApplication::processEvents();
+            canvas.repaint();
+            longestStep = std::max(longestStep, stepClock.nsecsElapsed() / 1e6);
+        }
+        const double last = std::min(canvas.imageScale(), 1.0);
+        while (!sharpAt(last)) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        state.counters["lastScale"] = last;
+    }
+    state.counters["longestStepMs"] = longestStep;
+}
+BENCHMARK(rapidZoom)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

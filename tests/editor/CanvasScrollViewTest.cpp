@@ -87,6 +87,48 @@ TEST(CanvasScrollView, FitsThePictureWithItsFrameAndMargin)
     EXPECT_DOUBLE_EQ(small.canvas().imageScale(), 8);
 }
 
+TEST(CanvasScrollView, FitKeepsEveryPicturesProportions)
+{
+    // The visible area leaves 1000 × 600 points for the picture; the one that runs out first decides.
+    const struct {
+        QSize pixels;
+        QSizeF shown;
+    } cases[] = {
+        {{800, 600}, {800, 600}},   {{8000, 6000}, {800, 600}}, {{600, 800}, {450, 600}},
+        {{4000, 500}, {1000, 125}}, {{1, 1}, {600, 600}},       {{300, 6000}, {30, 600}},
+    };
+    for (const auto& c : cases) {
+        const QColor blue(20, 60, 230);
+        auto doc = std::make_shared<EditorDocument>(solidImage(c.pixels.width(), c.pixels.height(), blue),
+                                                    captureItem(c.pixels.width(), c.pixels.height()), std::nullopt, nullptr);
+        QSignalSpy scaled(doc.get(), &EditorDocument::scaledBaseReady);
+        CanvasRig rig(doc);
+        const QRectF rect = rig.canvas().imageRect();
+        EXPECT_NEAR(rect.width(), c.shown.width(), 1e-9) << c.pixels.width() << "×" << c.pixels.height();
+        EXPECT_NEAR(rect.height(), c.shown.height(), 1e-9) << c.pixels.width() << "×" << c.pixels.height();
+        EXPECT_EQ(rect.center(), QPointF(544, 344));
+
+        // What is painted is the picture in that rectangle, not only the arithmetic. A large picture is
+        // scaled on a worker first.
+        if (!doc->renderAnnotations(std::nullopt, rig.canvas().imageScale(), std::nullopt)) {
+            ASSERT_TRUE(scaled.wait(60000));
+        }
+        const QImage painted = paintedCanvas(rig.canvas());
+        QRect picture;
+        for (int y = 0; y < painted.height(); ++y) {
+            for (int x = 0; x < painted.width(); ++x) {
+                if (painted.pixelColor(x, y) == blue) picture |= QRect(x, y, 1, 1);
+            }
+        }
+        // Edges on a fraction of a pixel are blended with the backdrop.
+        const QRectF whole(picture);
+        for (const auto& [edge, expected] : {std::pair{whole.left(), rect.left()}, {whole.top(), rect.top()},
+                                             {whole.right(), rect.right()}, {whole.bottom(), rect.bottom()}}) {
+            EXPECT_NEAR(edge, expected, 1) << c.pixels.width() << "×" << c.pixels.height();
+        }
+    }
+}
+
 TEST(CanvasScrollView, RequestedZoomIsClampedAndKeepsTheCentrePoint)
 {
     CanvasRig rig(whiteDocument(2000, 1000));

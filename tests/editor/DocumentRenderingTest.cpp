@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace vesk;
 using namespace vesk::testing;
 
@@ -128,6 +131,44 @@ TEST(DocumentRendering, ALargePictureIsScaledForTheCanvasOnAWorkerWhileThePictur
     EXPECT_EQ(doc->render(std::nullopt, 0.2, std::nullopt)->size(), QSize(840, 840));
     // At full size the base itself serves at once.
     EXPECT_EQ(doc->renderAnnotations(std::nullopt, 1, std::nullopt)->size(), QSize(4000, 4000));
+}
+
+TEST(DocumentRendering, QuickZoomStepsShowOnlyTheLastStepsScale)
+{
+    const auto doc = document(4000, 4000);
+    doc->add(mark(EditTool::line, {0, 2000}, {3999, 2000}, 40));
+    QSignalSpy ready(doc.get(), &EditorDocument::scaledBaseReady);
+    doc->renderAnnotations(std::nullopt, 0.1, std::nullopt);
+    ASSERT_TRUE(ready.wait(60000));
+    ASSERT_EQ(doc->renderAnnotations(std::nullopt, 0.1, std::nullopt)->size(), QSize(400, 400));
+    ready.clear();
+
+    // Ten steps of 1.25, each asked for before the one before is made: the picture before stays on.
+    double scale = 0.1;
+    for (int step = 1; step <= 10; ++step) {
+        scale *= 1.25;
+        EXPECT_EQ(doc->renderAnnotations(std::nullopt, scale, std::nullopt)->size(), QSize(400, 400)) << step;
+    }
+    ASSERT_TRUE(ready.wait(60000));
+    const QImage last = *doc->renderAnnotations(std::nullopt, scale, std::nullopt);
+    const int side = int(std::ceil(scale * 4000));
+    EXPECT_EQ(last.size(), QSize(side, side));
+    EXPECT_EQ(at(last, side / 2, side / 2), QColor(Qt::red));
+    // Made in pieces that can be stopped: every row of it is painted.
+    qsizetype unpainted = 0;
+    for (int y = 0; y < last.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(last.constScanLine(y));
+        unpainted += std::count_if(row, row + last.width(), [](QRgb pixel) { return qAlpha(pixel) != 255; });
+    }
+    EXPECT_EQ(unpainted, 0);
+
+    // Out and back before the scale is made: the scaling stopped on the way does not stand for it.
+    ready.clear();
+    doc->renderAnnotations(std::nullopt, 0.3, std::nullopt);
+    doc->renderAnnotations(std::nullopt, 0.2, std::nullopt);
+    EXPECT_EQ(doc->renderAnnotations(std::nullopt, 0.3, std::nullopt)->size(), last.size());
+    ASSERT_TRUE(ready.wait(60000));
+    EXPECT_EQ(doc->renderAnnotations(std::nullopt, 0.3, std::nullopt)->size(), QSize(1200, 1200));
 }
 
 TEST(DocumentRendering, ImageMarksDrawTheirDecodedPicture)

@@ -115,10 +115,11 @@ EditorDocument::Opened EditorDocument::read(const QString& imagePath, const std:
     return opened;
 }
 
-// A pixel task still running is asked to stop; its result can no longer land.
+// A pixel task or a scaling still running is asked to stop; its result can no longer land.
 EditorDocument::~EditorDocument()
 {
     if (m_pixelCancel) *m_pixelCancel = true;
+    if (m_scalingCancel) *m_scalingCancel = true;
 }
 
 std::variant<std::monostate, EditorDocument::Content, EditorDocument::RefusedProject>

@@ -433,11 +433,13 @@ private:
     void replaceAnnotation(qsizetype index, const Annotation& annotation);
     void drawAnnotations(const QList<Annotation>& annotations, QPainter& painter);
     void drawAnnotations(const QList<Annotation>& marks, QImage& picture);
-    static std::optional<QImage> scaledBase(const QImage& base, double scale);
+    // None also when `cancel` is set before it is done.
+    static std::optional<QImage> scaledBase(const QImage& base, double scale, const std::atomic<bool>* cancel = nullptr);
     // The base at the scale for the picture cache. A large picture's is made on a worker: `scaling` is set
     // (and none returned) until it is done.
     std::optional<QImage> cacheBase(double scale, bool& scaling);
-    QCoro::Task<> scaleBaseInBackground(double scale, qint64 source);
+    // Makes the scale wanted in `m_scaledBase` on the worker, and then the one wanted by then, until it is made.
+    QCoro::Task<> scaleBaseInBackground();
     // The picture of renderAnnotations and the scale it is at.
     std::optional<std::pair<QImage, double>> annotatedPicture(const std::optional<Annotation>& extra, double scale,
                                                               const std::optional<QUuid>& omittingText);
@@ -500,6 +502,8 @@ private:
         std::optional<QImage> image;
     };
     std::optional<ScaledBase> m_scaledBase;
+    // Set to stop the scaling on the worker, which runs while this is held.
+    std::shared_ptr<std::atomic<bool>> m_scalingCancel;
     OverlayPictureCache m_overlayCache;
     const CaptureItem m_item;
     QList<Snapshot> m_undoStack;

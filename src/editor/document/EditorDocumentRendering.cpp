@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPolygonF>
+#include <QThreadPool>
 #include <QTransform>
 
 #include <algorithm>
@@ -25,6 +26,20 @@ namespace {
 // From this size a base is scaled down for the canvas on a worker: smoothing 48 megapixels down holds the
 // main thread a tenth of a second and more.
 constexpr qint64 scaledOnAWorkerFrom = 16'000'000;
+// A scaling that may be stopped is drawn in bands of about this many pixels, checking between them.
+constexpr qint64 pixelsPerBand = 1 << 20;
+
+// The worker that scales bases, one at a time. Not Qt's shared pool: painting on the main thread hands large
+// fills to that pool and waits for them, so scalings queued there would hold the window still.
+QThreadPool& scalingThread()
+{
+    static QThreadPool* thread = [] {
+        auto* created = new QThreadPool;
+        created->setMaxThreadCount(1);
+        return created;
+    }();
+    return *thread;
+}
 
 double renderScale(double scale)
 {
@@ -87,7 +102,7 @@ void EditorDocument::drawAnnotations(const QList<Annotation>& annotations, QPain
 }
 
 // The base image alone, in a fresh bitmap at the scale.
-std::optional<QImage> EditorDocument::scaledBase(const QImage& base, double scale)
+std::optional<QImage> EditorDocument::scaledBase(const QImage& base, double scale, const std::atomic<bool>* cancel)
 {
     const int width = base.width();
     const int height = base.height();
@@ -103,8 +118,15 @@ std::optional<QImage> EditorDocument::scaledBase(const QImage& base, double scal
     if (!bitmap) return std::nullopt;
     QPainter painter(&*bitmap);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter.scale(double(pixelWidth) / width, double(pixelHeight) / height);
-    painter.drawImage(QRectF(0, 0, width, height), base);
+    // Each band is the same drawing clipped to its rows, so the bands meet without a seam.
+    const int bandRows = cancel ? int(std::clamp<qint64>(pixelsPerBand / pixelWidth, 1, pixelHeight)) : pixelHeight;
+    for (int top = 0; top < pixelHeight; top += bandRows) {
+        if (cancel && cancel->load()) return std::nullopt;
+        painter.setClipRect(QRect(0, top, pixelWidth, bandRows));
+        painter.scale(double(pixelWidth) / width, double(pixelHeight) / height);
+        painter.drawImage(QRectF(0, 0, width, height), base);
+        painter.resetTransform();
+    }
     return bitmap;
 }
 
@@ -172,7 +194,10 @@ std::optional<QImage> EditorDocument::cacheBase(double scale, bool& scaling)
     const qint64 source = m_base.cacheKey();
     if (!m_scaledBase || m_scaledBase->scale != scale || m_scaledBase->source != source) {
         m_scaledBase = ScaledBase{scale, source, false, std::nullopt};
-        scaleBaseInBackground(scale, source);
+        // Only the latest zoom's scale is made: a scaling for an earlier one stops, and its worker turns to
+        // this one.
+        if (m_scalingCancel) *m_scalingCancel = true;
+        else scaleBaseInBackground();
     }
     if (!m_scaledBase->done) {
         scaling = true;
@@ -182,16 +207,29 @@ std::optional<QImage> EditorDocument::cacheBase(double scale, bool& scaling)
     return std::exchange(m_scaledBase, std::nullopt)->image;
 }
 
-QCoro::Task<> EditorDocument::scaleBaseInBackground(double scale, qint64 source)
+QCoro::Task<> EditorDocument::scaleBaseInBackground()
 {
     QPointer<EditorDocument> self(this);
-    QCoro::Task<std::optional<QImage>> scaling = inBackground([base = m_base, scale] { return scaledBase(base, scale); });
-    std::optional<QImage> image = co_await std::move(scaling);
-    // A later scale or another base asked for meanwhile takes its place.
-    if (!self || !m_scaledBase || m_scaledBase->scale != scale || m_scaledBase->source != source) co_return;
-    m_scaledBase->done = true;
-    m_scaledBase->image = std::move(image);
-    Q_EMIT scaledBaseReady();
+    // A base replaced since it was asked for is asked for again by the next render.
+    while (m_scaledBase && !m_scaledBase->done && m_scaledBase->source == m_base.cacheKey()) {
+        const double scale = m_scaledBase->scale;
+        const qint64 source = m_scaledBase->source;
+        auto cancel = std::make_shared<std::atomic<bool>>(false);
+        m_scalingCancel = cancel;
+        QCoro::Task<std::optional<QImage>> scaling
+            = inBackground([base = m_base, scale, cancel] { return scaledBase(base, scale, cancel.get()); }, &scalingThread());
+        std::optional<QImage> image = co_await std::move(scaling);
+        if (!self) co_return;
+        m_scalingCancel.reset();
+        // A later scale or another base asked for meanwhile takes its place. A scaling stopped for a later
+        // zoom made nothing, also when the zoom has come back to its scale since.
+        const bool stopped = !image && *cancel;
+        if (!stopped && m_scaledBase && m_scaledBase->scale == scale && m_scaledBase->source == source) {
+            m_scaledBase->done = true;
+            m_scaledBase->image = std::move(image);
+            Q_EMIT scaledBaseReady();
+        }
+    }
 }
 
 std::optional<std::pair<QImage, double>> EditorDocument::annotatedPicture(const std::optional<Annotation>& extra, double scale,
