@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 #include <sys/resource.h>
 
@@ -41,23 +42,64 @@ inline Cost measure(int who, const std::function<void()>& work)
     return {double(timer.nsecsElapsed()) / 1e6, cpuMs(who) - cpu};
 }
 
-// Runs the event loop until `done`, with a timer due every 5 ms; returns the longest gap between its ticks in
-// milliseconds: the longest time the main thread did not answer.
-inline double longestStall(const std::function<bool()>& done)
+// The scheduler's account of the calling thread so far, in milliseconds: time on a CPU and time it was ready
+// to run but waited for one (/proc/thread-self/schedstat); nothing where the kernel keeps no such account.
+struct ThreadTimes {
+    double running = 0;
+    double queued = 0;
+};
+
+inline std::optional<ThreadTimes> threadTimes()
+{
+    std::FILE* file = std::fopen("/proc/thread-self/schedstat", "r");
+    if (!file) return std::nullopt;
+    unsigned long long running = 0, queued = 0;
+    const bool read = std::fscanf(file, "%llu %llu", &running, &queued) == 2;
+    std::fclose(file);
+    if (!read) return std::nullopt;
+    return ThreadTimes{double(running) / 1e6, double(queued) / 1e6};
+}
+
+// The longest time the main thread did not answer, in milliseconds, and how it spent it: on a CPU (its own
+// work), ready but waiting for a CPU (the machine's load), and the rest blocked (on the X server, a lock, the
+// disk). The split is absent where the kernel keeps no account.
+struct Stall {
+    double ms = 0;
+    std::optional<ThreadTimes> split;
+};
+
+// Runs the event loop until `done`, with a timer due every 5 ms, and returns the longest gap between its
+// ticks. The loop sleeps between events: a loop that polls would take the CPU the measured work needs.
+inline Stall mainThreadStall(const std::function<bool()>& done)
 {
     QElapsedTimer since;
-    double longest = 0;
-    QTimer ticks;
-    ticks.setInterval(5);
-    QObject::connect(&ticks, &QTimer::timeout, [&] {
-        longest = std::max(longest, double(since.nsecsElapsed()) / 1e6);
+    Stall longest;
+    std::optional<ThreadTimes> mark = threadTimes();
+    const auto tick = [&] {
+        const double ms = double(since.nsecsElapsed()) / 1e6;
+        const std::optional<ThreadTimes> now = threadTimes();
+        if (ms > longest.ms) {
+            longest.ms = ms;
+            longest.split = mark && now ? std::optional(ThreadTimes{now->running - mark->running, now->queued - mark->queued})
+                                        : std::nullopt;
+        }
+        mark = now;
         since.restart();
-    });
+    };
+    QTimer ticks;
+    ticks.setTimerType(Qt::PreciseTimer);
+    ticks.setInterval(5);
+    QObject::connect(&ticks, &QTimer::timeout, tick);
     since.start();
     ticks.start();
-    while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    longest = std::max(longest, double(since.nsecsElapsed()) / 1e6);
+    while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    tick();
     return longest;
+}
+
+inline double longestStall(const std::function<bool()>& done)
+{
+    return mainThreadStall(done).ms;
 }
 
 // Said by benchmarks that reset the kernel's peak-memory counter between phases, so their peaks are not
