@@ -2,6 +2,7 @@
 
 // What the benchmarks measure with: CPU time of this process or of its finished children, wall and CPU time
 // of one piece of work, and the ffmpeg command line they compare against.
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -42,16 +43,18 @@ inline Cost measure(int who, const std::function<void()>& work)
     return {double(timer.nsecsElapsed()) / 1e6, cpuMs(who) - cpu};
 }
 
-// The scheduler's account of the calling thread so far, in milliseconds: time on a CPU and time it was ready
-// to run but waited for one (/proc/thread-self/schedstat); nothing where the kernel keeps no such account.
+// The scheduler's account of a thread so far, in milliseconds: time on a CPU and time it was ready to run but
+// waited for one; the calling thread's, or the main thread of process `pid`. Nothing where the kernel keeps no
+// such account.
 struct ThreadTimes {
     double running = 0;
     double queued = 0;
 };
 
-inline std::optional<ThreadTimes> threadTimes()
+inline std::optional<ThreadTimes> threadTimes(qint64 pid = 0)
 {
-    std::FILE* file = std::fopen("/proc/thread-self/schedstat", "r");
+    const QByteArray path = pid ? "/proc/" + QByteArray::number(pid) + "/schedstat" : QByteArray("/proc/thread-self/schedstat");
+    std::FILE* file = std::fopen(path.constData(), "r");
     if (!file) return std::nullopt;
     unsigned long long running = 0, queued = 0;
     const bool read = std::fscanf(file, "%llu %llu", &running, &queued) == 2;
@@ -62,35 +65,40 @@ inline std::optional<ThreadTimes> threadTimes()
 
 // The longest time the main thread did not answer, in milliseconds, and how it spent it: on a CPU (its own
 // work), ready but waiting for a CPU (the machine's load), and the rest blocked (on the X server, a lock, the
-// disk). The split is absent where the kernel keeps no account.
+// disk); and, when asked, what a server it talks to did meanwhile. Each split is absent where the kernel keeps
+// no account.
 struct Stall {
     double ms = 0;
     std::optional<ThreadTimes> split;
+    std::optional<ThreadTimes> server;
 };
 
 // Runs the event loop until `done`, with a timer due every 5 ms, and returns the longest gap between its
-// ticks. The loop sleeps between events: a loop that polls would take the CPU the measured work needs.
-inline Stall mainThreadStall(const std::function<bool()>& done)
+// ticks, with the account of process `server`'s main thread over it when one is given. The loop sleeps between
+// events: a loop that polls would take the CPU the measured work needs.
+inline Stall mainThreadStall(const std::function<bool()>& done, qint64 server = 0)
 {
-    QElapsedTimer since;
+    const auto since = [](const std::optional<ThreadTimes>& from, const std::optional<ThreadTimes>& to) {
+        return from && to ? std::optional(ThreadTimes{to->running - from->running, to->queued - from->queued}) : std::nullopt;
+    };
+    QElapsedTimer clock;
     Stall longest;
     std::optional<ThreadTimes> mark = threadTimes();
+    std::optional<ThreadTimes> serverMark = server ? threadTimes(server) : std::nullopt;
     const auto tick = [&] {
-        const double ms = double(since.nsecsElapsed()) / 1e6;
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
         const std::optional<ThreadTimes> now = threadTimes();
-        if (ms > longest.ms) {
-            longest.ms = ms;
-            longest.split = mark && now ? std::optional(ThreadTimes{now->running - mark->running, now->queued - mark->queued})
-                                        : std::nullopt;
-        }
+        const std::optional<ThreadTimes> serverNow = server ? threadTimes(server) : std::nullopt;
+        if (ms > longest.ms) longest = {ms, since(mark, now), since(serverMark, serverNow)};
         mark = now;
-        since.restart();
+        serverMark = serverNow;
+        clock.restart();
     };
     QTimer ticks;
     ticks.setTimerType(Qt::PreciseTimer);
     ticks.setInterval(5);
     QObject::connect(&ticks, &QTimer::timeout, tick);
-    since.start();
+    clock.start();
     ticks.start();
     while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     tick();
