@@ -2,6 +2,7 @@
 
 // What the benchmarks measure with: CPU time of this process or of its finished children, wall and CPU time
 // of one piece of work, and the ffmpeg command line they compare against.
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 #include <sys/resource.h>
 
@@ -41,23 +43,71 @@ inline Cost measure(int who, const std::function<void()>& work)
     return {double(timer.nsecsElapsed()) / 1e6, cpuMs(who) - cpu};
 }
 
-// Runs the event loop until `done`, with a timer due every 5 ms; returns the longest gap between its ticks in
-// milliseconds: the longest time the main thread did not answer.
+// The scheduler's account of a thread so far, in milliseconds: time on a CPU and time it was ready to run but
+// waited for one; the calling thread's, or the main thread of process `pid`. Nothing where the kernel keeps no
+// such account.
+struct ThreadTimes {
+    double running = 0;
+    double queued = 0;
+};
+
+inline std::optional<ThreadTimes> threadTimes(qint64 pid = 0)
+{
+    const QByteArray path = pid ? "/proc/" + QByteArray::number(pid) + "/schedstat" : QByteArray("/proc/thread-self/schedstat");
+    std::FILE* file = std::fopen(path.constData(), "r");
+    if (!file) return std::nullopt;
+    unsigned long long running = 0, queued = 0;
+    const bool read = std::fscanf(file, "%llu %llu", &running, &queued) == 2;
+    std::fclose(file);
+    if (!read) return std::nullopt;
+    return ThreadTimes{double(running) / 1e6, double(queued) / 1e6};
+}
+
+// The longest time the main thread did not answer, in milliseconds, and how it spent it: on a CPU (its own
+// work), ready but waiting for a CPU (the machine's load), and the rest blocked (on the X server, a lock, the
+// disk); and, when asked, what a server it talks to did meanwhile. Each split is absent where the kernel keeps
+// no account.
+struct Stall {
+    double ms = 0;
+    std::optional<ThreadTimes> split;
+    std::optional<ThreadTimes> server;
+};
+
+// Runs the event loop until `done`, with a timer due every 5 ms, and returns the longest gap between its
+// ticks, with the account of process `server`'s main thread over it when one is given. The loop sleeps between
+// events: a loop that polls would take the CPU the measured work needs.
+inline Stall mainThreadStall(const std::function<bool()>& done, qint64 server = 0)
+{
+    const auto since = [](const std::optional<ThreadTimes>& from, const std::optional<ThreadTimes>& to) {
+        return from && to ? std::optional(ThreadTimes{to->running - from->running, to->queued - from->queued}) : std::nullopt;
+    };
+    QElapsedTimer clock;
+    Stall longest;
+    std::optional<ThreadTimes> mark = threadTimes();
+    std::optional<ThreadTimes> serverMark = server ? threadTimes(server) : std::nullopt;
+    const auto tick = [&] {
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        const std::optional<ThreadTimes> now = threadTimes();
+        const std::optional<ThreadTimes> serverNow = server ? threadTimes(server) : std::nullopt;
+        if (ms > longest.ms) longest = {ms, since(mark, now), since(serverMark, serverNow)};
+        mark = now;
+        serverMark = serverNow;
+        clock.restart();
+    };
+    QTimer ticks;
+    ticks.setTimerType(Qt::PreciseTimer);
+    ticks.setInterval(5);
+    QObject::connect(&ticks, &QTimer::timeout, tick);
+    clock.start();
+    ticks.start();
+    while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    tick();
+    return longest;
+}
+
 inline double longestStall(const std::function<bool()>& done)
 {
-    QElapsedTimer since;
-    double longest = 0;
-    QTimer ticks;
-    ticks.setInterval(5);
-    QObject::connect(&ticks, &QTimer::timeout, [&] {
-        longest = std::max(longest, double(since.nsecsElapsed()) / 1e6);
-        since.restart();
-    });
-    since.start();
-    ticks.start();
-    while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    longest = std::max(longest, double(since.nsecsElapsed()) / 1e6);
-    return longest;
+    return mainThreadStall(done).ms;
 }
 
 // Said by benchmarks that reset the kernel's peak-memory counter between phases, so their peaks are not

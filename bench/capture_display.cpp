@@ -7,12 +7,17 @@
 // they are installed (bench/capture_display.sh installs flameshot for the run). The screen shows a busy,
 // photo-like picture drawn by a child process.
 // Both kinds of rounds also give the longest time the main thread did not answer, from the request until the
-// record is in the library, with the library window on screen as a user has it. Each row gives its first round
-// too: the first round of the first kind run is the first capture after Vesk started.
+// record is in the library, with the library window on screen as a user has it, and how the main thread spent
+// that time: on a CPU, ready but waiting for one (the machine's load), or blocked (on the X server or a lock),
+// and what the X server did meanwhile; and the main thread's own CPU time for each capture, which the
+// machine's load does not change.
+// Each row gives its first round too: the first round of the first kind run is the first capture after Vesk
+// started.
 //   bench_capture_display [rounds [WIDTHxHEIGHT [still]]]   10 rounds on a 1920 × 1080 screen by default;
 //                                                           "still" leaves out the whole path, whose text
 //                                                           recognition of a large busy screen waits minutes
 //                                                           for idle time on a loaded machine
+#include "Measure.h"
 #include "app/AppDelegate.h"
 #include "app/FeatureHooks.h"
 #include "capture/CaptureController.h"
@@ -38,10 +43,11 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <optional>
-#include <cstdio>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace vesk;
@@ -116,6 +122,27 @@ void print(const char* what, Figure figure)
     else std::printf("%-36s median %8.1f ms  best %8.1f ms  first %8.1f ms\n", what, figure.median, figure.best, figure.first);
 }
 
+// The rounds' longest stalls: their median, the first round's, and the worst with how it was spent.
+void printStalls(const char* what, const std::vector<bench::Stall>& stalls)
+{
+    if (stalls.empty()) return;
+    std::vector<double> ms;
+    for (const bench::Stall& stall : stalls) ms.push_back(stall.ms);
+    const bench::Stall worst = *std::max_element(stalls.begin(), stalls.end(),
+                                                 [](const bench::Stall& a, const bench::Stall& b) { return a.ms < b.ms; });
+    std::printf("%-36s median %8.1f ms  worst %8.1f ms  first %8.1f ms\n", what, summary(ms).median, worst.ms,
+                stalls.front().ms);
+    if (worst.split) {
+        std::printf("%-36s on a CPU %.1f ms, waiting for one %.1f ms, blocked %.1f ms\n", "  the worst, Vesk:",
+                    worst.split->running, worst.split->queued,
+                    std::max(0.0, worst.ms - worst.split->running - worst.split->queued));
+    }
+    if (worst.server) {
+        std::printf("%-36s on a CPU %.1f ms, waiting for one %.1f ms\n", "  the worst, X server meanwhile:",
+                    worst.server->running, worst.server->queued);
+    }
+}
+
 Figure program(int rounds, const QString& name, const std::function<QStringList(int)>& arguments)
 {
     if (QStandardPaths::findExecutable(name).isEmpty()) return {};
@@ -177,22 +204,29 @@ int main(int argc, char** argv)
         AppModel& model = AppModel::shared();
         CaptureController& controller = CaptureController::shared();
         const QString index = QDir(model.library()).filePath(QStringLiteral("library.json"));
-        double longestStall = 0;
+        std::vector<bench::Stall> stalls;
+        std::vector<double> mainCpu;  // the main thread's time on a CPU for each capture
         const auto capture = [&](const std::function<bool()>& done) -> std::optional<double> {
             const qsizetype before = model.items().size();
+            const std::optional<bench::ThreadTimes> start = bench::threadTimes();
             QElapsedTimer clock;
-            clock.start();
-            controller.run(CaptureMode::display);
-            // The request's own turn counts too: without the wait, it runs up to the grab.
-            longestStall = std::max(longestStall, double(clock.nsecsElapsed()) / 1e6);
-            while (controller.capturing || model.items().size() == before || !done()) {
-                // A turn of the event loop that takes long is a time the windows did not answer.
-                QElapsedTimer turn;
-                turn.start();
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-                longestStall = std::max(longestStall, double(turn.nsecsElapsed()) / 1e6);
-                // Recognition runs only on idle time: on a busy machine it waits for the machine.
-                if (clock.elapsed() > 600000) break;
+            bool requested = false;
+            // Asked from the event loop, so that the request's own turn counts too.
+            QTimer::singleShot(0, [&] {
+                clock.start();
+                controller.run(CaptureMode::display);
+                requested = true;
+            });
+            const bench::Stall stall = bench::mainThreadStall(
+                [&] {
+                    // Recognition runs only on idle time: on a busy machine it waits for the machine.
+                    return requested
+                        && ((!controller.capturing && model.items().size() != before && done()) || clock.elapsed() > 600000);
+                },
+                xvfb.processId());
+            stalls.push_back(stall);
+            if (const std::optional<bench::ThreadTimes> end = bench::threadTimes(); start && end) {
+                mainCpu.push_back(end->running - start->running);
             }
             if (model.items().size() == before || !QFile::exists(index) || !done()) {
                 std::printf("capture failed: %s\n", qPrintable(model.status()));
@@ -239,14 +273,14 @@ int main(int argc, char** argv)
             for (auto& [id, editor] : delegate.editors) delete editor.window.data();
             QCoreApplication::processEvents();
         }
-        const double wholeStall = longestStall;
+        const std::vector<bench::Stall> wholeStalls = std::exchange(stalls, {});
+        const std::vector<double> wholeCpu = std::exchange(mainCpu, {});
 
         // The still alone: no wait before the grab, no editor, no recognition.
         model.recognizeCapture = [](QImage) -> QCoro::Task<QString> { co_return QString(); };
         model.setOpenEditor(false);
         controller.sleep = [](std::chrono::milliseconds, CancellableTask*) -> QCoro::Task<> { co_return; };
         std::vector<double> still;
-        longestStall = 0;
         for (int i = 0; i < rounds; ++i) {
             if (!libraryShown()) {
                 std::printf("the library window is not on screen\n");
@@ -258,8 +292,10 @@ int main(int argc, char** argv)
         }
         print("Vesk still to library.json", summary(still));
         print("Vesk whole path (wait, editor, text)", summary(whole));
-        std::printf("%-36s %8.1f ms\n", "Vesk still: longest main-thread stall", longestStall);
-        if (wholePath) std::printf("%-36s %8.1f ms\n", "Vesk whole: longest main-thread stall", wholeStall);
+        printStalls("Vesk still: longest main-thread stall", stalls);
+        printStalls("Vesk whole: longest main-thread stall", wholeStalls);
+        print("Vesk still: main-thread CPU", summary(mainCpu));
+        print("Vesk whole: main-thread CPU", summary(wholeCpu));
     }
 
     QTemporaryDir out;

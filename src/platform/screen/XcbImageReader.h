@@ -47,8 +47,11 @@ public:
     // ImageBufferPool::prepare); none without reuseMemory().
     std::shared_ptr<ImageBufferPool> memory() const { return buffers_; }
 
-    // The most bytes the server reads for one request: it answers others between such bands.
-    static constexpr size_t bandBytes = 4 << 20;
+    // The most bytes the server reads for one request: it answers others between such bands. The first read
+    // into fresh memory costs the server a page fault for each page: at 4 MiB a band then kept Vesk's own
+    // windows waiting 75-150 ms for each question to the server at 4K and 150-900 ms at 8K; at 1 MiB
+    // 0-35 ms and 35-205 ms.
+    static constexpr size_t bandBytes = 1 << 20;
     // Rows of that many bytes at most in a picture `width` pixels wide, one at least.
     static int bandRows(int width);
 
