@@ -484,10 +484,12 @@ QByteArray ffmpegOutput(const QString& program, const QStringList& arguments)
     return process.readAllStandardOutput();
 }
 
-// A flash as the video shows it: it began after the last black frame and by the first white one.
+// A flash as the video shows it: it began after the last black frame and by the first white one. Its beep's
+// number, which the flash program draws into the flash's top edge; 0 where no frame shows it whole.
 struct Flash {
     double lastBlack;
     double firstWhite;
+    int beep;
 };
 
 // Where the middle of `area` turns white, from black, in a video of `frameRate` frames a second; and where its
@@ -497,19 +499,36 @@ std::pair<std::vector<Flash>, std::vector<double>> flashOnsets(const QString& pa
     const QStringList times = QString::fromUtf8(ffmpegOutput(QStringLiteral("ffprobe"),
         {QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"), QStringLiteral("frame=pts_time"),
          QStringLiteral("-of"), QStringLiteral("csv=p=0"), path})).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // Each frame as the middle's brightness, then that of each block of the top edge that holds the number.
+    constexpr int bits = 7;
+    constexpr int values = 1 + bits;
     const QRect middle(area.center() - QPoint(10, 10), QSize(20, 20));
-    const QByteArray values = ffmpegOutput(QStringLiteral("ffmpeg"),
-        {QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:v:0"), QStringLiteral("-vf"),
-         QStringLiteral("crop=%1:%2:%3:%4,scale=1:1").arg(middle.width()).arg(middle.height()).arg(middle.x()).arg(middle.y()),
+    const QRect edge(area.topLeft(), QSize(area.width() / bits * bits, area.height() / 4));
+    const QString crop = QStringLiteral("crop=%1:%2:%3:%4,format=gray,scale=%5:1:flags=area");
+    const QByteArray bytes = ffmpegOutput(QStringLiteral("ffmpeg"),
+        {QStringLiteral("-i"), path, QStringLiteral("-filter_complex"),
+         QStringLiteral("[0:v:0]split[a][b];[a]%1[m];[b]%2[e];[m][e]hstack")
+             .arg(crop.arg(middle.width()).arg(middle.height()).arg(middle.x()).arg(middle.y()).arg(1),
+                  crop.arg(edge.width()).arg(edge.height()).arg(edge.x()).arg(edge.y()).arg(bits)),
          QStringLiteral("-fps_mode"), QStringLiteral("passthrough"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
          QStringLiteral("-pix_fmt"), QStringLiteral("gray"), QStringLiteral("-")});
-    EXPECT_EQ(qsizetype(values.size()), times.size()) << "frames and their times";
+    EXPECT_EQ(qsizetype(bytes.size()), times.size() * values) << "frames and their times";
+    const qsizetype frames = std::min(qsizetype(bytes.size()) / values, times.size());
+    const auto white = [&](qsizetype frame, int value) { return quint8(bytes[frame * values + value]) > 128; };
     std::vector<Flash> onsets;
     std::vector<double> joins;
-    for (qsizetype i = 1; i < std::min(qsizetype(values.size()), times.size()); ++i) {
-        if (quint8(values[i]) > 128 && quint8(values[i - 1]) <= 128) onsets.push_back({times[i - 1].toDouble(), times[i].toDouble()});
-        const double frames = (times[i].toDouble() - times[i - 1].toDouble()) * frameRate;
-        if (std::abs(frames - std::round(frames)) > 0.03) joins.push_back(times[i].toDouble());
+    for (qsizetype i = 1; i < frames; ++i) {
+        if (white(i, 0) && !white(i - 1, 0)) {
+            // Read from the flash's last white frame: a grab may read the screen in bands from the top down, so
+            // only a flash's first frame may show its middle drawn and its edge not yet.
+            qsizetype last = i;
+            while (last + 1 < frames && white(last + 1, 0)) ++last;
+            int beep = 0;
+            for (int bit = 0; bit < bits; ++bit) beep |= white(last, 1 + bit) ? 1 << bit : 0;
+            onsets.push_back({times[i - 1].toDouble(), times[i].toDouble(), last > i ? beep : 0});
+        }
+        const double apart = (times[i].toDouble() - times[i - 1].toDouble()) * frameRate;
+        if (std::abs(apart - std::round(apart)) > 0.03) joins.push_back(times[i].toDouble());
     }
     return {onsets, joins};
 }
@@ -587,10 +606,15 @@ TEST_F(RecorderAppSound, EverySoundLiesWithinAFrameOfItsPictureAcrossPauses)
     ASSERT_EQ(items.size(), 1);
     const QString path = QDir(x.libraryFolder()).filePath(items[0].filename);
     EXPECT_EQ(decodingErrors(path).toStdString(), "");
-    // How long after its beep a flash reached the screen, at most.
-    double late = 0;
+    // How long after its beep each flash reached the screen, at most; and the latest of them, for a flash whose
+    // number the video does not show.
+    QHash<int, double> lateness;
+    double latest = 0;
     for (QString line; !(line = flashes.waitFor(QStringLiteral("flash "), 100)).isEmpty();) {
-        late = std::max(late, line.section(QLatin1Char(' '), 1, 1).toDouble() / 1000);
+        const int beep = line.section(QLatin1Char(' '), 1, 1).toInt();
+        const double late = line.section(QLatin1Char(' '), 2, 2).toDouble() / 1000;
+        lateness[beep] = std::max(lateness.value(beep), late);
+        latest = std::max(latest, late);
     }
     const auto [flashTimes, joins] = flashOnsets(path, flashArea, 30);
     EXPECT_GE(flashTimes.size(), size_t(4));
@@ -631,7 +655,9 @@ TEST_F(RecorderAppSound, EverySoundLiesWithinAFrameOfItsPictureAcrossPauses)
                 return std::abs(a - flash.firstWhite) < std::abs(b - flash.firstWhite);
             });
             ASSERT_NE(nearest, beeps.end()) << "track " << track << " has no beep";
-            std::cerr << "track " << track << " flash " << flash.lastBlack << ".." << flash.firstWhite << " beep " << *nearest << "\n";
+            const double late = lateness.value(flash.beep, latest);
+            std::cerr << "track " << track << " flash " << flash.beep << " at " << flash.lastBlack << ".." << flash.firstWhite
+                      << " drawn " << late << " s late, beep " << *nearest << "\n";
             // The beep began between the frames, less the time the flash took to reach the screen. A frame shows
             // the screen as the server read it within the frame's time: the flash shows in the frame whose time
             // it fell in, up to a frame before its beep.
