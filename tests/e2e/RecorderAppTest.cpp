@@ -518,7 +518,11 @@ std::pair<std::vector<Flash>, std::vector<double>> flashOnsets(const QString& pa
     std::vector<Flash> onsets;
     std::vector<double> joins;
     for (qsizetype i = 1; i < frames; ++i) {
-        if (white(i, 0) && !white(i - 1, 0)) {
+        const double apart = (times[i].toDouble() - times[i - 1].toDouble()) * frameRate;
+        const bool join = std::abs(apart - std::round(apart)) > 0.03;
+        if (join) joins.push_back(times[i].toDouble());
+        // A part that opens on a white frame shows a flash that began while the take was paused.
+        if (!join && white(i, 0) && !white(i - 1, 0)) {
             // Read from the flash's last white frame: a grab may read the screen in bands from the top down, so
             // only a flash's first frame may show its middle drawn and its edge not yet.
             qsizetype last = i;
@@ -527,8 +531,6 @@ std::pair<std::vector<Flash>, std::vector<double>> flashOnsets(const QString& pa
             for (int bit = 0; bit < bits; ++bit) beep |= white(last, 1 + bit) ? 1 << bit : 0;
             onsets.push_back({times[i - 1].toDouble(), times[i].toDouble(), last > i ? beep : 0});
         }
-        const double apart = (times[i].toDouble() - times[i - 1].toDouble()) * frameRate;
-        if (std::abs(apart - std::round(apart)) > 0.03) joins.push_back(times[i].toDouble());
     }
     return {onsets, joins};
 }
