@@ -492,9 +492,10 @@ struct Flash {
     int beep;
 };
 
-// Where the middle of `area` turns white, from black, in a video of `frameRate` frames a second; and where its
-// parts were joined: each part's frames lie on a grid of their own.
-std::pair<std::vector<Flash>, std::vector<double>> flashOnsets(const QString& path, const QRect& area, int frameRate)
+// Where the middle of `area` turns white, from black, in a video of `frameRate` frames a second whose parts end
+// at `partEnds`; and where its parts were joined, which each part's frames on a grid of their own show too.
+std::pair<std::vector<Flash>, std::vector<double>> flashOnsets(const QString& path, const QRect& area, int frameRate,
+                                                               const std::vector<double>& partEnds)
 {
     const QStringList times = QString::fromUtf8(ffmpegOutput(QStringLiteral("ffprobe"),
         {QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"), QStringLiteral("frame=pts_time"),
@@ -519,17 +520,20 @@ std::pair<std::vector<Flash>, std::vector<double>> flashOnsets(const QString& pa
     std::vector<double> joins;
     for (qsizetype i = 1; i < frames; ++i) {
         const double apart = (times[i].toDouble() - times[i - 1].toDouble()) * frameRate;
-        const bool join = std::abs(apart - std::round(apart)) > 0.03;
+        // The times are printed to the microsecond.
+        const bool join = std::abs(apart - std::round(apart)) > 0.03 || std::any_of(partEnds.begin(), partEnds.end(), [&](double end) {
+            return times[i - 1].toDouble() < end - 1e-5 && times[i].toDouble() >= end - 1e-5;
+        });
         if (join) joins.push_back(times[i].toDouble());
         // A part that opens on a white frame shows a flash that began while the take was paused.
         if (!join && white(i, 0) && !white(i - 1, 0)) {
-            // Read from the flash's last white frame: a grab may read the screen in bands from the top down, so
-            // only a flash's first frame may show its middle drawn and its edge not yet.
-            qsizetype last = i;
-            while (last + 1 < frames && white(last + 1, 0)) ++last;
+            // The number, from the first of its white frames that shows one: the screen is drawn and read from
+            // the top down, so a frame read while the flash was being drawn or cleared may show its edge black.
             int beep = 0;
-            for (int bit = 0; bit < bits; ++bit) beep |= white(last, 1 + bit) ? 1 << bit : 0;
-            onsets.push_back({times[i - 1].toDouble(), times[i].toDouble(), last > i ? beep : 0});
+            for (qsizetype shown = i; beep == 0 && shown < frames && white(shown, 0); ++shown) {
+                for (int bit = 0; bit < bits; ++bit) beep |= white(shown, 1 + bit) ? 1 << bit : 0;
+            }
+            onsets.push_back({times[i - 1].toDouble(), times[i].toDouble(), beep});
         }
     }
     return {onsets, joins};
@@ -593,10 +597,20 @@ TEST_F(RecorderAppSound, EverySoundLiesWithinAFrameOfItsPictureAcrossPauses)
     startRecording(clock);
     if (HasFatalFailure()) return;
     QThread::msleep(4000);
+    // Where each finished part ends in the take's video, which holds the parts' videos back to back.
+    std::vector<double> partEnds;
+    QStringList finished;
     for (int part = 1; part <= 2; ++part) {
         press("ctrl+shift+super+p");
         waitUntilPaused(part);
         if (HasFatalFailure()) return;
+        for (const QString& file : workFiles(QStringLiteral("part-*.mp4"))) {
+            if (finished.contains(file)) continue;
+            finished.append(file);
+            const std::optional<media::Asset::Track> video = media::Asset::probe(file).videoTrack();
+            ASSERT_TRUE(video) << file.toStdString();
+            partEnds.push_back((partEnds.empty() ? 0 : partEnds.back()) + video->range.duration.seconds());
+        }
         QThread::msleep(700);
         resume();
         if (HasFatalFailure()) return;
@@ -618,7 +632,12 @@ TEST_F(RecorderAppSound, EverySoundLiesWithinAFrameOfItsPictureAcrossPauses)
         lateness[beep] = std::max(lateness.value(beep), late);
         latest = std::max(latest, late);
     }
-    const auto [flashTimes, joins] = flashOnsets(path, flashArea, 30);
+    const auto [flashTimes, joins] = flashOnsets(path, flashArea, 30, partEnds);
+    std::cerr << "parts end at";
+    for (const double end : partEnds) std::cerr << " " << end;
+    std::cerr << " s, joined at";
+    for (const double join : joins) std::cerr << " " << join;
+    std::cerr << " s\n";
     EXPECT_GE(flashTimes.size(), size_t(4));
     const double frame = 1.0 / 30;
     const media::Asset asset = media::Asset::probe(path);
@@ -653,11 +672,13 @@ TEST_F(RecorderAppSound, EverySoundLiesWithinAFrameOfItsPictureAcrossPauses)
             if (std::any_of(joins.begin(), joins.end(), [&](double join) { return join > flash.firstWhite && join - flash.firstWhite <= 2 * frame; })) {
                 continue;
             }
+            // A beep that may have begun before the take's first frame has no onset in its sound.
+            const double late = lateness.value(flash.beep, latest);
+            if (flash.lastBlack - late - frame / 2 < 0) continue;
             const auto nearest = std::min_element(beeps.begin(), beeps.end(), [&flash](double a, double b) {
                 return std::abs(a - flash.firstWhite) < std::abs(b - flash.firstWhite);
             });
             ASSERT_NE(nearest, beeps.end()) << "track " << track << " has no beep";
-            const double late = lateness.value(flash.beep, latest);
             std::cerr << "track " << track << " flash " << flash.beep << " at " << flash.lastBlack << ".." << flash.firstWhite
                       << " drawn " << late << " s late, beep " << *nearest << "\n";
             // The beep began between the frames, less the time the flash took to reach the screen. A frame shows
