@@ -485,7 +485,7 @@ QByteArray ffmpegOutput(const QString& program, const QStringList& arguments)
 }
 
 // A flash as the video shows it: it began after the last black frame and by the first white one. Its beep's
-// number, which the flash program draws into the flash's top edge; 0 where no frame shows it whole.
+// number, which the flash program draws into the flash's top edge; 0 where no frame shows it.
 struct Flash {
     double lastBlack;
     double firstWhite;
