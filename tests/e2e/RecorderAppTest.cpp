@@ -484,32 +484,57 @@ QByteArray ffmpegOutput(const QString& program, const QStringList& arguments)
     return process.readAllStandardOutput();
 }
 
-// A flash as the video shows it: it began after the last black frame and by the first white one.
+// A flash as the video shows it: it began after the last black frame and by the first white one. Its beep's
+// number, which the flash program draws into the flash's top edge; 0 where no frame shows it.
 struct Flash {
     double lastBlack;
     double firstWhite;
+    int beep;
 };
 
-// Where the middle of `area` turns white, from black, in a video of `frameRate` frames a second; and where its
-// parts were joined: each part's frames lie on a grid of their own.
-std::pair<std::vector<Flash>, std::vector<double>> flashOnsets(const QString& path, const QRect& area, int frameRate)
+// Where the middle of `area` turns white, from black, in a video of `frameRate` frames a second whose parts end
+// at `partEnds`; and where its parts were joined, which each part's frames on a grid of their own show too.
+std::pair<std::vector<Flash>, std::vector<double>> flashOnsets(const QString& path, const QRect& area, int frameRate,
+                                                               const std::vector<double>& partEnds)
 {
     const QStringList times = QString::fromUtf8(ffmpegOutput(QStringLiteral("ffprobe"),
         {QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"), QStringLiteral("frame=pts_time"),
          QStringLiteral("-of"), QStringLiteral("csv=p=0"), path})).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // Each frame as the middle's brightness, then that of each block of the top edge that holds the number.
+    constexpr int bits = 7;
+    constexpr int values = 1 + bits;
     const QRect middle(area.center() - QPoint(10, 10), QSize(20, 20));
-    const QByteArray values = ffmpegOutput(QStringLiteral("ffmpeg"),
-        {QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:v:0"), QStringLiteral("-vf"),
-         QStringLiteral("crop=%1:%2:%3:%4,scale=1:1").arg(middle.width()).arg(middle.height()).arg(middle.x()).arg(middle.y()),
+    const QRect edge(area.topLeft(), QSize(area.width() / bits * bits, area.height() / 4));
+    const QString crop = QStringLiteral("crop=%1:%2:%3:%4,format=gray,scale=%5:1:flags=area");
+    const QByteArray bytes = ffmpegOutput(QStringLiteral("ffmpeg"),
+        {QStringLiteral("-i"), path, QStringLiteral("-filter_complex"),
+         QStringLiteral("[0:v:0]split[a][b];[a]%1[m];[b]%2[e];[m][e]hstack")
+             .arg(crop.arg(middle.width()).arg(middle.height()).arg(middle.x()).arg(middle.y()).arg(1),
+                  crop.arg(edge.width()).arg(edge.height()).arg(edge.x()).arg(edge.y()).arg(bits)),
          QStringLiteral("-fps_mode"), QStringLiteral("passthrough"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
          QStringLiteral("-pix_fmt"), QStringLiteral("gray"), QStringLiteral("-")});
-    EXPECT_EQ(qsizetype(values.size()), times.size()) << "frames and their times";
+    EXPECT_EQ(qsizetype(bytes.size()), times.size() * values) << "frames and their times";
+    const qsizetype frames = std::min(qsizetype(bytes.size()) / values, times.size());
+    const auto white = [&](qsizetype frame, int value) { return quint8(bytes[frame * values + value]) > 128; };
     std::vector<Flash> onsets;
     std::vector<double> joins;
-    for (qsizetype i = 1; i < std::min(qsizetype(values.size()), times.size()); ++i) {
-        if (quint8(values[i]) > 128 && quint8(values[i - 1]) <= 128) onsets.push_back({times[i - 1].toDouble(), times[i].toDouble()});
-        const double frames = (times[i].toDouble() - times[i - 1].toDouble()) * frameRate;
-        if (std::abs(frames - std::round(frames)) > 0.03) joins.push_back(times[i].toDouble());
+    for (qsizetype i = 1; i < frames; ++i) {
+        const double apart = (times[i].toDouble() - times[i - 1].toDouble()) * frameRate;
+        // The times are printed to the microsecond.
+        const bool join = std::abs(apart - std::round(apart)) > 0.03 || std::any_of(partEnds.begin(), partEnds.end(), [&](double end) {
+            return times[i - 1].toDouble() < end - 1e-5 && times[i].toDouble() >= end - 1e-5;
+        });
+        if (join) joins.push_back(times[i].toDouble());
+        // A part that opens on a white frame shows a flash that began while the take was paused.
+        if (!join && white(i, 0) && !white(i - 1, 0)) {
+            // The number, from the first of its white frames that shows one: the screen is drawn and read from
+            // the top down, so a frame read while the flash was being drawn or cleared may show its edge black.
+            int beep = 0;
+            for (qsizetype shown = i; beep == 0 && shown < frames && white(shown, 0); ++shown) {
+                for (int bit = 0; bit < bits; ++bit) beep |= white(shown, 1 + bit) ? 1 << bit : 0;
+            }
+            onsets.push_back({times[i - 1].toDouble(), times[i].toDouble(), beep});
+        }
     }
     return {onsets, joins};
 }
@@ -572,10 +597,20 @@ TEST_F(RecorderAppSound, EverySoundLiesWithinAFrameOfItsPictureAcrossPauses)
     startRecording(clock);
     if (HasFatalFailure()) return;
     QThread::msleep(4000);
+    // Where each finished part ends in the take's video, which holds the parts' videos back to back.
+    std::vector<double> partEnds;
+    QStringList finished;
     for (int part = 1; part <= 2; ++part) {
         press("ctrl+shift+super+p");
         waitUntilPaused(part);
         if (HasFatalFailure()) return;
+        for (const QString& file : workFiles(QStringLiteral("part-*.mp4"))) {
+            if (finished.contains(file)) continue;
+            finished.append(file);
+            const std::optional<media::Asset::Track> video = media::Asset::probe(file).videoTrack();
+            ASSERT_TRUE(video) << file.toStdString();
+            partEnds.push_back((partEnds.empty() ? 0 : partEnds.back()) + video->range.duration.seconds());
+        }
         QThread::msleep(700);
         resume();
         if (HasFatalFailure()) return;
@@ -587,12 +622,22 @@ TEST_F(RecorderAppSound, EverySoundLiesWithinAFrameOfItsPictureAcrossPauses)
     ASSERT_EQ(items.size(), 1);
     const QString path = QDir(x.libraryFolder()).filePath(items[0].filename);
     EXPECT_EQ(decodingErrors(path).toStdString(), "");
-    // How long after its beep a flash reached the screen, at most.
-    double late = 0;
+    // How long after its beep each flash reached the screen, at most; and the latest of them, for a flash whose
+    // number the video does not show.
+    QHash<int, double> lateness;
+    double latest = 0;
     for (QString line; !(line = flashes.waitFor(QStringLiteral("flash "), 100)).isEmpty();) {
-        late = std::max(late, line.section(QLatin1Char(' '), 1, 1).toDouble() / 1000);
+        const int beep = line.section(QLatin1Char(' '), 1, 1).toInt();
+        const double late = line.section(QLatin1Char(' '), 2, 2).toDouble() / 1000;
+        lateness[beep] = std::max(lateness.value(beep), late);
+        latest = std::max(latest, late);
     }
-    const auto [flashTimes, joins] = flashOnsets(path, flashArea, 30);
+    const auto [flashTimes, joins] = flashOnsets(path, flashArea, 30, partEnds);
+    std::cerr << "parts end at";
+    for (const double end : partEnds) std::cerr << " " << end;
+    std::cerr << " s, joined at";
+    for (const double join : joins) std::cerr << " " << join;
+    std::cerr << " s\n";
     EXPECT_GE(flashTimes.size(), size_t(4));
     const double frame = 1.0 / 30;
     const media::Asset asset = media::Asset::probe(path);
@@ -627,11 +672,15 @@ TEST_F(RecorderAppSound, EverySoundLiesWithinAFrameOfItsPictureAcrossPauses)
             if (std::any_of(joins.begin(), joins.end(), [&](double join) { return join > flash.firstWhite && join - flash.firstWhite <= 2 * frame; })) {
                 continue;
             }
+            // A beep that may have begun before the take's first frame has no onset in its sound.
+            const double late = lateness.value(flash.beep, latest);
+            if (flash.lastBlack - late - frame / 2 < 0) continue;
             const auto nearest = std::min_element(beeps.begin(), beeps.end(), [&flash](double a, double b) {
                 return std::abs(a - flash.firstWhite) < std::abs(b - flash.firstWhite);
             });
             ASSERT_NE(nearest, beeps.end()) << "track " << track << " has no beep";
-            std::cerr << "track " << track << " flash " << flash.lastBlack << ".." << flash.firstWhite << " beep " << *nearest << "\n";
+            std::cerr << "track " << track << " flash " << flash.beep << " at " << flash.lastBlack << ".." << flash.firstWhite
+                      << " drawn " << late << " s late, beep " << *nearest << "\n";
             // The beep began between the frames, less the time the flash took to reach the screen. A frame shows
             // the screen as the server read it within the frame's time: the flash shows in the frame whose time
             // it fell in, up to a frame before its beep.

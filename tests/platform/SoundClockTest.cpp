@@ -73,3 +73,22 @@ TEST(SoundClock, ASlidingLatencyMovesTheTimesOnceItSettles)
     read(clock, start, sample + fragment, milliseconds(2), microseconds(-1500));
     EXPECT_EQ(clock.timeOf(0), start);
 }
+
+// A server that a busy machine holds back hands sound over late and says how late: read whole, its latency puts
+// the sound where the clock has it. A reconfiguring device's long reading for sound recorded a moment ago does
+// not, and neither fits while the clock has no time.
+TEST(SoundClock, TellsWhichOfTwoLatenciesFitsItsTimes)
+{
+    const nanoseconds start = seconds(20);
+    SoundClock clock(rate);
+    EXPECT_FALSE(clock.fitsBetter(start + milliseconds(60), 0, milliseconds(60), milliseconds(10)));
+    for (qint64 i = 0; i < SoundClock::agreeingReads; ++i) read(clock, start, i * fragment, milliseconds(5));
+    ASSERT_EQ(clock.timeOf(0), start);
+
+    const qint64 sample = 50 * fragment;
+    const nanoseconds recorded = start + nanoseconds(sample * 1'000'000'000 / rate);
+    // Recorded 60 ms before the read, 10 ms of it in the stream's own buffer.
+    EXPECT_TRUE(clock.fitsBetter(recorded + milliseconds(60), sample, milliseconds(60), milliseconds(10)));
+    // Recorded 5 ms before the read, which the server says was 500 ms.
+    EXPECT_FALSE(clock.fitsBetter(recorded + milliseconds(5), sample, milliseconds(500), milliseconds(5)));
+}

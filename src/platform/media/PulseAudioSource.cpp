@@ -32,8 +32,10 @@ constexpr std::chrono::microseconds settling{300000};
 // Sound reaches a stream that asked for 10 ms fragments within about that time: a longer latency before the
 // stream's own buffer is what the server reports while it reconfigures the device after a stream connects (up to
 // half a second has been seen for sound recorded a moment before, when later readings of the same device say a
-// few milliseconds), so such a reading counts the buffer alone. A monitor's negative latency, sound handed over
-// before it is heard, is taken as it is.
+// few milliseconds), so such a reading counts the buffer alone. A server that a busy machine holds back reports
+// one too, for sound that really was recorded that long ago: read whole, it puts the sound where the clock has
+// it, and it is taken as it is. A monitor's negative latency, sound handed over before it is heard, is taken as
+// it is.
 constexpr std::chrono::microseconds longestDeviceLatency{20000};
 
 } // namespace
@@ -118,9 +120,9 @@ struct PulseAudioSource::State {
         const pa_sample_spec* spec = pa_stream_get_sample_spec(stream);
         const std::chrono::microseconds buffered(pa_bytes_to_usec(waiting, spec));
         const std::chrono::microseconds reported(negative ? -qint64(latency) : qint64(latency));
-        const std::chrono::microseconds device = reported - buffered;
-        const std::chrono::nanoseconds signedLatency = (device > longestDeviceLatency ? std::chrono::microseconds(0) : device) + buffered;
-        clock.observe(hostNow(), signedLatency, frames, all || buffered >= settling);
+        const std::chrono::nanoseconds now = hostNow();
+        const bool whole = reported - buffered <= longestDeviceLatency || clock.fitsBetter(now, frames, reported, buffered);
+        clock.observe(now, whole ? reported : buffered, frames, all || buffered >= settling);
         if (!clock.known()) return;
         const size_t frameBytes = sizeof(float) * channels;
         while (pa_stream_readable_size(stream) > 0) {

@@ -32,4 +32,11 @@ std::chrono::nanoseconds SoundClock::timeOf(qint64 sample) const
     return anchor_.value_or(std::chrono::nanoseconds(0)) + std::chrono::nanoseconds(sample * 1'000'000'000 / rate_);
 }
 
+bool SoundClock::fitsBetter(std::chrono::nanoseconds hostTime, qint64 sample, std::chrono::nanoseconds latency,
+                            std::chrono::nanoseconds other) const
+{
+    if (!anchor_) return false;
+    return std::chrono::abs(start(hostTime, latency, sample) - *anchor_) < std::chrono::abs(start(hostTime, other, sample) - *anchor_);
+}
+
 } // namespace vesk::media

@@ -26,6 +26,10 @@ public:
     bool known() const { return anchor_.has_value(); }
     // When `sample` was recorded, once known().
     std::chrono::nanoseconds timeOf(qint64 sample) const;
+    // Whether a read at `hostTime` of the samples from `sample` on puts them nearer their time with `latency` than
+    // with `other`; false while no time is known.
+    bool fitsBetter(std::chrono::nanoseconds hostTime, qint64 sample, std::chrono::nanoseconds latency,
+                    std::chrono::nanoseconds other) const;
 
     // Reads agree when their estimates lie this close together.
     static constexpr std::chrono::microseconds agreement{3000};
