@@ -1030,7 +1030,6 @@ TEST_F(RecorderTest, APreparationEndedWhileItsSoundFileIsMadeLeavesNothing)
         const QStringList refusals = sources->open();
         return opened(Recorder::OpenedSound{sources, refusals});
     };
-    AppModel::shared().setSystemAudio(true);
     region = std::nullopt;
     ASSERT_TRUE(start(RecordingMode::area));
     expectPreparationEnded();
