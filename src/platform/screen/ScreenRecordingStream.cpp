@@ -34,7 +34,8 @@ void ScreenRecordingStream::addFrameObserver(ScreenStream::FrameObserver observe
 
 QCoro::Task<> ScreenRecordingStream::startCapture()
 {
-    if (shelf_) {
+    // A resume finds the grabber of the part before at once; a first part may wait for the one warmed up for it.
+    if (shelf_ && shelf_->warming()) {
         QFuture<void> warm = waiter_.submit([shelf = shelf_] { shelf->waitUntilWarm(); });
         co_await warm;
     }

@@ -149,6 +149,12 @@ void ScreenStream::PartShelf::warm(const Configuration& configuration)
     });
 }
 
+bool ScreenStream::PartShelf::warming()
+{
+    std::lock_guard guard(lock_);
+    return !warmingDone_;
+}
+
 void ScreenStream::PartShelf::waitUntilWarm()
 {
     std::unique_lock guard(lock_);

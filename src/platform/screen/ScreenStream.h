@@ -54,6 +54,8 @@ public:
         // Warms up, off this thread, what the shelf does not hold yet for a part recording `configuration`.
         // Call it on the application's main thread.
         void warm(const Configuration& configuration);
+        // A grabber is being warmed up.
+        bool warming();
         // Returns once the grabber being warmed up is on the shelf, or could not be made; at once when none is
         // being warmed up. Blocks: never on the main thread.
         void waitUntilWarm();
