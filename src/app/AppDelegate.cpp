@@ -267,14 +267,17 @@ void AppDelegate::applicationDidFinishLaunching(bool testCanvas)
         // The recorder counts from the first screen's corner, Qt from the desktop's.
         const QList<QScreen*> screens = QGuiApplication::screens();
         if (!screens.isEmpty()) recorded.translate(screens.first()->geometry().topLeft());
-        self->recordingWindow = RecordingPanel::open(AppModel::shared(), recorded);
-        return self->recordingWindow;
+        RecordingPanel* panel = self->recordingPanel();
+        panel->showBeside(recorded);
+        return panel;
     };
     recorder.closeControls = [self] {
-        if (!self || !self->recordingWindow) return;
-        self->recordingWindow->dismiss();
-        self->recordingWindow = nullptr;
+        if (self && self->recordingWindow) self->recordingWindow->hide();
     };
+    // Once start-up is done, the controls are made ready, so that a press only has to show them.
+    QTimer::singleShot(0, this, [self] {
+        if (self) self->recordingPanel()->prepare();
+    });
 
     showLibrary();
     PinController::shared().restore();
@@ -282,6 +285,12 @@ void AppDelegate::applicationDidFinishLaunching(bool testCanvas)
     RecordingRecovery::run(model, QDir::tempPath());
 
     if (testCanvas) openTestCanvas(this);
+}
+
+RecordingPanel* AppDelegate::recordingPanel()
+{
+    if (!recordingWindow) recordingWindow = new RecordingPanel(AppModel::shared());
+    return recordingWindow;
 }
 
 void AppDelegate::reopen()

@@ -46,7 +46,7 @@ public:
     static AppDelegate* shared();
 
     QPointer<VeskWindow> mainWindow;
-    // The floating recording controls, filled and cleared by the recorder.
+    // The floating recording controls, made once and shown and hidden by the recorder.
     QPointer<RecordingPanel> recordingWindow;
     QSystemTrayIcon* statusItem = nullptr;
     QPointer<VeskWindow> cloudWindow;
@@ -98,6 +98,7 @@ public:
     void open(const QList<QUrl>& urls);
 
 private:
+    RecordingPanel* recordingPanel();
     void showSingleWindow(QPointer<VeskWindow>& slot, QWidget* (*content)(), const QSize& size, const QString& title);
     void prepareWindow(VeskWindow* window);
     void observeEditor(VeskWindow* window, const QUuid& id);

@@ -8,10 +8,13 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QImage>
+#include <QLayout>
 #include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace vesk {
 
@@ -35,23 +38,30 @@ RecordingPanel::RecordingPanel(AppModel& model)
     setFixedSize(contentSize.width(), contentHeight());
 }
 
-RecordingPanel* RecordingPanel::open(AppModel& model, const QRectF& recorded)
+void RecordingPanel::prepare()
 {
-    auto* panel = new RecordingPanel(model);
-    AppInterface::shared().apply(panel);
-    panel->recorded_ = recorded;
-    panel->placed_ = placement(panel->size(), recorded, screenAreas());
-    panel->setGeometry(*panel->placed_);
-    panel->show();
-    FloatingWindow::showOnAllDesktops(panel->windowHandle());
-    panel->raise();
-    return panel;
+    if (std::exchange(prepared_, true)) return;
+    AppInterface::shared().apply(this);
+    ensurePolished();
+    if (QLayout* content = layout()) content->activate();
+    create();
+    // Sets what the window manager reads at the first map, and opens the connection that says it.
+    FloatingWindow::showOnAllDesktops(windowHandle());
+    // Fonts, glyphs and symbols are loaded by a drawing nobody sees.
+    QImage drawn(size() * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+    drawn.setDevicePixelRatio(devicePixelRatioF());
+    render(&drawn);
 }
 
-void RecordingPanel::dismiss()
+void RecordingPanel::showBeside(const QRectF& recorded)
 {
-    hide();
-    deleteLater();
+    prepare();
+    recorded_ = recorded;
+    placed_ = placement(size(), recorded, screenAreas());
+    setGeometry(*placed_);
+    show();
+    FloatingWindow::showOnAllDesktops(windowHandle());
+    raise();
 }
 
 int RecordingPanel::contentHeight() const

@@ -15,8 +15,9 @@ class RecordingControls;
 // The floating "Vesk · Recording" panel around the recording controls: kept above other windows, never
 // taking the keyboard, without a close button. X11 grabs show it, so it stands beside what is recorded. A
 // window manager's close (its button, Alt+F4) is refused: the recording it controls goes on, so the panel
-// stays; the recorder takes it away with dismiss() when the recording ends. A state sentence that wraps makes
-// the panel taller: placed again off what is recorded, or, once the user moved it, kept on its screen.
+// stays; the recorder hides it when the recording ends. A state sentence that wraps makes the panel taller:
+// placed again off what is recorded, or, once the user moved it, kept on its screen. One panel serves every
+// recording, made ready ahead, so that a press only places and shows it.
 class RecordingPanel : public QWidget {
     Q_OBJECT
 public:
@@ -25,16 +26,16 @@ public:
 
     explicit RecordingPanel(AppModel& model);
 
-    // Shows a new panel placed off `recorded` (Qt's desktop coordinates).
-    static RecordingPanel* open(AppModel& model, const QRectF& recorded);
+    // Does ahead, hidden, what its first showing would do on the main thread: the style, the layout, the
+    // window and a first drawing of the content.
+    void prepare();
+    // Shows the panel placed off `recorded` (Qt's desktop coordinates).
+    void showBeside(const QRectF& recorded);
 
     // Where a panel of `size` goes: centred on a screen the recording leaves alone, else just below or above
     // the recorded place, else in the bottom right corner of the screen holding it. `screens` are the
     // screens' available areas, the first one the primary.
     static QRect placement(QSize size, const QRectF& recorded, const QList<QRect>& screens);
-
-    // Hides the panel and deletes it later.
-    void dismiss();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -50,8 +51,9 @@ private:
 
     RecordingControls* controls_;
     std::optional<QRectF> recorded_;
-    // Where open() or a later fit placed it.
+    // Where showBeside() or a later fit placed it.
     std::optional<QRect> placed_;
+    bool prepared_ = false;
 };
 
 } // namespace vesk

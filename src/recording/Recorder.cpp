@@ -266,6 +266,8 @@ QCoro::Task<> Recorder::prepare(std::shared_ptr<CancellableTask> task, Recording
     AppModel& model = AppModel::shared();
     const CancellableTask& running = *task;
     bool quiet = false;
+    std::optional<QCoro::Task<std::shared_ptr<media::TakeSound>>> makingSound;
+    std::exception_ptr failure;
     try {
         throwIfCancelled(running);
         // Where what is recorded is known now (a display, or the area of a target), the microphone is asked
@@ -339,6 +341,12 @@ QCoro::Task<> Recorder::prepare(std::shared_ptr<CancellableTask> task, Recording
             if (!opening) opening = openSound(chosen ? windowTitle(*chosen) : displayTitle(mode == RecordingMode::area), audio);
             adoptSound(co_await *opening);
             throwIfCancelled(running);
+            workFolder_ = RecordingWorkFolder::create(QDir::tempPath());
+            directory = workFolder_->path();
+            // The first part's sound file is made off the main thread while the rest is prepared.
+            if (sound_ && sound_->tracks() > 0) {
+                makingSound = inBackground([folder = *directory, names = sound_->names()] { return newTakeSound(folder, names); });
+            }
             hiddenWindows.hide();
             // Vesk's windows must be off the screen before the area selector shows it, or before the first frame
             // of a capture that would show them; a display composed without them records at once.
@@ -383,9 +391,18 @@ QCoro::Task<> Recorder::prepare(std::shared_ptr<CancellableTask> task, Recording
             setup.configuration.sound = sound_;
             if (!shelf_) shelf_ = std::make_shared<ScreenStream::PartShelf>();
             setup.configuration.grabbers = shelf_;
-            workFolder_ = RecordingWorkFolder::create(QDir::tempPath());
-            setup.directory = workFolder_->path();
-            directory = setup.directory;
+            setup.directory = *directory;
+            if (makingSound) {
+                QCoro::Task<std::shared_ptr<media::TakeSound>> making = std::move(*makingSound);
+                makingSound.reset();
+                firstSound_ = nullptr;
+                try {
+                    firstSound_ = co_await std::move(making);
+                } catch (const std::exception& error) {
+                    soundRefusals_.append(RecordingAssembly::soundLostPrefix() + describe(error));
+                }
+                throwIfCancelled(running);
+            }
             recordingTitle = setup.title;
             dimensions = setup.configuration.size;
             startSession(setup);
@@ -395,8 +412,16 @@ QCoro::Task<> Recorder::prepare(std::shared_ptr<CancellableTask> task, Recording
             co_await opening;
         }
     } catch (...) {
-        fail(std::current_exception(), task->isCancelled());
+        failure = std::current_exception();
     }
+    // The work folder goes when the preparation ends without a recording: nothing may still be writing into it.
+    if ((failure || quiet) && makingSound) {
+        try {
+            co_await std::move(*makingSound);
+        } catch (const std::exception&) {
+        }
+    }
+    if (failure) fail(failure, task->isCancelled());
     if (quiet) endQuietly();
     starting = false;
     model.setPreparingRecording(false);
@@ -482,11 +507,26 @@ void Recorder::warmNextPart(ScreenStream::Configuration configuration)
     }
 }
 
+std::shared_ptr<media::TakeSound> Recorder::newTakeSound(const QString& folder, const std::vector<QString>& names)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("sound-%1.mp4").arg(newUuidText()));
+    try {
+        RecordingSoundNote::write(path);
+    } catch (const std::exception&) {
+        // The sound is recorded all the same; only a recovery of a restart cut short cannot tell its takes apart.
+    }
+    return std::make_shared<media::TakeSound>(path, names);
+}
+
 std::shared_ptr<media::TakeSound> Recorder::soundOfNextPart(const QString& folder)
 {
     // A resume goes on with the take's sound; the first part of a take, at the start or after a restart, begins
-    // its own.
+    // its own: the recording's first, made while it was prepared, or one made now.
     if (session_->phase() == Phase::resuming && takeSound_) return takeSound_;
+    if (firstSound_) {
+        takeSound_ = *std::exchange(firstSound_, std::nullopt);
+        return takeSound_;
+    }
     // A restart: the earlier take has ended, and its sound is completed now, so that a crash before the new take
     // replaces it leaves all of that sound. A failed new take falls back to it; its save says what went wrong.
     if (const std::shared_ptr<media::TakeSound> earlier = std::exchange(takeSound_, nullptr)) {
@@ -499,14 +539,8 @@ std::shared_ptr<media::TakeSound> Recorder::soundOfNextPart(const QString& folde
         });
     }
     if (!sound_ || sound_->tracks() == 0) return nullptr;
-    const QString path = QDir(folder).filePath(QStringLiteral("sound-%1.mp4").arg(newUuidText()));
     try {
-        RecordingSoundNote::write(path);
-    } catch (const std::exception&) {
-        // The sound is recorded all the same; only a recovery of a restart cut short cannot tell its takes apart.
-    }
-    try {
-        takeSound_ = std::make_shared<media::TakeSound>(path, sound_->names());
+        takeSound_ = newTakeSound(folder, sound_->names());
     } catch (const std::exception& error) {
         soundRefusals_.append(RecordingAssembly::soundLostPrefix() + describe(error));
     }
@@ -760,6 +794,7 @@ void Recorder::reset(bool removeWork)
     soundLosses_.clear();
     sound_.reset();
     takeSound_.reset();
+    firstSound_.reset();
     soundRefusals_.clear();
     soundIdentity_.reset();
     hiddenWindows.restore();

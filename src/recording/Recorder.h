@@ -172,6 +172,8 @@ private:
     void warmNextPart(ScreenStream::Configuration configuration);
     // The take sound the next part of the recording in `folder` records into; none without sound.
     std::shared_ptr<media::TakeSound> soundOfNextPart(const QString& folder);
+    // A take's sound file in `folder`, noted as begun now. Any thread; throws PlatformError.
+    static std::shared_ptr<media::TakeSound> newTakeSound(const QString& folder, const std::vector<QString>& names);
     // What the recording controls say is recorded.
     QString sourceText() const;
     void endQuietly();
@@ -208,6 +210,8 @@ private:
     std::shared_ptr<char> soundIdentity_;
     // The sound of the take being recorded.
     std::shared_ptr<media::TakeSound> takeSound_;
+    // The sound of the recording's first part, made while it was prepared: none when it could not be.
+    std::optional<std::shared_ptr<media::TakeSound>> firstSound_;
     // Counts accepted start requests: a take being added to the library resets the recorder only while no
     // later one has started.
     std::uint64_t recordings_ = 0;

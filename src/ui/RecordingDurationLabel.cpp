@@ -24,8 +24,20 @@ RecordingDurationLabel::RecordingDurationLabel(AppModel& model, QWidget* parent,
     timer_->setInterval(1000);
     connect(timer_, &QTimer::timeout, this, &RecordingDurationLabel::refresh);
     connect(&model_, &AppModel::recordingElapsedChanged, this, &RecordingDurationLabel::refresh);
-    timer_->start();
     refresh();
+}
+
+void RecordingDurationLabel::showEvent(QShowEvent* event)
+{
+    refresh();
+    timer_->start();
+    QLabel::showEvent(event);
+}
+
+void RecordingDurationLabel::hideEvent(QHideEvent* event)
+{
+    timer_->stop();
+    QLabel::hideEvent(event);
 }
 
 QString RecordingDurationLabel::formatted(double seconds)

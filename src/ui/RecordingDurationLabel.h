@@ -10,7 +10,8 @@ namespace vesk {
 
 class AppModel;
 
-// The running time of the current take, counted again every second from the model's elapsed time.
+// The running time of the current take, counted again every second from the model's elapsed time while it
+// is shown.
 class RecordingDurationLabel : public QLabel {
     Q_OBJECT
 public:
@@ -23,6 +24,10 @@ public:
     static double systemUptime();
 
     void refresh();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     AppModel& model_;

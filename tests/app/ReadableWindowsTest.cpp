@@ -490,8 +490,9 @@ protected:
                           return std::pair<QWidget*, QList<QMenu*>>(quick.panel(), {});
                       }});
         table.append({QStringLiteral("recording controls"), [this] {
-                          return std::pair<QWidget*, QList<QMenu*>>(
-                              own(RecordingPanel::open(AppModel::shared(), QRectF(0, 0, 800, 600))), {});
+                          auto* panel = own(new RecordingPanel(AppModel::shared()));
+                          panel->showBeside(QRectF(0, 0, 800, 600));
+                          return std::pair<QWidget*, QList<QMenu*>>(panel, {});
                       }});
         table.append({QStringLiteral("all-in-one toolbar"), [this] {
                           static UnifiedCaptureModel model{{FrozenDisplay(1, QRectF(0, 0, 1280, 720), 1)}, {}, UnifiedCaptureOptions{}};

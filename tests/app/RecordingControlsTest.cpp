@@ -182,7 +182,8 @@ TEST_F(RecordingControlsTest, ALongStateSentenceIsReadableWholeAndThePanelStaysO
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     // A strip along the bottom of the screen: the panel stands just above it.
     const QRectF recorded(screen.left(), screen.bottom() + 1 - 200, screen.width(), 200);
-    const std::unique_ptr<RecordingPanel> panel(RecordingPanel::open(model, recorded));
+    const auto panel = std::make_unique<RecordingPanel>(model);
+    panel->showBeside(recorded);
     PlainLabel* state = panel->findChild<RecordingControls*>()->stateLabel();
 
     const QString sentence = QStringLiteral(
@@ -215,4 +216,38 @@ TEST_F(RecordingControlsTest, ALongStateSentenceIsReadableWholeAndThePanelStaysO
     QApplication::processEvents();
     EXPECT_EQ(state->shownText(), QStringLiteral("Recording"));
     EXPECT_EQ(panel->height(), RecordingPanel::contentSize.height());
+}
+
+// One panel serves every recording: shown for the next one, it stands beside that one and tells its state, not
+// what the last one ended with.
+TEST_F(RecordingControlsTest, ThePanelShownAgainStandsBesideTheNextRecordingAndTellsItsState)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    RecordingPanel panel(model);
+    panel.prepare();
+    EXPECT_FALSE(panel.isVisible()) << "made ready unseen";
+    auto* controls = panel.findChild<RecordingControls*>();
+
+    const QRectF first(screen.left(), screen.top(), screen.width() / 2, screen.height() / 2);
+    model.setRecording(true);
+    model.setRecordingTake(2);
+    panel.showBeside(first);
+    model.setRecordingPaused(true);
+    model.setRecordingElapsed(RecordingElapsed{std::nullopt, 75});
+    panel.hide();
+    model.setRecording(false);
+    model.setRecordingPaused(false);
+
+    const QRectF next(screen.left(), screen.bottom() + 1 - 200, screen.width(), 200);
+    model.setRecordingTake(1);
+    model.setRecordingElapsed(RecordingElapsed{});
+    model.setRecording(true);
+    panel.showBeside(next);
+    QApplication::processEvents();
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_EQ(panel.geometry(), RecordingPanel::placement(panel.size(), next, {screen}));
+    EXPECT_EQ(controls->stateLabel()->text(), "Recording");
+    EXPECT_EQ(controls->takeLabel()->text(), "Take 1");
+    EXPECT_EQ(controls->pauseButton()->text(), "Pause");
+    EXPECT_EQ(controls->durationLabel()->text(), "0:00");
 }

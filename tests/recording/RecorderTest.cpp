@@ -1042,6 +1042,27 @@ TEST_F(RecorderTest, ARestartCompletesTheEarlierTakesSoundAndNotesEachTake)
     EXPECT_TRUE(eventually([&] { return recorder->isIdle(); }));
 }
 
+// The take's sound file is made while the recording is prepared; a preparation that ends without a recording
+// (the area selection cancelled) waits for it and leaves no work folder behind.
+TEST_F(RecorderTest, APreparationEndedWhileItsSoundFileIsMadeLeavesNothing)
+{
+    if (!PulseAudioSession::available()) GTEST_SKIP() << "no PulseAudio programs";
+    PulseAudioSession server;
+    ASSERT_TRUE(server.isRunning()) << "PulseAudio did not start";
+    server.serveThisProcess();
+    recorder->services.openSound = [](Recorder::Audio audio, QString streamName, media::PulseAudioSource::FailureHandler lost) {
+        auto sources = std::make_shared<media::RecordingSoundSources>(audio.system, audio.microphone, streamName, std::move(lost));
+        const QStringList refusals = sources->open();
+        return opened(Recorder::OpenedSound{sources, refusals});
+    };
+    region = std::nullopt;
+    ASSERT_TRUE(start(RecordingMode::area));
+    expectPreparationEnded();
+    expectAllReset();
+    EXPECT_EQ(AppModel::shared().status(), Recorder::cancelledSentence());
+    EXPECT_TRUE(setups.isEmpty());
+}
+
 // The controls stay above every window: the question opens clear of them, wherever they are.
 TEST_F(RecorderTest, TheRestartQuestionOpensClearOfTheControls)
 {

@@ -11,7 +11,8 @@ namespace vesk {
 ScreenRecordingStream::ScreenRecordingStream(const ScreenStream::Configuration& configuration, const QString& path,
                                              Events events)
 {
-    if (configuration.grabbers) output_ = configuration.grabbers->takeOutput(configuration);
+    shelf_ = configuration.grabbers;
+    if (shelf_) output_ = shelf_->takeOutput(configuration);
     if (!output_) output_ = std::make_shared<ScreenRecordingOutput>();
     output_->name(path, ScreenRecordingOutput::Handlers{events.didStartRecording, events.didFinishRecording, events.didFailRecording});
     stream_ = std::make_shared<ScreenStream>(configuration, ScreenStream::Handlers{events.didStopWithError, events.warning, {}});
@@ -33,9 +34,15 @@ void ScreenRecordingStream::addFrameObserver(ScreenStream::FrameObserver observe
 
 QCoro::Task<> ScreenRecordingStream::startCapture()
 {
+    // A resume finds the grabber of the part before at once; a first part may wait for the one warmed up for it.
+    if (shelf_ && shelf_->warming()) {
+        QFuture<void> warm = waiter_.submit([shelf = shelf_] { shelf->waitUntilWarm(); });
+        co_await warm;
+    }
+    // Stopped meanwhile: nothing is recorded.
+    if (stopped_) co_return;
     // On the calling thread: watching clicks needs its event loop.
     stream_->start();
-    co_return;
 }
 
 void ScreenRecordingStream::endAt(std::chrono::nanoseconds hostTime)
@@ -49,7 +56,7 @@ QCoro::Task<> ScreenRecordingStream::stopCapture()
         stream_->stopWatchingPresses();
         // Nothing after this moment is recorded, however long the stop thread takes to get going.
         stream_->endAt(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()));
-        stopped_ = stopper_.submit([stream = stream_] { stream->stop(); });
+        stopped_ = waiter_.submit([stream = stream_] { stream->stop(); });
     }
     QFuture<void> stopped = *stopped_;
     co_await stopped;

@@ -12,9 +12,9 @@ namespace vesk {
 
 class ScreenRecordingOutput;
 
-// The X11 screen stream writing its pictures and sound through a ScreenRecordingOutput. Stopping waits for the
-// file on a thread of its own, so the main thread stays free; not on a job of Qt's global pool, which the
-// stream's threads may need while they are joined.
+// The X11 screen stream writing its pictures and sound through a ScreenRecordingOutput. Starting waits for the
+// grabber warmed up ahead, and stopping for the file, on a thread of its own, so the main thread stays free; not
+// on a job of Qt's global pool, which the stream's threads may need while they are joined.
 class ScreenRecordingStream : public RecordingStream {
 public:
     ScreenRecordingStream(const ScreenStream::Configuration& configuration, const QString& path, Events events);
@@ -32,9 +32,10 @@ private:
     // Shared with a stop that runs on a worker thread.
     std::shared_ptr<ScreenStream> stream_;
     std::shared_ptr<ScreenRecordingOutput> output_;
+    std::shared_ptr<ScreenStream::PartShelf> shelf_;
     // The one stop: later callers wait for the same.
     std::optional<QFuture<void>> stopped_;
-    SerialQueue stopper_{QStringLiteral("vesk-recording-stop")};
+    SerialQueue waiter_{QStringLiteral("vesk-recording-wait")};
 };
 
 } // namespace vesk

@@ -131,18 +131,34 @@ void ScreenStream::PartShelf::warm(const Configuration& configuration)
     // Read here: the application's windows belong to this thread.
     const std::optional<XcbOwnWindows::Ids> own =
         c.leavesOutOwnWindows && c.window == 0 ? XcbOwnWindows::application() : std::nullopt;
+    warmingDone_ = false;
     warming_ = std::thread([this, c, own] {
         std::shared_ptr<Grabber> grabber;
         try {
             grabber = std::make_shared<Grabber>(std::make_shared<XcbConnection>(c.displayName), c.queueDepth, own);
+            grabber->warmUp(c);
         } catch (const PlatformError&) {
             // The part connects itself and says why it cannot.
-            return;
         }
-        grabber->warmUp(c);
-        std::lock_guard guard(lock_);
-        if (!kept_) kept_ = std::move(grabber);
+        {
+            std::lock_guard guard(lock_);
+            if (!kept_ && grabber) kept_ = std::move(grabber);
+            warmingDone_ = true;
+        }
+        warmed_.notify_all();
     });
+}
+
+bool ScreenStream::PartShelf::warming()
+{
+    std::lock_guard guard(lock_);
+    return !warmingDone_;
+}
+
+void ScreenStream::PartShelf::waitUntilWarm()
+{
+    std::unique_lock guard(lock_);
+    warmed_.wait(guard, [this] { return warmingDone_; });
 }
 
 void ScreenStream::PartShelf::clear()

@@ -54,6 +54,11 @@ public:
         // Warms up, off this thread, what the shelf does not hold yet for a part recording `configuration`.
         // Call it on the application's main thread.
         void warm(const Configuration& configuration);
+        // A grabber is being warmed up.
+        bool warming();
+        // Returns once the grabber being warmed up is on the shelf, or could not be made; at once when none is
+        // being warmed up. Blocks: never on the main thread.
+        void waitUntilWarm();
         // Lets go of what it holds.
         void clear();
 
@@ -73,6 +78,9 @@ public:
         bool lent_ = false;
         // Connects and reads the display ahead, for `kept_`.
         std::thread warming_;
+        // `warming_` has ended its work.
+        bool warmingDone_ = true;
+        std::condition_variable warmed_;
         std::shared_ptr<ScreenRecordingOutput> output_;
     };
 
