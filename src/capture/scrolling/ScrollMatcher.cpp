@@ -326,6 +326,12 @@ std::optional<int> ScrollMatcher::displacement(const QImage& previous, const QIm
     const Disagreement still = disagreeing(0, tolerated(allEvidence));
     if (still.inside + still.edges <= tolerated(allEvidence)) return 0;
 
+    // Lines from the start that show exactly what they showed before. A view that redraws its lower lines
+    // in place after a scroll keeps them: the frame taken mid-redraw and the finished one share them, and
+    // the stale lower lines may agree with the finished upper ones at a shift of a repeating layout.
+    int inPlace = 0;
+    while (inPlace < length && a->lines[inPlace] == b->lines[inPlace]) ++inPlace;
+
     struct Candidate {
         int displacement;
         Disagreement disagreeing;
@@ -335,6 +341,9 @@ std::optional<int> ScrollMatcher::displacement(const QImage& previous, const QIm
     for (int d = 1; d <= length - shortestOverlap; ++d) {
         const int evidence = b->evidence[length - d];
         if (evidence < leastEvidence) continue;
+        // Such a shift takes lines that stayed in place for newly revealed ones; when they show more than
+        // the overlap it matches, they deny it.
+        if (length - d < inPlace && b->evidence[inPlace] - evidence > evidence) continue;
         const Disagreement count = disagreeing(d, tolerated(evidence));
         if (count.inside <= tolerated(evidence)) candidates.push_back({d, count, b->distinct[length - d]});
     }

@@ -44,7 +44,8 @@ QImage movingPart(const QImage& frame, ScrollAxis axis, const FixedBands& bands)
 
 // How many pixels `next` was scrolled forward from `previous`: its content moved that far toward the
 // start of the axis. 0 when nothing moved; none for frames of different sizes, frames too small to
-// judge (under 40 pixels across or 80 along the axis), or a weak match. When a repeating layout (identical
+// judge (under 40 pixels across or 80 along the axis), a weak match, or a shift that the lines which stayed in
+// place from the start deny (a view that finished redrawing its lower lines). When a repeating layout (identical
 // or blank lines) lets several shifts agree equally, the one nearest `tie` is taken (the shift expected
 // from the last step); none without it, or when two lie equally near.
 std::optional<int> displacement(const QImage& previous, const QImage& next, ScrollAxis axis,

@@ -1,4 +1,5 @@
 #include "capture/scrolling/ScrollAccumulator.h"
+#include "capture/scrolling/ScrollMatcher.h"
 #include "support/AwaitTask.h"
 #include "support/ScrollingDocument.h"
 
@@ -210,4 +211,36 @@ TEST(ScrollAccumulator, AStripPastTheLimitIsRefusedAndChangesNothing)
     EXPECT_EQ(accumulator.height(), 31990);
     // Still matched against the last accepted frame.
     EXPECT_EQ(appendFrame(accumulator, view(offset + 10)), Update::appended(32000));
+}
+
+TEST(ScrollAccumulator, AViewFinishingItsRedrawInPlaceIsNotTakenForAFarScroll)
+{
+    // Numbered rows between runs of equal rules and blank lines, 240 pixels a block. A notch scrolls the
+    // view 50 pixels, and a frame is taken before the view has redrawn its lower lines: they still show
+    // what was there. The next frame shows the same place, redrawn: its top rules agree with the stale
+    // rules of the torn frame one block further on, a shift the lines above them, unchanged, deny.
+    QStringList lines;
+    for (int block = 0; block < 6; ++block) {
+        for (int n = 1; n <= 4; ++n) lines.append(QStringLiteral("Row %1 text").arg(block * 4 + n));
+        for (int rule = 0; rule < 5; ++rule) lines.append(QStringLiteral("------------------"));
+        for (int blank = 0; blank < 3; ++blank) lines.append(QString());
+    }
+    const QImage page = textLines(400, lines);
+    const auto view = [&](int offset) { return page.copy(0, offset, 400, 320); };
+    const int stale = 62;
+    QImage torn = view(330);
+    QPainter painter(&torn);
+    painter.drawImage(QPoint(0, 320 - stale), view(280), QRect(0, 320 - stale, 400, stale));
+    painter.end();
+
+    EXPECT_EQ(ScrollMatcher::displacement(torn, view(330), ScrollAxis::vertical, 50), std::nullopt);
+
+    ScrollAccumulator accumulator(ScrollAxis::vertical);
+    ASSERT_EQ(appendFrame(accumulator, view(230)), Update::first());
+    ASSERT_EQ(appendFrame(accumulator, view(280)), Update::appended(370));
+    ASSERT_EQ(appendFrame(accumulator, torn), Update::appended(420));
+    // Joined in place of the torn frame, to the one before it.
+    EXPECT_EQ(appendFrame(accumulator, view(330)), Update::appended(420));
+    EXPECT_EQ(appendFrame(accumulator, view(380)), Update::appended(470));
+    EXPECT_TRUE(samePixels(awaitTask(accumulator.finish()), page.copy(0, 230, 400, 470)));
 }
