@@ -11,6 +11,8 @@
 // that time: on a CPU, ready but waiting for one (the machine's load), or blocked (on the X server or a lock),
 // and what the X server did meanwhile; and the main thread's own CPU time for each capture, which the
 // machine's load does not change.
+// First, start-up: how long the platform's set-up and the launch held the main thread, when the library window
+// showed, and the longest time the main thread did not answer in its first 3 s on screen.
 // Each row gives its first round too: the first round of the first kind run is the first capture after Vesk
 // started.
 //   bench_capture_display [rounds [WIDTHxHEIGHT [still]]]   10 rounds on a 1920 × 1080 screen by default;
@@ -199,7 +201,11 @@ int main(int argc, char** argv)
     {
         QApplication app(argc, argv);
         ImageInput::raiseAllocationLimit();
+        // Start as the application runs it, timed from before the platform's set-up.
+        QElapsedTimer started;
+        started.start();
         Platform::installDefaults();
+        const double setUp = double(started.nsecsElapsed()) / 1e6;
         installFeatureHooks();
         AppModel& model = AppModel::shared();
         CaptureController& controller = CaptureController::shared();
@@ -238,12 +244,24 @@ int main(int argc, char** argv)
         // The whole path, as the application runs it: the delegate shows the library window and opens the editor.
         AppDelegate delegate;
         delegate.applicationDidFinishLaunching(false);
+        const double launched = double(started.nsecsElapsed()) / 1e6;
         const auto libraryShown = [] {
             for (const QWidget* window : QApplication::topLevelWidgets()) {
                 if (window->windowTitle() == QStringLiteral("Vesk") && window->isVisible()) return true;
             }
             return false;
         };
+        // The first seconds with the library window on screen.
+        double shown = 0;
+        const bench::Stall startStall = bench::mainThreadStall(
+            [&] {
+                if (!shown && libraryShown()) shown = double(started.nsecsElapsed()) / 1e6;
+                return shown && double(started.nsecsElapsed()) / 1e6 > shown + 3000;
+            },
+            xvfb.processId());
+        std::printf("%-36s %8.1f ms, launched %8.1f ms, library window shown %8.1f ms\n", "Vesk start: platform set-up",
+                    setUp, launched, shown);
+        printStalls("Vesk start: longest stall, 3 s shown", {startStall});
         const auto recognize = model.recognizeCapture;
         int recognized = 0;
         model.recognizeCapture = [&recognize, &recognized](QImage image) -> QCoro::Task<QString> {

@@ -1,7 +1,6 @@
 #include "platform/Platform.h"
 
 #include "platform/MessageBoxAlerts.h"
-#include "platform/PlatformError.h"
 #include "platform/PortalDesktopAppearance.h"
 #include "platform/SystemClipboard.h"
 #include "platform/SystemColorPanel.h"
@@ -82,12 +81,8 @@ void Platform::installDefaults()
     serviceOrDefault<DesktopAppearance, PortalDesktopAppearance>(services().desktopAppearance);
     serviceOrDefault<DisplayList, XcbDisplayList>(services().displayList);
     serviceOrDefault<WindowList, XcbWindowList>(services().windowList);
-    try {
-        // From now on every window keeps its own picture, so one covered before a capture is whole in it.
-        serviceOrDefault<ScreenGrabber, XcbScreenGrabber>(services().screenGrabber).composes();
-    } catch (const PlatformError&) {
-        // No X display: screen access says so when a capture starts.
-    }
+    // From now on every window keeps its own picture, so one covered before a capture is whole in it.
+    serviceOrDefault<ScreenGrabber, XcbScreenGrabber>(services().screenGrabber).prepare();
     serviceOrDefault<ScreenCursor, XcbScreenCursor>(services().screenCursor);
     serviceOrDefault<ScrollPoster, XTestScrollPoster>(services().scrollPoster);
     serviceOrDefault<HotKeyRegistrar, X11HotKeyRegistrar>(services().hotKeys);

@@ -21,6 +21,10 @@ public:
     // Throws PlatformError when the display server cannot be asked.
     virtual bool composes() = 0;
 
+    // Sets up, off the calling thread, what grabs need from the display server, so that from then on a window
+    // covered before a grab is whole in it where the grabber composes; composes() and every grab wait for it.
+    virtual void prepare() {}
+
     // The rectangle of the root window in pixels, of the windows the composition keeps where the grabber
     // composes; parts outside the screen are black. Throws PlatformError.
     virtual QImage grab(const QRect& nativeRect, const ScreenComposition& composition) = 0;

@@ -16,7 +16,10 @@ XcbScreenGrabber::XcbScreenGrabber(std::shared_ptr<XcbConnection> connection, bo
 {
 }
 
-XcbScreenGrabber::~XcbScreenGrabber() = default;
+XcbScreenGrabber::~XcbScreenGrabber()
+{
+    if (preparing_.joinable()) preparing_.join();
+}
 
 XcbConnection& XcbScreenGrabber::connection()
 {
@@ -39,6 +42,21 @@ bool XcbScreenGrabber::composes()
 {
     QMutexLocker guard(&lock_);
     return picture().composes();
+}
+
+void XcbScreenGrabber::prepare()
+{
+    if (preparing_.joinable()) return;
+    // Redirecting every window has the server give each its own pixmap, on a large screen for the better part of
+    // a second: whoever needs the picture waits for it on the lock, and the windows answer meanwhile.
+    preparing_ = std::thread([this] {
+        QMutexLocker guard(&lock_);
+        try {
+            picture();
+        } catch (const PlatformError&) {
+            // No X display: screen access says so when a capture starts.
+        }
+    });
 }
 
 QImage XcbScreenGrabber::grab(const QRect& nativeRect, const ScreenComposition& composition)

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <memory>
+#include <thread>
 
 namespace vesk {
 
@@ -21,6 +22,7 @@ public:
     ~XcbScreenGrabber() override;
 
     bool composes() override;
+    void prepare() override;
     QImage grab(const QRect& nativeRect, const ScreenComposition& composition) override;
     QImage grabWindow(quint32 window) override;
     std::unique_ptr<FrameStream> stream(const QRect& nativeRect, double framesPerSecond, bool cursor) override;
@@ -36,6 +38,7 @@ private:
     bool useShm_;
     QMutex lock_;
     std::unique_ptr<XcbScreenPicture> picture_;
+    std::thread preparing_;
 };
 
 } // namespace vesk
