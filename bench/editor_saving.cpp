@@ -5,11 +5,13 @@
 //   save     closing after one mark: the wall time until the library has it, and the longest time the main
 //            thread did not answer (a timer due every 5 ms measures the gaps between its ticks)
 //   import   the same picture as a PNG file handed to Vesk: the longest main-thread stall until it is in the library
-//            and painted in the editor the import opens
+//            and painted in the editor the import opens, and how long that editor shows no picture
 //   paste    the same PNG file pasted, and a card copied: the longest main-thread stall until done
 //   capture  the same picture as a new capture: the longest main-thread stall until it is in the library
 //   bench_editor_saving [width height]      8000 × 6000 by default
 #include "app/FeatureHooks.h"
+#include "editor/canvas/CanvasScrollView.h"
+#include "editor/canvas/EditorCanvas.h"
 #include "editor/canvas/EditorWindow.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorProject.h"
@@ -249,12 +251,20 @@ int main(int argc, char** argv)
         }(*importEditor, added, path, project, importShown, sinceShown);
     };
     model.addImageFiles({QUrl::fromLocalFile(picturePath)});
+    // How long the opened editor shows no picture: the canvas asks for it at its own scale.
+    std::optional<double> pictureAfter;
     const double importStall = bench::longestStall([&] {
-        return !model.saving() && importShown && sinceShown.elapsed() > 300;
+        if (importShown && !pictureAfter) {
+            const EditorCanvas* canvas = importEditor->canvasView()->canvas();
+            const double scale = std::min(canvas->imageScale() * canvas->devicePixelRatioF(), 1.0);
+            if (importEditor->document().renderAnnotations(std::nullopt, scale, std::nullopt)) pictureAfter = double(sinceShown.elapsed());
+        }
+        return !model.saving() && pictureAfter && sinceShown.elapsed() > 300;
     });
     model.onEdit = nullptr;
     importEditor.reset();
     std::printf("%-44s %9.0f ms %9.0f ms\n", "import a PNG file, its editor: longest stall", beforeImport.wall, importStall);
+    std::printf("%-44s %12s %9.0f ms\n", "import: its editor without the picture", "", pictureAfter.value_or(0));
     // Pasting the PNG file and copying a card: before, the picture was decoded on the main thread.
     const bench::Cost beforeRead = bench::measure(RUSAGE_SELF, [&] {
         if (!ImageInput::readNative(QFile::encodeName(picturePath))) std::printf("the picture did not read back\n");

@@ -113,7 +113,11 @@ TEST(DocumentRendering, ALargePictureIsScaledForTheCanvasOnAWorkerWhileThePictur
     const auto doc = document(4000, 4000);
     doc->add(mark(EditTool::line, {0, 2000}, {3999, 2000}, 40));
     QSignalSpy ready(doc.get(), &EditorDocument::scaledBaseReady);
-    EXPECT_FALSE(doc->renderAnnotations(std::nullopt, 0.1, std::nullopt)) << "nothing to show before the first scale";
+    // Before the first scale is made, an unsmoothed one with the marks shows at once.
+    const std::optional<QImage> preview = doc->renderAnnotations(std::nullopt, 0.1, std::nullopt);
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->size(), QSize(400, 400));
+    EXPECT_EQ(at(*preview, 200, 200), QColor(Qt::red));
     ASSERT_TRUE(ready.wait(60000));
     const QImage tenth = *doc->renderAnnotations(std::nullopt, 0.1, std::nullopt);
     EXPECT_EQ(tenth.size(), QSize(400, 400));
@@ -131,6 +135,24 @@ TEST(DocumentRendering, ALargePictureIsScaledForTheCanvasOnAWorkerWhileThePictur
     EXPECT_EQ(doc->render(std::nullopt, 0.2, std::nullopt)->size(), QSize(840, 840));
     // At full size the base itself serves at once.
     EXPECT_EQ(doc->renderAnnotations(std::nullopt, 1, std::nullopt)->size(), QSize(4000, 4000));
+}
+
+TEST(DocumentRendering, TheUnsmoothedFirstPictureGivesWayToTheSmoothedOne)
+{
+    // Columns of black and white: sampled, a pixel is one of them; smoothed, it is between them.
+    QImage stripes(4000, 4000, QImage::Format_RGB32);
+    for (int y = 0; y < stripes.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(stripes.scanLine(y));
+        for (int x = 0; x < stripes.width(); ++x) row[x] = x % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+    }
+    EditorDocument doc(stripes, captureItem(4000, 4000), std::nullopt, nullptr);
+    QSignalSpy ready(&doc, &EditorDocument::scaledBaseReady);
+    const int preview = at(*doc.renderAnnotations(std::nullopt, 0.1, std::nullopt), 200, 200).red();
+    EXPECT_TRUE(preview == 0 || preview == 255) << preview;
+    ASSERT_TRUE(ready.wait(60000));
+    const int smoothed = at(*doc.renderAnnotations(std::nullopt, 0.1, std::nullopt), 200, 200).red();
+    EXPECT_GT(smoothed, 40);
+    EXPECT_LT(smoothed, 215);
 }
 
 TEST(DocumentRendering, QuickZoomStepsShowOnlyTheLastStepsScale)

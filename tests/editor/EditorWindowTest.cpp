@@ -46,6 +46,28 @@ TEST_F(EditorWindowKeys, CtrlSCommitsTheTextBeingTypedAndSavesAndCtrlCCopiesTheF
     EXPECT_EQ(doc->info(), QStringLiteral("Copied image."));
 }
 
+TEST_F(EditorWindowKeys, CtrlSPressedWhileASaveWritesSavesTheEditsMadeMeanwhileOnceItIsDone)
+{
+    doc->add(mark(EditTool::rectangle, {10, 10}, {50, 50}));
+    type(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(doc->saving());
+    doc->add(mark(EditTool::ellipse, {60, 60}, {90, 90}));
+    // Pressed twice more: one save after the running one.
+    type(Qt::Key_S, Qt::ControlModifier);
+    type(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(test::eventually([&] { return revision() == 2 && !doc->saving(); }));
+    EXPECT_TRUE(doc->isSaved());
+    EXPECT_EQ(doc->info(), QStringLiteral("Saved to library. Your annotations remain editable."));
+
+    // Pressed while a save writes with nothing edited meanwhile: nothing more is written.
+    doc->add(mark(EditTool::line, {0, 90}, {99, 90}));
+    type(Qt::Key_S, Qt::ControlModifier);
+    type(Qt::Key_S, Qt::ControlModifier);
+    // A save that wrote more would have begun as this one ended.
+    ASSERT_TRUE(test::eventually([&] { return revision() == 3 && !doc->saving(); }));
+    EXPECT_TRUE(doc->isSaved());
+}
+
 TEST_F(EditorWindowKeys, TheCropToolBlocksSaveAndCopyWithItsSentenceButNotUndo)
 {
     doc->add(mark(EditTool::rectangle, {10, 10}, {50, 50}));

@@ -27,6 +27,8 @@
 #include <QTextEdit>
 #include <QToolBar>
 
+#include <utility>
+
 namespace vesk {
 
 namespace {
@@ -197,8 +199,9 @@ bool EditorWindow::performKeyEquivalent(const QKeyEvent& event)
     if (key == QLatin1String("s")) {
         resignFirstResponder();
         if (shift) doc.exportImage();
-        // Pressed again while a save writes, it does nothing: edits made since go with the next save.
-        else if (!doc.saving()) save();
+        // Pressed again while a save writes, it saves what was edited meanwhile once that save is done.
+        else if (doc.saving()) saveAgain_ = true;
+        else save();
         return true;
     }
     if (key == QLatin1String("c")) {
@@ -240,7 +243,13 @@ QCoro::Task<> EditorWindow::save()
     const std::shared_ptr<EditorDocument> document = document_;
     QCoro::Task<bool> saving = document->save(model_);
     const bool saved = co_await std::move(saving);
-    if (!self || !closeWhenSaved_) co_return;
+    if (!self) co_return;
+    // A close waiting for this save saves the edits made meanwhile in turn; a failed save is not retried.
+    const bool again = std::exchange(saveAgain_, false);
+    if (!closeWhenSaved_) {
+        if (again && saved) save();
+        co_return;
+    }
     closeWhenSaved_ = false;
     if (saved) {
         // Edits made while it was saving start a save of their own, which settles this close in turn.

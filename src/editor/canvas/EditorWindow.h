@@ -86,6 +86,8 @@ private:
     EditorWindowToolbar* chrome_ = nullptr;
     EditorView* view_ = nullptr;
     bool closeWhenSaved_ = false;
+    // Ctrl+S was pressed while a save was writing: the edits made since are saved once it is done.
+    bool saveAgain_ = false;
     bool discarded_ = false;
     // Closing for a quit the system asked for: a save that fails keeps the edit in Recovery instead of asking.
     bool unattended_ = false;

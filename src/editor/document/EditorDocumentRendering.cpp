@@ -102,7 +102,7 @@ void EditorDocument::drawAnnotations(const QList<Annotation>& annotations, QPain
 }
 
 // The base image alone, in a fresh bitmap at the scale.
-std::optional<QImage> EditorDocument::scaledBase(const QImage& base, double scale, const std::atomic<bool>* cancel)
+std::optional<QImage> EditorDocument::scaledBase(const QImage& base, double scale, const std::atomic<bool>* cancel, bool smooth)
 {
     const int width = base.width();
     const int height = base.height();
@@ -117,7 +117,7 @@ std::optional<QImage> EditorDocument::scaledBase(const QImage& base, double scal
     std::optional<QImage> bitmap = ImageTools::context(pixelWidth, pixelHeight);
     if (!bitmap) return std::nullopt;
     QPainter painter(&*bitmap);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
     // Each band is the same drawing clipped to its rows, so the bands meet without a seam.
     const int bandRows = cancel ? int(std::clamp<qint64>(pixelsPerBand / pixelWidth, 1, pixelHeight)) : pixelHeight;
     for (int top = 0; top < pixelHeight; top += bandRows) {
@@ -257,7 +257,7 @@ std::optional<std::pair<QImage, double>> EditorDocument::annotatedPicture(const 
         return at(drawnPicture(marks, s));
     }
 
-    if (!m_annotationCache || m_annotationCache->scale != s) {
+    if (!m_annotationCache || m_annotationCache->scale != s || m_annotationCache->preview) {
         bool scaling = false;
         std::optional<QImage> base = cacheBase(s, scaling);
         if (!scaling) {
@@ -266,8 +266,12 @@ std::optional<std::pair<QImage, double>> EditorDocument::annotatedPicture(const 
             m_annotationCache = AnnotationCache{s, *base, m_annotations, *base};
             drawAnnotations(m_annotations, m_annotationCache->picture);
         } else if (!m_annotationCache) {
-            // Nothing to show until the worker is done; a picture at the scale before stays on meanwhile.
-            return std::nullopt;
+            // Until the worker is done, a picture opened just now shows unsmoothed: sampling only the pixels
+            // it shows takes a few milliseconds. A picture at the scale before stays on for a zoom.
+            base = scaledBase(m_base, s, nullptr, false);
+            if (!base) return std::nullopt;
+            m_annotationCache = AnnotationCache{s, *base, m_annotations, *base, true};
+            drawAnnotations(m_annotations, m_annotationCache->picture);
         }
     }
     if (m_annotationCache->marks != m_annotations && !patchAnnotationCache()) {
