@@ -176,7 +176,12 @@ void ScreenRecordingOutput::waitForSound()
         return std::all_of(audioUntil_.begin(), audioUntil_.end(),
                            [end](auto until) { return until < std::chrono::nanoseconds(0) || until >= end; });
     };
-    if (thread_.joinable() && !ending_ && !failed_ && lastFrame_.count() >= 0) audioArrived_.wait_for(guard, audioWait, covered);
+    if (!thread_.joinable() || ending_ || failed_ || lastFrame_.count() < 0) return;
+    // A sound server that a busy machine holds back hands over what it heard before the end late, but on: the
+    // wait lasts while sound comes, and ends once none has come for `audioWait` (a source that stopped).
+    for (auto heard = audioUntil_; !covered(); heard = audioUntil_) {
+        if (!audioArrived_.wait_for(guard, audioWait, [&] { return covered() || audioUntil_ != heard; })) return;
+    }
 }
 
 void ScreenRecordingOutput::end()

@@ -69,8 +69,9 @@ public:
     // also frames and sound handed over up to `endNotice` before this call. Pictures handed over earlier still
     // may take the movie past it, and then their sound goes with them.
     void endAt(std::chrono::nanoseconds hostTime);
-    // Sound reaches the server's clients with some delay: waits up to `audioWait` for sound that covers the end
-    // of the movie, on the tracks whose sources were heard in it. Call it before the sound sources stop.
+    // Sound reaches the server's clients with some delay: waits for sound that covers the end of the movie, on
+    // the tracks whose sources were heard in it, while it comes; gives up once none has come for `audioWait`.
+    // Call it before the sound sources stop.
     void waitForSound();
     // Ends the movie at the time given to endAt(), else one frame after its last picture, and waits for the file.
     void end();
