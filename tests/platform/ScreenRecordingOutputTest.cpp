@@ -8,11 +8,13 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace vesk {
@@ -215,6 +217,87 @@ TEST(ScreenRecordingOutput, EachPartsSoundGoesOnTheTakesSoundFromItsFirstPicture
     }
     const std::vector<float> c = Samples::read(sound->path(), 3);
     EXPECT_LT(Samples::strength(c, 500, 0, c.size()), 0.001);
+}
+
+// A busy machine tells a pause or stop late: pictures grabbed after the press were written before it was heard,
+// and the movie runs on to them. The sound of those moments, which a lagging sound server hands over only after
+// the end was told, goes with them: the take's sound runs to the movie's end without a silent tail.
+TEST(ScreenRecordingOutput, PicturesWrittenPastALateEndKeepTheirSound)
+{
+    QTemporaryDir dir;
+    const auto sound = std::make_shared<media::TakeSound>(dir.filePath(QStringLiteral("sound.mp4")), std::vector<QString>{QStringLiteral("A")});
+    WrittenPart part;
+    const QSize size(320, 180);
+    part.output.begin(size, 30, sound, 40);
+    ASSERT_TRUE(part.output.waitUntilReady(warmUp));
+    const auto start = std::chrono::steady_clock::now().time_since_epoch() - std::chrono::seconds(2);
+    const auto at = [&](double seconds) { return start + std::chrono::nanoseconds(qint64(seconds * 1e9)); };
+    for (int i = 0; i < 30; ++i) part.output.appendFrame(MediaFixture::picture(i, size), at(i / 30.0));
+    // Long enough for the pictures' notice to pass, however long they then wait to be encoded.
+    QThread::msleep(2 * int(ScreenRecordingOutput::endNotice.count()));
+    part.output.endAt(at(20.5 / 30));
+    std::vector<float> hundredth(480 * 2);
+    for (int chunk = 0; chunk < 110; ++chunk) {
+        for (size_t i = 0; i < hundredth.size() / 2; ++i) {
+            hundredth[2 * i] = hundredth[2 * i + 1] = float(0.5 * std::sin(2 * M_PI * 500 * double(chunk * 480 + i) / 48000));
+        }
+        part.output.appendAudio(0, at(chunk / 100.0), hundredth);
+    }
+    part.output.end();
+    ASSERT_TRUE(part.failure.isEmpty()) << part.failure.toStdString();
+    sound->finish();
+
+    const double movie = media::Asset::probe(part.path).videoTrack()->range.duration.seconds();
+    EXPECT_NEAR(double(sound->length()) / 48000, movie, 0.001);
+    std::vector<float> heard = test::SoundTrackSamples::read(sound->path(), 0);
+    heard.resize(std::min(heard.size(), size_t(sound->length()) * 2));
+    // The encoder's last block fades out over its final samples.
+    EXPECT_LT(test::SoundTrackSamples::longestDrop(std::vector<float>(heard.begin(), heard.end() - 2048), 0.05f).seconds, 0.002)
+        << "of " << movie << " s";
+}
+
+// A sound server that a busy machine holds back hands over what it heard before the end long after the end was
+// told, a little at a time: the part waits for all of it, however long that takes in all.
+TEST(ScreenRecordingOutput, SoundHandedOverLateButOnIsWaitedForToTheEnd)
+{
+    QTemporaryDir dir;
+    const auto sound = std::make_shared<media::TakeSound>(dir.filePath(QStringLiteral("sound.mp4")), std::vector<QString>{QStringLiteral("A")});
+    WrittenPart part;
+    const QSize size(320, 180);
+    part.output.begin(size, 30, sound, 40);
+    ASSERT_TRUE(part.output.waitUntilReady(warmUp));
+    const auto start = std::chrono::steady_clock::now().time_since_epoch() - std::chrono::seconds(1);
+    const auto at = [&](double seconds) { return start + std::chrono::nanoseconds(qint64(seconds * 1e9)); };
+    for (int i = 0; i < 30; ++i) part.output.appendFrame(MediaFixture::picture(i, size), at(i / 30.0));
+    part.output.endAt(start + std::chrono::seconds(1));
+    // A hundredth of a second of sound every 20 ms: the last of it comes twice `audioWait` after the first.
+    const int pieces = 100;
+    const auto pause = 2 * ScreenRecordingOutput::audioWait / pieces;
+    const auto hand = [&](int piece) {
+        std::vector<float> hundredth(480 * 2);
+        for (size_t i = 0; i < hundredth.size() / 2; ++i) {
+            hundredth[2 * i] = hundredth[2 * i + 1] = float(0.5 * std::sin(2 * M_PI * 500 * double(piece * 480 + i) / 48000));
+        }
+        part.output.appendAudio(0, start + std::chrono::milliseconds(10 * piece), hundredth);
+    };
+    // The source was heard in the part before it ends: a source never heard has nothing to wait for.
+    hand(0);
+    std::thread server([&] {
+        for (int piece = 1; piece < pieces; ++piece) {
+            std::this_thread::sleep_for(pause);
+            hand(piece);
+        }
+    });
+    part.output.waitForSound();
+    part.output.end();
+    server.join();
+    ASSERT_TRUE(part.failure.isEmpty()) << part.failure.toStdString();
+    sound->finish();
+
+    EXPECT_EQ(sound->length(), 48000);
+    std::vector<float> heard = test::SoundTrackSamples::read(sound->path(), 0);
+    heard.resize(std::min(heard.size(), size_t(sound->length()) * 2));
+    EXPECT_LT(test::SoundTrackSamples::longestDrop(std::vector<float>(heard.begin(), heard.end() - 2048), 0.05f).seconds, 0.002);
 }
 
 } // namespace

@@ -140,7 +140,7 @@ void ScreenRecordingOutput::appendAudio(int track, std::chrono::nanoseconds host
 {
     {
         std::lock_guard guard(lock_);
-        if (ending_ || failed_ || hostTime >= end_) return;
+        if (ending_ || failed_ || (end_ != std::chrono::nanoseconds::max() && hostTime >= soundEnd())) return;
         audio_.push_back({track, hostTime, std::vector<float>(interleaved.begin(), interleaved.end()), hostNow()});
         if (track >= 0 && size_t(track) < audioUntil_.size()) audioUntil_[size_t(track)] = endOf(audio_.back());
     }
@@ -160,16 +160,28 @@ std::chrono::nanoseconds ScreenRecordingOutput::movieEnd() const
     return end_ != std::chrono::nanoseconds::max() ? end_ : lastFrame_ + frameInterval_;
 }
 
+std::chrono::nanoseconds ScreenRecordingOutput::soundEnd() const
+{
+    // Pictures grabbed after the end but handed over before it was told can still be in the movie (the latest
+    // one, or those already written): the sound of their moments goes with them.
+    return std::max(movieEnd(), lastFrame_ + frameInterval_);
+}
+
 void ScreenRecordingOutput::waitForSound()
 {
     std::unique_lock guard(lock_);
     // A source not heard in this part has nothing to come: its track is silent.
     const auto covered = [this] {
-        const auto end = movieEnd();
+        const auto end = soundEnd();
         return std::all_of(audioUntil_.begin(), audioUntil_.end(),
                            [end](auto until) { return until < std::chrono::nanoseconds(0) || until >= end; });
     };
-    if (thread_.joinable() && !ending_ && !failed_ && lastFrame_.count() >= 0) audioArrived_.wait_for(guard, audioWait, covered);
+    if (!thread_.joinable() || ending_ || failed_ || lastFrame_.count() < 0) return;
+    // A sound server that a busy machine holds back hands over what it heard before the end late, but on: the
+    // wait lasts while sound comes, and ends once none has come for `audioWait` (a source that stopped).
+    for (auto heard = audioUntil_; !covered(); heard = audioUntil_) {
+        if (!audioArrived_.wait_for(guard, audioWait, [&] { return covered() || audioUntil_ != heard; })) return;
+    }
 }
 
 void ScreenRecordingOutput::end()
@@ -352,8 +364,11 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond)
         std::deque<Picture> held;
         // Sound waits as long, for the same reason, and is then cut at the end.
         std::deque<AudioChunk> heardAudio;
+        // Where the pictures written so far reach: a picture written before a late end was told lasts its frame.
+        std::chrono::nanoseconds written{0};
         const auto write = [&](const Picture& picture) {
             writer.addFrame(picture.picture, media::Time((picture.time - first_).count(), 1'000'000'000));
+            written = picture.time + frameInterval_;
             std::lock_guard guard(lock_);
             ++written_;
         };
@@ -372,7 +387,7 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond)
                 const auto due = [this] { return conversionEnded_ || !pictures_.empty() || (!audio_.empty() && first_.count() >= 0); };
                 std::optional<std::chrono::nanoseconds> deadline;
                 if (held.size() >= 2) deadline = dueAt(held.front());
-                if (!heardAudio.empty()) deadline = std::min(deadline.value_or(std::chrono::nanoseconds::max()), dueAt(heardAudio.front()));
+                if (!heardAudio.empty() && beforeEnd(heardAudio.front(), end_)) deadline = std::min(deadline.value_or(std::chrono::nanoseconds::max()), dueAt(heardAudio.front()));
                 if (deadline) {
                     wake_.wait_until(guard, std::chrono::steady_clock::time_point(
                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(*deadline)), due);
@@ -403,7 +418,8 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond)
                 write(held.front());
                 held.pop_front();
             }
-            for (; !heardAudio.empty() && dueAt(heardAudio.front()) <= now; heardAudio.pop_front()) {
+            // Sound that reaches past a told end waits for the end the movie gets, which its pictures may take later.
+            for (; !heardAudio.empty() && dueAt(heardAudio.front()) <= now && beforeEnd(heardAudio.front(), end); heardAudio.pop_front()) {
                 writeAudio(heardAudio.front(), end);
             }
             if (ended) {
@@ -424,6 +440,7 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond)
         const Picture& latest = held.front();
         if (latest.time == first_ || end - latest.time >= frameInterval_) write(latest);
         else end = latest.time;
+        end = std::max(end, written);
         for (const AudioChunk& chunk : heardAudio) writeAudio(chunk, end);
         fillSilence(end);
         writer.finish(media::Time((end - first_).count(), 1'000'000'000));

@@ -66,10 +66,12 @@ public:
     // Stereo samples at 48 kHz of one track, the first of them recorded at `hostTime`.
     void appendAudio(int track, std::chrono::nanoseconds hostTime, std::span<const float> interleaved);
     // The movie ends at this host time, or earlier when given earlier: later frames and sound are left out,
-    // also frames and sound handed over up to `endNotice` before this call.
+    // also frames and sound handed over up to `endNotice` before this call. Pictures handed over earlier still
+    // may take the movie past it, and then their sound goes with them.
     void endAt(std::chrono::nanoseconds hostTime);
-    // Sound reaches the server's clients with some delay: waits up to `audioWait` for sound that covers the end
-    // of the movie, on the tracks whose sources were heard in it. Call it before the sound sources stop.
+    // Sound reaches the server's clients with some delay: waits for sound that covers the end of the movie, on
+    // the tracks whose sources were heard in it, while it comes; gives up once none has come for `audioWait`.
+    // Call it before the sound sources stop.
     void waitForSound();
     // Ends the movie at the time given to endAt(), else one frame after its last picture, and waits for the file.
     void end();
@@ -108,6 +110,10 @@ private:
     void convert(const media::VideoWriter& writer, QSize size);
     // Where the movie ends, under the lock: the requested end once a frame precedes it.
     std::chrono::nanoseconds movieEnd() const;
+    // Up to where the movie may still reach, under the lock: sound up to there is kept.
+    std::chrono::nanoseconds soundEnd() const;
+    // Whether the chunk's sound lies before `end` (none told: always).
+    static bool beforeEnd(const AudioChunk& chunk, std::chrono::nanoseconds end) { return endOf(chunk) <= end; }
     // Hands the chunk's samples before `end` to the take's sound.
     void writeAudio(const AudioChunk& chunk, std::chrono::nanoseconds end);
     // Where a chunk's sound ends on the host clock.
