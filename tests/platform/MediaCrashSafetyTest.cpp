@@ -1,5 +1,6 @@
 // What the media writers leave when the process dies mid-write: a recording's fragmented copy stays playable up to
-// the cut and goes when the movie is finished; any other file being written leaves nothing visible.
+// the cut and goes when the movie is finished, or takes the movie's place when the disk is full; any other file
+// being written leaves nothing visible.
 #include "platform/PlatformError.h"
 #include "platform/media/Asset.h"
 #include "platform/media/FrameSource.h"
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <optional>
@@ -218,7 +220,7 @@ TEST_F(MediaCrashSafety, ATakesSoundThatCannotBeCompletedKeepsWhatWasHeard)
             ADD_FAILURE() << "completed on a full disk";
         } catch (const PlatformError& error) {
             // The path is said where the sound is kept.
-            EXPECT_STREQ(error.what(), "Could not write the recording’s sound: File too large.");
+            EXPECT_EQ(QString::fromUtf8(error.what()), QStringLiteral("Could not write the recording’s sound: %1.").arg(PlatformError::reason(EFBIG)));
         }
     }
     EXPECT_EQ(files(), QStringList{QStringLiteral("sound.mp4")});
