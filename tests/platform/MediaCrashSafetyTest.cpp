@@ -283,6 +283,16 @@ TEST_F(MediaCrashSafety, APartWhoseDiskFillsKeepsWhatWasWritten)
     EXPECT_LT(kept.videoTrack()->range.duration.seconds(), 9.0);
     expectPicturesInOrder(kept, 30);
     EXPECT_EQ(decodeErrors(path("part.mp4")).toStdString(), "");
+
+    // Without room for a whole fragment nothing is kept, and the part fails.
+    Reports none;
+    {
+        const FullDisk full(rlim_t(QFileInfo(path("whole.mp4")).size() / 40));
+        none = record(path("none.mp4"));
+    }
+    EXPECT_FALSE(none.failure.isEmpty());
+    EXPECT_EQ(none.stoppedEarly.toStdString(), "");
+    EXPECT_FALSE(QFile::exists(path("none.mp4")));
 }
 
 // An export is written unnamed: while it is written, and after a writer that never finished, the folder shows

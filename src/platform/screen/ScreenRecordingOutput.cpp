@@ -5,6 +5,7 @@
 #include "platform/media/PulseAudioSource.h"
 #include "platform/media/VideoWriter.h"
 
+#include <QFileInfo>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -355,7 +356,10 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond)
             // No room for more: what was written before stays playable at the part's path. Said without the
             // path, which whoever keeps the part gives.
             writer.keepFragments();
-            stoppedEarly = QStringLiteral("Could not write the recording: %1.").arg(PlatformError::reason(code));
+            const QString sentence = QStringLiteral("Could not write the recording: %1.").arg(PlatformError::reason(code));
+            // Without one whole fragment there is nothing to keep.
+            if (!QFileInfo::exists(path)) throw PlatformError(sentence, error.code());
+            stoppedEarly = sentence;
         }
     } catch (const std::exception& error) {
         fail(QString::fromUtf8(error.what()));
