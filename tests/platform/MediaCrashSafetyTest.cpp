@@ -1,5 +1,6 @@
 // What the media writers leave when the process dies mid-write: a recording's fragmented copy stays playable up to
-// the cut and goes when the movie is finished; any other file being written leaves nothing visible.
+// the cut and goes when the movie is finished, or takes the movie's place when the disk is full; any other file
+// being written leaves nothing visible; a recorded part keeps what was written before its disk filled.
 #include "platform/PlatformError.h"
 #include "platform/media/Asset.h"
 #include "platform/media/FrameSource.h"
@@ -8,6 +9,7 @@
 #include "platform/media/Remuxer.h"
 #include "platform/media/TakeSound.h"
 #include "platform/media/VideoWriter.h"
+#include "platform/screen/ScreenRecordingOutput.h"
 #include "support/DecodeErrors.h"
 #include "support/MediaFixture.h"
 
@@ -16,9 +18,12 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <optional>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -218,7 +223,7 @@ TEST_F(MediaCrashSafety, ATakesSoundThatCannotBeCompletedKeepsWhatWasHeard)
             ADD_FAILURE() << "completed on a full disk";
         } catch (const PlatformError& error) {
             // The path is said where the sound is kept.
-            EXPECT_STREQ(error.what(), "Could not write the recording’s sound: File too large.");
+            EXPECT_EQ(QString::fromUtf8(error.what()), QStringLiteral("Could not write the recording’s sound: %1.").arg(PlatformError::reason(EFBIG)));
         }
     }
     EXPECT_EQ(files(), QStringList{QStringLiteral("sound.mp4")});
@@ -227,6 +232,67 @@ TEST_F(MediaCrashSafety, ATakesSoundThatCannotBeCompletedKeepsWhatWasHeard)
     EXPECT_GE(kept.audioTracks()[0].range.duration.seconds(), 1.0);
     EXPECT_LT(kept.audioTracks()[0].range.duration.seconds(), 9.0);
     EXPECT_EQ(decodeErrors(path("sound.mp4")).toStdString(), "");
+}
+
+// A part whose disk fills while it is recorded keeps what was written before, playable, and says why without its
+// path; whatever else fails leaves no part.
+TEST_F(MediaCrashSafety, APartWhoseDiskFillsKeepsWhatWasWritten)
+{
+    struct Reports {
+        QString stoppedEarly;
+        QString failure;
+        bool finished = false;
+    };
+    // Ten seconds, handed over as the encoder takes them, until it stops taking any.
+    const auto record = [](const QString& file) {
+        const QSize size(320, 180);
+        Reports reports;
+        std::atomic<bool> reported = false;
+        ScreenRecordingOutput output(file, {nullptr, [&] { reports.finished = reported = true; },
+                                            [&](const QString& sentence) {
+                                                reports.failure = sentence;
+                                                reported = true;
+                                            },
+                                            [&](const QString& sentence) {
+                                                reports.stoppedEarly = sentence;
+                                                reported = true;
+                                            }});
+        output.begin(size, 30, nullptr, 5);
+        for (int i = 0; i < 300; ++i) {
+            while (!output.hasRoom() && !reported) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            output.appendFrame(MediaFixture::picture(i, size), std::chrono::seconds(100) + std::chrono::nanoseconds(i * 1'000'000'000LL / 30));
+        }
+        output.end();
+        return reports;
+    };
+    const Reports whole = record(path("whole.mp4"));
+    ASSERT_TRUE(whole.finished) << whole.failure.toStdString();
+    Reports cut;
+    {
+        // Room for about a third of it.
+        const FullDisk full(rlim_t(QFileInfo(path("whole.mp4")).size() / 3));
+        cut = record(path("part.mp4"));
+    }
+    EXPECT_EQ(cut.failure.toStdString(), "");
+    EXPECT_EQ(cut.stoppedEarly, QStringLiteral("Could not write the recording: %1.").arg(PlatformError::reason(EFBIG)));
+    EXPECT_TRUE(cut.finished);
+    ASSERT_EQ(files(), (QStringList{QStringLiteral("part.mp4"), QStringLiteral("whole.mp4")}));
+    const Asset kept = Asset::probe(path("part.mp4"));
+    ASSERT_TRUE(kept.videoTrack());
+    EXPECT_GE(kept.videoTrack()->range.duration.seconds(), 1.0);
+    EXPECT_LT(kept.videoTrack()->range.duration.seconds(), 9.0);
+    expectPicturesInOrder(kept, 30);
+    EXPECT_EQ(decodeErrors(path("part.mp4")).toStdString(), "");
+
+    // Without room for a whole fragment nothing is kept, and the part fails.
+    Reports none;
+    {
+        const FullDisk full(rlim_t(QFileInfo(path("whole.mp4")).size() / 40));
+        none = record(path("none.mp4"));
+    }
+    EXPECT_FALSE(none.failure.isEmpty());
+    EXPECT_EQ(none.stoppedEarly.toStdString(), "");
+    EXPECT_FALSE(QFile::exists(path("none.mp4")));
 }
 
 // An export is written unnamed: while it is written, and after a writer that never finished, the folder shows

@@ -5,6 +5,7 @@
 #include "platform/media/VideoWriter.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace vesk::media {
 
@@ -135,10 +136,11 @@ void TakeSound::mix()
 
 void TakeSound::fail(const std::exception& error)
 {
-    // Said without the file's path, which the sentence that keeps the sound gives once.
+    // No room for the file is said without its path, which the sentence that keeps what was written gives.
     const auto* platform = dynamic_cast<const PlatformError*>(&error);
-    error_ = platform && platform->code()
-                 ? QStringLiteral("Could not write the recording’s sound: %1.").arg(PlatformError::reason(platform->code().value()))
+    const int code = platform ? platform->code().value() : 0;
+    error_ = code == ENOSPC || code == EDQUOT || code == EFBIG
+                 ? QStringLiteral("Could not write the recording’s sound: %1.").arg(PlatformError::reason(code))
                  : QString::fromUtf8(error.what());
 }
 

@@ -23,7 +23,8 @@ public:
         std::function<void()> didFinishRecording;
         // The output failed with this sentence.
         std::function<void(const QString&)> didFailRecording;
-        // The stream stopped on its own with this sentence.
+        // The stream stopped on its own with this sentence, or its output had no room for more and keeps what it
+        // wrote (didFinishRecording follows).
         std::function<void(const QString&)> didStopWithError;
         // Something is left out of the recording (a sound source that cannot be recorded), with its sentence.
         std::function<void(const QString&)> warning;

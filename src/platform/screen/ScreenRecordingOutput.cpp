@@ -1,12 +1,15 @@
 #include "platform/screen/ScreenRecordingOutput.h"
 
+#include "platform/PlatformError.h"
 #include "platform/ThreadScheduling.h"
 #include "platform/media/PulseAudioSource.h"
 #include "platform/media/VideoWriter.h"
 
+#include <QFileInfo>
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <exception>
 #include <optional>
@@ -320,6 +323,7 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond)
     // Encoding has a queue to work through; the grab is due at its moment. The encoder's and the converter's
     // threads, started from here, inherit this.
     ThreadScheduling::runAsBatchWork();
+    QString stoppedEarly;
     try {
         media::VideoWriter::Settings settings;
         settings.size = size;
@@ -356,99 +360,125 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond)
             path = path_;
         }
         writer.open(path);
-        // Pictures wait here until they are `endNotice` old, and as long after they came: a pause or stop is heard
-        // of once the main thread gets to its press, which a busy machine holds back, and what the screen showed
-        // after the press must stay out. Each also waits until the next one, or the end, shows that it lasts a
-        // whole frame: a shorter last picture (a pause right after a grab) would fall together with the next
-        // part's first in players.
-        std::deque<Picture> held;
-        // Sound waits as long, for the same reason, and is then cut at the end.
-        std::deque<AudioChunk> heardAudio;
-        // Where the pictures written so far reach: a picture written before a late end was told lasts its frame.
-        std::chrono::nanoseconds written{0};
-        const auto write = [&](const Picture& picture) {
-            writer.addFrame(picture.picture, media::Time((picture.time - first_).count(), 1'000'000'000));
-            written = picture.time + frameInterval_;
-            std::lock_guard guard(lock_);
-            ++written_;
-        };
-        // Pictures from the end on (one is kept: the movie has a picture).
-        const auto leaveOutFrom = [&held](std::chrono::nanoseconds end) {
-            while (held.size() > 1 && held.back().time >= end) held.pop_back();
-        };
-        for (;;) {
-            std::deque<Picture> pictures;
-            std::deque<AudioChunk> audio;
-            bool ended = false;
-            QString error;
-            std::chrono::nanoseconds end;
-            {
-                std::unique_lock guard(lock_);
-                const auto due = [this] { return conversionEnded_ || !pictures_.empty() || (!audio_.empty() && first_.count() >= 0); };
-                std::optional<std::chrono::nanoseconds> deadline;
-                if (held.size() >= 2) deadline = dueAt(held.front());
-                if (!heardAudio.empty() && beforeEnd(heardAudio.front(), end_)) deadline = std::min(deadline.value_or(std::chrono::nanoseconds::max()), dueAt(heardAudio.front()));
-                if (deadline) {
-                    wake_.wait_until(guard, std::chrono::steady_clock::time_point(
-                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(*deadline)), due);
-                } else {
-                    wake_.wait(guard, due);
-                }
-                pictures.swap(pictures_);
-                // Sound waits for the first picture, which fixes where the movie starts.
-                if (first_.count() >= 0 || !pictures.empty()) audio.swap(audio_);
-                ended = conversionEnded_;
-                error = conversionError_;
-                end = end_;
-            }
-            if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
-            for (Picture& picture : pictures) {
-                // A second grab in the latest one's slot (a late grab, then the one taken at once after it).
-                if (!held.empty() && picture.time <= held.back().time) continue;
-                if (first_.count() < 0) {
-                    first_ = picture.time;
-                    if (sound_) soundStart_ = sound_->length();
-                }
-                held.push_back(std::move(picture));
-            }
-            for (AudioChunk& chunk : audio) heardAudio.push_back(std::move(chunk));
-            leaveOutFrom(end);
-            const auto now = hostNow();
-            while (held.size() > 1 && dueAt(held.front()) <= now) {
-                write(held.front());
-                held.pop_front();
-            }
-            // Sound that reaches past a told end waits for the end the movie gets, which its pictures may take later.
-            for (; !heardAudio.empty() && dueAt(heardAudio.front()) <= now && beforeEnd(heardAudio.front(), end); heardAudio.pop_front()) {
-                writeAudio(heardAudio.front(), end);
-            }
-            if (ended) {
-                std::lock_guard guard(lock_);
-                if (pictures_.empty()) break;
-            }
+        try {
+            record(writer);
+        } catch (const PlatformError& error) {
+            const int code = error.code().value();
+            if (code != ENOSPC && code != EDQUOT && code != EFBIG) throw;
+            // No room for more: what was written before stays playable at the part's path. Said without the
+            // path, which whoever keeps the part gives.
+            writer.keepFragments();
+            const QString sentence = QStringLiteral("Could not write the recording: %1.").arg(PlatformError::reason(code));
+            // Without one whole fragment there is nothing to keep.
+            if (!QFileInfo::exists(path)) throw PlatformError(sentence, error.code());
+            stoppedEarly = sentence;
         }
-        if (first_.count() < 0) throw std::runtime_error("The recording ended before the screen delivered a frame.");
-        std::chrono::nanoseconds end;
-        {
-            std::lock_guard guard(lock_);
-            end = movieEnd();
-            for (AudioChunk& chunk : audio_) heardAudio.push_back(std::move(chunk));
-            audio_.clear();
-        }
-        leaveOutFrom(end);
-        for (; held.size() > 1; held.pop_front()) write(held.front());
-        const Picture& latest = held.front();
-        if (latest.time == first_ || end - latest.time >= frameInterval_) write(latest);
-        else end = latest.time;
-        end = std::max(end, written);
-        for (const AudioChunk& chunk : heardAudio) writeAudio(chunk, end);
-        fillSilence(end);
-        writer.finish(media::Time((end - first_).count(), 1'000'000'000));
     } catch (const std::exception& error) {
         fail(QString::fromUtf8(error.what()));
         return;
     }
+    if (!stoppedEarly.isEmpty()) {
+        {
+            std::lock_guard guard(lock_);
+            failed_ = true;
+            failure_ = stoppedEarly;
+        }
+        readyChanged_.notify_all();
+        if (handlers_.didStopEarly) handlers_.didStopEarly(stoppedEarly);
+    }
     if (handlers_.didFinish) handlers_.didFinish();
+}
+
+void ScreenRecordingOutput::record(media::VideoWriter& writer)
+{
+    // Pictures wait here until they are `endNotice` old, and as long after they came: a pause or stop is heard
+    // of once the main thread gets to its press, which a busy machine holds back, and what the screen showed
+    // after the press must stay out. Each also waits until the next one, or the end, shows that it lasts a
+    // whole frame: a shorter last picture (a pause right after a grab) would fall together with the next
+    // part's first in players.
+    std::deque<Picture> held;
+    // Sound waits as long, for the same reason, and is then cut at the end.
+    std::deque<AudioChunk> heardAudio;
+    // Where the pictures written so far reach: a picture written before a late end was told lasts its frame.
+    std::chrono::nanoseconds written{0};
+    const auto write = [&](const Picture& picture) {
+        writer.addFrame(picture.picture, media::Time((picture.time - first_).count(), 1'000'000'000));
+        written = picture.time + frameInterval_;
+        std::lock_guard guard(lock_);
+        ++written_;
+    };
+    // Pictures from the end on (one is kept: the movie has a picture).
+    const auto leaveOutFrom = [&held](std::chrono::nanoseconds end) {
+        while (held.size() > 1 && held.back().time >= end) held.pop_back();
+    };
+    for (;;) {
+        std::deque<Picture> pictures;
+        std::deque<AudioChunk> audio;
+        bool ended = false;
+        QString error;
+        std::chrono::nanoseconds end;
+        {
+            std::unique_lock guard(lock_);
+            const auto due = [this] { return conversionEnded_ || !pictures_.empty() || (!audio_.empty() && first_.count() >= 0); };
+            std::optional<std::chrono::nanoseconds> deadline;
+            if (held.size() >= 2) deadline = dueAt(held.front());
+            if (!heardAudio.empty() && beforeEnd(heardAudio.front(), end_)) deadline = std::min(deadline.value_or(std::chrono::nanoseconds::max()), dueAt(heardAudio.front()));
+            if (deadline) {
+                wake_.wait_until(guard, std::chrono::steady_clock::time_point(
+                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(*deadline)), due);
+            } else {
+                wake_.wait(guard, due);
+            }
+            pictures.swap(pictures_);
+            // Sound waits for the first picture, which fixes where the movie starts.
+            if (first_.count() >= 0 || !pictures.empty()) audio.swap(audio_);
+            ended = conversionEnded_;
+            error = conversionError_;
+            end = end_;
+        }
+        if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
+        for (Picture& picture : pictures) {
+            // A second grab in the latest one's slot (a late grab, then the one taken at once after it).
+            if (!held.empty() && picture.time <= held.back().time) continue;
+            if (first_.count() < 0) {
+                first_ = picture.time;
+                if (sound_) soundStart_ = sound_->length();
+            }
+            held.push_back(std::move(picture));
+        }
+        for (AudioChunk& chunk : audio) heardAudio.push_back(std::move(chunk));
+        leaveOutFrom(end);
+        const auto now = hostNow();
+        while (held.size() > 1 && dueAt(held.front()) <= now) {
+            write(held.front());
+            held.pop_front();
+        }
+        // Sound that reaches past a told end waits for the end the movie gets, which its pictures may take later.
+        for (; !heardAudio.empty() && dueAt(heardAudio.front()) <= now && beforeEnd(heardAudio.front(), end); heardAudio.pop_front()) {
+            writeAudio(heardAudio.front(), end);
+        }
+        if (ended) {
+            std::lock_guard guard(lock_);
+            if (pictures_.empty()) break;
+        }
+    }
+    if (first_.count() < 0) throw std::runtime_error("The recording ended before the screen delivered a frame.");
+    std::chrono::nanoseconds end;
+    {
+        std::lock_guard guard(lock_);
+        end = movieEnd();
+        for (AudioChunk& chunk : audio_) heardAudio.push_back(std::move(chunk));
+        audio_.clear();
+    }
+    leaveOutFrom(end);
+    for (; held.size() > 1; held.pop_front()) write(held.front());
+    const Picture& latest = held.front();
+    if (latest.time == first_ || end - latest.time >= frameInterval_) write(latest);
+    else end = latest.time;
+    end = std::max(end, written);
+    for (const AudioChunk& chunk : heardAudio) writeAudio(chunk, end);
+    fillSilence(end);
+    writer.finish(media::Time((end - first_).count(), 1'000'000'000));
 }
 
 void ScreenRecordingOutput::fail(const QString& sentence)

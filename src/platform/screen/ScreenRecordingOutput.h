@@ -35,6 +35,9 @@ public:
         std::function<void()> didFinish;
         // Writing failed with this sentence; the file is not made.
         std::function<void(const QString&)> didFail;
+        // The disk had no room for more, said in this sentence: what was written stands at the path, playable
+        // up to its last whole fragment, and didFinish follows.
+        std::function<void(const QString&)> didStopEarly;
     };
 
     ScreenRecordingOutput(QString path, Handlers handlers);
@@ -102,6 +105,8 @@ private:
     };
 
     void run(QSize size, int framesPerSecond);
+    // The writer thread's work once the file is made: writes what comes until the end and finishes the movie.
+    void record(media::VideoWriter& writer);
     // Reports a failure of writing; one that comes before the output is named is reported when it is.
     void fail(const QString& sentence);
     // Frames on their way to the encoder (waiting, being converted, converted), under the lock.

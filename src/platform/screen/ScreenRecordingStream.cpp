@@ -14,7 +14,9 @@ ScreenRecordingStream::ScreenRecordingStream(const ScreenStream::Configuration& 
     shelf_ = configuration.grabbers;
     if (shelf_) output_ = shelf_->takeOutput(configuration);
     if (!output_) output_ = std::make_shared<ScreenRecordingOutput>();
-    output_->name(path, ScreenRecordingOutput::Handlers{events.didStartRecording, events.didFinishRecording, events.didFailRecording});
+    // An output that ran out of room keeps what it wrote, as a stream that stopped on its own keeps its part.
+    output_->name(path, ScreenRecordingOutput::Handlers{events.didStartRecording, events.didFinishRecording,
+                                                        events.didFailRecording, events.didStopWithError});
     stream_ = std::make_shared<ScreenStream>(configuration, ScreenStream::Handlers{events.didStopWithError, events.warning, {}});
     stream_->addRecordingOutput(output_);
 }
