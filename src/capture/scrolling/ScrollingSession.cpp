@@ -184,6 +184,7 @@ QCoro::Task<> ScrollingSession::run(std::shared_ptr<CancellableTask> task, std::
             }
             if (task->isCancelled()) throw CancellationError();
 
+            const bool finishingBefore = phase_ == Phase::finishing;
             const ScrollAccumulator::Update update = co_await accumulator.append(frame);
             frame = QImage();
             const QSize size = accumulator.size();
@@ -193,7 +194,14 @@ QCoro::Task<> ScrollingSession::run(std::shared_ptr<CancellableTask> task, std::
             }
             onUpdate(update, size);
             if (phase_ == Phase::capturing && automation_) applyAutomation(update);
-            if (phase_ == Phase::finishing) continue;
+            if (phase_ == Phase::finishing) {
+                // Done came while this frame was matched, which a busy machine can make long: the view may
+                // have moved since it was taken, so one more is taken. Not after the first frame, which
+                // is saved alone.
+                lastLook = !finishingBefore && update.kind != ScrollAccumulator::Update::Kind::first
+                           && update.kind != ScrollAccumulator::Update::Kind::limit && !framesPaused_;
+                continue;
+            }
             co_await wait(*task);
             if (task->isCancelled()) throw CancellationError();
             keepGoing = joinedSomething() || update.kind == ScrollAccumulator::Update::Kind::limit;

@@ -148,6 +148,25 @@ TEST_F(ScrollingSessionTest, DoneAfterAFrameTakenMidRedrawLooksAgainBeforeJoinin
     EXPECT_TRUE(samePixels(saved.image, document.copy(0, 0, 400, 900)));
 }
 
+TEST_F(ScrollingSessionTest, DoneWhileAFrameIsMatchedLooksAtTheViewAgainBeforeJoining)
+{
+    // The third frame shows nothing new and settles the strip before it; the view moves on after it was
+    // taken and Done comes while it is matched, as on a busy machine: what the view shows at Done is kept.
+    const QImage document = scrollingDocument({400, 3000}, 15);
+    start(document);
+    afterUpdate = [this] {
+        if (updates.size() == 1) source->scrollBy(150);
+        if (updates.size() == 3) {
+            source->scrollBy(150);
+            session.finish(true);
+        }
+    };
+    const Outcome saved = ended();
+    ASSERT_EQ(saved.kind, Outcome::Kind::saved);
+    EXPECT_EQ(updates.at(2), Update::unchanged());
+    EXPECT_TRUE(samePixels(saved.image, document.copy(0, 0, 400, 900)));
+}
+
 TEST_F(ScrollingSessionTest, DoneDuringTheFirstFrameSavesThatFrameAlone)
 {
     const QImage document = scrollingDocument({400, 3000}, 14);
