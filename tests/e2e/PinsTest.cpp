@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 using vesk::test::waitUntil;
 using vesk::test::XvfbSession;
@@ -197,8 +198,8 @@ TEST(Pins, APinFromTheEditorComesBackAfterARestartAndLetsClicksThroughWhenLocked
     while (!target.canReadLine() && target.waitForReadyRead(vesk::test::withoutDeadline)) {}
     ASSERT_TRUE(target.canReadLine()) << "the click did not pass through the locked pin";
     // Presses are reported in the order they came, so the first click had its turn before this line.
-    EXPECT_EQ(target.readLine().trimmed(),
-              "PRESSED " + QByteArray::number(second.x()) + ' ' + QByteArray::number(second.y()))
+    EXPECT_EQ(target.readLine().trimmed().toStdString(),
+              "PRESSED " + std::to_string(second.x()) + ' ' + std::to_string(second.y()))
         << "the unlocked pin should have taken the first click";
 
     target.kill();
