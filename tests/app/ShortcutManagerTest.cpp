@@ -3,6 +3,7 @@
 #include "app/ShortcutManager.h"
 #include "platform/PlatformError.h"
 #include "platform/UserDefaults.h"
+#include "support/Eventually.h"
 #include "support/FakeHotKeyRegistrar.h"
 #include "support/SmallDisk.h"
 
@@ -160,7 +161,7 @@ TEST_F(ShortcutManagerTest, InstallRegistersAndDeliversPressesAfterTheHandler)
     QSignalSpy spy(&shortcuts, &ShortcutManager::shortcutPressed);
     ASSERT_TRUE(registrar.press({18, test::defaultModifiers}));
     EXPECT_EQ(spy.count(), 0) << "the action must run after the press handler returned";
-    ASSERT_TRUE(spy.wait(1000));
+    ASSERT_TRUE(test::eventually([&] { return !spy.isEmpty(); }));
     EXPECT_EQ(spy.takeFirst().at(0).toInt(), 15);
 }
 

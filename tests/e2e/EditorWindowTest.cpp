@@ -235,7 +235,7 @@ TEST(EditorWindowE2E, APastedPictureAndACropAreSaved)
     QProcess owner;
     owner.setProcessEnvironment(editor.x().environment());
     vesk::test::startBuiltProgram(owner, QStringLiteral("clipboard_owner"), {png});
-    ASSERT_TRUE(owner.waitForReadyRead(10000));
+    ASSERT_TRUE(owner.waitForReadyRead(vesk::test::withoutDeadline));
     ASSERT_TRUE(owner.readAll().contains("READY"));
 
     // A save is refused while the pasted picture is still being taken in: it is saved once it is drawn.

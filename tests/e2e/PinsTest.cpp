@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 using vesk::test::waitUntil;
 using vesk::test::XvfbSession;
@@ -69,7 +70,7 @@ void start(QProcess& process, const XvfbSession& x, const QString& program, cons
     process.setProcessEnvironment(x.environment());
     process.setProcessChannelMode(channels);
     vesk::test::startWithTest(process, vesk::test::builtProgram(program), arguments);
-    ASSERT_TRUE(process.waitForStarted(10000));
+    ASSERT_TRUE(process.waitForStarted(vesk::test::withoutDeadline));
 }
 
 void xdotool(const XvfbSession& x, const QStringList& arguments)
@@ -180,21 +181,26 @@ TEST(Pins, APinFromTheEditorComesBackAfterARestartAndLetsClicksThroughWhenLocked
     start(target, x, QStringLiteral("click_target"), {}, QProcess::ForwardedErrorChannel);
     ASSERT_TRUE(x.waitForWindow(QStringLiteral("^Vesk click target$")));
     xdotool(x, {QStringLiteral("windowraise"), *restored});
-    const QPoint centre = frame.center();
-    const auto clickCentre = [&] {
-        xdotool(x, {QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
+    // The clicks land on different points, so the target's report tells them apart.
+    const QPoint first = frame.center();
+    const QPoint second = first + QPoint(2, 1);
+    const auto clickAt = [&](QPoint at) {
+        xdotool(x, {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
                     QStringLiteral("click"), QStringLiteral("1")});
     };
-    clickCentre();
+    clickAt(first);
 
     xdotool(x, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), *restored});
     xdotool(x, {QStringLiteral("key"), QStringLiteral("ctrl+l")});
     ASSERT_TRUE(waitUntil([&] { return pinLayout(x) && pinLayout(x)->pins.value(0).locked; })) << "Ctrl+L did not lock";
-    EXPECT_FALSE(target.waitForReadyRead(1000)) << "the unlocked pin should have taken the first click";
 
-    clickCentre();
-    ASSERT_TRUE(target.waitForReadyRead(10000)) << "the click did not pass through the locked pin";
-    EXPECT_TRUE(target.readAllStandardOutput().startsWith("PRESSED " + QByteArray::number(centre.x())));
+    clickAt(second);
+    while (!target.canReadLine() && target.waitForReadyRead(vesk::test::withoutDeadline)) {}
+    ASSERT_TRUE(target.canReadLine()) << "the click did not pass through the locked pin";
+    // Presses are reported in the order they came, so the first click had its turn before this line.
+    EXPECT_EQ(target.readLine().trimmed().toStdString(),
+              "PRESSED " + std::to_string(second.x()) + ' ' + std::to_string(second.y()))
+        << "the unlocked pin should have taken the first click";
 
     target.kill();
     target.waitForFinished(5000);

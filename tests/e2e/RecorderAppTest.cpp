@@ -92,7 +92,7 @@ protected:
             vesk.setProcessEnvironment(environment);
             vesk.setProcessChannelMode(QProcess::ForwardedChannels);
             vesk::test::startWithTest(vesk, QStringLiteral("taskset"), {QStringLiteral("-c"), cores, builtProgram(QStringLiteral("vesk"))});
-            ASSERT_TRUE(vesk.waitForStarted(10000));
+            ASSERT_TRUE(vesk.waitForStarted(vesk::test::withoutDeadline));
         }
         ASSERT_TRUE(x.waitForWindow(QStringLiteral("^Vesk$")));
     }

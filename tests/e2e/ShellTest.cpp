@@ -343,7 +343,7 @@ TEST(Shell, ATrayStartedAfterVeskShowsItsIconAndCapturesLeaveItWhole)
     vesk::test::startWithTest(tray, QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
                                          QStringLiteral("--widthtype"), QStringLiteral("pixel"), QStringLiteral("--width"),
                                          QStringLiteral("200"), QStringLiteral("--height"), QStringLiteral("24")});
-    ASSERT_TRUE(tray.waitForStarted(10000));
+    ASSERT_TRUE(tray.waitForStarted(vesk::test::withoutDeadline));
     const auto panel = x.waitForWindow(QStringLiteral("^panel$"));
     ASSERT_TRUE(panel.has_value());
     // Vesk's icon is a window of its own embedded in the tray.

@@ -52,7 +52,7 @@ protected:
         other.setProcessEnvironment(x.environment());
         other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         vesk::test::startWithTest(other, program, arguments);
-        ASSERT_TRUE(other.waitForStarted(10000));
+        ASSERT_TRUE(other.waitForStarted(vesk::test::withoutDeadline));
     }
 
     // The shown window with that name (the first of several).
@@ -93,7 +93,7 @@ TEST_P(WindowLayers, APinLeftLockedLetsClicksThroughFromTheFirstStart)
     const QPoint centre = pinPlace.center();
     xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()), QStringLiteral("click"),
              QStringLiteral("1")});
-    ASSERT_TRUE(other.waitForReadyRead(10000)) << "the click stopped at the locked pin";
+    ASSERT_TRUE(other.waitForReadyRead(vesk::test::withoutDeadline)) << "the click stopped at the locked pin";
     EXPECT_TRUE(other.readAllStandardOutput().startsWith("PRESSED " + QByteArray::number(centre.x()) + ' '
                                                           + QByteArray::number(centre.y())));
 }

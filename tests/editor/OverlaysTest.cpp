@@ -5,13 +5,13 @@
 #include "library/CancellationError.h"
 #include "platform/PlatformError.h"
 #include "support/ErrorSentence.h"
+#include "support/Eventually.h"
 
 #include <QFile>
 #include <QImageWriter>
 #include <QMimeData>
 #include <QPainter>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -71,7 +71,7 @@ Annotation overlayMark(qint64 bytes, qint64 width, qint64 height)
 
 void waitForPixelTask(const EditorDocument& doc)
 {
-    ASSERT_TRUE(QTest::qWaitFor([&doc] { return !doc.processingPixels(); }, 10000));
+    ASSERT_TRUE(test::eventually([&doc] { return !doc.processingPixels(); }));
 }
 
 } // namespace

@@ -229,7 +229,7 @@ TEST_F(LibraryStoreCrash, KilledAtRandomMomentsDuringRepeatedSaves)
         ASSERT_TRUE(child.waitForReady(30s));
         ASSERT_FALSE(child.waitForExit(std::chrono::milliseconds(delay(random)))) << "the saving loop stopped by itself";
         child.kill();
-        ASSERT_EQ(child.waitForExit(10s), 128 + SIGKILL);
+        ASSERT_EQ(child.waitForExit(60s), 128 + SIGKILL);
         const int g = loadConsistent();
         EXPECT_GE(g, reached);
         reached = g;

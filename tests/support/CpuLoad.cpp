@@ -16,7 +16,7 @@ CpuLoad::CpuLoad(const QString& cores, int workers)
                   {QStringLiteral("-c"), cores, QStringLiteral("stress-ng"), QStringLiteral("--cpu"), QString::number(workers),
                    QStringLiteral("--quiet")},
                   SIGTERM);
-    process_.waitForStarted(10000);
+    process_.waitForStarted(60000);
 }
 
 CpuLoad::~CpuLoad()

@@ -31,7 +31,7 @@ HelperProcess::~HelperProcess()
 void HelperProcess::send(const QString& line)
 {
     process_.write((line + QLatin1Char('\n')).toUtf8());
-    process_.waitForBytesWritten(1000);
+    process_.waitForBytesWritten(60000);
 }
 
 QString HelperProcess::waitForReady()

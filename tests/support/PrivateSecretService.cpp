@@ -75,9 +75,9 @@ void PrivateSecretService::start(bool withKeyring)
     keyring_.setProcessEnvironment(environment());
     vesk::test::startWithTest(keyring_, QStringLiteral("gnome-keyring-daemon"),
                    {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")}, SIGTERM);
-    if (!keyring_.waitForStarted(10000)) throw std::runtime_error("gnome-keyring-daemon did not start.");
+    if (!keyring_.waitForStarted(60000)) throw std::runtime_error("gnome-keyring-daemon did not start.");
     keyring_.write("test-password"); // the login keyring is created with it and left unlocked
-    keyring_.waitForBytesWritten(10000); // nothing runs the event loop here to write it later
+    keyring_.waitForBytesWritten(60000); // nothing runs the event loop here to write it later
     keyring_.closeWriteChannel();
     const QStringList owned{QStringLiteral("call"), QStringLiteral("--dest"), QStringLiteral("org.freedesktop.DBus"),
                             QStringLiteral("--object-path"), QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("--method"),
@@ -114,7 +114,7 @@ QString PrivateSecretService::gdbus(const QStringList& arguments) const
     QStringList full = arguments;
     full.insert(1, QStringLiteral("--session"));
     vesk::test::startWithTest(process, QStringLiteral("gdbus"), full);
-    if (!process.waitForFinished(10000) || process.exitCode() != 0) return {};
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) return {};
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 

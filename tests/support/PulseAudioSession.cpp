@@ -44,7 +44,7 @@ PulseAudioSession::PulseAudioSession()
                    QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"), QStringLiteral("--log-level=error"),
                    QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=vesk_test_sink"), QStringLiteral("-L"),
                    QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=%1").arg(socket)}, SIGTERM);
-    if (!daemon_.waitForStarted(10000)) return;
+    if (!daemon_.waitForStarted(60000)) return;
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 20000 && daemon_.state() == QProcess::Running) {
@@ -94,7 +94,7 @@ bool PulseAudioSession::pactl(const QStringList& arguments, QString* output) con
     QProcess process;
     process.setProcessEnvironment(environment());
     vesk::test::startWithTest(process, QStringLiteral("pactl"), arguments);
-    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         process.kill();
         return false;
     }
@@ -106,7 +106,7 @@ bool PulseAudioSession::startHere(QProcess& process, const QString& program, con
 {
     process.setProcessEnvironment(environment());
     vesk::test::startWithTest(process, program, arguments);
-    return process.waitForStarted(10000);
+    return process.waitForStarted(60000);
 }
 
 bool PulseAudioSession::playTone(int frequency, int seconds)

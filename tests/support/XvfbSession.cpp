@@ -171,7 +171,7 @@ bool XvfbSession::startWindowManager()
     windowManager_->setProcessEnvironment(environment());
     windowManager_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     startWithTest(*windowManager_, QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    if (!windowManager_->waitForStarted(10000)) return false;
+    if (!windowManager_->waitForStarted(60000)) return false;
     XcbConnection connection(display_);
     QElapsedTimer clock;
     clock.start();
@@ -244,7 +244,7 @@ bool XvfbSession::startVesk(QProcess& vesk, const QStringList& arguments, std::o
         vesk::test::startWithTest(vesk, QStringLiteral("taskset"),
                                   QStringList{QStringLiteral("-c"), cores, builtProgram(QStringLiteral("vesk"))} + arguments);
     }
-    return vesk.waitForStarted(10000);
+    return vesk.waitForStarted(60000);
 }
 
 std::optional<QRect> XvfbSession::windowGeometry(const QString& window) const

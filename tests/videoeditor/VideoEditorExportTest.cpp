@@ -21,7 +21,6 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QTest>
 #include <QThread>
 #include <QTimer>
 
@@ -388,6 +387,7 @@ TEST(VideoEditorClose, ClosingSavesAnOpenDragThenIgnoresEverythingLate)
     RecordingCanvasOptions framed = model->canvas();
     framed.enabled = true;
     model->changeCanvas(framed); // its preview build is under way when the editor closes
+    QCoro::Task<> building = model->waitForPreview();
     model->beginTrimGesture();
     model->changeStart(1);
     model->changeStart(1.5);
@@ -401,7 +401,8 @@ TEST(VideoEditorClose, ClosingSavesAnOpenDragThenIgnoresEverythingLate)
     EXPECT_TRUE(folder.player->observers.empty());
     EXPECT_TRUE(folder.player->endObservers.empty());
 
-    QTest::qWait(300);
+    // The build ends only after the point where it would have shown its late preview.
+    awaitTask(std::move(building));
     model->togglePlayback();
     model->seek(3);
     folder.player->finishSeeks();
@@ -443,8 +444,10 @@ TEST_F(VideoEditorExport, TypedZoomTimesAreAppliedAndPreviewedBeforeThePanel)
         EXPECT_TRUE(model->preparingCanvas());
         EXPECT_EQ(panels->saveRequests.size(), closing ? 1 : 0);
         if (closing) {
+            // Awaited after the export's own wait, so it resumes after the point where a late panel would show.
+            QCoro::Task<> building = model->waitForPreview();
             model->close();
-            QTest::qWait(400); // the build would have ended by now; a late panel would be a fault
+            awaitTask(std::move(building));
             EXPECT_EQ(panels->saveRequests.size(), 1);
         } else {
             EXPECT_TRUE(eventually([&] { return panels->saveRequests.size() == 1; }));
