@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 using namespace vesk;
@@ -323,6 +324,44 @@ TEST_F(ScreenLayer, ReadsKnowWhenTheServerReadThePixels)
     // The server's clock ticks in whole (coarse) milliseconds.
     EXPECT_GE(*reader.readAt(), released - std::chrono::milliseconds(5))
         << std::chrono::duration_cast<std::chrono::milliseconds>(*reader.readAt() - asked).count() << " ms after the asking";
+}
+
+// The main thread asks whether the grabber composes while a grab, seconds long on a large screen, runs on
+// another: the answer is known since the set-up and does not wait for that grab.
+TEST_F(ScreenLayer, ComposesAnswersWhileAGrabIsHeldUp)
+{
+    XcbScreenGrabber grabber(std::make_shared<XcbConnection>(x.display()));
+    ASSERT_TRUE(grabber.composes());
+
+    XcbConnection holder(x.display());
+    xcb_grab_server(holder.get());
+    xcb_flush(holder.get());
+    std::free(xcb_get_input_focus_reply(holder.get(), xcb_get_input_focus(holder.get()), nullptr));
+    std::atomic<bool> grabbed = false;
+    std::atomic<bool> released = false;
+    std::thread grab([&] {
+        grabber.grab(QRect(0, 0, 64, 64), {});
+        grabbed = true;
+    });
+    // Lets the grab get in; should it not have, the test only proves less.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::promise<void> answered;
+    // Turns a hang into a failure.
+    std::thread watchdog([&, done = answered.get_future()] {
+        if (done.wait_for(std::chrono::seconds(20)) == std::future_status::ready) return;
+        released = true;
+        xcb_ungrab_server(holder.get());
+        xcb_flush(holder.get());
+    });
+    EXPECT_TRUE(grabber.composes());
+    EXPECT_FALSE(released) << "composes() waited for the grab";
+    EXPECT_FALSE(grabbed);
+    answered.set_value();
+    watchdog.join();
+    xcb_ungrab_server(holder.get());
+    xcb_flush(holder.get());
+    grab.join();
+    EXPECT_TRUE(grabbed);
 }
 
 TEST_F(ScreenLayer, DrawsThePointerOnlyWhenAsked)

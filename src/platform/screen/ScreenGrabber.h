@@ -18,7 +18,8 @@ public:
 
     // Whether grabs are built from the windows' own pictures, so that the windows a composition leaves out
     // leave no hole; else a grab is the screen as it shows, and the caller paints over what it leaves out.
-    // Throws PlatformError when the display server cannot be asked.
+    // Waits for the set-up (see prepare()), never for a grab in progress. Throws PlatformError when the display
+    // server cannot be asked.
     virtual bool composes() = 0;
 
     // Sets up, off the calling thread, what grabs need from the display server, so that from then on a window

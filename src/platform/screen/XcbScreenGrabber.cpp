@@ -21,36 +21,35 @@ XcbScreenGrabber::~XcbScreenGrabber()
     if (preparing_.joinable()) preparing_.join();
 }
 
-XcbConnection& XcbScreenGrabber::connection()
-{
-    // Not the shared one: a request on a connection is answered after every one sent on it before, and a
-    // window list or an atom asked on the main thread would wait for the whole screen to be read.
-    if (!connection_) connection_ = std::make_shared<XcbConnection>();
-    return *connection_;
-}
-
 XcbScreenPicture& XcbScreenGrabber::picture()
 {
+    if (ready_.load(std::memory_order_acquire)) return *picture_;
+    QMutexLocker guard(&setUpLock_);
     if (!picture_) {
-        connection();
+        // Not the shared one: a request on a connection is answered after every one sent on it before, and a
+        // window list or an atom asked on the main thread would wait for the whole screen to be read.
+        if (!connection_) connection_ = std::make_shared<XcbConnection>();
         picture_ = std::make_unique<XcbScreenPicture>(connection_, useShm_, XcbScreenPicture::Redirection::atOnce);
+        // Redirected at once: a later refusal cannot change the answer.
+        composes_.store(picture_->composes(), std::memory_order_relaxed);
+        ready_.store(true, std::memory_order_release);
     }
     return *picture_;
 }
 
 bool XcbScreenGrabber::composes()
 {
-    QMutexLocker guard(&lock_);
-    return picture().composes();
+    // Asked on the main thread while a grab of seconds may hold lock_: only the set-up is worth waiting for.
+    if (!ready_.load(std::memory_order_acquire)) picture();
+    return composes_.load(std::memory_order_relaxed);
 }
 
 void XcbScreenGrabber::prepare()
 {
     if (preparing_.joinable()) return;
     // Redirecting every window has the server give each its own pixmap, on a large screen for the better part of
-    // a second: whoever needs the picture waits for it on the lock, and the windows answer meanwhile.
+    // a second: whoever needs the picture waits for it, and the windows answer meanwhile.
     preparing_ = std::thread([this] {
-        QMutexLocker guard(&lock_);
         try {
             picture();
         } catch (const PlatformError&) {
@@ -68,12 +67,13 @@ QImage XcbScreenGrabber::grab(const QRect& nativeRect, const ScreenComposition& 
 QImage XcbScreenGrabber::grabWindow(quint32 window)
 {
     QMutexLocker guard(&lock_);
-    XcbConnection& x = connection();
+    XcbScreenPicture& pictured = picture();
+    XcbConnection& x = *connection_;
     const auto closed = [] { return PlatformError(QStringLiteral("The window closed before it could be captured.")); };
     auto geometry = XcbWindowGeometry::of(x, window);
     if (!geometry) throw closed();
 
-    if (auto own = picture().window(window, *geometry)) return *std::move(own);
+    if (auto own = pictured.window(window, *geometry)) return *std::move(own);
     // Without Composite, covered parts of a window have no pixels: bring it up and let it repaint.
     const xcb_window_t topLevel = XcbWindowGeometry::topLevelOf(x, window);
     const uint32_t above = XCB_STACK_MODE_ABOVE;
@@ -82,7 +82,7 @@ QImage XcbScreenGrabber::grabWindow(quint32 window)
     QThread::msleep(raiseSettle.count());
     geometry = XcbWindowGeometry::of(x, window);
     if (!geometry) throw closed();
-    return picture().reader().readRoot(geometry->clientRect);
+    return pictured.reader().readRoot(geometry->clientRect);
 }
 
 std::unique_ptr<FrameStream> XcbScreenGrabber::stream(const QRect& nativeRect, double framesPerSecond, bool cursor)

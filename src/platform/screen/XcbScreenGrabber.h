@@ -4,6 +4,7 @@
 
 #include <QMutex>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -31,13 +32,15 @@ public:
     static constexpr std::chrono::milliseconds raiseSettle{150};
 
 private:
-    XcbConnection& connection();
     XcbScreenPicture& picture();
 
     std::shared_ptr<XcbConnection> connection_;
     bool useShm_;
-    QMutex lock_;
+    QMutex lock_;          // one grab at a time
+    QMutex setUpLock_;     // the connection and the picture, made once
     std::unique_ptr<XcbScreenPicture> picture_;
+    std::atomic<bool> ready_ = false;  // picture_ made: composes_ is its final answer
+    std::atomic<bool> composes_ = false;
     std::thread preparing_;
 };
 
