@@ -87,7 +87,13 @@ QImage XcbScreenGrabber::grabWindow(quint32 window)
 
 std::unique_ptr<FrameStream> XcbScreenGrabber::stream(const QRect& nativeRect, double framesPerSecond, bool cursor)
 {
-    return std::make_unique<XcbFrameStream>(connection_ ? connection_ : XcbConnection::shared(), nativeRect,
+    std::shared_ptr<XcbConnection> connection;
+    {
+        // The set-up started at start may be making the connection on its own thread.
+        QMutexLocker guard(&setUpLock_);
+        connection = connection_;
+    }
+    return std::make_unique<XcbFrameStream>(connection ? std::move(connection) : XcbConnection::shared(), nativeRect,
                                             framesPerSecond, useShm_, cursor);
 }
 
