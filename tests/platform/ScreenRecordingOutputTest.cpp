@@ -34,6 +34,24 @@ struct WrittenPart {
     ScreenRecordingOutput output{path, {nullptr, nullptr, [this](const QString& sentence) { failure = sentence; }}};
 };
 
+// The `index`th hundredth of a second of a steady 500 Hz tone, in stereo.
+std::vector<float> toneHundredth(int index)
+{
+    std::vector<float> hundredth(480 * 2);
+    for (size_t i = 0; i < hundredth.size() / 2; ++i) {
+        hundredth[2 * i] = hundredth[2 * i + 1] = float(0.5 * std::sin(2 * M_PI * 500 * double(index * 480 + i) / 48000));
+    }
+    return hundredth;
+}
+
+// Hands a begun part a second of pictures at 30 a second, the first of them `ago` before now; gives when that was.
+std::chrono::nanoseconds handASecondOfPictures(WrittenPart& part, QSize size, std::chrono::seconds ago)
+{
+    const auto start = std::chrono::steady_clock::now().time_since_epoch() - ago;
+    for (int i = 0; i < 30; ++i) part.output.appendFrame(MediaFixture::picture(i, size), start + std::chrono::nanoseconds(qint64(i * 1e9 / 30)));
+    return start;
+}
+
 TEST(ScreenRecordingOutput, FramesHandedOverFasterThanEncodedAreKeptInOrderAtTheirTimesOrCountedAsDropped)
 {
     QTemporaryDir dir;
@@ -230,19 +248,12 @@ TEST(ScreenRecordingOutput, PicturesWrittenPastALateEndKeepTheirSound)
     const QSize size(320, 180);
     part.output.begin(size, 30, sound, 40);
     ASSERT_TRUE(part.output.waitUntilReady(warmUp));
-    const auto start = std::chrono::steady_clock::now().time_since_epoch() - std::chrono::seconds(2);
+    const auto start = handASecondOfPictures(part, size, std::chrono::seconds(2));
     const auto at = [&](double seconds) { return start + std::chrono::nanoseconds(qint64(seconds * 1e9)); };
-    for (int i = 0; i < 30; ++i) part.output.appendFrame(MediaFixture::picture(i, size), at(i / 30.0));
     // Long enough for the pictures' notice to pass, however long they then wait to be encoded.
     QThread::msleep(2 * int(ScreenRecordingOutput::endNotice.count()));
     part.output.endAt(at(20.5 / 30));
-    std::vector<float> hundredth(480 * 2);
-    for (int chunk = 0; chunk < 110; ++chunk) {
-        for (size_t i = 0; i < hundredth.size() / 2; ++i) {
-            hundredth[2 * i] = hundredth[2 * i + 1] = float(0.5 * std::sin(2 * M_PI * 500 * double(chunk * 480 + i) / 48000));
-        }
-        part.output.appendAudio(0, at(chunk / 100.0), hundredth);
-    }
+    for (int chunk = 0; chunk < 110; ++chunk) part.output.appendAudio(0, at(chunk / 100.0), toneHundredth(chunk));
     part.output.end();
     ASSERT_TRUE(part.failure.isEmpty()) << part.failure.toStdString();
     sound->finish();
@@ -266,20 +277,12 @@ TEST(ScreenRecordingOutput, SoundHandedOverLateButOnIsWaitedForToTheEnd)
     const QSize size(320, 180);
     part.output.begin(size, 30, sound, 40);
     ASSERT_TRUE(part.output.waitUntilReady(warmUp));
-    const auto start = std::chrono::steady_clock::now().time_since_epoch() - std::chrono::seconds(1);
-    const auto at = [&](double seconds) { return start + std::chrono::nanoseconds(qint64(seconds * 1e9)); };
-    for (int i = 0; i < 30; ++i) part.output.appendFrame(MediaFixture::picture(i, size), at(i / 30.0));
+    const auto start = handASecondOfPictures(part, size, std::chrono::seconds(1));
     part.output.endAt(start + std::chrono::seconds(1));
     // A hundredth of a second of sound every 20 ms: the last of it comes twice `audioWait` after the first.
     const int pieces = 100;
     const auto pause = 2 * ScreenRecordingOutput::audioWait / pieces;
-    const auto hand = [&](int piece) {
-        std::vector<float> hundredth(480 * 2);
-        for (size_t i = 0; i < hundredth.size() / 2; ++i) {
-            hundredth[2 * i] = hundredth[2 * i + 1] = float(0.5 * std::sin(2 * M_PI * 500 * double(piece * 480 + i) / 48000));
-        }
-        part.output.appendAudio(0, start + std::chrono::milliseconds(10 * piece), hundredth);
-    };
+    const auto hand = [&](int piece) { part.output.appendAudio(0, start + std::chrono::milliseconds(10 * piece), toneHundredth(piece)); };
     // The source was heard in the part before it ends: a source never heard has nothing to wait for.
     hand(0);
     std::thread server([&] {

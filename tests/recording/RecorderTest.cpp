@@ -154,6 +154,15 @@ protected:
     }
 
     static QCoro::Task<Recorder::OpenedSound> opened(Recorder::OpenedSound sound) { co_return sound; }
+    // The recorder opens real sound sources, on the sound server this process is served by.
+    void openRealSound()
+    {
+        recorder->services.openSound = [](Recorder::Audio audio, QString streamName, media::PulseAudioSource::FailureHandler lost) {
+            auto sources = std::make_shared<media::RecordingSoundSources>(audio.system, audio.microphone, streamName, std::move(lost));
+            const QStringList refusals = sources->open();
+            return opened(Recorder::OpenedSound{sources, refusals});
+        };
+    }
     QCoro::Task<MicrophoneAccess::Answer> answer(Gate& gate, MicrophoneAccess::Answer granted)
     {
         if (gate.task) co_await gate.task->ended();
@@ -1015,11 +1024,7 @@ TEST_F(RecorderTest, ARestartCompletesTheEarlierTakesSoundAndNotesEachTake)
     PulseAudioSession server;
     ASSERT_TRUE(server.isRunning()) << "PulseAudio did not start";
     server.serveThisProcess();
-    recorder->services.openSound = [](Recorder::Audio audio, QString streamName, media::PulseAudioSource::FailureHandler lost) {
-        auto sources = std::make_shared<media::RecordingSoundSources>(audio.system, audio.microphone, streamName, std::move(lost));
-        const QStringList refusals = sources->open();
-        return opened(Recorder::OpenedSound{sources, refusals});
-    };
+    openRealSound();
     ASSERT_TRUE(start(RecordingMode::display));
     ASSERT_TRUE(eventually([&] { return recorder->session().phase() == Phase::recording; }));
     alerts->answers = {1};
@@ -1050,11 +1055,7 @@ TEST_F(RecorderTest, APreparationEndedWhileItsSoundFileIsMadeLeavesNothing)
     PulseAudioSession server;
     ASSERT_TRUE(server.isRunning()) << "PulseAudio did not start";
     server.serveThisProcess();
-    recorder->services.openSound = [](Recorder::Audio audio, QString streamName, media::PulseAudioSource::FailureHandler lost) {
-        auto sources = std::make_shared<media::RecordingSoundSources>(audio.system, audio.microphone, streamName, std::move(lost));
-        const QStringList refusals = sources->open();
-        return opened(Recorder::OpenedSound{sources, refusals});
-    };
+    openRealSound();
     region = std::nullopt;
     ASSERT_TRUE(start(RecordingMode::area));
     expectPreparationEnded();
