@@ -227,10 +227,12 @@ TEST(PreparedGrabber, KeepsCoveredWindowsWholeAndLeavesAMissingDisplayToTheGrab)
         ASSERT_EQ(still.size(), QSize(400, 300));
         EXPECT_EQ(still.pixelColor(399, 299), red);
     }
-    x.stop();
+    // No display at all: the stopped server's number may already serve another test's server.
     const QByteArray display = qgetenv("DISPLAY");
-    const auto restore = qScopeGuard([&] { qputenv("DISPLAY", display); });
-    qputenv("DISPLAY", x.display().toLocal8Bit());
+    const auto restore = qScopeGuard([&] {
+        if (!display.isNull()) qputenv("DISPLAY", display);
+    });
+    qunsetenv("DISPLAY");
     XcbScreenGrabber grabber;
     grabber.prepare();
     EXPECT_THROW(grabber.composes(), PlatformError);
