@@ -81,8 +81,13 @@ void Platform::installDefaults()
     serviceOrDefault<DesktopAppearance, PortalDesktopAppearance>(services().desktopAppearance);
     serviceOrDefault<DisplayList, XcbDisplayList>(services().displayList);
     serviceOrDefault<WindowList, XcbWindowList>(services().windowList);
-    // From now on every window keeps its own picture, so one covered before a capture is whole in it.
-    serviceOrDefault<ScreenGrabber, XcbScreenGrabber>(services().screenGrabber).prepare();
+    try {
+        // From now on every window keeps its own picture, so one covered before a capture is whole in it. Done
+        // before any window shows: windows mapped while the server redirects them were seen not to show in time.
+        serviceOrDefault<ScreenGrabber, XcbScreenGrabber>(services().screenGrabber).composes();
+    } catch (const PlatformError&) {
+        // No X display: screen access says so when a capture starts.
+    }
     serviceOrDefault<ScreenCursor, XcbScreenCursor>(services().screenCursor);
     serviceOrDefault<ScrollPoster, XTestScrollPoster>(services().scrollPoster);
     serviceOrDefault<HotKeyRegistrar, X11HotKeyRegistrar>(services().hotKeys);
