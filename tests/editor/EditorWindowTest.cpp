@@ -293,6 +293,20 @@ TEST_F(EditorWindowClosing, AnEditIsSavedOffTheMainThreadAndTheWindowClosesOnceI
         << "the library shows both marks";
 }
 
+// A logout's SIGTERM can be heard before the release of a drag already under way: the mark joins the edit.
+TEST_F(EditorWindowClosing, AMarkStillBeingDrawnIsSavedWithTheEdit)
+{
+    auto& editorCanvas = static_cast<EditorCanvas&>(*canvas());
+    doc->selectTool(EditTool::rectangle);
+    QTest::mousePress(&editorCanvas, Qt::LeftButton, {}, editorCanvas.viewPoint({20, 20}).toPoint());
+    QTest::mouseMove(&editorCanvas, editorCanvas.viewPoint({80, 70}).toPoint());
+    ASSERT_TRUE(editorCanvas.draft());
+    EXPECT_TRUE(doc->annotations().empty());
+    EXPECT_FALSE(window->prepareToQuitUnattended()) << "the quit waits for the save";
+    ASSERT_EQ(doc->annotations().size(), 1);
+    EXPECT_TRUE(test::eventually([&] { return revision() == 1; }));
+}
+
 TEST_F(EditorWindowClosing, ASaveThatFailsWhileWritingAsksAndDiscardCloses)
 {
     doc->add(mark(EditTool::rectangle, {10, 10}, {50, 50}));

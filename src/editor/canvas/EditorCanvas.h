@@ -72,6 +72,8 @@ public:
     void press(const QPointF& position, Qt::KeyboardModifiers modifiers, int clickCount);
     void drag(const QPointF& position, Qt::KeyboardModifiers modifiers);
     void release(const QPointF& position, Qt::KeyboardModifiers modifiers);
+    // A mark still being drawn joins the edit where the pointer last was, as if the button came up there.
+    void finishDraft();
     // Reshapes the mark being drawn towards the image point.
     void updateDraft(const QPointF& target, bool shift, bool freehand);
     const std::optional<Annotation>& draft() const { return m_draft; }

@@ -110,6 +110,11 @@ void EditorCanvas::mouseReleaseEvent(QMouseEvent* event)
     release(event->position(), event->modifiers());
 }
 
+void EditorCanvas::finishDraft()
+{
+    if (m_draft) release(m_pointer, Qt::NoModifier);
+}
+
 Annotation EditorCanvas::newDraft(const QPointF& q) const
 {
     const EditorDocument& doc = *m_doc;

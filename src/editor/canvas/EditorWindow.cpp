@@ -222,6 +222,8 @@ bool EditorWindow::prepareToClose()
 {
     resignFirstResponder();
     if (!document_ || discarded_) return true;
+    // A quit (a logout's SIGTERM can come before the button's release) keeps the mark being drawn.
+    canvasView()->canvas()->finishDraft();
     if (document_->saving()) {
         closeWhenSaved_ = true;
         return false;
