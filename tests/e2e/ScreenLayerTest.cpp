@@ -11,7 +11,6 @@
 #include "platform/screen/XcbOwnWindows.h"
 #include "platform/screen/XcbScreenGrabber.h"
 #include "platform/screen/XcbScreenPicture.h"
-#include "platform/screen/XcbWindowList.h"
 #include "support/AwaitTask.h"
 #include "support/XvfbSession.h"
 #include "support/BuiltProgram.h"
@@ -20,7 +19,6 @@
 #include "support/XvfbScreenTest.h"
 
 #include <QProcess>
-#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -184,58 +182,6 @@ TEST_F(ScreenLayer, AServerThatWentAwayIsSaidNotRead)
     x.stop();
     EXPECT_THROW(Platform::windowList().windows(), PlatformError);
     EXPECT_THROW(Platform::displayList().displays(), PlatformError);
-    EXPECT_THROW(grabber.grab(QRect(0, 0, 64, 64), {}), PlatformError);
-}
-
-// The set-up Vesk starts with runs off the calling thread: once done, a window covered after it is whole in a
-// grab; without a display it says nothing, and the grab says why it cannot read the screen.
-TEST(PreparedGrabber, KeepsCoveredWindowsWholeAndLeavesAMissingDisplayToTheGrab)
-{
-    XvfbSession x(QStringLiteral("1280x720x24"));
-    ASSERT_TRUE(x.isRunning());
-    {
-        const auto connection = std::make_shared<XcbConnection>(x.display());
-        XcbScreenGrabber grabber(std::make_shared<XcbConnection>(x.display()));
-        grabber.prepare();
-        // Done once the picture's background window is on the server; nothing here takes the grabber's lock.
-        const auto prepared = [&] {
-            xcb_connection_t* c = connection->get();
-            XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, connection->root()), nullptr));
-            if (!tree) return false;
-            const xcb_window_t* children = xcb_query_tree_children(tree.get());
-            for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-                XcbReply<xcb_get_property_reply_t> wmClass(xcb_get_property_reply(
-                    c, xcb_get_property(c, 0, children[i], XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 8), nullptr));
-                if (wmClass && QByteArray(static_cast<const char*>(xcb_get_property_value(wmClass.get())),
-                                          xcb_get_property_value_length(wmClass.get()))
-                                   .startsWith(XcbScreenPicture::backgroundClass)) {
-                    return true;
-                }
-            }
-            return false;
-        };
-        ASSERT_TRUE(test::waitUntil(prepared));
-        Fixture fixture(x, {window(QStringLiteral("Fixture red"), QStringLiteral("normal"), red, QRect(100, 80, 400, 300)),
-                            window(QStringLiteral("Fixture cover"), QStringLiteral("normal"), green, QRect(300, 200, 300, 300))});
-        ASSERT_TRUE(fixture.ready());
-        const QList<ScreenWindow> windows = XcbWindowList(connection).windows();
-        const auto redWindow = std::find_if(windows.begin(), windows.end(),
-                                            [](const ScreenWindow& w) { return w.title == QStringLiteral("Fixture red"); });
-        ASSERT_NE(redWindow, windows.end());
-        EXPECT_TRUE(grabber.composes());
-        const QImage still = grabber.grabWindow(redWindow->id);
-        ASSERT_EQ(still.size(), QSize(400, 300));
-        EXPECT_EQ(still.pixelColor(399, 299), red);
-    }
-    // No display at all: the stopped server's number may already serve another test's server.
-    const QByteArray display = qgetenv("DISPLAY");
-    const auto restore = qScopeGuard([&] {
-        if (!display.isNull()) qputenv("DISPLAY", display);
-    });
-    qunsetenv("DISPLAY");
-    XcbScreenGrabber grabber;
-    grabber.prepare();
-    EXPECT_THROW(grabber.composes(), PlatformError);
     EXPECT_THROW(grabber.grab(QRect(0, 0, 64, 64), {}), PlatformError);
 }
 

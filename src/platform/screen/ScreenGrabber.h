@@ -18,13 +18,10 @@ public:
 
     // Whether grabs are built from the windows' own pictures, so that the windows a composition leaves out
     // leave no hole; else a grab is the screen as it shows, and the caller paints over what it leaves out.
-    // Waits for the set-up (see prepare()), never for a grab in progress. Throws PlatformError when the display
-    // server cannot be asked.
+    // The first call sets up what grabs need from the display server, so that from then on a window covered
+    // before a grab is whole in it where the grabber composes; it never waits for a grab in progress. Throws
+    // PlatformError when the display server cannot be asked.
     virtual bool composes() = 0;
-
-    // Sets up, off the calling thread, what grabs need from the display server, so that from then on a window
-    // covered before a grab is whole in it where the grabber composes; composes() and every grab wait for it.
-    virtual void prepare() {}
 
     // The rectangle of the root window in pixels, of the windows the composition keeps where the grabber
     // composes; parts outside the screen are black. Throws PlatformError.

@@ -16,10 +16,7 @@ XcbScreenGrabber::XcbScreenGrabber(std::shared_ptr<XcbConnection> connection, bo
 {
 }
 
-XcbScreenGrabber::~XcbScreenGrabber()
-{
-    if (preparing_.joinable()) preparing_.join();
-}
+XcbScreenGrabber::~XcbScreenGrabber() = default;
 
 XcbScreenPicture& XcbScreenGrabber::picture()
 {
@@ -42,20 +39,6 @@ bool XcbScreenGrabber::composes()
     // Asked on the main thread while a grab of seconds may hold lock_: only the set-up is worth waiting for.
     if (!ready_.load(std::memory_order_acquire)) picture();
     return composes_.load(std::memory_order_relaxed);
-}
-
-void XcbScreenGrabber::prepare()
-{
-    if (preparing_.joinable()) return;
-    // Redirecting every window has the server give each its own pixmap, on a large screen for the better part of
-    // a second: whoever needs the picture waits for it, and the windows answer meanwhile.
-    preparing_ = std::thread([this] {
-        try {
-            picture();
-        } catch (const PlatformError&) {
-            // No X display: screen access says so when a capture starts.
-        }
-    });
 }
 
 QImage XcbScreenGrabber::grab(const QRect& nativeRect, const ScreenComposition& composition)
@@ -89,7 +72,7 @@ std::unique_ptr<FrameStream> XcbScreenGrabber::stream(const QRect& nativeRect, d
 {
     std::shared_ptr<XcbConnection> connection;
     {
-        // The set-up started at start may be making the connection on its own thread.
+        // A grab on another thread may be making the connection.
         QMutexLocker guard(&setUpLock_);
         connection = connection_;
     }

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
-#include <thread>
 
 namespace vesk {
 
@@ -23,7 +22,6 @@ public:
     ~XcbScreenGrabber() override;
 
     bool composes() override;
-    void prepare() override;
     QImage grab(const QRect& nativeRect, const ScreenComposition& composition) override;
     QImage grabWindow(quint32 window) override;
     std::unique_ptr<FrameStream> stream(const QRect& nativeRect, double framesPerSecond, bool cursor) override;
@@ -41,7 +39,6 @@ private:
     std::unique_ptr<XcbScreenPicture> picture_;
     std::atomic<bool> ready_ = false;  // picture_ made: composes_ is its final answer
     std::atomic<bool> composes_ = false;
-    std::thread preparing_;
 };
 
 } // namespace vesk
