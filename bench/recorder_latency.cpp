@@ -247,17 +247,20 @@ private:
         return true;
     }
 
+    // Vesk's work folders, in the user's cache.
+    QString workPlace() const { return QDir(x_.environment().value(QStringLiteral("XDG_CACHE_HOME"))).filePath(QStringLiteral("Vesk")); }
+
     QStringList workFolders() const
     {
-        return QDir(x_.environment().value(QStringLiteral("TMPDIR"))).entryList({QStringLiteral("Vesk-recording-*")}, QDir::Dirs);
+        return QDir(workPlace()).entryList({QStringLiteral("Vesk-recording-*")}, QDir::Dirs);
     }
 
     QStringList workFiles(const QString& pattern) const
     {
         QStringList files;
-        const QDir temporary(x_.environment().value(QStringLiteral("TMPDIR")));
+        const QDir place(workPlace());
         for (const QString& folder : workFolders()) {
-            const QDir work(temporary.filePath(folder));
+            const QDir work(place.filePath(folder));
             for (const QString& file : work.entryList({pattern}, QDir::Files | QDir::Hidden)) files.append(work.filePath(file));
         }
         return files;

@@ -10,6 +10,7 @@
 #include "app/FeatureHooks.h"
 #include "library/AppModel.h"
 #include "recording/Recorder.h"
+#include "recording/RecordingWorkFolder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -99,7 +100,7 @@ int record(int argc, char** argv)
     if (!vesk::bench::stopIntoLibrary()) return 1;
     const double stopToLibrary = clock.nsecsElapsed() / 1e9;
     const qint64 bytes = QFileInfo(QDir(model.library()).filePath(model.items().first().filename)).size();
-    const double speed = writeSpeed(QDir::tempPath(), 1024);
+    const double speed = writeSpeed(vesk::RecordingWorkFolder::home(), 1024);
     std::printf("%d s in %d part(s) of 1920 x 1080 at 30 fps with system sound%s, %.1f MB\n", take.seconds, take.parts,
                 take.microphone ? " and the microphone" : "", bytes / 1e6);
     std::printf("stop to library record      %6.2f s   (%s)\n", stopToLibrary, qPrintable(model.status()));

@@ -24,6 +24,7 @@
 #include "quickaccess/QuickAccessController.h"
 #include "recording/Recorder.h"
 #include "recording/RecordingRecovery.h"
+#include "recording/RecordingWorkFolder.h"
 #include "sharing/BugReportModel.h"
 #include "sharing/BugReportView.h"
 #include "sharing/CloudModel.h"
@@ -282,7 +283,7 @@ void AppDelegate::applicationDidFinishLaunching(bool testCanvas)
     showLibrary();
     PinController::shared().restore();
     // Whatever a recording cut short by a crash left behind goes into the library now.
-    RecordingRecovery::run(model, QDir::tempPath());
+    RecordingRecovery::run(model, RecordingWorkFolder::places());
 
     if (testCanvas) openTestCanvas(this);
 }

@@ -4,6 +4,7 @@
 #include "editor/tools/ImageExporter.h"
 #include "library/AppModel.h"
 #include "library/ImageTools.h"
+#include "recording/RecordingWorkFolder.h"
 #include "recording/capture/RecordingPointerStore.h"
 #include "recording/edit/RecordingProjectStore.h"
 
@@ -28,6 +29,7 @@ void installFeatureHooks()
         return RecordingPointerStore::data(*track, videoPath);
     };
     hooks.recoveredProjectCopies = &RecordingProjectStore::recoveredCopies;
+    hooks.recorderWorkFile = &RecordingWorkFolder::holds;
     hooks.exportImage = &ImageExporter::present;
 }
 

@@ -42,7 +42,8 @@ namespace {
 const AppModel::FeatureHooks& installedFeatures()
 {
     const AppModel::FeatureHooks& hooks = AppModel::features;
-    if (!hooks.framedProject || !hooks.recordingPointer || !hooks.recoveredProjectCopies || !hooks.exportImage) {
+    if (!hooks.framedProject || !hooks.recordingPointer || !hooks.recoveredProjectCopies || !hooks.recorderWorkFile
+        || !hooks.exportImage) {
         qFatal("AppModel::features has hooks missing: the program must call installFeatureHooks() at start-up.");
     }
     return hooks;
@@ -121,25 +122,6 @@ int indexOf(const QList<CaptureItem>& items, const QUuid& id)
         if (items.at(index).id == id) return index;
     }
     return -1;
-}
-
-// The recorder writes its takes into "Vesk-recording-<UUID>" folders of the temporary directory; only a
-// file inside one of those is its own to delete.
-bool isRecorderWorkFile(const QString& path)
-{
-    const QString temporary = QFileInfo(QDir::tempPath()).canonicalFilePath();
-    QFileInfo folder(QFileInfo(path).absolutePath());
-    while (!folder.isRoot() && !temporary.isEmpty()) {
-        const QString parent = QFileInfo(folder.absolutePath()).canonicalFilePath();
-        if (parent == temporary) {
-            const QString name = folder.fileName();
-            const QString prefix = QStringLiteral("Vesk-recording-");
-            const QUuid id = QUuid::fromString(name.mid(prefix.size()));
-            return !folder.isSymLink() && name.startsWith(prefix) && name.size() == prefix.size() + 36 && !id.isNull();
-        }
-        folder = QFileInfo(folder.absolutePath());
-    }
-    return false;
 }
 
 // The PNG of a stored screenshot, for the clipboard: the file's own bytes when it is a PNG whose header
@@ -634,7 +616,7 @@ QCoro::Task<> AppModel::addVideo(QString path, int width, int height, QString ti
         : QStringLiteral("Recording saved to your library.")));
 
     const QString sourceFolder = QDir::cleanPath(QFileInfo(path).absolutePath());
-    if (sourceFolder != QDir::cleanPath(QFileInfo(library_).absoluteFilePath()) && isRecorderWorkFile(path)
+    if (sourceFolder != QDir::cleanPath(QFileInfo(library_).absoluteFilePath()) && hooks.recorderWorkFile(path)
         && !QFile::remove(path)) {
         const QString kept = QStringLiteral("Recording saved. An extra recovery copy remains at %1.").arg(path);
         // A warning of the commit is a sentence of its own; both stay in the status line.

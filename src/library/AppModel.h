@@ -188,6 +188,8 @@ public:
         std::function<std::optional<QByteArray>(const QString& videoPath)> recordingPointer;
         // Copies of an unusable edit project that the recording editor kept beside a video.
         std::function<QStringList(const QString& videoPath)> recoveredProjectCopies;
+        // Whether a video is the recorder's own file in its work folder, which the library deletes once copied.
+        std::function<bool(const QString& videoPath)> recorderWorkFile;
         // Asks where to save the image and writes it; the path written, or none when the user cancelled.
         std::function<QCoro::Task<std::optional<QString>>(QImage image, QString title, ImageExportOptions options)>
             exportImage;

@@ -341,7 +341,7 @@ QCoro::Task<> Recorder::prepare(std::shared_ptr<CancellableTask> task, Recording
             if (!opening) opening = openSound(chosen ? windowTitle(*chosen) : displayTitle(mode == RecordingMode::area), audio);
             adoptSound(co_await *opening);
             throwIfCancelled(running);
-            workFolder_ = RecordingWorkFolder::create(QDir::tempPath());
+            workFolder_ = RecordingWorkFolder::create(RecordingWorkFolder::home());
             directory = workFolder_->path();
             // The first part's sound file is made off the main thread while the rest is prepared.
             if (sound_ && sound_->tracks() > 0) {

@@ -247,10 +247,12 @@ RecordingRecovery::Found RecordingRecovery::recover(const QString& folder)
     return found;
 }
 
-QCoro::Task<> RecordingRecovery::run(AppModel& model, QString temporary)
+QCoro::Task<> RecordingRecovery::run(AppModel& model, QStringList places)
 {
     QStringList sentences;
-    for (const QString& path : RecordingWorkFolder::candidates(temporary)) {
+    QStringList folders;
+    for (const QString& place : places) folders.append(RecordingWorkFolder::candidates(place));
+    for (const QString& path : folders) {
         const std::shared_ptr<RecordingWorkFolder> folder = RecordingWorkFolder::claim(path);
         if (!folder) continue;
         const auto work = [folder] { return recover(folder->path()); };

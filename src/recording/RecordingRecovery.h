@@ -47,10 +47,10 @@ public:
     // Blocks: reads the work folder and writes the recovered videos into it.
     static Found recover(const QString& folder);
 
-    // Every leftover work folder of the user's in `temporary` that no running Vesk holds: its videos go into
-    // the library, what came back of it is said in the status line, and the folder is removed. A folder whose
+    // Every leftover work folder of the user's in `places` that no running Vesk holds: its videos go into the
+    // library, what came back of it is said in the status line, and the folder is removed. A folder whose
     // videos cannot be added, or that keeps sound, is kept, and the status line says where. Main thread.
-    static QCoro::Task<> run(AppModel& model, QString temporary);
+    static QCoro::Task<> run(AppModel& model, QStringList places);
 
     static QString title();
     static QString recoveredSentence(double seconds);

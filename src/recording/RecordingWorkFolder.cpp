@@ -1,10 +1,13 @@
 #include "recording/RecordingWorkFolder.h"
 
+#include "library/Files.h"
 #include "library/UuidText.h"
 #include "platform/PlatformError.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QUuid>
 
 #include <fcntl.h>
@@ -41,9 +44,20 @@ RecordingWorkFolder::RecordingWorkFolder(QString path, int lock)
 
 RecordingWorkFolder::~RecordingWorkFolder() = default;
 
-std::unique_ptr<RecordingWorkFolder> RecordingWorkFolder::create(const QString& temporary)
+QString RecordingWorkFolder::home()
 {
-    const QString path = QDir(temporary).filePath(folderPrefix + newUuidText());
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)).filePath(QStringLiteral("Vesk"));
+}
+
+QStringList RecordingWorkFolder::places()
+{
+    return {home(), QDir::tempPath()};
+}
+
+std::unique_ptr<RecordingWorkFolder> RecordingWorkFolder::create(const QString& parent)
+{
+    Files::createPrivateDirectories(parent);
+    const QString path = QDir(parent).filePath(folderPrefix + newUuidText());
     // Private, and never a folder or link someone else put there first.
     if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0) {
         throw PlatformError::fromErrno(errno, QStringLiteral("create the recording folder %1").arg(path));
@@ -72,14 +86,31 @@ std::unique_ptr<RecordingWorkFolder> RecordingWorkFolder::claim(const QString& p
     return std::unique_ptr<RecordingWorkFolder>(new RecordingWorkFolder(path, folder.release()));
 }
 
-QStringList RecordingWorkFolder::candidates(const QString& temporary)
+QStringList RecordingWorkFolder::candidates(const QString& parent)
 {
     QStringList found;
-    const QDir folder(temporary);
+    const QDir folder(parent);
     for (const QString& name : folder.entryList({folderPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::System)) {
         if (isWorkFolderName(name)) found.append(folder.filePath(name));
     }
     return found;
+}
+
+bool RecordingWorkFolder::holds(const QString& file)
+{
+    QStringList parents;
+    for (const QString& place : places()) {
+        const QString canonical = QFileInfo(place).canonicalFilePath();
+        if (!canonical.isEmpty()) parents.append(canonical);
+    }
+    QFileInfo folder(QFileInfo(file).absolutePath());
+    while (!folder.isRoot() && !parents.isEmpty()) {
+        if (parents.contains(QFileInfo(folder.absolutePath()).canonicalFilePath())) {
+            return !folder.isSymLink() && isWorkFolderName(folder.fileName());
+        }
+        folder = QFileInfo(folder.absolutePath());
+    }
+    return false;
 }
 
 void RecordingWorkFolder::keep()

@@ -41,6 +41,9 @@ namespace {
 
 // The footer's own margin at its sides, and its distance from a panel that covers it.
 constexpr int footerMargin = 24;
+// The status line's lines, and its lines while a panel narrows the footer.
+constexpr int statusLines = 2;
+constexpr int narrowedStatusLines = 4;
 
 } // namespace
 
@@ -133,7 +136,7 @@ LibraryView::LibraryView(AppModel& model, ShortcutLabels& shortcuts, QWidget* pa
     footerSymbol_->setProperty("vesk.symbol", QStringLiteral("internaldrive"));
     footerRow->addWidget(footerSymbol_);
     status_->setObjectName(QStringLiteral("status"));
-    status_->setMaximumLineCount(2);
+    status_->setMaximumLineCount(statusLines);
     QFont caption = status_->font();
     caption.setPixelSize(11);
     status_->setFont(caption);
@@ -270,7 +273,8 @@ bool LibraryView::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Hide:
     case QEvent::Move:
     case QEvent::Resize:
-        if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) keepFooterClear();
+        // A window, or the footer itself once laid out anew (a window's resize reaches it later).
+        if (watched == footer_ || (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())) keepFooterClear();
         break;
     default: break;
     }
@@ -293,6 +297,10 @@ void LibraryView::keepFooterClear()
     }
     const QMargins margins = footerRow_->contentsMargins();
     if (margins.left() != left || margins.right() != right) footerRow_->setContentsMargins(left, margins.top(), right, margins.bottom());
+    // Narrowed, the status line wraps onto more lines, so that it still holds about what two lines of the whole
+    // footer hold: a sentence naming where a kept file lies is read to its end.
+    const int lines = left + right > 2 * footerMargin ? narrowedStatusLines : statusLines;
+    if (status_->maximumLineCount() != lines) status_->setMaximumLineCount(lines);
 }
 
 void LibraryView::checkScreenAccess()

@@ -180,9 +180,17 @@ protected:
         });
     }
 
+    // Where Vesk makes its work folders: in the user's cache.
+    QString workPlace() const { return QDir(x.environment().value(QStringLiteral("XDG_CACHE_HOME"))).filePath(QStringLiteral("Vesk")); }
+
+    // The work folders of recordings, where Vesk makes them and in the temporary folder where earlier versions did.
     QStringList workFolders() const
     {
-        return QDir(x.environment().value(QStringLiteral("TMPDIR"))).entryList({QStringLiteral("Vesk-recording-*")}, QDir::Dirs);
+        QStringList folders;
+        for (const QDir& place : {QDir(workPlace()), QDir(x.environment().value(QStringLiteral("TMPDIR")))}) {
+            for (const QString& name : place.entryList({QStringLiteral("Vesk-recording-*")}, QDir::Dirs)) folders.append(place.filePath(name));
+        }
+        return folders;
     }
 
     // The files of the recording under way: finished parts, or the hidden files of parts (and of the take's sound)
@@ -190,9 +198,8 @@ protected:
     QStringList workFiles(const QString& pattern) const
     {
         QStringList files;
-        const QDir temporary(x.environment().value(QStringLiteral("TMPDIR")));
         for (const QString& folder : workFolders()) {
-            const QDir work(temporary.filePath(folder));
+            const QDir work(folder);
             for (const QString& file : work.entryList({pattern}, QDir::Files | QDir::Hidden)) files.append(work.filePath(file));
         }
         return files;
@@ -1079,8 +1086,8 @@ protected:
     }
 
     // Records for a few seconds, lets `crash` end Vesk there, starts it again on another display and checks
-    // what it made of the take.
-    void recordCrashAndRestart(const std::function<void()>& crash)
+    // what it made of the take. With `earlierVersion`, the take's folder is moved where earlier versions made them.
+    void recordCrashAndRestart(const std::function<void()>& crash, bool earlierVersion = false)
     {
         // The take starts after the press and before its controls are seen, which a busy machine can show
         // a second or more late: what was recorded lies between the two.
@@ -1095,6 +1102,12 @@ protected:
         crash();
         ASSERT_TRUE(vesk.waitForFinished(30000)) << "Vesk did not end";
         ASSERT_EQ(workFolders().size(), 1);
+        EXPECT_EQ(QFileInfo(workFolders().first()).path(), workPlace());
+        if (earlierVersion) {
+            // Where an earlier version made it: a folder it kept must not be lost.
+            const QString folder = workFolders().first();
+            ASSERT_TRUE(QDir().rename(folder, QDir(x.environment().value(QStringLiteral("TMPDIR"))).filePath(QFileInfo(folder).fileName())));
+        }
 
         XvfbSession next{QStringLiteral("1280x1024x24")};
         ASSERT_TRUE(next.isRunning());
@@ -1112,6 +1125,11 @@ TEST_F(RecorderAppCrash, AKilledTakeIsInTheLibraryAfterTheNextStart)
 TEST_F(RecorderAppCrash, ATakeWhoseXServerWentAwayIsInTheLibraryAfterTheNextStart)
 {
     recordCrashAndRestart([&] { x.stop(); });
+}
+
+TEST_F(RecorderAppCrash, ATakeAnEarlierVersionLeftInTheTemporaryFolderIsInTheLibraryAfterTheNextStart)
+{
+    recordCrashAndRestart([&] { vesk.kill(); }, true);
 }
 
 // The camera's pictures are kept as the screen's are: the recovered take carries the camera in its corner.

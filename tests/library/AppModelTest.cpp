@@ -6,6 +6,7 @@
 #include "library/VeskError.h"
 #include "platform/Platform.h"
 #include "platform/UserDefaults.h"
+#include "recording/RecordingWorkFolder.h"
 #include "recording/capture/RecordingPointerStore.h"
 #include "support/ErrorSentence.h"
 #include "support/PointerTrackFixture.h"
@@ -145,10 +146,11 @@ protected:
         return test::awaitTask(model->add(filled(40, 30, Qt::red), title, false, std::nullopt));
     }
 
-    // A recording as the recorder leaves it: in its own work folder of the temporary directory.
-    QString recorderTake(const QByteArray& bytes = "video bytes")
+    // A recording as the recorder leaves it: in its own work folder in the user's cache, or in the temporary
+    // folder where an earlier version made them.
+    QString recorderTake(const QByteArray& bytes = "video bytes", const QString& parent = RecordingWorkFolder::home())
     {
-        const QString folder = QDir::temp().filePath(QStringLiteral("Vesk-recording-") + newUuidText());
+        const QString folder = QDir(parent).filePath(QStringLiteral("Vesk-recording-") + newUuidText());
         Files::createPrivateDirectories(folder);
         const QString path = Files::join(folder, QStringLiteral("take.mp4"));
         Files::writeAtomically(path, bytes);
@@ -746,6 +748,9 @@ TEST_F(AppModelOperations, AddVideoCopiesTheTakeAndDeletesOnlyTheRecordersWorkFi
     EXPECT_FALSE(QFileInfo::exists(take));
     EXPECT_EQ(model->status(), QStringLiteral("Recording saved to your library."));
     EXPECT_EQ(quickAccessed, QList<CaptureItem>{recording});
+    const QString earlierTake = recorderTake("earlier take", QDir::tempPath());
+    test::awaitTask(model->addVideo(earlierTake, 1920, 1080, QStringLiteral("Recovered recording")));
+    EXPECT_FALSE(QFileInfo::exists(earlierTake));
 
     // Any other source is the user's own file and stays: beside the library, or inside it.
     model->setShowRecordingQuickAccess(false);
@@ -758,7 +763,7 @@ TEST_F(AppModelOperations, AddVideoCopiesTheTakeAndDeletesOnlyTheRecordersWorkFi
     Files::writeAtomically(inside, "loose");
     test::awaitTask(model->addVideo(inside, 10, 10, QStringLiteral("Loose")));
     EXPECT_TRUE(QFileInfo::exists(inside));
-    // A folder that only looks like the recorder's, outside the temporary directory, does not count.
+    // A folder that only looks like the recorder's, outside the folders it makes them in, does not count.
     const QString lookalike = root.filePath(QStringLiteral("Vesk-recording-") + newUuidText());
     Files::createPrivateDirectories(lookalike);
     Files::writeAtomically(Files::join(lookalike, QStringLiteral("take.mp4")), "x");

@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -54,7 +55,7 @@ struct Gate {
 
 QStringList workFolders()
 {
-    return QDir(QDir::tempPath()).entryList({QStringLiteral("Vesk-recording-*")}, QDir::Dirs);
+    return QDir(RecordingWorkFolder::home()).entryList({QStringLiteral("Vesk-recording-*")}, QDir::Dirs);
 }
 
 ScreenWindow window(quint32 id, QString title, std::optional<qint64> pid = 4242)
@@ -145,7 +146,7 @@ protected:
         auto& model = AppModel::shared();
         model.setScrolling(false);
         model.onShowLibrary = nullptr;
-        for (const QString& folder : workFolders()) QDir(QDir(QDir::tempPath()).filePath(folder)).removeRecursively();
+        for (const QString& folder : workFolders()) QDir(QDir(RecordingWorkFolder::home()).filePath(folder)).removeRecursively();
         Platform::setDisplayList(nullptr);
         Platform::setWindowList(nullptr);
         Platform::setScreenGrabber(nullptr);
@@ -349,7 +350,7 @@ TEST_F(RecorderTest, LostSoundIsToldWithItsTimeWhileRecordingAndAfter)
     EXPECT_EQ(model.status(), sentence);
     EXPECT_EQ(model.recordingSource(), QStringLiteral("Screen recording · Sound lost at 1:03"));
 
-    recorder->directory = RecordingWorkFolder::create(QDir::tempPath())->path();
+    recorder->directory = RecordingWorkFolder::create(RecordingWorkFolder::home())->path();
     recorder->dimensions = QSize(1280, 720);
     test::awaitTask(recorder->completed(RecordingSession::Outcome::saved(RecordingResult{{videoFile()}, QStringLiteral("Camera overlay skipped.")})));
     EXPECT_EQ(model.status(), sentence + QStringLiteral(" Camera overlay skipped."));
@@ -456,7 +457,7 @@ TEST_F(RecorderTest, SavedFilesEnterTheLibraryUnderTheirTitles)
         model.setShowRecordingQuickAccess(c.quickAccess);
         libraryShown = 0;
         recorder->recordingTitle = QString::fromUtf8(c.title);
-        recorder->directory = RecordingWorkFolder::create(QDir::tempPath())->path();
+        recorder->directory = RecordingWorkFolder::create(RecordingWorkFolder::home())->path();
         recorder->dimensions = QSize(1280, 720);
         RecordingResult result;
         for (int file = 0; file < c.files; ++file) result.files.append(videoFile());
@@ -480,7 +481,7 @@ TEST_F(RecorderTest, AFailingAddKeepsTheWorkFolderAndStopsTheLoop)
 {
     auto& model = AppModel::shared();
     recorder->recordingTitle = QStringLiteral("Kept take");
-    const QString folder = RecordingWorkFolder::create(QDir::tempPath())->path();
+    const QString folder = RecordingWorkFolder::create(RecordingWorkFolder::home())->path();
     recorder->directory = folder;
     const QString first = videoFile();
     const QString missing = QDir(folder).filePath(QStringLiteral("gone.mp4"));
@@ -505,14 +506,14 @@ TEST_F(RecorderTest, AFailingAddKeepsTheWorkFolderAndStopsTheLoop)
 TEST_F(RecorderTest, FailedAndCancelledRecordingsSayWhyAndRemoveTheirWork)
 {
     auto& model = AppModel::shared();
-    recorder->directory = RecordingWorkFolder::create(QDir::tempPath())->path();
+    recorder->directory = RecordingWorkFolder::create(RecordingWorkFolder::home())->path();
     model.setIsBusy(true);
     test::awaitTask(recorder->completed(RecordingSession::Outcome::failed(std::make_exception_ptr(VeskError(QStringLiteral("Disk full."))))));
     EXPECT_EQ(model.status(), QStringLiteral("Disk full."));
     EXPECT_FALSE(model.isBusy());
     EXPECT_TRUE(workFolders().isEmpty());
 
-    recorder->directory = RecordingWorkFolder::create(QDir::tempPath())->path();
+    recorder->directory = RecordingWorkFolder::create(RecordingWorkFolder::home())->path();
     test::awaitTask(recorder->completed(RecordingSession::Outcome::cancelled()));
     EXPECT_EQ(model.status(), Recorder::cancelledSentence());
     EXPECT_TRUE(workFolders().isEmpty());
@@ -580,6 +581,7 @@ TEST_F(RecorderTest, ADisplayRecordingRunsFromRequestToLibrary)
     EXPECT_EQ(controlsOpened, QList<QRectF>{QRectF(0, 0, 1920, 1080)});
     const QString folder = *recorder->directory;
     EXPECT_EQ(setup.directory, folder);
+    EXPECT_EQ(QFileInfo(folder).absolutePath(), QDir(qEnvironmentVariable("XDG_CACHE_HOME")).filePath(QStringLiteral("Vesk")));
     EXPECT_FALSE(RecordingWorkFolder::claim(folder)) << "the recording holds its work folder";
 
     ASSERT_TRUE(recorder->session().stop());
@@ -975,18 +977,28 @@ TEST_F(RecorderTest, WindowTitlesAreCutAtOneHundredTwentyCharacters)
     model.setEditableRecordingCursor(false);
 }
 
-TEST_F(RecorderTest, EachRecordingGetsItsOwnPrivateWorkFolder)
+// Work folders live in the user's cache, on disk and kept across a restart: a folder kept for the user is not
+// emptied at boot, and a long take does not fill a temporary folder held in memory.
+TEST_F(RecorderTest, EachRecordingGetsItsOwnPrivateWorkFolderInTheUsersCache)
 {
-    const QString first = RecordingWorkFolder::create(QDir::tempPath())->path();
-    const QString second = RecordingWorkFolder::create(QDir::tempPath())->path();
+    QTemporaryDir fresh;
+    const auto restore = qScopeGuard([earlier = qgetenv("XDG_CACHE_HOME")] { qputenv("XDG_CACHE_HOME", earlier); });
+    // Made private where missing, down to the folder of the recordings.
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(fresh.filePath(QStringLiteral("missing/cache"))));
+    const QString home = RecordingWorkFolder::home();
+    EXPECT_EQ(home, fresh.filePath(QStringLiteral("missing/cache/Vesk")));
+    EXPECT_EQ(RecordingWorkFolder::places(), (QStringList{home, QDir::tempPath()}));
+    const QString first = RecordingWorkFolder::create(home)->path();
+    const QString second = RecordingWorkFolder::create(home)->path();
     EXPECT_NE(first, second);
-    for (const QString& folder : {first, second}) {
-        EXPECT_EQ(QFileInfo(folder).dir().absolutePath(), QDir(QDir::tempPath()).absolutePath());
+    for (const QString& folder : {fresh.filePath(QStringLiteral("missing")), QFileInfo(home).path(), home, first, second}) {
+        SCOPED_TRACE(folder.toStdString());
         struct stat status {};
         ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &status), 0);
         EXPECT_EQ(status.st_mode & 0777, 0700u);
     }
-    EXPECT_EQ(workFolders().size(), 2);
+    for (const QString& folder : {first, second}) EXPECT_EQ(QFileInfo(folder).absolutePath(), home);
+    EXPECT_EQ(QDir(home).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
 }
 
 TEST_F(RecorderTest, RestartAsksFirstAndOnlyTheSecondButtonRestarts)

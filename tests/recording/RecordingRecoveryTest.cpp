@@ -38,9 +38,9 @@ class RecordingRecoveryTest : public ::testing::Test {
 protected:
     QTemporaryDir root;
 
-    QString folder(const QString& id, mode_t mode = 0700) const
+    QString folder(const QString& id, mode_t mode = 0700, const QTemporaryDir* parent = nullptr) const
     {
-        const QString path = root.filePath(QStringLiteral("Vesk-recording-") + id);
+        const QString path = (parent ? parent : &root)->filePath(QStringLiteral("Vesk-recording-") + id);
         EXPECT_EQ(::mkdir(QFile::encodeName(path).constData(), mode), 0);
         ::chmod(QFile::encodeName(path).constData(), mode);
         return path;
@@ -282,7 +282,7 @@ TEST_F(RecordingRecoveryTest, WhatCannotBeJoinedKeepsItsSoundAndIsSaid)
     finishedPart(damaged, fourthId, 30, 60, 3);
 
     model.setStatus(QString());
-    awaitTask(RecordingRecovery::run(model, root.path()));
+    awaitTask(RecordingRecovery::run(model, {root.path()}));
 
     QList<CaptureItem> added;
     for (const CaptureItem& item : model.items()) {
@@ -390,6 +390,7 @@ TEST_F(RecordingRecoveryTest, OnlyTheUsersOwnIdleWorkFoldersAreClaimed)
     EXPECT_EQ(status.st_mode & 0777, 0700u);
 }
 
+// Folders in every place are taken: the user's cache, and the temporary folder where an earlier version left its.
 TEST_F(RecordingRecoveryTest, EachLeftoverGoesIntoTheLibraryWithOneSentence)
 {
     AppModel& model = AppModel::shared();
@@ -398,14 +399,15 @@ TEST_F(RecordingRecoveryTest, EachLeftoverGoesIntoTheLibraryWithOneSentence)
 
     const QString recoverable = folder(firstId);
     cutShort(recoverable, 90, 0);
-    const QString lost = folder(secondId);
+    const QTemporaryDir temporary;
+    const QString lost = folder(secondId, 0700, &temporary);
     written(QDir(lost).filePath(QStringLiteral(".vesk-write-%1.mp4").arg(fourthId)), 0);
     const QString empty = folder(thirdId);
     const std::unique_ptr<RecordingWorkFolder> running = RecordingWorkFolder::create(root.path());
     cutShort(running->path(), 90, 0);
 
     model.setStatus(QString());
-    awaitTask(RecordingRecovery::run(model, root.path()));
+    awaitTask(RecordingRecovery::run(model, {root.path(), temporary.path()}));
 
     QList<CaptureItem> added;
     for (const CaptureItem& item : model.items()) {

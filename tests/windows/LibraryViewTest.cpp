@@ -2,6 +2,10 @@
 // the footer, the sheets and the screen-access check.
 #include "windows/LibraryFixture.h"
 
+#include "quickaccess/QuickAccessPanel.h"
+#include "quickaccess/QuickAccessPlacement.h"
+#include "recording/RecordingAssembly.h"
+#include "recording/RecordingRecovery.h"
 #include "support/FakeDesktopAppearance.h"
 #include "support/FakeScreenAccess.h"
 #include "ui/Brand.h"
@@ -21,6 +25,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -246,24 +251,63 @@ TEST_F(LibraryViewTest, TheStatusLineKeepsOutFromUnderAFloatingPanel)
     EXPECT_EQ(statusFrame().width(), whole.width());
 }
 
-// On a 1280 x 720 screen with Recent captures in its corner, a sentence saying where a recording's sound is kept
-// is read to its end: only the middle of its path gives way.
-TEST_F(LibraryViewTest, AKeptFilesSentenceIsReadWholeBesideRecentCaptures)
+// On a 1280 x 720 screen with Recent captures in its corner, each sentence a recording can end with is read to
+// its end: the status line wraps onto more lines beside the panel, and only the middle of a path gives way, whose
+// whole is in the tooltip.
+TEST_F(LibraryViewTest, ARecordingsSentencesAreReadWholeBesideRecentCaptures)
 {
+    const QRect screen(0, 0, 1280, 720);
     const auto view = makeView();
-    view->move(0, 0);
-    view->resize(1180, 680);
-    const QString id = QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301");
-    const QString lead = QStringLiteral("Could not write the recording’s sound: the disk is full. What was recorded of the sound is kept in ");
-    model->setStatus(lead + QStringLiteral("/tmp/Vesk-recording-%1/sound-%1.mp4.").arg(id));
+    // As the library window fits the screen, under its title and menu bars.
+    view->setGeometry(QRect(45, 48, 1190, 672));
+    // Placed as Recent captures is, whose placement counts up from the screen's bottom edge.
+    const QRectF placed = QuickAccessPlacement::frame(QSizeF(QuickAccessPanel::panelWidth, QuickAccessPanel::panelHeight),
+                                                      screen, QuickAccessCorner::bottomRight);
     QWidget panel(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    panel.setGeometry(QRect(1280 - 368 - 16, 720 - 384 - 16, 368, 384));
+    panel.setGeometry(QRectF(placed.x(), screen.height() - placed.bottom(), placed.width(), placed.height()).toRect());
     panel.show();
     settle();
-    const QString shown = view->statusLabel()->shownText().replace(QLatin1Char('\n'), QLatin1Char(' '));
-    EXPECT_TRUE(shown.startsWith(lead + QStringLiteral("/tmp/Vesk-rec"))) << shown.toStdString();
-    EXPECT_TRUE(shown.endsWith(QStringLiteral(".mp4."))) << shown.toStdString();
-    EXPECT_FALSE(view->statusLabel()->toolTip().isEmpty());
+
+    const QString id = QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301");
+    const QString sound = QStringLiteral("/home/alexandra.lindqvist/.cache/Vesk/Vesk-recording-%1/sound-%1.mp4").arg(id);
+    const QString lost = QStringLiteral("The sound server stopped at 0:05: this recording has no system audio or microphone audio from then on.");
+    const QString full = QStringLiteral("Could not write the recording’s sound: the disk is full. ") + RecordingAssembly::soundKeptSentence(sound);
+    const QString sentences[] = {
+        lost,
+        full,
+        RecordingAssembly::soundApartSentence() + QLatin1Char(' ') + RecordingAssembly::soundKeptSentence(sound),
+        RecordingRecovery::recoveredSentence(83) + QLatin1Char(' ') + RecordingRecovery::soundKeptSentence({sound}),
+        lost + QLatin1Char(' ') + full,
+    };
+    for (const QString& sentence : sentences) {
+        SCOPED_TRACE(sentence.toStdString());
+        model->setStatus(sentence);
+        settle();
+        const PlainLabel* status = view->statusLabel();
+        EXPECT_FALSE(QRect(status->mapToGlobal(QPoint(0, 0)), status->size()).intersects(panel.frameGeometry()));
+        // Lines break at spaces or inside the path.
+        const auto unbroken = [](QString text) { return text.remove(QLatin1Char('\n')).remove(QLatin1Char(' ')); };
+        const QString shown = unbroken(status->shownText());
+        const qsizetype at = sentence.indexOf(sound);
+        if (shown == unbroken(sentence)) {
+            EXPECT_TRUE(status->toolTip().isEmpty());
+            continue;
+        }
+        // Only a path's middle is left out.
+        ASSERT_GE(at, 0) << shown.toStdString();
+        EXPECT_TRUE(shown.startsWith(unbroken(sentence.left(at)) + QStringLiteral("/home/alexandra"))) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QStringLiteral(".mp4") + unbroken(sentence.mid(at + sound.size())))) << shown.toStdString();
+        QTextDocument tooltip;
+        tooltip.setHtml(status->toolTip());
+        EXPECT_EQ(tooltip.toPlainText(), sentence);
+    }
+
+    // The whole footer back, two lines hold a sentence again.
+    panel.hide();
+    settle();
+    model->setStatus(lost + QLatin1Char(' ') + QString(60, QLatin1Char('x')).repeated(8));
+    settle();
+    EXPECT_EQ(view->statusLabel()->shownText().count(QLatin1Char('\n')), 1);
 }
 
 TEST_F(LibraryViewTest, EachSheetIsBuiltAfreshAndItsFlagFollowsItsClosing)
@@ -360,3 +404,4 @@ TEST(BrandMark, StretchesTheLogoDrawnAtOneHundredTwentyEightPointsToItsFrame)
         EXPECT_GT(std::count_if(shown.constBits(), shown.constBits() + shown.sizeInBytes(), [](uchar v) { return v != 0; }), 0);
     }
 }
+
