@@ -16,7 +16,9 @@
 #include <functional>
 #include <optional>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace vesk::bench {
 
@@ -51,16 +53,40 @@ struct ThreadTimes {
     double queued = 0;
 };
 
+// The same account, read again and again through one open file: the stall watch reads it every 5 ms, and
+// opening the file each time cost the main thread more than some of the work it watches.
+class ThreadClock {
+public:
+    explicit ThreadClock(qint64 pid = 0)
+        : fd_(::open(pid ? ("/proc/" + QByteArray::number(pid) + "/schedstat").constData() : "/proc/thread-self/schedstat",
+                     O_RDONLY | O_CLOEXEC))
+    {
+    }
+    ~ThreadClock()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    ThreadClock(const ThreadClock&) = delete;
+    ThreadClock& operator=(const ThreadClock&) = delete;
+
+    std::optional<ThreadTimes> read() const
+    {
+        char text[128];
+        const ssize_t size = fd_ >= 0 ? ::pread(fd_, text, sizeof text - 1, 0) : -1;
+        if (size <= 0) return std::nullopt;
+        text[size] = 0;
+        unsigned long long running = 0, queued = 0;
+        if (std::sscanf(text, "%llu %llu", &running, &queued) != 2) return std::nullopt;
+        return ThreadTimes{double(running) / 1e6, double(queued) / 1e6};
+    }
+
+private:
+    int fd_;
+};
+
 inline std::optional<ThreadTimes> threadTimes(qint64 pid = 0)
 {
-    const QByteArray path = pid ? "/proc/" + QByteArray::number(pid) + "/schedstat" : QByteArray("/proc/thread-self/schedstat");
-    std::FILE* file = std::fopen(path.constData(), "r");
-    if (!file) return std::nullopt;
-    unsigned long long running = 0, queued = 0;
-    const bool read = std::fscanf(file, "%llu %llu", &running, &queued) == 2;
-    std::fclose(file);
-    if (!read) return std::nullopt;
-    return ThreadTimes{double(running) / 1e6, double(queued) / 1e6};
+    return ThreadClock(pid).read();
 }
 
 // The longest time the main thread did not answer, in milliseconds, and how it spent it: on a CPU (its own
@@ -83,12 +109,15 @@ inline Stall mainThreadStall(const std::function<bool()>& done, qint64 server = 
     };
     QElapsedTimer clock;
     Stall longest;
-    std::optional<ThreadTimes> mark = threadTimes();
-    std::optional<ThreadTimes> serverMark = server ? threadTimes(server) : std::nullopt;
+    const ThreadClock mine;
+    const std::optional<ThreadClock> serverClock = server ? std::make_optional<ThreadClock>(server) : std::nullopt;
+    const auto serverTimes = [&] { return serverClock ? serverClock->read() : std::nullopt; };
+    std::optional<ThreadTimes> mark = mine.read();
+    std::optional<ThreadTimes> serverMark = serverTimes();
     const auto tick = [&] {
         const double ms = double(clock.nsecsElapsed()) / 1e6;
-        const std::optional<ThreadTimes> now = threadTimes();
-        const std::optional<ThreadTimes> serverNow = server ? threadTimes(server) : std::nullopt;
+        const std::optional<ThreadTimes> now = mine.read();
+        const std::optional<ThreadTimes> serverNow = serverTimes();
         if (ms > longest.ms) longest = {ms, since(mark, now), since(serverMark, serverNow)};
         mark = now;
         serverMark = serverNow;

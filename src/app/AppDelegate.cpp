@@ -275,9 +275,13 @@ void AppDelegate::applicationDidFinishLaunching(bool testCanvas)
     recorder.closeControls = [self] {
         if (self && self->recordingWindow) self->recordingWindow->hide();
     };
-    // Once start-up is done, the controls are made ready, so that a press only has to show them.
+    // Once start-up is done, the controls and the quick-access panel are made ready, each in a turn of its
+    // own, so that a press or the first capture only has to show them.
     QTimer::singleShot(0, this, [self] {
         if (self) self->recordingPanel()->prepare();
+    });
+    QTimer::singleShot(0, this, [self] {
+        if (self) self->quickAccess().prepare();
     });
 
     showLibrary();

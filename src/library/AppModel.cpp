@@ -5,6 +5,7 @@
 #include "library/ImageTools.h"
 #include "library/InBackground.h"
 #include "library/ReferenceDate.h"
+#include "library/ThumbnailStore.h"
 #include "library/UuidText.h"
 #include "library/VeskError.h"
 #include "platform/Clipboard.h"
@@ -442,7 +443,9 @@ QCoro::Task<CaptureItem> AppModel::add(QImage image, QString title, bool edit, s
     const auto stored = std::make_shared<Stored>();
     const bool recognizes = bool(recognizeCapture);
     const FeatureHooks& hooks = installedFeatures();
-    Editing editing = [this, image, item, presentation, stored, recognizes, &hooks](const QList<CaptureItem>& current) {
+    ThumbnailStore& thumbnails = ThumbnailStore::shared();
+    const QString path = QDir(library_).filePath(item.filename);
+    Editing editing = [this, image, item, presentation, stored, recognizes, &hooks, &thumbnails, path](const QList<CaptureItem>& current) {
         const bool framed = presentation && presentation->background != QLatin1String("None");
         QImage picture = image;
         if (framed) {
@@ -465,6 +468,9 @@ QCoro::Task<CaptureItem> AppModel::add(QImage image, QString title, bool edit, s
         edit.items.append(current);
         stored->size = picture.size();
         stored->png = edit.changes.first().bytes;
+        // The library card and the quick-access panel show it from the picture in memory, scaled once,
+        // instead of decoding the file just written.
+        thumbnails.insert(path, 0, picture);
         // Noted before the commit, so that a capture killed right after its save is still recognised at the
         // next start; a note for a capture that never got in is dropped then.
         if (recognizes) {

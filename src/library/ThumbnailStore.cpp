@@ -42,9 +42,23 @@ QCoro::Task<std::optional<QImage>> ThumbnailStore::image(QString path, int revis
     co_return co_await std::move(looking);
 }
 
+void ThumbnailStore::insert(QString path, int revision, QImage picture)
+{
+    worker_.start([this, path = std::move(path), revision, picture = std::move(picture)] {
+        if (const std::optional<QImage> thumbnail = ImageInput::fit(picture, maxPixelSize)) {
+            cache_.insert(key(path, revision), *thumbnail, thumbnail->bytesPerLine() * thumbnail->height());
+        }
+    });
+}
+
+QString ThumbnailStore::key(const QString& path, int revision)
+{
+    return path + QLatin1Char('#') + QString::number(revision);
+}
+
 std::optional<QImage> ThumbnailStore::lookUp(const QString& path, int revision, const Cancel& cancel)
 {
-    const QString key = path + QLatin1Char('#') + QString::number(revision);
+    const QString key = ThumbnailStore::key(path, revision);
     if (std::optional<QImage> cached = cache_.object(key)) return cached;
     if (cancel && cancel->load()) return std::nullopt;
     std::optional<QImage> thumbnail = ImageInput::read(path, maxPixelSize);

@@ -38,8 +38,13 @@ public:
     // so a later request reads the file again) or when the request was cancelled.
     QCoro::Task<std::optional<QImage>> image(QString path, int revision, Cancel cancel = {});
 
+    // The thumbnail of a picture being written to the file, made from the picture in memory on the worker:
+    // a request asked after this one is served without decoding the file. Any thread may ask.
+    void insert(QString path, int revision, QImage picture);
+
 private:
     std::optional<QImage> lookUp(const QString& path, int revision, const Cancel& cancel);
+    static QString key(const QString& path, int revision);
 
     QThreadPool worker_;
     CostLimitedCache<QString, QImage> cache_; // touched only on the worker

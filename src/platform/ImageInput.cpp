@@ -231,6 +231,11 @@ std::optional<QImage> ImageInput::decode(const QByteArray& bytes, int maxPixelSi
     return decodeDevice(buffer, maxPixelSize);
 }
 
+std::optional<QImage> ImageInput::fit(QImage image, int maxPixelSize)
+{
+    return finish(std::move(image), maxPixelSize);
+}
+
 std::optional<QSize> ImageInput::headerSize(const QByteArray& bytes)
 {
     if (isHeif(bytes.left(64))) {

@@ -29,6 +29,9 @@ public:
     // The same clause for picture data that decode() did not read.
     static QString unreadableDataReason(const QByteArray& bytes);
     static std::optional<QImage> decode(const QByteArray& bytes, int maxPixelSize = 0);
+    // A picture already in memory, made what reading it from a file gives: bounded by maxPixelSize, in
+    // premultiplied ARGB32, in sRGB.
+    static std::optional<QImage> fit(QImage image, int maxPixelSize = 0);
     // The upright pixel size the picture's header declares, read without decoding pixels: none when the
     // data is no picture any reader knows, an invalid size when a reader knows it but finds no size.
     static std::optional<QSize> headerSize(const QByteArray& bytes);

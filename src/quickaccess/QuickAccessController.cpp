@@ -123,6 +123,18 @@ void QuickAccessController::show(const std::optional<CaptureItem>& item, bool ac
     state.synchronize(model.items());
     if (item) state.select(item->id);
     if (!state.selected()) return;
+    prepare();
+    position();
+    panel_->show();
+    panel_->raise();
+    if (activate) {
+        panel_->activateWindow();
+        panel_->setFocus(Qt::ActiveWindowFocusReason);
+    }
+}
+
+void QuickAccessController::prepare()
+{
     if (!panel_) {
         panel_ = new QuickAccessPanel;
         const QPointer<QuickAccessController> self(this);
@@ -137,13 +149,6 @@ void QuickAccessController::show(const std::optional<CaptureItem>& item, bool ac
             if (self) self->state.advance(step);
         };
         AppInterface::shared().apply(panel_);
-    }
-    position();
-    panel_->show();
-    panel_->raise();
-    if (activate) {
-        panel_->activateWindow();
-        panel_->setFocus(Qt::ActiveWindowFocusReason);
     }
 }
 

@@ -44,10 +44,12 @@ public:
     // Shows the panel with the capture (the newest when none is given or it is not among the recent ones),
     // without taking the keyboard unless `activate`. With an empty library nothing is made or shown.
     void show(const std::optional<CaptureItem>& item, bool activate);
+    // Makes the panel without showing it, so that the first capture after start only has to show it.
+    void prepare();
     // Carries out a command of the panel for the capture.
     void perform(QuickAccessAction action, const std::optional<CaptureItem>& item);
 
-    // The panel, once a `show` has had something to show.
+    // The panel, once prepared or once a `show` has had something to show.
     QuickAccessPanel* panel() const { return panel_; }
     QuickAccessView* view() const { return view_; }
     // The panel's frame on the screens as they are now, in Qt's screen space; none without displays.

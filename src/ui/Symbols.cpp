@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmapCache>
@@ -138,16 +139,21 @@ QString bundledPath(const QString& name)
     return QStringLiteral(":/symbols/%1.svg").arg(name);
 }
 
-// The symbol as drawn, in its own colours: the icon theme's, else the bundled one.
+// The symbol as drawn, in its own colours: the icon theme's, else the bundled one. Made once for each name:
+// finding it in the theme and the bundle costs more than a view's refresh, which asks for the same few.
 QIcon drawing(const QString& name)
 {
-    const QIcon bundled(bundledPath(name));
+    static QHash<QString, QIcon> drawings;
+    if (const auto found = drawings.constFind(name); found != drawings.cend()) return *found;
+    QIcon drawn(bundledPath(name));
     for (const auto& entry : themeNames) {
         if (name == QLatin1String(entry.symbol) && entry.freedesktop) {
-            return QIcon::fromTheme(QString::fromLatin1(entry.freedesktop), bundled);
+            drawn = QIcon::fromTheme(QString::fromLatin1(entry.freedesktop), drawn);
+            break;
         }
     }
-    return bundled;
+    drawings.insert(name, drawn);
+    return drawn;
 }
 
 } // namespace

@@ -65,6 +65,21 @@ TEST_F(ThumbnailStoreTest, ServesOneRevisionFromMemoryAndDecodesANewOne)
     EXPECT_EQ(thumbnail(path, 4)->cacheKey(), first->cacheKey()); // the old entry stays
 }
 
+TEST_F(ThumbnailStoreTest, ServesAPictureInsertedFromMemoryWithoutReadingTheFile)
+{
+    const QString path = picture(QStringLiteral("capture.png"), {40, 30}, Qt::blue);
+    QImage inserted(3000, 2000, QImage::Format_RGB32);
+    inserted.fill(Qt::red);
+    store.insert(path, 0, inserted);
+
+    const auto image = thumbnail(path, 0);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), QSize(760, 507));
+    EXPECT_EQ(image->format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(image->pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_EQ(thumbnail(path, 1)->pixelColor(0, 0), QColor(Qt::blue)) << "another revision reads the file";
+}
+
 TEST_F(ThumbnailStoreTest, UnreadableFilesAreNotRememberedAsMissing)
 {
     const QString path = folder.filePath(QStringLiteral("later.png"));

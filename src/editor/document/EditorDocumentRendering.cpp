@@ -133,6 +133,9 @@ std::optional<QImage> EditorDocument::scaledBase(const QImage& base, double scal
 // The marks drawn over a picture of the base at some scale.
 void EditorDocument::drawAnnotations(const QList<Annotation>& marks, QImage& picture)
 {
+    // A painter takes a picture of its own first: with nothing to draw, the picture stays shared with the
+    // base, which saves copying a large capture as its editor opens.
+    if (marks.isEmpty()) return;
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.scale(double(picture.width()) / m_base.width(), double(picture.height()) / m_base.height());

@@ -125,8 +125,18 @@ QString XcbConnection::atomName(quint32 atom)
 
 QByteArray XcbConnection::property(quint32 window, quint32 property, quint32 type, quint32 maxBytes)
 {
-    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        connection_, xcb_get_property(connection_, 0, window, property, type, 0, maxBytes / 4), nullptr));
+    return this->property(askProperty(window, property, type, maxBytes));
+}
+
+XcbPropertyRequest XcbConnection::askProperty(quint32 window, quint32 property, quint32 type, quint32 maxBytes)
+{
+    return {xcb_get_property(connection_, 0, window, property, type, 0, maxBytes / 4).sequence};
+}
+
+QByteArray XcbConnection::property(XcbPropertyRequest request)
+{
+    XcbReply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(connection_, xcb_get_property_cookie_t{request.sequence}, nullptr));
     if (!reply || reply->type == XCB_ATOM_NONE) return {};
     return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
                       xcb_get_property_value_length(reply.get()));
@@ -134,9 +144,18 @@ QByteArray XcbConnection::property(quint32 window, quint32 property, quint32 typ
 
 QStringList XcbConnection::textProperty(quint32 window, quint32 property, quint32 maxBytes)
 {
-    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        connection_, xcb_get_property(connection_, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, maxBytes / 4),
-        nullptr));
+    return textProperty(askTextProperty(window, property, maxBytes));
+}
+
+XcbPropertyRequest XcbConnection::askTextProperty(quint32 window, quint32 property, quint32 maxBytes)
+{
+    return askProperty(window, property, XCB_GET_PROPERTY_TYPE_ANY, maxBytes);
+}
+
+QStringList XcbConnection::textProperty(XcbPropertyRequest request)
+{
+    XcbReply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(connection_, xcb_get_property_cookie_t{request.sequence}, nullptr));
     if (!reply || reply->format != 8) return {};
     const QByteArray bytes(static_cast<const char*>(xcb_get_property_value(reply.get())),
                            xcb_get_property_value_length(reply.get()));

@@ -22,6 +22,12 @@ struct XcbFree {
 template<typename T>
 using XcbReply = std::unique_ptr<T, XcbFree>;
 
+// A property request sent and not yet answered: sending a window's or a list's requests before reading any
+// answer waits for the server once, not once for each.
+struct XcbPropertyRequest {
+    unsigned int sequence = 0;
+};
+
 // One connection to an X server, with the extensions the screen layer uses and an atom cache.
 // xcb connections are thread-safe, so grabbers on worker threads may share one.
 class XcbConnection {
@@ -54,11 +60,16 @@ public:
     // The raw bytes of a window property of the given type, empty when absent.
     // Type 0 (AnyPropertyType) accepts any type.
     QByteArray property(quint32 window, quint32 property, quint32 type, quint32 maxBytes = 1 << 20);
+    XcbPropertyRequest askProperty(quint32 window, quint32 property, quint32 type, quint32 maxBytes = 1 << 20);
+    // The answer to a request, read once.
+    QByteArray property(XcbPropertyRequest request);
 
     // The texts of a text property (a NUL separates them) as its owner wrote them: UTF8_STRING, STRING
     // (Latin-1) or COMPOUND_TEXT, without control characters (other programs' text is shown and stored).
     // Empty when absent or of another type.
     QStringList textProperty(quint32 window, quint32 property, quint32 maxBytes = 4096);
+    XcbPropertyRequest askTextProperty(quint32 window, quint32 property, quint32 maxBytes = 4096);
+    QStringList textProperty(XcbPropertyRequest request);
 
     // Throws a PlatformError naming the operation when a request without a reply failed (error: an
     // xcb_generic_error_t, freed here).

@@ -12,6 +12,7 @@
 #include <QWindow>
 
 #include <unistd.h>
+#include <vector>
 
 namespace vesk {
 
@@ -35,9 +36,8 @@ QSet<xcb_window_t> ownWindowIds()
     return ids;
 }
 
-WindowKind kindOf(XcbConnection& x, xcb_window_t window)
+WindowKind kindOf(XcbConnection& x, const QByteArray& types)
 {
-    const QByteArray types = x.property(window, x.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 64);
     const auto* atoms = reinterpret_cast<const xcb_atom_t*>(types.constData());
     const std::pair<const char*, WindowKind> known[] = {
         {"_NET_WM_WINDOW_TYPE_NORMAL", WindowKind::normal},
@@ -63,29 +63,60 @@ WindowKind kindOf(XcbConnection& x, xcb_window_t window)
     return WindowKind::normal;
 }
 
-QString titleOf(XcbConnection& x, xcb_window_t window)
+// A window's requests, all sent before any answer is read: the list waits for the server once, not a dozen
+// times for each window (the main thread lists the windows before each capture).
+struct Asked {
+    xcb_window_t window = XCB_WINDOW_NONE;
+    xcb_get_window_attributes_cookie_t attributes{};
+    XcbWindowGeometry::Request geometry;
+    XcbPropertyRequest netName;
+    XcbPropertyRequest name;
+    XcbPropertyRequest types;
+    XcbPropertyRequest pid;
+    XcbPropertyRequest wmClass;
+    XcbPropertyRequest opacity;
+    XcbPropertyRequest states;
+};
+
+Asked ask(XcbConnection& x, xcb_window_t window)
 {
-    const QString title = x.textProperty(window, x.atom("_NET_WM_NAME")).value(0);
-    return title.isEmpty() ? x.textProperty(window, XCB_ATOM_WM_NAME).value(0) : title;
+    return {window,
+            xcb_get_window_attributes(x.get(), window),
+            XcbWindowGeometry::ask(x, window),
+            x.askTextProperty(window, x.atom("_NET_WM_NAME")),
+            x.askTextProperty(window, XCB_ATOM_WM_NAME),
+            x.askProperty(window, x.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 64),
+            XcbWindowOwner::askNetWmPid(x, window),
+            x.askTextProperty(window, XCB_ATOM_WM_CLASS, 1024),
+            x.askProperty(window, x.atom("_NET_WM_WINDOW_OPACITY"), XCB_ATOM_CARDINAL, 4),
+            x.askProperty(window, x.atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 256)};
 }
 
 // None for the window that only holds the root background for the screen pictures.
-std::optional<ScreenWindow> describe(XcbConnection& x, xcb_window_t window, const QSet<xcb_window_t>& own, qint64 ownPid)
+std::optional<ScreenWindow> describe(XcbConnection& x, const Asked& asked, const QSet<xcb_window_t>& own, qint64 ownPid)
 {
+    const xcb_window_t window = asked.window;
+    // Every answer is read, also for a window gone meanwhile, so none is left waiting in the connection.
+    XcbReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(x.get(), asked.attributes, nullptr));
+    const auto geometry = XcbWindowGeometry::of(x, asked.geometry);
+    const QStringList netName = x.textProperty(asked.netName);
+    const QStringList name = x.textProperty(asked.name);
+    const QByteArray types = x.property(asked.types);
+    const QByteArray netWmPid = x.property(asked.pid);
+    const QStringList wmClass = x.textProperty(asked.wmClass);
+    const QByteArray opacity = x.property(asked.opacity);
+    const QByteArray states = x.property(asked.states);
+
     ScreenWindow result;
     result.id = window;
-    XcbReply<xcb_get_window_attributes_reply_t> attributes(
-        xcb_get_window_attributes_reply(x.get(), xcb_get_window_attributes(x.get(), window), nullptr));
-    const auto geometry = XcbWindowGeometry::of(x, window);
     if (!attributes || !geometry) return result;  // gone while listing: off screen
     result.overrideRedirect = attributes->override_redirect != 0;
     result.frameRect = geometry->frameRect;
     result.clientRect = geometry->clientRect;
-    result.title = titleOf(x, window);
-    result.kind = kindOf(x, window);
+    result.title = netName.value(0).isEmpty() ? name.value(0) : netName.value(0);
+    result.kind = kindOf(x, types);
 
-    result.pid = XcbWindowOwner::pid(x, window);
-    const QStringList wmClass = x.textProperty(window, XCB_ATOM_WM_CLASS, 1024);
+    result.pid = XcbWindowOwner::pid(x, window, netWmPid);
     if (wmClass.value(0) == QLatin1String(XcbScreenPicture::backgroundClass)) return std::nullopt;
     if (!wmClass.value(1).isEmpty()) {
         result.applicationName = wmClass[1];
@@ -94,10 +125,8 @@ std::optional<ScreenWindow> describe(XcbConnection& x, xcb_window_t window, cons
         if (comm.open(QIODevice::ReadOnly)) result.applicationName = QString::fromLocal8Bit(comm.readAll().trimmed());
     }
 
-    const QByteArray opacity = x.property(window, x.atom("_NET_WM_WINDOW_OPACITY"), XCB_ATOM_CARDINAL, 4);
     if (opacity.size() == 4) result.opacity = *reinterpret_cast<const quint32*>(opacity.constData()) / double(0xffffffffu);
 
-    const QByteArray states = x.property(window, x.atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 256);
     const auto* stateAtoms = reinterpret_cast<const xcb_atom_t*>(states.constData());
     bool hidden = false;
     for (qsizetype i = 0; i < states.size() / qsizetype(sizeof(xcb_atom_t)); ++i) {
@@ -131,18 +160,22 @@ QList<ScreenWindow> XcbWindowList::windows()
         order = topLevels;
     } else {
         // Menus and tooltips are not managed; they sit above the managed windows.
-        for (xcb_window_t window : topLevels) {
-            XcbReply<xcb_get_window_attributes_reply_t> attributes(
-                xcb_get_window_attributes_reply(x.get(), xcb_get_window_attributes(x.get(), window), nullptr));
+        QList<xcb_get_window_attributes_cookie_t> asked;
+        for (xcb_window_t window : topLevels) asked.append(xcb_get_window_attributes(x.get(), window));
+        for (qsizetype i = 0; i < topLevels.size(); ++i) {
+            XcbReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(x.get(), asked[i], nullptr));
             if (attributes && attributes->override_redirect && attributes->map_state == XCB_MAP_STATE_VIEWABLE) {
-                order.append(window);
+                order.append(topLevels[i]);
             }
         }
     }
     const QSet<xcb_window_t> own = ownWindowIds();
+    std::vector<Asked> asked;
+    asked.reserve(order.size());
+    for (xcb_window_t window : order) asked.push_back(ask(x, window));
     QList<ScreenWindow> windows;
-    for (xcb_window_t window : order) {
-        if (auto described = describe(x, window, own, ::getpid())) windows.append(*std::move(described));
+    for (const Asked& each : asked) {
+        if (auto described = describe(x, each, own, ::getpid())) windows.append(*std::move(described));
     }
     return windows;
 }

@@ -30,10 +30,19 @@ std::optional<qint64> clientPid(XcbConnection& x, xcb_window_t window)
 
 std::optional<qint64> XcbWindowOwner::pid(XcbConnection& x, quint32 window)
 {
-    const QByteArray property = x.property(window, x.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 4);
-    if (property.size() == 4) {
+    return pid(x, window, x.property(askNetWmPid(x, window)));
+}
+
+XcbPropertyRequest XcbWindowOwner::askNetWmPid(XcbConnection& x, quint32 window)
+{
+    return x.askProperty(window, x.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 4);
+}
+
+std::optional<qint64> XcbWindowOwner::pid(XcbConnection& x, quint32 window, const QByteArray& netWmPid)
+{
+    if (netWmPid.size() == 4) {
         quint32 value = 0;
-        std::memcpy(&value, property.constData(), 4);
+        std::memcpy(&value, netWmPid.constData(), 4);
         return qint64(value);
     }
     return clientPid(x, window);
