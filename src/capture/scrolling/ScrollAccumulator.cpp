@@ -78,10 +78,17 @@ ScrollAccumulator::Update ScrollAccumulator::appendNow(const QImage& frame)
         return Update::first();
     }
 
+    // The background alone (the view scrolled past the document's end) fits any shift: nothing is joined and
+    // nothing is missed, so the verdict on the frame before it stands.
+    if (ScrollMatcher::featureless(frame, axis_) && frame != kept_.previous) {
+        unanchored_ = true;
+        return refused_ ? Update::unmatched() : Update::unchanged();
+    }
     const Update update = matchNow(frame);
+    refused_ = update.kind == Update::Kind::unmatched;
     // After a refused frame the view may have moved any distance: the next join must be proven by the pixels
     // alone, not by the shift that came before.
-    refused_ = update.kind == Update::Kind::unmatched;
+    unanchored_ = refused_;
     return update;
 }
 
@@ -121,7 +128,7 @@ std::optional<ScrollAccumulator::Update> ScrollAccumulator::joinNow(const QImage
     if (length - bands.leading - bands.trailing < 80) bands = {};
     const QImage before = ScrollMatcher::movingPart(previous, axis_, bands);
     const QImage after = ScrollMatcher::movingPart(frame, axis_, bands);
-    const std::optional<int> moved = ScrollMatcher::displacement(before, after, axis_, refused_ ? std::nullopt : kept_.shift);
+    const std::optional<int> moved = ScrollMatcher::displacement(before, after, axis_, unanchored_ ? std::nullopt : kept_.shift);
     if (!moved) return Update::unmatched();
     if (*moved <= 0) return Update::unchanged();
     if (!ScrollMatcher::agrees(before, after, axis_, *moved)) return std::nullopt;

@@ -45,7 +45,8 @@ public:
 
     // Matches the frame against the last accepted one and keeps what it reveals. When the two disagree and
     // the last strip is unsettled, the frame is matched against the one before it instead, and replaces that
-    // strip if it fits there. Never throws; a refused frame changes nothing.
+    // strip if it fits there. A frame of the background alone keeps the verdict on the frame before it
+    // (`unchanged`, or `unmatched` after a refused one). Never throws; a refused frame changes nothing.
     QCoro::Task<Update> append(QImage frame);
     // The kept pieces joined in order on white. Throws the join's VeskError. Only after a kept frame.
     QCoro::Task<QImage> finish();
@@ -90,8 +91,10 @@ private:
     Kept kept_;
     // What was kept before the last strip, while that strip is unsettled.
     std::optional<Kept> beforeLastStrip_;
-    // The last frame was refused.
+    // The last frame that showed more than the background was refused.
     bool refused_ = false;
+    // A frame since the last join could have moved any distance (refused, or the background alone).
+    bool unanchored_ = false;
     // Last, so it is destroyed first and waits for its job before the state goes.
     QThreadPool worker_;
 };

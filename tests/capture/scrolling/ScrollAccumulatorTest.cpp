@@ -176,6 +176,39 @@ TEST(ScrollAccumulator, AfterARefusedFrameOnlyAFrameThatContinuesFromTheLastJoin
     EXPECT_TRUE(samePixels(awaitTask(accumulator.finish()), page.copy(0, 0, 400, 620)));
 }
 
+TEST(ScrollAccumulator, FramesOfTheBackgroundAlonePastTheEndKeepTheVerdictOnTheFrameBefore)
+{
+    // A viewer that scrolls on past its last line, until only its background shows: no shift can be told
+    // from such a frame, and it holds nothing the capture lacks.
+    QStringList lines;
+    for (int n = 1; n <= 40; ++n) lines.append(QStringLiteral("Row %1 text").arg(n));
+    for (int blank = 0; blank < 40; ++blank) lines.append(QString());
+    for (const ScrollAxis axis : allScrollAxes) {
+        const bool vertical = axis == ScrollAxis::vertical;
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        const QImage page = vertical ? textLines(400, lines) : vesk::test::transposed(textLines(400, lines));
+        const auto view = [&](int offset) {
+            return vertical ? page.copy(0, offset, 400, 320) : page.copy(offset, 0, 320, 400);
+        };
+        const QSize viewport = view(0).size();
+
+        ScrollAccumulator accumulator(axis);
+        ASSERT_EQ(appendFrame(accumulator, view(0)), Update::first());
+        for (int offset = 60; offset <= 780; offset += 60) {
+            ASSERT_EQ(appendFrame(accumulator, view(offset)), Update::appended(320 + offset)) << offset;
+        }
+        // The last line has scrolled away.
+        EXPECT_EQ(appendFrame(accumulator, view(840)), Update::unchanged());
+        EXPECT_EQ(appendFrame(accumulator, view(900)), Update::unchanged());
+        // After a refused frame the background alone does not pass for a join.
+        EXPECT_EQ(appendFrame(accumulator, scrollingNoise(viewport, 4)), Update::unmatched());
+        EXPECT_EQ(appendFrame(accumulator, view(900)), Update::unmatched());
+        EXPECT_EQ(appendFrame(accumulator, view(780)), Update::unchanged());
+        EXPECT_TRUE(samePixels(awaitTask(accumulator.finish()),
+                               vertical ? page.copy(0, 0, 400, 1100) : page.copy(0, 0, 1100, 400)));
+    }
+}
+
 TEST(ScrollAccumulator, SizeLimits)
 {
     EXPECT_TRUE(ScrollAccumulator::withinLimits(32000, 3125)); // exactly 100,000,000 pixels
