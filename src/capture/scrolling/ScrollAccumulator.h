@@ -76,6 +76,8 @@ private:
         int height = 0;
         // Lines of a fixed band at the end along the axis, found with the first strip.
         std::optional<int> trailing;
+        // Lines at the start along the axis that stayed in place for the first strip (a fixed header).
+        std::optional<int> leading;
         // The last shift joined. Scrolling moves by like amounts (a wheel notch, an automatic step), so it
         // decides between shifts that a repeating layout makes equally good.
         std::optional<int> shift;
@@ -86,6 +88,9 @@ private:
     Update matchNow(const QImage& frame);
     // Matches against the last accepted frame; none when a displacement was found but the frames disagree.
     std::optional<Update> joinNow(const QImage& frame);
+    // Joins the frame to the one before the unsettled last strip, in that strip's place; none, changing
+    // nothing, when it neither continues from there nor shows the same.
+    std::optional<Update> joinBeforeLast(const QImage& frame);
 
     const ScrollAxis axis_;
     Kept kept_;

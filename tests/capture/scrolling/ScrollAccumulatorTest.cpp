@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace vesk;
 using vesk::test::scrollingDocument;
 using vesk::test::samePixels;
@@ -150,6 +152,38 @@ TEST(ScrollAccumulator, AFrameTakenWhileTheViewRedrewIsReplacedOrLeftOut)
         accumulator.dropUnsettled();
         EXPECT_EQ(accumulator.size(), vertical ? QSize(800, 750) : QSize(950, 600));
         EXPECT_TRUE(joinedMatches(accumulator));
+    }
+}
+
+TEST(ScrollAccumulator, TheViewRedrawnAfterATallStaleBandTakesTheTornFramesPlace)
+{
+    // The torn frame's stale band is 80 lines or more, taller than the notch: the redrawn lines below the
+    // lines that stayed in place show the stale ones moved on by a notch, and must not be joined as one.
+    for (const ScrollAxis axis : allScrollAxes) {
+        const bool vertical = axis == ScrollAxis::vertical;
+        const QImage page = scrollingDocument(vertical ? QSize(800, 3000) : QSize(3000, 600), 41);
+        const QSize viewport(800, 600);
+        const int length = vertical ? 600 : 800;
+        const auto view = [&](int offset) {
+            return page.copy(QRect(vertical ? QPoint(0, offset) : QPoint(offset, 0), viewport));
+        };
+        for (const auto& [notch, stale] : {std::pair{50, 80}, std::pair{50, 200}, std::pair{120, 200}}) {
+            SCOPED_TRACE(QStringLiteral("%1, notch %2, stale %3").arg(vertical ? "vertical" : "horizontal").arg(notch).arg(stale).toStdString());
+            QImage torn = view(100 + notch);
+            QPainter painter(&torn);
+            const QRect band = vertical ? QRect(0, length - stale, 800, stale) : QRect(length - stale, 0, stale, 600);
+            painter.drawImage(band.topLeft(), view(100), band);
+            painter.end();
+
+            ScrollAccumulator accumulator(axis);
+            ASSERT_EQ(appendFrame(accumulator, view(0)), Update::first());
+            ASSERT_EQ(appendFrame(accumulator, view(100)), Update::appended(length + 100));
+            ASSERT_EQ(appendFrame(accumulator, torn), Update::appended(length + 100 + notch));
+            EXPECT_EQ(appendFrame(accumulator, view(100 + notch)), Update::appended(length + 100 + notch));
+            EXPECT_EQ(appendFrame(accumulator, view(100 + notch)), Update::unchanged());
+            EXPECT_TRUE(accumulator.settled());
+            EXPECT_TRUE(samePixels(awaitTask(accumulator.finish()), page.copy(QRect(QPoint(0, 0), accumulator.size()))));
+        }
     }
 }
 
