@@ -133,7 +133,7 @@ QCoro::Task<> RegionSelector::finishAfterRelease(QRectF rect)
         QCoro::Task<> taking = atRelease(rect);
         co_await std::move(taking);
     } catch (const std::exception&) {
-        // What the release could not take, the selection's user finds missing; the selection still stands.
+        // The release's work answers for its own failures; the selection still stands.
     }
     if (self) self->finish(rect);
 }
