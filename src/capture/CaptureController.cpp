@@ -293,7 +293,7 @@ QCoro::Task<> CaptureController::screenshot(CaptureMode mode)
 }
 
 QCoro::Task<std::optional<QRectF>> CaptureController::selectRegion(QString prompt, std::function<bool()> isCancelled,
-                                                                   std::function<void(const QRectF&)> atRelease)
+                                                                   std::function<QCoro::Task<>(const QRectF&)> atRelease)
 {
     // Stills of every display, one after another, for the loupe; a display whose still fails has none.
     // Vesk's own windows stay out of them: recording and scrolling select while their panels show.

@@ -61,9 +61,10 @@ public:
     bool permission();
     // The area selector on every display; the chosen rectangle in global top-left points, or none when
     // the user cancelled or `isCancelled` answers true before the selector is shown. `atRelease` gets the
-    // rectangle while the selector still covers the displays (see RegionSelector::atRelease).
+    // rectangle while the selector still covers the displays, which stays until its task ends (see
+    // RegionSelector::atRelease).
     QCoro::Task<std::optional<QRectF>> selectRegion(QString prompt, std::function<bool()> isCancelled = {},
-                                                    std::function<void(const QRectF&)> atRelease = {});
+                                                    std::function<QCoro::Task<>(const QRectF&)> atRelease = {});
     // The window picker for these windows (bottom to top, as listed).
     void showWindows(const QList<ScreenWindow>& windows, const QList<ScreenDisplay>& displays);
     // A new "Recognized text" window with the text and a button that copies it again.

@@ -67,13 +67,16 @@ QCoro::Task<QImage> CaptureStill::window(ScreenWindow window, bool showsCursor)
     return stillThread().run(std::move(work));
 }
 
-QImage CaptureStill::screen(const QRect& nativeRect)
+QCoro::Task<QImage> CaptureStill::screen(QRect nativeRect)
 {
+    ScreenGrabber& grabber = Platform::screenGrabber();
     ScreenComposition composition;
     for (const ScreenWindow& window : Platform::windowList().windows()) {
         if (window.own) composition.leftOut.insert(window.id);
     }
-    return Platform::screenGrabber().grab(nativeRect, composition);
+    return stillThread().run([&grabber, nativeRect, composition = std::move(composition)] {
+        return grabber.grab(nativeRect, composition);
+    });
 }
 
 } // namespace vesk

@@ -24,8 +24,8 @@ public:
     static QCoro::Task<QImage> window(ScreenWindow window, bool showsCursor);
 
     // A root rectangle in pixels without Vesk's own windows where the grabber composes, else as the screen
-    // shows it; on the calling thread. Throws PlatformError.
-    static QImage screen(const QRect& nativeRect);
+    // shows it; on a later turn of the event loop. Throws PlatformError.
+    static QCoro::Task<QImage> screen(QRect nativeRect);
 };
 
 } // namespace vesk

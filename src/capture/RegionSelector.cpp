@@ -115,11 +115,27 @@ void RegionSelector::show()
 void RegionSelector::viewDone(std::optional<QRectF> rect, std::optional<quint32> displayID, QPointer<QScreen> screen)
 {
     if (!rect) return finish(std::nullopt);
-    if (!validateFrozenDisplays()) return;
+    if (releasing_ || !validateFrozenDisplays()) return;
     selectedDisplayID_ = displayID;
     const std::optional<QRectF> global = globalOf(*rect, displayID, screen);
-    if (global && atRelease) atRelease(*global);
+    if (global && atRelease) {
+        finishAfterRelease(*global);
+        return;
+    }
     finish(global);
+}
+
+QCoro::Task<> RegionSelector::finishAfterRelease(QRectF rect)
+{
+    releasing_ = true;
+    const QPointer<RegionSelector> self(this);
+    try {
+        QCoro::Task<> taking = atRelease(rect);
+        co_await std::move(taking);
+    } catch (const std::exception&) {
+        // The release's work answers for its own failures; the selection still stands.
+    }
+    if (self) self->finish(rect);
 }
 
 std::optional<QRectF> RegionSelector::globalOf(const QRectF& rect, std::optional<quint32> displayID, QScreen* screen) const

@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QRectF>
 
+#include <qcoro/qcorotask.h>
+
 #include <exception>
 #include <functional>
 #include <optional>
@@ -49,11 +51,13 @@ public:
     const QList<QPointer<SelectionPanel>>& panels() const { return panels_; }
 
     // Called with the chosen rectangle (global points) at the release, while the panels still cover the
-    // displays: what lies under the selection can be taken before the user can scroll or change it.
-    std::function<void(const QRectF&)> atRelease;
+    // displays: what lies under the selection can be taken before the user can scroll or change it. The panels
+    // stay until its task has ended (a cancel meanwhile still finishes with nothing); the windows answer meanwhile.
+    std::function<QCoro::Task<>(const QRectF&)> atRelease;
 
 private:
     void viewDone(std::optional<QRectF> rect, std::optional<quint32> displayID, QPointer<QScreen> screen);
+    QCoro::Task<> finishAfterRelease(QRectF rect);
     // The view's rectangle in global points: by the frozen layout where there is one, else as the displays stand.
     std::optional<QRectF> globalOf(const QRectF& rect, std::optional<quint32> displayID, QScreen* screen) const;
     std::optional<QRectF> liveGlobal(const QRectF& rect, QScreen* screen) const;
@@ -70,6 +74,7 @@ private:
     QPointer<SelectionPanel> keyboardPanel_;
     std::optional<quint32> selectedDisplayID_;
     std::exception_ptr failure_;
+    bool releasing_ = false; // the release's task runs: a further selection is not taken
 };
 
 } // namespace vesk

@@ -9,15 +9,19 @@
 #include "platform/Platform.h"
 #include "platform/PlatformError.h"
 #include "support/FakeDisplayList.h"
+#include "support/Eventually.h"
 #include "support/OffscreenScreens.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPromise>
 #include <QScreen>
 
 #include <gtest/gtest.h>
+
+#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 #include <vector>
@@ -128,7 +132,7 @@ TEST(RegionSelector, RunsUnderAScreensConfiguration)
     if (test::underScreens()) GTEST_SKIP();
     const auto run = test::runWithScreens(selectorScreensJson, QStringLiteral("RegionSelectorChild.*"));
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
-    EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 5 tests"))) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 6 tests"))) << run.output.toStdString();
 }
 
 TEST_F(RegionSelectorChild, RectanglesBecomeGlobalPointsOnEveryDisplay)
@@ -156,11 +160,12 @@ TEST_F(RegionSelectorChild, RectanglesBecomeGlobalPointsOnEveryDisplay)
         // The release is told first, while every panel still covers its display.
         std::optional<QRectF> released;
         bool coveredAtRelease = false;
-        selector->atRelease = [&](const QRectF& rect) {
+        selector->atRelease = [&](const QRectF& rect) -> QCoro::Task<> {
             released = rect;
             coveredAtRelease = results.empty() && selector->panels().size() == 3
                                && std::all_of(selector->panels().begin(), selector->panels().end(),
                                               [](const QPointer<SelectionPanel>& panel) { return panel && panel->isVisible(); });
+            co_return;
         };
         SelectionView* view = viewOn(QString::fromLatin1(c.screen));
         ASSERT_TRUE(view);
@@ -179,7 +184,10 @@ TEST_F(RegionSelectorChild, EscapeOnOneDisplayClosesAllAndDeliversNothingOnce)
 {
     make();
     bool released = false;
-    selector->atRelease = [&](const QRectF&) { released = true; };
+    selector->atRelease = [&](const QRectF&) -> QCoro::Task<> {
+        released = true;
+        co_return;
+    };
     selector->show();
     selector->show();
     ASSERT_EQ(selector->panels().size(), 3);
@@ -193,6 +201,39 @@ TEST_F(RegionSelectorChild, EscapeOnOneDisplayClosesAllAndDeliversNothingOnce)
     EXPECT_TRUE(panelsGone());
     selector->show();
     EXPECT_TRUE(selector->panels().isEmpty()) << "a finished selector never shows again";
+}
+
+TEST_F(RegionSelectorChild, TheSelectionStaysUntilTheReleasesWorkHasEndedAndTakesNoOtherMeanwhile)
+{
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "cancelled meanwhile" : "taken");
+        results.clear();
+        make();
+        selector->show();
+        std::vector<QRectF> releases;
+        QPromise<void> taking;
+        taking.start();
+        selector->atRelease = [&](const QRectF& rect) -> QCoro::Task<> {
+            releases.push_back(rect);
+            co_await taking.future();
+        };
+        SelectionView* view = viewOn(QStringLiteral("DP-1"));
+        ASSERT_TRUE(view);
+        drag(view, {100.2, 100.2}, {300.1, 250.4});
+        EXPECT_TRUE(results.empty());
+        EXPECT_FALSE(panelsGone());
+        drag(view, {10, 10}, {50, 50});
+        EXPECT_EQ(releases, (std::vector<QRectF>{QRectF(100, 100, 200, 150.5)}));
+        if (cancelled) {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, {});
+            QApplication::sendEvent(view, &escape);
+            EXPECT_EQ(results, (std::vector<std::optional<QRectF>>{std::nullopt}));
+        }
+        taking.finish();
+        ASSERT_TRUE(test::eventually([&] { return !results.empty() && panelsGone(); }));
+        QApplication::processEvents();
+        EXPECT_EQ(results, (std::vector<std::optional<QRectF>>{cancelled ? std::nullopt : std::optional(QRectF(100, 100, 200, 150.5))}));
+    }
 }
 
 TEST_F(RegionSelectorChild, FrozenSelectionUsesTheFrozenFramesAndStills)

@@ -86,9 +86,14 @@ QCoro::Task<> ScreenScrollingSource::prepare()
                                    : QStringLiteral("Select scrollable content · Leave out fixed sidebars");
         // Named: no temporary with a destructor inside co_await.
         const std::function<bool()> notCancelled;
-        const std::function<void(const QRectF&)> atRelease = [this](const QRectF& area) { takeReleased(area); };
+        // Filled before the selection ends; a cancelled selection may end first, and leaves it behind.
+        auto released = std::make_shared<std::optional<Released>>();
+        const std::function<QCoro::Task<>(const QRectF&)> atRelease = [axis = axis_, released](const QRectF& area) {
+            return takeReleased(area, axis, released);
+        };
         chosen = co_await CaptureController::shared().selectRegion(prompt, notCancelled, atRelease);
         if (!chosen) throw CancellationError();
+        released_ = std::move(*released);
     }
     const QRectF area = *chosen;
     // Vesk's windows over the region (pins, quick access) stay off it until the end: X11 frames would show
@@ -109,35 +114,36 @@ QCoro::Task<> ScreenScrollingSource::prepare()
         return candidate.id == chosenDisplay->id && exactlyEqual(candidate.frame, chosenDisplay->frame);
     });
     if (display == displays.end()) throw VeskError(QStringLiteral("Keep the entire scrolling area on one display."));
-    nativeRect_ = nativeRectOf(area, *display);
+    nativeRect_ = nativeRectOf(area, *display, axis_);
     if (released_ && released_->nativeRect != *nativeRect_) released_.reset();
     region_ = area;
     // No target is no error: the capture then works by hand only.
     target_ = ScrollingTarget::select(area, ScrollingWindow::visible(), qint32(::getpid()));
 }
 
-QRect ScreenScrollingSource::nativeRectOf(const QRectF& area, const ScreenDisplay& display) const
+QRect ScreenScrollingSource::nativeRectOf(const QRectF& area, const ScreenDisplay& display, ScrollAxis axis)
 {
-    const ScrollingGeometry geometry(area, display.frame, display.scale, axis_);
+    const ScrollingGeometry geometry(area, display.frame, display.scale, axis);
     const QPoint corner = display.nativeRect.topLeft()
                           + QPoint(int(std::lround(geometry.rect.x() * display.scale)),
                                    int(std::lround(geometry.rect.y() * display.scale)));
     return QRect(corner, QSize(geometry.pixelWidth, geometry.pixelHeight));
 }
 
-void ScreenScrollingSource::takeReleased(const QRectF& area)
+QCoro::Task<> ScreenScrollingSource::takeReleased(QRectF area, ScrollAxis axis,
+                                                  std::shared_ptr<std::optional<Released>> released)
 {
     // The selection still covers the region: only a grab built from the windows' own pictures sees below
     // it. Elsewhere the first frame is taken once the selection is gone, as every later one is.
-    released_.reset();
     try {
-        if (!Platform::screenGrabber().composes()) return;
+        if (!Platform::screenGrabber().composes()) co_return;
         const QList<ScreenDisplay> displays = Platform::displayList().displays();
         const auto display = std::find_if(displays.begin(), displays.end(),
                                           [&](const ScreenDisplay& candidate) { return candidate.frame.contains(area); });
-        if (display == displays.end()) return;
-        const QRect pixels = nativeRectOf(area, *display);
-        released_ = Released{pixels, CaptureStill::screen(pixels)};
+        if (display == displays.end()) co_return;
+        const QRect pixels = nativeRectOf(area, *display, axis);
+        QImage picture = co_await CaptureStill::screen(pixels);
+        *released = Released{pixels, std::move(picture)};
     } catch (const std::exception&) {
         // prepare() finds and reports what is wrong with the region; a failed grab leaves the live frames.
     }
@@ -158,7 +164,7 @@ QCoro::Task<QImage> ScreenScrollingSource::nextFrame()
     }
     if (enforceTarget_ && !targetInPlace()) throw VeskError(targetLost);
 
-    QImage frame = CaptureStill::screen(*nativeRect_);
+    QImage frame = co_await CaptureStill::screen(*nativeRect_);
     if (enforceTarget_ && !targetInPlace()) throw VeskError(targetLost);
     judgeStep(frame);
     latest_ = frame;

@@ -11,6 +11,7 @@
 #include <QRect>
 #include <QRectF>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -41,11 +42,18 @@ private:
         int notches;
     };
 
+    // The region at the release of its selection, with its pixels: the first frame when they are the region's.
+    struct Released {
+        QRect nativeRect;
+        QImage picture;
+    };
+
     // The region's pixels on the root window, one frame's size; throws the sentence of a region that cannot
     // be captured there.
-    QRect nativeRectOf(const QRectF& area, const ScreenDisplay& display) const;
-    // Takes the region as the release of its selection leaves it, before the user can scroll it.
-    void takeReleased(const QRectF& area);
+    static QRect nativeRectOf(const QRectF& area, const ScreenDisplay& display, ScrollAxis axis);
+    // Takes the region as the release of its selection leaves it, before the user can scroll it: the
+    // selection stays until this has ended.
+    static QCoro::Task<> takeReleased(QRectF area, ScrollAxis axis, std::shared_ptr<std::optional<Released>> released);
     bool targetInPlace() const;
     ScrollPoster::Direction stepDirection();
     // Until a step has moved the content along the axis, checks each frame against the one before the
@@ -57,11 +65,6 @@ private:
     HiddenWindows hidden_;
     std::optional<QRectF> region_;
     std::optional<QRect> nativeRect_; // root pixels of the region, exactly one frame's size
-    // The region at the release of its selection, with its pixels: the first frame when they are the region's.
-    struct Released {
-        QRect nativeRect;
-        QImage picture;
-    };
     std::optional<Released> released_;
     std::optional<ScrollingTarget> target_;
     bool enforceTarget_ = false;

@@ -74,33 +74,53 @@ ScrollAccumulator::Update ScrollAccumulator::appendNow(const QImage& frame)
     if (kept_.previous.isNull()) {
         std::optional<QImage> copy = copiedPiece(frame, frame.rect());
         if (!copy) return Update::limit();
-        kept_ = {frame, {*copy}, frame.width(), frame.height(), std::nullopt, std::nullopt};
+        kept_ = {frame, {*copy}, frame.width(), frame.height()};
         return Update::first();
     }
 
+    // The background alone (the view scrolled past the document's end) fits any shift: nothing is joined and
+    // nothing is missed, so the verdict on the frame before it stands.
+    if (ScrollMatcher::featureless(frame, axis_) && frame != kept_.previous) {
+        unanchored_ = true;
+        return refused_ ? Update::unmatched() : Update::unchanged();
+    }
     const Update update = matchNow(frame);
+    refused_ = update.kind == Update::Kind::unmatched;
     // After a refused frame the view may have moved any distance: the next join must be proven by the pixels
     // alone, not by the shift that came before.
-    refused_ = update.kind == Update::Kind::unmatched;
+    unanchored_ = refused_;
     return update;
 }
 
 ScrollAccumulator::Update ScrollAccumulator::matchNow(const QImage& frame)
 {
+    // The view may have finished redrawing the last frame's lower lines: this frame keeps more of its upper
+    // lines in place than a fixed header, and its redrawn lines could pass for the stale ones moved on.
+    const bool redrawing = beforeLastStrip_ && [&] {
+        const int leading = ScrollMatcher::fixedBands(kept_.previous, frame, axis_).leading;
+        const int length = axis_ == ScrollAxis::vertical ? frame.height() : frame.width();
+        return leading < length && leading > kept_.leading.value_or(0);
+    }();
+    if (redrawing) {
+        if (const std::optional<Update> update = joinBeforeLast(frame)) return *update;
+    }
     const std::optional<Update> update = joinNow(frame);
     if (update && update->kind != Update::Kind::unmatched) return *update;
-    // The last accepted frame may be the one taken mid-redraw: try the frame before it, and keep the last
-    // strip if this frame fits there no better.
-    if (beforeLastStrip_) {
-        std::optional<Kept> last = std::exchange(kept_, *beforeLastStrip_);
-        beforeLastStrip_.reset();
-        const std::optional<Update> retried = joinNow(frame);
-        if (retried && (retried->kind == Update::Kind::appended || retried->kind == Update::Kind::unchanged)) {
-            return *retried;
-        }
-        beforeLastStrip_ = std::exchange(kept_, std::move(*last));
+    // The last accepted frame may be the one taken mid-redraw: try the frame before it.
+    if (!redrawing && beforeLastStrip_) {
+        if (const std::optional<Update> retried = joinBeforeLast(frame)) return *retried;
     }
     return Update::unmatched();
+}
+
+std::optional<ScrollAccumulator::Update> ScrollAccumulator::joinBeforeLast(const QImage& frame)
+{
+    std::optional<Kept> last = std::exchange(kept_, *beforeLastStrip_);
+    beforeLastStrip_.reset();
+    const std::optional<Update> retried = joinNow(frame);
+    if (retried && (retried->kind == Update::Kind::appended || retried->kind == Update::Kind::unchanged)) return retried;
+    beforeLastStrip_ = std::exchange(kept_, std::move(*last));
+    return std::nullopt;
 }
 
 std::optional<ScrollAccumulator::Update> ScrollAccumulator::joinNow(const QImage& frame)
@@ -118,10 +138,11 @@ std::optional<ScrollAccumulator::Update> ScrollAccumulator::joinNow(const QImage
         beforeLastStrip_.reset();
         return Update::unchanged();
     }
+    const int leading = kept_.leading.value_or(bands.leading);
     if (length - bands.leading - bands.trailing < 80) bands = {};
     const QImage before = ScrollMatcher::movingPart(previous, axis_, bands);
     const QImage after = ScrollMatcher::movingPart(frame, axis_, bands);
-    const std::optional<int> moved = ScrollMatcher::displacement(before, after, axis_, refused_ ? std::nullopt : kept_.shift);
+    const std::optional<int> moved = ScrollMatcher::displacement(before, after, axis_, unanchored_ ? std::nullopt : kept_.shift);
     if (!moved) return Update::unmatched();
     if (*moved <= 0) return Update::unchanged();
     if (!ScrollMatcher::agrees(before, after, axis_, *moved)) return std::nullopt;
@@ -148,6 +169,7 @@ std::optional<ScrollAccumulator::Update> ScrollAccumulator::joinNow(const QImage
         next.pieces.first() = *cut;
     }
     next.trailing = trailing;
+    next.leading = leading;
     next.shift = d;
     next.pieces.append(*copy);
     next.previous = frame;

@@ -45,7 +45,8 @@ public:
 
     // Matches the frame against the last accepted one and keeps what it reveals. When the two disagree and
     // the last strip is unsettled, the frame is matched against the one before it instead, and replaces that
-    // strip if it fits there. Never throws; a refused frame changes nothing.
+    // strip if it fits there. A frame of the background alone keeps the verdict on the frame before it
+    // (`unchanged`, or `unmatched` after a refused one). Never throws; a refused frame changes nothing.
     QCoro::Task<Update> append(QImage frame);
     // The kept pieces joined in order on white. Throws the join's VeskError. Only after a kept frame.
     QCoro::Task<QImage> finish();
@@ -75,6 +76,8 @@ private:
         int height = 0;
         // Lines of a fixed band at the end along the axis, found with the first strip.
         std::optional<int> trailing;
+        // Lines at the start along the axis that stayed in place for the first strip (a fixed header).
+        std::optional<int> leading;
         // The last shift joined. Scrolling moves by like amounts (a wheel notch, an automatic step), so it
         // decides between shifts that a repeating layout makes equally good.
         std::optional<int> shift;
@@ -85,13 +88,18 @@ private:
     Update matchNow(const QImage& frame);
     // Matches against the last accepted frame; none when a displacement was found but the frames disagree.
     std::optional<Update> joinNow(const QImage& frame);
+    // Joins the frame to the one before the unsettled last strip, in that strip's place; none, changing
+    // nothing, when it neither continues from there nor shows the same.
+    std::optional<Update> joinBeforeLast(const QImage& frame);
 
     const ScrollAxis axis_;
     Kept kept_;
     // What was kept before the last strip, while that strip is unsettled.
     std::optional<Kept> beforeLastStrip_;
-    // The last frame was refused.
+    // The last frame that showed more than the background was refused.
     bool refused_ = false;
+    // A frame since the last join could have moved any distance (refused, or the background alone).
+    bool unanchored_ = false;
     // Last, so it is destroyed first and waits for its job before the state goes.
     QThreadPool worker_;
 };

@@ -274,6 +274,23 @@ ScrollMatcher::FixedBands ScrollMatcher::fixedBands(const QImage& previous, cons
     return bands;
 }
 
+bool ScrollMatcher::featureless(const QImage& frame, ScrollAxis axis)
+{
+    if (frame.isNull() || frame.depth() != 32) return false;
+    if (axis == ScrollAxis::vertical) {
+        const std::size_t bytes = std::size_t(frame.width()) * 4;
+        for (int y = 1; y < frame.height(); ++y) {
+            if (std::memcmp(frame.constScanLine(0), frame.constScanLine(y), bytes) != 0) return false;
+        }
+        return true;
+    }
+    for (int y = 0; y < frame.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
+        if (!std::all_of(row, row + frame.width(), [&](QRgb pixel) { return pixel == row[0]; })) return false;
+    }
+    return true;
+}
+
 QImage ScrollMatcher::movingPart(const QImage& frame, ScrollAxis axis, const FixedBands& bands)
 {
     if (bands == FixedBands{}) return frame;

@@ -39,6 +39,10 @@ struct FixedBands {
 };
 FixedBands fixedBands(const QImage& previous, const QImage& next, ScrollAxis axis);
 
+// Whether every line along the axis is the same (the view's background alone, past a document's end): no
+// shift can be told from such a frame, and it shows nothing a joined capture could miss.
+bool featureless(const QImage& frame, ScrollAxis axis);
+
 // The part of the frame between the bands, sharing the frame's pixels.
 QImage movingPart(const QImage& frame, ScrollAxis axis, const FixedBands& bands);
 

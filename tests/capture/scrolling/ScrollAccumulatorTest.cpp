@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace vesk;
 using vesk::test::scrollingDocument;
 using vesk::test::samePixels;
@@ -153,6 +155,38 @@ TEST(ScrollAccumulator, AFrameTakenWhileTheViewRedrewIsReplacedOrLeftOut)
     }
 }
 
+TEST(ScrollAccumulator, TheViewRedrawnAfterATallStaleBandTakesTheTornFramesPlace)
+{
+    // The torn frame's stale band is 80 lines or more, taller than the notch: the redrawn lines below the
+    // lines that stayed in place show the stale ones moved on by a notch, and must not be joined as one.
+    for (const ScrollAxis axis : allScrollAxes) {
+        const bool vertical = axis == ScrollAxis::vertical;
+        const QImage page = scrollingDocument(vertical ? QSize(800, 3000) : QSize(3000, 600), 41);
+        const QSize viewport(800, 600);
+        const int length = vertical ? 600 : 800;
+        const auto view = [&](int offset) {
+            return page.copy(QRect(vertical ? QPoint(0, offset) : QPoint(offset, 0), viewport));
+        };
+        for (const auto& [notch, stale] : {std::pair{50, 80}, std::pair{50, 200}, std::pair{120, 200}}) {
+            SCOPED_TRACE(QStringLiteral("%1, notch %2, stale %3").arg(vertical ? "vertical" : "horizontal").arg(notch).arg(stale).toStdString());
+            QImage torn = view(100 + notch);
+            QPainter painter(&torn);
+            const QRect band = vertical ? QRect(0, length - stale, 800, stale) : QRect(length - stale, 0, stale, 600);
+            painter.drawImage(band.topLeft(), view(100), band);
+            painter.end();
+
+            ScrollAccumulator accumulator(axis);
+            ASSERT_EQ(appendFrame(accumulator, view(0)), Update::first());
+            ASSERT_EQ(appendFrame(accumulator, view(100)), Update::appended(length + 100));
+            ASSERT_EQ(appendFrame(accumulator, torn), Update::appended(length + 100 + notch));
+            EXPECT_EQ(appendFrame(accumulator, view(100 + notch)), Update::appended(length + 100 + notch));
+            EXPECT_EQ(appendFrame(accumulator, view(100 + notch)), Update::unchanged());
+            EXPECT_TRUE(accumulator.settled());
+            EXPECT_TRUE(samePixels(awaitTask(accumulator.finish()), page.copy(QRect(QPoint(0, 0), accumulator.size()))));
+        }
+    }
+}
+
 TEST(ScrollAccumulator, AfterARefusedFrameOnlyAFrameThatContinuesFromTheLastJoinIsJoined)
 {
     // Sixteen numbered lines, then a rule and a blank line over and over: past the numbers, every shift
@@ -174,6 +208,39 @@ TEST(ScrollAccumulator, AfterARefusedFrameOnlyAFrameThatContinuesFromTheLastJoin
     EXPECT_EQ(appendFrame(accumulator, view(200)), Update::appended(520));
     EXPECT_EQ(appendFrame(accumulator, view(300)), Update::appended(620));
     EXPECT_TRUE(samePixels(awaitTask(accumulator.finish()), page.copy(0, 0, 400, 620)));
+}
+
+TEST(ScrollAccumulator, FramesOfTheBackgroundAlonePastTheEndKeepTheVerdictOnTheFrameBefore)
+{
+    // A viewer that scrolls on past its last line, until only its background shows: no shift can be told
+    // from such a frame, and it holds nothing the capture lacks.
+    QStringList lines;
+    for (int n = 1; n <= 40; ++n) lines.append(QStringLiteral("Row %1 text").arg(n));
+    for (int blank = 0; blank < 40; ++blank) lines.append(QString());
+    for (const ScrollAxis axis : allScrollAxes) {
+        const bool vertical = axis == ScrollAxis::vertical;
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        const QImage page = vertical ? textLines(400, lines) : vesk::test::transposed(textLines(400, lines));
+        const auto view = [&](int offset) {
+            return vertical ? page.copy(0, offset, 400, 320) : page.copy(offset, 0, 320, 400);
+        };
+        const QSize viewport = view(0).size();
+
+        ScrollAccumulator accumulator(axis);
+        ASSERT_EQ(appendFrame(accumulator, view(0)), Update::first());
+        for (int offset = 60; offset <= 780; offset += 60) {
+            ASSERT_EQ(appendFrame(accumulator, view(offset)), Update::appended(320 + offset)) << offset;
+        }
+        // The last line has scrolled away.
+        EXPECT_EQ(appendFrame(accumulator, view(840)), Update::unchanged());
+        EXPECT_EQ(appendFrame(accumulator, view(900)), Update::unchanged());
+        // After a refused frame the background alone does not pass for a join.
+        EXPECT_EQ(appendFrame(accumulator, scrollingNoise(viewport, 4)), Update::unmatched());
+        EXPECT_EQ(appendFrame(accumulator, view(900)), Update::unmatched());
+        EXPECT_EQ(appendFrame(accumulator, view(780)), Update::unchanged());
+        EXPECT_TRUE(samePixels(awaitTask(accumulator.finish()),
+                               vertical ? page.copy(0, 0, 400, 1100) : page.copy(0, 0, 1100, 400)));
+    }
 }
 
 TEST(ScrollAccumulator, SizeLimits)

@@ -286,6 +286,50 @@ TEST_F(ScrollingCaptureTest, TheSizeLimitSavesWhatWasJoined)
     EXPECT_EQ(model->items().first().height, 600);
 }
 
+TEST_F(ScrollingCaptureTest, TheSavedCaptureSaysSoOnlyWhenItLacksItsEndOrIsOneScreen)
+{
+    const QImage document = scrollingDocument({400, 3000}, 37);
+    const auto view = [&](int offset) { return document.copy(0, offset, 400, 600); };
+    QImage background(400, 600, QImage::Format_RGB32);
+    background.fill(Qt::white);
+    const QString withoutEnd = QStringLiteral("The capture was saved without its end: the last content could not be "
+                                              "joined. Scroll slowly and wait a moment before choosing Done.");
+    const QString oneScreen = QStringLiteral("Only the first screen was saved: the content did not move, or it could "
+                                             "not be joined. Leave fixed parts out of the selection and scroll slowly.");
+    struct End {
+        const char* name;
+        QList<QImage> frames; // the last one is taken after Done
+        QString sentence;
+    };
+    const QList<End> ends{
+        {"scrolled past the document's end", {view(0), view(150), view(300), view(300), background, background},
+         QStringLiteral("Saved 400 × 900 capture.")},
+        {"the last content not joined", {view(0), view(150), view(300), view(300), test::scrollingNoise({400, 600}, 3),
+                                        test::scrollingNoise({400, 600}, 3)}, withoutEnd},
+        {"nothing moved", {view(0), view(0), view(0)}, oneScreen},
+    };
+    for (const End& end : ends) {
+        SCOPED_TRACE(end.name);
+        model->setStatus(QString());
+        const qsizetype saved = model->items().size();
+        ASSERT_TRUE(capture->start(ScrollAxis::vertical, false));
+        ASSERT_TRUE(eventually([&] { return sources->source && sources->source->waiting; }));
+        test::FakeScrollingSource& source = *sources->source;
+        source.holdFrames = true;
+        source.queuedFrames = end.frames;
+        source.release(); // the selection
+        // Each frame is let through once the one before it has been matched and the next is asked for.
+        for (int frame = 0; frame < end.frames.size(); ++frame) {
+            ASSERT_TRUE(eventually([&] { return source.waiting && source.holds == frame + 2; }));
+            if (frame == end.frames.size() - 1) capture->finish(true);
+            source.release();
+        }
+        ASSERT_TRUE(ended());
+        ASSERT_TRUE(eventually([&] { return model->items().size() == saved + 1; }));
+        EXPECT_TRUE(eventually([&] { return model->status() == end.sentence; })) << model->status().toStdString();
+    }
+}
+
 TEST(ScrollingCapturePanel, GoesToTheCornerThatCoversLeastOfTheRegion)
 {
     using PanelScreen = ScrollingCapture::PanelScreen;
