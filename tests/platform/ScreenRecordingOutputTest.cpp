@@ -3,6 +3,7 @@
 #include "platform/media/FrameSource.h"
 #include "platform/media/TimeRange.h"
 #include "platform/screen/ScreenRecordingOutput.h"
+#include "support/Eventually.h"
 #include "support/MediaFixture.h"
 #include "support/SoundTrackSamples.h"
 
@@ -14,6 +15,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -190,6 +194,52 @@ TEST(ScreenRecordingOutput, AnEndToldLateLeavesOutTheFramesAfterIt)
     media::FrameSource source(asset);
     EXPECT_EQ(MediaFixture::indexOf(source.frame(Time(59, 1000)).image), 1);
     EXPECT_EQ(MediaFixture::indexOf(source.frame(Time(2, 30)).image), 2);
+}
+
+// A main thread held up past the pictures' notice has not told a pause or stop pressed before them yet: the
+// pictures wait for the mark of the presses handled, and those after an end told with it are left out. A mark
+// that never comes holds them only so long.
+TEST(ScreenRecordingOutput, PicturesWaitForThePressesBeforeThemToBeHandledButNotForever)
+{
+    WrittenPart part;
+    const QSize size(320, 180);
+    std::mutex lock;
+    std::condition_variable changed;
+    bool asked = false;
+    std::optional<std::chrono::nanoseconds> mark;
+    // The writer asks once pictures are due, and waits here until the main thread gets to the stop.
+    part.output.followInput([&]() -> std::optional<std::chrono::nanoseconds> {
+        std::unique_lock guard(lock);
+        asked = true;
+        changed.notify_all();
+        changed.wait(guard, [&] { return mark.has_value(); });
+        return mark;
+    });
+    part.output.begin(size, 30, nullptr, 40);
+    ASSERT_TRUE(part.output.waitUntilReady(warmUp));
+    const auto start = handASecondOfPictures(part, size, std::chrono::seconds(2));
+    {
+        std::unique_lock guard(lock);
+        ASSERT_TRUE(changed.wait_for(guard, std::chrono::minutes(1), [&] { return asked; })) << "the due pictures did not wait";
+    }
+    part.output.endAt(start + std::chrono::nanoseconds(10 * 1'000'000'000LL / 30) + std::chrono::milliseconds(1));
+    {
+        std::lock_guard guard(lock);
+        mark = std::chrono::steady_clock::now().time_since_epoch();
+    }
+    changed.notify_all();
+    part.output.end();
+    ASSERT_TRUE(part.failure.isEmpty()) << part.failure.toStdString();
+    EXPECT_EQ(part.output.framesWritten(), 10);
+
+    WrittenPart unanswered;
+    unanswered.output.followInput([] { return std::optional(std::chrono::nanoseconds(0)); });
+    unanswered.output.begin(size, 30, nullptr, 40);
+    ASSERT_TRUE(unanswered.output.waitUntilReady(warmUp));
+    handASecondOfPictures(unanswered, size, std::chrono::seconds(2));
+    EXPECT_TRUE(test::eventually([&] { return unanswered.output.framesWritten() == 29; }))
+        << "all but the last, which waits for the next";
+    unanswered.output.end();
 }
 
 // The sound of a take goes on from part to part: each part's sound lies on the take's sound where the part

@@ -2,9 +2,13 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMetaObject>
 
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
+
+#include <cstdlib>
+#include <limits>
 
 namespace vesk {
 
@@ -17,7 +21,12 @@ std::chrono::nanoseconds steadyNow()
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
 }
 
-InputEventClock* installed = nullptr;
+std::atomic<InputEventClock*> installed = nullptr;
+
+// A question whose answer this long in coming is taken for lost, and asked again.
+constexpr std::chrono::milliseconds answerLost = 500ms;
+// The mark of a server whose time stamps are on another clock: nothing can be told.
+constexpr qint64 untellable = std::numeric_limits<qint64>::max();
 
 } // namespace
 
@@ -26,20 +35,58 @@ void InputEventClock::install()
     if (installed || !QCoreApplication::instance()) return;
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !x11->connection()) return;
-    installed = new InputEventClock;
-    if (const xcb_query_extension_reply_t* input = xcb_get_extension_data(x11->connection(), &xcb_input_id);
-        input && input->present) {
-        installed->inputExtension_ = input->major_opcode;
+    auto* clock = new InputEventClock;
+    xcb_connection_t* c = x11->connection();
+    if (const xcb_query_extension_reply_t* input = xcb_get_extension_data(c, &xcb_input_id); input && input->present) {
+        clock->inputExtension_ = input->major_opcode;
+    }
+    static constexpr char markName[] = "_VESK_INPUT_MARK";
+    const xcb_intern_atom_cookie_t atom = xcb_intern_atom(c, 0, sizeof markName - 1, markName);
+    if (xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, atom, nullptr)) {
+        clock->markAtom_ = reply->atom;
+        std::free(reply);
+        clock->connection_ = c;
+        clock->marker_ = xcb_generate_id(c);
+        const uint32_t values[] = {1, XCB_EVENT_MASK_PROPERTY_CHANGE};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, clock->marker_, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root,
+                          -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
+                          XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+        xcb_flush(c);
     }
     // Filters installed last run first: the time is noted before a hot key acts on the event.
-    QCoreApplication::instance()->installNativeEventFilter(installed);
+    QCoreApplication::instance()->installNativeEventFilter(clock);
+    installed.store(clock, std::memory_order_release);
+    // The connection goes with the application: a recording saved at the quit does without the mark.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { installed.store(nullptr, std::memory_order_release); });
 }
 
 std::chrono::nanoseconds InputEventClock::requestTime()
 {
     const std::chrono::nanoseconds now = steadyNow();
-    if (installed && installed->latest_ && now - installed->seenAt_ < 1s) return *installed->latest_;
+    const InputEventClock* clock = installed.load(std::memory_order_acquire);
+    if (clock && clock->latest_ && now - clock->seenAt_ < 1s) return *clock->latest_;
     return now;
+}
+
+std::optional<std::chrono::nanoseconds> InputEventClock::heardUntil()
+{
+    InputEventClock* clock = installed.load(std::memory_order_acquire);
+    if (!clock || !clock->marker_) return std::nullopt;
+    clock->ask();
+    const qint64 heard = clock->heard_.load(std::memory_order_acquire);
+    if (heard == untellable) return std::nullopt;
+    return std::chrono::nanoseconds(heard < 0 ? 0 : heard);
+}
+
+void InputEventClock::ask()
+{
+    const qint64 now = steadyNow().count();
+    qint64 asked = askedAt_.load(std::memory_order_relaxed);
+    if (asked != 0 && now - asked < std::chrono::nanoseconds(answerLost).count()) return;
+    if (!askedAt_.compare_exchange_strong(asked, now)) return;
+    // An empty append changes nothing but is announced like any change, stamped when the server makes it.
+    xcb_change_property(connection_, XCB_PROP_MODE_APPEND, marker_, markAtom_, XCB_ATOM_STRING, 8, 0, nullptr);
+    xcb_flush(connection_);
 }
 
 std::optional<std::chrono::nanoseconds> InputEventClock::fromServerTime(std::uint32_t milliseconds, std::chrono::nanoseconds now)
@@ -61,6 +108,20 @@ bool InputEventClock::nativeEventFilter(const QByteArray& eventType, void* messa
     case XCB_KEY_RELEASE:
     case XCB_BUTTON_PRESS:
     case XCB_BUTTON_RELEASE: stamp = reinterpret_cast<const xcb_key_press_event_t*>(event)->time; break;
+    case XCB_PROPERTY_NOTIFY: {
+        const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (!marker_ || notify->window != marker_) break;
+        const std::optional<std::chrono::nanoseconds> time = fromServerTime(notify->time, steadyNow());
+        // Marked once the work that the presses before it queued has run too.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [this, time] {
+                heard_.store(time ? time->count() : untellable, std::memory_order_release);
+                askedAt_.store(0, std::memory_order_release);
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
     case XCB_GE_GENERIC: {
         const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
         if (!inputExtension_ || generic->extension != inputExtension_) break;

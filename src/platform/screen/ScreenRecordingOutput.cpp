@@ -55,6 +55,11 @@ ScreenRecordingOutput::~ScreenRecordingOutput()
     end();
 }
 
+void ScreenRecordingOutput::followInput(InputMark heardUntil)
+{
+    heardUntil_ = std::move(heardUntil);
+}
+
 void ScreenRecordingOutput::name(QString path, Handlers handlers)
 {
     QString failure;
@@ -423,6 +428,8 @@ void ScreenRecordingOutput::record(media::VideoWriter& writer)
             std::optional<std::chrono::nanoseconds> deadline;
             if (held.size() >= 2) deadline = dueAt(held.front());
             if (!heardAudio.empty() && beforeEnd(heardAudio.front(), end_)) deadline = std::min(deadline.value_or(std::chrono::nanoseconds::max()), dueAt(heardAudio.front()));
+            // Due already, and waiting for the presses before it to be handled: looked at again shortly.
+            if (deadline && *deadline <= hostNow()) deadline = hostNow() + inputPoll;
             if (deadline) {
                 wake_.wait_until(guard, std::chrono::steady_clock::time_point(
                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(*deadline)), due);
@@ -447,14 +454,28 @@ void ScreenRecordingOutput::record(media::VideoWriter& writer)
             held.push_back(std::move(picture));
         }
         for (AudioChunk& chunk : audio) heardAudio.push_back(std::move(chunk));
-        leaveOutFrom(end);
         const auto now = hostNow();
-        while (held.size() > 1 && dueAt(held.front()) <= now) {
+        // Asked only once something is due (each asking may cost the X server a question), and before the end is
+        // read again: a pause or stop handled before the mark has told its end by then.
+        std::optional<std::chrono::nanoseconds> heard;
+        if (heardUntil_ && ((held.size() > 1 && dueAt(held.front()) <= now) || (!heardAudio.empty() && dueAt(heardAudio.front()) <= now))) {
+            heard = heardUntil_();
+            std::lock_guard guard(lock_);
+            end = end_;
+        }
+        leaveOutFrom(end);
+        // Due, and no press before it can still be told: a main thread held up past its notice may not have
+        // got to a pause or stop yet.
+        const auto ready = [&](std::chrono::nanoseconds due, std::chrono::nanoseconds time) {
+            return due <= now && (!heard || time < *heard || due + inputWait <= now);
+        };
+        while (held.size() > 1 && ready(dueAt(held.front()), held.front().time)) {
             write(held.front());
             held.pop_front();
         }
         // Sound that reaches past a told end waits for the end the movie gets, which its pictures may take later.
-        for (; !heardAudio.empty() && dueAt(heardAudio.front()) <= now && beforeEnd(heardAudio.front(), end); heardAudio.pop_front()) {
+        for (; !heardAudio.empty() && ready(dueAt(heardAudio.front()), endOf(heardAudio.front())) && beforeEnd(heardAudio.front(), end);
+             heardAudio.pop_front()) {
             writeAudio(heardAudio.front(), end);
         }
         if (ended) {

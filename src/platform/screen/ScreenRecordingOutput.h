@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/input/InputEventClock.h"
 #include "platform/media/TakeSound.h"
 #include "platform/media/VideoWriter.h"
 
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <thread>
 #include <vector>
@@ -79,14 +81,26 @@ public:
     // Ends the movie at the time given to endAt(), else one frame after its last picture, and waits for the file.
     void end();
 
+    // How far the program has handled the user's presses: a frame or sound after that mark waits, since a pause
+    // or stop pressed before it may not be told yet. None where that cannot be told. The program's input clock
+    // unless given another (a test's).
+    using InputMark = std::function<std::optional<std::chrono::nanoseconds>()>;
+    void followInput(InputMark heardUntil);
+
     static constexpr std::chrono::milliseconds audioWait{1000};
     // How long a frame or sound waits before it is encoded, so that an end told late still leaves it out.
     static constexpr std::chrono::milliseconds endNotice{250};
+    // How much longer it waits at most for the presses before it to be handled: a main thread held up longer
+    // would otherwise have pictures pile up.
+    static constexpr std::chrono::milliseconds inputWait{750};
 
     qint64 framesWritten() const;
     qint64 framesDropped() const;
 
 private:
+    // How often a due picture looks again whether the presses before it were handled.
+    static constexpr std::chrono::milliseconds inputPoll{10};
+
     struct AudioChunk {
         int track;
         std::chrono::nanoseconds time;
@@ -131,6 +145,7 @@ private:
     // The take's sound reaches the movie's `end` in every source: silence where a source gave none.
     void fillSilence(std::chrono::nanoseconds end);
 
+    InputMark heardUntil_ = &InputEventClock::heardUntil; // set before begin()
     QString path_;     // under the lock once the writer thread runs
     Handlers handlers_; // set before begin()
     mutable std::mutex lock_;
