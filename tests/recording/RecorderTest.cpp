@@ -141,6 +141,8 @@ protected:
         for (const auto& source : sources.made) source->release();
         for (Gate* gate : {&microphoneGate, &regionGate, &sleepGate}) gate->open();
         EXPECT_TRUE(eventually([&] { return recorder->isIdle(); }));
+        // A take stopped by the test is still being added: it must not land in the next test's library.
+        EXPECT_TRUE(eventually([&] { return !AppModel::shared().saving(); }));
         recorder.reset();
         CaptureController::shared().capturing = false;
         auto& model = AppModel::shared();
