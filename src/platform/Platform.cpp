@@ -1,6 +1,7 @@
 #include "platform/Platform.h"
 
 #include "platform/MessageBoxAlerts.h"
+#include "platform/PlatformError.h"
 #include "platform/PortalDesktopAppearance.h"
 #include "platform/SystemClipboard.h"
 #include "platform/SystemColorPanel.h"
