@@ -90,10 +90,22 @@ TEST_P(WindowLayers, APinLeftLockedLetsClicksThroughFromTheFirstStart)
     // Above the other program's window, so the click really meets the pin first.
     ASSERT_TRUE(waitUntil([&] { return x.stackingIndex(*pin) > x.stackingIndex(*target); }));
 
+    // A window manager learns that the pin lets clicks through only once it handles the pin's notice: the
+    // click waits until the server would give the pointer to the window under the pin, as a user's would.
     const QPoint centre = pinPlace.center();
-    xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()), QStringLiteral("click"),
-             QStringLiteral("1")});
-    ASSERT_TRUE(other.waitForReadyRead(vesk::test::withoutDeadline)) << "the click stopped at the locked pin";
+    xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y())});
+    const auto underPointer = [&]() -> std::optional<int> {
+        const QStringList location =
+            xdotool({QStringLiteral("getmouselocation"), QStringLiteral("--shell")}).value_or(QString()).split(QLatin1Char('\n'));
+        for (const QString& line : location) {
+            if (line.startsWith(QStringLiteral("WINDOW="))) return x.stackingIndex(line.mid(7));
+        }
+        return std::nullopt;
+    };
+    EXPECT_TRUE(waitUntil([&] { return underPointer() == x.stackingIndex(*target); }))
+        << "the pointer over the locked pin is not over the window under it";
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(other.waitForReadyRead(30000)) << "the click stopped at the locked pin";
     EXPECT_TRUE(other.readAllStandardOutput().startsWith("PRESSED " + QByteArray::number(centre.x()) + ' '
                                                           + QByteArray::number(centre.y())));
 }
