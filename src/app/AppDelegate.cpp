@@ -275,14 +275,15 @@ void AppDelegate::applicationDidFinishLaunching(bool testCanvas)
     recorder.closeControls = [self] {
         if (self && self->recordingWindow) self->recordingWindow->hide();
     };
-    // Once start-up is done, the controls and the quick-access panel are made ready, each in a turn of its
-    // own, so that a press or the first capture only has to show them.
+    // Once start-up is done, the controls and the quick-access panel are made ready and the encoders primed,
+    // each in a turn of its own, so that a press or the first capture only has to show them.
     QTimer::singleShot(0, this, [self] {
         if (self) self->recordingPanel()->prepare();
     });
     QTimer::singleShot(0, this, [self] {
         if (self) self->quickAccess().prepare();
     });
+    QTimer::singleShot(0, this, [] { Recorder::shared().primeEncoding(); });
 
     showLibrary();
     PinController::shared().restore();

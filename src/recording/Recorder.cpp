@@ -16,6 +16,8 @@
 #include "platform/Platform.h"
 #include "platform/PlatformError.h"
 #include "platform/ProcessMemory.h"
+#include "platform/ThreadScheduling.h"
+#include "platform/media/VideoWriter.h"
 #include "platform/screen/DisplayList.h"
 #include "platform/screen/ScreenGrabber.h"
 #include "platform/screen/WindowList.h"
@@ -35,6 +37,7 @@
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QScreen>
+#include <QThread>
 #include <QThreadPool>
 
 #include <qcoro/qcorosignal.h>
@@ -193,6 +196,24 @@ Recorder::Recorder(Services services)
     // Windows open, close and move while a display records; the grabber thread only reads the mask.
     filterRefresh_.setInterval(RecordingFilter::refreshMilliseconds);
     connect(&filterRefresh_, &QTimer::timeout, this, &Recorder::refreshFilter);
+}
+
+void Recorder::primeEncoding()
+{
+    if (std::exchange(primed_, true)) return;
+    QThread* priming = QThread::create([] {
+        // As encoding does: it gives way to the work that is due at a moment.
+        ThreadScheduling::runAsBatchWork();
+        try {
+            media::VideoWriter::prime();
+        } catch (const std::exception&) {
+            // The first take opens its encoders itself and says why it cannot.
+        }
+    });
+    connect(priming, &QThread::finished, priming, &QObject::deleteLater);
+    // A quit right after start waits for it rather than pulling the encoders' code from under it.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, priming, [priming] { priming->wait(); });
+    priming->start();
 }
 
 void Recorder::refreshFilter()

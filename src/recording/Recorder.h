@@ -84,6 +84,10 @@ public:
 
     static Recorder& shared();
 
+    // Once per run, after start-up: opens the encoders once off the main thread and lets them go, so that the
+    // first take's first frame does not wait for their code to be loaded and set up.
+    void primeEncoding();
+
     explicit Recorder(Services services = platformServices());
 
     Services services;
@@ -103,6 +107,7 @@ public:
     std::optional<QString> directory;
     // The restart question is on screen.
     bool confirmingRestart = false;
+    bool primed_ = false;
 
     // The shell's floating controls: opened as soon as the preparation knows what is recorded (at the press for
     // a display), beside `recorded` (global points) where it can, returning their window, and closed by the

@@ -513,6 +513,20 @@ void VideoWriter::warmUp(int pictures)
     }
 }
 
+void VideoWriter::prime()
+{
+    Settings settings;
+    settings.size = QSize(320, 180);
+    settings.audioTracks = 1;
+    settings.fastStart = false;
+    settings.fragmented = true;
+    VideoWriter writer(settings);
+    QImage blank(settings.size, QImage::Format_RGB32);
+    blank.fill(Qt::black);
+    writer.convert(blank);
+    writer.warmUp(2);
+}
+
 void VideoWriter::addFrame(const QImage& image, const Time& time)
 {
     addFrame(convert(image), time);

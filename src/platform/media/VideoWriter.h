@@ -110,6 +110,10 @@ public:
     // encoder through black pictures that never reach the file, so that the first pictures of the movie
     // cost what later ones do (fresh memory costs a page fault for each page on its first use).
     void warmUp(int pictures);
+    // Opens a small writer of pictures and sound, warms it up and lets it go: the code and tables the encoders
+    // load and set up at their first use are then in place for the first real movie. Blocks for a few tens of
+    // ms; throws PlatformError where the encoders cannot be opened.
+    static void prime();
     // Interleaved stereo samples of one track starting at `time`. A track's sound is continuous from its
     // first samples on: a gap is filled with silence and samples already covered are dropped.
     void addAudio(int track, const Time& time, std::span<const float> interleaved);
