@@ -1,7 +1,9 @@
 #include "CanvasFixtures.h"
 
+#include "support/Eventually.h"
 #include "support/OffscreenScreens.h"
 
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -127,6 +129,38 @@ TEST(CanvasScrollView, FitKeepsEveryPicturesProportions)
             EXPECT_NEAR(edge, expected, 1) << c.pixels.width() << "×" << c.pixels.height();
         }
     }
+}
+
+// A large picture is made for the canvas on a worker: until it comes the canvas shows none, and a mark
+// drawn meanwhile shows on it once it does.
+TEST(CanvasScrollView, ALargePictureShowsOnceMadeWithTheMarksDrawnMeanwhile)
+{
+    const QColor blue(20, 60, 230);
+    auto doc = std::make_shared<EditorDocument>(solidImage(4000, 4000, blue), captureItem(4000, 4000), std::nullopt, nullptr);
+    doc->setSnapToGuides(false);
+    doc->selectTool(EditTool::rectangle);
+    doc->setShapeFilled(true);
+    QSignalSpy scaled(doc.get(), &EditorDocument::scaledBaseReady);
+    CanvasRig rig(doc);
+    EditorCanvas& canvas = rig.canvas();
+    const auto shown = [&](QPointF image) { return paintedCanvas(canvas).pixelColor(canvas.viewPoint(image).toPoint()); };
+    // The result comes through the event loop, which has not run since the first paint asked for it.
+    ASSERT_TRUE(scaled.isEmpty());
+    EXPECT_NE(shown({2000, 2000}), blue);
+
+    QTest::mousePress(&canvas, Qt::LeftButton, {}, canvas.viewPoint({1000, 1000}).toPoint());
+    QTest::mouseMove(&canvas, canvas.viewPoint({2000, 2000}).toPoint());
+    QTest::mouseRelease(&canvas, Qt::LeftButton, {}, canvas.viewPoint({2000, 2000}).toPoint());
+    ASSERT_EQ(doc->annotations().size(), 1);
+
+    ASSERT_TRUE(scaled.wait(60000));
+    // What the window shows, repainted by itself.
+    const auto onScreen = [&](QPointF image) {
+        const QPoint at = canvas.mapTo(rig.view.get(), canvas.viewPoint(image).toPoint());
+        return rig.view->screen()->grabWindow(rig.view->winId()).toImage().pixelColor(at).rgb();
+    };
+    EXPECT_TRUE(test::eventually([&] { return onScreen({3000, 3000}) == blue.rgb(); }));
+    EXPECT_EQ(onScreen({1500, 1500}), doc->annotations().front().ink.color().rgb());
 }
 
 TEST(CanvasScrollView, RequestedZoomIsClampedAndKeepsTheCentrePoint)

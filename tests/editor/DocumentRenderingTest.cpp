@@ -113,15 +113,15 @@ TEST(DocumentRendering, ALargePictureIsScaledForTheCanvasOnAWorkerWhileThePictur
     const auto doc = document(4000, 4000);
     doc->add(mark(EditTool::line, {0, 2000}, {3999, 2000}, 40));
     QSignalSpy ready(doc.get(), &EditorDocument::scaledBaseReady);
-    // Before the first scale is made, an unsmoothed one with the marks shows at once.
-    const std::optional<QImage> preview = doc->renderAnnotations(std::nullopt, 0.1, std::nullopt);
-    ASSERT_TRUE(preview);
-    EXPECT_EQ(preview->size(), QSize(400, 400));
-    EXPECT_EQ(at(*preview, 200, 200), QColor(Qt::red));
+    // Before the first scale is made there is no picture; a mark made meanwhile shows in the one that comes.
+    EXPECT_FALSE(doc->renderAnnotations(std::nullopt, 0.1, std::nullopt));
+    EXPECT_FALSE(doc->render(std::nullopt, 0.1, std::nullopt));
+    doc->add(mark(EditTool::line, {2000, 0}, {2000, 3999}, 40));
     ASSERT_TRUE(ready.wait(60000));
     const QImage tenth = *doc->renderAnnotations(std::nullopt, 0.1, std::nullopt);
     EXPECT_EQ(tenth.size(), QSize(400, 400));
-    EXPECT_EQ(at(tenth, 200, 200), QColor(Qt::red));
+    EXPECT_EQ(at(tenth, 100, 200), QColor(Qt::red));
+    EXPECT_EQ(at(tenth, 200, 100), QColor(Qt::red));
 
     // Another zoom: the picture at the scale before, framed at its own scale, until the new one is made.
     doc->setBackground(QStringLiteral("Mint"));
@@ -137,7 +137,7 @@ TEST(DocumentRendering, ALargePictureIsScaledForTheCanvasOnAWorkerWhileThePictur
     EXPECT_EQ(doc->renderAnnotations(std::nullopt, 1, std::nullopt)->size(), QSize(4000, 4000));
 }
 
-TEST(DocumentRendering, TheUnsmoothedFirstPictureGivesWayToTheSmoothedOne)
+TEST(DocumentRendering, TheFirstPictureOfALargeBaseIsSmoothed)
 {
     // Columns of black and white: sampled, a pixel is one of them; smoothed, it is between them.
     QImage stripes(4000, 4000, QImage::Format_RGB32);
@@ -147,8 +147,7 @@ TEST(DocumentRendering, TheUnsmoothedFirstPictureGivesWayToTheSmoothedOne)
     }
     EditorDocument doc(stripes, captureItem(4000, 4000), std::nullopt, nullptr);
     QSignalSpy ready(&doc, &EditorDocument::scaledBaseReady);
-    const int preview = at(*doc.renderAnnotations(std::nullopt, 0.1, std::nullopt), 200, 200).red();
-    EXPECT_TRUE(preview == 0 || preview == 255) << preview;
+    ASSERT_FALSE(doc.renderAnnotations(std::nullopt, 0.1, std::nullopt));
     ASSERT_TRUE(ready.wait(60000));
     const int smoothed = at(*doc.renderAnnotations(std::nullopt, 0.1, std::nullopt), 200, 200).red();
     EXPECT_GT(smoothed, 40);

@@ -273,7 +273,7 @@ public:
     // `extra` on top, at a scale kept within 0.02...1, leaving out the text mark named by `omittingText`;
     // `render` frames that picture on the background. None when no bitmap can be made. Below full size a
     // large picture's base is scaled on a worker: until `scaledBaseReady`, the picture comes at the scale
-    // before (framed at that scale), or unsmoothed the first time.
+    // before (framed at that scale), or not at all the first time.
     std::optional<QImage> renderAnnotations(const std::optional<Annotation>& extra, double scale,
                                             const std::optional<QUuid>& omittingText);
     std::optional<QImage> render(const std::optional<Annotation>& extra, double scale, const std::optional<QUuid>& omittingText);
@@ -433,9 +433,8 @@ private:
     void replaceAnnotation(qsizetype index, const Annotation& annotation);
     void drawAnnotations(const QList<Annotation>& annotations, QPainter& painter);
     void drawAnnotations(const QList<Annotation>& marks, QImage& picture);
-    // None also when `cancel` is set before it is done. Unsmoothed, it samples the base's nearest pixels.
-    static std::optional<QImage> scaledBase(const QImage& base, double scale, const std::atomic<bool>* cancel = nullptr,
-                                            bool smooth = true);
+    // None also when `cancel` is set before it is done.
+    static std::optional<QImage> scaledBase(const QImage& base, double scale, const std::atomic<bool>* cancel = nullptr);
     // The base at the scale for the picture cache. A large picture's is made on a worker: `scaling` is set
     // (and none returned) until it is done.
     std::optional<QImage> cacheBase(double scale, bool& scaling);
@@ -486,14 +485,12 @@ private:
     std::optional<QUuid> m_pixelOperationID;
     QImage m_base;
     // The picture with every mark at one scale, the marks it shows (they lag behind `m_annotations` until
-    // the next render) and the base alone at that scale, which a change is redrawn from; a `preview` base
-    // is unsmoothed and stands in until the worker has made the smoothed one.
+    // the next render) and the base alone at that scale, which a change is redrawn from.
     struct AnnotationCache {
         double scale = 1;
         QImage picture;
         QList<Annotation> marks;
         QImage base;
-        bool preview = false;
     };
     std::optional<AnnotationCache> m_annotationCache;
     // A large picture's base scaled on a worker for the cache, while and after it is made; `source` is the

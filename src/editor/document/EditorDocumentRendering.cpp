@@ -24,7 +24,7 @@ namespace vesk {
 namespace {
 
 // From this size a base is scaled down for the canvas on a worker: smoothing 48 megapixels down holds the
-// main thread a tenth of a second and more.
+// main thread a tenth of a second and more, and even sampling its nearest pixels takes 10 ms and more.
 constexpr qint64 scaledOnAWorkerFrom = 16'000'000;
 // A scaling that may be stopped is drawn in bands of about this many pixels, checking between them.
 constexpr qint64 pixelsPerBand = 1 << 20;
@@ -102,7 +102,7 @@ void EditorDocument::drawAnnotations(const QList<Annotation>& annotations, QPain
 }
 
 // The base image alone, in a fresh bitmap at the scale.
-std::optional<QImage> EditorDocument::scaledBase(const QImage& base, double scale, const std::atomic<bool>* cancel, bool smooth)
+std::optional<QImage> EditorDocument::scaledBase(const QImage& base, double scale, const std::atomic<bool>* cancel)
 {
     const int width = base.width();
     const int height = base.height();
@@ -117,7 +117,7 @@ std::optional<QImage> EditorDocument::scaledBase(const QImage& base, double scal
     std::optional<QImage> bitmap = ImageTools::context(pixelWidth, pixelHeight);
     if (!bitmap) return std::nullopt;
     QPainter painter(&*bitmap);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     // Each band is the same drawing clipped to its rows, so the bands meet without a seam.
     const int bandRows = cancel ? int(std::clamp<qint64>(pixelsPerBand / pixelWidth, 1, pixelHeight)) : pixelHeight;
     for (int top = 0; top < pixelHeight; top += bandRows) {
@@ -260,7 +260,7 @@ std::optional<std::pair<QImage, double>> EditorDocument::annotatedPicture(const 
         return at(drawnPicture(marks, s));
     }
 
-    if (!m_annotationCache || m_annotationCache->scale != s || m_annotationCache->preview) {
+    if (!m_annotationCache || m_annotationCache->scale != s) {
         bool scaling = false;
         std::optional<QImage> base = cacheBase(s, scaling);
         if (!scaling) {
@@ -269,12 +269,9 @@ std::optional<std::pair<QImage, double>> EditorDocument::annotatedPicture(const 
             m_annotationCache = AnnotationCache{s, *base, m_annotations, *base};
             drawAnnotations(m_annotations, m_annotationCache->picture);
         } else if (!m_annotationCache) {
-            // Until the worker is done, a picture opened just now shows unsmoothed: sampling only the pixels
-            // it shows takes a few milliseconds. A picture at the scale before stays on for a zoom.
-            base = scaledBase(m_base, s, nullptr, false);
-            if (!base) return std::nullopt;
-            m_annotationCache = AnnotationCache{s, *base, m_annotations, *base, true};
-            drawAnnotations(m_annotations, m_annotationCache->picture);
+            // A picture opened just now shows once the worker has made it, with the marks made meanwhile; a
+            // picture at the scale before stays on for a zoom.
+            return std::nullopt;
         }
     }
     if (m_annotationCache->marks != m_annotations && !patchAnnotationCache()) {
