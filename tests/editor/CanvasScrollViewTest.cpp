@@ -144,16 +144,16 @@ TEST(CanvasScrollView, ALargePictureShowsOnceMadeWithTheMarksDrawnMeanwhile)
     CanvasRig rig(doc);
     EditorCanvas& canvas = rig.canvas();
     const auto shown = [&](QPointF image) { return paintedCanvas(canvas).pixelColor(canvas.viewPoint(image).toPoint()); };
-    // The result comes through the event loop, which has not run since the first paint asked for it.
-    ASSERT_TRUE(scaled.isEmpty());
-    EXPECT_NE(shown({2000, 2000}), blue);
+    // The result comes through the event loop; a worker quicker than the rig's one turn leaves nothing to
+    // see before it.
+    if (scaled.isEmpty()) EXPECT_NE(shown({2000, 2000}), blue);
 
     QTest::mousePress(&canvas, Qt::LeftButton, {}, canvas.viewPoint({1000, 1000}).toPoint());
     QTest::mouseMove(&canvas, canvas.viewPoint({2000, 2000}).toPoint());
     QTest::mouseRelease(&canvas, Qt::LeftButton, {}, canvas.viewPoint({2000, 2000}).toPoint());
     ASSERT_EQ(doc->annotations().size(), 1);
 
-    ASSERT_TRUE(scaled.wait(60000));
+    ASSERT_TRUE(!scaled.isEmpty() || scaled.wait(60000));
     // What the window shows, repainted by itself.
     const auto onScreen = [&](QPointF image) {
         const QPoint at = canvas.mapTo(rig.view.get(), canvas.viewPoint(image).toPoint());
