@@ -107,7 +107,6 @@ public:
     std::optional<QString> directory;
     // The restart question is on screen.
     bool confirmingRestart = false;
-    bool primed_ = false;
 
     // The shell's floating controls: opened as soon as the preparation knows what is recorded (at the press for
     // a display), beside `recorded` (global points) where it can, returning their window, and closed by the
@@ -220,6 +219,8 @@ private:
     // Counts accepted start requests: a take being added to the library resets the recorder only while no
     // later one has started.
     std::uint64_t recordings_ = 0;
+    // The encoders were primed after start.
+    bool primed_ = false;
 };
 
 } // namespace vesk
