@@ -216,8 +216,9 @@ TEST_F(ScreenRecording, WithoutASoundServerTheVideoIsRecordedWithoutSound)
 TEST_F(ScreenRecording, AClickIsDrawnAsARingWhenClicksAreShown)
 {
     x->paintRoot(Qt::black);
-    // Clicked once the recording is under way, which then goes on for a second after the click, however long
-    // the click took to come: long enough for the ring to come and go.
+    // Clicked once the recording is under way, which then goes on for a second after the first picture that
+    // shows the click, however long the click and that picture took to come: long enough for the ring to come
+    // and go.
     ProbeProcess recording(x->environment(), {QStringLiteral("--display"), QStringLiteral("--clicks"), QStringLiteral("--seconds"),
                                               QStringLiteral("60"), QStringLiteral("--end-after-click"), QStringLiteral("1"),
                                               QStringLiteral("--announce"), QStringLiteral("--out"), file("clicks.mp4")});

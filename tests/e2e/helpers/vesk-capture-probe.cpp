@@ -2,10 +2,11 @@
 // an MP4 file, then prints what it kept. Warnings and the sentence of a stream that stopped on its own go
 // to standard error; a recording that could not be made exits 1. With --announce it first prints "recording"
 // once the first picture is written, so a caller can act on a recording that is really under way. With
-// --end-after-click S the recording ends S seconds after the first click (--seconds is then the longest it
-// waits for one), however late that click comes. With --losses it also prints, before its counts, one line
-// for each frame after which ticks were lost: the time since the first picture, what was lost before it
-// (missed deadlines, grabs left out for want of room) and whether the output dropped the frame itself.
+// --end-after-click S the recording ends with the first picture taken S seconds or more after the first
+// picture at or after the first click (--seconds is then the longest it waits for one), however late they
+// come. With --losses it also prints, before its counts, one line for each frame after which ticks were lost:
+// the time since the first picture, what was lost before it (missed deadlines, grabs left out for want of
+// room) and whether the output dropped the frame itself.
 #include "platform/PlatformError.h"
 #include "platform/ProcessMemory.h"
 #include "platform/input/X11PointerInput.h"
@@ -22,6 +23,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <optional>
@@ -137,25 +139,46 @@ int main(int argc, char** argv)
     auto output = std::make_shared<ScreenRecordingOutput>(out, outputHandlers);
     ScreenStream stream(configuration, streamHandlers);
     stream.addRecordingOutput(output);
+    // Ends the recording at `end` on the host clock and quits once it is past, from any thread.
+    const auto endAt = [&app, &stream](std::chrono::nanoseconds end) {
+        QMetaObject::invokeMethod(
+            &app,
+            [&app, &stream, end] {
+                const auto now = std::chrono::steady_clock::now().time_since_epoch();
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now);
+                // A coarse timer, Qt's choice for long ones, may fire 5% early or late.
+                QTimer::singleShot(std::max<qint64>(0, left.count()) + 1, Qt::PreciseTimer, &app, [&app, &stream, end] {
+                    stream.endAt(end);
+                    app.quit();
+                });
+            },
+            Qt::QueuedConnection);
+    };
+    const auto secondsFrom = [](std::chrono::nanoseconds time, double seconds) {
+        return time + std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds));
+    };
     // The recording lasts `seconds` from its first picture, however long starting took.
     std::once_flag firstPicture;
     stream.addFrameObserver([&](std::chrono::nanoseconds time) {
-        std::call_once(firstPicture, [&] {
-            const auto end = time + std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds));
-            QMetaObject::invokeMethod(
-                &app,
-                [&app, &stream, end] {
-                    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-                    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now);
-                    // A coarse timer, Qt's choice for long ones, may fire 5% early or late.
-                    QTimer::singleShot(std::max<qint64>(0, left.count()) + 1, Qt::PreciseTimer, &app, [&app, &stream, end] {
-                        stream.endAt(end);
-                        app.quit();
-                    });
-                },
-                Qt::QueuedConnection);
-        });
+        std::call_once(firstPicture, [&] { endAt(secondsFrom(time, seconds)); });
     });
+    // With --end-after-click it ends with the first picture taken `afterClick` or more after the first picture
+    // at or after the first click, where that click's ring starts: however long a busy machine takes no
+    // picture, the recording holds the whole ring and a picture after it.
+    std::atomic<qint64> clickedAt{-1};
+    std::optional<std::chrono::nanoseconds> firstAfterClick;
+    bool endedAfterClick = false;
+    if (afterClick > 0) {
+        stream.addFrameObserver([&](std::chrono::nanoseconds time) {
+            const qint64 click = clickedAt.load();
+            if (endedAfterClick || click < 0 || time.count() < click) return;
+            if (!firstAfterClick) firstAfterClick = time;
+            if (time < secondsFrom(*firstAfterClick, afterClick)) return;
+            endedAfterClick = true;
+            // That picture is shown for a frame; a picture is kept only for the time it is shown before the end.
+            endAt(secondsFrom(time, 1.0 / configuration.framesPerSecond));
+        });
+    }
     // Read on the drawing thread, which draws one frame at a time; printed after stop() has joined it.
     struct Loss {
         std::chrono::nanoseconds time;
@@ -210,14 +233,9 @@ int main(int argc, char** argv)
     }
     std::shared_ptr<void> clickWatch;
     if (afterClick > 0) {
-        bool ending = false;
-        clickWatch = X11PointerInput().watchPresses([&, ending](const PointerPress& press) mutable {
-            if (ending) return;
-            ending = true;
-            const std::chrono::duration<double> end(press.time + afterClick);
-            stream.endAt(std::chrono::duration_cast<std::chrono::nanoseconds>(end));
-            // Quits no earlier than the end: every grab up to it is in.
-            QTimer::singleShot(std::chrono::milliseconds(qint64(afterClick * 1000) + 1), &app, &QCoreApplication::quit);
+        clickWatch = X11PointerInput().watchPresses([&](const PointerPress& press) {
+            qint64 unset = -1;
+            clickedAt.compare_exchange_strong(unset, secondsFrom(std::chrono::nanoseconds(0), press.time).count());
         });
     }
     // The event loop runs for the clicks the stream watches. A stream that never delivers a picture ends too.
