@@ -199,7 +199,14 @@ TEST_P(UnifiedCaptureKeys, AnEarlyEscapeOrTheShortcutAgainCancelsAndNeverReaches
                                      Row{QStringLiteral("Escape"), 600}, Row{shortcut, 0}, Row{shortcut, 250},
                                      Row{shortcut, 600}}) {
         const std::string row = key.toStdString() + " after " + std::to_string(after) + " ms";
-        ASSERT_TRUE(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), *target})) << row;
+        // The other program in front, as a user has it. Vesk asks to be in front once it has handled its library
+        // window's map, which a busy start-up does a while after the window shows: until then an activation of the
+        // other program can be undone, and is asked again.
+        ASSERT_TRUE(vesk::test::waitUntil([&] {
+            return x.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), *target},
+                         std::chrono::seconds(2))
+                .has_value();
+        })) << row;
         ASSERT_TRUE(xdotool({QStringLiteral("key"), shortcut})) << row;
         // Vesk has the keyboard once its card has the focus, or its overlay is up, whichever is seen first.
         ASSERT_TRUE(vesk::test::waitUntil([&] {
