@@ -114,16 +114,22 @@ size_t ScreenRecordingOutput::inFlight() const
     return frames_.size() + pictures_.size() + size_t(converting_);
 }
 
+size_t ScreenRecordingOutput::room() const
+{
+    if (encoderWarm_ || frameInterval_.count() <= 0) return queueDepth_;
+    return queueDepth_ + size_t(std::chrono::nanoseconds(endNotice) / frameInterval_);
+}
+
 bool ScreenRecordingOutput::waitUntilReady(std::chrono::milliseconds timeout) const
 {
     std::unique_lock guard(lock_);
-    return readyChanged_.wait_for(guard, timeout, [this] { return warming_ == 0 || failed_ || !thread_.joinable(); });
+    return readyChanged_.wait_for(guard, timeout, [this] { return converterWarm_ || failed_ || !thread_.joinable(); });
 }
 
 bool ScreenRecordingOutput::hasRoom() const
 {
     std::lock_guard guard(lock_);
-    return inFlight() < queueDepth_;
+    return inFlight() < room();
 }
 
 void ScreenRecordingOutput::appendFrame(QImage frame, std::chrono::nanoseconds hostTime)
@@ -132,7 +138,7 @@ void ScreenRecordingOutput::appendFrame(QImage frame, std::chrono::nanoseconds h
     {
         std::lock_guard guard(lock_);
         if (ending_ || failed_ || hostTime > end_) return;
-        if (inFlight() >= queueDepth_) {
+        if (inFlight() >= room()) {
             ++dropped_;
             return;
         }
@@ -283,7 +289,7 @@ void ScreenRecordingOutput::convert(const media::VideoWriter& writer, QSize size
     }
     {
         std::lock_guard guard(lock_);
-        --warming_;
+        converterWarm_ = true;
         conversionError_ = warmUpError;
     }
     readyChanged_.notify_all();
@@ -353,9 +359,8 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond)
         writer.warmUp(int(queueDepth_) + 1);
         {
             std::lock_guard guard(lock_);
-            --warming_;
+            encoderWarm_ = true;
         }
-        readyChanged_.notify_all();
         QString path;
         {
             std::unique_lock guard(lock_);

@@ -23,11 +23,11 @@ namespace vesk {
 
 // Writes a screen stream into an H.264/AAC MP4 file: one thread converts the pictures for the encoder,
 // another encodes and writes them, so the two share the machine's cores. At most `queueDepth` frames are
-// on their way (waiting, being converted, converted); when the encoder falls behind, new frames are
-// dropped and counted, so the grabber never waits. The encoder's speed is chosen for the picture rate
-// each available core has to carry. The movie starts at the first frame, taken while the encoder still warms
-// up; sound is placed by its host-clock times against it, on the take's sound where the part begins there, so
-// the part's file holds pictures only.
+// on their way (waiting, being converted, converted), and while the encoder warms up those of `endNotice` more;
+// when the encoder falls behind, new frames are dropped and counted, so the grabber never waits. The encoder's speed is chosen for the picture rate
+// each available core has to carry. The movie starts at the first frame, which may come while the encoder still
+// warms up; sound is placed by its host-clock times against it, on the take's sound where the part begins there,
+// so the part's file holds pictures only.
 class ScreenRecordingOutput {
 public:
     struct Handlers {
@@ -61,8 +61,9 @@ public:
     // Called by the stream: opens the writer thread for pictures of `size`, and the sound of each source of
     // `sound` (none for no sound) for this part of its take.
     void begin(QSize size, int framesPerSecond, std::shared_ptr<media::TakeSound> sound, int queueDepth);
-    // Waits up to `timeout` until the encoder and the converter are warm (or writing failed): until then frames
-    // wait for them, and those beyond the queue are dropped. True when they are; true at once before begin().
+    // Waits up to `timeout` until the converter is warm (or writing failed): until then frames wait for it, and
+    // those beyond the queue are dropped. True when it is; true at once before begin(). Frames converted while
+    // the encoder still warms up wait for it, each no longer than the writer holds it anyway (`endNotice`).
     bool waitUntilReady(std::chrono::milliseconds timeout) const;
     // Whether a frame handed over now would be kept rather than dropped for a full queue.
     bool hasRoom() const;
@@ -125,6 +126,9 @@ private:
     void fail(const QString& sentence);
     // Frames on their way to the encoder (waiting, being converted, converted), under the lock.
     size_t inFlight() const;
+    // How many frames may be on their way, under the lock: while the encoder warms up, also those that would
+    // wait for their notice once written, whose memory a recording holds anyway.
+    size_t room() const;
     // The converting thread: until every frame handed over before the end is converted, or the writer stops.
     void convert(const media::VideoWriter& writer, QSize size);
     // Where the movie ends, under the lock: the requested end once a frame precedes it.
@@ -153,7 +157,8 @@ private:
     std::condition_variable frameArrived_;
     std::condition_variable audioArrived_;
     mutable std::condition_variable readyChanged_;
-    int warming_ = 2; // the encoder and the converter, until each is warm
+    bool converterWarm_ = false;
+    bool encoderWarm_ = false;
     std::deque<VideoFrame> frames_;   // waiting for the converter
     std::deque<Picture> pictures_;    // converted, waiting for the encoder
     bool converting_ = false;         // the converter holds a frame

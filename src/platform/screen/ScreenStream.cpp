@@ -395,8 +395,9 @@ void ScreenStream::run(std::shared_ptr<Grabber> grabber, bool warm)
     ThreadScheduling::wakePromptly(grabSlice);
     // A grabber handed on by the part before, or warmed up ahead, has read the screen already.
     if (!warm) grabber->warmUp(c);
-    // The frame clock starts once the encoder is warm too: frames grabbed before would wait for it, those behind
-    // them would find no room, and the picture would stand still.
+    // The frame clock starts once the converter is warm too: frames grabbed before would wait for it, those behind
+    // them would find no room, and the picture would stand still. The encoder may still warm up: the pictures
+    // it keeps meanwhile are held no longer than they are held anyway before they are written.
     while (output_ && !stopping_ && !output_->waitUntilReady(std::chrono::milliseconds(20))) {
     }
     FramePacer pacer(c.framesPerSecond, FramePacer::Clock::now());
