@@ -116,8 +116,8 @@ size_t ScreenRecordingOutput::inFlight() const
 
 size_t ScreenRecordingOutput::room() const
 {
-    if (encoderWarm_ || frameInterval_.count() <= 0) return queueDepth_;
-    return queueDepth_ + size_t(std::chrono::nanoseconds(endNotice) / frameInterval_);
+    const size_t notice = frameInterval_.count() > 0 ? size_t(std::chrono::nanoseconds(endNotice) / frameInterval_) : 0;
+    return queueDepth_ + notice - std::min(notice, held_);
 }
 
 bool ScreenRecordingOutput::waitUntilReady(std::chrono::milliseconds timeout) const
@@ -357,10 +357,6 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond)
         });
         // Every converted frame that may wait for the encoder, and one more; alongside the converter's warm-up.
         writer.warmUp(int(queueDepth_) + 1);
-        {
-            std::lock_guard guard(lock_);
-            encoderWarm_ = true;
-        }
         QString path;
         {
             std::unique_lock guard(lock_);
@@ -411,11 +407,14 @@ void ScreenRecordingOutput::record(media::VideoWriter& writer)
     std::deque<AudioChunk> heardAudio;
     // Where the pictures written so far reach: a picture written before a late end was told lasts its frame.
     std::chrono::nanoseconds written{0};
-    const auto write = [&](const Picture& picture) {
+    const auto writeFirst = [&] {
+        const Picture& picture = held.front();
         writer.addFrame(picture.picture, media::Time((picture.time - first_).count(), 1'000'000'000));
         written = picture.time + frameInterval_;
+        held.pop_front();
         std::lock_guard guard(lock_);
         ++written_;
+        held_ = held.size();
     };
     // Pictures from the end on (one is kept: the movie has a picture).
     const auto leaveOutFrom = [&held](std::chrono::nanoseconds end) {
@@ -442,6 +441,7 @@ void ScreenRecordingOutput::record(media::VideoWriter& writer)
                 wake_.wait(guard, due);
             }
             pictures.swap(pictures_);
+            held_ = held.size() + pictures.size();
             // Sound waits for the first picture, which fixes where the movie starts.
             if (first_.count() >= 0 || !pictures.empty()) audio.swap(audio_);
             ended = conversionEnded_;
@@ -474,10 +474,7 @@ void ScreenRecordingOutput::record(media::VideoWriter& writer)
         const auto ready = [&](std::chrono::nanoseconds due, std::chrono::nanoseconds time) {
             return due <= now && (!heard || time < *heard || due + inputWait <= now);
         };
-        while (held.size() > 1 && ready(dueAt(held.front()), held.front().time)) {
-            write(held.front());
-            held.pop_front();
-        }
+        while (held.size() > 1 && ready(dueAt(held.front()), held.front().time)) writeFirst();
         // Sound that reaches past a told end waits for the end the movie gets, which its pictures may take later.
         for (; !heardAudio.empty() && ready(dueAt(heardAudio.front()), endOf(heardAudio.front())) && beforeEnd(heardAudio.front(), end);
              heardAudio.pop_front()) {
@@ -497,9 +494,9 @@ void ScreenRecordingOutput::record(media::VideoWriter& writer)
         audio_.clear();
     }
     leaveOutFrom(end);
-    for (; held.size() > 1; held.pop_front()) write(held.front());
+    while (held.size() > 1) writeFirst();
     const Picture& latest = held.front();
-    if (latest.time == first_ || end - latest.time >= frameInterval_) write(latest);
+    if (latest.time == first_ || end - latest.time >= frameInterval_) writeFirst();
     else end = latest.time;
     end = std::max(end, written);
     for (const AudioChunk& chunk : heardAudio) writeAudio(chunk, end);

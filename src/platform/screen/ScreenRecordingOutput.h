@@ -23,11 +23,12 @@ namespace vesk {
 
 // Writes a screen stream into an H.264/AAC MP4 file: one thread converts the pictures for the encoder,
 // another encodes and writes them, so the two share the machine's cores. At most `queueDepth` frames are
-// on their way (waiting, being converted, converted), and while the encoder warms up those of `endNotice` more;
-// when the encoder falls behind, new frames are dropped and counted, so the grabber never waits. The encoder's speed is chosen for the picture rate
-// each available core has to carry. The movie starts at the first frame, which may come while the encoder still
-// warms up; sound is placed by its host-clock times against it, on the take's sound where the part begins there,
-// so the part's file holds pictures only.
+// on their way (waiting, being converted, converted), and as many more as the writer holds fewer than the
+// frames of `endNotice` (all of those while the encoder warms up); when the encoder falls behind, new frames
+// are dropped and counted, so the grabber never waits. The encoder's speed is chosen for the picture rate
+// each available core has to carry. The movie starts at the first frame, which may come while the encoder
+// still warms up; sound is placed by its host-clock times against it, on the take's sound where the part
+// begins there, so the part's file holds pictures only.
 class ScreenRecordingOutput {
 public:
     struct Handlers {
@@ -126,8 +127,9 @@ private:
     void fail(const QString& sentence);
     // Frames on their way to the encoder (waiting, being converted, converted), under the lock.
     size_t inFlight() const;
-    // How many frames may be on their way, under the lock: while the encoder warms up, also those that would
-    // wait for their notice once written, whose memory a recording holds anyway.
+    // How many frames may be on their way, under the lock: also those of the notice that the writer does not
+    // hold, whose memory a recording holds anyway. So frames taken while the encoder warms up, or while it
+    // writes those, are kept.
     size_t room() const;
     // The converting thread: until every frame handed over before the end is converted, or the writer stops.
     void convert(const media::VideoWriter& writer, QSize size);
@@ -158,7 +160,7 @@ private:
     std::condition_variable audioArrived_;
     mutable std::condition_variable readyChanged_;
     bool converterWarm_ = false;
-    bool encoderWarm_ = false;
+    size_t held_ = 0; // pictures the writer holds for their notice
     std::deque<VideoFrame> frames_;   // waiting for the converter
     std::deque<Picture> pictures_;    // converted, waiting for the encoder
     bool converting_ = false;         // the converter holds a frame
