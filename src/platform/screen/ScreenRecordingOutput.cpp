@@ -109,15 +109,11 @@ void ScreenRecordingOutput::begin(QSize size, int framesPerSecond, std::shared_p
     prepare(size, framesPerSecond, queueDepth);
 }
 
-size_t ScreenRecordingOutput::inFlight() const
+bool ScreenRecordingOutput::hasRoomLocked() const
 {
-    return frames_.size() + pictures_.size() + size_t(converting_);
-}
-
-size_t ScreenRecordingOutput::room() const
-{
+    const size_t unconverted = frames_.size() + size_t(converting_);
     const size_t notice = frameInterval_.count() > 0 ? size_t(std::chrono::nanoseconds(endNotice) / frameInterval_) : 0;
-    return queueDepth_ + notice - std::min(notice, held_);
+    return unconverted < queueDepth_ && unconverted + pictures_.size() < queueDepth_ + notice - std::min(notice, held_);
 }
 
 bool ScreenRecordingOutput::waitUntilReady(std::chrono::milliseconds timeout) const
@@ -129,7 +125,7 @@ bool ScreenRecordingOutput::waitUntilReady(std::chrono::milliseconds timeout) co
 bool ScreenRecordingOutput::hasRoom() const
 {
     std::lock_guard guard(lock_);
-    return inFlight() < room();
+    return hasRoomLocked();
 }
 
 void ScreenRecordingOutput::appendFrame(QImage frame, std::chrono::nanoseconds hostTime)
@@ -138,7 +134,7 @@ void ScreenRecordingOutput::appendFrame(QImage frame, std::chrono::nanoseconds h
     {
         std::lock_guard guard(lock_);
         if (ending_ || failed_ || hostTime > end_) return;
-        if (inFlight() >= room()) {
+        if (!hasRoomLocked()) {
             ++dropped_;
             return;
         }

@@ -23,9 +23,9 @@ namespace vesk {
 
 // Writes a screen stream into an H.264/AAC MP4 file: one thread converts the pictures for the encoder,
 // another encodes and writes them, so the two share the machine's cores. At most `queueDepth` frames are
-// on their way (waiting, being converted, converted), and as many more as the writer holds fewer than the
-// frames of `endNotice` (all of those while the encoder warms up); when the encoder falls behind, new frames
-// are dropped and counted, so the grabber never waits. The encoder's speed is chosen for the picture rate
+// on their way (waiting, being converted, converted), and as many more converted ones as the writer holds
+// fewer than the frames of `endNotice` (all of those while the encoder warms up); when the encoder falls
+// behind, new frames are dropped and counted, so the grabber never waits. The encoder's speed is chosen for the picture rate
 // each available core has to carry. The movie starts at the first frame, which may come while the encoder
 // still warms up; sound is placed by its host-clock times against it, on the take's sound where the part
 // begins there, so the part's file holds pictures only.
@@ -125,12 +125,11 @@ private:
     void record(media::VideoWriter& writer);
     // Reports a failure of writing; one that comes before the output is named is reported when it is.
     void fail(const QString& sentence);
-    // Frames on their way to the encoder (waiting, being converted, converted), under the lock.
-    size_t inFlight() const;
-    // How many frames may be on their way, under the lock: also those of the notice that the writer does not
-    // hold, whose memory a recording holds anyway. So frames taken while the encoder warms up, or while it
-    // writes those, are kept.
-    size_t room() const;
+    // Whether a frame handed over now would be kept, under the lock. Converted frames may also take the places
+    // of the notice's pictures that the writer does not hold, whose memory a recording holds anyway, so frames
+    // taken while the encoder warms up, or while it writes those, are kept; full-size frames that wait for the
+    // converter stay within the queue.
+    bool hasRoomLocked() const;
     // The converting thread: until every frame handed over before the end is converted, or the writer stops.
     void convert(const media::VideoWriter& writer, QSize size);
     // Where the movie ends, under the lock: the requested end once a frame precedes it.
