@@ -230,7 +230,11 @@ void AppDelegate::applicationDidFinishLaunching(bool testCanvas)
     WindowLayering::install();
     FocusIndicator::install();
     AppInterface::shared().applyToApplication();
-    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(Brand::image(512, true, false))));
+    // Every new window hands the X server its icon in each size before it shows: the usual sizes up to 256
+    // pixels weigh a third of one 512-pixel picture, which the server took tens of milliseconds to take in.
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) icon.addPixmap(QPixmap::fromImage(Brand::image(size, true, false)));
+    QApplication::setWindowIcon(icon);
     installMainMenu();
     installStatusItem();
     auto& shortcuts = ShortcutManager::shared();
