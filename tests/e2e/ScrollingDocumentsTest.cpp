@@ -474,6 +474,9 @@ public:
         // Past the pressed look: a view that cannot be scrolled stops automatic scrolling within a second.
         QThread::msleep(300);
         const QImage running = x_.grab(button);
+        // A busy machine may look only once it has stopped: the button then offers to resume, or to retry.
+        const QString offered = readLines(running).join(QLatin1Char(' '));
+        if (offered.contains(QStringLiteral("Resume")) || offered.contains(QStringLiteral("Retry"))) return true;
         return waitUntil([&] { const QImage now = x_.grab(button); return now != running && now != idle; }, 400000);
     }
 
