@@ -15,10 +15,12 @@
 // showed, and the longest time the main thread did not answer in its first 3 s on screen.
 // Each row gives its first round too: the first round of the first kind run is the first capture after Vesk
 // started.
-//   bench_capture_display [rounds [WIDTHxHEIGHT [still]]]   10 rounds on a 1920 × 1080 screen by default;
-//                                                           "still" leaves out the whole path, whose text
-//                                                           recognition of a large busy screen waits minutes
-//                                                           for idle time on a loaded machine
+//   bench_capture_display [rounds [WIDTHxHEIGHT [still|shown]]]   10 rounds on a 1920 × 1080 screen by
+//                                                           default; "still" leaves out the whole path, whose
+//                                                           text recognition of a large busy screen waits
+//                                                           minutes for idle time on a loaded machine; "shown"
+//                                                           ends each whole round once the editor shows the
+//                                                           capture, without waiting for its text
 #include "Measure.h"
 #include "app/AppDelegate.h"
 #include "app/FeatureHooks.h"
@@ -271,7 +273,9 @@ int main(int argc, char** argv)
             co_return text;
         };
         std::vector<double> whole;
-        const bool wholePath = !(argc > 3 && QByteArray(argv[3]) == "still");
+        const QByteArray pathOption = argc > 3 ? QByteArray(argv[3]) : QByteArray();
+        const bool wholePath = pathOption != "still";
+        const bool untilShown = pathOption == "shown";
         for (int i = 0; wholePath && i < rounds; ++i) {
             if (!libraryShown()) {
                 std::printf("the library window is not on screen\n");
@@ -285,9 +289,18 @@ int main(int argc, char** argv)
                 const auto* window = qobject_cast<EditorWindow*>(editor->second.window.data());
                 return window && window->isOpen() && window->isVisible();
             };
-            const std::optional<double> ms = capture([&] { return editorShown() && recognized > recognizedBefore; });
+            // Ended at the editor's showing, the round still runs a while on, so that the stalls count the turns
+            // that paint it; the row leaves that while out.
+            QElapsedTimer settling;
+            const auto done = [&] {
+                if (!editorShown()) return false;
+                if (!untilShown) return recognized > recognizedBefore;
+                if (!settling.isValid()) settling.start();
+                return settling.elapsed() >= 500;
+            };
+            const std::optional<double> ms = capture(done);
             if (!ms) return 1;
-            whole.push_back(*ms);
+            whole.push_back(*ms - (untilShown ? double(settling.nsecsElapsed()) / 1e6 : 0));
             for (auto& [id, editor] : delegate.editors) delete editor.window.data();
             QCoreApplication::processEvents();
         }
@@ -309,7 +322,7 @@ int main(int argc, char** argv)
             still.push_back(*ms);
         }
         print("Vesk still to library.json", summary(still));
-        print("Vesk whole path (wait, editor, text)", summary(whole));
+        print(untilShown ? "Vesk whole path (wait, editor)" : "Vesk whole path (wait, editor, text)", summary(whole));
         printStalls("Vesk still: longest main-thread stall", stalls);
         printStalls("Vesk whole: longest main-thread stall", wholeStalls);
         print("Vesk still: main-thread CPU", summary(mainCpu));
