@@ -164,9 +164,12 @@ QCoro::Task<> openEditor(QPointer<AppDelegate> delegate, QPointer<EditorWindow> 
     }
     const QUuid id = item.id;
     auto document = std::make_shared<EditorDocument>(std::move(opened), std::move(item), std::make_shared<LocalHighlightDetector>());
-    window->open(document);
+    // A large capture's editor takes a while to build and a while to lay out in the shown window: each in a
+    // turn of its own keeps the main thread answering in between.
+    window->prepare(document);
     const auto editor = delegate->editors.find(id);
     if (editor != delegate->editors.end() && editor->second.window == window) editor->second.doc = std::move(document);
+    QTimer::singleShot(0, window, [window] { window->attach(); });
 }
 
 // Asks to quit again once an editor that saves for this quit has closed; an editor that stays open ends it.
@@ -257,8 +260,12 @@ void AppDelegate::applicationDidFinishLaunching(bool testCanvas)
     model.onShowLibrary = [self] {
         if (self) self->showLibrary();
     };
+    // A capture comes in a turn that has put it on the clipboard and in the library already: its editor window
+    // shows in the next one.
     model.onEdit = [self](const CaptureItem& item) {
-        if (self) self->edit(item);
+        QTimer::singleShot(0, self, [self, item] {
+            if (self) self->edit(item);
+        });
     };
     model.onQuickAccess = [self](const CaptureItem& item) {
         if (self) self->quickAccess().show(item, false);

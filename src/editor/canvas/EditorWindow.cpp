@@ -61,10 +61,25 @@ EditorWindow::EditorWindow(const QString& title, AppModel* model)
 
 void EditorWindow::open(std::shared_ptr<EditorDocument> document)
 {
+    prepare(std::move(document));
+    attach();
+}
+
+void EditorWindow::prepare(std::shared_ptr<EditorDocument> document)
+{
     document_ = std::move(document);
-    const QSize placed = size();
     chrome_ = new EditorWindowToolbar(document_, this, [this] { resignFirstResponder(); });
     view_ = new EditorView(document_, model_ ? model_->library() : AppModel::defaultLibraryFolder());
+    // Made the window's own while hidden, the view takes its style now rather than in the turn that shows it.
+    view_->setParent(this);
+    view_->ensurePolished();
+}
+
+void EditorWindow::attach()
+{
+    if (attached_) return;
+    attached_ = true;
+    const QSize placed = size();
     addToolBar(Qt::TopToolBarArea, chrome_->toolbar());
     setCentralWidget(view_);
     // A shown window would show them on its next turn, too late for the fit to count them. Showing them

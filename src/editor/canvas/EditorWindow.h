@@ -34,8 +34,13 @@ public:
     // `open` hands it the document.
     EditorWindow(const QString& title, AppModel* model);
 
+    // Shows the editor of `document`: `prepare` and `attach` in one go.
     void open(std::shared_ptr<EditorDocument> document);
-    bool isOpen() const { return document_ != nullptr; }
+    // Builds the editor of `document` without showing it yet, so that building it and showing it can take
+    // turns of their own; `attach` shows it.
+    void prepare(std::shared_ptr<EditorDocument> document);
+    void attach();
+    bool isOpen() const { return attached_; }
     // Whether a close waits for its save to finish.
     bool closesWhenSaved() const { return closeWhenSaved_; }
 
@@ -89,6 +94,8 @@ private:
     // Ctrl+S was pressed while a save was writing: the edits made since are saved once it is done.
     bool saveAgain_ = false;
     bool discarded_ = false;
+    // The prepared editor has replaced the empty content.
+    bool attached_ = false;
     // Closing for a quit the system asked for: a save that fails keeps the edit in Recovery instead of asking.
     bool unattended_ = false;
     // The last key event the table saw, and whether it was consumed.
