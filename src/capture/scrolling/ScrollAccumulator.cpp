@@ -64,7 +64,7 @@ QCoro::Task<QImage> ScrollAccumulator::finish()
 
 void ScrollAccumulator::dropUnsettled()
 {
-    if (beforeLastStrip_) kept_ = *std::exchange(beforeLastStrip_, std::nullopt);
+    if (!settled()) kept_ = *std::exchange(beforeLastStrip_, std::nullopt);
 }
 
 ScrollAccumulator::Update ScrollAccumulator::appendNow(const QImage& frame)
@@ -95,8 +95,9 @@ ScrollAccumulator::Update ScrollAccumulator::appendNow(const QImage& frame)
 ScrollAccumulator::Update ScrollAccumulator::matchNow(const QImage& frame)
 {
     // The view may have finished redrawing the last frame's lower lines: this frame keeps more of its upper
-    // lines in place than a fixed header, and its redrawn lines could pass for the stale ones moved on.
-    const bool redrawing = beforeLastStrip_ && [&] {
+    // lines in place than a fixed header, and its redrawn lines could pass for the stale ones moved on. Not
+    // after a frame shown again: a view that has stopped there may change a few lines in place (a cursor).
+    const bool redrawing = beforeLastStrip_ && !shownAgain_ && [&] {
         const int leading = ScrollMatcher::fixedBands(kept_.previous, frame, axis_).leading;
         const int length = axis_ == ScrollAxis::vertical ? frame.height() : frame.width();
         return leading < length && leading > kept_.leading.value_or(0);
@@ -115,11 +116,21 @@ ScrollAccumulator::Update ScrollAccumulator::matchNow(const QImage& frame)
 
 std::optional<ScrollAccumulator::Update> ScrollAccumulator::joinBeforeLast(const QImage& frame)
 {
-    std::optional<Kept> last = std::exchange(kept_, *beforeLastStrip_);
+    const Kept last = kept_;
+    const Kept before = *beforeLastStrip_;
+    const bool shownAgain = shownAgain_;
+    kept_ = before;
     beforeLastStrip_.reset();
     const std::optional<Update> retried = joinNow(frame);
-    if (retried && (retried->kind == Update::Kind::appended || retried->kind == Update::Kind::unchanged)) return retried;
-    beforeLastStrip_ = std::exchange(kept_, std::move(*last));
+    // A strip shown again gives way only to a frame that reaches as far: a view scrolled back keeps it.
+    const int reach = axis_ == ScrollAxis::vertical ? last.height : last.width;
+    const bool replaces = retried
+                          && (shownAgain ? retried->kind == Update::Kind::appended && retried->total >= reach
+                                         : retried->kind == Update::Kind::appended || retried->kind == Update::Kind::unchanged);
+    if (replaces) return retried;
+    kept_ = last;
+    beforeLastStrip_ = before;
+    shownAgain_ = shownAgain;
     return std::nullopt;
 }
 
@@ -135,7 +146,7 @@ std::optional<ScrollAccumulator::Update> ScrollAccumulator::joinNow(const QImage
     const int length = vertical ? frameHeight : frameWidth;
     ScrollMatcher::FixedBands bands = ScrollMatcher::fixedBands(previous, frame, axis_);
     if (bands.leading == length) {
-        beforeLastStrip_.reset();
+        shownAgain_ = true;
         return Update::unchanged();
     }
     const int leading = kept_.leading.value_or(bands.leading);
@@ -148,6 +159,13 @@ std::optional<ScrollAccumulator::Update> ScrollAccumulator::joinNow(const QImage
     if (!ScrollMatcher::agrees(before, after, axis_, *moved)) return std::nullopt;
 
     const int d = *moved;
+    // Lines at the end that the last frame showed just where the frame before it had them may be lines the view
+    // had not redrawn yet after moving its content, the same as those just above them: a match over them alone
+    // would repeat them, and the frame before decides.
+    if (beforeLastStrip_
+        && bands.leading + d >= length - ScrollMatcher::fixedBands(beforeLastStrip_->previous, previous, axis_).trailing) {
+        return std::nullopt;
+    }
     // A band at the end stays out of the strips: the first frame is cut above it, and it closes the result
     // once, from the last kept frame.
     const int trailing = kept_.trailing.value_or(bands.trailing);
@@ -177,6 +195,7 @@ std::optional<ScrollAccumulator::Update> ScrollAccumulator::joinNow(const QImage
     next.height = int(newHeight);
     // This frame agrees with the last one over their overlap, so the last strip is settled; this one is not.
     beforeLastStrip_ = std::exchange(kept_, std::move(next));
+    shownAgain_ = false;
     return Update::appended(vertical ? kept_.height : kept_.width);
 }
 

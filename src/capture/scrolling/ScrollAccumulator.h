@@ -57,7 +57,7 @@ public:
     QSize size() const { return {kept_.width, kept_.height}; }
     // Whether a later frame has shown the content of the last strip (or it is the first frame). Read between
     // awaited calls only.
-    bool settled() const { return !beforeLastStrip_; }
+    bool settled() const { return !beforeLastStrip_ || shownAgain_; }
     // Leaves out the unsettled last strip. Between awaited calls only.
     void dropUnsettled();
 
@@ -86,16 +86,21 @@ private:
     Update appendNow(const QImage& frame);
     // Joins the frame to the last accepted one, or in place of an unsettled last strip.
     Update matchNow(const QImage& frame);
-    // Matches against the last accepted frame; none when a displacement was found but the frames disagree.
+    // Matches against the last accepted frame; none when a displacement was found but the frames disagree, or
+    // when they agree only over lines the last frame showed where the frame before it had them.
     std::optional<Update> joinNow(const QImage& frame);
     // Joins the frame to the one before the unsettled last strip, in that strip's place; none, changing
-    // nothing, when it neither continues from there nor shows the same.
+    // nothing, when it neither continues from there nor shows the same (or, for a strip shown again, when
+    // it does not reach as far).
     std::optional<Update> joinBeforeLast(const QImage& frame);
 
     const ScrollAxis axis_;
     Kept kept_;
-    // What was kept before the last strip, while that strip is unsettled.
+    // What was kept before the last strip, while a later frame may still take that strip's place.
     std::optional<Kept> beforeLastStrip_;
+    // The last frame came again unchanged, so its strip counts as settled. A view can stay torn for a while,
+    // though: a later frame joined to the frame before it that reaches as far still takes its place.
+    bool shownAgain_ = false;
     // The last frame that showed more than the background was refused.
     bool refused_ = false;
     // A frame since the last join could have moved any distance (refused, or the background alone).

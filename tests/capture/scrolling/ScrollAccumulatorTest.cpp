@@ -311,3 +311,58 @@ TEST(ScrollAccumulator, AViewFinishingItsRedrawInPlaceIsNotTakenForAFarScroll)
     EXPECT_EQ(appendFrame(accumulator, view(380)), Update::appended(470));
     EXPECT_TRUE(samePixels(awaitTask(accumulator.finish()), page.copy(0, 230, 400, 470)));
 }
+
+TEST(ScrollAccumulator, ATornFramesStaleLinesAreNotTakenForItsNewOnes)
+{
+    // Numbered lines of 20 pixels in a view of 16; a notch scrolls 5 lines. The torn frame was taken after
+    // the view moved its content up a notch but before it drew the 5 lines that came in: there it still shows
+    // the 5 lines that were there before, the same as the 5 just above them.
+    QStringList lines;
+    for (int n = 1; n <= 60; ++n) lines.append(QStringLiteral("Line %1 text").arg(n));
+    const QImage page = textLines(400, lines);
+    const auto view = [&](int offset) { return page.copy(0, offset, 400, 320); };
+    QImage torn = view(200);
+    QPainter painter(&torn);
+    painter.drawImage(QPoint(0, 220), view(100), QRect(0, 220, 400, 100));
+    painter.end();
+
+    {
+        SCOPED_TRACE("the next frame overlaps the torn one in its stale lines alone");
+        // Six lines on, the next frame's top 5 lines are those stale ones: they agree 11 lines on.
+        ScrollAccumulator accumulator(ScrollAxis::vertical);
+        ASSERT_EQ(appendFrame(accumulator, view(0)), Update::first());
+        ASSERT_EQ(appendFrame(accumulator, view(100)), Update::appended(420));
+        ASSERT_EQ(appendFrame(accumulator, torn), Update::appended(520));
+        EXPECT_EQ(appendFrame(accumulator, view(320)), Update::appended(640));
+        EXPECT_EQ(appendFrame(accumulator, view(420)), Update::appended(740));
+        EXPECT_TRUE(samePixels(awaitTask(accumulator.finish()), page.copy(0, 0, 400, 740)));
+    }
+    // The view stays torn for a frame; the next one shows it redrawn, or already a notch further on.
+    for (const int next : {200, 300}) {
+        SCOPED_TRACE(next);
+        ScrollAccumulator accumulator(ScrollAxis::vertical);
+        ASSERT_EQ(appendFrame(accumulator, view(0)), Update::first());
+        ASSERT_EQ(appendFrame(accumulator, view(100)), Update::appended(420));
+        ASSERT_EQ(appendFrame(accumulator, torn), Update::appended(520));
+        EXPECT_EQ(appendFrame(accumulator, torn), Update::unchanged());
+        // Shown again, it would be saved if nothing followed.
+        EXPECT_TRUE(accumulator.settled());
+        EXPECT_EQ(appendFrame(accumulator, view(next)), Update::appended(320 + next));
+        EXPECT_EQ(appendFrame(accumulator, view(next + 100)), Update::appended(420 + next));
+        EXPECT_TRUE(samePixels(awaitTask(accumulator.finish()), page.copy(0, 0, 400, 420 + next)));
+    }
+    {
+        SCOPED_TRACE("a strip shown again stays when a cursor shows in place, or the view goes back");
+        ScrollAccumulator accumulator(ScrollAxis::vertical);
+        ASSERT_EQ(appendFrame(accumulator, view(0)), Update::first());
+        ASSERT_EQ(appendFrame(accumulator, view(100)), Update::appended(420));
+        ASSERT_EQ(appendFrame(accumulator, view(200)), Update::appended(520));
+        ASSERT_EQ(appendFrame(accumulator, view(200)), Update::unchanged());
+        QImage cursor = view(200);
+        QPainter(&cursor).fillRect(QRect(160, 303, 10, 14), Qt::black);
+        EXPECT_EQ(appendFrame(accumulator, cursor), Update::unchanged());
+        EXPECT_EQ(appendFrame(accumulator, view(100)), Update::unmatched());
+        EXPECT_EQ(accumulator.size(), QSize(400, 520));
+        EXPECT_TRUE(samePixels(awaitTask(accumulator.finish()), page.copy(0, 0, 400, 520)));
+    }
+}
