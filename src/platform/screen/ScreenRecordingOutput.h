@@ -25,10 +25,10 @@ namespace vesk {
 // another encodes and writes them, so the two share the machine's cores. At most `queueDepth` frames are
 // on their way (waiting, being converted, converted), and as many more converted ones as the writer holds
 // fewer than the frames of `endNotice` (all of those while the encoder warms up); when the encoder falls
-// behind, new frames are dropped and counted, so the grabber never waits. The encoder's speed is chosen for the picture rate
-// each available core has to carry. The movie starts at the first frame, which may come while the encoder
-// still warms up; sound is placed by its host-clock times against it, on the take's sound where the part
-// begins there, so the part's file holds pictures only.
+// behind, new frames are dropped and counted, so the grabber never waits. The encoder's speed is chosen for
+// the picture rate each available core has to carry. The movie starts at the first frame, which may come while
+// the encoder still warms up; sound is placed by its host-clock times against it, on the take's sound where the
+// part begins there, so the part's file holds pictures only.
 class ScreenRecordingOutput {
 public:
     struct Handlers {
