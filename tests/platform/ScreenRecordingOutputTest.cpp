@@ -1,8 +1,10 @@
 // The recording output's converting and writing threads: order, timing and the count of what is kept.
 #include "platform/media/Asset.h"
 #include "platform/media/FrameSource.h"
+#include "platform/media/Joiner.h"
 #include "platform/media/TimeRange.h"
 #include "platform/screen/ScreenRecordingOutput.h"
+#include "support/DecodeErrors.h"
 #include "support/Eventually.h"
 #include "support/MediaFixture.h"
 #include "support/SoundTrackSamples.h"
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <list>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -141,7 +144,7 @@ TEST(ScreenRecordingOutput, APreparedOutputWritesTheFileItIsNamedForOnly)
 
 // A pause or stop right after a grab would leave a last picture of a few milliseconds, which players merge with
 // the next part's first: such a picture is left out and the movie ends where it began. A last picture that lasts
-// a whole frame stays.
+// a whole frame stays, up to the last frame boundary before the end.
 TEST(ScreenRecordingOutput, ALastPictureShorterThanAFrameIsLeftOut)
 {
     struct Case {
@@ -152,7 +155,7 @@ TEST(ScreenRecordingOutput, ALastPictureShorterThanAFrameIsLeftOut)
     };
     const Case cases[] = {
         {"a moment after it", std::chrono::milliseconds(3), 2, Time(2, 30)},
-        {"a whole frame after it", std::chrono::milliseconds(40), 3, Time(2, 30) + Time(40, 1000)},
+        {"a whole frame after it", std::chrono::milliseconds(40), 3, Time(3, 30)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,6 +174,48 @@ TEST(ScreenRecordingOutput, ALastPictureShorterThanAFrameIsLeftOut)
         const media::Asset asset = media::Asset::probe(part.path);
         EXPECT_NEAR(asset.videoTrack()->range.duration.seconds(), c.duration.seconds(), 0.001);
     }
+}
+
+// A pause told a while after the last picture (the grabs before it missed on a busy machine) ends the part on its
+// frame grid, its sound with it: parts joined back to back keep one grid. Off it, a player that times the
+// pictures on the rate it guesses from the file, which missed grabs bring under the grid's, puts two of them on
+// one tick and fails to decode them.
+TEST(ScreenRecordingOutput, APartEndsOnItsFrameGridSoJoinedPartsDecodeClean)
+{
+    QTemporaryDir dir;
+    const auto sound = std::make_shared<media::TakeSound>(dir.filePath(QStringLiteral("sound.mp4")), std::vector<QString>{QStringLiteral("A")});
+    const QSize size(320, 180);
+    std::list<WrittenPart> parts;
+    QStringList paths;
+    for (int index = 0; index < 3; ++index) {
+        WrittenPart& part = parts.emplace_back();
+        part.output.begin(size, 30, sound, 60);
+        ASSERT_TRUE(part.output.waitUntilReady(warmUp));
+        const auto start = std::chrono::seconds(100 + 10 * index);
+        const auto at = [&](double seconds) { return start + std::chrono::nanoseconds(qint64(seconds * 1e9)); };
+        // Grabs on the 1/30 s grid, every fourth one missed and the last three before the pause too; the pause
+        // comes 59.37 frames in, and the part ends 59 frames in.
+        for (int i = 0; i < 57; ++i) {
+            if (i % 4 != 3) part.output.appendFrame(MediaFixture::picture(i, size), start + std::chrono::nanoseconds(i * 1'000'000'000LL / 30));
+        }
+        for (int chunk = 0; chunk < 200; ++chunk) part.output.appendAudio(0, at(chunk / 100.0), toneHundredth(chunk));
+        part.output.endAt(at(59.37 / 30));
+        part.output.end();
+        ASSERT_TRUE(part.failure.isEmpty()) << part.failure.toStdString();
+        EXPECT_EQ(media::Asset::probe(part.path).videoTrack()->range.duration, Time(59, 30)) << "part " << index;
+        EXPECT_EQ(sound->length(), (index + 1) * 59 * 1600) << "part " << index;
+        paths.append(part.path);
+    }
+    sound->finish();
+    const QString joined = dir.filePath(QStringLiteral("joined.mp4"));
+    media::Joiner::join(paths, joined, media::Joiner::Sound{sound->path()});
+
+    std::vector<double> offGrid;
+    for (const Time& time : media::Asset::probe(joined).pictureTimes()) {
+        if (time.converted(30) != time) offGrid.push_back(time.seconds());
+    }
+    EXPECT_TRUE(offGrid.empty()) << ::testing::PrintToString(offGrid);
+    EXPECT_EQ(test::decodeErrorsAtGuessedRate(joined).toStdString(), "");
 }
 
 // A pause or stop is heard of when the main thread gets to its press: frames grabbed after the press and handed

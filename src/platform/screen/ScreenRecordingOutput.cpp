@@ -267,6 +267,17 @@ void ScreenRecordingOutput::writeAudio(const AudioChunk& chunk, std::chrono::nan
     next = at + qint64(samples.size()) / channels;
 }
 
+std::chrono::nanoseconds ScreenRecordingOutput::onFrameGrid(std::chrono::nanoseconds time, int framesPerSecond) const
+{
+    if (first_.count() < 0 || time <= first_ || time == std::chrono::nanoseconds::max()) return time;
+    constexpr qint64 second = 1'000'000'000;
+    const qint64 rate = std::max(1, framesPerSecond);
+    // Picture times are the grid's instants in whole nanoseconds: a time a hair before a boundary is on it.
+    const qint64 frames = ((time - first_).count() + 1000) * rate / second;
+    // Rounded up, so that the sound, counted in whole samples from the first picture, ends at the boundary too.
+    return first_ + std::chrono::nanoseconds((frames * second + rate - 1) / rate);
+}
+
 void ScreenRecordingOutput::fillSilence(std::chrono::nanoseconds end)
 {
     if (sound_) sound_->endPart(soundStart_ + (end - first_).count() * outputSampleRate / 1'000'000'000);
@@ -363,7 +374,7 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond)
         }
         writer.open(path);
         try {
-            record(writer);
+            record(writer, framesPerSecond);
         } catch (const PlatformError& error) {
             const int code = error.code().value();
             if (code != ENOSPC && code != EDQUOT && code != EFBIG) throw;
@@ -391,7 +402,7 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond)
     if (handlers_.didFinish) handlers_.didFinish();
 }
 
-void ScreenRecordingOutput::record(media::VideoWriter& writer)
+void ScreenRecordingOutput::record(media::VideoWriter& writer, int framesPerSecond)
 {
     // Pictures wait here until they are `endNotice` old, and as long after they came: a pause or stop is heard
     // of once the main thread gets to its press, which a busy machine holds back, and what the screen showed
@@ -427,7 +438,7 @@ void ScreenRecordingOutput::record(media::VideoWriter& writer)
             const auto due = [this] { return conversionEnded_ || !pictures_.empty() || (!audio_.empty() && first_.count() >= 0); };
             std::optional<std::chrono::nanoseconds> deadline;
             if (held.size() >= 2) deadline = dueAt(held.front());
-            if (!heardAudio.empty() && beforeEnd(heardAudio.front(), end_)) deadline = std::min(deadline.value_or(std::chrono::nanoseconds::max()), dueAt(heardAudio.front()));
+            if (!heardAudio.empty() && beforeEnd(heardAudio.front(), onFrameGrid(end_, framesPerSecond))) deadline = std::min(deadline.value_or(std::chrono::nanoseconds::max()), dueAt(heardAudio.front()));
             // Due already, and waiting for the presses before it to be handled: looked at again shortly.
             if (deadline && *deadline <= hostNow()) deadline = hostNow() + inputPoll;
             if (deadline) {
@@ -464,6 +475,7 @@ void ScreenRecordingOutput::record(media::VideoWriter& writer)
             std::lock_guard guard(lock_);
             end = end_;
         }
+        end = onFrameGrid(end, framesPerSecond);
         leaveOutFrom(end);
         // Due, and no press before it can still be told: a main thread held up past its notice may not have
         // got to a pause or stop yet.
@@ -489,6 +501,7 @@ void ScreenRecordingOutput::record(media::VideoWriter& writer)
         for (AudioChunk& chunk : audio_) heardAudio.push_back(std::move(chunk));
         audio_.clear();
     }
+    end = onFrameGrid(end, framesPerSecond);
     leaveOutFrom(end);
     while (held.size() > 1) writeFirst();
     const Picture& latest = held.front();

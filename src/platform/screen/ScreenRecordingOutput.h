@@ -72,9 +72,10 @@ public:
     void appendFrame(QImage frame, std::chrono::nanoseconds hostTime);
     // Stereo samples at 48 kHz of one track, the first of them recorded at `hostTime`.
     void appendAudio(int track, std::chrono::nanoseconds hostTime, std::span<const float> interleaved);
-    // The movie ends at this host time, or earlier when given earlier: later frames and sound are left out,
-    // also frames and sound handed over up to `endNotice` before this call. Pictures handed over earlier still
-    // may take the movie past it, and then their sound goes with them.
+    // The movie ends at this host time, or earlier when given earlier, on the last frame boundary of its
+    // pictures up to it: later frames and sound are left out, also frames and sound handed over up to `endNotice`
+    // before this call. Pictures handed over earlier still may take the movie past it, and then their sound goes
+    // with them.
     void endAt(std::chrono::nanoseconds hostTime);
     // Sound reaches the server's clients with some delay: waits for sound that covers the end of the movie, on
     // the tracks whose sources were heard in it, while it comes; gives up once none has come for `audioWait`.
@@ -122,7 +123,7 @@ private:
 
     void run(QSize size, int framesPerSecond);
     // The writer thread's work once the file is made: writes what comes until the end and finishes the movie.
-    void record(media::VideoWriter& writer);
+    void record(media::VideoWriter& writer, int framesPerSecond);
     // Reports a failure of writing; one that comes before the output is named is reported when it is.
     void fail(const QString& sentence);
     // Whether a frame handed over now would be kept, under the lock. Converted frames may also take the places
@@ -147,6 +148,9 @@ private:
     // so that one handed over late (a busy machine) waits for an end told as late.
     static std::chrono::nanoseconds dueAt(const Picture& picture);
     static std::chrono::nanoseconds dueAt(const AudioChunk& chunk);
+    // The last frame boundary of the part's pictures at or before `time` (`time` itself before the first picture):
+    // a part that ends on its grid keeps the parts joined after it on one grid with it. Writer thread.
+    std::chrono::nanoseconds onFrameGrid(std::chrono::nanoseconds time, int framesPerSecond) const;
     // The take's sound reaches the movie's `end` in every source: silence where a source gave none.
     void fillSilence(std::chrono::nanoseconds end);
 
