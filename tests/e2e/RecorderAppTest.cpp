@@ -500,7 +500,8 @@ struct Flash {
 };
 
 // Where the middle of `area` turns white, from black, in a video of `frameRate` frames a second whose parts end
-// at `partEnds`; and where its parts were joined, which each part's frames on a grid of their own show too.
+// at `partEnds`; and where its parts were joined. Every picture lies on the take's frame grid, across the joins
+// too: a player that times pictures on the rate it guesses from the file would otherwise put two on one tick.
 std::pair<std::vector<Flash>, std::vector<double>> flashOnsets(const QString& path, const QRect& area, int frameRate,
                                                                const std::vector<double>& partEnds)
 {
@@ -528,7 +529,8 @@ std::pair<std::vector<Flash>, std::vector<double>> flashOnsets(const QString& pa
     for (qsizetype i = 1; i < frames; ++i) {
         const double apart = (times[i].toDouble() - times[i - 1].toDouble()) * frameRate;
         // The times are printed to the microsecond.
-        const bool join = std::abs(apart - std::round(apart)) > 0.03 || std::any_of(partEnds.begin(), partEnds.end(), [&](double end) {
+        EXPECT_LT(std::abs(apart - std::round(apart)), 0.03) << "the picture at " << times[i].toStdString() << " s is off the grid";
+        const bool join = std::any_of(partEnds.begin(), partEnds.end(), [&](double end) {
             return times[i - 1].toDouble() < end - 1e-5 && times[i].toDouble() >= end - 1e-5;
         });
         if (join) joins.push_back(times[i].toDouble());
