@@ -2,9 +2,12 @@
 
 #include "platform/PlatformError.h"
 
+#include <xcb/composite.h>
 #include <xcb/randr.h>
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 #include <xcb/shm.h>
+#include <xcb/sync.h>
 #include <xcb/xfixes.h>
 
 #include <X11/Xlib.h>
@@ -13,6 +16,7 @@
 #include <csignal>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 namespace vesk {
 
@@ -47,25 +51,34 @@ XcbConnection::XcbConnection(const QString& displayName)
     for (int i = 0; i < screenNumber_ && screens.rem; ++i) xcb_screen_next(&screens);
     screen_ = screens.data;
 
-    // Extensions must be asked for their version before their requests may be used.
+    // Every question is sent before any answer is read, so the server is waited for twice rather than once for
+    // each: on a busy machine every wait costs the connecting thread a wake-up. The screen layer's other
+    // extensions are asked about along with these; their users find the answers here.
+    for (xcb_extension_t* extension : {&xcb_shm_id, &xcb_xfixes_id, &xcb_randr_id, &xcb_sync_id, &xcb_composite_id,
+                                       &xcb_shape_id}) {
+        xcb_prefetch_extension_data(connection_, extension);
+    }
     const auto present = [this](xcb_extension_t* extension) {
         const xcb_query_extension_reply_t* data = xcb_get_extension_data(connection_, extension);
         return data && data->present;
     };
-    if (present(&xcb_shm_id)) {
-        XcbReply<xcb_shm_query_version_reply_t> shm(
-            xcb_shm_query_version_reply(connection_, xcb_shm_query_version(connection_), nullptr));
-        hasShm_ = shm != nullptr;
+    // Extensions must be asked for their version before their requests may be used.
+    const std::optional<xcb_shm_query_version_cookie_t> shm =
+        present(&xcb_shm_id) ? std::optional(xcb_shm_query_version(connection_)) : std::nullopt;
+    const std::optional<xcb_xfixes_query_version_cookie_t> fixes =
+        present(&xcb_xfixes_id) ? std::optional(xcb_xfixes_query_version(connection_, 4, 0)) : std::nullopt;
+    const std::optional<xcb_randr_query_version_cookie_t> randr =
+        present(&xcb_randr_id) ? std::optional(xcb_randr_query_version(connection_, 1, 5)) : std::nullopt;
+    if (shm) {
+        hasShm_ = XcbReply<xcb_shm_query_version_reply_t>(xcb_shm_query_version_reply(connection_, *shm, nullptr)) != nullptr;
     }
-    if (present(&xcb_xfixes_id)) {
-        XcbReply<xcb_xfixes_query_version_reply_t> fixes(
-            xcb_xfixes_query_version_reply(connection_, xcb_xfixes_query_version(connection_, 4, 0), nullptr));
-        hasXfixes_ = fixes && fixes->major_version >= 1;
+    if (fixes) {
+        XcbReply<xcb_xfixes_query_version_reply_t> version(xcb_xfixes_query_version_reply(connection_, *fixes, nullptr));
+        hasXfixes_ = version && version->major_version >= 1;
     }
-    if (present(&xcb_randr_id)) {
-        XcbReply<xcb_randr_query_version_reply_t> randr(
-            xcb_randr_query_version_reply(connection_, xcb_randr_query_version(connection_, 1, 5), nullptr));
-        hasRandr_ = randr && (randr->major_version > 1 || randr->minor_version >= 5);
+    if (randr) {
+        XcbReply<xcb_randr_query_version_reply_t> version(xcb_randr_query_version_reply(connection_, *randr, nullptr));
+        hasRandr_ = version && (version->major_version > 1 || version->minor_version >= 5);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -36,60 +37,81 @@ XcbOwnWindows::XcbOwnWindows(XcbConnection& x, Ids own)
 {
     xcb_connection_t* c = x_.get();
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-    x_.check(xcb_request_check(c, xcb_change_window_attributes_checked(c, x_.root(), XCB_CW_EVENT_MASK, &mask)),
-             "follow the windows on the screen");
+    // Asked together: the server handles them in order, so the tree is listed after the watch began.
+    const xcb_void_cookie_t watched = xcb_change_window_attributes_checked(c, x_.root(), XCB_CW_EVENT_MASK, &mask);
+    const xcb_query_tree_cookie_t listed = xcb_query_tree(c, x_.root());
+    if (xcb_generic_error_t* refused = xcb_request_check(c, watched)) {
+        xcb_discard_reply(c, listed.sequence);
+        x_.check(refused, "follow the windows on the screen");
+    }
     // What changes from here on arrives as events, taken in after this look, so the account ends up current.
     xcb_generic_error_t* error = nullptr;
-    XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, x_.root()), &error));
+    XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, listed, &error));
     x_.check(tree.get(), error, "list the windows");
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    const int count = xcb_query_tree_children_length(tree.get());
+    const QList<xcb_window_t> topLevels(children, children + xcb_query_tree_children_length(tree.get()));
     std::vector<xcb_get_window_attributes_cookie_t> attributes;
-    for (int i = 0; i < count; ++i) attributes.push_back(xcb_get_window_attributes(c, children[i]));
-    for (int i = 0; i < count; ++i) {
+    for (const xcb_window_t window : topLevels) attributes.push_back(xcb_get_window_attributes(c, window));
+    for (qsizetype i = 0; i < topLevels.size(); ++i) {
         XcbReply<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(c, attributes[size_t(i)], nullptr));
-        if (a && a->map_state != XCB_MAP_STATE_UNMAPPED) mapped_.insert(children[i]);
-        for (const xcb_window_t window : ownWithin(children[i])) place(window, children[i]);
+        if (a && a->map_state != XCB_MAP_STATE_UNMAPPED) mapped_.insert(topLevels[i]);
+    }
+    const QHash<xcb_window_t, QList<xcb_window_t>> found = ownWithin(topLevels);
+    for (auto entry = found.begin(); entry != found.end(); ++entry) {
+        for (const xcb_window_t window : entry.value()) place(window, entry.key());
     }
 }
 
-QList<xcb_window_t> XcbOwnWindows::ownWithin(xcb_window_t topLevel)
+QHash<xcb_window_t, QList<xcb_window_t>> XcbOwnWindows::ownWithin(const QList<xcb_window_t>& topLevels)
 {
     xcb_connection_t* c = x_.get();
-    QList<xcb_window_t> found;
-    QList<xcb_window_t> level{topLevel};
+    // All the top-levels go down together, one level at a time: the server is waited for once a level.
+    struct Visit {
+        xcb_window_t window;
+        xcb_window_t topLevel;
+    };
+    QHash<xcb_window_t, QList<xcb_window_t>> found;
+    std::optional<xcb_window_t> manager;
+    QList<Visit> level;
+    for (const xcb_window_t topLevel : topLevels) level.append({topLevel, topLevel});
     for (int depth = 0; depth <= searchDepth && !level.isEmpty(); ++depth) {
-        QList<xcb_window_t> next;
-        std::vector<xcb_query_tree_cookie_t> cookies;
-        for (const xcb_window_t window : level) {
-            if (own_.contains(window)) {
-                if (depth == 0 || holdsAsItsOwn(topLevel)) found.append(window);
+        QList<Visit> next;
+        std::vector<std::pair<xcb_query_tree_cookie_t, xcb_window_t>> cookies;
+        for (const Visit& visit : level) {
+            if (own_.contains(visit.window)) {
+                if (depth > 0 && !manager) manager = windowManager();
+                if (depth == 0 || holdsAsItsOwn(visit.topLevel, *manager)) found[visit.topLevel].append(visit.window);
             } else if (depth < searchDepth) {
-                cookies.push_back(xcb_query_tree(c, window));
+                cookies.emplace_back(xcb_query_tree(c, visit.window), visit.topLevel);
             }
         }
-        for (const xcb_query_tree_cookie_t cookie : cookies) {
+        for (const auto& [cookie, topLevel] : cookies) {
             XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, cookie, nullptr));
             if (!tree) continue;  // gone meanwhile
             const xcb_window_t* children = xcb_query_tree_children(tree.get());
-            next.append(QList<xcb_window_t>(children, children + xcb_query_tree_children_length(tree.get())));
+            for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) next.append({children[i], topLevel});
         }
         level = std::move(next);
     }
     return found;
 }
 
-bool XcbOwnWindows::holdsAsItsOwn(xcb_window_t topLevel)
+xcb_window_t XcbOwnWindows::windowManager()
 {
-    if (own_.contains(topLevel)) return true;
     // Qt marks every window it makes as one that can be embedded (_XEMBED_INFO), so only who made the holder
     // tells a frame from a tray: the window manager, which owns the screen's manager selection.
     xcb_connection_t* c = x_.get();
     const QByteArray selection = "WM_S" + QByteArray::number(x_.screenNumber());
-    XcbReply<xcb_get_selection_owner_reply_t> manager(
+    XcbReply<xcb_get_selection_owner_reply_t> owner(
         xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, x_.atom(selection.constData())), nullptr));
-    if (!manager || manager->owner == XCB_WINDOW_NONE) return false;
-    return (manager->owner & ~own_.mask) == (topLevel & ~own_.mask);
+    return owner ? owner->owner : xcb_window_t(XCB_WINDOW_NONE);
+}
+
+bool XcbOwnWindows::holdsAsItsOwn(xcb_window_t topLevel, xcb_window_t manager) const
+{
+    if (own_.contains(topLevel)) return true;
+    if (manager == XCB_WINDOW_NONE) return false;
+    return (manager & ~own_.mask) == (topLevel & ~own_.mask);
 }
 
 xcb_window_t XcbOwnWindows::topLevelOf(xcb_window_t window)
@@ -156,14 +178,14 @@ void XcbOwnWindows::handle(const xcb_generic_event_t& event)
             XcbReply<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(
                 x_.get(), xcb_get_window_attributes(x_.get(), moved.window), nullptr));
             if (a && a->map_state != XCB_MAP_STATE_UNMAPPED) mapped_.insert(moved.window);
-            for (const xcb_window_t window : ownWithin(moved.window)) place(window, moved.window);
+            for (const xcb_window_t window : ownWithin({moved.window}).value(moved.window)) place(window, moved.window);
             break;
         }
         // Into another window: a window manager framing a client, a frame going into another, or another
         // program embedding ours, which then shows as part of that program's window.
         mapped_.remove(moved.window);
         const xcb_window_t topLevel = topLevelOf(moved.parent);
-        const bool held = holdsAsItsOwn(topLevel);
+        const bool held = holdsAsItsOwn(topLevel, windowManager());
         for (auto entry = placed_.begin(); entry != placed_.end();) {
             // Whatever of ours the moved window was or held now lies in the new top-level, unless that embeds it.
             if (entry.key() != moved.window && entry.value() != moved.window) {

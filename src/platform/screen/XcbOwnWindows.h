@@ -51,14 +51,17 @@ private:
     // `window` (ours, or a window holding ours) now lies in `topLevel`.
     void place(xcb_window_t window, xcb_window_t topLevel);
     void forget(xcb_window_t window);
-    // Whether a child of the root shows a window of ours inside it as ours: a window manager's frame, or one of
-    // ours. A window of ours embedded in another program's (the status icon in a panel's tray) leaves the panel
-    // in the picture.
-    bool holdsAsItsOwn(xcb_window_t topLevel);
+    // Whether a child of the root shows a window of ours inside it as ours: a window manager's frame (made by
+    // `manager`, the owner of the screen's manager selection), or one of ours. A window of ours embedded in
+    // another program's (the status icon in a panel's tray) leaves the panel in the picture.
+    bool holdsAsItsOwn(xcb_window_t topLevel, xcb_window_t manager) const;
+    // The window that owns the screen's manager selection, asked of the server; none without one.
+    xcb_window_t windowManager();
     // The child of the root that holds `window`, asked of the server.
     xcb_window_t topLevelOf(xcb_window_t window);
-    // The windows of ours among the descendants of `topLevel`, a few levels down (a frame, its decorations).
-    QList<xcb_window_t> ownWithin(xcb_window_t topLevel);
+    // The windows of ours among the descendants of each of `topLevels`, a few levels down (a frame, its
+    // decorations), by top-level; those holding none are left out.
+    QHash<xcb_window_t, QList<xcb_window_t>> ownWithin(const QList<xcb_window_t>& topLevels);
 
     XcbConnection& x_;
     Ids own_;

@@ -23,12 +23,12 @@ XcbServerClock::XcbServerClock(XcbConnection& connection)
     xcb_connection_t* c = x_.get();
     const xcb_query_extension_reply_t* data = xcb_get_extension_data(c, &xcb_sync_id);
     if (!data || !data->present) return;
-    XcbReply<xcb_sync_initialize_reply_t> version(
-        xcb_sync_initialize_reply(c, xcb_sync_initialize(c, XCB_SYNC_MAJOR_VERSION, XCB_SYNC_MINOR_VERSION), nullptr));
-    if (!version) return;
-    XcbReply<xcb_sync_list_system_counters_reply_t> counters(
-        xcb_sync_list_system_counters_reply(c, xcb_sync_list_system_counters(c), nullptr));
-    if (!counters) return;
+    // Asked together: the server answers them in order, the version first, as the extension wants.
+    const xcb_sync_initialize_cookie_t initialized = xcb_sync_initialize(c, XCB_SYNC_MAJOR_VERSION, XCB_SYNC_MINOR_VERSION);
+    const xcb_sync_list_system_counters_cookie_t listed = xcb_sync_list_system_counters(c);
+    XcbReply<xcb_sync_initialize_reply_t> version(xcb_sync_initialize_reply(c, initialized, nullptr));
+    XcbReply<xcb_sync_list_system_counters_reply_t> counters(xcb_sync_list_system_counters_reply(c, listed, nullptr));
+    if (!version || !counters) return;
     // Walked by hand: each entry is a counter, a resolution, a name's length and the name, padded to four
     // bytes; libxcb's iterator takes the name from the wrong place.
     const auto* entry = reinterpret_cast<const std::uint8_t*>(xcb_sync_list_system_counters_counters_iterator(counters.get()).data);
