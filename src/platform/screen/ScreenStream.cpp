@@ -10,6 +10,7 @@
 #include "platform/screen/XcbConnection.h"
 #include "platform/screen/XcbScreenCursor.h"
 #include "platform/screen/XcbScreenPicture.h"
+#include "platform/screen/XcbShmSegment.h"
 #include "platform/screen/XcbWindowGeometry.h"
 
 #include <QDir>
@@ -76,28 +77,50 @@ struct ScreenStream::Grabber {
     XcbScreenPicture picture;
     XcbScreenCursor pointer;
 
-    Grabber(std::shared_ptr<XcbConnection> x, int queueDepth, std::optional<XcbOwnWindows::Ids> own)
+    // `memory`: where the pictures come from, made ahead (see placeAhead); none makes it here.
+    Grabber(std::shared_ptr<XcbConnection> x, int queueDepth, std::optional<XcbOwnWindows::Ids> own,
+            std::shared_ptr<ImageBufferPool> memory = nullptr)
         : connection(x)
         , picture(x, true, XcbScreenPicture::Redirection::whenNeeded)
         , pointer(x)
     {
         if (own) picture.leaveOutOwnWindows(*own);
+        picture.reader().reuseMemory(memory ? std::move(memory) : memoryFor(queueDepth));
+    }
+    bool lost() const { return xcb_connection_has_error(connection->get()) != 0; }
+
+    static std::shared_ptr<ImageBufferPool> memoryFor(int queueDepth)
+    {
         // Grabs in flight: the one being read, those waiting to be drawn, the one being drawn and those the
         // recording output holds.
         const size_t depth = size_t(std::max(1, queueDepth));
-        picture.reader().reuseMemory(2 * depth + 2);
+        return ImageBufferPool::create(2 * depth + 2);
     }
-    bool lost() const { return xcb_connection_has_error(connection->get()) != 0; }
+
+    // Puts in place, in `memory`, the first picture of a display or an area and the segment the server reads
+    // it into, neither of which needs a connection: a grabber being set up meanwhile takes them in warmUp().
+    // None for a window, whose size is known once connected, or when the system gives no segment (the grabber
+    // makes its own then, and says what fails).
+    static std::unique_ptr<XcbShmSegment> placeAhead(const Configuration& c, ImageBufferPool& memory) noexcept
+    {
+        if (c.window != 0 || c.sourceRect.isEmpty()) return nullptr;
+        try {
+            memory.prepare(c.sourceRect.size(), 1);
+            return std::make_unique<XcbShmSegment>(size_t(c.sourceRect.width()) * 4 * size_t(c.sourceRect.height()));
+        } catch (const std::exception&) {
+            return nullptr;
+        }
+    }
 
     // Memory used for the first time costs a page fault for each page, for a whole picture a tenth of a second
     // or more on a busy or virtual machine: the first grab finds its memory in place, and the drawing thread puts
     // it in place for the later ones ahead of them (not here: each picture's worth would hold the start back).
     // The server's first read costs it far more than later ones: that one is made here too, and thrown away.
-    void warmUp(const Configuration& c)
+    void warmUp(const Configuration& c, std::unique_ptr<XcbShmSegment> segment = nullptr)
     {
         try {
             if (c.window == 0) {
-                picture.reader().prepare(c.sourceRect.size(), 1);
+                picture.reader().prepare(c.sourceRect.size(), 1, std::move(segment));
                 picture.read(c.sourceRect, c.composition ? *c.composition() : ScreenComposition());
             } else if (const auto geometry = XcbWindowGeometry::of(*connection, c.window)) {
                 picture.reader().prepare(geometry->clientRect.size(), 1);
@@ -133,13 +156,19 @@ void ScreenStream::PartShelf::warm(const Configuration& configuration)
         c.leavesOutOwnWindows && c.window == 0 ? XcbOwnWindows::application() : std::nullopt;
     warmingDone_ = false;
     warming_ = std::thread([this, c, own] {
+        // On a busy machine the first picture's memory takes as long to put in place as the connection takes to
+        // set up, which mostly waits for the server: the two go side by side.
+        const std::shared_ptr<ImageBufferPool> memory = Grabber::memoryFor(c.queueDepth);
+        std::unique_ptr<XcbShmSegment> segment;
+        std::thread placing([&c, &memory, &segment] { segment = Grabber::placeAhead(c, *memory); });
         std::shared_ptr<Grabber> grabber;
         try {
-            grabber = std::make_shared<Grabber>(std::make_shared<XcbConnection>(c.displayName), c.queueDepth, own);
-            grabber->warmUp(c);
+            grabber = std::make_shared<Grabber>(std::make_shared<XcbConnection>(c.displayName), c.queueDepth, own, memory);
         } catch (const PlatformError&) {
             // The part connects itself and says why it cannot.
         }
+        placing.join();
+        if (grabber) grabber->warmUp(c, std::move(segment));
         {
             std::lock_guard guard(lock_);
             if (!kept_ && grabber) kept_ = std::move(grabber);

@@ -4,6 +4,7 @@
 #include "platform/PlatformError.h"
 #include "platform/screen/ImageBufferPool.h"
 #include "platform/screen/XcbConnection.h"
+#include "platform/screen/XcbShmSegment.h"
 
 #include <QScopeGuard>
 
@@ -13,9 +14,6 @@
 #include <cstring>
 #include <utility>
 #include <vector>
-#include <sys/ipc.h>
-#include <sys/mman.h>
-#include <sys/shm.h>
 
 namespace vesk {
 
@@ -91,20 +89,18 @@ XcbImageReader::~XcbImageReader()
     releaseSegment();
 }
 
-void XcbImageReader::reuseMemory(size_t kept)
+void XcbImageReader::reuseMemory(std::shared_ptr<ImageBufferPool> memory)
 {
-    buffers_ = ImageBufferPool::create(kept);
+    buffers_ = std::move(memory);
 }
 
-void XcbImageReader::prepare(QSize size, size_t pictures)
+void XcbImageReader::prepare(QSize size, size_t pictures, std::unique_ptr<XcbShmSegment> made)
 {
     if (size.isEmpty()) return;
     if (buffers_) buffers_->prepare(size, pictures);
     if (!useShm_) return;
-    const size_t bytes = size_t(size.width()) * 4 * size_t(size.height());
     try {
-        ensureSegment(bytes);
-        std::memset(memory_, 0, bytes);
+        ensureSegment(size_t(size.width()) * 4 * size_t(size.height()), std::move(made));
     } catch (const PlatformError&) {
         // The first read finds out and falls back to plain reads.
     }
@@ -112,40 +108,26 @@ void XcbImageReader::prepare(QSize size, size_t pictures)
 
 void XcbImageReader::releaseSegment()
 {
-    if (!memory_) return;
+    if (!shm_) return;
     xcb_shm_detach(x_.get(), segment_);
     xcb_flush(x_.get());
-    ::shmdt(memory_);
-    memory_ = nullptr;
-    size_ = 0;
+    shm_.reset();
 }
 
-void XcbImageReader::ensureSegment(size_t bytes)
+void XcbImageReader::ensureSegment(size_t bytes, std::unique_ptr<XcbShmSegment> made)
 {
-    if (memory_ && size_ >= bytes) return;
+    if (shm_ && shm_->size() >= bytes) return;
     releaseSegment();
-    const int id = ::shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    if (id < 0) throw PlatformError::fromErrno(errno, QStringLiteral("create a shared memory segment for the screen"));
-    void* memory = ::shmat(id, nullptr, 0);
-    if (memory == reinterpret_cast<void*>(-1)) {
-        const int err = errno;
-        ::shmctl(id, IPC_RMID, nullptr);
-        throw PlatformError::fromErrno(err, QStringLiteral("map a shared memory segment for the screen"));
-    }
+    std::unique_ptr<XcbShmSegment> segment = made && made->size() >= bytes ? std::move(made) : std::make_unique<XcbShmSegment>(bytes);
     segment_ = xcb_generate_id(x_.get());
-    xcb_generic_error_t* error = xcb_request_check(x_.get(), xcb_shm_attach_checked(x_.get(), segment_, quint32(id), 0));
-    // Marked for removal at once: it goes away when both sides have detached, even after a crash.
-    ::shmctl(id, IPC_RMID, nullptr);
+    xcb_generic_error_t* error =
+        xcb_request_check(x_.get(), xcb_shm_attach_checked(x_.get(), segment_, quint32(segment->id()), 0));
+    segment->markForRemoval();
     if (error) {
         std::free(error);
-        ::shmdt(memory);
         throw PlatformError(QStringLiteral("The X display refused the shared memory segment."));
     }
-    // Mapped in one go rather than a fault for each page at the first read, which on a virtual machine took
-    // seconds for an 8K screen.
-    ::madvise(memory, bytes, MADV_POPULATE_WRITE);
-    memory_ = memory;
-    size_ = bytes;
+    shm_ = std::move(segment);
 }
 
 QImage XcbImageReader::read(xcb_drawable_t drawable, const QRect& rect)
@@ -200,7 +182,7 @@ QImage XcbImageReader::read(xcb_drawable_t drawable, const QRect& rect)
             XcbReply<xcb_shm_get_image_reply_t> reply(
                 xcb_shm_get_image_reply(x_.get(), xcb_shm_get_image_cookie_t{sequence}, &error));
             x_.check(reply.get(), error, "read the screen");
-            convert(static_cast<const uint8_t*>(memory_) + size_t(firstRow) * rowBytes, image, firstRow, rows);
+            convert(static_cast<const uint8_t*>(shm_->memory()) + size_t(firstRow) * rowBytes, image, firstRow, rows);
         } else {
             XcbReply<xcb_get_image_reply_t> reply(xcb_get_image_reply(x_.get(), xcb_get_image_cookie_t{sequence}, &error));
             x_.check(reply.get(), error, "read the screen");

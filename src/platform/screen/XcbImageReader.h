@@ -15,6 +15,7 @@ namespace vesk {
 
 class ImageBufferPool;
 class XcbConnection;
+class XcbShmSegment;
 
 // Reads pixels of a drawable into QImages: through a MIT-SHM segment kept between reads when the server
 // offers it, else with plain GetImage. One reader per thread.
@@ -37,12 +38,13 @@ public:
     // none where its clock cannot be read.
     std::optional<XcbServerClock::Clock::time_point> readAt() const { return readAt_; }
 
-    // For a stream of reads: the pictures' memory is used again once they go, up to `kept` buffers of it
-    // waiting, and given back when the reader goes.
-    void reuseMemory(size_t kept);
+    // For a stream of reads: the pictures' memory comes from `memory` and is used again once they go, and
+    // is given back when the reader goes.
+    void reuseMemory(std::shared_ptr<ImageBufferPool> memory);
     // Puts the memory for the first `pictures` reads of a rectangle of `size` in place, every page
-    // touched: fresh memory costs a page fault for each page on its first use. After reuseMemory().
-    void prepare(QSize size, size_t pictures);
+    // touched: fresh memory costs a page fault for each page on its first use. After reuseMemory(). A segment
+    // made ahead for it (on another thread, while this reader was set up) is used when it is large enough.
+    void prepare(QSize size, size_t pictures, std::unique_ptr<XcbShmSegment> made = nullptr);
     // The memory the pictures are taken from, for another thread to keep ahead of the reads (see
     // ImageBufferPool::prepare); none without reuseMemory().
     std::shared_ptr<ImageBufferPool> memory() const { return buffers_; }
@@ -58,7 +60,7 @@ public:
 private:
     QImage newImage(QSize size) const;
     static void convert(const uint8_t* data, QImage& image, int firstRow, int rows);
-    void ensureSegment(size_t bytes);
+    void ensureSegment(size_t bytes, std::unique_ptr<XcbShmSegment> made = nullptr);
     void releaseSegment();
 
     XcbConnection& x_;
@@ -66,8 +68,7 @@ private:
     std::optional<XcbServerClock::Clock::time_point> readAt_;
     bool useShm_;
     quint32 segment_ = 0;
-    void* memory_ = nullptr;
-    size_t size_ = 0;
+    std::unique_ptr<XcbShmSegment> shm_;
     std::shared_ptr<ImageBufferPool> buffers_;
 };
 
