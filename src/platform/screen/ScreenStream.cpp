@@ -424,12 +424,12 @@ void ScreenStream::run(std::shared_ptr<Grabber> grabber, bool warm)
     ThreadScheduling::wakePromptly(grabSlice);
     // A grabber handed on by the part before, or warmed up ahead, has read the screen already.
     if (!warm) grabber->warmUp(c);
-    // The frame clock starts once the converter is warm too: frames grabbed before would wait for it, those behind
-    // them would find no room, and the picture would stand still. The encoder may still warm up: the pictures
-    // it keeps meanwhile are held no longer than they are held anyway before they are written.
-    while (output_ && !stopping_ && !output_->waitUntilReady(std::chrono::milliseconds(20))) {
-    }
     FramePacer pacer(c.framesPerSecond, FramePacer::Clock::now());
+    // The first frame is grabbed at once, the next ones once the converter is warm too (a busy machine may still
+    // be warming it up): more frames grabbed before would wait for it, those behind them would find no room, and
+    // the picture would stand still. The encoder may still warm up: the pictures it keeps meanwhile are held no
+    // longer than they are held anyway before they are written.
+    bool converterWaited = false;
     QString ended;
     while (!stopping_ && hostNow().count() <= end_) {
         // A broken connection answers nothing; a shared-memory read would keep showing the last picture.
@@ -500,6 +500,10 @@ void ScreenStream::run(std::shared_ptr<Grabber> grabber, bool warm)
             const std::chrono::nanoseconds time = std::chrono::duration_cast<std::chrono::nanoseconds>(
                 pacer.deadlineBefore(grabber->picture.reader().readAt().value_or(asked)).time_since_epoch());
             deliver(Grabbed{std::move(picture), origin, std::move(cursor), time});
+            if (!std::exchange(converterWaited, true)) {
+                while (output_ && !stopping_ && !output_->waitUntilReady(std::chrono::milliseconds(20))) {
+                }
+            }
         }
         missed_ += pacer.advance(FramePacer::Clock::now());
         pacer.sleep();
