@@ -165,11 +165,34 @@ QCoro::Task<> openEditor(QPointer<AppDelegate> delegate, QPointer<EditorWindow> 
     const QUuid id = item.id;
     auto document = std::make_shared<EditorDocument>(std::move(opened), std::move(item), std::make_shared<LocalHighlightDetector>());
     // A large capture's editor takes a while to build and a while to lay out in the shown window: each in a
-    // turn of its own keeps the main thread answering in between.
+    // turn of its own keeps the main thread answering in between. The second comes on a timer, behind the
+    // input and the timers that are due, where a queued call would run straight after the first.
     window->prepare(document);
     const auto editor = delegate->editors.find(id);
     if (editor != delegate->editors.end() && editor->second.window == window) editor->second.doc = std::move(document);
-    QTimer::singleShot(0, window, [window] { window->attach(); });
+    QTimer::singleShot(1, window, [window] { window->attach(); });
+}
+
+// A new editor window waits on the X server three times: while its native window is made (the server takes in
+// the icon then), while it shows, and for its first paint, which the server's first expose asks for at once. On
+// a busy machine each takes a good part of 100 ms, so each has a turn of its own. The turns follow each other
+// on a timer: queued calls run back to back, where a timer waits behind the input and the timers that are due.
+void showInTurns(EditorWindow* window)
+{
+    // A window closed before it showed (its capture did not decode) stays hidden.
+    auto* turns = new QObject(window);
+    QObject::connect(window, &VeskWindow::willClose, turns, &QObject::deleteLater);
+    QTimer::singleShot(1, turns, [window, turns] {
+        window->winId();
+        QTimer::singleShot(1, turns, [window, turns] {
+            window->setUpdatesEnabled(false);
+            window->bringToFront();
+            QTimer::singleShot(1, turns, [window, turns] {
+                window->setUpdatesEnabled(true);
+                turns->deleteLater();
+            });
+        });
+    });
 }
 
 // Asks to quit again once an editor that saves for this quit has closed; an editor that stays open ends it.
@@ -515,6 +538,7 @@ void AppDelegate::edit(const CaptureItem& item)
     const QDir library(AppModel::shared().library());
     const auto path = library.filePath(item.filename);
     VeskWindow* window = nullptr;
+    EditorWindow* imageEditor = nullptr;
     if (item.isVideo) {
         auto model = std::make_shared<VideoEditorModel>(path, std::make_unique<MediaPreviewPlayer>());
         window = new RecordingEditorWindow(item, std::move(model), false);
@@ -522,14 +546,15 @@ void AppDelegate::edit(const CaptureItem& item)
     } else {
         QFile file;
         if (!ImageInput::openRegularFile(file, QFile::encodeName(path)) || !QImageReader(&file).canRead()) return;
-        // The window shows at once; a large capture takes a while to decode.
-        auto* editor = new EditorWindow(item.title, nullptr);
-        window = editor;
+        // The window shows while the capture decodes, which takes a while for a large one.
+        imageEditor = new EditorWindow(item.title, nullptr);
+        window = imageEditor;
         editors[item.id] = ImageEditor{window, nullptr};
-        openEditor(this, editor, item, path, library.filePath(item.idText() + QStringLiteral(".vesk")));
+        openEditor(this, imageEditor, item, path, library.filePath(item.idText() + QStringLiteral(".vesk")));
     }
     prepareWindow(window);
-    window->bringToFront();
+    if (imageEditor) showInTurns(imageEditor);
+    else window->bringToFront();
     observeEditor(window, item.id);
     WindowRegistry::shared().keep(window);
 }
