@@ -3,6 +3,7 @@
 #include "app/RecordingControls.h"
 #include "library/AppModel.h"
 #include "platform/screen/FloatingWindow.h"
+#include "platform/screen/WindowLayers.h"
 #include "ui/AppInterface.h"
 
 #include <QCloseEvent>
@@ -47,6 +48,7 @@ void RecordingPanel::prepare()
     create();
     // Sets what the window manager reads at the first map, and opens the connection that says it.
     FloatingWindow::showOnAllDesktops(windowHandle());
+    WindowLayers::shared().prepare();
     // Fonts, glyphs and symbols are loaded by a drawing nobody sees.
     QImage drawn(size() * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
     drawn.setDevicePixelRatio(devicePixelRatioF());

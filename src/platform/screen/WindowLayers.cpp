@@ -32,14 +32,21 @@ void WindowLayers::keep(QWindow* window, Layer layer)
     watch();
 }
 
-void WindowLayers::watch()
+void WindowLayers::prepare()
 {
     if (x_ || QGuiApplication::platformName() != QLatin1String("xcb")) return;
     try {
         x_ = std::make_unique<XcbConnection>();
     } catch (const std::exception&) {
-        return;
+        // Without a connection the layers are left to X; a later keep() tries again.
     }
+}
+
+void WindowLayers::watch()
+{
+    if (events_) return;
+    prepare();
+    if (!x_) return;
     // Every map and restack of a top-level window is told on the root window.
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(x_->get(), x_->root(), XCB_CW_EVENT_MASK, &mask);

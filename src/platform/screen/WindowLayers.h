@@ -32,6 +32,10 @@ public:
     // windows, like the floating windows it must stay above. Call before the window is first shown.
     void keep(QWindow* window, Layer layer);
 
+    // Opens the connection the layers are watched with, so that the first floating window shown does not wait
+    // for it. Nothing is watched until a window is kept.
+    void prepare();
+
     // Puts the stacking right now, where no window manager does: the layers in order above the topmost
     // ordinary window. Called by itself whenever a window is mapped or restacked.
     void restack();
