@@ -142,6 +142,31 @@ TEST(ScreenRecordingOutput, APreparedOutputWritesTheFileItIsNamedForOnly)
     }
 }
 
+// An encoder held up (here: a prepared output not yet named, whose writer holds every converted picture) keeps
+// the frames handed over meanwhile as long as their converted pictures fit in the catch-up memory, so a busy
+// machine's slow first second loses no frame; large pictures get fewer, so memory stays bounded.
+TEST(ScreenRecordingOutput, AnEncoderHeldUpKeepsTheFramesWhosePicturesFitItsCatchUpMemory)
+{
+    struct Case {
+        QSize size;
+        int kept; // the queue's 3, the notice's 7 at 30 a second, and those fitting 64 MiB at 12 bits a pixel
+    };
+    for (const Case& c : {Case{QSize(1280, 720), 3 + 7 + 48}, Case{QSize(3840, 2160), 3 + 7 + 5}}) {
+        SCOPED_TRACE(c.kept);
+        ScreenRecordingOutput output;
+        output.prepare(c.size, 30, 3);
+        ASSERT_TRUE(output.waitUntilReady(warmUp));
+        const QImage picture = MediaFixture::picture(0, c.size);
+        for (int i = 0; i < c.kept; ++i) {
+            // The converter takes each in its time.
+            ASSERT_TRUE(test::eventually([&] { return output.hasRoom(); })) << i;
+            output.appendFrame(picture, std::chrono::seconds(100) + std::chrono::nanoseconds(i * 1'000'000'000LL / 30));
+        }
+        EXPECT_FALSE(output.hasRoom());
+        EXPECT_EQ(output.framesDropped(), 0);
+    }
+}
+
 // A pause or stop right after a grab would leave a last picture of a few milliseconds, which players merge with
 // the next part's first: such a picture is left out and the movie ends where it began. A last picture that lasts
 // a whole frame stays, up to the last frame boundary before the end.

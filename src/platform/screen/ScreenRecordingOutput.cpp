@@ -81,6 +81,8 @@ void ScreenRecordingOutput::prepare(QSize size, int framesPerSecond, int queueDe
         std::lock_guard guard(lock_);
         queueDepth_ = size_t(std::max(1, queueDepth));
         frameInterval_ = std::chrono::nanoseconds(1'000'000'000 / std::max(1, framesPerSecond));
+        // A converted picture takes 12 bits a pixel.
+        catchUp_ = catchUpBytes / std::max<size_t>(1, size_t(std::max(0, size.width())) * size_t(std::max(0, size.height())) * 3 / 2);
         preparedSize_ = size;
         preparedRate_ = framesPerSecond;
     }
@@ -113,7 +115,8 @@ bool ScreenRecordingOutput::hasRoomLocked() const
 {
     const size_t unconverted = frames_.size() + size_t(converting_);
     const size_t notice = frameInterval_.count() > 0 ? size_t(std::chrono::nanoseconds(endNotice) / frameInterval_) : 0;
-    return unconverted < queueDepth_ && unconverted + pictures_.size() < queueDepth_ + notice - std::min(notice, held_);
+    const size_t waiting = notice + catchUp_;
+    return unconverted < queueDepth_ && unconverted + pictures_.size() < queueDepth_ + waiting - std::min(waiting, held_);
 }
 
 bool ScreenRecordingOutput::waitUntilReady(std::chrono::milliseconds timeout) const

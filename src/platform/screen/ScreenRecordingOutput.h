@@ -24,11 +24,12 @@ namespace vesk {
 // Writes a screen stream into an H.264/AAC MP4 file: one thread converts the pictures for the encoder,
 // another encodes and writes them, so the two share the machine's cores. At most `queueDepth` frames are
 // on their way (waiting, being converted, converted), and as many more converted ones as the writer holds
-// fewer than the frames of `endNotice` (all of those while the encoder warms up); when the encoder falls
-// behind, new frames are dropped and counted, so the grabber never waits. The encoder's speed is chosen for
-// the picture rate each available core has to carry. The movie starts at the first frame, which may come while
-// the encoder still warms up; sound is placed by its host-clock times against it, on the take's sound where the
-// part begins there, so the part's file holds pictures only.
+// fewer than the frames of `endNotice` and those that fit in `catchUpBytes` (all of those while the encoder
+// warms up): an encoder held up for a moment, as in a part's first second on a busy machine, catches up
+// without losing a frame. When it stays behind, new frames are dropped and counted, so the grabber never
+// waits. The encoder's speed is chosen for the picture rate each available core has to carry. The movie starts
+// at the first frame, which may come while the encoder still warms up; sound is placed by its host-clock times
+// against it, on the take's sound where the part begins there, so the part's file holds pictures only.
 class ScreenRecordingOutput {
 public:
     struct Handlers {
@@ -96,6 +97,9 @@ public:
     // How much longer it waits at most for the presses before it to be handled: a main thread held up longer
     // would otherwise have pictures pile up.
     static constexpr std::chrono::milliseconds inputWait{750};
+    // Converted pictures that may wait beyond their notice while the encoder catches up, in bytes: more of
+    // them for small pictures, none at 8K.
+    static constexpr size_t catchUpBytes = size_t(64) << 20;
 
     qint64 framesWritten() const;
     qint64 framesDropped() const;
@@ -172,6 +176,7 @@ private:
     QString conversionError_;
     std::deque<AudioChunk> audio_;
     size_t queueDepth_ = 5;
+    size_t catchUp_ = 0; // pictures that fit in catchUpBytes
     std::chrono::nanoseconds frameInterval_{0};
     std::chrono::nanoseconds lastFrame_{-1};
     std::chrono::nanoseconds end_ = std::chrono::nanoseconds::max();
