@@ -58,7 +58,8 @@ void ThreadScheduling::runWhenIdle()
 void ThreadScheduling::wakePromptly(std::chrono::microseconds slice)
 {
     Attributes attributes = current();
-    if (attributes.policy != SCHED_OTHER) return;
+    if (attributes.policy != SCHED_OTHER && attributes.policy != SCHED_BATCH) return;
+    attributes.policy = SCHED_OTHER;
     attributes.runtime = std::uint64_t(std::chrono::nanoseconds(slice).count());
     setAttributes(attributes);
 }

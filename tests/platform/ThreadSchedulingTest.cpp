@@ -34,14 +34,19 @@ TEST(ThreadScheduling, BatchWorkKeepsItsNiceAndPassesToTheThreadsItStarts)
     EXPECT_EQ(::sched_getscheduler(0), SCHED_OTHER);
 }
 
-TEST(ThreadScheduling, APromptThreadStaysAnOrdinaryOneWithItsNice)
+// Also a thread started from batch work, as a recording's converter is.
+TEST(ThreadScheduling, APromptThreadIsAnOrdinaryOneWithItsNice)
 {
-    std::thread([] {
-        ASSERT_EQ(::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), 2), 0);
-        ThreadScheduling::wakePromptly(std::chrono::microseconds(500));
-        EXPECT_EQ(::sched_getscheduler(0), SCHED_OTHER);
-        EXPECT_EQ(niceOfThisThread(), 2);
-    }).join();
+    for (const bool fromBatchWork : {false, true}) {
+        SCOPED_TRACE(fromBatchWork);
+        std::thread([fromBatchWork] {
+            ASSERT_EQ(::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), 2), 0);
+            if (fromBatchWork) ThreadScheduling::runAsBatchWork();
+            ThreadScheduling::wakePromptly(std::chrono::microseconds(500));
+            EXPECT_EQ(::sched_getscheduler(0), SCHED_OTHER);
+            EXPECT_EQ(niceOfThisThread(), 2);
+        }).join();
+    }
 }
 
 TEST(ThreadScheduling, IdleWorkGetsOnlyTimeNothingElseWantsAndOnlyThatThreadDoes)

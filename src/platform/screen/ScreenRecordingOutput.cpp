@@ -26,6 +26,9 @@ constexpr int outputSampleRate = media::PulseAudioSource::sampleRate;
 // (silence fills a gap, a surplus is dropped); smaller jitter keeps the sound continuous.
 constexpr qint64 audioDriftLimit = outputSampleRate * 40 / 1000;
 constexpr qint64 partStartJitter = outputSampleRate * 10 / 1000;
+// The converter's time slice: longer than the grab's, which still comes first, and short enough that the
+// scheduler lets the converter in soon after a frame arrives.
+constexpr std::chrono::microseconds convertSlice{1000};
 
 // x264's speed for the picture rate each core this process may run on has to carry: the quicker presets
 // give up some compression so that every frame is encoded in real time on a small or busy machine.
@@ -288,6 +291,10 @@ void ScreenRecordingOutput::fillSilence(std::chrono::nanoseconds end)
 
 void ScreenRecordingOutput::convert(const media::VideoWriter& writer, QSize size)
 {
+    // Frames wait here at full size, few of them: a converter that waits its turn behind the machine's other
+    // work (as the batch work it is started from does) loses the next frames. The encoder behind it has room
+    // to catch up.
+    ThreadScheduling::wakePromptly(convertSlice);
     // The scaler of this thread is made and its memory put in place before the first frame is due.
     QString warmUpError;
     try {
