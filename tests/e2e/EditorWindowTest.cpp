@@ -7,6 +7,7 @@
 #include "support/SmallDisk.h"
 #include "support/WaitUntil.h"
 #include "support/XvfbSession.h"
+#include "ui/Brand.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,10 +44,10 @@ public:
         window_ = x_.waitForWindow(QStringLiteral("^Vesk test canvas$"));
         if (!window_) return;
         xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), *window_});
-        // The window shows before the picture is read: keys and drags wait for the canvas.
-        QImage mint(1, 1, QImage::Format_ARGB32);
-        mint.fill(QColor::fromRgbF(0.48f, 0.94f, 0.74f));
-        if (!shows(mint.pixelColor(0, 0), 4000)) window_.reset();
+        // The window shows before the picture is read, and until it paints it shows what lay under it, the
+        // library's mint Screenshot button among it: keys and drags wait for the canvas's dark card, which no
+        // other window of Vesk shows in that size.
+        if (!shows(vesk::Brand::ink(), 100000)) window_.reset();
     }
     ~SmokeEditor()
     {
@@ -125,14 +126,10 @@ public:
     // An edit, drawn over the canvas: true once more canvas pixels are covered than the pointer can hide.
     bool drawMark() const
     {
-        QImage pixel(1, 1, QImage::Format_ARGB32);
-        pixel.fill(QColor::fromRgbF(0.48f, 0.94f, 0.74f));
-        const QColor mint = pixel.pixelColor(0, 0);
-        // Counted once the canvas shows: a window just mapped may not have drawn yet.
         int canvas = 0;
-        if (!waitUntil([&] { return (canvas = x_.pixelsOf(mint).value_or(0)) > 1000; }, 60000)) return false;
+        if (!waitUntil([&] { return (canvas = x_.pixelsOf(vesk::Brand::mint()).value_or(0)) > 1000; }, 60000)) return false;
         drag(QPoint(300, 450), QPoint(500, 550));
-        return waitUntil([&] { return x_.pixelsOf(mint).value_or(0) < canvas - 200; }, 60000);
+        return waitUntil([&] { return x_.pixelsOf(vesk::Brand::mint()).value_or(0) < canvas - 200; }, 60000);
     }
     // A drag in window coordinates, with Alt held when asked, in a few steps.
     void drag(QPoint from, QPoint to, bool alt = false) const
