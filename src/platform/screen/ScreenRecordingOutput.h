@@ -97,8 +97,8 @@ public:
     // How much longer it waits at most for the presses before it to be handled: a main thread held up longer
     // would otherwise have pictures pile up.
     static constexpr std::chrono::milliseconds inputWait{750};
-    // Converted pictures that may wait beyond their notice while the encoder catches up, in bytes: more of
-    // them for small pictures, none at 8K.
+    // Converted pictures that may wait beyond their notice while the encoder catches up, in bytes: 48 pictures
+    // at 1280 × 720, one at 8K.
     static constexpr size_t catchUpBytes = size_t(64) << 20;
 
     qint64 framesWritten() const;
