@@ -43,3 +43,26 @@ TEST(ImageBufferPool, PicturesOfAnotherSizeOrOutlivingThePoolKeepAllTheirMemory)
     larger.fill(Qt::yellow);
     EXPECT_EQ(larger.pixelColor(0, 0), QColor(Qt::yellow));
 }
+
+TEST(ImageBufferPool, MemoryPreparedOnThePoolsThreadIsHandedOutAndEndsWithThePool)
+{
+    auto pool = ImageBufferPool::create(3);
+    const QSize size(640, 360);
+    QImage held = pool->image(size, QImage::Format_RGB32);
+    held.fill(Qt::red);
+    pool->prepareAhead(size, 3);
+    // Taken while the pool's thread may still be preparing: each picture has memory of its own.
+    QImage first = pool->image(size, QImage::Format_RGB32);
+    QImage second = pool->image(size, QImage::Format_RGB32);
+    EXPECT_NE(first.constBits(), second.constBits());
+    EXPECT_NE(first.constBits(), held.constBits());
+    first.fill(Qt::green);
+    second.fill(Qt::blue);
+    EXPECT_EQ(first.pixelColor(639, 359), QColor(Qt::green));
+
+    // Asked again and gone at once: the pool's thread ends with it, and a picture it handed out keeps its memory.
+    pool->prepareAhead(size, 3);
+    pool.reset();
+    EXPECT_EQ(held.pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_EQ(second.pixelColor(639, 359), QColor(Qt::blue));
+}

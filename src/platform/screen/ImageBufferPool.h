@@ -3,9 +3,12 @@
 #include <QImage>
 #include <QSize>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace vesk {
@@ -19,6 +22,9 @@ namespace vesk {
 class ImageBufferPool : public std::enable_shared_from_this<ImageBufferPool> {
 public:
     static std::shared_ptr<ImageBufferPool> create(size_t kept);
+    ImageBufferPool(const ImageBufferPool&) = delete;
+    ImageBufferPool& operator=(const ImageBufferPool&) = delete;
+    ~ImageBufferPool();
 
     // A picture of `size` in `format` (32 bits a pixel) with undefined pixels, whose memory comes back
     // here when its last copy goes. Safe on any thread.
@@ -29,6 +35,9 @@ public:
     // than the one taking pictures, it keeps the pool ahead of that one without holding it up; a size other
     // than that of the latest picture taken is left alone.
     void prepare(QSize size, size_t count);
+    // prepare() on the pool's own thread, returning at once: for a thread that must not wait on memory for
+    // later pictures (a recording's drawing thread, with grabs queued behind it).
+    void prepareAhead(QSize size, size_t count);
 
 private:
     struct Lease;
@@ -41,11 +50,18 @@ private:
     // Under the lock: the free buffers are for pictures of `bytes`.
     void resize(size_t bytes);
     static void giveBack(void* lease);
+    // The pool's own thread: prepares what prepareAhead() asked for, until the pool goes.
+    void fill();
 
     size_t kept_;
     std::mutex lock_;
     size_t bytes_ = 0;  // the size of the free buffers
     std::vector<Buffer> free_;
+    std::thread filler_;  // started by the first prepareAhead()
+    std::condition_variable asked_;
+    QSize askedSize_;
+    size_t askedCount_ = 0;
+    std::atomic<bool> ending_ = false;
 };
 
 } // namespace vesk

@@ -113,8 +113,8 @@ struct ScreenStream::Grabber {
     }
 
     // Memory used for the first time costs a page fault for each page, for a whole picture a tenth of a second
-    // or more on a busy or virtual machine: the first grab finds its memory in place, and the drawing thread puts
-    // it in place for the later ones ahead of them (not here: each picture's worth would hold the start back).
+    // or more on a busy or virtual machine: the first grab finds its memory in place, and the pool's own thread
+    // puts it in place for the later ones ahead of them (not here: each picture's worth would hold the start back).
     // The server's first read costs it far more than later ones: that one is made here too, and thrown away.
     void warmUp(const Configuration& c, std::unique_ptr<XcbShmSegment> segment = nullptr)
     {
@@ -175,6 +175,8 @@ void ScreenStream::PartShelf::warm(const Configuration& configuration)
             warmingDone_ = true;
         }
         warmed_.notify_all();
+        // Off the way to the first frame: memory for the grabs after it.
+        if (grabber && c.window == 0) memory->prepareAhead(c.sourceRect.size(), 1 + spareGrabs);
     });
 }
 
@@ -404,8 +406,8 @@ void ScreenStream::draw(std::shared_ptr<ImageBufferPool> memory)
             grabbed = std::move(grabs_.front());
             grabs_.pop_front();
         }
-        // Free memory for the grabs due next, made here while the grabbing thread waits for its deadline.
-        if (memory) memory->prepare(grabbed.picture.size(), spareGrabs);
+        // Free memory for the grabs due next, made on the pool's thread: the grabs behind this one are not held up.
+        if (memory) memory->prepareAhead(grabbed.picture.size(), spareGrabs);
         if (grabbed.cursor) grabbed.cursor->paint(grabbed.picture, grabbed.origin);
         if (c.showMouseClicks) clicks_.draw(grabbed.picture, grabbed.origin, std::chrono::duration<double>(grabbed.time).count());
         QImage picture = letterboxed(grabbed.picture, c.size);
