@@ -427,11 +427,9 @@ void ScreenStream::run(std::shared_ptr<Grabber> grabber, bool warm)
     // A grabber handed on by the part before, or warmed up ahead, has read the screen already.
     if (!warm) grabber->warmUp(c);
     FramePacer pacer(c.framesPerSecond, FramePacer::Clock::now());
-    // The first frame is grabbed at once, the next ones once the converter is warm too (a busy machine may still
-    // be warming it up): more frames grabbed before would wait for it, those behind them would find no room, and
-    // the picture would stand still. The encoder may still warm up: the pictures it keeps meanwhile are held no
-    // longer than they are held anyway before they are written.
-    bool converterWaited = false;
+    // Frames are grabbed from the first deadline on, whether or not the converter is warm yet (a busy machine may
+    // still be warming it up): they wait in its queue, and only a warm-up longer than the queue holds leaves
+    // deadlines without a frame, as waiting for it would have left them all.
     QString ended;
     while (!stopping_ && hostNow().count() <= end_) {
         // A broken connection answers nothing; a shared-memory read would keep showing the last picture.
@@ -502,10 +500,6 @@ void ScreenStream::run(std::shared_ptr<Grabber> grabber, bool warm)
             const std::chrono::nanoseconds time = std::chrono::duration_cast<std::chrono::nanoseconds>(
                 pacer.deadlineBefore(grabber->picture.reader().readAt().value_or(asked)).time_since_epoch());
             deliver(Grabbed{std::move(picture), origin, std::move(cursor), time});
-            if (!std::exchange(converterWaited, true)) {
-                while (output_ && !stopping_ && !output_->waitUntilReady(std::chrono::milliseconds(20))) {
-                }
-            }
         }
         missed_ += pacer.advance(FramePacer::Clock::now());
         pacer.sleep();
