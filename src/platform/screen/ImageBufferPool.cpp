@@ -66,7 +66,7 @@ ImageBufferPool::~ImageBufferPool()
         ending_ = true;
     }
     asked_.notify_one();
-    // At most a page of the picture being prepared is waited for.
+    // At most a huge page of the picture being prepared is waited for.
     if (filler_.joinable()) filler_.join();
 }
 

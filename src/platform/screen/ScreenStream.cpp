@@ -427,9 +427,8 @@ void ScreenStream::run(std::shared_ptr<Grabber> grabber, bool warm)
     // A grabber handed on by the part before, or warmed up ahead, has read the screen already.
     if (!warm) grabber->warmUp(c);
     FramePacer pacer(c.framesPerSecond, FramePacer::Clock::now());
-    // Frames are grabbed from the first deadline on, whether or not the converter is warm yet (a busy machine may
-    // still be warming it up): they wait in its queue, and only a warm-up longer than the queue holds leaves
-    // deadlines without a frame, as waiting for it would have left them all.
+    // Frames are grabbed from the first deadline on, the converter warm or not (a busy machine may still be
+    // warming it up): they wait in its queue, so a warm-up shorter than the queue lasts costs no frame.
     QString ended;
     while (!stopping_ && hostNow().count() <= end_) {
         // A broken connection answers nothing; a shared-memory read would keep showing the last picture.
