@@ -175,8 +175,6 @@ void ScreenStream::PartShelf::warm(const Configuration& configuration)
             warmingDone_ = true;
         }
         warmed_.notify_all();
-        // Off the way to the first frame: memory for the grabs after it.
-        if (grabber && c.window == 0) memory->prepareAhead(c.sourceRect.size(), 1 + spareGrabs);
     });
 }
 
