@@ -598,10 +598,6 @@ TEST_F(RecorderAppSound, EverySoundLiesWithinAFrameOfItsPictureAcrossPauses)
     HelperProcess flashes(sound.environment(x.environment()), QStringLiteral("flash_beep"),
                           {QStringLiteral("%1,%2,%3,%4").arg(flashArea.x()).arg(flashArea.y()).arg(flashArea.width()).arg(flashArea.height())});
     ASSERT_EQ(flashes.waitForReady(), QStringLiteral("ready"));
-    // A sound server in use renders in short blocks, as a desktop's does while it plays. A null sink nobody
-    // listens to renders seconds ahead, and a source opened on it hears nothing until that block is played
-    // (the take then starts anyway and the sound joins when it comes, which this test would see as a drop).
-    ASSERT_TRUE(sound.startRecording());
     QElapsedTimer clock;
     startRecording(clock);
     if (HasFatalFailure()) return;
@@ -700,6 +696,32 @@ TEST_F(RecorderAppSound, EverySoundLiesWithinAFrameOfItsPictureAcrossPauses)
         const test::SoundTrackSamples::Drop drop = test::SoundTrackSamples::longestDrop(samples, 0.03f);
         std::cerr << "track " << track << " longest drop " << drop.seconds << " at " << drop.at << "\n";
         EXPECT_LE(drop.seconds, 0.005) << "track " << track << ": the tone stops for " << drop.seconds << " s at " << drop.at << " s";
+    }
+}
+
+// A tone plays from a long buffer, as most players ask for, so the null sink renders seconds ahead of what is
+// heard: the sources opened at the press still hear it from the take's first picture on, in every sound track.
+TEST_F(RecorderAppSound, ATakesFirstMomentsHoldItsSound)
+{
+    ASSERT_TRUE(sound.playTone(440, 60, std::nullopt));
+    // Past the sink's first block: from here on it renders two seconds at a time.
+    QThread::msleep(2500);
+    QElapsedTimer clock;
+    startRecording(clock);
+    if (HasFatalFailure()) return;
+    QThread::msleep(1500);
+    press("ctrl+shift+super+r");
+
+    const QList<CaptureItem> items = library(1);
+    ASSERT_EQ(items.size(), 1);
+    const QString path = QDir(x.libraryFolder()).filePath(items[0].filename);
+    ASSERT_EQ(media::Asset::probe(path).audioTracks().size(), 3u);
+    for (int track = 0; track < 3; ++track) {
+        const std::vector<float> samples = test::SoundTrackSamples::read(path, track);
+        // The tone is half of full scale; each 10 ms of the first 50 holds it.
+        for (size_t from = 0; from < 5 * window; from += window) {
+            EXPECT_GT(amplitude(samples, from, 440), 0.25) << "track " << track << " at " << double(from) / sampleRate << " s";
+        }
     }
 }
 

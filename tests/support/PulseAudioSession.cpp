@@ -109,7 +109,7 @@ bool PulseAudioSession::startHere(QProcess& process, const QString& program, con
     return process.waitForStarted(60000);
 }
 
-bool PulseAudioSession::playTone(int frequency, int seconds)
+bool PulseAudioSession::playTone(int frequency, int seconds, std::optional<int> latency)
 {
     if (!running_) return false;
     // A stereo 16-bit WAV at 48 kHz, half of full scale (about −9 dB mean).
@@ -131,7 +131,9 @@ bool PulseAudioSession::playTone(int frequency, int seconds)
         out << value << value;
     }
     file.close();
-    if (!startHere(player_, QStringLiteral("paplay"), {QStringLiteral("--latency-msec=20"), file.fileName()})) return false;
+    QStringList arguments{file.fileName()};
+    if (latency) arguments.prepend(QStringLiteral("--latency-msec=%1").arg(*latency));
+    if (!startHere(player_, QStringLiteral("paplay"), arguments)) return false;
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 20000) {
@@ -139,8 +141,9 @@ bool PulseAudioSession::playTone(int frequency, int seconds)
         // block has drained to the tone's short buffer.
         QString sinks;
         if (pactl({QStringLiteral("list"), QStringLiteral("sinks")}, &sinks) && sinks.contains(QLatin1String("RUNNING"))) {
-            const auto latency = QRegularExpression(QStringLiteral("Latency: (\\d+) usec")).match(sinks);
-            if (latency.hasMatch() && latency.captured(1).toLongLong() < 50000) return true;
+            if (!latency) return true;
+            const auto rendered = QRegularExpression(QStringLiteral("Latency: (\\d+) usec")).match(sinks);
+            if (rendered.hasMatch() && rendered.captured(1).toLongLong() < 50000) return true;
         }
         QThread::msleep(50);
     }

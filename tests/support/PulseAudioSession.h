@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <optional>
 #include <vector>
 
 namespace vesk::test {
@@ -30,9 +31,10 @@ public:
     // Points this process's own sound clients at the daemon; the old PULSE_SERVER returns when the session ends.
     void serveThisProcess();
 
-    // Plays a continuous sine tone into the null sink with a short buffer, until the session ends; returns
-    // once the server is playing it.
-    bool playTone(int frequency = 440, int seconds = 60);
+    // Plays a continuous sine tone into the null sink with a buffer of `latency` milliseconds, until the session
+    // ends; returns once the server is playing it. Without a latency the player asks for none, as most do: the
+    // sink then renders seconds ahead while nobody listens with a shorter one.
+    bool playTone(int frequency = 440, int seconds = 60, std::optional<int> latency = 20);
 
     // Records what the null sink plays, as interleaved float stereo at 48 kHz; returns once recording has got
     // going, as what plays before then would be lost.

@@ -37,6 +37,11 @@ constexpr std::chrono::microseconds settling{300000};
 // it, and it is taken as it is. A monitor's negative latency, sound handed over before it is heard, is taken as
 // it is.
 constexpr std::chrono::microseconds longestDeviceLatency{20000};
+// A null sink renders each block at once, as far ahead as its listeners allow (two seconds while none asks for
+// less), and a new listener does not make it render again: the sound of the next moments has gone to its monitor
+// already, and a stream that connects now hears nothing until that block has played. A sink this far ahead or
+// more is made to render from now.
+constexpr pa_usec_t longestRenderAhead = 20000;
 
 } // namespace
 
@@ -63,6 +68,9 @@ struct PulseAudioSource::State {
     bool reached = false;
     // Counted in systemAudioRecordings from the start until the close.
     bool counted = false;
+    // The sink whose monitor the stream records, and whether it renders far ahead: while starting.
+    uint32_t monitoredSink = PA_INVALID_INDEX;
+    bool sinkRendersAhead = false;
 
     QString refusal(const QString& reason) const
     {
@@ -95,6 +103,48 @@ struct PulseAudioSource::State {
         auto* s = static_cast<State*>(data);
         if (info && info->default_sink_name) s->sourceName = QByteArray(info->default_sink_name) + ".monitor";
         pa_threaded_mainloop_signal(s->loop, 0);
+    }
+
+    static void sourceFound(pa_context*, const pa_source_info* info, int, void* data)
+    {
+        auto* s = static_cast<State*>(data);
+        if (info) s->monitoredSink = info->monitor_of_sink;
+        pa_threaded_mainloop_signal(s->loop, 0);
+    }
+
+    static void sinkFound(pa_context*, const pa_sink_info* info, int, void* data)
+    {
+        auto* s = static_cast<State*>(data);
+        if (info) {
+            s->sinkRendersAhead = info->driver && qstrcmp(info->driver, "module-null-sink.c") == 0
+                                  && info->state != PA_SINK_SUSPENDED && info->latency > longestRenderAhead;
+        }
+        pa_threaded_mainloop_signal(s->loop, 0);
+    }
+
+    static void operationDone(pa_context*, int, void* data) { pa_threaded_mainloop_signal(static_cast<State*>(data)->loop, 0); }
+
+    // Waits, under the loop's lock, for an operation whose callback signals the loop.
+    void await(pa_operation* operation)
+    {
+        while (operation && pa_operation_get_state(operation) == PA_OPERATION_RUNNING) pa_threaded_mainloop_wait(loop);
+        if (operation) pa_operation_unref(operation);
+    }
+
+    // When the stream records the monitor of a null sink that renders far ahead, the sink is suspended and resumed
+    // at once, so that it renders from now on at the stream's latency: the sound of the next moments reaches the
+    // stream now rather than once the block rendered before it came has played. Nobody hears a null sink, so
+    // this costs nothing; a sink with a device behind it catches up with a new listener by itself.
+    void renderMonitoredSinkFromNow()
+    {
+        monitoredSink = PA_INVALID_INDEX;
+        sinkRendersAhead = false;
+        await(pa_context_get_source_info_by_index(context, pa_stream_get_device_index(stream), &State::sourceFound, this));
+        if (monitoredSink == PA_INVALID_INDEX) return;
+        await(pa_context_get_sink_info_by_index(context, monitoredSink, &State::sinkFound, this));
+        if (!sinkRendersAhead) return;
+        await(pa_context_suspend_sink_by_index(context, monitoredSink, 1, &State::operationDone, this));
+        await(pa_context_suspend_sink_by_index(context, monitoredSink, 0, &State::operationDone, this));
     }
 
     static void streamChanged(pa_stream* stream, void* data)
@@ -221,9 +271,7 @@ void PulseAudioSource::start()
     s.reached = true;
 
     if (s.device == Device::SystemAudio) {
-        pa_operation* query = pa_context_get_server_info(s.context, &State::serverInfo, &s);
-        while (query && pa_operation_get_state(query) == PA_OPERATION_RUNNING) pa_threaded_mainloop_wait(s.loop);
-        if (query) pa_operation_unref(query);
+        s.await(pa_context_get_server_info(s.context, &State::serverInfo, &s));
         if (s.sourceName.isEmpty()) fail(QStringLiteral("the sound server has no output device"));
     }
 
@@ -248,6 +296,7 @@ void PulseAudioSource::start()
         if (!PA_STREAM_IS_GOOD(state)) fail(QStringLiteral("the sound server refused the recording"));
         pa_threaded_mainloop_wait(s.loop);
     }
+    s.renderMonitoredSinkFromNow();
     s.recording = true;
     pa_threaded_mainloop_unlock(s.loop);
 }
