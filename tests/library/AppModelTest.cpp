@@ -18,6 +18,7 @@
 #include "support/HeldThreadPool.h"
 #include "support/PngHeader.h"
 #include "support/SmallDisk.h"
+#include "support/TextPictures.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -37,6 +38,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -506,6 +508,24 @@ TEST_F(AppModelOperations, RecognitionHoldsTheOnlyReferenceToTheCaptureAndRunsWh
     EXPECT_TRUE(recognizer->onlyReference.load());
     // Nobody waits for this text: it must not take time from the user's programs or a recording.
     EXPECT_EQ(recognizer->lastPolicy.load(), SCHED_IDLE);
+}
+
+// A terminal whose lines 2-17 stand in a highlighted band: its search text holds every line, those below the
+// band too.
+TEST_F(AppModelOperations, SearchFindsALineFromBelowAHighlightedBand)
+{
+    model->recognizeCapture = [](QImage image) { return ImageTools::recognize(std::move(image)); };
+    const auto pictures = test::textPictures();
+    const auto band = std::find_if(pictures.begin(), pictures.end(), [](const test::TextPicture& picture) {
+        return QByteArray(picture.name) == "terminal with a band in reverse video";
+    });
+    ASSERT_NE(band, pictures.end());
+    test::awaitTask(model->add(band->image, QStringLiteral("Terminal"), false, std::nullopt));
+    ASSERT_TRUE(eventually([&] { return !model->items().first().recognizedText.isEmpty(); }));
+    for (const QString& line : {QStringLiteral("Line 9 text"), QStringLiteral("Line 25 text")}) {
+        model->setSearch(line);
+        EXPECT_EQ(model->filtered().size(), 1) << line.toStdString() << " not in: " << model->items().first().recognizedText.toStdString();
+    }
 }
 
 TEST_F(AppModelOperations, RecognitionOfARemovedCaptureWritesNothing)

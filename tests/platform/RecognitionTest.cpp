@@ -3,15 +3,19 @@
 #include "platform/Platform.h"
 #include "platform/recognition/OnDeviceRecognizer.h"
 #include "support/AwaitTask.h"
+#include "support/TextPictures.h"
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QRegularExpression>
 
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
 #include <utility>
 
 using namespace vesk;
@@ -68,14 +72,6 @@ QImage terminal(QSize size, const QStringList& rows, int pixels, bool cursor = f
     return image;
 }
 
-// "Line 1 text", "Line 2 text"...: the words line up into columns from row to row.
-QStringList numberedLines(int count)
-{
-    QStringList lines;
-    for (int n = 1; n <= count; ++n) lines.append(QStringLiteral("Line %1 text").arg(n));
-    return lines;
-}
-
 // Rows of a long listing and of a process table: short fields padded into columns, several spaces apart.
 QStringList listing()
 {
@@ -107,6 +103,30 @@ QStringList processTable()
                         .arg(n % 2 ? QStringLiteral("worker") : QStringLiteral("daemon")));
     }
     return rows;
+}
+
+// Edits that turn one text into the other.
+qsizetype editDistance(const QString& a, const QString& b)
+{
+    QList<qsizetype> previous(b.size() + 1), current(b.size() + 1);
+    std::iota(previous.begin(), previous.end(), 0);
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        current[0] = i;
+        for (qsizetype j = 1; j <= b.size(); ++j) {
+            current[j] = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+        }
+        std::swap(previous, current);
+    }
+    return previous[b.size()];
+}
+
+// A line read as the expected one: the same numbers in the same order, and otherwise no more than a letter or
+// sign in ten misread (a bitmap font's "w" for "u", a comma for a dot); spaces and capitals aside.
+bool sameLine(const QString& read, const QString& expected)
+{
+    const auto digits = [](const QString& line) { return QString(line).remove(QRegularExpression(QStringLiteral("[^0-9]"))); };
+    const auto loose = [](const QString& line) { return line.toLower().remove(QLatin1Char(' ')); };
+    return digits(read) == digits(expected) && editDistance(loose(read), loose(expected)) <= 1 + loose(expected).size() / 10;
 }
 
 QString recognize(const QImage& image)
@@ -155,9 +175,9 @@ TEST(Recognition, ReadsATerminalLineByLineAlsoInAWidePicture)
         bool cursor;
     };
     // An 80 x 30 xterm (enlarged before reading), focused or not, and short lines on a maximised one.
-    for (const Case& terminalCase : {Case{"80 x 30", {566, 426}, numberedLines(29), 12, false},
-                                     Case{"80 x 30 focused", {566, 426}, numberedLines(29), 12, true},
-                                     Case{"wide", {1920, 1080}, numberedLines(50), 14, false}}) {
+    for (const Case& terminalCase : {Case{"80 x 30", {566, 426}, test::numberedLines(29), 12, false},
+                                     Case{"80 x 30 focused", {566, 426}, test::numberedLines(29), 12, true},
+                                     Case{"wide", {1920, 1080}, test::numberedLines(50), 14, false}}) {
         SCOPED_TRACE(terminalCase.name);
         EXPECT_EQ(recognize(terminal(terminalCase.size, terminalCase.rows, terminalCase.pixels, terminalCase.cursor)).toStdString(),
                   terminalCase.rows.join(QLatin1Char('\n')).toStdString());
@@ -184,29 +204,18 @@ TEST(Recognition, ReadsEachRowOfATableWhateverTheGapsBetweenItsFields)
     }
 }
 
-TEST(Recognition, ReadsTwoColumnsOfProseOneAfterTheOther)
+// Pictures as users capture them, each read line by line as it stands on screen: the lines in order, none
+// dropped and none joined to another, every number kept.
+TEST(Recognition, ReadsEveryLineOfTerminalsCodeTablesAndColumnsAsItStands)
 {
-    const QStringList left{QStringLiteral("Vesk keeps every capture in one library on"), QStringLiteral("this computer. Screenshots, recordings and"),
-                           QStringLiteral("scrolling captures are stored side by side,"), QStringLiteral("each with a title, the time it was taken and"),
-                           QStringLiteral("the text that was recognised in it, so that a"), QStringLiteral("search finds a picture by the words it shows."),
-                           QStringLiteral("Nothing leaves the machine unless you share"), QStringLiteral("it yourself.")};
-    const QStringList right{QStringLiteral("The editor opens a capture for markup. You"), QStringLiteral("can draw arrows, shapes and text, blur what"),
-                            QStringLiteral("should stay private, crop the picture and"), QStringLiteral("add a background. Every change can be undone"),
-                            QStringLiteral("and the original stays in the library until"), QStringLiteral("you save over it. Exports write a copy in"),
-                            QStringLiteral("the format and size that you choose for"), QStringLiteral("each of them.")};
-    QImage image(1200, 420, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    QFont font(QStringLiteral("DejaVu Serif"));
-    font.setPixelSize(19);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    for (qsizetype n = 0; n < left.size(); ++n) {
-        painter.drawText(30, 50 + 30 * int(n), left[n]);
-        painter.drawText(640, 50 + 30 * int(n), right[n]);
+    for (const test::TextPicture& picture : test::textPictures()) {
+        SCOPED_TRACE(picture.name);
+        const QString text = recognize(picture.image);
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), picture.lines.size()) << text.toStdString();
+        for (qsizetype n = 0; n < lines.size(); ++n) {
+            EXPECT_TRUE(sameLine(lines[n], picture.lines[n]))
+                << "line " << n + 1 << " reads \"" << lines[n].toStdString() << "\" for \"" << picture.lines[n].toStdString() << "\"";
+        }
     }
-    painter.end();
-    // Line by line, the left column first; a space or a capital may be misread.
-    const auto loose = [](const QString& text) { return text.toLower().remove(QLatin1Char(' ')).toStdString(); };
-    EXPECT_EQ(loose(recognize(image)), loose((left + right).join(QLatin1Char('\n'))));
 }

@@ -73,7 +73,16 @@ TEST(SplitLines, FindsWholeTerminalLinesButNotColumnsOrIcons)
         {"numbers lost", {line, text}, {QRect(92, 20, 12, 800)}, {joined}},
         {"numbers taken for vertical text", {line, numbers, text}, {}, {joined}},
         {"fields apart", {line, text}, {}, {joined}},
-        {"fields too far apart", {line, block(29, {{213, 52}})}, {}, {}},
+        {"fields too far apart", {line, block(29, {{500, 52}})}, {}, {}},
+        // A table's columns far apart, their rows lining up one to one; a middle column the layout lost
+        // lies between them.
+        {"table columns", {block(7, {{20, 52}}), block(7, {{300, 40}})}, {}, {QRect(20, 20, 320, 184).adjusted(-8, -8, 8, 8)}},
+        // A side panel's names beside a document's lines, three line heights apart: the rows of the
+        // document go on below the panel's.
+        {"a list beside a document", {block(8, {{20, 52}}), block(12, {{120, 40}, {166, 40}})}, {}, {}},
+        // Line numbers taken for vertical text, a gutter's width from the code.
+        {"line numbers beside code", {block(1, {{20, 12}}, true), block(12, {{60, 40}, {106, 40}})}, {},
+         {QRect(20, 20, 126, 324).adjusted(-8, -8, 8, 8)}},
         // A block that the joined area cuts is read with it.
         {"a block across the area's edge", {line, text, block(1, {{150, 110}}, false, 400)}, {}, {QRect(20, 20, 240, 800).adjusted(-8, -8, 8, 8)}},
         // Prose with word gaps of 6 pixels and a gutter of 20 (over a line height), or of one word gap.

@@ -17,8 +17,15 @@ constexpr double mostWordGaps = 2.0;
 // ...and never further apart than this, nor this far when no line has two words to measure a gap.
 constexpr double mostLineHeights = 1.5;
 // A column of one word a line (a listing's sizes, owners or dates, a table's field) stands as far from the
-// next as its alignment puts it; a gutter between columns of prose is crossed by no line.
-constexpr double mostLineHeightsFromAField = 8.0;
+// next as its alignment puts it, when the rows of both line up one to one; a gutter between columns of prose is
+// crossed by no line, and a side panel's list (a file tree) stands beside a document on rows of its own.
+constexpr double mostLineHeightsInATable = 24.0;
+// A column the layout took for vertical text (line numbers, a listing's short fields) from the lines beside it.
+constexpr double mostLineHeightsFromVerticalText = 8.0;
+// Rows of two blocks line up where their middles are this close, in line heights...
+constexpr double mostRowOffset = 1.0 / 3;
+// ...for this share of the lines of each.
+constexpr double leastLinesOnSharedRows = 0.8;
 // Dropped words before a line: at least this many glyphs in a row, on most of a block's lines and on two at
 // least; an icon or a bullet before a list's text is one or two pieces.
 constexpr int leastDroppedGlyphs = 3;
@@ -120,6 +127,20 @@ std::optional<QRect> withDroppedWords(const SplitLines::Block& block, const QLis
     return box;
 }
 
+// Most lines of each block stand on a row of the other: a table's columns, not a list beside a document.
+bool rowsLineUp(const SplitLines::Block& a, const SplitLines::Block& b, int height)
+{
+    const auto onSharedRows = [height](const SplitLines::Block& block, const SplitLines::Block& other) {
+        const auto shared = std::count_if(block.lines.begin(), block.lines.end(), [&](const SplitLines::Line& line) {
+            return std::any_of(other.lines.begin(), other.lines.end(), [&](const SplitLines::Line& beside) {
+                return std::abs(beside.box.center().y() - line.box.center().y()) <= mostRowOffset * height;
+            });
+        });
+        return shared >= leastLinesOnSharedRows * double(block.lines.size());
+    };
+    return onSharedRows(a, b) && onSharedRows(b, a);
+}
+
 // The part of the page between two blocks where both have lines (rows).
 QRect between(const QRect& left, const QRect& right)
 {
@@ -144,12 +165,15 @@ bool piecesOfSameLines(const SplitLines::Block& first, const SplitLines::Block& 
     if (left.box.bottom() < right.box.top() || right.box.bottom() < left.box.top()) return false;
     const int height = lineHeight(left, right);
     if (height <= 0 || 4 * (right.box.left() - left.box.right() - 1) < -height) return false; // overlapping blocks
-    const int most = fieldColumn(left) || fieldColumn(right) ? int(mostLineHeightsFromAField * height) : mostGap(left, right);
+    const bool vertical = left.vertical || right.vertical;
+    const int most = vertical ? int(mostLineHeightsFromVerticalText * height)
+                     : (fieldColumn(left) || fieldColumn(right)) && rowsLineUp(left, right, height) ? int(mostLineHeightsInATable * height)
+                                                                                                    : mostGap(left, right);
     const auto joins = [&](const QRect& a, const QRect& b) {
         const QRect gap = between(a, b);
         return gap.width() <= 0 || !blankRun(gap, most);
     };
-    if (left.vertical || right.vertical) return joins(left.box, right.box);
+    if (vertical) return joins(left.box, right.box);
 
     // Most lines of the shorter block go on in the other one.
     const qsizetype needed = std::max<qsizetype>(1, (std::min(left.lines.size(), right.lines.size()) + 1) / 2);

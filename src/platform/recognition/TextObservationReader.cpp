@@ -1,6 +1,7 @@
 #include "platform/recognition/TextObservationReader.h"
 
 #include "platform/PlatformError.h"
+#include "platform/recognition/ReverseVideo.h"
 #include "platform/recognition/SplitLines.h"
 #include "platform/recognition/TesseractEngine.h"
 
@@ -186,6 +187,7 @@ QList<TextObservation> TextObservationReader::read(QImage picture, const std::at
     const QSizeF size(picture.size());
     QImage page = picture.convertToFormat(QImage::Format_Grayscale8);
     picture = QImage();
+    ReverseVideo::toDarkOnLight(page);
     tesseract::TessBaseAPI& api = TesseractEngine::forThisThread();
     const TesseractEngine::Placement placement = TesseractEngine::setPage(api, page);
 

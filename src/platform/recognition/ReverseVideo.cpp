@@ -1,0 +1,189 @@
+#include "platform/recognition/ReverseVideo.h"
+
+#include <QList>
+#include <QRect>
+
+#include <leptonica/allheaders.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace vesk {
+
+namespace {
+
+// Darker than this is ground or ink of dark text, lighter is the ground of a page or light text.
+constexpr int darkBelow = 128;
+// A dark ground closes in at least this many pieces of light text and is mostly dark: a letter of a large bold
+// heading ("B", "8") closes in two pieces at most, a grid of rules is mostly light.
+constexpr int leastTextPieces = 3;
+// A ground is at least this wide and tall: a word on it.
+constexpr int leastGroundWidth = 24;
+constexpr int leastGroundHeight = 8;
+
+template <typename T, void (*destroy)(T**)>
+struct Destroy {
+    void operator()(T* object) const { destroy(&object); }
+};
+using PixPointer = std::unique_ptr<Pix, Destroy<Pix, pixDestroy>>;
+using BoxaPointer = std::unique_ptr<Boxa, Destroy<Boxa, boxaDestroy>>;
+using PixaPointer = std::unique_ptr<Pixa, Destroy<Pixa, pixaDestroy>>;
+
+PixPointer darkPixels(const QImage& page)
+{
+    PixPointer dark(pixCreate(page.width(), page.height(), 1));
+    if (!dark) return dark;
+    l_uint32* data = pixGetData(dark.get());
+    const int words = pixGetWpl(dark.get());
+    for (int y = 0; y < page.height(); ++y) {
+        const uchar* row = page.constScanLine(y);
+        l_uint32* line = data + y * words;
+        for (int x = 0; x < page.width(); ++x) {
+            if (row[x] < darkBelow) SET_DATA_BIT(line, x);
+        }
+    }
+    return dark;
+}
+
+// Whether any pixel of `mask`, placed at `at` of `dark`, is dark.
+bool holdsDark(Pix* mask, Pix* dark, l_int32 atX, l_int32 atY)
+{
+    const l_uint32* maskData = pixGetData(mask);
+    const l_uint32* darkData = pixGetData(dark);
+    const int maskWords = pixGetWpl(mask), darkWords = pixGetWpl(dark);
+    for (l_int32 y = 0; y < l_int32(pixGetHeight(mask)); ++y) {
+        for (l_int32 x = 0; x < l_int32(pixGetWidth(mask)); ++x) {
+            if (GET_DATA_BIT(maskData + y * maskWords, x) && GET_DATA_BIT(darkData + (atY + y) * darkWords, atX + x)) return true;
+        }
+    }
+    return false;
+}
+
+// The text of the dark ground at (`left`, `top`) of the page, as a mask of the ground's box: the light pieces it
+// closes in. None when there are too few of them or the ground is mostly light (not a ground then).
+//
+// The ground is framed first, so that a letter on its edge (a terminal's first column, the page's margin beside
+// it) is closed in too. A piece closed in only by the frame is text where it holds no dark pixel and is no
+// larger than a letter closed in by the ground itself: beside a ragged edge of the ground (a selection's first
+// and last line) it is the page outside, with dark text of its own, and beside a large letter it is the room
+// around the letter's curves.
+PixPointer lightText(Pix* ground, Pix* dark, l_int32 left, l_int32 top)
+{
+    const l_int32 width = pixGetWidth(ground), height = pixGetHeight(ground);
+    const PixPointer framed(pixCreate(width + 2, height + 2, 1));
+    PixPointer text(pixCreate(width, height, 1));
+    if (!framed || !text) return nullptr;
+    pixSetAll(framed.get());
+    pixRasterop(framed.get(), 1, 1, width, height, PIX_SRC, ground, 0, 0);
+    const PixPointer holes(pixHolesByFilling(framed.get(), 4));
+    if (!holes) return nullptr;
+    Pixa* masks = nullptr;
+    const BoxaPointer boxes(pixConnComp(holes.get(), &masks, 4));
+    const PixaPointer owned(masks);
+    if (!boxes || !masks) return nullptr;
+    struct Piece {
+        QRect box; // in the frame's pixels
+        PixPointer mask;
+    };
+    std::vector<Piece> byTheFrame;
+    int closedIn = 0, largestWidth = 0, largestHeight = 0;
+    for (l_int32 i = 0; i < boxaGetCount(boxes.get()); ++i) {
+        l_int32 x = 0, y = 0, pieceWidth = 0, pieceHeight = 0;
+        if (boxaGetBoxGeometry(boxes.get(), i, &x, &y, &pieceWidth, &pieceHeight) != 0) continue;
+        PixPointer mask(pixaGetPix(masks, i, L_CLONE));
+        if (!mask) continue;
+        if (x <= 1 || y <= 1 || x + pieceWidth > width || y + pieceHeight > height) {
+            byTheFrame.push_back({QRect(x, y, pieceWidth, pieceHeight), std::move(mask)});
+            continue;
+        }
+        pixRasterop(text.get(), x - 1, y - 1, pieceWidth, pieceHeight, PIX_PAINT, mask.get(), 0, 0);
+        ++closedIn;
+        largestWidth = std::max(largestWidth, int(pieceWidth));
+        largestHeight = std::max(largestHeight, int(pieceHeight));
+    }
+    l_int32 groundPixels = 0, textPixels = 0;
+    if (closedIn < leastTextPieces || pixCountPixels(ground, &groundPixels, nullptr) != 0 ||
+        pixCountPixels(text.get(), &textPixels, nullptr) != 0 || groundPixels < textPixels) {
+        return nullptr;
+    }
+    for (const Piece& piece : byTheFrame) {
+        const QRect& box = piece.box;
+        if (box.width() > largestWidth || box.height() > largestHeight) continue;
+        if (holdsDark(piece.mask.get(), dark, left + box.x() - 1, top + box.y() - 1)) continue;
+        pixRasterop(text.get(), box.x() - 1, box.y() - 1, box.width(), box.height(), PIX_PAINT, piece.mask.get(), 0, 0);
+    }
+    return text;
+}
+
+// Where the ground stands in each of its rows: from its first to its last pixel, the middle of those of the
+// row and its two neighbours. A letter at a ragged edge of the ground (a selection that starts or ends inside a
+// line) reaches outside, where the page's ground goes on: it is taken in where the rows above and below it
+// have ground beside it, as they do in the cell of a terminal's letter.
+QList<std::pair<int, int>> rowSpans(Pix* ground)
+{
+    const int width = int(pixGetWidth(ground)), height = int(pixGetHeight(ground));
+    const l_uint32* data = pixGetData(ground);
+    const int words = pixGetWpl(ground);
+    QList<std::pair<int, int>> own(height, {width, -1});
+    for (int y = 0; y < height; ++y) {
+        const l_uint32* line = data + y * words;
+        auto& [first, last] = own[y];
+        for (int x = 0; x < width; ++x) {
+            if (!GET_DATA_BIT(line, x)) continue;
+            first = std::min(first, x);
+            last = x;
+        }
+    }
+    QList<std::pair<int, int>> spans(height);
+    for (int y = 0; y < height; ++y) {
+        std::array<int, 3> firsts{}, lasts{};
+        for (int n = 0; n < 3; ++n) {
+            const auto [first, last] = own[std::clamp(y + n - 1, 0, height - 1)];
+            firsts[n] = first;
+            lasts[n] = last;
+        }
+        std::sort(firsts.begin(), firsts.end());
+        std::sort(lasts.begin(), lasts.end());
+        spans[y] = {firsts[1], lasts[1]};
+    }
+    return spans;
+}
+
+} // namespace
+
+void ReverseVideo::toDarkOnLight(QImage& page)
+{
+    Q_ASSERT(page.format() == QImage::Format_Grayscale8);
+    const PixPointer dark = darkPixels(page);
+    if (!dark) return;
+    Pixa* pieces = nullptr;
+    const BoxaPointer boxes(pixConnComp(dark.get(), &pieces, 8));
+    const PixaPointer owned(pieces);
+    if (!boxes || !pieces) return;
+    for (l_int32 i = 0; i < boxaGetCount(boxes.get()); ++i) {
+        l_int32 left = 0, top = 0, width = 0, height = 0;
+        if (boxaGetBoxGeometry(boxes.get(), i, &left, &top, &width, &height) != 0) continue;
+        if (width < leastGroundWidth || height < leastGroundHeight) continue;
+        const PixPointer ground(pixaGetPix(pieces, i, L_CLONE));
+        if (!ground) continue;
+        const PixPointer text = lightText(ground.get(), dark.get(), left, top);
+        if (!text) continue;
+        const l_uint32* groundData = pixGetData(ground.get());
+        const l_uint32* textData = pixGetData(text.get());
+        const int groundWords = pixGetWpl(ground.get()), textWords = pixGetWpl(text.get());
+        const QList<std::pair<int, int>> spans = rowSpans(ground.get());
+        for (int y = 0; y < height; ++y) {
+            uchar* row = page.scanLine(top + y) + left;
+            const l_uint32* groundLine = groundData + y * groundWords;
+            const l_uint32* textLine = textData + y * textWords;
+            const auto [from, to] = spans[y];
+            for (int x = 0; x < width; ++x) {
+                if ((x >= from && x <= to) || GET_DATA_BIT(groundLine, x) || GET_DATA_BIT(textLine, x)) row[x] = uchar(255 - row[x]);
+            }
+        }
+    }
+}
+
+} // namespace vesk

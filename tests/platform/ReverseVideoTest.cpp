@@ -1,0 +1,84 @@
+#include "platform/recognition/ReverseVideo.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace vesk;
+
+namespace {
+
+QImage drawn(const std::function<void(QPainter&)>& draw)
+{
+    QImage image(400, 160, QImage::Format_Grayscale8);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    draw(painter);
+    return image;
+}
+
+void text(QPainter& painter, const QColor& colour, int pixels, bool bold, const QRect& at, const QString& words)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    painter.setFont(font);
+    painter.setPen(colour);
+    painter.drawText(at, Qt::AlignLeft | Qt::AlignVCenter, words);
+}
+
+} // namespace
+
+TEST(ReverseVideo, TurnsLightTextOnADarkGroundDarkOnLightAndLeavesDarkTextAlone)
+{
+    const QRect band(0, 40, 400, 30);
+    const auto withBand = [&](QPainter& painter) {
+        text(painter, Qt::black, 14, false, QRect(10, 10, 380, 30), QStringLiteral("Above the band"));
+        painter.fillRect(band, Qt::black);
+        text(painter, Qt::white, 14, false, band.adjusted(10, 0, 0, 0), QStringLiteral("Chosen line"));
+        text(painter, Qt::black, 14, false, QRect(10, 80, 380, 30), QStringLiteral("Below the band"));
+    };
+    QImage page = drawn(withBand);
+    ReverseVideo::toDarkOnLight(page);
+    // The band's ground is now the page's, its text dark; the lines around it are as they were.
+    EXPECT_EQ(page.pixelColor(390, 55), QColor(Qt::white));
+    QImage expected = drawn([&](QPainter& painter) {
+        withBand(painter);
+        painter.fillRect(band, Qt::white);
+        text(painter, Qt::black, 14, false, band.adjusted(10, 0, 0, 0), QStringLiteral("Chosen line"));
+    });
+    EXPECT_EQ(page.copy(0, 0, 400, 40), expected.copy(0, 0, 400, 40));
+    EXPECT_EQ(page.copy(0, 70, 400, 90), expected.copy(0, 70, 400, 90));
+    int darkInBand = 0;
+    for (int y = band.top(); y <= band.bottom(); ++y) {
+        for (int x = 0; x < 400; ++x) darkInBand += qGray(page.pixel(x, y)) < 128;
+    }
+    EXPECT_GT(darkInBand, 100);
+    EXPECT_LT(darkInBand, band.width() * band.height() / 5);
+
+    // Dark shapes that hold no light text, or only a letter's holes, are not grounds.
+    struct Case {
+        const char* name;
+        std::function<void(QPainter&)> draw;
+    };
+    const Case untouched[] = {
+        {"a heading in large bold letters", [](QPainter& painter) { text(painter, Qt::black, 110, true, QRect(10, 0, 390, 160), QStringLiteral("B8")); }},
+        {"a grid of rules",
+         [](QPainter& painter) {
+             painter.setPen(Qt::black);
+             for (int x = 0; x < 400; x += 40) painter.drawLine(x, 0, x, 159);
+             for (int y = 0; y < 160; y += 40) painter.drawLine(0, y, 399, y);
+             text(painter, Qt::black, 14, false, QRect(45, 45, 300, 30), QStringLiteral("In a cell"));
+         }},
+        {"a dark bar without text", [](QPainter& painter) { painter.fillRect(0, 0, 400, 24, Qt::black); }},
+    };
+    for (const Case& shape : untouched) {
+        SCOPED_TRACE(shape.name);
+        const QImage before = drawn(shape.draw);
+        QImage after = before;
+        ReverseVideo::toDarkOnLight(after);
+        EXPECT_EQ(after, before);
+    }
+}

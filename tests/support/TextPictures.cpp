@@ -1,0 +1,190 @@
+#include "support/TextPictures.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace vesk::test {
+
+QStringList numberedLines(int count)
+{
+    QStringList lines;
+    for (int n = 1; n <= count; ++n) lines.append(QStringLiteral("Line %1 text").arg(n));
+    return lines;
+}
+
+namespace {
+
+// A capture of a real xterm (see scripts/make-text-pictures.sh).
+QImage captured(const char* name)
+{
+    QImage image(QStringLiteral(":/text-pictures/%1.png").arg(QLatin1String(name)));
+    Q_ASSERT(!image.isNull());
+    return image;
+}
+
+QFont font(const char* family, int pixels)
+{
+    QFont font(QString::fromLatin1(family));
+    font.setPixelSize(pixels);
+    return font;
+}
+
+// Each text drawn at its left edge, one row every `step` pixels from `top` (the row's baseline).
+void drawColumn(QPainter& painter, int left, int top, int step, const QStringList& texts)
+{
+    for (qsizetype row = 0; row < texts.size(); ++row) painter.drawText(left, top + step * int(row), texts[row]);
+}
+
+const QStringList code{
+    QStringLiteral("#include \"parser.h\""),
+    QStringLiteral("#include <cstdio>"),
+    QStringLiteral("int main(int argc, char** argv)"),
+    QStringLiteral("{"),
+    QStringLiteral("    Parser parser(argv[1]);"),
+    QStringLiteral("    if (!parser.open()) {"),
+    QStringLiteral("        return 1;"),
+    QStringLiteral("    }"),
+    QStringLiteral("    for (const Token& token : parser)"),
+    QStringLiteral("        std::puts(token.text());"),
+    QStringLiteral("    return 0;"),
+    QStringLiteral("} // main"),
+};
+
+// An editor's code with its line numbers in a grey gutter.
+TextPicture codeWithLineNumbers()
+{
+    QImage image(520, 270, QImage::Format_RGB32);
+    image.fill(QColor(250, 250, 250));
+    QPainter painter(&image);
+    painter.fillRect(0, 0, 46, image.height(), QColor(238, 238, 238));
+    painter.setFont(font("DejaVu Sans Mono", 14));
+    QStringList lines;
+    for (qsizetype n = 0; n < code.size(); ++n) {
+        const QString number = QString::number(n + 1);
+        painter.setPen(QColor(110, 110, 110));
+        painter.drawText(QRect(0, 10 + 20 * int(n), 38, 20), Qt::AlignRight | Qt::AlignVCenter, number);
+        painter.setPen(QColor(30, 30, 30));
+        painter.drawText(60, 25 + 20 * int(n), code[n]);
+        lines.append(number + QLatin1Char(' ') + code[n].trimmed());
+    }
+    return {"code with line numbers", image, lines};
+}
+
+// A code editor's file tree in a side panel, the code beside it.
+TextPicture fileTreeBesideCode()
+{
+    const QStringList tree{QStringLiteral("src"),       QStringLiteral("parser.cpp"), QStringLiteral("parser.h"),
+                           QStringLiteral("main.cpp"),  QStringLiteral("tests"),      QStringLiteral("parser_test.cpp"),
+                           QStringLiteral("README.md"), QStringLiteral("CMakeLists.txt")};
+    QImage image(620, 270, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.fillRect(0, 0, 132, image.height(), QColor(243, 243, 243));
+    painter.setPen(QColor(40, 40, 40));
+    painter.setFont(font("DejaVu Sans", 13));
+    drawColumn(painter, 14, 25, 20, tree);
+    painter.setFont(font("DejaVu Sans Mono", 14));
+    drawColumn(painter, 150, 25, 20, code);
+    QStringList lines = tree;
+    for (const QString& line : code) lines.append(line.trimmed());
+    return {"file tree beside code", image, lines};
+}
+
+// A table of three columns far apart, as a spreadsheet or a web page lays out a short list.
+TextPicture threeColumnTable()
+{
+    const QStringList items{QStringLiteral("Item"),   QStringLiteral("Apples"), QStringLiteral("Bread"),
+                            QStringLiteral("Eggs"),   QStringLiteral("Flour"),  QStringLiteral("Honey"),
+                            QStringLiteral("Butter")};
+    const QStringList quantities{QStringLiteral("Qty"), QStringLiteral("12"), QStringLiteral("7"), QStringLiteral("30"),
+                                 QStringLiteral("150"), QStringLiteral("4"),  QStringLiteral("2")};
+    const QStringList prices{QStringLiteral("Price"), QStringLiteral("3.20"), QStringLiteral("2.50"), QStringLiteral("4.10"),
+                             QStringLiteral("1.80"),  QStringLiteral("6.75"), QStringLiteral("2.95")};
+    QImage image(480, 200, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setPen(QColor(20, 20, 20));
+    painter.setFont(font("DejaVu Sans", 14));
+    drawColumn(painter, 20, 30, 24, items);
+    drawColumn(painter, 190, 30, 24, quantities);
+    drawColumn(painter, 365, 30, 24, prices);
+    QStringList lines;
+    for (qsizetype row = 0; row < items.size(); ++row) lines.append(items[row] + QLatin1Char(' ') + quantities[row] + QLatin1Char(' ') + prices[row]);
+    return {"three-column table", image, lines};
+}
+
+// Columns of prose side by side, each read to its end before the next.
+TextPicture proseColumns(const char* name, const QList<QStringList>& columns, const char* family, int pixels, int width, int step)
+{
+    qsizetype rows = 0;
+    for (const QStringList& column : columns) rows = std::max(rows, column.size());
+    QImage image(int(columns.size()) * width + 20, int(rows) * step + 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setPen(Qt::black);
+    painter.setFont(font(family, pixels));
+    QStringList lines;
+    for (qsizetype n = 0; n < columns.size(); ++n) {
+        drawColumn(painter, 24 + int(n) * width, 20 + pixels, step, columns[n]);
+        lines += columns[n];
+    }
+    return {name, image, lines};
+}
+
+TextPicture twoColumnsOfProse()
+{
+    return proseColumns(
+        "two columns of prose",
+        {{QStringLiteral("Vesk keeps every capture in one library on"), QStringLiteral("this computer. Screenshots, recordings and"),
+          QStringLiteral("scrolling captures are stored side by side,"), QStringLiteral("each with a title, the time it was taken and"),
+          QStringLiteral("the text that was recognised in it, so that a"), QStringLiteral("search finds a picture by the words it shows."),
+          QStringLiteral("Nothing leaves the machine unless you share"), QStringLiteral("it yourself.")},
+         {QStringLiteral("The editor opens a capture for markup. You"), QStringLiteral("can draw arrows, shapes and text, blur what"),
+          QStringLiteral("should stay private, crop the picture and"), QStringLiteral("add a background. Every change can be undone"),
+          QStringLiteral("and the original stays in the library until"), QStringLiteral("you save over it. Exports write a copy in"),
+          QStringLiteral("the format and size that you choose for"), QStringLiteral("each of them.")}},
+        "DejaVu Serif", 19, 610, 30);
+}
+
+TextPicture narrowNewsColumns()
+{
+    return proseColumns(
+        "narrow news columns",
+        {{QStringLiteral("The council met on"), QStringLiteral("Tuesday to discuss"), QStringLiteral("the new bridge over"),
+          QStringLiteral("the river, which has"), QStringLiteral("been closed since the"), QStringLiteral("spring floods.")},
+         {QStringLiteral("Local schools will"), QStringLiteral("open a week later"), QStringLiteral("this autumn while"),
+          QStringLiteral("builders finish the"), QStringLiteral("repairs to their"), QStringLiteral("heating systems.")},
+         {QStringLiteral("Tickets for the"), QStringLiteral("summer festival go"), QStringLiteral("on sale on Friday"),
+          QStringLiteral("morning at the town"), QStringLiteral("hall and online, from"), QStringLiteral("nine o'clock.")}},
+        "DejaVu Serif", 15, 190, 22);
+}
+
+} // namespace
+
+QList<TextPicture> textPictures()
+{
+    QStringList listing{QStringLiteral("total 252")};
+    const QStringList files{QStringLiteral("alpha"), QStringLiteral("bravo"),   QStringLiteral("charlie"), QStringLiteral("delta"),
+                            QStringLiteral("echo"),  QStringLiteral("foxtrot"), QStringLiteral("golf"),    QStringLiteral("hotel"),
+                            QStringLiteral("india"), QStringLiteral("juliet"),  QStringLiteral("kilo"),    QStringLiteral("lima")};
+    for (const QString& file : files) {
+        const qsizetype length = file.size();
+        listing.append(QStringLiteral("-rw-r--r-- 1 root root %1 May %2 2026 %3.log").arg(length * 3791).arg(length).arg(file));
+    }
+    listing.append(QStringLiteral("drwxr-xr-x 2 root root 4096 Apr 2 2026 notes"));
+    listing.append(QStringLiteral("drwxr-xr-x 2 root root 4096 Apr 2 2026 src"));
+    return {
+        {"terminal", captured("terminal"), numberedLines(29)},
+        {"terminal with a band in reverse video", captured("terminal-reverse-band"), numberedLines(29)},
+        {"terminal with a selection", captured("terminal-selection"), numberedLines(29)},
+        {"terminal with a long listing", captured("terminal-listing"), listing},
+        codeWithLineNumbers(),
+        fileTreeBesideCode(),
+        threeColumnTable(),
+        twoColumnsOfProse(),
+        narrowNewsColumns(),
+    };
+}
+
+} // namespace vesk::test
