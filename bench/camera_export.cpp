@@ -1,14 +1,14 @@
 // Costs of the camera during and after a recording:
-//   clip: writing 720p camera pictures at 30 fps into the part's camera clip (CameraClipWriter), in CPU
-//         milliseconds per picture and as a share of one core at 30 fps, which must stay well below one
-//         core next to the screen encoder;
-//   composite: the picture-in-picture of a 1920 × 1080, 30 fps part with sound (CameraMovieExport), in
-//         output frames per second and as a multiple of real time.
+//   live: drawing 720p camera pictures at 30 fps into a 1920 × 1080 part's pictures as they are encoded
+//         (CameraRecording), in CPU milliseconds per picture and as a share of one core at 30 fps;
+//   composite: the picture-in-picture of a 1920 × 1080, 30 fps part with sound and a camera clip an earlier
+//         version recorded (CameraMovieExport, for its recovered takes), in output frames per second and as a
+//         multiple of real time.
 //   bench_camera_export [seconds of the part, 20 by default]
 #include "Measure.h"
 #include "platform/media/VideoWriter.h"
-#include "recording/capture/CameraClipWriter.h"
 #include "recording/capture/CameraMovieExport.h"
+#include "recording/capture/CameraRecording.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -29,6 +29,16 @@ using media::Time;
 
 namespace {
 
+// The recorder's camera with its pictures handed over here rather than by a camera.
+class LiveCamera : public CameraRecording {
+public:
+    LiveCamera()
+        : CameraRecording(CameraOverlayOptions{}, QSize(1920, 1080), {})
+    {
+    }
+    void hand(const QImage& picture, std::chrono::nanoseconds time) { take(picture, time); }
+};
+
 QImage scene(QSize size, int index, QColor base)
 {
     QImage picture(size, QImage::Format_RGB32);
@@ -48,31 +58,40 @@ int main(int argc, char** argv)
     const int frames = int(seconds * 30);
     QTemporaryDir folder;
 
-    // The camera clip, written as the recorder does, picture by picture on the writer's queue.
-    const QString clip = folder.filePath(QStringLiteral("Vesk-camera-bench.mov"));
-    // On the host clock, as the recorder's pictures are: the writer ends the clip at the later of its last
-    // picture and the clock's present.
-    const qint64 origin = CameraClipWriter::hostNow().value();
+    // The camera's pictures, drawn into the screen's as they are encoded: each camera picture cut to the square
+    // on the camera's thread, then drawn on the screen's drawing thread.
     std::vector<QImage> camera;
     for (int i = 0; i < 30; ++i) camera.push_back(scene(QSize(1280, 720), i, QColor(40, 120, 200)));
     {
-        CameraClipWriter writer(clip, {});
-        double cpu = 0;
-        QElapsedTimer wall;
-        wall.start();
+        LiveCamera live;
+        std::vector<QImage> screens;
+        for (int i = 0; i < 30; ++i) screens.push_back(scene(QSize(1920, 1080), i, QColor(230, 230, 225)));
+        double taking = 0, drawing = 0;
         for (int i = 0; i < frames; ++i) {
-            const Time time(origin + qint64(i) * 1'000'000'000 / 30, 1'000'000'000);
-            writer.queue().runAndWait([&] {
-                const double before = cpuMs();
-                writer.append(camera[size_t(i % 30)], time);
-                cpu += cpuMs() - before;
-            });
+            const std::chrono::nanoseconds time(qint64(i) * 1'000'000'000 / 30);
+            double before = cpuMs();
+            live.hand(camera[size_t(i % 30)], time);
+            taking += cpuMs() - before;
+            QImage& screen = screens[size_t(i % 30)];
+            before = cpuMs();
+            live.draw(screen, time);
+            drawing += cpuMs() - before;
         }
-        const double perFrame = double(wall.elapsed()) / frames;
-        QCoro::Task<Time> finishing = writer.finish();
-        while (!finishing.isReady()) app.processEvents();
-        std::printf("clip: %d pictures 1280x720, %.2f ms wall and %.2f ms CPU per picture, %.0f%% of a core at 30 fps\n",
-                    frames, perFrame, cpu / frames, cpu / frames * 30 / 10);
+        std::printf("live: %d pictures 1280x720 into 1920x1080, %.2f ms CPU to cut and %.2f ms to draw each, %.0f%% of a core at 30 fps\n",
+                    frames, taking / frames, drawing / frames, (taking + drawing) / frames * 30 / 10);
+    }
+
+    // The camera clip of a part that an earlier version recorded, composited when its take is recovered.
+    const QString clip = folder.filePath(QStringLiteral("Vesk-camera-bench.mov"));
+    const qint64 origin = 0;
+    {
+        media::VideoWriter::Settings settings;
+        settings.size = QSize(1280, 720);
+        settings.container = media::VideoWriter::Container::QuickTime;
+        settings.preset = QStringLiteral("superfast");
+        media::VideoWriter writer(clip, settings);
+        for (int i = 0; i < frames; ++i) writer.addFrame(camera[size_t(i % 30)], Time(i, 30));
+        writer.finish(Time::fromSeconds(seconds, 30));
     }
 
     // The part's screen video with sound.

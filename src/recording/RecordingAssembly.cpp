@@ -107,20 +107,11 @@ void compositeCamera(const RecordingPart& part, const QString& composite, const 
     const Time overlapStart = alignment->lead;
     const Time overlapLength = alignment->overlap;
 
-    QList<RecordingPointerSection> sections = track->sliced(screenRange.start.seconds(), screenRange.end().seconds(), 0);
-    const double shownFrom = overlapStart.seconds();
-    const double shownUntil = (overlapStart + overlapLength).seconds();
-    for (RecordingPointerSection& section : sections) {
-        const double lo = std::max(section.start, shownFrom);
-        const double hi = std::min(section.end, shownUntil);
-        if (lo < hi) {
-            section.camera = camera.options;
-            section.cameraStart = lo;
-            section.cameraEnd = hi;
-        }
-    }
     const Time duration = Asset::probe(composite).duration();
-    storeCursorTrack(RecordingPointerTrack{duration.seconds(), sections, track->defaultOptions}, composite);
+    RecordingPointerTrack carried{duration.seconds(), track->sliced(screenRange.start.seconds(), screenRange.end().seconds(), 0),
+                                  track->defaultOptions};
+    carried.showCamera(camera.options, overlapStart.seconds(), (overlapStart + overlapLength).seconds());
+    storeCursorTrack(carried, composite);
 }
 
 // One cursor file for the joined video from the cursor files of the joined outputs. Blocks.

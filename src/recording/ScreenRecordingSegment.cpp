@@ -9,7 +9,6 @@
 #include "platform/media/Asset.h"
 #include "platform/screen/ScreenRecordingStream.h"
 #include "recording/RecordingAssembly.h"
-#include "recording/RecordingCameraNote.h"
 #include "recording/capture/RecordingPointerCapture.h"
 #include "recording/capture/RecordingPointerStore.h"
 #include "recording/capture/ScreenRecordingClock.h"
@@ -25,11 +24,6 @@
 namespace vesk {
 
 namespace {
-
-qint64 hostNanoseconds(double seconds)
-{
-    return std::llround(seconds * 1e9);
-}
 
 std::exception_ptr segmentCancellation()
 {
@@ -84,11 +78,6 @@ QString ScreenRecordingSegment::cursorLostPrefix()
     return QStringLiteral("The source video was saved, but its cursor data could not be saved. This part has no cursor: ");
 }
 
-QString ScreenRecordingSegment::cameraTimingSentence()
-{
-    return QStringLiteral("The camera timing is unavailable.");
-}
-
 // Starting
 
 QCoro::Task<> ScreenRecordingSegment::start()
@@ -100,7 +89,7 @@ QCoro::Task<> ScreenRecordingSegment::start()
         CameraRecording::Failed failed = [weak](const QUuid& id, std::exception_ptr error) {
             if (const auto segment = weak.lock()) segment->cameraFailed(id, std::move(error));
         };
-        camera_ = services_.camera(cameraOptions_, QFileInfo(url_).absolutePath(), std::move(failed));
+        camera_ = services_.camera(cameraOptions_, pictureSize(), std::move(failed));
         const std::shared_ptr<CameraRecording> camera = camera_;
         QCoro::Task<> cameraStarting = camera->start(*cameraDevice_);
         co_await cameraStarting;
@@ -109,8 +98,12 @@ QCoro::Task<> ScreenRecordingSegment::start()
 
     const auto identity = std::make_shared<char>();
     streamIdentity_ = identity;
-    std::unique_ptr<RecordingStream> stream = services_.stream(configuration_, url_, streamEvents());
-    if (camera_ || pointerTarget_) {
+    ScreenStream::Configuration configuration = configuration_;
+    if (const std::shared_ptr<CameraRecording> camera = camera_) {
+        configuration.overlay = [camera](QImage& picture, std::chrono::nanoseconds time) { camera->draw(picture, time); };
+    }
+    std::unique_ptr<RecordingStream> stream = services_.stream(configuration, url_, streamEvents());
+    if (pointerTarget_) {
         auto clock = std::make_shared<ScreenRecordingClock>();
         stream->addFrameObserver([clock](std::chrono::nanoseconds time) {
             clock->frameDelivered(std::chrono::duration<double>(time).count());
@@ -120,8 +113,7 @@ QCoro::Task<> ScreenRecordingSegment::start()
     stream_ = std::move(stream);
 
     if (pointerTarget_) {
-        const QSize output = configuration_.size.isEmpty() ? configuration_.sourceRect.size() : configuration_.size;
-        pointer_ = std::make_unique<RecordingPointerCapture>(*pointerTarget_, QSizeF(output), pointerClicks_,
+        pointer_ = std::make_unique<RecordingPointerCapture>(*pointerTarget_, QSizeF(pictureSize()), pointerClicks_,
                                                              services_.pointerInput);
         const std::weak_ptr<ScreenRecordingSegment> weak = weak_from_this();
         pointer_->limitReached = [weak] {
@@ -136,21 +128,11 @@ QCoro::Task<> ScreenRecordingSegment::start()
     QCoro::Task<> waiting = started_.wait();
     co_await waiting;
     if (cancelled_) throw CancellationError();
-    writeCameraNote();
 }
 
-void ScreenRecordingSegment::writeCameraNote() const
+QSize ScreenRecordingSegment::pictureSize() const
 {
-    if (!camera_ || !screenClock_) return;
-    const std::optional<qint64> cameraStart = camera_->firstPicture();
-    const std::optional<double> screenStart = screenClock_->firstFrameTime();
-    if (!cameraStart || !screenStart) return;
-    try {
-        RecordingCameraNote::write(url_, RecordingPart::Camera{camera_->url(), *cameraStart, hostNanoseconds(*screenStart),
-                                                               camera_->options()});
-    } catch (const std::exception&) {
-        // Only a crash needs the note: the part records on without it.
-    }
+    return configuration_.size.isEmpty() ? configuration_.sourceRect.size() : configuration_.size;
 }
 
 // Reports of the stream and the camera
@@ -269,10 +251,9 @@ QCoro::Task<RecordingPart> ScreenRecordingSegment::finishing(std::shared_ptr<Can
 {
     if (!stream_ || cancelled_) throw CancellationError();
     if (pointer_) pointer_->stop();
-    // The camera finishes while the stream stops.
-    std::optional<QCoro::Task<qint64>> cameraFinishing;
-    const std::shared_ptr<CameraRecording> camera = camera_;
-    if (camera) cameraFinishing.emplace(camera->finish());
+    // The camera stops while the stream stops; the stream's last pictures keep its last picture.
+    std::optional<QCoro::Task<>> cameraStopping;
+    if (const std::shared_ptr<CameraRecording> camera = camera_) cameraStopping.emplace(camera->finish());
 
     std::exception_ptr error;
     try {
@@ -287,15 +268,8 @@ QCoro::Task<RecordingPart> ScreenRecordingSegment::finishing(std::shared_ptr<Can
     } catch (...) {
         error = std::current_exception();
     }
-    if (error) {
-        if (cameraFinishing) {
-            try {
-                co_await *cameraFinishing;
-            } catch (...) {
-            }
-        }
-        std::rethrow_exception(error);
-    }
+    if (cameraStopping) co_await *cameraStopping;
+    if (error) std::rethrow_exception(error);
 
     RecordingPart part{url_, std::nullopt, std::nullopt, configuration_.takeSound};
     QStringList warnings = streamWarnings_;
@@ -310,36 +284,13 @@ QCoro::Task<RecordingPart> ScreenRecordingSegment::finishing(std::shared_ptr<Can
             cursorError = std::current_exception();
         }
         if (cursorError) {
-            if (task->isCancelled()) {
-                if (cameraFinishing) {
-                    try {
-                        co_await *cameraFinishing;
-                    } catch (...) {
-                    }
-                }
-                throw CancellationError();
-            }
+            if (task->isCancelled()) throw CancellationError();
             cursorWarning = cursorLostPrefix() + describe(cursorError);
         }
         if (cursorWarning) warnings.append(*cursorWarning);
     }
-
-    if (camera && cameraFinishing) {
-        std::exception_ptr cameraError;
-        try {
-            const qint64 cameraStart = co_await *cameraFinishing;
-            if (cameraError_) std::rethrow_exception(cameraError_);
-            const std::optional<double> screenStart = screenClock_ ? screenClock_->firstFrameTime() : std::nullopt;
-            if (!screenStart) throw VeskError(cameraTimingSentence());
-            part.camera = RecordingPart::Camera{camera->url(), cameraStart, hostNanoseconds(*screenStart), camera->options()};
-        } catch (...) {
-            cameraError = std::current_exception();
-        }
-        if (cameraError) {
-            warnings.append(RecordingAssembly::withoutCameraPrefix() + describe(cameraError));
-            camera->removeTemporaryFile();
-        }
-    }
+    // The camera's pictures are in the part up to its failure, which is said.
+    if (cameraError_) warnings.append(describe(cameraError_));
 
     if (!warnings.isEmpty()) part.warning = warnings.join(QLatin1Char(' '));
     clearPlatformFields();
@@ -357,7 +308,13 @@ QCoro::Task<std::optional<QString>> ScreenRecordingSegment::writeCursorFile(std:
     const std::optional<double> first = screenClock_ ? screenClock_->firstFrameTime() : std::nullopt;
     if (!video || !first) throw VeskError(RecordingPointerTrack::invalidSentence());
     if (!asset.duration().isNumeric()) throw VeskError(RecordingPointerTrack::invalidSentence());
-    const RecordingPointerTrack track = pointer_->track(*first, video->range, asset.duration().seconds());
+    RecordingPointerTrack track = pointer_->track(*first, video->range, asset.duration().seconds());
+    // The cursor goes round the camera's square where the camera shows, up to a picture past the last it was on.
+    if (const std::optional<CameraRecording::Shown> shown = camera_ ? camera_->shown() : std::nullopt) {
+        const double low = std::max(video->range.start.seconds(), 0.0);
+        const auto at = [&](std::chrono::nanoseconds host) { return low + std::chrono::duration<double>(host).count() - *first; };
+        track.showCamera(camera_->options(), at(shown->first), at(shown->last) + 1.0 / configuration_.framesPerSecond);
+    }
     QCoro::Task<> writing = inBackground([track, url] {
         Files::writeAtomically(RecordingPointerStore::cursorPath(url), RecordingPointerStore::data(track, url));
     });
@@ -410,7 +367,6 @@ QCoro::Task<> ScreenRecordingSegment::runCancel(std::shared_ptr<ScreenRecordingS
     if (const std::shared_ptr<CameraRecording> camera = camera_) {
         QCoro::Task<> cancelling = camera->cancel();
         co_await cancelling;
-        camera->removeTemporaryFile();
     }
     if (const std::shared_ptr<FinishRun> finishing = finishRun_) {
         QCoro::Task<> ended = finishing->task->ended();

@@ -22,8 +22,8 @@ class PointerInput;
 class RecordingPointerCapture;
 class ScreenRecordingClock;
 
-// Records one part of a recording: the screen stream writing "part-<UUID>.mp4" in the recording's folder, the
-// part's camera clip and its cursor samples. Finishing checks the file and writes the cursor file beside it;
+// Records one part of a recording: the screen stream writing "part-<UUID>.mp4" in the recording's folder, with
+// the camera's picture drawn in as it is encoded, and the part's cursor samples. Finishing checks the file and writes the cursor file beside it;
 // cancelling stops everything and deletes the part's files. start() once, then finish() and cancel() any number
 // of times, in any order: each runs once and later callers share its outcome. Main thread only; held by shared
 // pointer, and a running step keeps its segment alive.
@@ -63,7 +63,6 @@ public:
 
     static QString cursorLimitSentence();
     static QString cursorLostPrefix();
-    static QString cameraTimingSentence();
 
 private:
     struct FinishRun {
@@ -85,8 +84,8 @@ private:
     void cameraFailed(const QUuid& id, std::exception_ptr error);
     void reportFailure() const;
     void clearPlatformFields();
-    // Keeps where the camera clip lies on the part beside it, for a take that a crash cuts short.
-    void writeCameraNote() const;
+    // The pixel size of the part's pictures.
+    QSize pictureSize() const;
 
     ScreenStream::Configuration configuration_;
     QString url_;

@@ -288,6 +288,24 @@ protected:
         }
     }
 
+    // The camera's picture is in its corner of the video's first frame, its middle one and its last.
+    static void expectTheCameraThroughout(const QString& video)
+    {
+        const media::Asset asset = media::Asset::probe(video);
+        const double duration = asset.duration().seconds();
+        media::FrameSource frames(asset);
+        const QPoint camera = CameraOverlayOptions().topLeftRect(QSizeF(1280, 720)).center().toPoint();
+        const std::vector<media::Time> times{media::Time::zero(), media::Time::fromSeconds(duration / 2, 600),
+                                             media::Time::fromSeconds(duration - 0.05, 600)};
+        for (const media::FrameSource::Frame& frame : frames.frames(times)) {
+            const QColor inside = frame.image.pixelColor(camera);
+            const int difference = std::abs(inside.red() - screenColour.red()) + std::abs(inside.green() - screenColour.green())
+                                 + std::abs(inside.blue() - screenColour.blue());
+            EXPECT_GT(difference, 60) << "at " << frame.time.seconds() << " s the camera's square shows the screen: "
+                                      << inside.name().toStdString();
+        }
+    }
+
     // The middle of the controls' first button: Restart, then Pause and Stop & save, on the controls' last row
     // and right of its middle, each a run of pixels unlike the panel around them.
     std::optional<QPoint> restartButton(const QRect& panel) const
@@ -593,7 +611,17 @@ protected:
     const QRect flashArea{100, 100, 240, 160};
 };
 
-TEST_F(RecorderAppSound, EverySoundLiesWithinAFrameOfItsPictureAcrossPauses)
+// The same take with the camera on keeps all of that, with the camera in its corner from the first picture to
+// the last.
+class RecorderAppSoundAndCamera : public RecorderAppSound, public ::testing::WithParamInterface<bool> {
+protected:
+    RecorderAppSoundAndCamera()
+    {
+        if (GetParam()) useCamera();
+    }
+};
+
+TEST_P(RecorderAppSoundAndCamera, EverySoundLiesWithinAFrameOfItsPictureAcrossPauses)
 {
     HelperProcess flashes(sound.environment(x.environment()), QStringLiteral("flash_beep"),
                           {QStringLiteral("%1,%2,%3,%4").arg(flashArea.x()).arg(flashArea.y()).arg(flashArea.width()).arg(flashArea.height())});
@@ -627,6 +655,7 @@ TEST_F(RecorderAppSound, EverySoundLiesWithinAFrameOfItsPictureAcrossPauses)
     ASSERT_EQ(items.size(), 1);
     const QString path = QDir(x.libraryFolder()).filePath(items[0].filename);
     EXPECT_EQ(decodingErrors(path).toStdString(), "");
+    if (GetParam()) expectTheCameraThroughout(path);
     // How long after its beep each flash reached the screen, at most; and the latest of them, for a flash whose
     // number the video does not show.
     QHash<int, double> lateness;
@@ -698,6 +727,9 @@ TEST_F(RecorderAppSound, EverySoundLiesWithinAFrameOfItsPictureAcrossPauses)
         EXPECT_LE(drop.seconds, 0.005) << "track " << track << ": the tone stops for " << drop.seconds << " s at " << drop.at << " s";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Camera, RecorderAppSoundAndCamera, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
 
 // A tone plays from a long buffer, as most players ask for, so the null sink renders seconds ahead of what is
 // heard: the sources opened at the press still hear it from the take's first picture on, in every sound track.

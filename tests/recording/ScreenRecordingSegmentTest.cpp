@@ -26,24 +26,23 @@ using vesk::test::FakeRecordingStreams;
 
 namespace segment_test {
 
-// A camera whose start, finish and failures the test decides; it writes its clip file when started.
+// A camera whose start and failures the test decides; once started it hands over one red picture.
 class FakeCamera : public CameraRecording {
 public:
     using CameraRecording::CameraRecording;
 
     std::optional<QString> startError;
-    qint64 firstFrame = 7'000'000'000;
     int cancels = 0;
 
     QCoro::Task<> start(QString deviceID) override
     {
         Q_UNUSED(deviceID);
         if (startError) throw VeskError(*startError);
-        QFile clip(url());
-        if (clip.open(QIODevice::WriteOnly)) clip.write("clip");
+        QImage picture(64, 36, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        take(picture, std::chrono::seconds(99));
         co_return;
     }
-    QCoro::Task<qint64> finish() override { co_return firstFrame; }
     QCoro::Task<> cancel() override
     {
         ++cancels;
@@ -120,9 +119,9 @@ protected:
         configuration.size = QSize(160, 96);
         ScreenRecordingSegment::Services services;
         services.stream = streams.maker();
-        services.camera = [this](const CameraOverlayOptions& options, const QString& directory, CameraRecording::Failed failed) {
+        services.camera = [this](const CameraOverlayOptions& options, QSize pictureSize, CameraRecording::Failed failed) {
             cameraReports = failed;
-            auto made = std::make_shared<FakeCamera>(options, directory, std::move(failed));
+            auto made = std::make_shared<FakeCamera>(options, pictureSize, std::move(failed));
             made->startError = cameraStartError;
             cameras.push_back(made);
             return made;
@@ -211,7 +210,6 @@ TEST_F(ScreenRecordingSegmentTest, CancellingDuringTheStartWaitStopsAndDeletesEv
     EXPECT_EQ(streams.made[0]->stops, 1);
     ASSERT_EQ(cameras.size(), 1u);
     EXPECT_EQ(cameras[0]->cancels, 1) << "cancelling twice runs once";
-    EXPECT_FALSE(QFile::exists(cameras[0]->url()));
     EXPECT_TRUE(partFiles().isEmpty());
     EXPECT_EQ(outcomeOf(part->finish()), QStringLiteral("cancelled")) << "finish after cancel";
     EXPECT_EQ(streams.made[0]->stops, 1) << "finish after cancel does not touch the stream";
@@ -287,48 +285,68 @@ TEST_F(ScreenRecordingSegmentTest, CancellingDuringTheFinishDeletesTheFilesOnceI
     EXPECT_FALSE(cursor.exists());
 }
 
-TEST_F(ScreenRecordingSegmentTest, CursorAndCameraTroubleLeavesAUsablePartWithOneWarning)
+TEST_F(ScreenRecordingSegmentTest, CursorTroubleLeavesAUsablePartWithOneWarning)
 {
     const QString cursorLost = ScreenRecordingSegment::cursorLostPrefix() + RecordingPointerTrack::invalidSentence();
-    const QString timingLost = RecordingAssembly::withoutCameraPrefix() + ScreenRecordingSegment::cameraTimingSentence();
     const std::vector<std::chrono::nanoseconds> oneFrame{std::chrono::seconds(100)};
     struct Case {
         const char* name;
         bool camera;
-        bool cursor;
         std::vector<std::chrono::nanoseconds> frames;
         std::optional<QString> warning;
         bool cursorFile;
-        bool keepsCamera;
     };
     for (const Case& c : {
-             Case{"cursor without a screen frame", false, true, {}, cursorLost, false, false},
-             Case{"cursor and camera without a screen frame", true, true, {}, cursorLost + QLatin1Char(' ') + timingLost, false, false},
-             Case{"cursor with a screen frame", false, true, oneFrame, std::nullopt, true, false},
-             Case{"camera with a screen frame", true, false, oneFrame, std::nullopt, false, true},
+             Case{"cursor without a screen frame", false, {}, cursorLost, false},
+             Case{"cursor and camera without a screen frame", true, {}, cursorLost, false},
+             Case{"cursor with a screen frame", false, oneFrame, std::nullopt, true},
          }) {
-        cameras.clear();
         streams.script.frames = c.frames;
-        const auto part = segment(c.camera, c.cursor);
+        const auto part = segment(c.camera, true);
         ASSERT_EQ(outcomeOf(part->start()), QStringLiteral("ok")) << c.name;
         const auto finished = launch(part->finish());
         ASSERT_TRUE(eventually([&] { return finished->outcome.has_value(); })) << c.name;
         ASSERT_EQ(*finished->outcome, QStringLiteral("ok")) << c.name;
         EXPECT_EQ(finished->value->warning, c.warning) << c.name;
-        const QString cursorPath = RecordingPointerStore::cursorPath(part->url());
-        EXPECT_EQ(QFile::exists(cursorPath), c.cursorFile) << c.name;
+        EXPECT_EQ(QFile::exists(RecordingPointerStore::cursorPath(part->url())), c.cursorFile) << c.name;
         if (c.cursorFile) { EXPECT_TRUE(RecordingPointerStore::load(part->url()).has_value()) << c.name; }
-        EXPECT_EQ(finished->value->camera.has_value(), c.keepsCamera) << c.name;
-        if (c.keepsCamera) {
-            EXPECT_EQ(*finished->value->camera,
-                      (RecordingPart::Camera{cameras[0]->url(), 7'000'000'000, 100'000'000'000, CameraOverlayOptions{}}))
-                << c.name;
-        }
-        if (c.camera && !c.keepsCamera) { EXPECT_FALSE(QFile::exists(cameras[0]->url())) << c.name << ": clip deleted"; }
     }
 }
 
-TEST_F(ScreenRecordingSegmentTest, OnlyTheCurrentCamerasFailureStopsThePartAndCostsItsCamera)
+// The camera is drawn into the part's own pictures: the part needs no composite, and its cursor file says where
+// the camera's square covers the picture.
+TEST_F(ScreenRecordingSegmentTest, ACameraPartHasTheCameraInItsPicturesAndItsCursorFileKnowsWhere)
+{
+    streams.script.frames = {std::chrono::seconds(100)};
+    const auto part = segment(true, true);
+    ASSERT_EQ(outcomeOf(part->start()), QStringLiteral("ok"));
+    const auto& overlay = streams.made[0]->configuration.overlay;
+    ASSERT_TRUE(overlay) << "the camera is drawn as the pictures are";
+    const QPoint square = CameraOverlayOptions().topLeftRect(QSizeF(160, 96)).center().toPoint();
+    for (const double at : {100.2, 100.5}) {
+        QImage picture(160, 96, QImage::Format_RGB32);
+        picture.fill(Qt::gray);
+        overlay(picture, std::chrono::nanoseconds(qint64(at * 1e9)));
+        EXPECT_EQ(picture.pixelColor(square), QColor(Qt::red)) << at;
+        EXPECT_EQ(picture.pixelColor(2, 2), QColor(Qt::gray)) << at;
+    }
+    const auto finished = launch(part->finish());
+    ASSERT_TRUE(eventually([&] { return finished->outcome.has_value(); }));
+    ASSERT_EQ(*finished->outcome, QStringLiteral("ok"));
+    EXPECT_FALSE(finished->value->camera) << "nothing left to composite";
+    EXPECT_FALSE(finished->value->warning);
+    const std::optional<RecordingPointerTrack> track = RecordingPointerStore::load(part->url());
+    ASSERT_TRUE(track);
+    ASSERT_EQ(track->sections.size(), 1);
+    const RecordingPointerSection& section = track->sections.first();
+    EXPECT_EQ(section.camera, CameraOverlayOptions());
+    ASSERT_TRUE(section.cameraStart && section.cameraEnd);
+    EXPECT_NEAR(*section.cameraStart, 0.2, 1e-6);
+    // Up to a picture past the last one the camera was drawn on.
+    EXPECT_NEAR(*section.cameraEnd, 0.5 + 1.0 / 30, 1e-6);
+}
+
+TEST_F(ScreenRecordingSegmentTest, OnlyTheCurrentCamerasFailureStopsThePartAndIsSaid)
 {
     streams.script.frames = {std::chrono::seconds(3)};
     const auto part = segment(true);
@@ -345,8 +363,7 @@ TEST_F(ScreenRecordingSegmentTest, OnlyTheCurrentCamerasFailureStopsThePartAndCo
     ASSERT_TRUE(eventually([&] { return finished->outcome.has_value(); }));
     ASSERT_EQ(*finished->outcome, QStringLiteral("ok"));
     EXPECT_FALSE(finished->value->camera);
-    EXPECT_EQ(finished->value->warning, QStringLiteral("System audio cannot be recorded. ") + RecordingAssembly::withoutCameraPrefix()
-                                            + QStringLiteral("The camera was disconnected."));
+    EXPECT_EQ(finished->value->warning, QStringLiteral("System audio cannot be recorded. The camera was disconnected."));
 
     const auto cancelled = segment(true);
     ASSERT_EQ(outcomeOf(cancelled->start()), QStringLiteral("ok"));

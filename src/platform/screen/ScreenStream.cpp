@@ -410,6 +410,7 @@ void ScreenStream::draw(std::shared_ptr<ImageBufferPool> memory)
         if (c.showMouseClicks) clicks_.draw(grabbed.picture, grabbed.origin, std::chrono::duration<double>(grabbed.time).count());
         QImage picture = letterboxed(grabbed.picture, c.size);
         grabbed.picture = QImage();
+        if (c.overlay) c.overlay(picture, grabbed.time);
         for (const FrameObserver& observer : observers_) observer(grabbed.time);
         if (output_) output_->appendFrame(std::move(picture), grabbed.time);
     }

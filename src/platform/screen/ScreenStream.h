@@ -104,6 +104,10 @@ public:
         // A recording of the root leaves out this process's windows from the first frame in which one is
         // mapped, where the server keeps the windows' own pictures.
         bool leavesOutOwnWindows = false;
+        // Draws over each picture, at the recorded size and with its host-clock time, after the pointer and
+        // before the picture is encoded; called on the drawing thread, so it must be quick. None leaves the
+        // pictures as they are.
+        std::function<void(QImage& picture, std::chrono::nanoseconds hostTime)> overlay;
         // Rings drawn where the mouse goes down. Watching presses needs a Qt event loop on the thread that
         // calls start().
         bool showMouseClicks = false;

@@ -1,52 +1,112 @@
 #include "recording/capture/CameraRecording.h"
 
-#include "library/UuidText.h"
+#include "library/CancellationError.h"
 #include "library/VeskError.h"
 #include "platform/Platform.h"
+#include "platform/SerialQueue.h"
 #include "platform/camera/CameraFeed.h"
+#include "recording/capture/CameraOverlayRenderer.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
+#include <QPainter>
+#include <QPromise>
 
 #include <qcoro/qcorofuture.h>
+
+#include <deque>
+#include <mutex>
 
 namespace vesk {
 
 namespace {
 
-// A quarter of a second of 30 fps pictures may wait while the encoder is held up (a busy machine): every one
-// still reaches the clip with its time once it catches up, and a longer hold-up leaves gaps spread evenly.
+// Pictures kept for the screen pictures still being drawn: a screen picture grabbed a moment before the
+// newest camera picture still finds the one of its time.
+constexpr size_t keptPictures = 4;
+
+// A quarter of a second of 30 fps pictures may wait while this thread is held up (a busy machine): each is
+// still cut and kept with its time once it catches up, and a longer hold-up leaves gaps spread evenly.
 constexpr int waitingPictures = 8;
+
+// The middle of the picture in the proportions of `size`, scaled to it, opaque.
+QImage filled(const QImage& picture, QSize size)
+{
+    if (size.isEmpty() || picture.isNull()) return {};
+    const QSize middle = size.scaled(picture.size(), Qt::KeepAspectRatio);
+    const QRect cut(QPoint((picture.width() - middle.width()) / 2, (picture.height() - middle.height()) / 2), middle);
+    return picture.copy(cut).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+}
 
 } // namespace
 
-CameraRecording::CameraRecording(CameraOverlayOptions options, const QString& directory, Failed failed)
-    : CameraRecording(options, directory, std::move(failed), nullptr, CameraClipWriter::Timing{})
+struct CameraRecording::State {
+    State(QSize pictureSize, const CameraOverlayOptions& options)
+        : options(options)
+        , pictureSize(pictureSize)
+        , renderer(pictureSize, options)
+    {
+    }
+
+    const CameraOverlayOptions options;
+    // For the screen pictures of the size given; pictures of another size get a renderer of their own, on the
+    // drawing thread.
+    const QSize pictureSize;
+    const CameraOverlayRenderer renderer;
+    std::optional<CameraOverlayRenderer> otherSize;
+    QSize otherSizeFor;
+
+    std::mutex lock;
+    // The newest last, with their host-clock times.
+    std::deque<std::pair<std::chrono::nanoseconds, QImage>> pictures;
+    // Failed or cancelled: nothing more is drawn.
+    bool closed = false;
+    std::optional<Shown> shown;
+    // The start waiting for the first picture.
+    std::shared_ptr<QPromise<void>> ready;
+
+    // Under the lock.
+    void resumeStart(const std::exception_ptr& failure)
+    {
+        if (!ready) return;
+        if (failure) ready->setException(failure);
+        ready->finish();
+        ready.reset();
+    }
+
+    void close(const std::exception_ptr& why)
+    {
+        std::lock_guard guard(lock);
+        closed = true;
+        pictures.clear();
+        resumeStart(why);
+    }
+};
+
+CameraRecording::CameraRecording(CameraOverlayOptions options, QSize pictureSize, Failed failed)
+    : CameraRecording(options, pictureSize, std::move(failed), nullptr, std::chrono::milliseconds(12000))
 {
 }
 
-CameraRecording::CameraRecording(CameraOverlayOptions options, const QString& directory, Failed failed,
-                                 std::shared_ptr<CameraSystem> cameras, CameraClipWriter::Timing timing)
-    : url_(QDir(directory).filePath(QStringLiteral("Vesk-camera-%1.mov").arg(newUuidText())))
-    , options_(options)
+CameraRecording::CameraRecording(CameraOverlayOptions options, QSize pictureSize, Failed failed,
+                                 std::shared_ptr<CameraSystem> cameras, std::chrono::milliseconds firstPictureTimeout)
+    : options_(options)
     , failed_(std::move(failed))
     , cameras_(std::move(cameras))
-    , timing_(std::move(timing))
+    , firstPictureTimeout_(firstPictureTimeout)
+    , state_(std::make_shared<State>(pictureSize, options))
 {
 }
 
 CameraRecording::~CameraRecording()
 {
-    // The feed stops before the writer it delivers to goes.
+    // The feed stops before the queue it delivers on goes.
     feed_.reset();
-    writer_.reset();
+    queue_.reset();
 }
 
-std::shared_ptr<CameraRecording> CameraRecording::make(const CameraOverlayOptions& options, const QString& directory,
-                                                       Failed failed)
+std::shared_ptr<CameraRecording> CameraRecording::make(const CameraOverlayOptions& options, QSize pictureSize, Failed failed)
 {
-    return std::make_shared<CameraRecording>(options, directory, std::move(failed));
+    return std::make_shared<CameraRecording>(options, pictureSize, std::move(failed));
 }
 
 void CameraRecording::reportFailure(std::exception_ptr error) const
@@ -54,11 +114,34 @@ void CameraRecording::reportFailure(std::exception_ptr error) const
     if (failed_) failed_(id_, std::move(error));
 }
 
+void CameraRecording::take(const QImage& picture, std::chrono::nanoseconds hostTime)
+{
+    State& s = *state_;
+    // Cut and scaled here, on the camera's thread: the drawing thread only places it.
+    QImage prepared = filled(picture, s.renderer.cameraSize());
+    std::lock_guard guard(s.lock);
+    if (s.closed || (!s.pictures.empty() && hostTime <= s.pictures.back().first)) return;
+    s.pictures.emplace_back(hostTime, std::move(prepared));
+    while (s.pictures.size() > keptPictures) s.pictures.pop_front();
+    s.resumeStart(nullptr);
+}
+
 QCoro::Task<> CameraRecording::start(QString deviceID)
 {
-    // Reports come from the writer's queue and the capture thread and reach the owner on the main thread.
+    const std::shared_ptr<State> state = state_;
+    auto ready = std::make_shared<QPromise<void>>();
+    QFuture<void> firstPicture = ready->future();
+    ready->start();
+    {
+        std::lock_guard guard(state->lock);
+        if (state->closed) throw CancellationError();
+        state->ready = ready;
+    }
+    // Failures come from the capture thread and reach the owner on the main thread.
     const std::weak_ptr<bool> alive = alive_;
-    const auto report = [this, alive](std::exception_ptr error) {
+    CameraFeed::FailureHandler failed = [this, alive, state](std::exception_ptr error) {
+        // A camera gone shows in no later picture.
+        state->close(error);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [this, alive, error] {
@@ -66,69 +149,82 @@ QCoro::Task<> CameraRecording::start(QString deviceID)
             },
             Qt::QueuedConnection);
     };
-    writer_ = std::make_unique<CameraClipWriter>(url_, report, timing_);
-    CameraClipWriter* writer = writer_.get();
-    CameraFeed::FrameHandler frame = [writer](const QImage& picture, const media::Time& time) { writer->append(picture, time); };
-    feed_ = std::make_unique<CameraFeed>(writer_->queue(), std::move(frame), report, cameras_ ? cameras_ : Platform::cameras(),
+    CameraFeed::FrameHandler frame = [this](const QImage& picture, const media::Time& time) {
+        take(picture, std::chrono::nanoseconds(time.converted(1'000'000'000).value()));
+    };
+    queue_ = std::make_unique<SerialQueue>(QStringLiteral("app.vesk.camera.frames"));
+    feed_ = std::make_unique<CameraFeed>(*queue_, std::move(frame), std::move(failed), cameras_ ? cameras_ : Platform::cameras(),
                                          waitingPictures);
-    QCoro::Task<> starting = feed_->start(deviceID);
-    co_await std::move(starting);
-    QCoro::Task<media::Time> first = writer_->waitForFirstFrame();
-    const media::Time firstTime = co_await std::move(first);
-    firstPicture_ = firstTime.converted(1000000000).value();
-}
-
-QCoro::Task<qint64> CameraRecording::finish()
-{
-    if (finished_) {
-        QFuture<qint64> shared = *finished_;
-        const qint64 first = co_await shared;
-        co_return first;
-    }
-    auto promise = std::make_shared<QPromise<qint64>>();
-    finished_ = promise->future();
-    promise->start();
+    std::exception_ptr refused;
     try {
-        if (!writer_) throw VeskError(QStringLiteral("No camera frames were recorded."));
-        // Every picture already handed over is written before the clip is closed.
-        QCoro::Task<> stopping = feed_->stop();
-        co_await std::move(stopping);
-        QCoro::Task<media::Time> writing = writer_->finish();
-        const media::Time first = co_await std::move(writing);
-        const qint64 nanoseconds = first.converted(1000000000).value();
-        promise->addResult(nanoseconds);
-        promise->finish();
-        co_return nanoseconds;
+        QCoro::Task<> starting = feed_->start(deviceID);
+        co_await std::move(starting);
     } catch (...) {
-        promise->setException(std::current_exception());
-        promise->finish();
-        throw;
+        refused = std::current_exception();
     }
+    if (refused) {
+        std::lock_guard guard(state->lock);
+        if (state->ready == ready) state->ready.reset();
+        std::rethrow_exception(refused);
+    }
+    queue_->postAfter(firstPictureTimeout_, [state, ready] {
+        std::lock_guard guard(state->lock);
+        if (state->ready != ready) return;
+        state->resumeStart(
+            std::make_exception_ptr(VeskError(QStringLiteral("The camera did not provide any frames. Reconnect it and try again."))));
+    });
+    co_await firstPicture;
 }
 
-QCoro::Task<> CameraRecording::cancel()
+void CameraRecording::draw(QImage& picture, std::chrono::nanoseconds hostTime)
+{
+    State& s = *state_;
+    if (picture.size() != s.pictureSize && (!s.otherSize || s.otherSizeFor != picture.size())) {
+        s.otherSize.emplace(picture.size(), s.options);
+        s.otherSizeFor = picture.size();
+    }
+    const CameraOverlayRenderer& renderer = picture.size() == s.pictureSize ? s.renderer : *s.otherSize;
+    if (renderer.area().isEmpty()) return;
+    QImage camera;
+    {
+        std::lock_guard guard(s.lock);
+        if (s.closed || s.pictures.empty()) return;
+        // The picture of this screen picture's time; the oldest kept when the camera is ahead of the screen.
+        auto taken = s.pictures.begin();
+        for (auto it = s.pictures.begin(); it != s.pictures.end() && it->first <= hostTime; ++it) taken = it;
+        camera = taken->second;
+        if (s.shown) s.shown->last = hostTime;
+        else s.shown = Shown{hostTime, hostTime};
+    }
+    QPainter painter(&picture);
+    renderer.draw(painter, std::move(camera));
+}
+
+std::optional<CameraRecording::Shown> CameraRecording::shown() const
+{
+    std::lock_guard guard(state_->lock);
+    return state_->shown;
+}
+
+QCoro::Task<> CameraRecording::finish()
 {
     if (feed_) {
         QCoro::Task<> stopping = feed_->stop();
         co_await std::move(stopping);
     }
-    if (finished_) {
-        QFuture<qint64> running = *finished_;
-        try {
-            co_await running;
-        } catch (...) {
-        }
-    }
-    if (writer_) {
-        QCoro::Task<> abandoning = writer_->cancel();
-        co_await std::move(abandoning);
-    }
-    removeTemporaryFile();
+    // The screen's last pictures, still on their way, keep the camera's last picture.
+    std::lock_guard guard(state_->lock);
+    state_->resumeStart(std::make_exception_ptr(CancellationError()));
 }
 
-void CameraRecording::removeTemporaryFile()
+QCoro::Task<> CameraRecording::cancel()
 {
-    QFile::remove(url_);
+    // A start waiting for the first picture ends at once.
+    state_->close(std::make_exception_ptr(CancellationError()));
+    if (feed_) {
+        QCoro::Task<> stopping = feed_->stop();
+        co_await std::move(stopping);
+    }
 }
 
 } // namespace vesk

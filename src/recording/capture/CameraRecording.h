@@ -1,14 +1,14 @@
 #pragma once
 
 #include "library/CameraOverlayOptions.h"
-#include "recording/capture/CameraClipWriter.h"
 
-#include <QFuture>
-#include <QString>
+#include <QImage>
+#include <QSize>
 #include <QUuid>
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -18,58 +18,70 @@ namespace vesk {
 
 class CameraFeed;
 class CameraSystem;
+class SerialQueue;
 
-// The camera clip of one recorded part: one camera feed writing into one clip writer, "Vesk-camera-<UUID>.mov"
-// in the recording's work folder. Lives on the main thread; every failure of the camera or of the encoder
-// reaches `failed` there, tagged with this recording's id, for as long as the recording exists.
+// The camera picture of one recorded part, drawn into the part's screen pictures as they are encoded: the
+// camera's latest pictures are kept cut to the overlay's square, and each screen picture gets the one taken at
+// or just before it. So a camera part is saved like any other, and a crash keeps its camera with its screen.
+// Lives on the main thread; every failure of the camera reaches `failed` there, tagged with this recording's id,
+// for as long as the recording exists.
 class CameraRecording {
 public:
     using Failed = std::function<void(const QUuid& id, std::exception_ptr error)>;
-    using Maker = std::function<std::shared_ptr<CameraRecording>(const CameraOverlayOptions& options,
-                                                                 const QString& directory, Failed failed)>;
+    using Maker = std::function<std::shared_ptr<CameraRecording>(const CameraOverlayOptions& options, QSize pictureSize,
+                                                                 Failed failed)>;
+    // Where the camera showed: the host-clock times of the first and the last screen picture it was drawn on.
+    struct Shown {
+        std::chrono::nanoseconds first;
+        std::chrono::nanoseconds last;
+    };
 
-    CameraRecording(CameraOverlayOptions options, const QString& directory, Failed failed);
-    // With another camera system and the clip writer's timing, for tests.
-    CameraRecording(CameraOverlayOptions options, const QString& directory, Failed failed,
-                    std::shared_ptr<CameraSystem> cameras, CameraClipWriter::Timing timing);
+    // For screen pictures of `pictureSize`.
+    CameraRecording(CameraOverlayOptions options, QSize pictureSize, Failed failed);
+    // With another camera system and first-picture wait, for tests.
+    CameraRecording(CameraOverlayOptions options, QSize pictureSize, Failed failed, std::shared_ptr<CameraSystem> cameras,
+                    std::chrono::milliseconds firstPictureTimeout);
     virtual ~CameraRecording();
+    CameraRecording(const CameraRecording&) = delete;
+    CameraRecording& operator=(const CameraRecording&) = delete;
 
-    static std::shared_ptr<CameraRecording> make(const CameraOverlayOptions& options, const QString& directory,
-                                                 Failed failed);
+    static std::shared_ptr<CameraRecording> make(const CameraOverlayOptions& options, QSize pictureSize, Failed failed);
 
     QUuid id() const { return id_; }
-    const QString& url() const { return url_; }
     const CameraOverlayOptions& options() const { return options_; }
 
-    // Starts the camera (empty id: the default one) and returns once the clip holds its first picture.
+    // Starts the camera (empty id: the default one) and returns once its first picture is ready to draw. Fails
+    // with the camera's sentences, "The camera did not provide any frames. Reconnect it and try again." when
+    // none came in time, and with CancellationError when cancelled meanwhile.
     virtual QCoro::Task<> start(QString deviceID);
-    // The host-clock time (nanoseconds) of the clip's first picture, once `start` has returned.
-    std::optional<qint64> firstPicture() const { return firstPicture_; }
-    // Stops the camera, then writes out the clip; returns the host-clock time (nanoseconds) of its first
-    // picture, the clip's time zero. Later calls share the first call's result.
-    virtual QCoro::Task<qint64> finish();
-    // Stops the camera, lets a running finish end, and deletes the clip. Never fails.
+    // Draws the camera picture taken at or before `hostTime` over a screen picture of that time; nothing once
+    // the camera failed or stopped. Called on the screen's drawing thread, one picture at a time.
+    void draw(QImage& picture, std::chrono::nanoseconds hostTime);
+    // Where the camera showed so far; none when it was drawn on no picture.
+    std::optional<Shown> shown() const;
+    // Stops the camera; returns once no picture of it comes any more. Never fails; later calls do nothing more.
+    virtual QCoro::Task<> finish();
+    // Stops the camera and ends a wait for its first picture. Never fails.
     virtual QCoro::Task<> cancel();
-    // Deletes the clip file; errors are ignored.
-    void removeTemporaryFile();
 
 protected:
     void reportFailure(std::exception_ptr error) const;
-
-    std::optional<qint64> firstPicture_;
+    // Hands over a camera picture as the feed does, on any thread.
+    void take(const QImage& picture, std::chrono::nanoseconds hostTime);
 
 private:
+    struct State;
+
     QUuid id_ = QUuid::createUuid();
-    QString url_;
     CameraOverlayOptions options_;
     Failed failed_;
     std::shared_ptr<CameraSystem> cameras_;
-    CameraClipWriter::Timing timing_;
+    std::chrono::milliseconds firstPictureTimeout_;
+    std::shared_ptr<State> state_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    // Made by the start.
-    std::unique_ptr<CameraClipWriter> writer_;
+    // Made by the start; the feed delivers on the queue.
+    std::unique_ptr<SerialQueue> queue_;
     std::unique_ptr<CameraFeed> feed_;
-    std::optional<QFuture<qint64>> finished_;
 };
 
 } // namespace vesk

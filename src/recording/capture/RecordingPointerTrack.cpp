@@ -93,6 +93,19 @@ void RecordingPointerTrack::validate(std::optional<double> videoDuration) const
     }
 }
 
+void RecordingPointerTrack::showCamera(const CameraOverlayOptions& options, double from, double until)
+{
+    for (RecordingPointerSection& section : sections) {
+        const double lo = std::max(section.start, from);
+        const double hi = std::min(section.end, until);
+        if (lo < hi) {
+            section.camera = options;
+            section.cameraStart = lo;
+            section.cameraEnd = hi;
+        }
+    }
+}
+
 QList<RecordingPointerSection> RecordingPointerTrack::sliced(double start, double end, double at) const
 {
     validate();

@@ -33,6 +33,10 @@ struct RecordingPointerTrack {
     // start holding the pointer as it was then; camera intervals are cut to the piece. Throws like validate.
     QList<RecordingPointerSection> sliced(double start, double end, double at) const;
 
+    // Marks where the camera's picture shows over the video, [from, until) on the track's timeline, in each
+    // section it meets, cut to the section: the cursor is drawn round the camera's square there.
+    void showCamera(const CameraOverlayOptions& options, double from, double until);
+
     // The pointer at a time in one section's samples; none before the first sample. Without smoothing (or next
     // to an invisible or distant sample) the stored sample is returned with its own time; otherwise the blend
     // towards the next sample, carrying the asked time.

@@ -1,0 +1,179 @@
+// The camera of a recorded part: its start, the picture each screen picture gets, where it showed, failures,
+// cancel and finish.
+#include "library/CancellationError.h"
+#include "library/VeskError.h"
+#include "platform/camera/CameraError.h"
+#include "platform/camera/SyntheticCameraSystem.h"
+#include "recording/capture/CameraRecording.h"
+#include "support/AwaitTask.h"
+#include "support/Eventually.h"
+#include "support/FakeCameraSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <QThread>
+#include <QTest>
+
+using namespace vesk;
+using vesk::test::awaitTask;
+using vesk::test::eventually;
+
+namespace camera_recording_test {
+
+using std::chrono::nanoseconds;
+
+constexpr qint64 second = 1'000'000'000;
+const QSize screenSize(640, 360);
+
+media::Time host(double seconds)
+{
+    return media::Time(qint64(std::llround(seconds * second)), 1'000'000'000);
+}
+
+nanoseconds at(double seconds)
+{
+    return nanoseconds(qint64(std::llround(seconds * second)));
+}
+
+QImage solid(QColor colour, QSize size = QSize(160, 96))
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(colour);
+    return picture;
+}
+
+QString failureOf(QCoro::Task<> task)
+{
+    try {
+        awaitTask(std::move(task));
+    } catch (const CancellationError&) {
+        return QStringLiteral("cancelled");
+    } catch (const std::exception& error) {
+        return describe(error);
+    }
+    return {};
+}
+
+// A screen picture of `time` drawn by the recording; the colour in the middle of the camera's square.
+QColor drawnAt(CameraRecording& recording, double time)
+{
+    QImage screen = solid(Qt::gray, screenSize);
+    recording.draw(screen, at(time));
+    return screen.pixelColor(CameraOverlayOptions().topLeftRect(QSizeF(screenSize)).center().toPoint());
+}
+
+// A recording on a fake camera, its failures as they reached the owner.
+struct Rig {
+    std::shared_ptr<test::FakeCameraSystem> cameras = std::make_shared<test::FakeCameraSystem>();
+    std::vector<std::pair<QUuid, QString>> reports;
+    bool reportsOnMainThread = true;
+    std::unique_ptr<CameraRecording> recording;
+
+    explicit Rig(std::chrono::milliseconds timeout = std::chrono::milliseconds(12000))
+    {
+        cameras->devices = {{QStringLiteral("cam"), QStringLiteral("Cam")}};
+        CameraRecording::Failed failed = [this](const QUuid& id, std::exception_ptr error) {
+            reportsOnMainThread = reportsOnMainThread && QThread::currentThread() == qApp->thread();
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                reports.emplace_back(id, describe(e));
+            }
+        };
+        recording = std::make_unique<CameraRecording>(CameraOverlayOptions{}, screenSize, failed, cameras, timeout);
+    }
+
+    // Starts the recording and hands it the camera's first picture.
+    void start(QColor first = Qt::red)
+    {
+        QCoro::Task<> starting = recording->start(QStringLiteral("cam"));
+        ASSERT_TRUE(eventually([&] { return cameras->capture() && cameras->capture()->started(); }));
+        cameras->capture()->deliver(solid(first), host(10.0));
+        awaitTask(std::move(starting));
+    }
+
+    // Waits until the camera's picture of `time` is the one drawn then.
+    bool shows(double time, QColor colour)
+    {
+        return eventually([&] { return drawnAt(*recording, time) == colour; });
+    }
+};
+
+} // namespace camera_recording_test
+
+using namespace camera_recording_test;
+
+TEST(CameraRecording, EachScreenPictureGetsTheCameraPictureOfItsTime)
+{
+    Rig rig;
+    rig.start(Qt::red);
+    rig.cameras->capture()->deliver(solid(Qt::green), host(10.1));
+    rig.cameras->capture()->deliver(solid(Qt::blue), host(10.1)); // the same time: ignored
+    rig.cameras->capture()->deliver(solid(Qt::blue), host(10.2));
+    ASSERT_TRUE(rig.shows(10.3, Qt::blue));
+    EXPECT_EQ(drawnAt(*rig.recording, 10.15), QColor(Qt::green));
+    EXPECT_EQ(drawnAt(*rig.recording, 10.05), QColor(Qt::red));
+    // A screen picture from before the camera's first picture still kept gets the oldest one.
+    EXPECT_EQ(drawnAt(*rig.recording, 9.0), QColor(Qt::red));
+    // Where it showed: from the first screen picture it was drawn on to the last.
+    EXPECT_EQ(rig.recording->shown()->first, at(10.3));
+    EXPECT_EQ(rig.recording->shown()->last, at(9.0));
+
+    // After the finish the screen's last pictures keep the camera's last picture.
+    awaitTask(rig.recording->finish());
+    EXPECT_FALSE(rig.cameras->capture() && rig.cameras->capture()->started());
+    EXPECT_EQ(drawnAt(*rig.recording, 10.4), QColor(Qt::blue));
+    EXPECT_TRUE(rig.reports.empty());
+}
+
+TEST(CameraRecording, AFailedCameraIsReportedOnTheMainThreadAndShowsNoMore)
+{
+    Rig rig;
+    rig.start();
+    ASSERT_TRUE(rig.shows(10.0, Qt::red));
+    rig.cameras->capture()->fail(std::make_exception_ptr(CameraError(CameraError::Kind::disconnected)));
+    ASSERT_TRUE(eventually([&] { return !rig.reports.empty(); }));
+    EXPECT_EQ(rig.reports.front(), std::make_pair(rig.recording->id(), CameraError::sentence(CameraError::Kind::disconnected)));
+    EXPECT_TRUE(rig.reportsOnMainThread);
+    EXPECT_EQ(drawnAt(*rig.recording, 10.1), QColor(Qt::gray)) << "no frozen camera picture";
+    awaitTask(rig.recording->finish());
+}
+
+TEST(CameraRecording, AStartFailsWithTheCamerasSentenceAfterItsTimeOutOrWhenCancelled)
+{
+    {
+        Rig rig;
+        EXPECT_EQ(failureOf(rig.recording->start(QStringLiteral("other"))),
+                  QStringLiteral("The selected camera is not connected. Choose a camera in Settings → Recording."));
+        awaitTask(rig.recording->cancel());
+    }
+    {
+        Rig rig(std::chrono::milliseconds(30));
+        EXPECT_EQ(failureOf(rig.recording->start(QStringLiteral("cam"))),
+                  QStringLiteral("The camera did not provide any frames. Reconnect it and try again."));
+        awaitTask(rig.recording->cancel());
+    }
+    {
+        Rig rig;
+        QCoro::Task<> starting = rig.recording->start(QStringLiteral("cam"));
+        ASSERT_TRUE(eventually([&] { return rig.cameras->capture() && rig.cameras->capture()->started(); }));
+        awaitTask(rig.recording->cancel());
+        EXPECT_EQ(failureOf(std::move(starting)), QStringLiteral("cancelled"));
+        EXPECT_FALSE(rig.recording->shown());
+    }
+}
+
+TEST(CameraRecording, TheSyntheticCameraShowsInItsSquareAndNowhereElse)
+{
+    auto cameras = std::make_shared<SyntheticCameraSystem>(SyntheticCameraSystem::Settings{QSize(320, 180), 30});
+    CameraRecording recording(CameraOverlayOptions{}, screenSize, {}, cameras, std::chrono::milliseconds(12000));
+    awaitTask(recording.start(SyntheticCameraSystem::deviceID()));
+    QTest::qWait(100);
+    QImage screen = solid(Qt::gray, screenSize);
+    recording.draw(screen, nanoseconds(std::chrono::steady_clock::now().time_since_epoch()));
+    awaitTask(recording.finish());
+    const QRectF square = CameraOverlayOptions().topLeftRect(QSizeF(screenSize));
+    EXPECT_NE(screen.pixelColor(square.center().toPoint()), QColor(Qt::gray));
+    EXPECT_EQ(screen.pixelColor(square.adjusted(-4, -4, 4, 4).topLeft().toPoint() - QPoint(2, 2)), QColor(Qt::gray));
+    EXPECT_EQ(screen.pixelColor(5, 5).name(), QColor(Qt::gray).name());
+}
