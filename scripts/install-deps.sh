@@ -28,6 +28,8 @@ packages=(
   # credentials (gnome-keyring: a private Secret Service for the keyring tests), async, formats, images, fonts
   libsecret-1-dev gnome-keyring libglib2.0-bin qcoro-qt6-dev nlohmann-json3-dev libheif-dev libimagequant-dev
   libpng-dev
+  # sharing's connections through every kind of proxy (libcurl, and OpenSSL to read a TLS stream's close)
+  libcurl4-openssl-dev libssl-dev
   # locale-aware dates; a German locale for the tests of locale-independent number reading
   libicu-dev locales
   fonts-inter fonts-dejavu-core

@@ -174,7 +174,7 @@ TEST_F(BoundedReplyTest, TheSystemProxyCarriesTheExchangeThroughATunnel)
     EXPECT_EQ(through.error, QNetworkReply::NoError) << through.sentence.toStdString();
     EXPECT_EQ(through.body, "through the proxy");
     ASSERT_EQ(proxy.heads().size(), 1);
-    EXPECT_EQ(proxy.heads()[0], "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n\r\n");
+    EXPECT_TRUE(proxy.heads()[0].startsWith("CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n")) << proxy.heads()[0].toStdString();
     ASSERT_EQ(server.heads().size(), 1);
     EXPECT_TRUE(server.heads()[0].startsWith("GET /x HTTP/1.1\r\nHost: " + authority + "\r\n")) << server.heads()[0].toStdString();
 
@@ -191,10 +191,66 @@ TEST_F(BoundedReplyTest, TheSystemProxyCarriesTheExchangeThroughATunnel)
     EXPECT_EQ(proxy.heads().size(), 3);
 }
 
+// Inside a proxy's own TLS the server's TLS runs end to end: its close notice, or its absence, is seen as sent.
+TEST_F(BoundedReplyTest, AProxySpokenToOverTlsCarriesTheServersEnding)
+{
+    ConnectProxy proxy(ConnectProxy::Transport::tls);
+    const ScopedEnvironment setting(proxy.systemSetting());
+    server.script({"HTTP/1.1 200 OK\r\n\r\nthrough TLS twice"}, Ending::closeNotice);
+    const Outcome through = fetch(at(QLatin1String(TestCertificate::proxiedHost)));
+    EXPECT_EQ(through.error, QNetworkReply::NoError) << through.sentence.toStdString();
+    EXPECT_EQ(through.body, "through TLS twice");
+    server.script({"HTTP/1.1 200 OK\r\n\r\ncut on the way"}, Ending::cut);
+    EXPECT_EQ(fetch(at(QLatin1String(TestCertificate::proxiedHost))).error, QNetworkReply::RemoteHostClosedError);
+    EXPECT_EQ(proxy.heads().size(), 2);
+}
+
+// A proxy asking for Digest credentials gets them, in its scheme and never in the clear; wrong ones are told.
+TEST_F(BoundedReplyTest, AProxyAskingForDigestCredentialsGetsThem)
+{
+    ConnectProxy proxy;
+    proxy.requireDigest("user", "s3cret");
+    server.script({"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}, Ending::hold);
+    {
+        const ScopedEnvironment setting(proxy.systemSetting("user:s3cret"));
+        const Outcome through = fetch(at(QLatin1String(TestCertificate::proxiedHost)));
+        EXPECT_EQ(through.error, QNetworkReply::NoError) << through.sentence.toStdString();
+        EXPECT_EQ(through.body, "ok");
+    }
+    ASSERT_EQ(proxy.heads().size(), 2);
+    EXPECT_FALSE(proxy.heads()[0].contains("Proxy-Authorization"));
+    EXPECT_TRUE(proxy.heads()[1].contains("\r\nProxy-Authorization: Digest username=\"user\"")) << proxy.heads()[1].toStdString();
+    EXPECT_FALSE(proxy.heads()[1].contains("s3cret"));
+
+    const ScopedEnvironment setting(proxy.systemSetting("user:wrong"));
+    const Outcome refused = fetch(at(QLatin1String(TestCertificate::proxiedHost)));
+    EXPECT_EQ(refused.error, QNetworkReply::ProxyAuthenticationRequiredError);
+    EXPECT_EQ(refused.sentence, QStringLiteral("The proxy server %1 did not accept its user name and password.").arg(proxy.name()));
+    EXPECT_EQ(server.connections(), 1);
+}
+
+// A proxy that takes the connection and never answers is named when the request gives up waiting.
+TEST_F(BoundedReplyTest, ASilentProxyIsNamedWhenTheRequestTimesOut)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    const QString name = QStringLiteral("127.0.0.1:%1").arg(silent.serverPort());
+    const ScopedEnvironment setting({{"https_proxy", "http://" + name.toLatin1()}, {"HTTPS_PROXY", std::nullopt}, {"no_proxy", std::nullopt},
+                                     {"NO_PROXY", std::nullopt}});
+    NetworkSession session({});
+    QNetworkRequest request(at(QLatin1String(TestCertificate::proxiedHost)));
+    request.setTransferTimeout(300);
+    const NetworkSession::Reply reply = session.send(request, "GET");
+    ASSERT_TRUE(eventually([&] { return reply->isFinished(); }));
+    EXPECT_TRUE(NetworkSession::failedInTransport(*reply));
+    EXPECT_EQ(QString::fromUtf8(NetworkSession::failure(*reply).what()), QStringLiteral("No answer came in time through the proxy server %1.").arg(name));
+    EXPECT_EQ(server.connections(), 0);
+}
+
 TEST_F(BoundedReplyTest, AProxyThatRefusesSaysSoInItsOwnSentence)
 {
     ConnectProxy proxy;
-    const QString name = QString::fromLatin1(proxy.url().mid(7));
+    const QString name = proxy.name();
     const struct {
         const char* what;
         QByteArray answer;
@@ -209,9 +265,11 @@ TEST_F(BoundedReplyTest, AProxyThatRefusesSaysSoInItsOwnSentence)
         {"credentials refused", "HTTP/1.1 407 Proxy Authentication Required\r\n\r\n", "user:secret",
          QNetworkReply::ProxyAuthenticationRequiredError, QStringLiteral("The proxy server %1 did not accept its user name and password.")},
         {"a close without an answer", "", {}, QNetworkReply::ProxyConnectionClosedError,
-         QStringLiteral("The proxy server %1 closed the connection before it answered.")},
-        {"no HTTP", "SSH-2.0-Other\r\n\r\n", {}, QNetworkReply::UnknownProxyError,
-         QStringLiteral("The answer of the proxy server %1 could not be read.")},
+         QStringLiteral("The proxy server %1 closed the connection without a readable answer.")},
+        {"no HTTP", "SSH-2.0-Other\r\n\r\n", {}, QNetworkReply::ProxyConnectionClosedError,
+         QStringLiteral("The proxy server %1 closed the connection without a readable answer.")},
+        {"a secure connection the proxy spoilt", "HTTP/1.1 200 OK\r\n\r\nnot the server's answer\r\n", {},
+         QNetworkReply::SslHandshakeFailedError, QStringLiteral("No secure connection to cloud.vesk.test could be made through the proxy server %1.")},
     };
     for (const auto& c : cases) {
         const ScopedEnvironment setting(proxy.systemSetting(c.userInformation));
@@ -219,9 +277,8 @@ TEST_F(BoundedReplyTest, AProxyThatRefusesSaysSoInItsOwnSentence)
         const Outcome outcome = fetch(at(QLatin1String(TestCertificate::proxiedHost)));
         EXPECT_EQ(outcome.error, c.error) << c.what;
         EXPECT_EQ(outcome.sentence, c.sentence.arg(name)) << c.what;
-        // Credentials named with the proxy go with the CONNECT alone.
-        const QByteArray credentials = "\r\nProxy-Authorization: Basic " + c.userInformation.toBase64() + "\r\n";
-        EXPECT_EQ(proxy.heads().last().contains(credentials), !c.userInformation.isEmpty()) << c.what;
+        // Credentials go only to a proxy that asks for them, in the scheme it asks for.
+        EXPECT_FALSE(proxy.heads().last().contains("Proxy-Authorization")) << c.what;
     }
 
     // A proxy that is not there.
@@ -238,3 +295,4 @@ TEST_F(BoundedReplyTest, AProxyThatRefusesSaysSoInItsOwnSentence)
 
 } // namespace
 } // namespace vesk::test
+

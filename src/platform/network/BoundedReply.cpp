@@ -1,13 +1,20 @@
 #include "platform/network/BoundedReply.h"
 
+#include "platform/network/CurlConnection.h"
+#include "platform/network/ProxyRoute.h"
+
+#include <QFutureWatcher>
 #include <QIODevice>
 #include <QNetworkAccessManager>
-#include <QNetworkProxyFactory>
-#include <QSslConfiguration>
+#include <QSocketNotifier>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <optional>
 #include <string_view>
 
@@ -74,21 +81,6 @@ QByteArray authority(const QUrl& url, bool withPort)
     if (host.contains(':')) host = '[' + host + ']';
     const int port = url.port(withPort ? (url.scheme() == QLatin1String("https") ? 443 : 80) : -1);
     return port < 0 ? host : host + ':' + QByteArray::number(port);
-}
-
-// The proxy the system names for the address: the environment's https_proxy, http_proxy and no_proxy or the
-// desktop's settings, as Qt's proxy factory reads them. A loopback address is always reached directly.
-QNetworkProxy systemProxy(const QUrl& url)
-{
-    for (const QNetworkProxy& proxy : QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url))) {
-        switch (proxy.type()) {
-        case QNetworkProxy::NoProxy:
-        case QNetworkProxy::HttpProxy:
-        case QNetworkProxy::Socks5Proxy: return proxy;
-        default: break; // a caching proxy cannot tunnel
-        }
-    }
-    return QNetworkProxy(QNetworkProxy::NoProxy);
 }
 
 struct AnswerHead {
@@ -175,30 +167,33 @@ QList<QByteArray> transferCodings(const QByteArray& value)
     return codings;
 }
 
-QNetworkReply::NetworkError replyError(QAbstractSocket::SocketError error)
+// Connections wait for their proxy and server on threads of their own, never on the main thread nor in the
+// shared pool. Never destroyed: a connection still opening at exit is not waited for.
+QThreadPool* openingThreads()
 {
-    switch (error) {
-    case QAbstractSocket::ConnectionRefusedError: return QNetworkReply::ConnectionRefusedError;
-    case QAbstractSocket::RemoteHostClosedError: return QNetworkReply::RemoteHostClosedError;
-    case QAbstractSocket::HostNotFoundError: return QNetworkReply::HostNotFoundError;
-    case QAbstractSocket::SocketTimeoutError: return QNetworkReply::TimeoutError;
-    case QAbstractSocket::SslHandshakeFailedError:
-    case QAbstractSocket::SslInvalidUserDataError:
-    case QAbstractSocket::SslInternalError: return QNetworkReply::SslHandshakeFailedError;
-    case QAbstractSocket::ProxyConnectionRefusedError: return QNetworkReply::ProxyConnectionRefusedError;
-    case QAbstractSocket::ProxyConnectionClosedError: return QNetworkReply::ProxyConnectionClosedError;
-    case QAbstractSocket::ProxyNotFoundError: return QNetworkReply::ProxyNotFoundError;
-    case QAbstractSocket::ProxyConnectionTimeoutError: return QNetworkReply::ProxyTimeoutError;
-    case QAbstractSocket::ProxyAuthenticationRequiredError: return QNetworkReply::ProxyAuthenticationRequiredError;
-    case QAbstractSocket::ProxyProtocolError: return QNetworkReply::UnknownProxyError;
-    default: return QNetworkReply::UnknownNetworkError;
-    }
+    static QThreadPool* const pool = [] {
+        auto* threads = new QThreadPool;
+        threads->setMaxThreadCount(32);
+        return threads;
+    }();
+    return pool;
 }
 
 } // namespace
 
+// What the opening thread hands back. Shared with that thread, which may outlive the reply.
+struct BoundedReply::Opening {
+    QUrl url;
+    NetworkSessionConfiguration configuration;
+    std::atomic<bool> stop{false};
+    ProxyRoute route;
+    std::unique_ptr<CurlConnection> connection;
+    std::optional<CurlConnection::Failure> failure;
+    mutable std::mutex routeLock; // the route is read for a time-out sentence while the connection opens
+};
+
 BoundedReply::BoundedReply(const QNetworkRequest& request, const QByteArray& method, QIODevice* body,
-                           const QList<QSslCertificate>& authorities, QObject* parent)
+                           const NetworkSessionConfiguration& configuration, QObject* parent)
     : QNetworkReply(parent)
     , method_(method)
     , body_(body)
@@ -221,87 +216,58 @@ BoundedReply::BoundedReply(const QNetworkRequest& request, const QByteArray& met
         QTimer::singleShot(0, this, [this] { fail(ProtocolInvalidOperationError, QStringLiteral("A header of this request is not valid.")); });
         return;
     }
-    connect(&socket_, &QAbstractSocket::errorOccurred, this, &BoundedReply::socketFailed);
-    connect(&socket_, &QAbstractSocket::disconnected, this, &BoundedReply::closed);
-    connect(&socket_, &QIODevice::readyRead, this, &BoundedReply::receive);
-    connect(&socket_, &QIODevice::bytesWritten, this, &BoundedReply::sendMore);
-    // Without TLS's close notice a close may be an attacker's cut, not the answer's end.
-    connect(&socket_, &QSslSocket::alertReceived, this, [this](QSsl::AlertLevel, QSsl::AlertType type, const QString&) {
-        closeNotified_ = closeNotified_ || type == QSsl::AlertType::CloseNotify;
+
+    opening_ = std::make_shared<Opening>();
+    opening_->url = url;
+    opening_->configuration = configuration;
+    auto* watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, &BoundedReply::opened);
+    watcher->setFuture(QtConcurrent::run(openingThreads(), [opening = opening_] {
+        ProxyRoute route = ProxyRoute::forAddress(opening->url);
+        {
+            const std::lock_guard lock(opening->routeLock);
+            opening->route = route;
+        }
+        // A setting that cannot be used stops the request: it never goes around the proxy.
+        if (route.kind == ProxyRoute::Kind::unusable) {
+            opening->failure = CurlConnection::Failure{UnknownProxyError, route.sentence};
+            return;
+        }
+        auto connection = std::make_unique<CurlConnection>();
+        opening->failure = connection->open(opening->url, route, opening->configuration.caCertificates, opening->configuration.hostAddresses,
+                                            opening->stop);
+        if (!opening->failure) opening->connection = std::move(connection);
+    }));
+}
+
+BoundedReply::~BoundedReply()
+{
+    if (opening_) opening_->stop = true;
+}
+
+void BoundedReply::opened()
+{
+    if (isFinished()) return;
+    if (opening_->failure) {
+        fail(opening_->failure->code, opening_->failure->sentence);
+        return;
+    }
+    connection_ = std::move(opening_->connection);
+    if (opening_->route.viaProxy()) proxyName_ = opening_->route.name;
+    readable_ = new QSocketNotifier(connection_->socket(), QSocketNotifier::Read, this);
+    writable_ = new QSocketNotifier(connection_->socket(), QSocketNotifier::Write, this);
+    writable_->setEnabled(false);
+    connect(readable_, &QSocketNotifier::activated, this, &BoundedReply::readAvailable);
+    connect(writable_, &QSocketNotifier::activated, this, [this] {
+        writable_->setEnabled(false);
+        flush();
     });
-
-    const QNetworkProxy proxy = systemProxy(url);
-    socket_.setProxy(proxy.type() == QNetworkProxy::Socks5Proxy ? proxy : QNetworkProxy(QNetworkProxy::NoProxy));
-    if (tls_) {
-        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-        configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
-        if (!authorities.isEmpty()) configuration.addCaCertificates(authorities);
-        socket_.setSslConfiguration(configuration);
-        // Checked against the address's host, also when the socket reaches it through a proxy.
-        socket_.setPeerVerifyName(url.host());
-        // A certificate that fails verification ends the exchange: nothing here ever ignores TLS errors.
-        connect(&socket_, &QSslSocket::encrypted, this, &BoundedReply::connected);
-    }
-    const quint16 port = quint16(url.port(tls_ ? 443 : 80));
-    if (proxy.type() == QNetworkProxy::HttpProxy) {
-        proxy_ = proxy;
-        stage_ = Stage::proxy;
-        connect(&socket_, &QAbstractSocket::connected, this, &BoundedReply::openTunnel);
-        socket_.connectToHost(proxy.hostName(), quint16(proxy.port()));
-    } else if (tls_) {
-        socket_.connectToHostEncrypted(url.host(), port);
-    } else {
-        connect(&socket_, &QAbstractSocket::connected, this, &BoundedReply::connected);
-        socket_.connectToHost(url.host(), port);
-    }
+    sendHead();
+    // TLS may hold bytes that came with the handshake.
+    readAvailable();
 }
 
-void BoundedReply::openTunnel()
-{
-    const QByteArray target = authority(request().url(), true);
-    QByteArray head = "CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n";
-    if (!proxy_.user().isEmpty()) {
-        head += "Proxy-Authorization: Basic " + (proxy_.user() + QLatin1Char(':') + proxy_.password()).toUtf8().toBase64() + "\r\n";
-    }
-    socket_.write(head + "\r\n");
-}
-
-bool BoundedReply::readTunnelAnswer()
-{
-    const HeadRead read = takeHead();
-    if (read == HeadRead::partial) return false;
-    const std::optional<AnswerHead> answer = read == HeadRead::whole ? parseHead(head_) : std::nullopt;
-    head_.clear();
-    const bool opened = answer && answer->code >= 200 && answer->code < 300;
-    // The server speaks only once the exchange has started: bytes before that are the proxy's, and no tunnel's.
-    if (!answer || (opened && !inbound_.isEmpty())) {
-        fail(UnknownProxyError, QStringLiteral("The answer of the proxy server %1 could not be read.").arg(proxyName()));
-        return false;
-    }
-    if (answer->code < 200) return true;
-    if (answer->code == 407) {
-        fail(ProxyAuthenticationRequiredError,
-             (proxy_.user().isEmpty() ? QStringLiteral("The proxy server %1 asks for a user name and password.")
-                                      : QStringLiteral("The proxy server %1 did not accept its user name and password."))
-                 .arg(proxyName()));
-        return false;
-    }
-    if (!opened) {
-        fail(ProxyConnectionRefusedError, QStringLiteral("The proxy server %1 refused the connection to %2 (status %3).")
-                                              .arg(proxyName(), request().url().host())
-                                              .arg(answer->code));
-        return false;
-    }
-    stage_ = Stage::connecting;
-    if (tls_) {
-        socket_.startClientEncryption();
-    } else {
-        connected();
-    }
-    return false;
-}
-
-void BoundedReply::connected()
+void BoundedReply::sendHead()
 {
     const QUrl url = request().url();
     QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
@@ -317,32 +283,73 @@ void BoundedReply::connected()
         head += name + ": " + request().rawHeader(name) + "\r\n";
     }
     if (!lengthGiven && (body_ || method_ == "POST" || method_ == "PUT")) head += "Content-Length: " + QByteArray::number(bodySize_) + "\r\n";
-    socket_.write(head + "\r\n");
+    outbound_ = head + "\r\n";
     stage_ = body_ && bodySize_ > 0 ? Stage::sending : Stage::head;
+    flush();
 }
 
-void BoundedReply::sendMore()
+void BoundedReply::flush()
 {
-    if (stage_ != Stage::sending || socket_.bytesToWrite() > uploadChunk) return;
-    const QByteArray chunk = body_->read(std::min(uploadChunk, bodySize_ - sent_));
-    if (chunk.isEmpty()) {
-        fail(UnknownNetworkError, QStringLiteral("The data to send could not be read."));
-        return;
+    while (!isFinished()) {
+        if (outbound_.isEmpty()) {
+            if (stage_ != Stage::sending) return;
+            if (sent_ > 0) Q_EMIT uploadProgress(sent_, bodySize_);
+            if (sent_ >= bodySize_) {
+                stage_ = Stage::head;
+                return;
+            }
+            outbound_ = body_->read(std::min(uploadChunk, bodySize_ - sent_));
+            if (outbound_.isEmpty()) {
+                fail(UnknownNetworkError, QStringLiteral("The data to send could not be read."));
+                return;
+            }
+            sent_ += outbound_.size();
+        }
+        // Bytes that could not leave are offered again as they were, as TLS asks.
+        qsizetype count = 0;
+        switch (connection_->send(outbound_.constData(), outbound_.size(), count)) {
+        case CurlConnection::Transfer::moved: outbound_.remove(0, count); break;
+        case CurlConnection::Transfer::wouldBlock: writable_->setEnabled(true); return;
+        case CurlConnection::Transfer::closed:
+        case CurlConnection::Transfer::failed:
+            // The server may have answered before it stopped reading (a refusal, for one).
+            readAvailable();
+            closed();
+            return;
+        }
     }
-    socket_.write(chunk);
-    sent_ += chunk.size();
-    Q_EMIT uploadProgress(sent_, bodySize_);
-    if (sent_ >= bodySize_) stage_ = Stage::head;
+}
+
+void BoundedReply::readAvailable()
+{
+    // Taken in turns of a bounded size, so an endless answer cannot hold the event loop.
+    constexpr qsizetype turn = 1024 * 1024;
+    char buffer[16 * 1024];
+    for (qsizetype taken = 0; !isFinished() && connection_;) {
+        if (taken >= turn) {
+            QTimer::singleShot(0, this, &BoundedReply::readAvailable);
+            return;
+        }
+        qsizetype count = 0;
+        switch (connection_->receive(buffer, sizeof buffer, count)) {
+        case CurlConnection::Transfer::moved:
+            inbound_.append(buffer, count);
+            taken += count;
+            receive();
+            break;
+        case CurlConnection::Transfer::wouldBlock: return;
+        case CurlConnection::Transfer::closed:
+        case CurlConnection::Transfer::failed: closed(); return;
+        }
+    }
 }
 
 void BoundedReply::receive()
 {
-    inbound_ += socket_.readAll();
     // An answer may come before the whole body is sent (a refusal, for one): it is read all the same.
     while (!isFinished() && !inbound_.isEmpty()) {
         bool progressed = false;
         switch (stage_) {
-        case Stage::proxy: progressed = readTunnelAnswer(); break;
         case Stage::sending:
         case Stage::head: progressed = readHead(); break;
         default: progressed = readBody(); break;
@@ -500,35 +507,14 @@ void BoundedReply::deliver(QByteArray bytes)
     Q_EMIT readyRead();
 }
 
-void BoundedReply::socketFailed(QAbstractSocket::SocketError error)
-{
-    // A close once the whole answer is in, or while it runs to the close, may be the answer's end.
-    if (error == QAbstractSocket::RemoteHostClosedError) return closed();
-    if (stage_ != Stage::proxy) return fail(replyError(error), socket_.errorString());
-    switch (error) {
-    case QAbstractSocket::ConnectionRefusedError:
-        return fail(ProxyConnectionRefusedError, QStringLiteral("The proxy server %1 refused the connection.").arg(proxyName()));
-    case QAbstractSocket::HostNotFoundError:
-        return fail(ProxyNotFoundError, QStringLiteral("The proxy server %1 was not found.").arg(proxyName()));
-    case QAbstractSocket::SocketTimeoutError:
-        return fail(ProxyTimeoutError, QStringLiteral("The proxy server %1 did not answer in time.").arg(proxyName()));
-    default:
-        return fail(UnknownProxyError, QStringLiteral("The proxy server %1 could not be reached (%2).").arg(proxyName(), socket_.errorString()));
-    }
-}
-
 void BoundedReply::closed()
 {
     if (isFinished()) return;
     // What came before the close is read first.
     receive();
     if (isFinished()) return;
-    if (stage_ == Stage::proxy) {
-        fail(ProxyConnectionClosedError, QStringLiteral("The proxy server %1 closed the connection before it answered.").arg(proxyName()));
-        return;
-    }
     // A body that runs to the close is whole only when TLS said it ends there: a bare close may be a cut.
-    if (stage_ == Stage::body && bodyLeft_ < 0 && (closeNotified_ || !tls_)) {
+    if (stage_ == Stage::body && bodyLeft_ < 0 && (!tls_ || connection_->closeNotified())) {
         complete();
         return;
     }
@@ -563,9 +549,15 @@ void BoundedReply::complete()
 void BoundedReply::end()
 {
     stage_ = Stage::done;
-    // Its own close is no news: the socket says nothing more.
-    QObject::disconnect(&socket_, nullptr, this, nullptr);
-    socket_.abort();
+    if (opening_) opening_->stop = true;
+    // Ended perhaps from inside a notifier's own signal: they go once it has returned, and say nothing more.
+    for (QSocketNotifier* notifier : {readable_, writable_}) {
+        if (!notifier) continue;
+        notifier->setEnabled(false);
+        notifier->deleteLater();
+    }
+    readable_ = writable_ = nullptr;
+    connection_.reset();
 }
 
 void BoundedReply::abort()
@@ -573,9 +565,14 @@ void BoundedReply::abort()
     fail(OperationCanceledError, QStringLiteral("The request was cancelled."));
 }
 
-QString BoundedReply::proxyName() const
+QString BoundedReply::timedOutSentence() const
 {
-    return QStringLiteral("%1:%2").arg(proxy_.hostName()).arg(proxy_.port());
+    QString proxy = proxyName_;
+    if (opening_ && proxy.isEmpty()) {
+        const std::lock_guard lock(opening_->routeLock);
+        if (opening_->route.viaProxy()) proxy = opening_->route.name;
+    }
+    return proxy.isEmpty() ? QStringLiteral("The request timed out.") : QStringLiteral("No answer came in time through the proxy server %1.").arg(proxy);
 }
 
 qint64 BoundedReply::bytesAvailable() const

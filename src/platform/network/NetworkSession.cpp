@@ -67,7 +67,7 @@ NetworkSession::Reply NetworkSession::send(QNetworkRequest request, const QByteA
 {
     const std::chrono::milliseconds idle = request.transferTimeout() > 0 ? std::chrono::milliseconds(request.transferTimeout())
                                                                           : configuration_.transferTimeout;
-    Reply reply(new BoundedReply(request, method, body, configuration_.caCertificates, this));
+    Reply reply(new BoundedReply(request, method, body, configuration_, this));
     limitTime(reply.get(), idle, configuration_.resourceTimeout);
     return reply;
 }
@@ -82,7 +82,8 @@ void NetworkSession::cancelAll()
 PlatformError NetworkSession::failure(const QNetworkReply& reply)
 {
     if (reply.property(timedOutProperty).toBool()) {
-        return PlatformError(QStringLiteral("The request timed out."),
+        const auto* bounded = qobject_cast<const BoundedReply*>(&reply);
+        return PlatformError(bounded ? bounded->timedOutSentence() : QStringLiteral("The request timed out."),
                              std::error_code(QNetworkReply::TimeoutError, errorCategory()));
     }
     QString sentence = reply.errorString().trimmed();

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QHash>
+#include <QHostAddress>
 #include <QList>
 #include <QSslCertificate>
+#include <QString>
 
 #include <chrono>
 
@@ -12,6 +15,8 @@ namespace vesk {
 struct NetworkSessionConfiguration {
     // Trusted in addition to the system's certificate authorities.
     QList<QSslCertificate> caCertificates;
+    // Host names reached at these addresses instead of the resolver's (a test's stand-in for a name).
+    QHash<QString, QHostAddress> hostAddresses;
     // Longest wait for more data of one request.
     std::chrono::milliseconds transferTimeout{45000};
     // Longest life of one request.
