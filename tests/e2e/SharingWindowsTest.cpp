@@ -1,11 +1,14 @@
-// The real vesk under a private Xvfb: the bug-report window from the Help menu, and the Cloud window from the
-// library's sidebar.
+// The real vesk under a private Xvfb: the bug-report window from the Help menu, sending through the proxy the
+// environment names, and the Cloud window from the library's sidebar.
 #include "platform/Platform.h"
 #include "platform/recognition/Recognizer.h"
 #include "platform/screen/ScreenGrabber.h"
 #include "support/BuiltProgram.h"
 #include "support/ChildProcess.h"
+#include "support/ConnectProxy.h"
+#include "support/Eventually.h"
 #include "support/PrivateSecretService.h"
+#include "support/SocksProxy.h"
 #include "support/X11ScreenServices.h"
 #include "support/XvfbSession.h"
 
@@ -17,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 using vesk::test::XvfbSession;
@@ -39,17 +43,11 @@ std::optional<QPoint> libraryWidgetCentre(const QString& text)
     return std::nullopt;
 }
 
-} // namespace
-
-TEST(SharingWindows, HelpReportABugOpensTheReportForm)
+// The bug-report window of a running Vesk, opened from the library's Help menu.
+std::optional<QString> openReportForm(const XvfbSession& x)
 {
-    XvfbSession x;
-    ASSERT_TRUE(x.isRunning());
-    QProcess vesk;
-    ASSERT_TRUE(x.startVesk(vesk));
     const auto library = x.waitForWindow(QStringLiteral("^Vesk$"));
-    ASSERT_TRUE(library.has_value());
-
+    if (!library) return std::nullopt;
     // Open the first menu of the menu bar, walk right to Help (Vesk, File, Edit, Capture, Recording, Help)
     // and take its one item.
     x.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), *library});
@@ -58,7 +56,36 @@ TEST(SharingWindows, HelpReportABugOpensTheReportForm)
     x.run(QStringLiteral("xdotool"), {QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("key"), QStringLiteral("--delay"),
                                       QStringLiteral("150"), QStringLiteral("Right"), QStringLiteral("Right"), QStringLiteral("Right"),
                                       QStringLiteral("Right"), QStringLiteral("Right"), QStringLiteral("Return")});
-    EXPECT_TRUE(x.waitForWindow(QStringLiteral("^Vesk · Report a bug$")).has_value());
+    return x.waitForWindow(QStringLiteral("^Vesk · Report a bug$"));
+}
+
+// The window's text as a person reads it: its picture, enlarged and in black on white so that the recogniser
+// takes the pale captions too; read again for a while until it holds `awaited`.
+QString readWindow(const QString& window, const QString& awaited)
+{
+    QString seen;
+    for (int attempt = 0; attempt < 20 && !seen.contains(awaited); ++attempt) {
+        QThread::msleep(250);
+        const QImage picture = vesk::Platform::screenGrabber().grabWindow(window.toUInt());
+        QImage text = picture.scaled(picture.size() * 2, Qt::KeepAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_Grayscale8);
+        for (int y = 0; y < text.height(); ++y) {
+            uchar* line = text.scanLine(y);
+            for (int i = 0; i < text.width(); ++i) line[i] = line[i] < 200 ? 0 : 255;
+        }
+        seen = vesk::Platform::recognizer()->recognize(text).lines.join(QLatin1Char(' '));
+    }
+    return seen;
+}
+
+} // namespace
+
+TEST(SharingWindows, HelpReportABugOpensTheReportForm)
+{
+    XvfbSession x;
+    ASSERT_TRUE(x.isRunning());
+    QProcess vesk;
+    ASSERT_TRUE(x.startVesk(vesk));
+    EXPECT_TRUE(openReportForm(x).has_value());
 
     vesk.terminate();
     ASSERT_TRUE(vesk::test::ended(vesk));
@@ -87,20 +114,8 @@ TEST(SharingWindows, TheCloudWindowFromTheLibraryInvitesAUserWhoNeverConnected)
     const auto cloud = x.waitForWindow(QStringLiteral("^Vesk · Cloud$"));
     ASSERT_TRUE(cloud.has_value()) << "the Cloud window did not open";
 
-    // Read the window as a person would: its picture, enlarged and in black on white so that the recogniser
-    // takes the pale captions too.
     const vesk::test::X11ScreenServices screen(x.display());
-    QString seen;
-    for (int attempt = 0; attempt < 20 && !seen.contains(QStringLiteral("Connect your Vesk Cloud account")); ++attempt) {
-        QThread::msleep(250);
-        const QImage window = vesk::Platform::screenGrabber().grabWindow(cloud->toUInt());
-        QImage text = window.scaled(window.size() * 2, Qt::KeepAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_Grayscale8);
-        for (int y = 0; y < text.height(); ++y) {
-            uchar* line = text.scanLine(y);
-            for (int i = 0; i < text.width(); ++i) line[i] = line[i] < 200 ? 0 : 255;
-        }
-        seen = vesk::Platform::recognizer()->recognize(text).lines.join(QLatin1Char(' '));
-    }
+    const QString seen = readWindow(*cloud, QStringLiteral("Connect your Vesk Cloud account"));
     EXPECT_TRUE(seen.contains(QStringLiteral("Share with a link"))) << seen.toStdString();
     EXPECT_TRUE(seen.contains(QStringLiteral("Connect your Vesk Cloud account to share captures"))) << seen.toStdString();
     EXPECT_FALSE(seen.contains(QStringLiteral("keyring"), Qt::CaseInsensitive)) << seen.toStdString();
@@ -108,4 +123,49 @@ TEST(SharingWindows, TheCloudWindowFromTheLibraryInvitesAUserWhoNeverConnected)
     vesk.terminate();
     ASSERT_TRUE(vesk::test::ended(vesk));
     EXPECT_EQ(vesk.exitCode(), 0);
+}
+
+// The real window sends through the proxy the environment names, whatever its form: an HTTP proxy named without a
+// scheme and a SOCKS one resolving names, each refusing. The refusal is the sentence the window shows.
+TEST(SharingWindows, AReportGoesThroughTheProxyTheEnvironmentNames)
+{
+    vesk::test::ConnectProxy http;
+    http.answerWith("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n");
+    vesk::test::SocksProxy socks;
+    socks.refuseEverything();
+    const struct {
+        const char* variable;
+        QString setting;
+        std::function<QByteArray()> seen;
+        QByteArray expected;
+    } cases[] = {
+        {"HTTPS_PROXY", http.name(), [&] { return http.heads().value(0).left(http.heads().value(0).indexOf('\r')); },
+         "CONNECT cloud.vesk.app:443 HTTP/1.1"},
+        {"ALL_PROXY", QString::fromLatin1(socks.url("socks5h")), [&] { return socks.requests().value(0); }, "socks5 cloud.vesk.app:443"},
+    };
+    for (const auto& c : cases) {
+        XvfbSession x;
+        ASSERT_TRUE(x.isRunning());
+        QProcessEnvironment environment = x.environment();
+        for (const char* name : {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
+            environment.remove(QLatin1String(name));
+        }
+        environment.insert(QLatin1String(c.variable), c.setting);
+        QProcess vesk;
+        ASSERT_TRUE(x.startVesk(vesk, {}, environment));
+        const std::optional<QString> form = openReportForm(x);
+        ASSERT_TRUE(form.has_value()) << c.variable;
+        x.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), *form});
+        x.run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("The editor froze")});
+        x.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+Return")});
+        EXPECT_TRUE(vesk::test::eventually([&] { return !c.seen().isEmpty(); })) << c.variable << ": the proxy saw nothing";
+        EXPECT_EQ(c.seen(), c.expected) << c.variable;
+        const vesk::test::X11ScreenServices screen(x.display());
+        const QString seen = readWindow(*form, QStringLiteral("refused the connection"));
+        EXPECT_TRUE(seen.contains(QStringLiteral("refused the connection to cloud.vesk.app"))) << c.variable << ": " << seen.toStdString();
+
+        vesk.terminate();
+        ASSERT_TRUE(vesk::test::ended(vesk));
+        EXPECT_EQ(vesk.exitCode(), 0);
+    }
 }
