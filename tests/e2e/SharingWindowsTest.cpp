@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTcpServer>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -75,6 +76,24 @@ QString readWindow(const QString& window, const QString& awaited)
         seen = vesk::Platform::recognizer()->recognize(text).lines.join(QLatin1Char(' '));
     }
     return seen;
+}
+
+// Starts Vesk with this one proxy variable set and sends a report from its window; the window, or none when it
+// did not open.
+std::optional<QString> sendReport(const XvfbSession& x, QProcess& vesk, const char* variable, const QString& setting)
+{
+    QProcessEnvironment environment = x.environment();
+    for (const char* name : {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
+        environment.remove(QLatin1String(name));
+    }
+    environment.insert(QLatin1String(variable), setting);
+    if (!x.startVesk(vesk, {}, environment)) return std::nullopt;
+    const std::optional<QString> form = openReportForm(x);
+    if (!form) return std::nullopt;
+    x.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), *form});
+    x.run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("The editor froze")});
+    x.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+Return")});
+    return form;
 }
 
 } // namespace
@@ -146,18 +165,9 @@ TEST(SharingWindows, AReportGoesThroughTheProxyTheEnvironmentNames)
     for (const auto& c : cases) {
         XvfbSession x;
         ASSERT_TRUE(x.isRunning());
-        QProcessEnvironment environment = x.environment();
-        for (const char* name : {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
-            environment.remove(QLatin1String(name));
-        }
-        environment.insert(QLatin1String(c.variable), c.setting);
         QProcess vesk;
-        ASSERT_TRUE(x.startVesk(vesk, {}, environment));
-        const std::optional<QString> form = openReportForm(x);
+        const std::optional<QString> form = sendReport(x, vesk, c.variable, c.setting);
         ASSERT_TRUE(form.has_value()) << c.variable;
-        x.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), *form});
-        x.run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("The editor froze")});
-        x.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+Return")});
         EXPECT_TRUE(vesk::test::eventually([&] { return !c.seen().isEmpty(); })) << c.variable << ": the proxy saw nothing";
         EXPECT_EQ(c.seen(), c.expected) << c.variable;
         const vesk::test::X11ScreenServices screen(x.display());
@@ -168,4 +178,22 @@ TEST(SharingWindows, AReportGoesThroughTheProxyTheEnvironmentNames)
         ASSERT_TRUE(vesk::test::ended(vesk));
         EXPECT_EQ(vesk.exitCode(), 0);
     }
+}
+
+// A quit while a report waits on a proxy that never answers ends at once and cleanly: the connection still
+// opening is stopped, not waited for.
+TEST(SharingWindows, AQuitWhileAReportWaitsOnASilentProxyEndsCleanly)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    XvfbSession x;
+    ASSERT_TRUE(x.isRunning());
+    QProcess vesk;
+    ASSERT_TRUE(sendReport(x, vesk, "https_proxy", QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort())).has_value());
+    ASSERT_TRUE(vesk::test::eventually([&] { return silent.hasPendingConnections(); }));
+
+    vesk.terminate();
+    ASSERT_TRUE(vesk::test::ended(vesk));
+    EXPECT_EQ(vesk.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(vesk.exitCode(), 0);
 }

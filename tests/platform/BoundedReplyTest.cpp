@@ -268,6 +268,8 @@ TEST_F(BoundedReplyTest, AProxyThatRefusesSaysSoInItsOwnSentence)
          QStringLiteral("The proxy server %1 closed the connection without a readable answer.")},
         {"no HTTP", "SSH-2.0-Other\r\n\r\n", {}, QNetworkReply::ProxyConnectionClosedError,
          QStringLiteral("The proxy server %1 closed the connection without a readable answer.")},
+        {"a head past the bound", "HTTP/1.1 200 OK\r\n" + QByteArray(3000, 'x').replace("x", "X-Filler: " + QByteArray(30, 'a') + "\r\n"), {},
+         QNetworkReply::UnknownProxyError, QStringLiteral("The answer of the proxy server %1 could not be read.")},
         {"a secure connection the proxy spoilt", "HTTP/1.1 200 OK\r\n\r\nnot the server's answer\r\n", {},
          QNetworkReply::SslHandshakeFailedError, QStringLiteral("No secure connection to cloud.vesk.test could be made through the proxy server %1.")},
     };

@@ -168,15 +168,21 @@ QList<QByteArray> transferCodings(const QByteArray& value)
 }
 
 // Connections wait for their proxy and server on threads of their own, never on the main thread nor in the
-// shared pool. Never destroyed: a connection still opening at exit is not waited for.
+// shared pool. At exit every connection still opening is stopped and its thread ended before the process
+// tears down what they use.
 QThreadPool* openingThreads()
 {
-    static QThreadPool* const pool = [] {
-        auto* threads = new QThreadPool;
-        threads->setMaxThreadCount(32);
-        return threads;
-    }();
-    return pool;
+    struct Threads {
+        Threads() { pool.setMaxThreadCount(32); }
+        ~Threads()
+        {
+            CurlConnection::stopAll();
+            pool.waitForDone();
+        }
+        QThreadPool pool;
+    };
+    static Threads threads;
+    return &threads.pool;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/network/CurlConnection.h"
 
+#include "platform/network/BoundedReply.h"
+
 #include <QSslConfiguration>
 
 #include <openssl/ssl.h>
@@ -10,6 +12,22 @@ namespace vesk {
 namespace {
 
 using Failure = CurlConnection::Failure;
+
+std::atomic<bool> stoppingAll{false};
+
+// Bounds what a proxy's answer to the CONNECT may hold, as a server's head is bounded.
+struct ProxyAnswer {
+    qsizetype bytes = 0;
+    bool tooLarge = false;
+};
+
+size_t countProxyAnswer(char*, size_t size, size_t count, void* answer)
+{
+    auto* read = static_cast<ProxyAnswer*>(answer);
+    read->bytes += qsizetype(size * count);
+    read->tooLarge = read->bytes > BoundedReply::maximumHeadBytes;
+    return read->tooLarge ? 0 : size * count;
+}
 
 void initialiseOnce()
 {
@@ -209,10 +227,13 @@ std::optional<Failure> CurlConnection::open(const QUrl& url, const ProxyRoute& r
         resolve = curl_slist_append(resolve, entry.constData());
     }
     curl_easy_setopt(easy_, CURLOPT_RESOLVE, resolve);
+    ProxyAnswer proxyAnswer;
+    curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, countProxyAnswer);
+    curl_easy_setopt(easy_, CURLOPT_HEADERDATA, &proxyAnswer);
 
     CURLcode result = CURLE_ABORTED_BY_CALLBACK;
     curl_multi_add_handle(multi_, easy_);
-    for (bool running = true; running && !stop.load();) {
+    for (bool running = true; running && !stop.load() && !stoppingAll.load();) {
         int active = 0;
         curl_multi_perform(multi_, &active);
         int queued = 0;
@@ -225,13 +246,23 @@ std::optional<Failure> CurlConnection::open(const QUrl& url, const ProxyRoute& r
         if (running) curl_multi_poll(multi_, nullptr, 0, 50, nullptr);
     }
     curl_slist_free_all(resolve);
+    curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, nullptr);
+    curl_easy_setopt(easy_, CURLOPT_HEADERDATA, nullptr);
     if (result == CURLE_OK) return std::nullopt;
+    if (proxyAnswer.tooLarge) {
+        return proxyFailure(QNetworkReply::UnknownProxyError, QStringLiteral("The answer of the proxy server %1 could not be read."), route, host);
+    }
     if (result == CURLE_ABORTED_BY_CALLBACK) return Failure{QNetworkReply::OperationCanceledError, QStringLiteral("The request was cancelled.")};
     long tunnel = 0;
     long socksDetail = CURLPX_OK;
     curl_easy_getinfo(easy_, CURLINFO_HTTP_CONNECTCODE, &tunnel);
     curl_easy_getinfo(easy_, CURLINFO_PROXY_ERROR, &socksDetail);
     return connectFailure(result, tunnel, socksDetail, route, host);
+}
+
+void CurlConnection::stopAll()
+{
+    stoppingAll = true;
 }
 
 int CurlConnection::socket() const

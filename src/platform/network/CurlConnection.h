@@ -36,9 +36,12 @@ public:
 
     // Connects, blocking until it is done or `stop` is set; then the connection belongs to the calling thread
     // until it hands it on. `authorities` are trusted besides the system's; `hostAddresses` replace the
-    // resolver's answer for those host names.
+    // resolver's answer for those host names. A proxy's answer is held to the same bound as a server's head.
     std::optional<Failure> open(const QUrl& url, const ProxyRoute& route, const QList<QSslCertificate>& authorities,
                                 const QHash<QString, QHostAddress>& hostAddresses, const std::atomic<bool>& stop);
+
+    // Stops every connection still opening, and any opened later, at once (at exit).
+    static void stopAll();
 
     // The socket to watch for reading and writing, once open.
     int socket() const;
