@@ -33,10 +33,11 @@ protected:
     QUrl at(const QString& host) const { return QUrl(QStringLiteral("https://%1:%2/x").arg(host).arg(server.port())); }
     QUrl direct() const { return at(QStringLiteral("127.0.0.1")); }
 
-    static Outcome fetch(const QUrl& url, const QByteArray& method = "GET", QNetworkRequest request = {})
+    // Trusting the test certificate, unless told not to.
+    static Outcome fetch(const QUrl& url, const QByteArray& method = "GET", QNetworkRequest request = {}, bool trusting = true)
     {
         NetworkSessionConfiguration configuration;
-        configuration.caCertificates = {TestCertificate::shared().certificate};
+        if (trusting) configuration.caCertificates = {TestCertificate::shared().certificate};
         NetworkSession session(configuration);
         request.setUrl(url);
         NetworkSession::Reply reply = session.send(request, method);
@@ -181,14 +182,18 @@ TEST_F(BoundedReplyTest, TheSystemProxyCarriesTheExchangeThroughATunnel)
     server.script({"HTTP/1.1 200 OK\r\n\r\ncut on the way"}, Ending::cut);
     EXPECT_EQ(fetch(at(QLatin1String(TestCertificate::proxiedHost))).error, QNetworkReply::RemoteHostClosedError);
 
-    // The certificate answers for the address's host, not for the proxy's.
+    // The certificate answers for the address's host, not for the proxy's, and only an authority it trusts counts.
     EXPECT_EQ(fetch(at(QStringLiteral("other.vesk.test"))).error, QNetworkReply::SslHandshakeFailedError);
+    const Outcome untrusted = fetch(at(QLatin1String(TestCertificate::proxiedHost)), "GET", {}, false);
+    EXPECT_EQ(untrusted.error, QNetworkReply::SslHandshakeFailedError);
+    EXPECT_EQ(untrusted.sentence, QStringLiteral("The certificate of cloud.vesk.test could not be verified."));
+    EXPECT_EQ(fetch(direct(), "GET", {}, false).error, QNetworkReply::SslHandshakeFailedError);
     EXPECT_EQ(server.heads().size(), 2);
 
     // A loopback address is reached directly.
     server.script({"HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\ndirect"}, Ending::hold);
     EXPECT_EQ(fetch(direct()).body, "direct");
-    EXPECT_EQ(proxy.heads().size(), 3);
+    EXPECT_EQ(proxy.heads().size(), 4);
 }
 
 // Inside a proxy's own TLS the server's TLS runs end to end: its close notice, or its absence, is seen as sent.
@@ -202,6 +207,12 @@ TEST_F(BoundedReplyTest, AProxySpokenToOverTlsCarriesTheServersEnding)
     EXPECT_EQ(through.body, "through TLS twice");
     server.script({"HTTP/1.1 200 OK\r\n\r\ncut on the way"}, Ending::cut);
     EXPECT_EQ(fetch(at(QLatin1String(TestCertificate::proxiedHost))).error, QNetworkReply::RemoteHostClosedError);
+    EXPECT_EQ(proxy.heads().size(), 2);
+
+    // The proxy's certificate is verified as strictly as the server's.
+    const Outcome untrusted = fetch(at(QLatin1String(TestCertificate::proxiedHost)), "GET", {}, false);
+    EXPECT_EQ(untrusted.error, QNetworkReply::SslHandshakeFailedError);
+    EXPECT_EQ(untrusted.sentence, QStringLiteral("The certificate of the proxy server %1 could not be verified.").arg(proxy.name()));
     EXPECT_EQ(proxy.heads().size(), 2);
 }
 

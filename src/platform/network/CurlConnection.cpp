@@ -4,8 +4,12 @@
 
 #include <QSslConfiguration>
 
-#include <openssl/ssl.h>
+#include <QCryptographicHash>
 
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <map>
 #include <mutex>
 
 namespace vesk {
@@ -35,18 +39,48 @@ void initialiseOnce()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// The system's authorities and the given ones, as one PEM bundle.
-QByteArray authorityBundle(const QList<QSslCertificate>& authorities)
+// The system's authorities and the given ones as one store, made once for each set of given ones and shared by
+// every connection: reading the system's takes longer than a handshake on loopback.
+X509_STORE* authorityStore(const QList<QSslCertificate>& authorities)
 {
-    QByteArray bundle;
-    for (const QSslCertificate& certificate : QSslConfiguration::systemCaCertificates() + authorities) bundle += certificate.toPem();
-    return bundle;
+    static std::mutex lock;
+    static std::map<QByteArray, X509_STORE*> stores; // never freed: a connection may hold one at exit
+    QByteArray key;
+    for (const QSslCertificate& certificate : authorities) key += certificate.digest(QCryptographicHash::Sha256);
+    const std::lock_guard locked(lock);
+    X509_STORE*& store = stores[key];
+    if (store) return store;
+    store = X509_STORE_new();
+    for (const QSslCertificate& certificate : QSslConfiguration::systemCaCertificates() + authorities) {
+        const QByteArray der = certificate.toDer();
+        const auto* bytes = reinterpret_cast<const unsigned char*>(der.constData());
+        if (X509* parsed = d2i_X509(nullptr, &bytes, long(der.size()))) {
+            X509_STORE_add_cert(store, parsed);
+            X509_free(parsed);
+        }
+    }
+    return store;
+}
+
+// Gives the server's and the proxy's TLS the shared store of authorities.
+CURLcode useAuthorities(CURL*, void* context, void* store)
+{
+    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(context), static_cast<X509_STORE*>(store));
+    return CURLE_OK;
 }
 
 // The sentence with %1 the proxy and %2 the server.
 Failure proxyFailure(QNetworkReply::NetworkError code, QString sentence, const ProxyRoute& route, const QString& host)
 {
     return {code, sentence.replace(QLatin1String("%1"), route.name).replace(QLatin1String("%2"), host)};
+}
+
+Failure credentialsFailure(const ProxyRoute& route, const QString& host)
+{
+    return proxyFailure(QNetworkReply::ProxyAuthenticationRequiredError,
+                        route.user.isEmpty() ? QStringLiteral("The proxy server %1 asks for a user name and password.")
+                                             : QStringLiteral("The proxy server %1 did not accept its user name and password."),
+                        route, host);
 }
 
 // What a SOCKS proxy's failure means, in Vesk's words.
@@ -72,10 +106,7 @@ Failure socksFailure(long detail, const ProxyRoute& route, const QString& host)
     case CURLPX_GSSAPI:
     case CURLPX_GSSAPI_PERMSG:
     case CURLPX_GSSAPI_PROTECTION:
-        return proxyFailure(QNetworkReply::ProxyAuthenticationRequiredError,
-                            route.user.isEmpty() ? QStringLiteral("The proxy server %1 asks for a user name and password.")
-                                                 : QStringLiteral("The proxy server %1 did not accept its user name and password."),
-                            route, host);
+        return credentialsFailure(route, host);
     case CURLPX_LONG_USER:
     case CURLPX_LONG_PASSWD:
     case CURLPX_LONG_HOSTNAME:
@@ -105,10 +136,7 @@ Failure connectFailure(CURLcode result, long tunnel, long socksDetail, const Pro
     const bool proxy = route.viaProxy();
     const bool secureProxy = route.address.startsWith("https:");
     if (proxy && tunnel == 407) {
-        return proxyFailure(QNetworkReply::ProxyAuthenticationRequiredError,
-                            route.user.isEmpty() ? QStringLiteral("The proxy server %1 asks for a user name and password.")
-                                                 : QStringLiteral("The proxy server %1 did not accept its user name and password."),
-                            route, host);
+        return credentialsFailure(route, host);
     }
     if (proxy && tunnel >= 300) {
         return proxyFailure(QNetworkReply::ProxyConnectionRefusedError,
@@ -212,12 +240,13 @@ std::optional<Failure> CurlConnection::open(const QUrl& url, const ProxyRoute& r
     curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy_, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy_, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
-    const QByteArray bundle = authorities.isEmpty() ? QByteArray() : authorityBundle(authorities);
-    if (!bundle.isEmpty()) {
-        curl_blob blob{const_cast<char*>(bundle.constData()), size_t(bundle.size()), CURL_BLOB_COPY};
-        curl_easy_setopt(easy_, CURLOPT_CAINFO_BLOB, &blob);
-        curl_easy_setopt(easy_, CURLOPT_PROXY_CAINFO_BLOB, &blob);
-    }
+    // Verified against the store alone: curl reads no authorities of its own.
+    curl_easy_setopt(easy_, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(easy_, CURLOPT_CAPATH, nullptr);
+    curl_easy_setopt(easy_, CURLOPT_PROXY_CAINFO, nullptr);
+    curl_easy_setopt(easy_, CURLOPT_PROXY_CAPATH, nullptr);
+    curl_easy_setopt(easy_, CURLOPT_SSL_CTX_FUNCTION, useAuthorities);
+    curl_easy_setopt(easy_, CURLOPT_SSL_CTX_DATA, authorityStore(authorities));
 
     curl_slist* resolve = nullptr;
     for (auto it = hostAddresses.begin(); it != hostAddresses.end(); ++it) {
@@ -245,6 +274,7 @@ std::optional<Failure> CurlConnection::open(const QUrl& url, const ProxyRoute& r
         // Short waits, so a stop is seen soon.
         if (running) curl_multi_poll(multi_, nullptr, 0, 50, nullptr);
     }
+    curl_easy_setopt(easy_, CURLOPT_RESOLVE, nullptr);
     curl_slist_free_all(resolve);
     curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, nullptr);
     curl_easy_setopt(easy_, CURLOPT_HEADERDATA, nullptr);
