@@ -106,6 +106,15 @@ QCoro::Task<> quitOnceEnded(QPointer<AppDelegate> delegate, std::function<bool()
     if (delegate) quitAgain(delegate, true);
 }
 
+QCoro::Task<> quitAfterRecordingPrepared(QPointer<AppDelegate> delegate, bool bySystem)
+{
+    Recorder& recorder = Recorder::shared();
+    while (recorder.isPreparing()) co_await qCoro(&recorder, &Recorder::preparationEnded);
+    if (!delegate) co_return;
+    delegate->waitingForRecordingToQuit = false;
+    quitAgain(delegate, bySystem);
+}
+
 // The library's changes tell their end more than once (a run of handed files ends after its last commit): a
 // plain connection, dropped once the model is done saving.
 void quitOnceSaved(AppDelegate* delegate, bool bySystem)
@@ -659,7 +668,17 @@ AppDelegate::TerminateReply AppDelegate::shouldTerminate(bool bySystem)
         return TerminateReply::cancel;
     }
 
-    if (Recorder::shared().isPreparing() && !model.recording()) Recorder::shared().cancelPreparation();
+    if (auto& recorder = Recorder::shared(); recorder.isPreparing() && !model.recording()) {
+        // The quit waits for the preparation to end, with its controls. Nobody is there to choose at a logout: a
+        // recording that waits for a window or an area is cancelled, one that knows what it records goes on to its
+        // first picture and is then stopped and saved like any take.
+        if (!bySystem || recorder.waitsForChoice()) recorder.cancelPreparation();
+        if (!waitingForRecordingToQuit) {
+            waitingForRecordingToQuit = true;
+            quitAfterRecordingPrepared(this, bySystem);
+        }
+        return TerminateReply::cancel;
+    }
 
     if (model.scrolling()) {
         ScrollingCapture::shared().finish(true);

@@ -58,6 +58,7 @@ public:
     bool waitingForFrozenCaptureToQuit = false;
     bool waitingForUnifiedCaptureToQuit = false;
     bool waitingForLibraryToQuit = false;
+    bool waitingForRecordingToQuit = false;
 
     // Brings the application up, with the test canvas open in an editor when asked.
     void applicationDidFinishLaunching(bool testCanvas);

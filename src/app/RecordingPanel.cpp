@@ -109,7 +109,10 @@ QList<QRect> RecordingPanel::screenAreas()
 
 void RecordingPanel::closeEvent(QCloseEvent* event)
 {
-    event->ignore();
+    // The window manager's close is refused: the recorder closes the controls. Qt's quit closes them too once
+    // the recording has ended, and a refusal would stop that quit.
+    if (event->spontaneous()) event->ignore();
+    else event->accept();
 }
 
 QRect RecordingPanel::placement(QSize size, const QRectF& recorded, const QList<QRect>& screens)

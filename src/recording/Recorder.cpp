@@ -226,6 +226,11 @@ void Recorder::refreshFilter()
     }
 }
 
+bool Recorder::waitsForChoice() const
+{
+    return isPreparing() && (windowChooser || CaptureController::shared().selector);
+}
+
 bool Recorder::isIdle() const
 {
     return !isPreparing() && session_->isIdle();
@@ -449,6 +454,7 @@ QCoro::Task<> Recorder::prepare(std::shared_ptr<CancellableTask> task, Recording
     if (preparation == task) preparation.reset();
     windowChooser = nullptr;
     task->finish();
+    Q_EMIT preparationEnded();
 }
 
 QCoro::Task<Recorder::OpenedSound> Recorder::openSound(const QString& title, Audio audio)

@@ -118,6 +118,8 @@ public:
     const RecordingSession& session() const { return *session_; }
 
     bool isPreparing() const { return starting || preparation != nullptr; }
+    // The preparation waits for the user to choose the window or the area to record.
+    bool waitsForChoice() const;
     // Not starting, not preparing, and the session is idle with no step running.
     bool isIdle() const;
 
@@ -164,6 +166,8 @@ public:
 Q_SIGNALS:
     // Every request, before its refusal tests.
     void startRequested(vesk::RecordingMode mode);
+    // A preparation has ended, with its take recording or without a take.
+    void preparationEnded();
 
 private:
     QCoro::Task<> prepare(std::shared_ptr<CancellableTask> task, RecordingMode mode,

@@ -9,6 +9,7 @@
 #include "platform/UserDefaults.h"
 #include "quickaccess/QuickAccessController.h"
 #include "recording/edit/RecordingProjectStore.h"
+#include "recording/views/RecordingWindowChooser.h"
 #include "support/FakePreviewPlayer.h"
 #include "support/MediaFixture.h"
 #include "videoeditor/model/VideoEditorModel.h"
@@ -50,6 +51,17 @@ public:
     bool agrees;
     int asked = 0;
 };
+
+// Ends the shared recorder's preparation, with its take recording or without one.
+void endPreparation(bool recording)
+{
+    auto& recorder = Recorder::shared();
+    recorder.starting = false;
+    recorder.preparation.reset();
+    recorder.windowChooser = nullptr;
+    AppModel::shared().setRecording(recording);
+    Q_EMIT recorder.preparationEnded();
+}
 
 QStringList messages(const test::FakeAlerts& alerts)
 {
@@ -143,15 +155,24 @@ TEST_F(QuitSequence, NoticesStopTheQuitWithTheirTexts)
     }
 }
 
-TEST_F(QuitSequence, PreparingRecordingIsCancelledAndTheQuitGoesOn)
+// The user's quit cancels a recording being prepared and is asked again once the preparation has ended: until
+// then its controls are up.
+TEST_F(QuitSequence, PreparingRecordingIsCancelledAndTheQuitRetriedAtItsEnd)
 {
     auto& recorder = Recorder::shared();
     auto preparation = std::make_shared<CancellableTask>();
     recorder.starting = true;
     recorder.preparation = preparation;
 
-    EXPECT_EQ(delegate->shouldTerminate(), Reply::now);
+    EXPECT_EQ(delegate->shouldTerminate(), Reply::cancel);
     EXPECT_TRUE(preparation->isCancelled());
+    EXPECT_TRUE(delegate->waitingForRecordingToQuit);
+
+    delegate->quickAccess().saveTask = std::make_shared<CancellableTask>();
+    endPreparation(false);
+    settle();
+    EXPECT_FALSE(delegate->waitingForRecordingToQuit);
+    EXPECT_EQ(messages(*alerts), QStringList{QStringLiteral("A capture is still being saved")});
 }
 
 TEST_F(QuitSequence, ScrollingCaptureIsSavedAndTheQuitStops)
@@ -325,6 +346,21 @@ void afterTheQuitIsAsked(QObject* context, std::function<void()> work)
     QTimer::singleShot(0, context, [context, work] { QTimer::singleShot(0, context, work); });
 }
 
+// A recording being prepared, which the quit asked next waits for; it ends with its take recording when `taken`
+// (the take then ends too), else without one. Returns its task.
+std::shared_ptr<CancellableTask> prepareRecording(AppDelegate& delegate, bool taken)
+{
+    auto& recorder = Recorder::shared();
+    auto preparation = std::make_shared<CancellableTask>();
+    recorder.starting = true;
+    recorder.preparation = preparation;
+    afterTheQuitIsAsked(&delegate, [&delegate, taken] {
+        endPreparation(taken);
+        if (taken) afterTheQuitIsAsked(&delegate, [] { AppModel::shared().setRecording(false); });
+    });
+    return preparation;
+}
+
 // A task that ends as soon as it is asked to stop, as exports and transfers do.
 std::shared_ptr<CancellableTask> endingWhenCancelled(std::function<void()> leave = {})
 {
@@ -378,6 +414,17 @@ TEST_F(QuitSequence, TheSystemsQuitAsksNothingAndEndsVesk)
              AppModel::shared().setScrolling(true);
              afterTheQuitIsAsked(&d, [] { AppModel::shared().setScrolling(false); });
              return std::function<bool()>([] { return !AppModel::shared().scrolling(); });
+         }},
+        {"a recording being prepared goes on to its take, which is saved first",
+         [](AppDelegate& d) {
+             const auto preparation = prepareRecording(d, true);
+             return std::function<bool()>([preparation] { return !preparation->isCancelled() && !AppModel::shared().recording(); });
+         }},
+        {"a recording waiting for the window to record is cancelled first",
+         [](AppDelegate& d) {
+             Recorder::shared().windowChooser = new RecordingWindowChooser(&d);
+             const auto preparation = prepareRecording(d, false);
+             return std::function<bool()>([preparation] { return preparation->isCancelled(); });
          }},
         {"a recording is stopped and saved first",
          [](AppDelegate& d) {

@@ -174,6 +174,17 @@ TEST_F(RecordingControlsTest, ThePanelStandsBesideWhatIsRecorded)
     EXPECT_TRUE(panel.findChild<RecordingControls*>());
 }
 
+// Qt's quit closes every window as the program's own close, and stops at the first that refuses: the controls
+// refuse only the window manager's close.
+TEST_F(RecordingControlsTest, ThePanelGivesWayToTheQuit)
+{
+    RecordingPanel panel(model);
+    panel.showBeside(QRectF(0, 0, 200, 100));
+    ASSERT_TRUE(panel.isVisible());
+    EXPECT_TRUE(panel.close());
+    EXPECT_FALSE(panel.isVisible());
+}
+
 // A state sentence longer than the panel is wide (a lost microphone with a long device name) is read whole:
 // wrapped within the panel's width, the panel growing for it, still off what is recorded and on its screen;
 // past the lines a panel has room for, in the tool tip.

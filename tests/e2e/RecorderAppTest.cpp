@@ -1071,6 +1071,20 @@ protected:
     RecorderAppCamera() { useCamera(); }
 };
 
+// A logout (SIGTERM) while the take is still being prepared (the camera's first picture is awaited): the take
+// goes on to its first picture and is then stopped and saved, and Vesk quits by itself.
+TEST_F(RecorderAppCamera, ASystemQuitWhileTheTakeIsPreparedKeepsItThenQuits)
+{
+    press("ctrl+shift+super+r");
+    ASSERT_TRUE(x.waitForWindow(QStringLiteral("^Vesk · Recording$"))) << "no recording controls";
+    vesk.terminate();
+    ASSERT_TRUE(vesk::test::ended(vesk)) << "Vesk did not quit";
+    EXPECT_EQ(vesk.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(vesk.exitCode(), 0);
+    EXPECT_EQ(x.library().size(), 1);
+    EXPECT_TRUE(workFolders().isEmpty()) << workFolders().join(QLatin1Char(' ')).toStdString();
+}
+
 TEST_F(RecorderAppCamera, TheTakeCarriesTheCameraInItsCorner)
 {
     QElapsedTimer clock;
