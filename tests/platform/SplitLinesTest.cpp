@@ -52,6 +52,8 @@ QList<QRect> glyphs(int rows, int left, int count)
     return pieces;
 }
 
+const SplitLines::PanelEdge noPanels = [](const QRect&) { return false; };
+
 } // namespace
 
 TEST(SplitLines, FindsWholeTerminalLinesButNotColumnsOrIcons)
@@ -95,6 +97,43 @@ TEST(SplitLines, FindsWholeTerminalLinesButNotColumnsOrIcons)
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        EXPECT_EQ(SplitLines::regions(test.blocks, inkIn(test.ink), test.ink), test.regions);
+        EXPECT_EQ(SplitLines::regions(test.blocks, inkIn(test.ink), noPanels, test.ink), test.regions);
+    }
+    // A table's columns on both sides of a panel's edge are a side panel beside a document; line numbers in a
+    // gutter of their own shade still go with their lines.
+    const SplitLines::PanelEdge everywhere = [](const QRect&) { return true; };
+    EXPECT_EQ(SplitLines::regions(cases[4].blocks, inkIn({}), everywhere, {}), QList<QRect>());
+    EXPECT_EQ(SplitLines::regions(cases[6].blocks, inkIn({}), everywhere, {}), cases[6].regions);
+}
+
+TEST(SplitLines, FindsTextAReadingLeftOutWithTheLinesBesideItOnItsSideOfAPanel)
+{
+    // Two columns read line by line, 300 pixels apart, and between them a column of two-letter cells that the
+    // reading left out; lines 16 pixels high every 28 as block() lays them.
+    QList<QRect> lines;
+    for (const SplitLines::Block& column : {block(6, {{20, 52}}), block(6, {{320, 40}})}) {
+        for (const SplitLines::Line& line : column.lines) lines.append(line.box);
+    }
+    const QList<QRect> read = glyphs(6, 20, 4);
+    const QList<QRect> cells = glyphs(6, 170, 2);
+    const SplitLines::PanelEdge edgeAt300 = [](const QRect& area) { return area.left() <= 300 && area.right() >= 300; };
+    struct Case {
+        const char* name;
+        QList<QRect> letters;
+        SplitLines::PanelEdge panelEdge;
+        QList<QRect> areas;
+    };
+    const Case cases[] = {
+        // With the cells and the lines on both sides, each row and the next joined, with half a line height
+        // of room.
+        {"a column left out", read + cells, noPanels, {QRect(20, 20, 340, 156).adjusted(-8, -8, 8, 8)}},
+        {"a panel's edge between the cells and the right column", read + cells, edgeAt300, {QRect(20, 20, 175, 156).adjusted(-8, -8, 8, 8)}},
+        // A cursor or a bullet: too few letters to read again.
+        {"two pieces", read + glyphs(1, 170, 2), noPanels, {}},
+        {"nothing left out", read, noPanels, {}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(SplitLines::lostText(lines, test.letters, test.panelEdge), test.areas);
     }
 }

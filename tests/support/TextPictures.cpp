@@ -30,10 +30,10 @@ QFont font(const char* family, int pixels)
     return font;
 }
 
-// Each text drawn at its left edge, one row every `step` pixels from `top` (the row's baseline).
-void drawColumn(QPainter& painter, int left, int top, int step, const QStringList& texts)
+// Each text drawn at its left edge, one row every `step` pixels from the first row's baseline.
+void drawColumn(QPainter& painter, int left, int baseline, int step, const QStringList& texts)
 {
-    for (qsizetype row = 0; row < texts.size(); ++row) painter.drawText(left, top + step * int(row), texts[row]);
+    for (qsizetype row = 0; row < texts.size(); ++row) painter.drawText(left, baseline + step * int(row), texts[row]);
 }
 
 const QStringList code{
@@ -91,27 +91,70 @@ TextPicture fileTreeBesideCode()
     return {"file tree beside code", image, lines};
 }
 
-// A table of three columns far apart, as a spreadsheet or a web page lays out a short list.
-TextPicture threeColumnTable()
+// A table of three columns far apart, as a spreadsheet or a web page lays out a short list; each column a list
+// of its cells from the heading down.
+TextPicture table(const char* name, const QList<QStringList>& columns)
 {
-    const QStringList items{QStringLiteral("Item"),   QStringLiteral("Apples"), QStringLiteral("Bread"),
-                            QStringLiteral("Eggs"),   QStringLiteral("Flour"),  QStringLiteral("Honey"),
-                            QStringLiteral("Butter")};
-    const QStringList quantities{QStringLiteral("Qty"), QStringLiteral("12"), QStringLiteral("7"), QStringLiteral("30"),
-                                 QStringLiteral("150"), QStringLiteral("4"),  QStringLiteral("2")};
-    const QStringList prices{QStringLiteral("Price"), QStringLiteral("3.20"), QStringLiteral("2.50"), QStringLiteral("4.10"),
-                             QStringLiteral("1.80"),  QStringLiteral("6.75"), QStringLiteral("2.95")};
-    QImage image(480, 200, QImage::Format_RGB32);
+    QImage image(540, 200, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setPen(QColor(20, 20, 20));
     painter.setFont(font("DejaVu Sans", 14));
-    drawColumn(painter, 20, 30, 24, items);
-    drawColumn(painter, 190, 30, 24, quantities);
-    drawColumn(painter, 365, 30, 24, prices);
+    const int lefts[] = {20, 190, 365};
+    for (qsizetype column = 0; column < columns.size(); ++column) drawColumn(painter, lefts[column], 30, 24, columns[column]);
     QStringList lines;
-    for (qsizetype row = 0; row < items.size(); ++row) lines.append(items[row] + QLatin1Char(' ') + quantities[row] + QLatin1Char(' ') + prices[row]);
-    return {"three-column table", image, lines};
+    for (qsizetype row = 0; row < columns[0].size(); ++row) {
+        QStringList cells;
+        for (const QStringList& column : columns) cells.append(column[row]);
+        lines.append(cells.join(QLatin1Char(' ')));
+    }
+    return {name, image, lines};
+}
+
+const QStringList quantities{QStringLiteral("Qty"), QStringLiteral("12"), QStringLiteral("7"), QStringLiteral("30"),
+                             QStringLiteral("150"), QStringLiteral("4"),  QStringLiteral("2")};
+
+TextPicture threeColumnTable()
+{
+    return table("three-column table",
+                 {{QStringLiteral("Item"), QStringLiteral("Apples"), QStringLiteral("Bread"), QStringLiteral("Eggs"),
+                   QStringLiteral("Flour"), QStringLiteral("Honey"), QStringLiteral("Butter")},
+                  quantities,
+                  {QStringLiteral("Price"), QStringLiteral("3.20"), QStringLiteral("2.50"), QStringLiteral("4.10"),
+                   QStringLiteral("1.80"), QStringLiteral("6.75"), QStringLiteral("2.95")}});
+}
+
+// The same with cells of two or three words at both sides of the column of numbers.
+TextPicture tableOfDescriptions()
+{
+    return table("three-column table of descriptions",
+                 {{QStringLiteral("Item"), QStringLiteral("Green apples"), QStringLiteral("Brown bread"),
+                   QStringLiteral("Free range eggs"), QStringLiteral("Rye flour"), QStringLiteral("Wild honey"),
+                   QStringLiteral("Salted butter")},
+                  quantities,
+                  {QStringLiteral("Unit price"), QStringLiteral("3.20 each"), QStringLiteral("2.50 each"),
+                   QStringLiteral("4.10 a box"), QStringLiteral("1.80 a bag"), QStringLiteral("6.75 a tin"),
+                   QStringLiteral("2.95 each")}});
+}
+
+// A mail program's folders in a side panel, each on a row of the list of mails beside it.
+TextPicture foldersBesideMails()
+{
+    const QStringList folders{QStringLiteral("Inbox"), QStringLiteral("Starred"), QStringLiteral("Sent"),
+                              QStringLiteral("Drafts"), QStringLiteral("Spam"), QStringLiteral("Trash"), QStringLiteral("Archive")};
+    const QStringList mails{QStringLiteral("Meeting moved to Thursday"), QStringLiteral("The quarterly report is ready for review"),
+                            QStringLiteral("Lunch on Friday?"), QStringLiteral("Your order has shipped"),
+                            QStringLiteral("Invoice 4471 is attached"), QStringLiteral("Photos from the trip"),
+                            QStringLiteral("Reminder: dentist at 3 pm")};
+    QImage image(600, 240, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.fillRect(0, 0, 170, image.height(), QColor(245, 245, 245));
+    painter.setPen(QColor(30, 30, 30));
+    painter.setFont(font("DejaVu Sans", 13));
+    drawColumn(painter, 20, 31, 30, folders);
+    drawColumn(painter, 200, 31, 30, mails);
+    return {"folders beside a list of mails", image, folders + mails};
 }
 
 // Columns of prose side by side, each read to its end before the next.
@@ -182,6 +225,8 @@ QList<TextPicture> textPictures()
         codeWithLineNumbers(),
         fileTreeBesideCode(),
         threeColumnTable(),
+        tableOfDescriptions(),
+        foldersBesideMails(),
         twoColumnsOfProse(),
         narrowNewsColumns(),
     };

@@ -30,6 +30,8 @@ constexpr double leastLinesOnSharedRows = 0.8;
 // least; an icon or a bullet before a list's text is one or two pieces.
 constexpr int leastDroppedGlyphs = 3;
 constexpr int leastLinesWithDroppedWords = 2;
+// Text left out by a reading: at least this many letters; a cursor, a bullet or an icon is fewer pieces.
+constexpr int leastLostLetters = 3;
 
 int median(QList<int> values)
 {
@@ -156,7 +158,8 @@ bool sameRow(const QRect& a, const QRect& b)
 
 // Side by side, with no wider gap between them than between the words of a line. What lies between them
 // counts as ink even where the layout lost it (a column of numbers between "Line" and "text").
-bool piecesOfSameLines(const SplitLines::Block& first, const SplitLines::Block& second, const SplitLines::BlankRun& blankRun)
+bool piecesOfSameLines(const SplitLines::Block& first, const SplitLines::Block& second, const SplitLines::BlankRun& blankRun,
+                       const SplitLines::PanelEdge& panelEdge)
 {
     const bool firstLeft = first.box.left() <= second.box.left();
     const SplitLines::Block& left = firstLeft ? first : second;
@@ -165,7 +168,9 @@ bool piecesOfSameLines(const SplitLines::Block& first, const SplitLines::Block& 
     if (left.box.bottom() < right.box.top() || right.box.bottom() < left.box.top()) return false;
     const int height = lineHeight(left, right);
     if (height <= 0 || 4 * (right.box.left() - left.box.right() - 1) < -height) return false; // overlapping blocks
+    // Line numbers in a gutter of their own shade are taken for vertical text; words on a panel are not.
     const bool vertical = left.vertical || right.vertical;
+    if (const QRect gap = between(left.box, right.box); !vertical && gap.width() > 0 && gap.height() > 0 && panelEdge(gap)) return false;
     const int most = vertical ? int(mostLineHeightsFromVerticalText * height)
                      : (fieldColumn(left) || fieldColumn(right)) && rowsLineUp(left, right, height) ? int(mostLineHeightsInATable * height)
                                                                                                     : mostGap(left, right);
@@ -187,9 +192,110 @@ bool piecesOfSameLines(const SplitLines::Block& first, const SplitLines::Block& 
     return false;
 }
 
+// The usual height of the lines.
+int usualHeight(const QList<QRect>& lines)
+{
+    QList<int> heights;
+    for (const QRect& line : lines) heights.append(line.height());
+    return median(heights);
+}
+
+// A piece of ink the size of a letter of lines `height` high: not a dot, a rule, an icon's frame or a picture.
+bool letterSized(const QRect& piece, int height)
+{
+    return height > 0 && 3 * piece.height() >= height && 2 * piece.height() <= 3 * height && piece.width() <= 2 * height;
+}
+
+bool inLine(const QRect& piece, const QList<QRect>& lines)
+{
+    return std::any_of(lines.begin(), lines.end(), [&](const QRect& line) { return line.contains(piece.center()); });
+}
+
 } // namespace
 
-QList<QRect> SplitLines::regions(const QList<Block>& blocks, const BlankRun& blankRun, const QList<QRect>& ink)
+QList<QRect> SplitLines::letters(const QList<QRect>& lines, const QList<QRect>& ink)
+{
+    const int height = usualHeight(lines);
+    QList<QRect> letters;
+    for (const QRect& piece : ink) {
+        if (letterSized(piece, height)) letters.append(piece);
+    }
+    return letters;
+}
+
+QList<QRect> SplitLines::lostText(const QList<QRect>& lines, const QList<QRect>& letters, const PanelEdge& panelEdge)
+{
+    const int height = usualHeight(lines);
+    QList<QRect> lost;
+    for (const QRect& piece : letters) {
+        if (!inLine(piece, lines)) lost.append(piece);
+    }
+    if (lost.size() < leastLostLetters) return {};
+    // Each lost letter with the lines next to it on its row, left and right.
+    QList<QRect> areas;
+    for (const QRect& piece : lost) {
+        QRect area = piece;
+        const QRect* left = nullptr;
+        const QRect* right = nullptr;
+        for (const QRect& line : lines) {
+            if (!sameRow(line, piece)) continue;
+            if (line.right() < piece.left() && (!left || line.right() > left->right()) && !panelEdge(between(line, piece))) left = &line;
+            if (line.left() > piece.right() && (!right || line.left() < right->left()) && !panelEdge(between(piece, line))) right = &line;
+        }
+        if (left) area |= *left;
+        if (right) area |= *right;
+        areas.append(area);
+    }
+    // Areas of neighbouring rows become one (swept top to bottom), and an area takes in every line it cuts;
+    // areas that then meet become one, until none changes.
+    std::sort(areas.begin(), areas.end(), [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
+    QList<QRect> merged;
+    for (const QRect& area : std::as_const(areas)) {
+        const auto near = std::find_if(merged.begin(), merged.end(), [&](const QRect& other) {
+            return other.adjusted(0, -3 * height / 2, 0, 3 * height / 2).intersects(area);
+        });
+        if (near == merged.end()) {
+            merged.append(area);
+        } else {
+            *near |= area;
+        }
+    }
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (QRect& area : merged) {
+            for (const QRect& line : lines) {
+                if (!line.intersects(area) || area.contains(line)) continue;
+                area |= line;
+                grown = true;
+            }
+        }
+        for (qsizetype i = 0; i < merged.size() && !grown; ++i) {
+            for (qsizetype j = i + 1; j < merged.size() && !grown; ++j) {
+                if (!merged[i].intersects(merged[j])) continue;
+                merged[i] |= merged[j];
+                merged.removeAt(j);
+                grown = true;
+            }
+        }
+    }
+    areas = merged;
+    const int room = std::max(2, height / 2);
+    QList<QRect> found;
+    for (const QRect& area : areas) {
+        const auto inside = std::count_if(lost.begin(), lost.end(), [&](const QRect& piece) { return area.contains(piece); });
+        if (inside >= leastLostLetters) found.append(area.adjusted(-room, -room, room, room));
+    }
+    return found;
+}
+
+qsizetype SplitLines::read(const QList<QRect>& lines, const QList<QRect>& letters, const QRect& area)
+{
+    return std::count_if(letters.begin(), letters.end(),
+                         [&](const QRect& piece) { return area.contains(piece.center()) && inLine(piece, lines); });
+}
+
+QList<QRect> SplitLines::regions(const QList<Block>& blocks, const BlankRun& blankRun, const PanelEdge& panelEdge,
+                                 const QList<QRect>& ink)
 {
     // Groups of blocks joined pair by pair; each block names its group's first block.
     QList<qsizetype> group(blocks.size());
@@ -204,7 +310,7 @@ QList<QRect> SplitLines::regions(const QList<Block>& blocks, const BlankRun& bla
     };
     for (qsizetype i = 0; i < blocks.size(); ++i) {
         for (qsizetype j = i + 1; j < blocks.size(); ++j) {
-            if (piecesOfSameLines(blocks[i], blocks[j], blankRun)) unite(i, j);
+            if (piecesOfSameLines(blocks[i], blocks[j], blankRun, panelEdge)) unite(i, j);
         }
     }
     QList<std::optional<QRect>> widened;

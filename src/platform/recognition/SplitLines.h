@@ -13,7 +13,7 @@ namespace vesk {
 // cursor at the start of a terminal's row can make it drop the first columns altogether; a listing's fields,
 // padded far apart, come out as columns of one word a line. This finds those blocks in a page's layout, and the
 // words the layout dropped before them, so that each group of them can be read again as one block of whole
-// lines; columns of prose stay apart.
+// lines; columns of prose stay apart. It also finds text a reading left out altogether.
 class SplitLines {
 public:
     struct Line {
@@ -28,12 +28,25 @@ public:
 
     // Whether `area` of the page holds a run of more than `width` columns without ink.
     using BlankRun = std::function<bool(const QRect& area, int width)>;
+    // Whether `area` of the page is crossed from its top to its bottom by the edge of a panel: a change of
+    // background or a rule between a side panel and the rest of a window.
+    using PanelEdge = std::function<bool(const QRect& area)>;
 
     // `blocks` are the text blocks of a page in reading order, `ink` the boxes of the page's connected pieces
     // of ink. Returns the areas that hold two or more blocks cut out of the same lines, or a block whose lines
     // go on to the left in words the layout dropped, in the reading order of their first block, with room
-    // around their words.
-    static QList<QRect> regions(const QList<Block>& blocks, const BlankRun& blankRun, const QList<QRect>& ink);
+    // around their words. Blocks on the two sides of a panel's edge are never joined.
+    static QList<QRect> regions(const QList<Block>& blocks, const BlankRun& blankRun, const PanelEdge& panelEdge,
+                                const QList<QRect>& ink);
+
+    // The pieces of `ink` the size of the letters of these lines (their boxes): no dot, rule or picture.
+    static QList<QRect> letters(const QList<QRect>& lines, const QList<QRect>& ink);
+    // The areas around text that a reading with these `lines` left out: several of the `letters` outside every
+    // line, taken with the lines read beside them on the same rows (on the same side of a panel's edge), so
+    // that each area can be read again as one block of whole lines.
+    static QList<QRect> lostText(const QList<QRect>& lines, const QList<QRect>& letters, const PanelEdge& panelEdge);
+    // How many of the `letters` within `area` lie inside one of the lines.
+    static qsizetype read(const QList<QRect>& lines, const QList<QRect>& letters, const QRect& area);
 };
 
 } // namespace vesk

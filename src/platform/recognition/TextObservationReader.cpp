@@ -11,6 +11,7 @@
 
 #include <leptonica/allheaders.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace vesk {
@@ -42,6 +43,9 @@ struct EngineLine {
     QString text;
     double confidence = 0;
     QList<std::optional<QRect>> words;
+    // Of a block taken for vertical text: in a screen's text, most often a column of short words or numbers
+    // read as garbage.
+    bool vertical = false;
 };
 
 // The text blocks of the page's layout with their lines and words, in reading order.
@@ -94,6 +98,36 @@ SplitLines::BlankRun blankRun(const EnginePage& page)
     };
 }
 
+// A step of at least this many grey levels from one pixel to the next is an edge: a panel's light grey beside
+// white is a few steps, the difference of two shades the eye still tells apart.
+constexpr int leastEdgeStep = 4;
+// An edge crosses an area where it stands on this share of its rows, one column of pixels.
+constexpr double leastEdgeRows = 0.9;
+
+// Text read again in place of what a first reading left out is kept only where the engine is about as sure of
+// it as of the lines it replaces, or as of plain text where it replaces none.
+constexpr double mostConfidenceLost = 0.1;
+constexpr double confidentReading = 0.9;
+
+// Tells the edges of panels in the grey picture, for areas in engine pixels.
+SplitLines::PanelEdge panelEdge(const QImage& page, const TesseractEngine::Placement& placement)
+{
+    return [page, placement](const QRect& area) {
+        const QRect inside = placement.inPicture(area).toAlignedRect() & page.rect();
+        for (int x = inside.left() + 1; x <= inside.right(); ++x) {
+            int lighter = 0, darker = 0;
+            for (int y = inside.top(); y <= inside.bottom(); ++y) {
+                const uchar* row = page.constScanLine(y);
+                const int step = int(row[x]) - int(row[x - 1]);
+                lighter += step >= leastEdgeStep;
+                darker += step <= -leastEdgeStep;
+            }
+            if (std::max(lighter, darker) >= leastEdgeRows * inside.height()) return true;
+        }
+        return false;
+    };
+}
+
 // The boxes of the connected pieces of ink of the engine's page.
 QList<QRect> inkPieces(const EnginePage& page)
 {
@@ -127,6 +161,7 @@ QList<EngineLine> recognize(tesseract::TessBaseAPI& api, const std::atomic<bool>
         const std::optional<QRect> box = engineBox(*at, tesseract::RIL_TEXTLINE);
         line.text = textAt(*at, tesseract::RIL_TEXTLINE);
         line.confidence = at->Confidence(tesseract::RIL_TEXTLINE) / 100.0;
+        line.vertical = at->BlockType() == tesseract::PT_VERTICAL_TEXT;
         // Words of the line until its last one; the outer step then moves on to the next line.
         do {
             if (!at->Empty(tesseract::RIL_WORD) && !textAt(*at, tesseract::RIL_WORD).isEmpty()) {
@@ -179,6 +214,63 @@ QList<EngineLine> readApart(tesseract::TessBaseAPI& api, const QImage& page, con
     return lines;
 }
 
+// The boxes of the lines read as text across.
+QList<QRect> boxesOf(const QList<EngineLine>& lines)
+{
+    QList<QRect> boxes;
+    for (const EngineLine& line : lines) {
+        if (!line.vertical) boxes.append(line.box);
+    }
+    return boxes;
+}
+
+// How sure the engine is of the lines, on the whole.
+double confidence(const QList<EngineLine>& lines)
+{
+    double sum = 0;
+    for (const EngineLine& line : lines) sum += line.confidence;
+    return lines.isEmpty() ? 0 : sum / double(lines.size());
+}
+
+// Reads again, each as one block of whole lines, the areas around text that the reading left out, and keeps an
+// area's new lines where they hold more of its letters (the layout lost a table's column, or took a column of
+// line numbers for a picture) and are read with confidence: the lines they replace go, and they stand where the
+// first of those stood.
+QList<EngineLine> withLostText(tesseract::TessBaseAPI& api, QList<EngineLine> lines, const QList<QRect>& ink,
+                               const SplitLines::PanelEdge& edge, const QRect& page, const std::atomic<bool>& stop)
+{
+    const QList<QRect> letters = SplitLines::letters(boxesOf(lines), ink);
+    const QList<QRect> areas = SplitLines::lostText(boxesOf(lines), letters, edge);
+    if (areas.isEmpty()) return lines;
+    api.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+    for (const QRect& area : areas) {
+        const QRect inside = area & page;
+        api.SetRectangle(inside.x(), inside.y(), inside.width(), inside.height());
+        const QList<EngineLine> again = recognize(api, stop);
+        if (stop) break;
+        if (SplitLines::read(boxesOf(again), letters, inside) <= SplitLines::read(boxesOf(lines), letters, inside)) continue;
+        QList<EngineLine> kept, replaced;
+        qsizetype at = -1;
+        for (const EngineLine& line : std::as_const(lines)) {
+            if (!inside.contains(line.box.center())) {
+                kept.append(line);
+                continue;
+            }
+            if (at < 0) at = kept.size();
+            replaced.append(line);
+        }
+        // Icons or a picture read as letters are read with little confidence.
+        if (confidence(again) + mostConfidenceLost < (replaced.isEmpty() ? confidentReading : confidence(replaced))) continue;
+        if (at < 0) {
+            at = std::find_if(kept.begin(), kept.end(), [&](const EngineLine& line) { return line.box.top() > inside.top(); }) - kept.begin();
+        }
+        for (const EngineLine& line : again) kept.insert(at++, line);
+        lines = kept;
+    }
+    api.SetPageSegMode(tesseract::PSM_AUTO);
+    return lines;
+}
+
 } // namespace
 
 QList<TextObservation> TextObservationReader::read(QImage picture, const std::atomic<bool>& stop)
@@ -196,15 +288,12 @@ QList<TextObservation> TextObservationReader::read(QImage picture, const std::at
         api.SetPageSegMode(tesseract::PSM_AUTO);
         const QList<SplitLines::Block> blocks = layoutBlocks(api);
         const EnginePage engine = thresholded(api);
-        const QList<QRect> regions = SplitLines::regions(blocks, blankRun(engine), inkPieces(engine));
-        if (regions.isEmpty()) {
-            // A large picture costs as much again while the engine works on its own copy.
-            page = QImage();
-            // Reads the layout found above.
-            lines = recognize(api, stop);
-        } else {
-            lines = readApart(api, page, placement, blocks, regions, stop);
-        }
+        const QList<QRect> ink = inkPieces(engine);
+        const SplitLines::PanelEdge edge = panelEdge(page, placement);
+        const QList<QRect> regions = SplitLines::regions(blocks, blankRun(engine), edge, ink);
+        // Reads the layout found above, or the regions apart from the rest.
+        lines = regions.isEmpty() ? recognize(api, stop) : readApart(api, page, placement, blocks, regions, stop);
+        if (!stop) lines = withLostText(api, lines, ink, edge, placement.page, stop);
     } catch (...) {
         api.Clear();
         throw;
