@@ -98,10 +98,12 @@ SplitLines::BlankRun blankRun(const EnginePage& page)
     };
 }
 
-// A step of at least this many grey levels from one pixel to the next is an edge: a panel's light grey beside
-// white is a few steps, the difference of two shades the eye still tells apart.
+// A step of at least this many grey levels across a few pixels is the edge of a panel: a panel's light grey
+// beside white is a few levels, the difference of two shades the eye still tells apart. The step is taken
+// across a rule of up to three pixels, so that a table's rules between the same ground are no panel's edge.
 constexpr int leastEdgeStep = 4;
-// An edge crosses an area where it stands on this share of its rows, one column of pixels.
+constexpr int edgeReach = 2;
+// An edge crosses an area where it stands on this share of its rows, in one column of pixels.
 constexpr double leastEdgeRows = 0.9;
 
 // Text read again in place of what a first reading left out is kept only where the engine is about as sure of
@@ -114,11 +116,11 @@ SplitLines::PanelEdge panelEdge(const QImage& page, const TesseractEngine::Place
 {
     return [page, placement](const QRect& area) {
         const QRect inside = placement.inPicture(area).toAlignedRect() & page.rect();
-        for (int x = inside.left() + 1; x <= inside.right(); ++x) {
+        for (int x = inside.left() + edgeReach; x <= inside.right() - edgeReach; ++x) {
             int lighter = 0, darker = 0;
             for (int y = inside.top(); y <= inside.bottom(); ++y) {
                 const uchar* row = page.constScanLine(y);
-                const int step = int(row[x]) - int(row[x - 1]);
+                const int step = int(row[x + edgeReach]) - int(row[x - edgeReach]);
                 lighter += step >= leastEdgeStep;
                 darker += step <= -leastEdgeStep;
             }
