@@ -181,7 +181,8 @@ QList<EngineLine> recognize(tesseract::TessBaseAPI& api, const std::atomic<bool>
 // Reads each region as one block of whole lines, then the rest of the page with the regions blanked out,
 // and puts the lines in the reading order of the layout's blocks.
 QList<EngineLine> readApart(tesseract::TessBaseAPI& api, const QImage& page, const TesseractEngine::Placement& placement,
-                            const QList<SplitLines::Block>& blocks, const QList<QRect>& regions, const std::atomic<bool>& stop)
+                            const QList<SplitLines::Block>& blocks, const QList<QRect>& regions, const QList<QRect>& ink,
+                            const std::atomic<bool>& stop)
 {
     // Where a line stands in reading order: the first block that holds it, or else after the line before it;
     // a region where its first block stood.
@@ -199,7 +200,11 @@ QList<EngineLine> readApart(tesseract::TessBaseAPI& api, const QImage& page, con
         if (stop) break;
     }
     api.SetPageSegMode(tesseract::PSM_AUTO);
-    if (!stop) {
+    // The rest of the page, where it holds any ink.
+    const bool rest = std::any_of(ink.begin(), ink.end(), [&](const QRect& piece) {
+        return std::none_of(regions.begin(), regions.end(), [&](const QRect& region) { return region.contains(piece); });
+    });
+    if (!stop && rest) {
         TesseractEngine::setPage(api, page, regions);
         qsizetype at = 0;
         for (const EngineLine& line : recognize(api, stop)) {
@@ -294,7 +299,7 @@ QList<TextObservation> TextObservationReader::read(QImage picture, const std::at
         const SplitLines::PanelEdge edge = panelEdge(page, placement);
         const QList<QRect> regions = SplitLines::regions(blocks, blankRun(engine), edge, ink);
         // Reads the layout found above, or the regions apart from the rest.
-        lines = regions.isEmpty() ? recognize(api, stop) : readApart(api, page, placement, blocks, regions, stop);
+        lines = regions.isEmpty() ? recognize(api, stop) : readApart(api, page, placement, blocks, regions, ink, stop);
         if (!stop) lines = withLostText(api, lines, ink, edge, placement.page, stop);
     } catch (...) {
         api.Clear();
