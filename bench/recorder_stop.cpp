@@ -1,10 +1,12 @@
-// The time from "stop" to the video in the library, for a recording of a 1920 × 1080 display with moving windows
-// and system sound, made by the real recorder on a private Xvfb and PulseAudio daemon; next to it, the video's
-// size divided by the sequential write speed of the disk that holds the work folder and the library. The program
+// The time from "stop" to the video in the library, all that the user waits for, for a recording of a 1920 × 1080
+// display with moving windows and system sound, made by the real recorder on a private Xvfb and PulseAudio daemon;
+// next to it, ffmpeg copying every packet of the saved video once, and the video's size divided by the sequential
+// write speed of the disk that holds the work folder and the library. The program
 // runs itself a second time, on the private display, to do the recording.
 //   bench_recorder_stop [seconds, 60 by default] [parts, 1 by default: the take is paused a second between them]
 //                       [microphone: the microphone too]
 #include "DisplayRecording.h"
+#include "Measure.h"
 #include "MovingWindows.h"
 #include "RecordingStage.h"
 #include "app/FeatureHooks.h"
@@ -16,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <atomic>
@@ -99,11 +102,20 @@ int record(int argc, char** argv)
     clock.start();
     if (!vesk::bench::stopIntoLibrary()) return 1;
     const double stopToLibrary = clock.nsecsElapsed() / 1e9;
-    const qint64 bytes = QFileInfo(QDir(model.library()).filePath(model.items().first().filename)).size();
+    const QString video = QDir(model.library()).filePath(model.items().first().filename);
+    const qint64 bytes = QFileInfo(video).size();
+    // What the least a Stop can cost comes to: every packet of the saved pictures and sound copied once.
+    QTemporaryDir scratch(QDir(vesk::RecordingWorkFolder::home()).filePath(QStringLiteral("bench-XXXXXX")));
+    const vesk::bench::Cost copied = vesk::bench::measure(RUSAGE_CHILDREN, [&] {
+        vesk::bench::ffmpeg({QStringLiteral("-i"), video, QStringLiteral("-map"), QStringLiteral("0"), QStringLiteral("-c"),
+                             QStringLiteral("copy"), scratch.filePath(QStringLiteral("copied.mp4"))});
+    });
     const double speed = writeSpeed(vesk::RecordingWorkFolder::home(), 1024);
     std::printf("%d s in %d part(s) of 1920 x 1080 at 30 fps with system sound%s, %.1f MB\n", take.seconds, take.parts,
                 take.microphone ? " and the microphone" : "", bytes / 1e6);
     std::printf("stop to library record      %6.2f s   (%s)\n", stopToLibrary, qPrintable(model.status()));
+    std::printf("ffmpeg, the same copied     %6.2f s   (every packet of the saved video, %.2f s CPU)\n", copied.wall / 1000,
+                copied.cpu / 1000);
     std::printf("size / sequential write     %6.2f s   (%.0f MB/s, 1 GB written and synced)\n", bytes / speed, speed / 1e6);
     return 0;
 }

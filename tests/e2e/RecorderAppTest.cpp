@@ -147,8 +147,8 @@ protected:
     // The library's records once there are `count`, or what it holds after three minutes.
     QList<CaptureItem> library(qsizetype count) const
     {
-        // Saving draws a camera in and joins the parts, and so does recovery, which on a busy machine takes far
-        // longer than the take; the wait ends as soon as the records are there.
+        // Recovery draws a camera an earlier version kept apart in and joins the parts, which on a busy machine
+        // takes far longer than the take; the wait ends as soon as the records are there.
         waitUntil([&] { return x.library().size() >= count; }, 180000);
         return x.library();
     }
