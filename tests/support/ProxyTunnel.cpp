@@ -14,17 +14,13 @@ void ProxyTunnel::open(QTcpSocket* client, quint16 port, const QByteArray& opene
         QObject::connect(client, &QTcpSocket::readyRead, upstream, [client, upstream] { upstream->write(client->readAll()); });
         QObject::connect(upstream, &QTcpSocket::readyRead, client, [client, upstream] { client->write(upstream->readAll()); });
         QObject::connect(upstream, &QTcpSocket::disconnected, client, [client, upstream] {
-            client->write(upstream->readAll());
+            if (client->isOpen()) client->write(upstream->readAll());
             client->disconnectFromHost();
         });
     });
     QObject::connect(upstream, &QTcpSocket::errorOccurred, client, [client, upstream, refused] {
         if (upstream->state() != QAbstractSocket::UnconnectedState) return;
-        if (upstream->property("vesk.opened").toBool()) {
-            client->write(upstream->readAll());
-        } else {
-            client->write(refused);
-        }
+        if (client->isOpen()) client->write(upstream->property("vesk.opened").toBool() ? upstream->readAll() : refused);
         client->disconnectFromHost();
     });
     QObject::connect(upstream, &QTcpSocket::connected, upstream, [upstream] { upstream->setProperty("vesk.opened", true); });
