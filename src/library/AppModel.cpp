@@ -588,10 +588,10 @@ QCoro::Task<> AppModel::recognitionStep(QUuid id, QImage image, QString sentence
     }
 }
 
-QCoro::Task<> AppModel::addVideo(QString path, int width, int height, QString title)
+QCoro::Task<> AppModel::addVideo(QString path, int width, int height, QString title, std::optional<QUuid> id)
 {
     CaptureItem item;
-    item.id = QUuid::createUuid();
+    item.id = id.value_or(QUuid::createUuid());
     item.title = title;
     item.filename = uuidText(item.id) + QStringLiteral(".mp4");
     item.created = ReferenceDate::now();
@@ -601,7 +601,8 @@ QCoro::Task<> AppModel::addVideo(QString path, int width, int height, QString ti
 
     const auto withPointer = std::make_shared<bool>(false);
     const FeatureHooks& hooks = installedFeatures();
-    Editing editing = [item, path, withPointer, &hooks](const QList<CaptureItem>& current) {
+    Editing editing = [item, path, withPointer, &hooks, given = id.has_value()](const QList<CaptureItem>& current) {
+        if (given && indexOf(current, item.id) >= 0) return std::optional<Edit>();
         Edit edit;
         edit.changes.append(LibraryStore::Change::copy(item.filename, path));
         if (const auto pointer = hooks.recordingPointer(path)) {
@@ -614,8 +615,9 @@ QCoro::Task<> AppModel::addVideo(QString path, int width, int height, QString ti
     };
     const QPointer<AppModel> self(this);
     QCoro::Task<Saved> committing = commit(std::move(editing), false);
-    const std::optional<QString> warning = (co_await std::move(committing)).warning;
-    if (!self) co_return;
+    const Saved saved = co_await std::move(committing);
+    if (!self || !saved.changed) co_return;
+    const std::optional<QString> warning = saved.warning;
 
     setStatus(warning.value_or(*withPointer
         ? QStringLiteral("Recording saved with editable cursor data. Open the editor to export it with cursor effects.")

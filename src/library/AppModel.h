@@ -129,8 +129,9 @@ public:
     // text is recognised in the background. Throws on failure.
     QCoro::Task<CaptureItem> add(QImage image, QString title, bool edit, std::optional<CapturePresentation> presentation);
     // Adds a finished recording (copied, with its cursor file, on the store's thread) and deletes the
-    // recorder's work file. Throws on failure.
-    QCoro::Task<> addVideo(QString path, int width, int height, QString title);
+    // recorder's work file. With `id`, the record gets that id, and nothing happens when the library already
+    // holds it: a recording handed over again after a kill goes in once. Throws on failure.
+    QCoro::Task<> addVideo(QString path, int width, int height, QString title, std::optional<QUuid> id = std::nullopt);
     // Replaces a screenshot's image after an edit with `png`, the PNG of a picture of `size`; the files are
     // written on the store's thread and the items change once they are in place. Returns the store's
     // warning. Throws on failure.

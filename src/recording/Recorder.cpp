@@ -23,6 +23,7 @@
 #include "platform/screen/WindowList.h"
 #include "recording/RecordingAssembly.h"
 #include "recording/RecordingGeometry.h"
+#include "recording/RecordingHandOver.h"
 #include "recording/RecordingRestartPrompt.h"
 #include "recording/RecordingSoundNote.h"
 #include "recording/ScreenRecordingSegment.h"
@@ -34,6 +35,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QScreen>
@@ -763,7 +765,7 @@ QCoro::Task<> Recorder::completed(RecordingSession::Outcome outcome)
     // Removes or keeps this take's folder, resets the recorder while no later take runs, and shows the library.
     const auto end = [&](bool removeWork, bool libraryShown) {
         if (folder) {
-            if (removeWork) QDir(*folder).removeRecursively();
+            if (removeWork) RecordingWorkFolder::remove(*folder);
             else if (work) work->keep();
         }
         work.reset();
@@ -775,10 +777,25 @@ QCoro::Task<> Recorder::completed(RecordingSession::Outcome outcome)
     switch (outcome.kind) {
     case Kind::saved: {
         const QStringList& files = outcome.result.files;
+        // On the disk before the first goes in: a kill on the way leaves what is still to go in to the next start,
+        // which adds none twice.
+        RecordingHandOver handOver;
         for (qsizetype index = 0; index < files.size(); ++index) {
             const QString name = files.size() == 1 ? title : title + QStringLiteral(" — Part %1").arg(index + 1);
+            handOver.videos.append({QFileInfo(files.at(index)).fileName(), QUuid::createUuid(), name, size});
+        }
+        handOver.keep = outcome.result.keptSound.has_value();
+        if (folder) {
             try {
-                QCoro::Task<> adding = model.addVideo(files.at(index), size.width(), size.height(), name);
+                handOver.write(*folder);
+            } catch (const std::exception&) {
+                // The take goes in all the same; only a kill while it does would add it again.
+            }
+        }
+        for (qsizetype index = 0; index < files.size(); ++index) {
+            const RecordingHandOver::Video& video = handOver.videos.at(index);
+            try {
+                QCoro::Task<> adding = model.addVideo(files.at(index), size.width(), size.height(), video.title, video.id);
                 co_await std::move(adding);
             } catch (const std::exception& error) {
                 if (!self) co_return;
@@ -826,7 +843,7 @@ void Recorder::reset(bool removeWork)
     soundIdentity_.reset();
     hiddenWindows.restore();
     if (directory) {
-        if (removeWork) QDir(*directory).removeRecursively();
+        if (removeWork) RecordingWorkFolder::remove(*directory);
         else if (workFolder_) workFolder_->keep();
     }
     directory.reset();

@@ -8,6 +8,7 @@
 #include "platform/media/Asset.h"
 #include "platform/media/Joiner.h"
 #include "recording/RecordingCameraNote.h"
+#include "recording/RecordingPartNote.h"
 #include "recording/RecordingSoundNote.h"
 #include "recording/capture/RecordingPointerStore.h"
 
@@ -314,7 +315,8 @@ void RecordingAssembly::discardRestartedParts(const QList<RecordingPart>& parts,
 {
     const QString directory = standardized(folder);
     for (const RecordingPart& part : parts) {
-        QStringList candidates{part.url, RecordingPointerStore::cursorPath(part.url), RecordingCameraNote::path(part.url)};
+        QStringList candidates{part.url, RecordingPointerStore::cursorPath(part.url), RecordingCameraNote::path(part.url),
+                               RecordingPartNote::path(part.url)};
         if (part.camera) candidates.append(part.camera->url);
         if (part.sound) candidates.append({part.sound->path(), RecordingSoundNote::path(part.sound->path())});
         for (const QString& candidate : candidates) {

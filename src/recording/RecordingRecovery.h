@@ -42,14 +42,27 @@ public:
         bool picturesLost = false;
         // Sound files in the folder, complete, that could not go under all of their pictures.
         QStringList keptSounds;
+        // A take came back without the sound it was recorded with.
+        bool soundLost = false;
+        // Sound files in the folder, complete, of takes none of whose pictures could be played.
+        QStringList soundsWithoutPictures;
+        // Something recorded could not be read or made playable, or the folder holds what the recorder never
+        // writes there (a link, a pipe, a folder): the folder is kept.
+        bool unreadable = false;
     };
 
     // Blocks: reads the work folder and writes the recovered videos into it.
     static Found recover(const QString& folder);
 
+    // What the user is told of a folder's recovery.
+    static QStringList sentences(const Found& found, const QString& folder);
+    // Whether the folder stays for the user: it holds recorded files that are in no recovered video.
+    static bool keeps(const Found& found);
+
     // Every leftover work folder of the user's in `places` that no running Vesk holds: its videos go into the
-    // library, what came back of it is said in the status line, and the folder is removed. A folder whose
-    // videos cannot be added, or that keeps sound, is kept, and the status line says where. Main thread.
+    // library, each once however often this is cut short, what came back of it is said in the status line, and
+    // the folder is removed. A folder whose videos cannot be added, or that keeps what is in none of them, is
+    // kept, and the status line says where. Main thread.
     static QCoro::Task<> run(AppModel& model, QStringList places);
 
     static QString title();
@@ -60,6 +73,9 @@ public:
     static QString separatedSentence(Separated separated);
     static QString picturesLostSentence();
     static QString soundKeptSentence(const QStringList& sounds);
+    static QString soundLostSentence();
+    static QString soundWithoutPicturesSentence(const QStringList& sounds);
+    static QString unreadableKeptSentence(const QString& folder);
 };
 
 } // namespace vesk

@@ -3,6 +3,7 @@
 #include "library/Files.h"
 #include "library/UuidText.h"
 #include "platform/PlatformError.h"
+#include "recording/RecordingHandOver.h"
 
 #include <QDir>
 #include <QFile>
@@ -121,7 +122,21 @@ void RecordingWorkFolder::keep()
 
 void RecordingWorkFolder::remove()
 {
-    QDir(path_).removeRecursively();
+    remove(path_);
+}
+
+void RecordingWorkFolder::remove(const QString& path)
+{
+    // The hand-over goes last: a kill on the way leaves it, and the next start finds every video of the folder
+    // already in the library rather than recovering again what is left.
+    const QString handOver = RecordingHandOver::path(path);
+    for (const QFileInfo& entry : QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (entry.fileName() == QFileInfo(handOver).fileName()) continue;
+        if (entry.isDir() && !entry.isSymLink()) QDir(entry.filePath()).removeRecursively();
+        else QFile::remove(entry.filePath());
+    }
+    QFile::remove(handOver);
+    QDir().rmdir(path);
 }
 
 } // namespace vesk

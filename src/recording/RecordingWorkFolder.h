@@ -40,6 +40,8 @@ public:
     void keep();
     // Deletes the folder and everything in it.
     void remove();
+    // The same for the folder at `path`, held or not.
+    static void remove(const QString& path);
 
 private:
     RecordingWorkFolder(QString path, int lock);

@@ -9,6 +9,7 @@
 #include "platform/media/Asset.h"
 #include "platform/screen/ScreenRecordingStream.h"
 #include "recording/RecordingAssembly.h"
+#include "recording/RecordingPartNote.h"
 #include "recording/capture/RecordingPointerCapture.h"
 #include "recording/capture/RecordingPointerStore.h"
 #include "recording/capture/ScreenRecordingClock.h"
@@ -84,6 +85,7 @@ QCoro::Task<> ScreenRecordingSegment::start()
 {
     const std::shared_ptr<ScreenRecordingSegment> self = shared_from_this();
     if (cancelled_) throw CancellationError();
+    writePartNote();
     if (cameraDevice_) {
         const std::weak_ptr<ScreenRecordingSegment> weak = weak_from_this();
         CameraRecording::Failed failed = [weak](const QUuid& id, std::exception_ptr error) {
@@ -128,6 +130,17 @@ QCoro::Task<> ScreenRecordingSegment::start()
     QCoro::Task<> waiting = started_.wait();
     co_await waiting;
     if (cancelled_) throw CancellationError();
+}
+
+void ScreenRecordingSegment::writePartNote() const
+{
+    const QString sound = configuration_.takeSound ? QFileInfo(configuration_.takeSound->path()).fileName() : QString();
+    const auto began = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
+    try {
+        RecordingPartNote::write(url_, {sound, began.count()});
+    } catch (const std::exception&) {
+        // Only a crash needs the note: the part records on without it.
+    }
 }
 
 QSize ScreenRecordingSegment::pictureSize() const
@@ -375,6 +388,7 @@ QCoro::Task<> ScreenRecordingSegment::runCancel(std::shared_ptr<ScreenRecordingS
     clearPlatformFields();
     QFile::remove(url_);
     QFile::remove(RecordingPointerStore::cursorPath(url_));
+    QFile::remove(RecordingPartNote::path(url_));
     run->finish();
 }
 

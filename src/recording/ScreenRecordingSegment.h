@@ -76,6 +76,7 @@ private:
     QCoro::Task<std::optional<QString>> writeCursorFile(std::shared_ptr<CancellableTask> task);
     QCoro::Task<> runCancel(std::shared_ptr<ScreenRecordingSegment> self, std::shared_ptr<CancellableTask> run);
 
+    void writePartNote() const;
     RecordingStream::Events streamEvents();
     // Runs the body on the main thread, if the segment still exists and the report is about its current stream.
     void onStreamEvent(const std::shared_ptr<void>& identity, std::function<void(ScreenRecordingSegment&)> body);

@@ -1217,6 +1217,87 @@ TEST_F(RecorderAppCrashCamera, AKilledTakeKeepsItsCameraPicture)
     expectTheCameraInItsCorner(QDir(x.libraryFolder()).filePath(items[0].filename));
 }
 
+// Vesk killed at or shortly after Stop or Pause, and killed again while the next start puts that take into the
+// library: the start after that has every take in the library once, with its sound, and no work folder left.
+class RecorderAppKills : public RecorderAppCrash, public ::testing::WithParamInterface<bool> {
+protected:
+    RecorderAppKills() { extraSettings.insert(QStringLiteral("microphone"), true); }
+
+    // The start after a kill: once what the kill left is on its way into the library (or already there, or
+    // nothing was left), Vesk is killed again and started once more.
+    void restartThroughARecovery()
+    {
+        const qsizetype before = x.library().size();
+        restart(x);
+        if (HasFatalFailure()) return;
+        QElapsedTimer clock;
+        clock.start();
+        // What is left of a take goes into the library once its hand-over is on the disk, and its folder is
+        // removed once it is there.
+        while (clock.elapsed() < 120000 && workFiles(QStringLiteral("handover.json")).isEmpty() && !workFolders().isEmpty()
+               && x.library().size() == before)
+            QThread::msleep(2);
+        vesk.kill();
+        ASSERT_TRUE(vesk.waitForFinished(30000)) << "Vesk did not end";
+        restart(x);
+    }
+};
+
+TEST_P(RecorderAppKills, EachTakeComesBackOnceWithItsSound)
+{
+    const bool stopped = GetParam();
+    ASSERT_TRUE(sound.playTone(440, 600));
+    const int delays[] = {0, 200, 400};
+    std::vector<double> recorded;
+    for (const int delay : delays) {
+        SCOPED_TRACE(testing::Message() << "killed " << delay << " ms after " << (stopped ? "Stop" : "Pause"));
+        ASSERT_TRUE(workFolders().isEmpty()) << workFolders().join(QLatin1Char(' ')).toStdString();
+        QElapsedTimer clock;
+        startRecording(clock);
+        if (HasFatalFailure()) return;
+        QThread::msleep(2000);
+        recorded.push_back(clock.elapsed() / 1000.0);
+        press(stopped ? "ctrl+shift+super+r" : "ctrl+shift+super+p");
+        QThread::msleep(delay);
+        vesk.kill();
+        ASSERT_TRUE(vesk.waitForFinished(30000)) << "Vesk did not end";
+        restartThroughARecovery();
+        if (HasFatalFailure()) return;
+        const qsizetype takes = qsizetype(recorded.size());
+        ASSERT_EQ(library(takes).size(), takes);
+        ASSERT_TRUE(waitUntil([&] { return workFolders().isEmpty(); }, 60000)) << workFolders().join(QLatin1Char(' ')).toStdString();
+    }
+    // Nothing comes in late, twice.
+    QThread::msleep(1000);
+    const QList<CaptureItem> items = x.library();
+    ASSERT_EQ(items.size(), qsizetype(recorded.size()));
+    for (qsizetype index = 0; index < items.size(); ++index) {
+        SCOPED_TRACE(items[index].title.toStdString());
+        const QString video = QDir(x.libraryFolder()).filePath(items[index].filename);
+        const media::Asset asset = media::Asset::probe(video);
+        // Newest first.
+        const double take = recorded[size_t(items.size() - 1 - index)];
+        const double kept = asset.duration().seconds();
+        std::printf("%s: %.2f s of %.2f s recorded\n", qPrintable(items[index].title), kept, take);
+        EXPECT_GE(kept, take - 2.5);
+        ASSERT_FALSE(asset.audioTracks().empty());
+        // The tone is heard in the take: sound cut short where its fragments end (a second short at most, as the
+        // pictures are) holds it in its middle.
+        const media::TimeRange heard = asset.audioTracks().front().range;
+        std::printf("  %.2f s of sound\n", heard.duration.seconds());
+        EXPECT_GE(heard.duration.seconds(), kept - 2.5);
+        ASSERT_GT(heard.duration.seconds(), 0.5);
+        const std::vector<float> samples = test::SoundTrackSamples::read(video, 0);
+        const size_t rate = test::SoundTrackSamples::sampleRate;
+        const size_t middle = size_t((heard.start.seconds() + heard.duration.seconds() / 2) * rate);
+        EXPECT_GT(test::SoundTrackSamples::strength(samples, 440, middle - rate / 4, rate / 2), 0.05);
+        EXPECT_EQ(test::decodeErrors(video).toStdString(), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(End, RecorderAppKills, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return std::string(info.param ? "Stop" : "Pause"); });
+
 // Killed after a restart, while the new take records and before it has replaced the earlier one: both takes come
 // back, each under all of its own sound.
 class RecorderAppCrashRestart : public RecorderAppCrash {

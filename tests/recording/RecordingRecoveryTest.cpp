@@ -5,6 +5,8 @@
 #include "platform/media/Asset.h"
 #include "platform/media/FrameSource.h"
 #include "recording/RecordingCameraNote.h"
+#include "recording/RecordingHandOver.h"
+#include "recording/RecordingPartNote.h"
 #include "recording/RecordingRecovery.h"
 #include "recording/RecordingSoundNote.h"
 #include "recording/RecordingWorkFolder.h"
@@ -109,6 +111,24 @@ protected:
         next.end = 4.5;
         next.tones = {{0, 4.5, 880}};
         cutShortSound(work, next, secondId, 6, 9);
+    }
+
+    // The ids the library holds.
+    static QSet<QUuid> libraryIds()
+    {
+        QSet<QUuid> ids;
+        for (const CaptureItem& item : AppModel::shared().items()) ids.insert(item.id);
+        return ids;
+    }
+
+    // What the library got since it held `earlier`, oldest first.
+    static QList<CaptureItem> addedSince(const QSet<QUuid>& earlier)
+    {
+        QList<CaptureItem> added;
+        for (const CaptureItem& item : AppModel::shared().items()) {
+            if (!earlier.contains(item.id)) added.prepend(item);
+        }
+        return added;
     }
 
     static QString cutShort(const QString& folder, int frames, int firstIndex)
@@ -225,32 +245,66 @@ TEST_F(RecordingRecoveryTest, ATakesSoundCutShortComesBackUnderItsPictures)
 }
 
 // Killed after a restart, before the new take replaced the earlier one: both takes come back, each under its own
-// sound, whichever sound was written last.
+// sound, whichever sound was written last. Parts with notes go with the sound their notes name, in the order of
+// the steady clock, even when the wall clock stepped back during the countdown: by file times, the earlier take's
+// last part would then seem to come after the new take's sound began.
 TEST_F(RecordingRecoveryTest, ARestartCutShortGivesEachTakeItsOwnSound)
 {
-    const QString work = folder(firstId);
-    restartCutShort(work);
+    for (const bool clockStepped : {false, true}) {
+        SCOPED_TRACE(clockStepped ? "notes, the clock stepped back" : "no notes");
+        QTemporaryDir parent;
+        const QString work = folder(firstId, 0700, &parent);
+        restartCutShort(work);
+        if (clockStepped) {
+            const auto part = [&](const QString& id) { return QDir(work).filePath(QStringLiteral("part-%1.mp4").arg(id)); };
+            const auto sound = [&](const QString& id) { return QStringLiteral("sound-%1.mp4").arg(id); };
+            RecordingPartNote::write(part(secondId), {sound(firstId), 100});
+            RecordingPartNote::write(part(thirdId), {sound(firstId), 200});
+            RecordingPartNote::write(part(firstId), {sound(secondId), 300});
+            written(RecordingSoundNote::path(QDir(work).filePath(sound(secondId))), 2);
+            written(QDir(work).filePath(QStringLiteral(".vesk-write-%1-part-%2.mp4").arg(fourthId, firstId)), 5);
+        }
 
-    const RecordingRecovery::Found found = RecordingRecovery::recover(work);
-    ASSERT_EQ(found.videos.size(), 2);
-    EXPECT_EQ(found.takes, 2);
-    EXPECT_EQ(found.videos[0].title, QStringLiteral("Recovered recording — Take 1"));
-    EXPECT_EQ(found.videos[1].title, QStringLiteral("Recovered recording — Take 2"));
-    EXPECT_TRUE(found.keptSounds.isEmpty());
-    const QString earlier = found.videos[0].path;
-    const QString next = found.videos[1].path;
-    EXPECT_NEAR(Asset::probe(earlier).duration().seconds(), 2.5, 0.05);
-    media::FrameSource earlierFrames(Asset::probe(earlier));
-    EXPECT_EQ(MediaFixture::indexOf(earlierFrames.frame(Time::zero()).image), 0);
-    EXPECT_EQ(MediaFixture::indexOf(earlierFrames.frame(Time(2, 1)).image), 130);
-    EXPECT_EQ(MediaFixture::indexOf(media::FrameSource(Asset::probe(next)).frame(Time::zero()).image), 200);
-    // Under both parts of the earlier take, its own sound.
-    for (const double at : {0.5, 2.0}) {
-        EXPECT_NEAR(toneAt(earlier, 440, at), 0.25, 0.03) << at;
-        EXPECT_LT(toneAt(earlier, 880, at), 0.02) << at;
+        const RecordingRecovery::Found found = RecordingRecovery::recover(work);
+        ASSERT_EQ(found.videos.size(), 2);
+        EXPECT_EQ(found.takes, 2);
+        EXPECT_EQ(found.videos[0].title, QStringLiteral("Recovered recording — Take 1"));
+        EXPECT_EQ(found.videos[1].title, QStringLiteral("Recovered recording — Take 2"));
+        EXPECT_TRUE(found.keptSounds.isEmpty());
+        EXPECT_FALSE(found.soundLost);
+        const QString earlier = found.videos[0].path;
+        const QString next = found.videos[1].path;
+        EXPECT_NEAR(Asset::probe(earlier).duration().seconds(), 2.5, 0.05);
+        media::FrameSource earlierFrames(Asset::probe(earlier));
+        EXPECT_EQ(MediaFixture::indexOf(earlierFrames.frame(Time::zero()).image), 0);
+        EXPECT_EQ(MediaFixture::indexOf(earlierFrames.frame(Time(2, 1)).image), 130);
+        EXPECT_EQ(MediaFixture::indexOf(media::FrameSource(Asset::probe(next)).frame(Time::zero()).image), 200);
+        // Under both parts of the earlier take, its own sound.
+        for (const double at : {0.5, 2.0}) {
+            EXPECT_NEAR(toneAt(earlier, 440, at), 0.25, 0.03) << at;
+            EXPECT_LT(toneAt(earlier, 880, at), 0.02) << at;
+        }
+        EXPECT_NEAR(toneAt(next, 880, 0.5), 0.25, 0.03);
+        EXPECT_LT(toneAt(next, 440, 0.5), 0.02);
     }
-    EXPECT_NEAR(toneAt(next, 880, 0.5), 0.25, 0.03);
-    EXPECT_LT(toneAt(next, 440, 0.5), 0.02);
+}
+
+// A part finished just before the kill may still have its fragments beside it, and an earlier recovery cut short
+// may have left what it was writing: the part comes back once.
+TEST_F(RecordingRecoveryTest, APartFinishedBesideItsFragmentsComesBackOnce)
+{
+    QTemporaryDir work;
+    const QString part = finishedPart(work.path(), firstId, 30, 0, 1);
+    MediaFixture fragments;
+    fragments.frames = 30;
+    fragments.writeCutShort(work.filePath(QStringLiteral(".vesk-write-%1-part-%2.mp4").arg(secondId, firstId)));
+    fragments.writeCutShort(work.filePath(QStringLiteral(".vesk-write-%1-recovered-%2.mp4").arg(thirdId, fourthId)));
+
+    const RecordingRecovery::Found found = RecordingRecovery::recover(work.path());
+    ASSERT_EQ(found.videos.size(), 1);
+    EXPECT_EQ(found.videos[0].path, part);
+    EXPECT_NEAR(found.seconds, 1.0, 0.01);
+    EXPECT_FALSE(found.unreadable);
 }
 
 // Parts that cannot be joined come back one by one, each with its stretch of the take's sound; a take with a part
@@ -259,8 +313,7 @@ TEST_F(RecordingRecoveryTest, ARestartCutShortGivesEachTakeItsOwnSound)
 TEST_F(RecordingRecoveryTest, WhatCannotBeJoinedKeepsItsSoundAndIsSaid)
 {
     AppModel& model = AppModel::shared();
-    QSet<QUuid> earlier;
-    for (const CaptureItem& item : model.items()) earlier.insert(item.id);
+    const QSet<QUuid> earlier = libraryIds();
     MediaFixture take;
     take.end = 3.5;
     take.tones = {{0, 1, 440}, {1, 1, 660}};
@@ -284,10 +337,7 @@ TEST_F(RecordingRecoveryTest, WhatCannotBeJoinedKeepsItsSoundAndIsSaid)
     model.setStatus(QString());
     awaitTask(RecordingRecovery::run(model, {root.path()}));
 
-    QList<CaptureItem> added;
-    for (const CaptureItem& item : model.items()) {
-        if (!earlier.contains(item.id)) added.prepend(item);
-    }
+    const QList<CaptureItem> added = addedSince(earlier);
     QStringList titles;
     for (const CaptureItem& item : added) titles.append(item.title);
     EXPECT_EQ(titles, (QStringList{"Recovered recording — Take 1", "Recovered recording — Take 2", "Recovered recording — Part 1",
@@ -315,7 +365,7 @@ TEST_F(RecordingRecoveryTest, WhatCannotBeJoinedKeepsItsSoundAndIsSaid)
                            RecordingRecovery::recoveredSentence(seconds({2, 3})),
                            RecordingRecovery::separatedSentence(RecordingRecovery::Separated::withTheirSound),
                            RecordingRecovery::recoveredSentence(seconds({4})), RecordingRecovery::picturesLostSentence(),
-                           RecordingRecovery::soundKeptSentence({keptSound})})
+                           RecordingRecovery::soundKeptSentence({keptSound}), RecordingRecovery::unreadableKeptSentence(damaged)})
                   .join(QLatin1Char(' ')));
     EXPECT_EQ(RecordingRecovery::soundKeptSentence({keptSound}),
               QStringLiteral("Its sound could not be put under all of its pictures, so it is kept whole in %1.").arg(keptSound));
@@ -325,19 +375,177 @@ TEST_F(RecordingRecoveryTest, WhatCannotBeJoinedKeepsItsSoundAndIsSaid)
     EXPECT_FALSE(RecordingWorkFolder::claim(damaged));
 }
 
+// What the recovery cannot read or make playable is never deleted: the folder stays, kept for the user, and its
+// sentence names it. A take whose sound is a link, a pipe, a folder or a damaged file comes back without it and
+// says so; a pipe is never opened, and what a link points to and a folder holds stay as they are.
+TEST_F(RecordingRecoveryTest, WhatCannotBeReadIsKeptAndSaid)
+{
+    AppModel& model = AppModel::shared();
+    enum class Sound { link, pipe, folder, damaged, none };
+    struct Case {
+        const char* name;
+        Sound sound;
+        bool pictures;
+    };
+    const Case cases[] = {
+        {"its sound a link", Sound::link, true},
+        {"its sound a pipe", Sound::pipe, true},
+        {"its sound a folder", Sound::folder, true},
+        {"its sound damaged", Sound::damaged, true},
+        {"its only part damaged", Sound::none, false},
+        {"its only part killed before its first fragment", Sound::none, false},
+    };
+    QTemporaryDir elsewhere;
+    MediaFixture tone;
+    tone.frames = 30;
+    tone.tones = {{0, 1, 440}};
+    const QString outside = tone.writeTakeSound(elsewhere.filePath(QStringLiteral("outside.mp4")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir parent;
+        const QString work = folder(firstId, 0700, &parent);
+        const QString sound = QDir(work).filePath(QStringLiteral("sound-%1.mp4").arg(secondId));
+        const QString part = QDir(work).filePath(QStringLiteral("part-%1.mp4").arg(thirdId));
+        RecordingPartNote::write(part, {QFileInfo(sound).fileName(), 1});
+        QString heldSound;
+        if (c.pictures) {
+            finishedPart(work, thirdId, 30, 0, 1);
+        } else if (c.sound == Sound::none && QString::fromLatin1(c.name).contains(QLatin1String("damaged"))) {
+            written(part, 1);
+        } else {
+            // The part's fragments file holds nothing yet, while seconds of the take's sound are on the disk.
+            written(QDir(work).filePath(QStringLiteral(".vesk-write-%1-part-%2.mp4").arg(fourthId, QFileInfo(part).completeBaseName())), 1);
+            MediaFixture heard;
+            heard.end = 2.5;
+            heard.tones = {{0, 2.5, 440}};
+            cutShortSound(work, heard, secondId, 0, 1);
+        }
+        switch (c.sound) {
+        case Sound::link: ASSERT_TRUE(QFile::link(outside, sound)); break;
+        case Sound::pipe: ASSERT_EQ(::mkfifo(QFile::encodeName(sound).constData(), 0600), 0); break;
+        case Sound::folder:
+            ASSERT_TRUE(QDir().mkdir(sound));
+            ASSERT_TRUE(QFile::copy(outside, QDir(sound).filePath(QStringLiteral("inside.mp4"))));
+            break;
+        case Sound::damaged:
+            tone.writeTakeSound(sound);
+            ASSERT_TRUE(QFile::resize(sound, QFileInfo(sound).size() / 2));
+            break;
+        case Sound::none: break;
+        }
+        const QSet<QUuid> earlier = libraryIds();
+
+        model.setStatus(QString());
+        awaitTask(RecordingRecovery::run(model, {parent.path()}));
+
+        const QList<CaptureItem> added = addedSince(earlier);
+        QStringList expected;
+        if (c.pictures) {
+            ASSERT_EQ(added.size(), 1);
+            EXPECT_TRUE(Asset::probe(QDir(model.library()).filePath(added[0].filename)).audioTracks().empty());
+            expected = {RecordingRecovery::recoveredSentence(1), RecordingRecovery::soundLostSentence(),
+                        RecordingRecovery::unreadableKeptSentence(work)};
+        } else if (c.sound == Sound::none && QString::fromLatin1(c.name).contains(QLatin1String("damaged"))) {
+            EXPECT_TRUE(added.isEmpty());
+            expected = {RecordingRecovery::lostSentence(), RecordingRecovery::unreadableKeptSentence(work)};
+        } else {
+            EXPECT_TRUE(added.isEmpty());
+            const QStringList kept = QDir(work).entryList({QStringLiteral("recovered-sound-*.mp4")}, QDir::Files);
+            ASSERT_EQ(kept.size(), 1);
+            heldSound = QDir(work).filePath(kept.first());
+            EXPECT_GE(Asset::probe(heldSound).audioTracks().at(0).range.duration.seconds(), 1.5);
+            expected = {RecordingRecovery::lostSentence(), RecordingRecovery::soundWithoutPicturesSentence({heldSound})};
+        }
+        EXPECT_EQ(model.status().toStdString(), expected.join(QLatin1Char(' ')).toStdString());
+        // Kept, and never taken up again.
+        EXPECT_TRUE(QFileInfo::exists(work));
+        EXPECT_FALSE(RecordingWorkFolder::claim(work));
+        EXPECT_TRUE(Asset::probe(outside).audioTracks().size() == 1);
+        if (c.sound == Sound::folder) EXPECT_TRUE(QFileInfo::exists(QDir(sound).filePath(QStringLiteral("inside.mp4"))));
+    }
+}
+
+// Killed while the recovered videos went into the library, or while its folder was removed afterwards: the next
+// start adds only what the library does not hold yet, each video once, says what the first run would have said,
+// and removes the folder. A take a save was adding when it was killed goes in under the save's own title.
+TEST_F(RecordingRecoveryTest, ARecoveryCutShortAddsEachVideoOnce)
+{
+    AppModel& model = AppModel::shared();
+    for (const int addedBeforeTheKill : {0, 1, 2}) {
+        SCOPED_TRACE(testing::Message() << addedBeforeTheKill << " added before the kill");
+        QTemporaryDir parent;
+        const QString work = folder(firstId, 0700, &parent);
+        restartCutShort(work);
+        // What the first run got to: its videos handed over, some of them added.
+        const RecordingRecovery::Found found = RecordingRecovery::recover(work);
+        ASSERT_EQ(found.videos.size(), 2);
+        RecordingHandOver handOver;
+        for (const RecordingRecovery::Video& video : found.videos)
+            handOver.videos.append({QFileInfo(video.path).fileName(), QUuid::createUuid(), video.title, found.size});
+        handOver.sentence = RecordingRecovery::sentences(found, work).join(QLatin1Char(' '));
+        handOver.write(work);
+        const QSet<QUuid> earlier = libraryIds();
+        for (int index = 0; index < addedBeforeTheKill; ++index) {
+            const RecordingHandOver::Video& video = handOver.videos[index];
+            awaitTask(model.addVideo(QDir(work).filePath(video.file), 160, 96, video.title, video.id));
+        }
+
+        model.setStatus(QString());
+        awaitTask(RecordingRecovery::run(model, {parent.path()}));
+
+        const QList<CaptureItem> added = addedSince(earlier);
+        ASSERT_EQ(added.size(), 2);
+        EXPECT_EQ(added[0].id, handOver.videos[0].id);
+        EXPECT_EQ(added[1].id, handOver.videos[1].id);
+        EXPECT_EQ(added[1].title, QStringLiteral("Recovered recording — Take 2"));
+        EXPECT_EQ(model.status(), handOver.sentence);
+        EXPECT_FALSE(QFileInfo::exists(work));
+    }
+
+    // A save's hand-over says nothing of its own: the user learns the take was recovered.
+    QTemporaryDir parent;
+    const QString work = folder(secondId, 0700, &parent);
+    const QString joined = finishedPart(work, thirdId, 45, 0, 1);
+    finishedPart(work, fourthId, 30, 0, 1);
+    RecordingHandOver saving;
+    saving.videos.append({QFileInfo(joined).fileName(), QUuid::createUuid(), QStringLiteral("Screen recording"), QSize(160, 96)});
+    saving.write(work);
+    const QSet<QUuid> earlier = libraryIds();
+    model.setStatus(QString());
+    awaitTask(RecordingRecovery::run(model, {parent.path()}));
+    const QList<CaptureItem> added = addedSince(earlier);
+    ASSERT_EQ(added.size(), 1);
+    EXPECT_EQ(added[0].id, saving.videos[0].id);
+    EXPECT_EQ(added[0].title, QStringLiteral("Screen recording"));
+    EXPECT_EQ(model.status(), RecordingRecovery::recoveredSentence(1.5));
+    EXPECT_FALSE(QFileInfo::exists(work));
+
+    // Killed while the folder was removed, the hand-over going last: nothing goes in again, nothing is said.
+    const QString removing = folder(thirdId, 0700, &parent);
+    saving.write(removing);
+    const QSet<QUuid> saved = libraryIds();
+    model.setStatus(QString());
+    awaitTask(RecordingRecovery::run(model, {parent.path()}));
+    EXPECT_TRUE(addedSince(saved).isEmpty());
+    EXPECT_EQ(model.status(), QString());
+    EXPECT_FALSE(QFileInfo::exists(removing));
+}
+
 TEST_F(RecordingRecoveryTest, AFolderWithNothingPlayableGivesNoVideo)
 {
     struct Case {
         const char* name;
         QByteArray content; // of the one file
         bool hadFootage;
+        // Recorded, and kept for the user since it cannot be played.
+        bool unreadable;
     };
     const Case cases[] = {
-        // Killed before its first fragment was written.
-        {".vesk-write-%1.mp4", QByteArray(48, '\0'), true},
-        {"part-%1.mp4", QByteArray("not a movie"), true},
-        {"part-%1.veskpointer", QByteArray("{}"), false},
-        {"camera-%1.mov", QByteArray(100, 'x'), false},
+        // Killed before its first fragment was written: nothing recorded is in it.
+        {".vesk-write-%1.mp4", QByteArray(48, '\0'), true, false},
+        {"part-%1.mp4", QByteArray("not a movie"), true, true},
+        {"part-%1.veskpointer", QByteArray("{}"), false, false},
+        {"camera-%1.mov", QByteArray(100, 'x'), false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -349,6 +557,7 @@ TEST_F(RecordingRecoveryTest, AFolderWithNothingPlayableGivesNoVideo)
         const RecordingRecovery::Found found = RecordingRecovery::recover(work.path());
         EXPECT_TRUE(found.videos.isEmpty());
         EXPECT_EQ(found.hadFootage, c.hadFootage);
+        EXPECT_EQ(found.unreadable, c.unreadable);
         EXPECT_EQ(found.seconds, 0);
     }
 }
@@ -394,8 +603,7 @@ TEST_F(RecordingRecoveryTest, OnlyTheUsersOwnIdleWorkFoldersAreClaimed)
 TEST_F(RecordingRecoveryTest, EachLeftoverGoesIntoTheLibraryWithOneSentence)
 {
     AppModel& model = AppModel::shared();
-    QSet<QUuid> earlier;
-    for (const CaptureItem& item : model.items()) earlier.insert(item.id);
+    const QSet<QUuid> earlier = libraryIds();
 
     const QString recoverable = folder(firstId);
     cutShort(recoverable, 90, 0);
@@ -409,10 +617,7 @@ TEST_F(RecordingRecoveryTest, EachLeftoverGoesIntoTheLibraryWithOneSentence)
     model.setStatus(QString());
     awaitTask(RecordingRecovery::run(model, {root.path(), temporary.path()}));
 
-    QList<CaptureItem> added;
-    for (const CaptureItem& item : model.items()) {
-        if (!earlier.contains(item.id)) added.append(item);
-    }
+    const QList<CaptureItem> added = addedSince(earlier);
     ASSERT_EQ(added.size(), 1);
     EXPECT_EQ(added[0].title, QStringLiteral("Recovered recording"));
     EXPECT_TRUE(added[0].isVideo);

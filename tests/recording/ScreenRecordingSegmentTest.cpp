@@ -406,7 +406,7 @@ TEST_F(ScreenRecordingSegmentTest, ASessionRecordsPartsThroughSegmentsAndSavesTh
     ASSERT_EQ(outcome->result.files.size(), 1);
     EXPECT_FALSE(outcome->result.warning);
     EXPECT_EQ(media::Asset::probe(outcome->result.files.first()).videoTrack()->range.duration, media::Time(2, 1));
-    EXPECT_EQ(partFiles().size(), 2) << "the parts stay for the recorder to remove with its folder";
+    EXPECT_EQ(partFiles().filter(QStringLiteral(".mp4")).size(), 2) << "the parts stay for the recorder to remove with its folder";
 }
 
 } // namespace segment_test

@@ -4,6 +4,9 @@
 #include "platform/media/Av.h"
 #include "platform/media/OutputFile.h"
 
+#include <QFile>
+#include <QtEndian>
+
 #include <vector>
 
 namespace vesk::media {
@@ -87,6 +90,33 @@ qint64 Remuxer::remux(const QString& input, const QString& target)
     av::check(avio_closep(&out.context->pb), QStringLiteral("finish the video %1").arg(target));
     file.commit();
     return pictures;
+}
+
+bool Remuxer::holdsFragment(const QString& fragments)
+{
+    QFile file(fragments);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
+    const qint64 size = file.size();
+    // The file's top-level boxes, one after the other: a fragment is a "moof" box followed by its "mdat".
+    bool fragmentHead = false;
+    for (qint64 at = 0; at + 8 <= size;) {
+        if (!file.seek(at)) return false;
+        const QByteArray head = file.read(16);
+        if (head.size() < 8) return false;
+        quint64 length = qFromBigEndian<quint32>(head.constData());
+        const QByteArray type = head.mid(4, 4);
+        if (length == 1) {
+            if (head.size() < 16) return false;
+            length = qFromBigEndian<quint64>(head.constData() + 8);
+        } else if (length == 0) {
+            length = quint64(size - at);
+        }
+        if (length < 8 || quint64(size - at) < length) return false;
+        if (type == "mdat" && fragmentHead) return true;
+        fragmentHead = type == "moof";
+        at += qint64(length);
+    }
+    return false;
 }
 
 } // namespace vesk::media

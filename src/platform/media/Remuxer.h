@@ -13,6 +13,9 @@ class Remuxer {
 public:
     // Returns the number of pictures copied.
     static qint64 remux(const QString& input, const QString& target);
+    // Whether a file written in fragments holds at least one whole fragment: what a writer killed before its
+    // first one leaves (nothing, or a header alone) held nothing that was recorded.
+    static bool holdsFragment(const QString& fragments);
 };
 
 } // namespace vesk::media

@@ -1,0 +1,37 @@
+#include "recording/RecordingPartNote.h"
+
+#include "library/Files.h"
+#include "library/Json.h"
+
+#include <QFileInfo>
+
+namespace vesk {
+
+QString RecordingPartNote::path(const QString& partURL)
+{
+    return Files::replacingExtension(partURL, QStringLiteral("take.json"));
+}
+
+void RecordingPartNote::write(const QString& partURL, const Place& place)
+{
+    Json::Ordered note = Json::Ordered::object();
+    if (!place.sound.isEmpty()) note["sound"] = place.sound.toStdString();
+    note["began"] = place.began;
+    Files::writeAtomically(path(partURL), Json::encode(note));
+}
+
+std::optional<RecordingPartNote::Place> RecordingPartNote::read(const QString& notePath)
+{
+    try {
+        // A note is a few dozen bytes; anything much larger is not one.
+        const Json::Ordered note = Json::parseOrdered(Files::readUpTo(notePath, 4096), QStringLiteral("The part note"));
+        const QString sound = Json::optionalStringAt(note, "sound").value_or(QString());
+        // Only a file beside the note.
+        if (sound != QFileInfo(sound).fileName() || sound.startsWith(QLatin1Char('.'))) return std::nullopt;
+        return Place{sound, Json::integerAt(note, "began")};
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace vesk
