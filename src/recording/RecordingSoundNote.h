@@ -9,8 +9,9 @@ namespace vesk {
 
 // Marks when a take's sound began: an empty file beside the sound ("sound-<UUID>.started"), made just before the
 // sound file and the take's first part. A restart cut short by a crash leaves the sound of two takes in the work
-// folder; the recovery gives each part the sound begun last before the part was last written, both read from the
-// file system's own clock.
+// folder; parts name their take's sound in their own notes, and only in a folder from before they did does the
+// recovery give each part the sound begun last before the part was last written, both read from the file
+// system's own clock.
 class RecordingSoundNote {
 public:
     // The note of the take sound whose file is, or is being written to, `soundURL`.
