@@ -634,6 +634,8 @@ void AppDelegate::terminate(bool bySystem)
 
 AppDelegate::TerminateReply AppDelegate::shouldTerminate(bool bySystem)
 {
+    // A take asked for while the last one is saved is not started for a quit.
+    Recorder::shared().withdrawQueuedStart();
     auto& model = AppModel::shared();
     auto& alerts = Platform::alerts();
 
@@ -816,7 +818,9 @@ void AppDelegate::toggleRecord()
     auto& recorder = Recorder::shared();
     const bool recording = AppModel::shared().recording();
     if (recorder.isPreparing() && !recording) recorder.cancelPreparation();
-    else if (!recording) recorder.start(RecordingMode::display);
+    else if (recorder.startQueued()) recorder.withdrawQueuedStart();
+    // Once the take is stopped, a press asks for the next one.
+    else if (!recording || recorder.session().stopTaken()) recorder.start(RecordingMode::display);
     else recorder.session().stop();
 }
 

@@ -57,6 +57,8 @@ constexpr auto hideWait = 250ms;
 constexpr qsizetype titleLimit = 120;
 
 const QString areaPrompt = QStringLiteral("Drag to choose the recording area · Esc to cancel");
+// Said while a take is saved and the next one waits for it.
+const QString nextTakeNote = QStringLiteral(" The next recording starts as soon as this one is saved.");
 
 // The shareable content: the windows on screen, bottom to top, without desktop windows.
 QList<ScreenWindow> shareableWindows()
@@ -238,6 +240,11 @@ bool Recorder::isIdle() const
     return !isPreparing() && session_->isIdle();
 }
 
+QString Recorder::savingSentence()
+{
+    return QStringLiteral("Saving your recording…");
+}
+
 QString Recorder::cancelledSentence()
 {
     return QStringLiteral("Recording cancelled.");
@@ -260,6 +267,14 @@ bool Recorder::start(RecordingMode mode, std::optional<UnifiedCaptureTarget> tar
         return false;
     }
     auto& capture = CaptureController::shared();
+    // Pressed while the stopped take is saved: the next take starts as soon as it is, and the controls say so.
+    if (session_->stopTaken() && !isPreparing() && !queuedStart_ && !model.scrolling() && !capture.isCapturing()) {
+        if (!capture.permission() || (target && !kindMatches(mode, *target))) return false;
+        queuedStart_ = std::make_shared<QueuedStart>(QueuedStart{mode, target, options, {inheritedWindows.begin(), inheritedWindows.end()}});
+        model.setStatus(savingSentence() + nextTakeNote);
+        startWhenSaved(queuedStart_);
+        return true;
+    }
     if (starting || preparation || session_->phase() != Phase::idle || !session_->isIdle() || model.scrolling()
         || capture.isCapturing()) {
         return false;
@@ -286,6 +301,26 @@ bool Recorder::start(RecordingMode mode, std::optional<UnifiedCaptureTarget> tar
         this, [self, task, mode, target, audio] { if (self) self->prepare(task, mode, target, audio); },
         Qt::QueuedConnection);
     return true;
+}
+
+QCoro::Task<> Recorder::startWhenSaved(std::shared_ptr<QueuedStart> queued)
+{
+    const QPointer<Recorder> self(this);
+    QCoro::Task<> saving = session_->waitForOperation();
+    co_await saving;
+    if (!self || queuedStart_ != queued) co_return;
+    queuedStart_.reset();
+    QList<QWidget*> windows;
+    for (const QPointer<QWidget>& window : queued->inheritedWindows) {
+        if (window) windows.append(window);
+    }
+    start(queued->mode, queued->target, queued->options, windows);
+}
+
+void Recorder::withdrawQueuedStart()
+{
+    if (!std::exchange(queuedStart_, nullptr)) return;
+    if (AppModel::shared().finalizingRecording()) AppModel::shared().setStatus(savingSentence());
 }
 
 QCoro::Task<> Recorder::prepare(std::shared_ptr<CancellableTask> task, RecordingMode mode,
@@ -740,7 +775,7 @@ void Recorder::update(Phase phase)
         model.setStatus(QStringLiteral("Recording paused. Resume when you're ready, or stop and save."));
         break;
     case Kind::resuming: model.setStatus(QStringLiteral("Resuming your recording…")); break;
-    case Kind::finishing: model.setStatus(QStringLiteral("Saving your recording…")); break;
+    case Kind::finishing: model.setStatus(savingSentence()); break;
     }
     if (kind == Kind::finishing || kind == Kind::idle) dismissRestart();
     // The next part starts warm: its grabber and encoder are readied while the take waits for it.
@@ -896,7 +931,8 @@ void Recorder::saving(double fraction)
 {
     AppModel& model = AppModel::shared();
     if (!model.finalizingRecording()) return;
-    model.setStatus(QStringLiteral("Saving your recording (%1%)…").arg(std::clamp(qRound(fraction * 100), 0, 99)));
+    model.setStatus(QStringLiteral("Saving your recording (%1%)…").arg(std::clamp(qRound(fraction * 100), 0, 99))
+                    + (queuedStart_ ? nextTakeNote : QString()));
 }
 
 QString Recorder::soundLossSentences() const

@@ -130,6 +130,10 @@ public:
                const QList<QWidget*>& inheritedWindows = {});
     // Cancels a recording that is still being prepared; does nothing otherwise.
     void cancelPreparation();
+    // Whether a start asked for while the stopped take was being saved waits for the save to end.
+    bool startQueued() const { return queuedStart_ != nullptr; }
+    // Gives up that start; the save goes on.
+    void withdrawQueuedStart();
     void pauseOrResume();
     // Asks before recording the take again.
     void requestRestart();
@@ -162,6 +166,7 @@ public:
     static int frameRate(int setting);
 
     static QString cancelledSentence();
+    static QString savingSentence();
 
 Q_SIGNALS:
     // Every request, before its refusal tests.
@@ -170,6 +175,15 @@ Q_SIGNALS:
     void preparationEnded();
 
 private:
+    // A start asked for while the stopped take was being saved.
+    struct QueuedStart {
+        RecordingMode mode;
+        std::optional<UnifiedCaptureTarget> target;
+        std::optional<UnifiedCaptureOptions> options;
+        QList<QPointer<QWidget>> inheritedWindows;
+    };
+    // Starts `queued` once the session's save has ended, unless it was withdrawn meanwhile.
+    QCoro::Task<> startWhenSaved(std::shared_ptr<QueuedStart> queued);
     QCoro::Task<> prepare(std::shared_ptr<CancellableTask> task, RecordingMode mode,
                           std::optional<UnifiedCaptureTarget> target, Audio audio);
     // Starts opening the recording's sound sources; what it gives is held from `adoptSound` to the reset.
@@ -220,6 +234,7 @@ private:
     std::shared_ptr<media::TakeSound> takeSound_;
     // The sound of the recording's first part, made while it was prepared: none when it could not be.
     std::optional<std::shared_ptr<media::TakeSound>> firstSound_;
+    std::shared_ptr<QueuedStart> queuedStart_;
     // Counts accepted start requests: a take being added to the library resets the recorder only while no
     // later one has started.
     std::uint64_t recordings_ = 0;

@@ -91,6 +91,8 @@ public:
     bool pauseWanted() const;
     // Asks to stop and save; true when the request was taken. A part being recorded ends at `at`.
     bool stop(std::chrono::nanoseconds at = InputEventClock::requestTime());
+    // A stop was taken and the recording is ending: it records nothing more and is being saved.
+    bool stopTaken() const { return !isIdle() && stopRequested_; }
     // Asks to throw the recording away.
     void cancel();
     // Closes the running part, counts down 3, 2, 1 and records a new take in place of the current one. The

@@ -280,7 +280,7 @@ TEST_F(Menus, ShortcutIdsRunTheirActions)
     EXPECT_EQ(recorder.session().phase(), RecordingSession::Phase::pausing);
 }
 
-TEST_F(Menus, RecordToggleCancelsSetupStartsOrStops)
+TEST_F(Menus, RecordToggleCancelsSetupStartsStopsOrAsksForTheNextTake)
 {
     auto& recorder = Recorder::shared();
     QSignalSpy starts(&recorder, &Recorder::startRequested);
@@ -304,6 +304,16 @@ TEST_F(Menus, RecordToggleCancelsSetupStartsOrStops)
     delegate->toggleRecord();
     EXPECT_EQ(recorder.session().phase(), RecordingSession::Phase::finishing);
     EXPECT_EQ(starts.count(), 1);
+
+    // Pressed again while the take is saved: the next take waits for the save; once more, it is withdrawn.
+    Platform::setScreenAccess(std::make_shared<test::FakeScreenAccess>(true));
+    delegate->toggleRecord();
+    EXPECT_EQ(starts.count(), 2);
+    EXPECT_TRUE(recorder.startQueued());
+    delegate->toggleRecord();
+    EXPECT_FALSE(recorder.startQueued());
+    EXPECT_EQ(starts.count(), 2);
+    Platform::setScreenAccess(nullptr);
 }
 
 TEST_F(Menus, PinsShortcutHidesAllThenShowsAll)

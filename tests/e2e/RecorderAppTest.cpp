@@ -472,6 +472,31 @@ TEST_F(RecorderAppQuiet, ATakeRecordsFromItsPressAndAgainFromResume)
     }
 }
 
+// The shortcut pressed again 0.3 s after a paused take's stop, while that take is being saved: it is the next
+// take, which starts as soon as the first is saved, and both end in the library.
+TEST_F(RecorderApp, AStartPressedWhileAPausedTakeIsSavedIsTheNextTake)
+{
+    QElapsedTimer clock;
+    startRecording(clock);
+    if (HasFatalFailure()) return;
+    QThread::msleep(1500);
+    press("ctrl+shift+super+p");
+    waitUntilPaused(1);
+    if (HasFatalFailure()) return;
+    resume();
+    if (HasFatalFailure()) return;
+    QThread::msleep(6000);
+    press("ctrl+shift+super+r");
+    QThread::msleep(300);
+    press("ctrl+shift+super+r");
+
+    ASSERT_EQ(library(1).size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return recordsPictures(); })) << "the next take did not start";
+    QThread::msleep(1000);
+    press("ctrl+shift+super+r");
+    EXPECT_EQ(library(2).size(), 2);
+}
+
 // A logout (SIGTERM) while recording asks nothing: the take is stopped where it is and saved to the library,
 // then Vesk quits by itself.
 TEST_F(RecorderApp, ASystemQuitSavesTheRecordingThenQuits)

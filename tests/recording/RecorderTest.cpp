@@ -139,7 +139,7 @@ protected:
     {
         recorder->session().cancel();
         for (const auto& source : sources.made) source->release();
-        for (Gate* gate : {&microphoneGate, &regionGate, &sleepGate}) gate->open();
+        for (Gate* gate : {&microphoneGate, &regionGate, &sleepGate, &finishGate}) gate->open();
         EXPECT_TRUE(eventually([&] { return recorder->isIdle(); }));
         // A take stopped by the test is still being added: it must not land in the next test's library.
         EXPECT_TRUE(eventually([&] { return !AppModel::shared().saving(); }));
@@ -182,6 +182,7 @@ protected:
     }
     QCoro::Task<RecordingResult> finishWith(qsizetype parts)
     {
+        if (finishGate.task) co_await finishGate.task->ended();
         RecordingResult result;
         for (qsizetype index = 0; index < parts; ++index) result.files.append(videoFile());
         if (soundKeptOff) {
@@ -249,6 +250,7 @@ protected:
     Gate microphoneGate;
     Gate regionGate;
     Gate sleepGate;
+    Gate finishGate;
     MicrophoneAccess::Answer microphoneAnswer = MicrophoneAccess::Answer::granted;
     std::optional<QRectF> region = QRectF(100, 100, 400, 300);
     double now = 1000;
@@ -734,6 +736,42 @@ TEST_F(RecorderTest, ATakeStartedWhileThePreviousOneIsAddedIsItsOwn)
     EXPECT_FALSE(model.recording());
     EXPECT_EQ(finished, (QStringList{first, second}));
     EXPECT_EQ(libraryTitled(QStringLiteral("Screen recording")).size(), 1);
+}
+
+// A start asked for while the stopped take is being saved is the next take: the controls say so, and it starts as
+// soon as the save has ended. Withdrawn meanwhile, nothing starts.
+TEST_F(RecorderTest, AStartAskedForWhileATakeIsSavedStartsOnceItIs)
+{
+    auto& model = AppModel::shared();
+    const auto stopAndHoldTheSave = [&] {
+        finishGate.task = std::make_shared<CancellableTask>();
+        ASSERT_TRUE(eventually([&] { return model.recording() && !recorder->isPreparing(); }));
+        ASSERT_TRUE(recorder->session().stop());
+        ASSERT_TRUE(eventually([&] { return finishGate.held() && finished.size() == soundOpened.size(); }));
+    };
+    ASSERT_TRUE(start(RecordingMode::display));
+    stopAndHoldTheSave();
+    if (HasFatalFailure()) return;
+    const QString first = *recorder->directory;
+    ASSERT_TRUE(start(RecordingMode::area));
+    EXPECT_TRUE(recorder->startQueued());
+    EXPECT_EQ(model.status(), QStringLiteral("Saving your recording… The next recording starts as soon as this one is saved."));
+    EXPECT_FALSE(start(RecordingMode::display)) << "one start waits";
+    finishGate.open();
+    ASSERT_TRUE(eventually([&] { return model.recording() && recorder->directory && *recorder->directory != first; }));
+    EXPECT_FALSE(recorder->startQueued());
+    EXPECT_EQ(prompts.size(), 1) << "the area was asked for";
+    EXPECT_EQ(soundOpened.size(), 2);
+
+    stopAndHoldTheSave();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(start(RecordingMode::display));
+    recorder->withdrawQueuedStart();
+    EXPECT_EQ(model.status(), QStringLiteral("Saving your recording…"));
+    finishGate.open();
+    ASSERT_TRUE(eventually([&] { return recorder->isIdle() && !model.recording(); }));
+    EXPECT_EQ(soundOpened.size(), 2) << "no third take";
+    EXPECT_TRUE(eventually([&] { return libraryTitled(QStringLiteral("Area recording")).size() == 1; }));
 }
 
 TEST_F(RecorderTest, AnAreaRecordingAsksForTheAreaAndTheMicrophone)
