@@ -284,8 +284,11 @@ bool Recorder::start(RecordingMode mode, std::optional<UnifiedCaptureTarget> tar
 
     starting = true;
     ++recordings_;
-    // The controls of a take still being added to the library make way for this one's.
+    // The controls of a take still being added to the library make way for this one's, which open before the
+    // take records: they show its own time and number from the first.
     closeControlsNow();
+    model.setRecordingElapsed(RecordingElapsed{});
+    model.setRecordingTake(1);
     model.setPreparingRecording(true);
     hiddenWindows.restore();
     for (QWidget* window : inheritedWindows) hiddenWindows.adopt(window);

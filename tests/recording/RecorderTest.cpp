@@ -332,6 +332,18 @@ TEST_F(RecorderTest, TheClockRunsOnlyWhileRecordingAndTheControlsOpenOnce)
     EXPECT_EQ(model.recordingElapsed(), (RecordingElapsed{1015.0, 0}));
     recorder->reset(true);
     EXPECT_EQ(controlsClosed, 1);
+
+    // The controls of the next take open while it is prepared: its time and number are its own from then on.
+    model.setRecordingTake(3);
+    sleepGate.task = std::make_shared<CancellableTask>();
+    ASSERT_TRUE(start(RecordingMode::display));
+    ASSERT_TRUE(eventually([&] { return sleeps == 1; }));
+    EXPECT_EQ(controlsOpened.size(), 2);
+    EXPECT_EQ(model.recordingElapsed(), RecordingElapsed{});
+    EXPECT_EQ(model.recordingTake(), 1);
+    recorder->cancelPreparation();
+    sleepGate.open();
+    expectPreparationEnded();
 }
 
 // Sound a take loses is told at once with the take's running time, and again with the saved result; both sources
