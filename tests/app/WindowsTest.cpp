@@ -538,7 +538,7 @@ TEST_F(Windows, ARecordingOpensInOneRecordingEditorWhoseModelEndsWithTheWindow)
     const QPointer<VeskWindow> window = delegate->recordingEditors.at(item.id);
     auto* editor = qobject_cast<RecordingEditorWindow*>(window.data());
     ASSERT_TRUE(editor);
-    EXPECT_EQ(editor->windowTitle(), QStringLiteral("Vesk · Recording"));
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("Vesk · Recording editor"));
     EXPECT_EQ(editor->view().item(), item);
     EXPECT_EQ(editor->model().path(), video);
     ASSERT_TRUE(test::eventually([&] { return editor->model().range().has_value(); })) << "the shown editor loads its recording";

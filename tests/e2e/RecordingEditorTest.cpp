@@ -101,7 +101,7 @@ protected:
                  QString::number(cardCentre->y())});
         xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("120"),
                  QStringLiteral("1")});
-        const std::optional<QString> window = x.waitForWindow(QStringLiteral("^Vesk · Recording$"));
+        const std::optional<QString> window = x.waitForWindow(QStringLiteral("^Vesk · Recording editor$"));
         if (window) editorFrame = x.windowGeometry(*window);
         return window;
     }
@@ -206,7 +206,7 @@ TEST_F(RecordingEditorApp, SplitsUndoesKeepsTheEditsAndExportsTheSelection)
     // The question: a new window of Vesk's, titled "Vesk" (a tool tip has no title).
     ASSERT_TRUE(waitUntil([&] {
         return !x.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                                 QStringLiteral("^Vesk · Recording$")})
+                                                 QStringLiteral("^Vesk · Recording editor$")})
                     .value_or(QString())
                     .contains(*editor);
     })) << "Ctrl+W did not close the editor";

@@ -107,7 +107,7 @@ TEST(VideoEditorView, HeaderShowsTheRecordAndItsControlsInOrder)
                                  RecordingPointerStore::data(test::shortPointerTrack(), folder.video));
         }
         OpenEditor editor(folder);
-        EXPECT_EQ(editor.window.windowTitle(), QStringLiteral("Vesk · Recording"));
+        EXPECT_EQ(editor.window.windowTitle(), QStringLiteral("Vesk · Recording editor"));
         EXPECT_EQ(editor.view().titleLabel()->text(), QStringLiteral("Onboarding <b>walkthrough</b>"));
         EXPECT_EQ(editor.view().subtitleLabel()->text(), QStringLiteral("Screen recording · 2560 × 1600 px"));
         EXPECT_EQ(editor.view().subtitleLabel()->textFormat(), Qt::PlainText);

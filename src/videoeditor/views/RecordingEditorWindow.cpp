@@ -19,7 +19,7 @@ RecordingEditorWindow::RecordingEditorWindow(CaptureItem item, std::shared_ptr<V
     , model_(std::move(model))
     , view_(new VideoEditorView(item_, model_, this))
 {
-    setWindowTitle(QStringLiteral("Vesk · Recording"));
+    setWindowTitle(QStringLiteral("Vesk · Recording editor"));
     setCentralWidget(view_);
     view_->setFocus();
     view_->setKeyEquivalents(

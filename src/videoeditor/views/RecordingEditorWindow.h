@@ -12,10 +12,10 @@ namespace vesk {
 class VideoEditorModel;
 class VideoEditorView;
 
-// The window of one recording being edited, titled "Vesk · Recording", hosting its editor view. Ctrl+Z,
-// Ctrl+Shift+Z and Ctrl+S reach the edit history and the project, also from its Zoom, Cursor and Canvas
-// panels, unless a field is being typed in or the editor is busy. Closing saves first; edits that cannot be
-// saved make the user choose what happens to them.
+// The window of one recording being edited, titled "Vesk · Recording editor" apart from the recording controls,
+// hosting its editor view. Ctrl+Z, Ctrl+Shift+Z and Ctrl+S reach the edit history and the project, also from its
+// Zoom, Cursor and Canvas panels, unless a field is being typed in or the editor is busy. Closing saves first;
+// edits that cannot be saved make the user choose what happens to them.
 class RecordingEditorWindow : public VeskWindow {
     Q_OBJECT
 public:
