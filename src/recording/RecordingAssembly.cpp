@@ -349,18 +349,26 @@ QCoro::Task<RecordingResult> RecordingAssembly::finish(QList<RecordingPart> part
     if (withSound != parts.end()) {
         const std::shared_ptr<media::TakeSound> take = withSound->sound;
         soundPath = take->path();
+        // Parts before it have no sound (the take's sound file could not be made when they began): the sound
+        // begins where the first part with it does.
+        QStringList without;
+        for (auto part = parts.begin(); part != withSound; ++part) without.append(part->url);
         std::exception_ptr failure;
+        Time lead = Time::zero();
         try {
-            QCoro::Task<> completing = inBackground([take] {
+            QCoro::Task<Time> completing = inBackground([take, without] {
                 take->finish();
                 checkAudible(take->path());
+                Time length = Time::zero();
+                for (const QString& url : without) length += videoTrackForCursor(Asset::probe(url)).range.duration;
+                return length;
             });
-            co_await completing;
+            lead = co_await completing;
         } catch (...) {
             failure = std::current_exception();
         }
         if (failure) soundFailure = describe(failure);
-        else sound = media::Joiner::Sound{take->path()};
+        else sound = media::Joiner::Sound{take->path(), -lead};
     }
     const auto result = [&](QStringList files, bool soundUnderAll) {
         return resultOf(std::move(files), warnings, soundPath, soundUnderAll && soundFailure.isEmpty(), soundFailure);

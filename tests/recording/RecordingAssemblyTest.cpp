@@ -230,6 +230,21 @@ TEST_F(RecordingAssemblyTest, AJoinThatFailsKeepsThePartsSeparatelyWithTheReason
     EXPECT_EQ(stale.result->warning, RecordingAssembly::joinFailedPrefix() + RecordingPointerTrack::invalidSentence());
 }
 
+// A take whose sound file could be made only at its resume has sound from that part on, under its pictures.
+TEST_F(RecordingAssemblyTest, SoundBegunAtAResumeLiesUnderThatPart)
+{
+    const QString silent = part(QStringLiteral("part-a.mp4"));
+    const QString heard = part(QStringLiteral("part-b.mp4"), 30);
+    MediaFixture take;
+    take.tones = {{0, 1, 660}};
+    const std::shared_ptr<media::TakeSound> sound = take.takeSound(folder.filePath(QStringLiteral("sound-1.mp4")));
+    const QString joined = joinedVideo(finishOf({RecordingPart{silent}, RecordingPart{heard, std::nullopt, std::nullopt, sound}}, folder.path()));
+    ASSERT_FALSE(joined.isEmpty());
+    const std::vector<float> samples = test::SoundTrackSamples::read(joined, 0);
+    EXPECT_LT(test::SoundTrackSamples::strength(samples, 660, 4800, 38400), 0.02) << "under the first part";
+    EXPECT_NEAR(test::SoundTrackSamples::strength(samples, 660, 52800, 38400), 0.25, 0.03) << "under the second";
+}
+
 // Sound that cannot go under the pictures is never dropped without a word: the file stays where it is, named in
 // the warning, and the pictures are saved as they would be without sound; sound that is gone is said to be.
 TEST_F(RecordingAssemblyTest, SoundThatCannotGoUnderThePicturesIsKeptAndSaid)

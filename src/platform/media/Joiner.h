@@ -24,7 +24,8 @@ class Joiner {
 public:
     struct Sound {
         QString path;
-        // Where in the file the first part's first picture lies.
+        // Where in the file the first part's first picture lies; before its start when negative, the sound
+        // beginning that much into the joined movie.
         Time start = Time::zero();
     };
 
