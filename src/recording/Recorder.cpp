@@ -270,7 +270,8 @@ bool Recorder::start(RecordingMode mode, std::optional<UnifiedCaptureTarget> tar
     // Pressed while the stopped take is saved: the next take starts as soon as it is, and the controls say so.
     if (session_->stopTaken() && !isPreparing() && !queuedStart_ && !model.scrolling() && !capture.isCapturing()) {
         if (!capture.permission() || (target && !kindMatches(mode, *target))) return false;
-        queuedStart_ = std::make_shared<QueuedStart>(QueuedStart{mode, target, options, {inheritedWindows.begin(), inheritedWindows.end()}});
+        queuedStart_ = std::make_shared<QueuedStart>(
+            QueuedStart{mode, target, options, {inheritedWindows.begin(), inheritedWindows.end()}});
         model.setStatus(savingSentence() + nextTakeNote);
         startWhenSaved(queuedStart_);
         return true;

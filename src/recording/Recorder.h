@@ -234,6 +234,7 @@ private:
     std::shared_ptr<media::TakeSound> takeSound_;
     // The sound of the recording's first part, made while it was prepared: none when it could not be.
     std::optional<std::shared_ptr<media::TakeSound>> firstSound_;
+    // The start that waits for the save of the stopped take; none when nothing waits.
     std::shared_ptr<QueuedStart> queuedStart_;
     // Counts accepted start requests: a take being added to the library resets the recorder only while no
     // later one has started.
