@@ -150,12 +150,6 @@ QRect between(const QRect& left, const QRect& right)
                  QPoint(right.left() - 1, std::min(left.bottom(), right.bottom())));
 }
 
-bool sameRow(const QRect& a, const QRect& b)
-{
-    const int overlap = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top()) + 1;
-    return 2 * overlap >= std::min(a.height(), b.height());
-}
-
 // Side by side, with no wider gap between them than between the words of a line. What lies between them
 // counts as ink even where the layout lost it (a column of numbers between "Line" and "text").
 bool piecesOfSameLines(const SplitLines::Block& first, const SplitLines::Block& second, const SplitLines::BlankRun& blankRun,
@@ -185,7 +179,7 @@ bool piecesOfSameLines(const SplitLines::Block& first, const SplitLines::Block& 
     qsizetype met = 0;
     for (const SplitLines::Line& line : left.lines) {
         const auto next = std::find_if(right.lines.begin(), right.lines.end(),
-                                       [&](const SplitLines::Line& other) { return sameRow(line.box, other.box); });
+                                       [&](const SplitLines::Line& other) { return SplitLines::sameRow(line.box, other.box); });
         if (next == right.lines.end()) continue;
         if (joins(line.box, next->box) && ++met >= needed) return true;
     }
@@ -286,6 +280,12 @@ QList<QRect> SplitLines::lostText(const QList<QRect>& lines, const QList<QRect>&
         if (inside >= leastLostLetters) found.append(area.adjusted(-room, -room, room, room));
     }
     return found;
+}
+
+bool SplitLines::sameRow(const QRect& a, const QRect& b)
+{
+    const int overlap = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top()) + 1;
+    return 2 * overlap >= std::min(a.height(), b.height());
 }
 
 qsizetype SplitLines::read(const QList<QRect>& lines, const QList<QRect>& letters, const QRect& area)

@@ -45,6 +45,8 @@ public:
     // line, taken with the lines read beside them on the same rows (on the same side of a panel's edge), so
     // that each area can be read again as one block of whole lines.
     static QList<QRect> lostText(const QList<QRect>& lines, const QList<QRect>& letters, const PanelEdge& panelEdge);
+    // Whether two boxes stand on the same row: they share half the height of the smaller.
+    static bool sameRow(const QRect& a, const QRect& b);
     // How many of the `letters` within `area` lie inside one of the lines.
     static qsizetype read(const QList<QRect>& lines, const QList<QRect>& letters, const QRect& area);
 };

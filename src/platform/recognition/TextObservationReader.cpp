@@ -239,10 +239,77 @@ double confidence(const QList<EngineLine>& lines)
     return lines.isEmpty() ? 0 : sum / double(lines.size());
 }
 
-// Reads again, each as one block of whole lines, the areas around text that the reading left out, and keeps an
-// area's new lines where they hold more of its letters (the layout lost a table's column, or took a column of
-// line numbers for a picture) and are read with confidence: the lines they replace go, and they stand where the
-// first of those stood.
+// Lines of one row, read apart, joined left to right; sure of the whole as of its letters.
+EngineLine joined(QList<EngineLine> row)
+{
+    std::sort(row.begin(), row.end(), [](const EngineLine& a, const EngineLine& b) { return a.box.left() < b.box.left(); });
+    EngineLine line = row.takeFirst();
+    double sure = line.confidence * double(line.text.size());
+    qsizetype letters = line.text.size();
+    for (const EngineLine& next : std::as_const(row)) {
+        line.box |= next.box;
+        line.text += QLatin1Char(' ') + next.text;
+        line.words += next.words;
+        sure += next.confidence * double(next.text.size());
+        letters += next.text.size();
+    }
+    line.confidence = sure / double(letters);
+    line.vertical = false;
+    return line;
+}
+
+// The lines as one block of whole lines reads them: those on the same row joined, top to bottom.
+QList<EngineLine> asOneBlock(QList<EngineLine> lines)
+{
+    std::stable_sort(lines.begin(), lines.end(), [](const EngineLine& a, const EngineLine& b) { return a.box.top() < b.box.top(); });
+    QList<QList<EngineLine>> rows;
+    for (const EngineLine& line : std::as_const(lines)) {
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const QList<EngineLine>& row) {
+            return SplitLines::sameRow(row.first().box, line.box);
+        });
+        if (row == rows.end()) {
+            rows.append({line});
+        } else {
+            row->append(line);
+        }
+    }
+    QList<EngineLine> block;
+    for (const QList<EngineLine>& row : std::as_const(rows)) block.append(joined(row));
+    return block;
+}
+
+// The part of `area` to read again: the letters no line holds, with room around them short of the lines
+// beside them; none where it would take in a piece of a line (text left out above and below or on both sides
+// of one).
+std::optional<QRect> lostPart(const QList<QRect>& lines, const QList<QRect>& letters, const QRect& area)
+{
+    QRect lost;
+    QList<int> heights;
+    for (const QRect& piece : letters) {
+        const bool read = std::any_of(lines.begin(), lines.end(), [&](const QRect& line) { return line.contains(piece.center()); });
+        if (!read && area.contains(piece)) lost |= piece;
+    }
+    for (const QRect& line : lines) {
+        if (area.contains(line.center())) heights.append(line.height());
+    }
+    if (lost.isNull()) return std::nullopt;
+    std::sort(heights.begin(), heights.end());
+    const int room = std::max(2, heights.isEmpty() ? 0 : heights[heights.size() / 2] / 2);
+    QRect part = lost.adjusted(-room, -room, room, room) & area;
+    for (const QRect& line : lines) {
+        if (line.bottom() < part.top() || line.top() > part.bottom()) continue;
+        if (line.right() < lost.left()) part.setLeft(std::max(part.left(), line.right() + 1));
+        if (line.left() > lost.right()) part.setRight(std::min(part.right(), line.left() - 1));
+    }
+    if (std::any_of(lines.begin(), lines.end(), [&](const QRect& line) { return line.intersects(part); })) return std::nullopt;
+    return part;
+}
+
+// Reads again the areas around text that the reading left out, and keeps an area's new lines where they hold
+// more of its letters (the layout lost a table's column, or took a column of line numbers for a picture) and
+// are read with confidence: the lines they replace go, and they stand where the first of those stood. Only
+// the text left out is read again where it stands clear of the lines beside it, which are then joined to it
+// row by row as one block reads them; otherwise the whole area as one block of whole lines.
 QList<EngineLine> withLostText(tesseract::TessBaseAPI& api, QList<EngineLine> lines, const QList<QRect>& ink,
                                const SplitLines::PanelEdge& edge, const QRect& page, const std::atomic<bool>& stop)
 {
@@ -252,10 +319,6 @@ QList<EngineLine> withLostText(tesseract::TessBaseAPI& api, QList<EngineLine> li
     api.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
     for (const QRect& area : areas) {
         const QRect inside = area & page;
-        api.SetRectangle(inside.x(), inside.y(), inside.width(), inside.height());
-        const QList<EngineLine> again = recognize(api, stop);
-        if (stop) break;
-        if (SplitLines::read(boxesOf(again), letters, inside) <= SplitLines::read(boxesOf(lines), letters, inside)) continue;
         QList<EngineLine> kept, replaced;
         qsizetype at = -1;
         for (const EngineLine& line : std::as_const(lines)) {
@@ -266,12 +329,25 @@ QList<EngineLine> withLostText(tesseract::TessBaseAPI& api, QList<EngineLine> li
             if (at < 0) at = kept.size();
             replaced.append(line);
         }
+        const std::optional<QRect> part = lostPart(boxesOf(lines), letters, inside);
+        const QRect read = part.value_or(inside);
+        api.SetRectangle(read.x(), read.y(), read.width(), read.height());
+        QList<EngineLine> again = recognize(api, stop);
+        if (stop) break;
         // Icons or a picture read as letters are read with little confidence.
-        if (confidence(again) + mostConfidenceLost < (replaced.isEmpty() ? confidentReading : confidence(replaced))) continue;
+        const bool sure = confidence(again) + mostConfidenceLost >= (replaced.isEmpty() ? confidentReading : confidence(replaced));
+        if (part) {
+            // Lines taken for vertical text are the garbage of what is read again.
+            for (const EngineLine& line : std::as_const(replaced)) {
+                if (!line.vertical) again.append(line);
+            }
+            again = asOneBlock(again);
+        }
+        if (!sure || SplitLines::read(boxesOf(again), letters, inside) <= SplitLines::read(boxesOf(lines), letters, inside)) continue;
         if (at < 0) {
             at = std::find_if(kept.begin(), kept.end(), [&](const EngineLine& line) { return line.box.top() > inside.top(); }) - kept.begin();
         }
-        for (const EngineLine& line : again) kept.insert(at++, line);
+        for (const EngineLine& line : std::as_const(again)) kept.insert(at++, line);
         lines = kept;
     }
     api.SetPageSegMode(tesseract::PSM_AUTO);
