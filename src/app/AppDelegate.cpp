@@ -92,6 +92,14 @@ QCoro::Task<> quitAfterFrozenCapture(QPointer<AppDelegate> delegate, bool bySyst
     quitAgain(delegate, bySystem);
 }
 
+QCoro::Task<> quitAfterStills(QPointer<AppDelegate> delegate, bool bySystem)
+{
+    co_await CaptureController::shared().finishStills();
+    if (!delegate) co_return;
+    delegate->waitingForStillsToQuit = false;
+    quitAgain(delegate, bySystem);
+}
+
 QCoro::Task<> quitAfterCopy(QPointer<AppDelegate> delegate, std::shared_ptr<CancellableTask> copy)
 {
     co_await copy->ended();
@@ -651,6 +659,16 @@ AppDelegate::TerminateReply AppDelegate::shouldTerminate(bool bySystem)
         if (!waitingForFrozenCaptureToQuit) {
             waitingForFrozenCaptureToQuit = true;
             quitAfterFrozenCapture(this, bySystem);
+        }
+        return TerminateReply::cancel;
+    }
+
+    // A screenshot pressed is the user's capture: every one is taken and then saved below, but an area still
+    // being chosen is cancelled.
+    if (CaptureController::shared().takingStills()) {
+        if (!waitingForStillsToQuit) {
+            waitingForStillsToQuit = true;
+            quitAfterStills(this, bySystem);
         }
         return TerminateReply::cancel;
     }

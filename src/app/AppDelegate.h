@@ -57,6 +57,7 @@ public:
     std::map<QUuid, QMetaObject::Connection> editorObservers;
     bool waitingForFrozenCaptureToQuit = false;
     bool waitingForUnifiedCaptureToQuit = false;
+    bool waitingForStillsToQuit = false;
     bool waitingForLibraryToQuit = false;
     bool waitingForRecordingToQuit = false;
 

@@ -92,6 +92,13 @@ void throwIfCancelled(const CancellableTask& task)
     if (task.isCancelled()) throw CancellationError();
 }
 
+// Modes that wait for the user to choose an area or a window before anything is taken.
+bool asksForChoice(CaptureMode mode)
+{
+    return mode == CaptureMode::area || mode == CaptureMode::text || mode == CaptureMode::window
+        || mode == CaptureMode::frozenArea;
+}
+
 } // namespace
 
 CaptureController::CaptureController(AppModel& model)
@@ -126,6 +133,7 @@ bool CaptureController::othersIdle() const
 void CaptureController::run(CaptureMode mode)
 {
     Q_EMIT runRequested(mode);
+    if (finishing_ && asksForChoice(mode)) return;
     if (capturing) {
         // A press while a still is being taken is a capture of its own, taken once this one has ended; one
         // while the user chooses an area on screen is not.
@@ -181,14 +189,33 @@ void CaptureController::showLibrary()
 void CaptureController::ended()
 {
     capturing = false;
-    if (pending_.isEmpty()) return;
+    if (pending_.isEmpty()) {
+        Q_EMIT stillEnded();
+        return;
+    }
     // From the event loop, once the capture that ended has taken its own last steps.
     QTimer::singleShot(0, this, [this] {
         if (capturing || pending_.isEmpty()) return;
         start(pending_.takeFirst());
         // The others wait for this one; refused, or showing the window picker, it leaves them no turn.
-        if (!capturing) pending_.clear();
+        if (!capturing) {
+            pending_.clear();
+            Q_EMIT stillEnded();
+        }
     });
+}
+
+QCoro::Task<> CaptureController::finishStills()
+{
+    finishing_ = true;
+    pending_.removeIf(asksForChoice);
+    const QPointer<CaptureController> self(this);
+    while (self && takingStills()) {
+        // The screenshot's own selector: a freeze-and-capture is cancelled by its own check.
+        if (selector && !frozenTask) selector->finish(std::nullopt);
+        co_await qCoro(this, &CaptureController::stillEnded);
+    }
+    if (self) finishing_ = false;
 }
 
 void CaptureController::fail(const std::exception& error)
@@ -224,7 +251,10 @@ QCoro::Task<> CaptureController::screenshot(CaptureMode mode)
 
         std::optional<QRectF> area;
         if (mode == CaptureMode::area || mode == CaptureMode::text) {
-            area = co_await selectRegion(livePrompt);
+            // A quit asked while the stills for the loupe are taken shows no selector.
+            std::function<bool()> quitting = [this] { return finishing_; };
+            QCoro::Task<std::optional<QRectF>> selecting = selectRegion(livePrompt, std::move(quitting));
+            area = co_await std::move(selecting);
             if (!area) {
                 restore();
                 co_return;

@@ -73,6 +73,11 @@ public:
     QCoro::Task<> cancelFrozenCaptureAndWait();
     // Cancels a running freeze-and-capture without waiting; it then ends on its own.
     void cancelFrozenCapture();
+    // A screenshot is under way or pressed and waiting for its turn.
+    bool takingStills() const { return capturing || !pending_.isEmpty(); }
+    // For the quit: takes every still pressed so far and resumes once they are taken, each then handed to the
+    // library; an area still being chosen is cancelled, and presses that would ask for a choice are dropped.
+    QCoro::Task<> finishStills();
 
     // The waits of the capture paths (220 ms, the capture delay, the settle after a selector closes); a
     // cancellable wait ends early when its task is cancelled. Tests replace it.
@@ -83,6 +88,8 @@ public:
 Q_SIGNALS:
     // Every request, before its refusal tests.
     void runRequested(vesk::CaptureMode mode);
+    // A screenshot ended, or the presses waiting behind it were dropped.
+    void stillEnded();
 
 private:
     // The refusal tests, then the capture.
@@ -104,6 +111,8 @@ private:
     AppModel& model_;
     // Presses made while a still was being taken, in order.
     QList<CaptureMode> pending_;
+    // A quit waits for the stills: nothing that asks the user to choose starts meanwhile.
+    bool finishing_ = false;
 };
 
 } // namespace vesk

@@ -9,6 +9,7 @@
 #include "platform/Platform.h"
 #include "platform/PlatformError.h"
 #include "recording/Recorder.h"
+#include "support/AwaitTask.h"
 #include "support/FakeScreen.h"
 #include "support/HeldCommits.h"
 #include "ui/VeskWindow.h"
@@ -312,6 +313,41 @@ TEST_F(CaptureControllerTest, PressesWhileAStillIsTakenFollowItButNotWhileAnArea
     for (const CaptureItem& item : model->items()) titles.prepend(item.title);
     EXPECT_EQ(titles, (QStringList{"Screenshot", "Screenshot", "Screenshot"}));
     EXPECT_EQ(model->items().at(1).width, 200) << "the area came before the last display capture";
+}
+
+// A quit takes every still pressed, those waiting their turn too, and drops what would ask the user to choose.
+TEST_F(CaptureControllerTest, FinishingForAQuitTakesEveryStillPressedAndCancelsTheAreaBeingChosen)
+{
+    QList<CaptureMode> pressed = {CaptureMode::display, CaptureMode::area, CaptureMode::repeatArea, CaptureMode::window};
+    model->lastRegion = QRectF(10, 20, 200, 150);
+    controller->sleep = [&](std::chrono::milliseconds duration, CancellableTask*) -> QCoro::Task<> {
+        sleeps.append(duration);
+        for (CaptureMode mode : std::exchange(pressed, {})) controller->run(mode);
+        co_return;
+    };
+    controller->run(CaptureMode::display);
+    ASSERT_TRUE(controller->takingStills());
+    test::awaitTask(controller->finishStills());
+    EXPECT_FALSE(controller->takingStills());
+    EXPECT_FALSE(controller->selector) << "the area pressed was dropped";
+    EXPECT_FALSE(controller->picker) << "so was the window";
+    ASSERT_TRUE(ended());
+    QList<int> widths;
+    for (const CaptureItem& item : model->items()) widths.prepend(item.width);
+    const int whole = display().nativeRect.width();
+    EXPECT_EQ(widths, (QList<int>{whole, whole, 200}));
+    controller->run(CaptureMode::area);
+    EXPECT_TRUE(controller->takingStills()) << "once finished, a press is taken again";
+    ASSERT_TRUE(selectorShown());
+
+    // An area being chosen is cancelled, and nothing is taken.
+    const qsizetype grabbed = grabber->grabs.size();
+    test::awaitTask(controller->finishStills());
+    EXPECT_FALSE(controller->takingStills());
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(model->items().size(), 3);
+    EXPECT_EQ(grabber->grabs.size(), grabbed);
+    EXPECT_TRUE(ownWindow.isVisible());
 }
 
 TEST_F(CaptureControllerTest, AHugeStoredDelayWaitsTheLongestOfferedDelayAndBringsTheWindowsBack)

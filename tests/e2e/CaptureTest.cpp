@@ -210,6 +210,22 @@ QList<vesk::CaptureItem> waitForLibrary(const XvfbSession& x, qsizetype count)
     return x.library();
 }
 
+// A window of another program, drawn by the screen fixture.
+const QString otherWindow = QStringLiteral("other;normal;#d03060;0,0,600,400");
+
+// Vesk with its library up beside the other program's window, which has the keyboard: a global shortcut then
+// comes from elsewhere.
+void startBesideAnotherProgram(const XvfbSession& x, HelperProcess& colours, QProcess& vesk)
+{
+    ASSERT_TRUE(x.isRunning());
+    ASSERT_EQ(colours.waitForReady(), QStringLiteral("ready"));
+    ASSERT_TRUE(x.startVesk(vesk));
+    ASSERT_TRUE(x.waitForWindow(QStringLiteral("^Vesk$")));
+    const auto other = x.waitForWindow(QStringLiteral("^other$"));
+    ASSERT_TRUE(other);
+    x.run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), *other});
+}
+
 } // namespace
 
 // The real Vesk: its Capture menu's key equivalents take an area and a whole display into the library.
@@ -265,15 +281,9 @@ TEST(CaptureApp, MenuKeysCaptureAnAreaAndTheDisplay)
 TEST(CaptureApp, GlobalShortcutCapturesTheDisplayFromAnywhere)
 {
     XvfbSession x;
-    ASSERT_TRUE(x.isRunning());
-    HelperProcess colours(x, QStringLiteral("screen_fixture"), {QStringLiteral("other;normal;#d03060;0,0,600,400")});
-    ASSERT_EQ(colours.waitForReady(), QStringLiteral("ready"));
+    HelperProcess colours(x, QStringLiteral("screen_fixture"), {otherWindow});
     QProcess vesk;
-    ASSERT_TRUE(x.startVesk(vesk));
-    ASSERT_TRUE(x.waitForWindow(QStringLiteral("^Vesk$")));
-    const auto other = x.waitForWindow(QStringLiteral("^other$"));
-    ASSERT_TRUE(other);
-    x.run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), *other});
+    ASSERT_NO_FATAL_FAILURE(startBesideAnotherProgram(x, colours, vesk));
 
     ASSERT_TRUE(x.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+super+3")}));
     const auto items = waitForLibrary(x, 1);
@@ -283,4 +293,36 @@ TEST(CaptureApp, GlobalShortcutCapturesTheDisplayFromAnywhere)
 
     vesk.terminate();
     ASSERT_TRUE(vesk::test::ended(vesk));
+}
+
+// The real Vesk on a 7680 × 4320 screen, where a still takes a while to read: a quit that comes while the display
+// captures pressed are taken ends only once every one of them is in the library.
+TEST(CaptureApp, AQuitWhileEightKStillsAreTakenKeepsEveryOnePressed)
+{
+    XvfbSession x(QStringLiteral("7680x4320x24"));
+    HelperProcess colours(x, QStringLiteral("screen_fixture"), {otherWindow});
+    QProcess vesk;
+    ASSERT_NO_FATAL_FAILURE(startBesideAnotherProgram(x, colours, vesk));
+
+    const QStringList press{QStringLiteral("key"), QStringLiteral("ctrl+shift+super+3")};
+    ASSERT_TRUE(x.run(QStringLiteral("xdotool"), press));
+    // The library window leaves the screen as the first capture begins; the second press comes during it.
+    ASSERT_TRUE(vesk::test::waitUntil([&] {
+        // xdotool fails when it finds none.
+        const std::optional<QString> shown = x.run(
+            QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("^Vesk$")});
+        return !shown || shown->trimmed().isEmpty();
+    })) << "the capture did not begin";
+    ASSERT_TRUE(x.run(QStringLiteral("xdotool"), press));
+    QThread::msleep(300);
+    vesk.terminate();
+    ASSERT_TRUE(vesk::test::ended(vesk));
+    EXPECT_EQ(vesk.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(vesk.exitCode(), 0);
+    const QList<vesk::CaptureItem> items = x.library();
+    ASSERT_EQ(items.size(), 2) << "every capture pressed is kept";
+    for (const vesk::CaptureItem& item : items) {
+        EXPECT_EQ(QSize(item.width, item.height), QSize(7680, 4320));
+        EXPECT_EQ(QImage(QDir(x.libraryFolder()).filePath(item.filename)).size(), QSize(7680, 4320));
+    }
 }
