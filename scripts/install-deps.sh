@@ -9,6 +9,8 @@ packages=(
   # documents of other programs for the end-to-end tests (a Tk text, an xterm, an Xaw text viewer), and
   # xwininfo and xprop to read and set window properties
   python3-tk xterm x11-apps x11-utils
+  # another program reading the clipboard as it likes
+  xclip
   # a system tray started after Vesk, for the end-to-end test of the status item
   trayer
   # a window manager, for the end-to-end tests of how windows behave under one

@@ -17,8 +17,8 @@ public:
 
     // Offers the picture at its pixel size; other programs receive it as image/png on request.
     virtual void setImage(const QImage& image) = 0;
-    // The same for a picture already encoded as PNG: these bytes go out as image/png, and the decoded
-    // picture is not kept while the content stays on the clipboard.
+    // A picture already encoded as PNG: these bytes go out as image/png, the one type offered, and no
+    // decoded picture is kept while the content stays on the clipboard.
     virtual void setPng(const QByteArray& png) = 0;
     virtual void setText(const QString& text) = 0;
     // Offers files (text/uri-list and the file managers' copied-files form).

@@ -1,7 +1,5 @@
 #include "platform/SystemClipboard.h"
 
-#include "platform/PngMimeData.h"
-
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -27,7 +25,11 @@ void SystemClipboard::setImage(const QImage& image)
 
 void SystemClipboard::setPng(const QByteArray& png)
 {
-    replaceContent(new PngMimeData(png));
+    // Offered as its PNG only: any other picture type would be made on the main thread when another program
+    // asks for it, decoding and encoding the whole picture while every window waits.
+    auto* content = new QMimeData;
+    content->setData(QStringLiteral("image/png"), png);
+    replaceContent(content);
 }
 
 void SystemClipboard::setText(const QString& text)

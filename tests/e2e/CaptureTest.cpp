@@ -291,6 +291,31 @@ TEST(CaptureApp, GlobalShortcutCapturesTheDisplayFromAnywhere)
     EXPECT_EQ(items[0].title, QStringLiteral("Screenshot"));
     EXPECT_EQ(QSize(items[0].width, items[0].height), QSize(1920, 1080));
 
+    // Copied on its own, the capture is offered to other programs as the PNG in the library and as nothing Vesk
+    // would have to make on its main thread, as a JPEG or BMP would be.
+    ASSERT_TRUE(vesk::test::waitUntil([&] {
+        return x.run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+                                               QStringLiteral("TARGETS"), QStringLiteral("-o")})
+            .value_or(QString())
+            .contains(QStringLiteral("image/png"));
+    })) << "the capture was not copied";
+    const QString targets = x.run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+                                                          QStringLiteral("TARGETS"), QStringLiteral("-o")})
+                                .value_or(QString());
+    EXPECT_FALSE(targets.contains(QStringLiteral("image/jpeg"))) << targets.toStdString();
+    EXPECT_FALSE(targets.contains(QStringLiteral("image/bmp"))) << targets.toStdString();
+    const QString folder = x.environment().value(QStringLiteral("TMPDIR"), QDir::tempPath());
+    const auto read = [&](const QString& type) {
+        const QString path = QDir(folder).filePath(QStringLiteral("read"));
+        x.run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("xclip -selection clipboard -t %1 -o > '%2'").arg(type, path)});
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QFile stored(QDir(x.libraryFolder()).filePath(items[0].filename));
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(read(QStringLiteral("image/png")), stored.readAll());
+    EXPECT_TRUE(read(QStringLiteral("image/jpeg")).isEmpty());
+
     vesk.terminate();
     ASSERT_TRUE(vesk::test::ended(vesk));
 }

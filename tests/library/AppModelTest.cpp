@@ -73,7 +73,9 @@ QImage filled(int width, int height, QColor colour)
 QImage clipboardImage()
 {
     const QMimeData* content = QGuiApplication::clipboard()->mimeData();
-    return content ? qvariant_cast<QImage>(content->imageData()) : QImage();
+    if (!content) return QImage();
+    if (content->hasFormat(QStringLiteral("image/png"))) return QImage::fromData(content->data(QStringLiteral("image/png")), "PNG");
+    return qvariant_cast<QImage>(content->imageData());
 }
 
 void settle()

@@ -50,13 +50,11 @@ TEST(SystemClipboard, APngPictureGoesOutAsItsOwnBytes)
 
     clipboard.setPng(png);
     const QMimeData* content = QGuiApplication::clipboard()->mimeData();
-    ASSERT_TRUE(content->hasImage());
-    EXPECT_TRUE(content->formats().contains(QStringLiteral("image/png")));
+    // Only the PNG is offered: a decoded picture would let Qt make other picture types for other programs
+    // on the main thread.
+    EXPECT_EQ(content->formats(), QStringList{QStringLiteral("image/png")});
+    EXPECT_FALSE(content->hasImage());
     EXPECT_EQ(content->data(QStringLiteral("image/png")), png);
-    // Readers of the decoded picture, Qt's own encoders of other picture types among them, get its pixels.
-    const QImage offered = qvariant_cast<QImage>(content->imageData());
-    EXPECT_EQ(offered.size(), QSize(300, 200));
-    EXPECT_EQ(offered.pixelColor(150, 100), QColor(10, 120, 240));
     // Pasted, the bytes come back undecoded.
     const auto pasted = clipboard.picture();
     ASSERT_TRUE(pasted);
