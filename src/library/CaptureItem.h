@@ -31,6 +31,7 @@ struct CaptureItem {
 
     Json::Sorted toJson() const;
     // Strict: every key but "imageRevision" must be present with exactly its JSON type; other keys are ignored.
+    // A title longer than 4,096 bytes in UTF-8 is cut to the whole characters that fit.
     static CaptureItem fromJson(const Json::Sorted& object);
 
     // The index bytes: a compact JSON array with sorted keys; written into `buffer`'s memory when it has room.

@@ -98,3 +98,29 @@ TEST(CaptureItem, ReadsStrictlyAndIgnoresUnknownKeys)
     EXPECT_THROW(CaptureItem::decodeIndex("null"), VeskError);
     EXPECT_TRUE(CaptureItem::decodeIndex("[]").isEmpty());
 }
+
+// A title edited by hand can be any length; read, it keeps the whole characters that fit 4,096 bytes of UTF-8.
+TEST(CaptureItem, AStoredTitleOverTheCapKeepsTheWholeCharactersThatFit)
+{
+    const QString accent = QStringLiteral("e\u0301");     // two code points, one character
+    const QString face = QString::fromUtf8("\xF0\x9F\x98\x80"); // a surrogate pair, four bytes
+    struct Case {
+        QString stored;
+        QString read;
+    };
+    const Case cases[] = {
+        {QString(5'000'000, QLatin1Char('a')), QString(4096, QLatin1Char('a'))},
+        {QString(4096, QLatin1Char('a')), QString(4096, QLatin1Char('a'))},
+        {QString(3000, QChar(0xE9)), QString(2048, QChar(0xE9))},
+        {QString(4095, QLatin1Char('a')) + face, QString(4095, QLatin1Char('a'))},
+        {QString(4095, QLatin1Char('a')) + accent, QString(4095, QLatin1Char('a'))},
+        {QString(4094, QLatin1Char('a')) + accent + QLatin1Char('b'), QString(4094, QLatin1Char('a'))},
+    };
+    for (const Case& c : cases) {
+        auto object = sample().toJson();
+        object["title"] = c.stored.toStdString();
+        const QString read = CaptureItem::fromJson(object).title;
+        EXPECT_EQ(read.size(), c.read.size()) << c.stored.size();
+        EXPECT_EQ(read, c.read);
+    }
+}
