@@ -125,8 +125,12 @@ void QuickAccessController::show(const std::optional<CaptureItem>& item, bool ac
     if (!state.selected()) return;
     prepare();
     position();
+    const bool shownAfresh = !panel_->isVisible();
     panel_->show();
     panel_->raise();
+    // Shown afresh, the panel's focus starts on the panel itself, the preview, wherever the activation comes
+    // from (a window manager's too): Space then previews, as the panel says, until the user tabs to a button.
+    if (shownAfresh) panel_->setFocus(Qt::OtherFocusReason);
     if (activate) {
         panel_->activateWindow();
         panel_->setFocus(Qt::ActiveWindowFocusReason);

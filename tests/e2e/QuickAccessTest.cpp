@@ -99,6 +99,10 @@ TEST_F(QuickAccessApp, ADisplayCaptureShowsThePanelInItsCornerAndItsKeysHideAndC
         << "shown for a new capture, the panel leaves the keyboard where it was";
     EXPECT_FALSE(pasted()) << "the clipboard stays empty until the panel copies";
 
+    // Given the keyboard afterwards, as a window manager gives it, the panel previews on Space.
+    keysTo(*panel, QStringLiteral("space"));
+    EXPECT_TRUE(x.waitForWindow(QStringLiteral("^Screenshot$"), std::chrono::seconds(20))) << "Space did not preview";
+
     keysTo(*panel, QStringLiteral("Escape"));
     EXPECT_TRUE(waitUntil([&] { return !visiblePanel(); })) << "Escape did not hide the panel";
 

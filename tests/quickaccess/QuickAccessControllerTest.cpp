@@ -348,6 +348,29 @@ TEST_F(QuickAccessController_, AnActivatedPanelTakesItsKeysAndOnlyHidesWhenClose
     EXPECT_EQ(panel->geometry(), expectedFrame(QuickAccessCorner::bottomRight));
 }
 
+// However the panel becomes the active window, a window manager's activation too, its focus starts on the
+// panel, so Space previews; a button the user tabbed to keeps it while the panel stays up.
+TEST_F(QuickAccessController_, AFreshlyActivePanelPreviewsOnSpace)
+{
+    const CaptureItem shot = screenshot(QStringLiteral("Shot"));
+    model->setItems({shot});
+    controller->show(shot, false);
+    QuickAccessPanel* panel = controller->panel();
+    ASSERT_TRUE(panel);
+    panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    ASSERT_EQ(QApplication::focusWidget(), panel);
+    QTest::keyClick(panel, Qt::Key_Space);
+    EXPECT_TRUE(controller->state.previewURL());
+    controller->state.setPreviewURL(std::nullopt);
+
+    QTest::keyClick(panel, Qt::Key_Tab);
+    QWidget* button = QApplication::focusWidget();
+    ASSERT_NE(button, panel);
+    controller->show(shot, false);
+    EXPECT_EQ(panel->focusWidget(), button) << "a panel still up keeps the focus where the user put it";
+}
+
 // Tab goes along the panel's buttons as they read, each showing the focus in both looks; the panel's keys act on
 // the capture shown from any of them, but for Space, which presses the button the focus is on.
 TEST_F(QuickAccessController_, TabShowsTheFocusOnEveryButtonAndThePanelKeysStillWork)
