@@ -11,23 +11,20 @@
 namespace vesk::test {
 
 // Holds every commit of a store on the store's thread until released, so a test can act while a save is
-// under way; released and let go when it ends.
+// under way; released when it ends. The hold stays installed, open: the store's thread may be calling it
+// (a capture's recognised text is committed late), and replacing it then would race with that call. It owns
+// what it uses, so it outlives this object safely.
 class HeldCommits {
 public:
     explicit HeldCommits(LibraryStore& store)
-        : store_(store)
     {
-        store_.checkpoint = [gate = gate_, held = held_](const LibraryStore::Step&) {
+        store.checkpoint = [gate = gate_, held = held_](const LibraryStore::Step&) {
             ++*held;
             gate->acquire();
             gate->release();
         };
     }
-    ~HeldCommits()
-    {
-        release();
-        store_.checkpoint = nullptr;
-    }
+    ~HeldCommits() { release(); }
     HeldCommits(const HeldCommits&) = delete;
     HeldCommits& operator=(const HeldCommits&) = delete;
 
@@ -40,7 +37,6 @@ public:
     }
 
 private:
-    LibraryStore& store_;
     std::shared_ptr<QSemaphore> gate_ = std::make_shared<QSemaphore>(0);
     std::shared_ptr<std::atomic<int>> held_ = std::make_shared<std::atomic<int>>(0);
     bool released_ = false;
