@@ -172,10 +172,8 @@ AppModel::AppModel(const std::optional<QString>& directory, UserDefaults& defaul
     recognizeCapture = [](QImage image) { return ImageTools::recognize(std::move(image), ImageTools::RecognitionUrgency::whenIdle); };
     const QString welcome = status_;
     load();
-    // Those listed now were cut short; from the event loop, with the recogniser the owner may have set by then.
-    if (const QList<QUuid> pending = backlog_.ids(); !pending.isEmpty()) {
-        QTimer::singleShot(0, this, [this, pending] { resumeRecognition(pending); });
-    }
+    // Those listed now were cut short; read from the event loop, with the recogniser the owner may have set by then.
+    for (const QUuid& id : backlog_.ids()) queueRecognition(id, QImage(), QString());
     // A settings file set aside is told unless the library has something to say as well.
     if (const auto notice = defaults_.notice()) status_ = status_ == welcome ? *notice : status_ + QLatin1Char(' ') + *notice;
 }
@@ -498,33 +496,41 @@ QCoro::Task<CaptureItem> AppModel::add(QImage image, QString title, bool edit, s
             onQuickAccess(item);
         }
     }
-    // The recognition starts from the event loop, after add has returned.
-    recognitionBacklog_ += image.sizeInBytes();
-    const QUuid id = item.id;
-    QTimer::singleShot(0, this, [this, id, image, sentence]() mutable { recognitionStep(id, std::move(image), sentence); });
+    queueRecognition(item.id, std::move(image), sentence);
     co_return item;
 }
 
-QCoro::Task<> AppModel::resumeRecognition(QList<QUuid> pending)
+void AppModel::queueRecognition(QUuid id, QImage image, QString sentence)
 {
-    QPointer<AppModel> self(this);
-    for (const QUuid& id : pending) {
-        if (!self) co_return;
-        const int index = indexOf(items_, id);
-        const QString path = index < 0 || items_.at(index).isVideo ? QString() : Files::join(library_, items_.at(index).filename);
-        // A large picture is decoded off the main thread.
-        QCoro::Task<QImage> reading = inBackground([path] { return path.isEmpty() ? QImage() : QImage(path); });
-        QImage image = co_await std::move(reading);
-        if (!self) co_return;
+    recognitionQueue_.append({id, std::move(sentence)});
+    if (recognizing_) return;
+    recognizing_ = true;
+    // From the event loop, after add has returned.
+    QTimer::singleShot(0, this, [this, image = std::move(image)]() mutable { recognizeQueued(std::move(image)); });
+}
+
+QCoro::Task<> AppModel::recognizeQueued(QImage first)
+{
+    const QPointer<AppModel> self(this);
+    while (self && !recognitionQueue_.isEmpty()) {
+        const QueuedRecognition next = recognitionQueue_.takeFirst();
+        QImage image = std::exchange(first, QImage());
         if (image.isNull()) {
-            forgetRecognition(id);
-            continue;
+            const int index = indexOf(items_, next.id);
+            const QString path = index < 0 || items_.at(index).isVideo ? QString() : Files::join(library_, items_.at(index).filename);
+            // A large picture is decoded off the main thread.
+            QCoro::Task<QImage> reading = inBackground([path] { return path.isEmpty() ? QImage() : QImage(path); });
+            image = co_await std::move(reading);
+            if (!self) co_return;
+            if (image.isNull()) {
+                forgetRecognition(next.id);
+                continue;
+            }
         }
-        // One at a time: a start after many cut-short captures must not recognise them all at once.
-        recognitionBacklog_ += image.sizeInBytes();
-        auto step = recognitionStep(id, std::move(image), QString());
-        co_await step;
+        QCoro::Task<> step = recognitionStep(next.id, std::move(image), next.sentence);
+        co_await std::move(step);
     }
+    if (self) recognizing_ = false;
 }
 
 void AppModel::forgetRecognition(QUuid id)
@@ -543,7 +549,6 @@ void AppModel::finishSaving()
 
 QCoro::Task<> AppModel::recognitionStep(QUuid id, QImage image, QString sentence)
 {
-    const qint64 bytes = image.sizeInBytes();
     QPointer<AppModel> self(this);
     std::optional<QString> text;
     bool failed = false;
@@ -559,11 +564,6 @@ QCoro::Task<> AppModel::recognitionStep(QUuid id, QImage image, QString sentence
     }
     // Gone with its model, the capture stays listed and is recognised at the next start.
     if (!self) co_return;
-    recognitionBacklog_ -= bytes;
-    if (waitingForRecognition_ && recognitionBacklog_ <= recognitionBacklogLimit) {
-        waitingForRecognition_ = false;
-        scheduleNextImageFile();
-    }
     if (failed) forgetRecognition(id);
     if (!text) co_return;
     Editing editing = [this, id, text = *text](const QList<CaptureItem>& current) {
@@ -723,8 +723,7 @@ void AppModel::scheduleNextImageFile()
 void AppModel::stopAddingImageFiles()
 {
     const int dropped = imageFileRun_.dropped;
-    // A run that waits for recognition has no file in hand.
-    dropImageFiles(waitingForRecognition_ ? 0 : 1);
+    dropImageFiles(1);
     // Seen when the quit is then called off.
     if (imageFileRun_.dropped > dropped) {
         setStatus(imageFileRun_.dropped == 1
@@ -742,10 +741,7 @@ void AppModel::dropImageFiles(qsizetype kept)
         imageFileRun_.firstDropped = fileName(localPath(pendingImageFiles_.at(kept)));
     }
     pendingImageFiles_.resize(kept);
-    if (kept == 0) {
-        waitingForRecognition_ = false;
-        if (!saving()) Q_EMIT savingChanged();
-    }
+    if (kept == 0 && !saving()) Q_EMIT savingChanged();
 }
 
 void AppModel::noteUnaddedImageFiles()
@@ -763,11 +759,6 @@ void AppModel::noteUnaddedImageFiles()
 QCoro::Task<> AppModel::addNextImageFile()
 {
     if (pendingImageFiles_.isEmpty()) co_return;
-    // Pictures wait for their recognition in memory: the next file is read once enough of them are done.
-    if (recognitionBacklog_ > recognitionBacklogLimit) {
-        waitingForRecognition_ = true;
-        co_return;
-    }
     const QUrl url = pendingImageFiles_.first();
     const QByteArray path = localPath(url);
     const QString name = fileName(path);

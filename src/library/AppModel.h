@@ -165,9 +165,6 @@ public:
     void finishSaving();
     // How many files of one run open for editing: each editor holds its picture several times over.
     static constexpr int maximumEditedImageFiles = 3;
-    // The bytes of pictures that may wait for their text to be recognised before addImageFiles reads the
-    // next file.
-    qint64 recognitionBacklogLimit = qint64(256) << 20;
     // Adds the clipboard's picture, or the first picture file it names, decoded off the main thread; one that
     // does not read is named in the status line with the reason. A quit waits for it (saving()).
     void pasteImage();
@@ -351,8 +348,13 @@ private:
     QCoro::Task<> recognitionStep(QUuid id, QImage image, QString sentence);
     // Drops a capture from the list of those whose text is still to be recognised.
     void forgetRecognition(QUuid id);
-    // Recognises again, one after the other, the captures whose recognition a quit or a crash cut short.
-    QCoro::Task<> resumeRecognition(QList<QUuid> pending);
+    // Queues a capture's recognition, with its picture when it is at hand and nothing else is being read;
+    // `sentence` is the status line of its save.
+    void queueRecognition(QUuid id, QImage image, QString sentence);
+    // Recognises the queued captures one after the other, from `first` for the first one when given and from
+    // their files in the library for the others: captures waiting for their text hold no memory, and a
+    // busy machine that holds recognition back never holds back what the user adds.
+    QCoro::Task<> recognizeQueued(QImage first);
     QCoro::Task<> runExport(CaptureItem item);
     QCoro::Task<> copyPicture(QString path, quint64 generation);
     QCoro::Task<> importBackground(QString source);
@@ -371,9 +373,13 @@ private:
         int dropped = 0; // left out by a quit
         QString firstDropped;
     } imageFileRun_;
-    // The bytes of the pictures whose text is still to be recognised.
-    qint64 recognitionBacklog_ = 0;
-    bool waitingForRecognition_ = false;
+    // The captures whose text waits to be recognised, in order, each with its save's status line.
+    struct QueuedRecognition {
+        QUuid id;
+        QString sentence;
+    };
+    QList<QueuedRecognition> recognitionQueue_;
+    bool recognizing_ = false;
 
     UserDefaults& defaults_;
     QString library_;

@@ -1,6 +1,7 @@
 // The real vesk binary under a private Xvfb: the test canvas, quitting, and a second launch.
 #include "library/CaptureItem.h"
 #include "support/ChildProcess.h"
+#include "support/CpuLoad.h"
 #include "support/WaitUntil.h"
 #include "support/XvfbSession.h"
 #include "support/BuiltProgram.h"
@@ -270,6 +271,44 @@ TEST(Shell, ManyFilesHandedOverKeepVeskAnsweringWithinBoundedMemoryAndAQuitStops
                              "again to add them.")
                   .arg(2000 - items.size())
                   .arg(names.at(items.size())));
+}
+
+// On cores kept busy, where a capture's text is never read, the pictures waiting for it hold back nothing the
+// user opens: a file opened after two large ones is in the library and in its editor while the load goes on.
+TEST(Shell, AFileOpenedWhileTextWaitsForIdleCoresGoesInAndOpens)
+{
+    XvfbSession x;
+    ASSERT_TRUE(x.isRunning());
+    const QString cores = vesk::test::ownCores(1);
+    const vesk::test::CpuLoad load(cores, 2);
+    ASSERT_TRUE(load.running());
+    QProcess first;
+    ASSERT_TRUE(x.startVesk(first, {}, std::nullopt, cores));
+    ASSERT_TRUE(x.waitForWindow(QStringLiteral("^Vesk$")).has_value());
+
+    // Two pictures whose text waits, larger together than any backlog kept in memory would be.
+    QTemporaryDir folder;
+    QImage large(6000, 6000, QImage::Format_RGB32);
+    large.fill(Qt::darkCyan);
+    for (const QString name : {QStringLiteral("large one.png"), QStringLiteral("large two.png")}) {
+        ASSERT_TRUE(large.save(folder.filePath(name)));
+    }
+    QImage small(64, 48, QImage::Format_RGB32);
+    small.fill(Qt::magenta);
+    ASSERT_TRUE(small.save(folder.filePath(QStringLiteral("opened.png"))));
+
+    const auto handing = launch(x, folder.path(), {QStringLiteral("large one.png"), QStringLiteral("large two.png")});
+    ASSERT_TRUE(handing->waitForFinished(-1));
+    ASSERT_TRUE(vesk::test::waitUntil([&] { return x.library().size() == 2; }, vesk::test::withoutDeadline));
+
+    const auto opening = launch(x, folder.path(), {QStringLiteral("opened.png")});
+    ASSERT_TRUE(opening->waitForFinished(-1));
+    EXPECT_EQ(opening->exitCode(), 0);
+    ASSERT_TRUE(vesk::test::waitUntil([&] { return x.library().size() == 3; }, 60000)) << "the opened file waited";
+    EXPECT_EQ(x.library().first().title, QStringLiteral("opened"));
+    EXPECT_TRUE(x.waitForWindow(QStringLiteral("^opened$"), std::chrono::seconds(60))) << "no editor for the opened file";
+    ASSERT_TRUE(load.running()) << "the load ended before the file was in";
+    stop(first);
 }
 
 TEST(Shell, CommandLineNamesAreFilesWhenTheyExistAndTheRestIsRefusedOutLoud)

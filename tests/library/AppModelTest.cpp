@@ -1032,21 +1032,33 @@ TEST_F(AppModelOperations, ManyOpenedFilesAreAddedOneATurnAndOnlyTheFirstFewOpen
     EXPECT_EQ(model->status(), QStringLiteral("Saved 10 × 6 capture."));
 }
 
-TEST_F(AppModelOperations, OpenedFilesWaitWhilePicturesWaitForTheirText)
+// A busy machine holds recognition back; the files the user opens go in and show at once all the same. The
+// captures waiting for their text are listed on disk and read one at a time, from their files.
+TEST_F(AppModelOperations, OpenedFilesAreAddedWhileTheirTextWaits)
 {
-    const QList<QUrl> urls = pages(3);
-    // Every picture is over the limit, and the gate holds each recognition.
-    model->recognitionBacklogLimit = 1;
-    model->addImageFiles(urls);
-    ASSERT_TRUE(eventually([&] { return model->items().size() == 1; }));
-    settle();
-    EXPECT_EQ(model->items().size(), 1) << "the next file was read while a picture waited for its text";
-    Q_EMIT gate.released(QStringLiteral("page"));
-    ASSERT_TRUE(eventually([&] { return model->items().size() == 2; }));
-    settle(); // the second picture's recognition is waiting at the gate
-    Q_EMIT gate.released(QStringLiteral("page"));
-    ASSERT_TRUE(eventually([&] { return !model->addingImageFiles(); }));
+    QList<QSize> read;
+    model->recognizeCapture = [&read, gate = &gate](QImage image) {
+        read.append(image.size());
+        return waitForRelease(gate);
+    };
+    model->addImageFiles(pages(3));
+    ASSERT_TRUE(eventually([&] { return !model->addingImageFiles(); })) << "the files waited for recognition";
     EXPECT_EQ(model->items().size(), 3);
+    EXPECT_EQ(edited.size(), 3);
+    settle();
+    EXPECT_EQ(read.size(), 1) << "one recognition at a time";
+    EXPECT_EQ(Files::readAll(inLibrary(QStringLiteral(".recognition-pending"))).count('\n'), 3);
+
+    const QStringList texts{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")};
+    for (qsizetype index = 0; index < texts.size(); ++index) {
+        ASSERT_TRUE(eventually([&] { return read.size() == index + 1; }));
+        Q_EMIT gate.released(texts.at(index));
+    }
+    ASSERT_TRUE(eventually([&] { return !inLibraryExists(QStringLiteral(".recognition-pending")); }));
+    EXPECT_EQ(read, QList<QSize>(3, QSize(20, 20)));
+    QStringList stored;
+    for (const CaptureItem& item : storedIndex()) stored.prepend(item.recognizedText);
+    EXPECT_EQ(stored, texts);
 }
 
 TEST_F(AppModelOperations, PasteAddsTheClipboardImageOrAsksForOne)
