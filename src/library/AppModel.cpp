@@ -12,6 +12,7 @@
 #include "platform/FilePanels.h"
 #include "platform/ImageInput.h"
 #include "platform/Platform.h"
+#include "platform/ProcessMemory.h"
 #include "platform/PlatformError.h"
 #include "platform/ScreenAccess.h"
 #include "platform/UserDefaults.h"
@@ -564,6 +565,8 @@ QCoro::Task<> AppModel::recognitionStep(QUuid id, QImage image, QString sentence
     }
     // Gone with its model, the capture stays listed and is recognised at the next start.
     if (!self) co_return;
+    // The recogniser's working copies of a large picture are freed by now.
+    ProcessMemory::giveBack();
     if (failed) forgetRecognition(id);
     if (!text) co_return;
     Editing editing = [this, id, text = *text](const QList<CaptureItem>& current) {
@@ -886,6 +889,8 @@ QCoro::Task<> AppModel::addPasted(std::optional<Clipboard::Picture> picture, QLi
     } else {
         setStatus(read.refusal);
     }
+    // What reading, converting and saving the picture took, taken in or refused, goes back to the system.
+    ProcessMemory::giveBack();
     --pastesRunning_;
     if (!saving()) Q_EMIT savingChanged();
 }
