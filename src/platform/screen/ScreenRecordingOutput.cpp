@@ -31,15 +31,17 @@ constexpr qint64 partStartJitter = outputSampleRate * 10 / 1000;
 constexpr std::chrono::microseconds convertSlice{1000};
 
 // x264's speed for the picture rate each core this process may run on has to carry: the quicker presets
-// give up some compression so that every frame is encoded in real time on a small or busy machine.
+// give up some compression so that every frame is encoded in real time on a small or busy machine. What the
+// encoder falls behind by is what Stop waits for: on two cores shared with other work, 1920 × 1080 at 30 fps
+// keeps up only at the quickest one, whose files are about twice as large (still small for a screen).
 QString presetFor(QSize size, int framesPerSecond)
 {
     cpu_set_t cores;
     CPU_ZERO(&cores);
     const int count = ::sched_getaffinity(0, sizeof(cores), &cores) == 0 ? std::max(1, CPU_COUNT(&cores)) : 1;
     const double perCore = double(size.width()) * size.height() * framesPerSecond / count;
-    if (perCore > 40e6) return QStringLiteral("ultrafast");
-    if (perCore > 15e6) return QStringLiteral("superfast");
+    if (perCore > 12e6) return QStringLiteral("ultrafast");
+    if (perCore > 8e6) return QStringLiteral("superfast");
     return QStringLiteral("veryfast");
 }
 
