@@ -5,13 +5,18 @@
 // mapped, when the first frame and the first frame after Resume were painted, all after their press, and the
 // longest frozen picture of the first second. Each Vesk program named on the command line (default: this
 // build's) records the same takes in the same run, take by take in turn.
-//   bench_recorder_latency [--cores 0,1] [--load] [--takes 3] [--frames] [vesk programs...]
+//   bench_recorder_latency [--cores 0,1] [--load] [--takes 3] [--frames] [--fast] [--camera] [vesk programs...]
 // --cores pins Vesk to those cores; --load runs stress-ng --cpu 4 on them beside it; --frames prints each take's
-// frames (time in the file = clock count) beside the counts at its presses.
+// frames (time in the file = clock count) beside the counts at its presses. --fast presses Pause and Resume
+// 0.1-0.5 s apart instead, and tells per take how many recorded stretches have a frame in the file, when each
+// Resume's first frame came, and how many frames show moments well inside a pause (0.1 s after its press and
+// 0.05 s before the next, for xdotool's start and the clock's painter, which a busy machine holds back). --camera records with
+// Vesk's synthetic camera.
 #include "app/ShortcutManager.h"
 #include "platform/screen/XcbConnection.h"
 #include "support/BuiltProgram.h"
 #include "support/PulseAudioSession.h"
+#include "support/ScreenClock.h"
 #include "support/XvfbSession.h"
 #include "ui/CaptureAction.h"
 #include "ui/CaptureShortcut.h"
@@ -39,36 +44,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int step = 10; // milliseconds a clock count lasts
-constexpr int cycle = 4096; // counts the colours tell apart
+constexpr int step = vesk::test::ScreenClock::step; // milliseconds a clock count lasts
 const char* const controlsTitle = "Vesk · Recording";
-
-// The clock's count as a colour of steps of 16, which survive H.264 whole.
-quint32 colourOf(int count)
-{
-    const auto level = [](int digit) { return quint32(digit * 16 + 8); };
-    return level(count % 16) << 16 | level(count / 16 % 16) << 8 | level(count / 256 % 16);
-}
-
-int countOf(quint8 r, quint8 g, quint8 b)
-{
-    const auto digit = [](quint8 level) { return int(level) / 16; };
-    return digit(r) + 16 * digit(g) + 256 * digit(b);
-}
-
-// Paints the root with the count of 10 ms steps since `zero` until stopped.
-void paintClock(const QString& display, Clock::time_point zero, const std::atomic<bool>& running)
-{
-    vesk::XcbConnection x(display);
-    while (running) {
-        const int count = int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - zero).count() / step);
-        const quint32 pixel = colourOf(count);
-        xcb_change_window_attributes(x.get(), x.root(), XCB_CW_BACK_PIXEL, &pixel);
-        xcb_clear_area(x.get(), 0, x.root(), 0, 0, 0, 0);
-        xcb_flush(x.get());
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-}
 
 // Notes when a top-level window titled `title` is mapped.
 void watchMaps(const QString& display, const std::atomic<bool>& running, std::atomic<qint64>& mapped)
@@ -127,6 +104,17 @@ struct Take {
     double frozen = -1; // the longest run of one picture in the first second
 };
 
+// A take of fast presses: its stretches from a start or Resume to the next Pause or Stop.
+struct FastTake {
+    int stretches = 0;
+    int inFile = 0; // stretches with a frame of their own
+    std::vector<double> resumes; // seconds from each Resume press to its first frame; -1 for none
+    int paused = 0; // frames showing a moment more than 0.1 s into a pause and 0.05 s before its end
+};
+
+// The pauses between fast presses, and the stretches recorded between them, in seconds.
+constexpr double fastGaps[] = {0.3, 0.2, 0.4, 0.1, 0.5, 0.25, 0.15, 0.35, 0.2, 0.45, 0.1, 0.3};
+
 class Bench {
 public:
     Bench(vesk::test::XvfbSession& x, vesk::test::PulseAudioSession& sound, QString cores, bool frames)
@@ -137,9 +125,10 @@ public:
     {
     }
 
-    bool startVesk(const QString& program)
+    bool startVesk(const QString& program, bool camera)
     {
         QProcessEnvironment environment = sound_.environment(x_.environment());
+        if (camera) environment.insert(QStringLiteral("VESK_SYNTHETIC_CAMERA"), QStringLiteral("1"));
         vesk_.setProcessEnvironment(environment);
         vesk_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         if (cores_.isEmpty()) vesk_.start(program, {});
@@ -157,14 +146,11 @@ public:
     std::optional<Take> take(int number)
     {
         Take take;
-        const Clock::time_point zero = Clock::now();
         std::atomic<bool> running = true;
         std::atomic<qint64> mapped = 0;
-        std::thread painter(paintClock, x_.display(), zero, std::cref(running));
+        const vesk::test::ScreenClock clock(x_.display());
         std::thread watcher(watchMaps, x_.display(), std::cref(running), std::ref(mapped));
-        const auto countAt = [zero](Clock::time_point at) {
-            return int(std::chrono::duration_cast<std::chrono::milliseconds>(at - zero).count() / step);
-        };
+        const auto countAt = [&clock](Clock::time_point at) { return clock.countAt(at); };
         QThread::msleep(300);
         const auto record = press("ctrl+shift+super+r");
         QThread::msleep(3000);
@@ -176,33 +162,12 @@ public:
         press("ctrl+shift+super+r");
         const bool saved = waitUntil([&] { return x_.library().size() >= number && workFolders().isEmpty(); }, 180000);
         running = false;
-        painter.join();
         watcher.join();
         if (!saved) return std::nullopt;
         if (mapped) take.controls = std::chrono::duration<double>(Clock::time_point(Clock::duration(mapped.load())) - record).count();
 
-        std::optional<vesk::CaptureItem> item;
-        for (const vesk::CaptureItem& added : x_.library()) {
-            if (!seen_.contains(added.id)) item = added;
-        }
-        if (!item) return take;
-        seen_.insert(item->id);
-        const QString path = QDir(x_.libraryFolder()).filePath(item->filename);
-        const QStringList times = QString::fromUtf8(output(QStringLiteral("ffprobe"),
-            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
-             QStringLiteral("-show_entries"), QStringLiteral("frame=pts_time"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path}))
-                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        const QByteArray pixels = output(QStringLiteral("ffmpeg"),
-            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:v:0"),
-             QStringLiteral("-vf"), QStringLiteral("crop=16:16:100:100,scale=1:1"), QStringLiteral("-fps_mode"), QStringLiteral("passthrough"),
-             QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"), QStringLiteral("-")});
-        // The colour counts to 4096 and starts again (41 s): each count is taken as the one nearest after the last.
-        std::vector<int> counts;
-        for (qsizetype i = 0; i + 2 < pixels.size(); i += 3) {
-            int count = countOf(quint8(pixels[i]), quint8(pixels[i + 1]), quint8(pixels[i + 2]));
-            while (!counts.empty() && count < counts.back() - cycle / 2) count += cycle;
-            counts.push_back(count);
-        }
+        QStringList times;
+        const std::vector<int> counts = framesOfNewTake(times);
         if (counts.empty() || times.size() < qsizetype(counts.size())) return take;
         take.firstFrame = (counts.front() - countAt(record)) * step / 1000.0;
         const int middle = (countAt(paused) + countAt(resumed)) / 2;
@@ -227,7 +192,76 @@ public:
         return take;
     }
 
+    // Records, pauses 2 s in, then presses Pause and Resume by turns with the gaps of `fastGaps`, and stops 0.3 s
+    // after the last Resume.
+    std::optional<FastTake> fastTake(int number)
+    {
+        const vesk::test::ScreenClock clock(x_.display());
+        const auto countAt = [&clock](Clock::time_point at) { return clock.countAt(at); };
+        QThread::msleep(300);
+        // Every press in order: the take's start, then Pause, Resume, ..., and Stop.
+        std::vector<int> presses{countAt(press("ctrl+shift+super+r"))};
+        QThread::msleep(2000);
+        for (const double gap : fastGaps) {
+            presses.push_back(countAt(press("ctrl+shift+super+p")));
+            QThread::msleep(int(gap * 1000));
+        }
+        QThread::msleep(300);
+        presses.push_back(countAt(press("ctrl+shift+super+r")));
+        const bool saved = waitUntil([&] { return x_.library().size() >= number && workFolders().isEmpty(); }, 180000);
+        if (!saved) return std::nullopt;
+
+        QStringList times;
+        const std::vector<int> counts = framesOfNewTake(times);
+        FastTake take;
+        // Presses 0, 2, 4, ... begin a stretch; 1, 3, 5, ... end it.
+        for (size_t i = 0; i + 1 < presses.size(); i += 2) {
+            const int begin = presses[i];
+            const int end = presses[i + 1];
+            ++take.stretches;
+            const auto first = std::find_if(counts.begin(), counts.end(), [begin](int count) { return count >= begin; });
+            const bool inFile = first != counts.end() && *first <= end;
+            take.inFile += inFile;
+            if (i > 0) take.resumes.push_back(first != counts.end() ? (*first - begin) * step / 1000.0 : -1);
+            if (i + 2 < presses.size()) {
+                const int resumed = presses[i + 2];
+                take.paused += int(std::count_if(counts.begin(), counts.end(),
+                                                 [end, resumed](int count) { return count > end + 100 / step && count < resumed - 50 / step; }));
+            }
+        }
+        if (frames_) {
+            std::fprintf(stderr, "presses:");
+            for (int count : presses) std::fprintf(stderr, " %d", count);
+            std::fprintf(stderr, "\nframes:");
+            for (int count : counts) std::fprintf(stderr, " %d", count);
+            std::fprintf(stderr, "\n");
+        }
+        return take;
+    }
+
 private:
+    // The clock counts the frames of the take last added to the library show, and their times in the file.
+    std::vector<int> framesOfNewTake(QStringList& times)
+    {
+        std::optional<vesk::CaptureItem> item;
+        int videos = 0;
+        for (const vesk::CaptureItem& added : x_.library()) {
+            if (seen_.contains(added.id)) continue;
+            item = added;
+            ++videos;
+            seen_.insert(added.id);
+        }
+        if (!item) return {};
+        // A take that could not be joined is kept as its parts: the last of them is looked at.
+        if (videos > 1) std::fprintf(stderr, "the take was added as %d videos\n", videos);
+        const QString path = QDir(x_.libraryFolder()).filePath(item->filename);
+        times = QString::fromUtf8(output(QStringLiteral("ffprobe"),
+            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+             QStringLiteral("-show_entries"), QStringLiteral("frame=pts_time"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path}))
+                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return vesk::test::ScreenClock::countsIn(path);
+    }
+
     // The time xdotool was started to press the keys: each figure includes xdotool's own start.
     Clock::time_point press(const char* keys)
     {
@@ -274,7 +308,7 @@ private:
     QSet<QUuid> seen_;
 };
 
-bool writeSettings(const vesk::test::XvfbSession& x)
+bool writeSettings(const vesk::test::XvfbSession& x, bool camera)
 {
     using namespace vesk;
     ShortcutManager::Map shortcuts = ShortcutManager::defaults();
@@ -286,6 +320,7 @@ bool writeSettings(const vesk::test::XvfbSession& x)
         {QStringLiteral("allInOneShortcutIntroduced"), true},
         {QStringLiteral("systemAudio"), true},
         {QStringLiteral("microphone"), true},
+        {QStringLiteral("cameraEnabled"), camera},
     };
     const QString folder = x.environment().value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/Vesk");
     QFile file(folder + QStringLiteral("/defaults.json"));
@@ -308,12 +343,16 @@ int main(int argc, char** argv)
     bool load = false;
     bool frames = false;
     int takes = 3;
+    bool fast = false;
+    bool camera = false;
     QStringList programs;
     const QStringList arguments = app.arguments().mid(1);
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--cores") && i + 1 < arguments.size()) cores = arguments[++i];
         else if (arguments[i] == QLatin1String("--load")) load = true;
         else if (arguments[i] == QLatin1String("--frames")) frames = true;
+        else if (arguments[i] == QLatin1String("--fast")) fast = true;
+        else if (arguments[i] == QLatin1String("--camera")) camera = true;
         else if (arguments[i] == QLatin1String("--takes") && i + 1 < arguments.size()) takes = arguments[++i].toInt();
         else programs.append(arguments[i]);
     }
@@ -325,7 +364,8 @@ int main(int argc, char** argv)
                                                  QStringLiteral("stress-ng"), QStringLiteral("--cpu"), QStringLiteral("4"), QStringLiteral("--quiet")});
         stress.waitForStarted();
     }
-    std::printf("press to screen, 1280 x 720 at 30 fps, system audio and microphone, Vesk on cores %s%s\n",
+    std::printf("press to screen, 1280 x 720 at 30 fps, system audio and microphone%s%s, Vesk on cores %s%s\n",
+                camera ? ", camera" : "", fast ? ", Pause and Resume 0.1-0.5 s apart" : "",
                 cores.isEmpty() ? "all" : qPrintable(cores), load ? " beside stress-ng --cpu 4" : "");
     // Each program on its own display and sound server, the takes of one after those of the other in turn, so
     // that a machine whose load comes and goes weighs on both alike.
@@ -334,19 +374,20 @@ int main(int argc, char** argv)
         std::unique_ptr<vesk::test::PulseAudioSession> sound;
         std::unique_ptr<Bench> bench;
         std::vector<Take> results;
+        std::vector<FastTake> fastResults;
     };
     std::vector<Run> runs;
     for (const QString& program : programs) {
         Run run;
         run.x = std::make_unique<vesk::test::XvfbSession>(QStringLiteral("1280x720x24"));
         run.sound = std::make_unique<vesk::test::PulseAudioSession>();
-        if (!run.x->isRunning() || !run.x->startWindowManager() || !run.sound->isRunning() || !writeSettings(*run.x)) {
+        if (!run.x->isRunning() || !run.x->startWindowManager() || !run.sound->isRunning() || !writeSettings(*run.x, camera)) {
             std::fprintf(stderr, "Xvfb, openbox, PulseAudio or the settings did not start\n");
             return 1;
         }
         run.sound->playTone();
         run.bench = std::make_unique<Bench>(*run.x, *run.sound, cores, frames);
-        if (!run.bench->startVesk(program)) {
+        if (!run.bench->startVesk(program, camera)) {
             std::fprintf(stderr, "%s did not start\n", qPrintable(program));
             return 1;
         }
@@ -354,13 +395,31 @@ int main(int argc, char** argv)
     }
     for (int number = 1; number <= takes; ++number) {
         for (size_t i = 0; i < runs.size(); ++i) {
-            if (const auto take = runs[i].bench->take(number)) runs[i].results.push_back(*take);
-            else std::fprintf(stderr, "%s: take %d was not saved\n", qPrintable(programs[qsizetype(i)]), number);
+            bool saved = false;
+            if (fast) {
+                const auto take = runs[i].bench->fastTake(number);
+                if (take) runs[i].fastResults.push_back(*take);
+                saved = take.has_value();
+            } else {
+                const auto take = runs[i].bench->take(number);
+                if (take) runs[i].results.push_back(*take);
+                saved = take.has_value();
+            }
+            if (!saved) std::fprintf(stderr, "%s: take %d was not saved\n", qPrintable(programs[qsizetype(i)]), number);
         }
     }
     for (size_t i = 0; i < runs.size(); ++i) {
         runs[i].bench->stopVesk();
         std::printf("%s\n", qPrintable(programs[qsizetype(i)]));
+        if (fast) {
+            for (const FastTake& take : runs[i].fastResults) {
+                std::printf("  stretches in the file %d of %d, frames inside pauses %d, first frame of each Resume", take.inFile,
+                            take.stretches, take.paused);
+                for (double resume : take.resumes) std::printf(" %.2f", resume);
+                std::printf(" s\n");
+            }
+            continue;
+        }
         print("controls on screen", runs[i].results, &Take::controls);
         print("first frame", runs[i].results, &Take::firstFrame);
         print("first frame of Resume", runs[i].results, &Take::resume);

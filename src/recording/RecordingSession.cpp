@@ -96,6 +96,9 @@ bool RecordingSession::start(Factory factory, Finalizer finalize, Discard discar
     restartFallback_.clear();
     pauseQueued_ = false;
     resumeQueued_ = false;
+    pauseAt_.reset();
+    stopAt_.reset();
+    closing_.clear();
     stopRequested_ = false;
     discardRequested_ = false;
     failure_ = nullptr;
@@ -110,8 +113,15 @@ bool RecordingSession::pause(std::chrono::nanoseconds at)
         resumeQueued_ = false;
         return true;
     }
-    // A press while the part opens is never lost: the part is paused as soon as it records, like a stop then.
-    if ((phase_ == Phase::starting || phase_ == Phase::resuming) && task_) return !std::exchange(pauseQueued_, true);
+    // A press while the part opens is never lost: the part ends at the press, and is paused as soon as it
+    // records, like a stop then.
+    if ((phase_ == Phase::starting || phase_ == Phase::resuming) && task_) {
+        if (pauseQueued_) return std::exchange(resumeQueued_, false);
+        pauseQueued_ = true;
+        pauseAt_ = at;
+        if (source_) source_->endAt(at);
+        return true;
+    }
     if (phase_ != Phase::recording || task_) return false;
     if (source_) source_->endAt(at);
     transition(Phase::pausing, Operation::pause);
@@ -121,10 +131,8 @@ bool RecordingSession::pause(std::chrono::nanoseconds at)
 bool RecordingSession::resume()
 {
     if (stopOrDiscard()) return false;
-    if ((phase_ == Phase::starting || phase_ == Phase::resuming) && pauseQueued_) {
-        pauseQueued_ = false;
-        return true;
-    }
+    // The part has ended at the pause already: the resume opens the next one after it.
+    if ((phase_ == Phase::starting || phase_ == Phase::resuming) && pauseQueued_) return !std::exchange(resumeQueued_, true);
     if (phase_ == Phase::pausing && task_) return !std::exchange(resumeQueued_, true);
     if (phase_ != Phase::paused || task_) return false;
     transition(Phase::resuming, Operation::open);
@@ -135,7 +143,7 @@ bool RecordingSession::pauseWanted() const
 {
     switch (phase_.kind) {
     case Phase::Kind::starting:
-    case Phase::Kind::resuming: return pauseQueued_;
+    case Phase::Kind::resuming: return pauseQueued_ && !resumeQueued_;
     case Phase::Kind::pausing: return !resumeQueued_;
     case Phase::Kind::paused: return true;
     default: return false;
@@ -146,8 +154,9 @@ bool RecordingSession::stop(std::chrono::nanoseconds at)
 {
     if (isIdle() || phase_ == Phase::finishing || stopOrDiscard()) return false;
     stopRequested_ = true;
-    // Only a part that records now is cut; one still opening or closing ends as it does.
+    // A part that records now is cut; one still opening is cut once it records.
     if (phase_ == Phase::recording && !task_ && source_) source_->endAt(at);
+    else stopAt_ = at;
     if (delayTask_) delayTask_->cancel();
     // A replacement part being opened would otherwise start recording a take nobody keeps.
     if (openingReplacement_ && source_) {
@@ -165,6 +174,9 @@ void RecordingSession::cancel()
     if (delayTask_) delayTask_->cancel();
     if (source_) {
         onLaterTurn([source = source_] { cancelSourceAlone(source); });
+    }
+    for (const std::shared_ptr<Closing>& closing : closing_) {
+        onLaterTurn([source = closing->source] { cancelSourceAlone(source); });
     }
     if (!task_) run(Operation::nothing);
 }
@@ -207,22 +219,28 @@ QCoro::Task<> RecordingSession::runner(std::shared_ptr<RecordingSession> self, s
     switch (operation) {
     case Operation::nothing: break;
     case Operation::open: co_await open(true); break;
-    case Operation::pause: co_await close(true); break;
+    case Operation::pause: co_await pauseTake(); break;
     case Operation::restart: co_await restartTake(); break;
     }
 
     // A press that came while the operation ran asks for the next one.
-    const bool pauseNext = std::exchange(pauseQueued_, false) && phase_ == Phase::recording;
-    const bool resumeNext = std::exchange(resumeQueued_, false) && phase_ == Phase::paused;
+    // A resume pressed after such a pause waits for that pause.
+    const bool pauseNext = pauseQueued_ && phase_ == Phase::recording;
+    const bool resumeNext = !pauseNext && resumeQueued_ && phase_ == Phase::paused;
+    pauseQueued_ = false;
+    if (!pauseNext) resumeQueued_ = false;
     if (discardRequested_) {
         co_await dropSource();
         complete(Outcome::cancelled());
     } else if (stopRequested_) {
         announce(Phase::finishing);
+        // A stop asked for while the part opened ends it where it was asked for.
+        if (source_ && stopAt_) source_->endAt(*stopAt_);
         if (source_) co_await close(true);
         if (discardRequested_) complete(Outcome::cancelled());
         else co_await save();
     } else if (pauseNext) {
+        if (source_ && pauseAt_) source_->endAt(*pauseAt_);
         transition(Phase::pausing, Operation::pause);
     } else if (resumeNext) {
         transition(Phase::resuming, Operation::open);
@@ -241,6 +259,7 @@ QCoro::Task<> RecordingSession::open(bool announceRecording)
         if (taskCancelled() || !factory_) throw CancellationError();
         const std::shared_ptr<RecordingSegmentSource> source = factory_();
         source_ = source;
+        if (pauseQueued_ && pauseAt_) source->endAt(*pauseAt_);
         // Weak both ways: a late report of a source that is no longer current changes nothing.
         source->failureHandler = [session = weak_from_this(), weakSource = std::weak_ptr(source)] {
             const auto self = session.lock();
@@ -268,8 +287,69 @@ QCoro::Task<> RecordingSession::open(bool announceRecording)
     co_await failed(error);
 }
 
+QCoro::Task<> RecordingSession::pauseTake()
+{
+    const std::shared_ptr<RecordingSegmentSource> source = std::exchange(source_, nullptr);
+    if (!source) co_return;
+    source->failureHandler = nullptr;
+    auto closing = std::make_shared<Closing>();
+    closing->source = source;
+    closing_.append(closing);
+    finishAside(shared_from_this(), closing);
+    if (!stopOrDiscard()) announce(Phase::paused);
+}
+
+QCoro::Task<> RecordingSession::finishAside(std::shared_ptr<RecordingSession> self, std::shared_ptr<Closing> closing)
+{
+    try {
+        QCoro::Task<RecordingPart> finishing = closing->source->finish();
+        closing->part = co_await finishing;
+    } catch (...) {
+        closing->error = std::current_exception();
+    }
+    closing->done->finish();
+    self->collectClosed();
+}
+
+void RecordingSession::collectClosed()
+{
+    while (!closing_.isEmpty() && closing_.first()->done->isFinished()) {
+        const std::shared_ptr<Closing> closing = closing_.takeFirst();
+        if (closing->part) {
+            keep(*closing->part);
+            continue;
+        }
+        if (discardRequested_) continue;
+        // As a part that cannot be finished at a pause: its files go, and the recording stops with what it has.
+        failure_ = closing->error;
+        onLaterTurn([source = closing->source] { cancelSourceAlone(source); });
+        stop(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()));
+    }
+}
+
+QCoro::Task<> RecordingSession::settleClosing()
+{
+    while (!closing_.isEmpty()) {
+        const std::shared_ptr<Closing> first = closing_.first();
+        if (!first->done->isFinished()) co_await first->done->ended();
+        collectClosed();
+    }
+}
+
+void RecordingSession::keep(const RecordingPart& part)
+{
+    parts_.append(part);
+    // A new take has just finished its first part, so the take it replaced is no longer needed.
+    if (!restartFallback_.isEmpty()) {
+        const Discard discard = discardParts_;
+        discard(restartFallback_);
+        restartFallback_.clear();
+    }
+}
+
 QCoro::Task<> RecordingSession::close(bool announcePause)
 {
+    co_await settleClosing();
     const std::shared_ptr<RecordingSegmentSource> source = source_;
     if (!source) co_return;
     std::optional<RecordingPart> part;
@@ -285,15 +365,9 @@ QCoro::Task<> RecordingSession::close(bool announcePause)
         co_await failed(error);
         co_return;
     }
-    parts_.append(*part);
     source->failureHandler = nullptr;
     if (source_ == source) source_.reset();
-    // A new take has just finished its first part, so the take it replaced is no longer needed.
-    if (!restartFallback_.isEmpty()) {
-        const Discard discard = discardParts_;
-        discard(restartFallback_);
-        restartFallback_.clear();
-    }
+    keep(*part);
     if (announcePause && !stopRequested_) announce(Phase::paused);
 }
 
@@ -316,6 +390,7 @@ QCoro::Task<> RecordingSession::dropSource()
 
 QCoro::Task<> RecordingSession::save()
 {
+    co_await settleClosing();
     const auto noFrames = [this] {
         return failure_ ? failure_
                         : std::make_exception_ptr(VeskError(QStringLiteral("No recording frames were saved. Please try again.")));
@@ -376,6 +451,9 @@ void RecordingSession::complete(const Outcome& outcome)
     openingReplacement_ = false;
     pauseQueued_ = false;
     resumeQueued_ = false;
+    pauseAt_.reset();
+    stopAt_.reset();
+    closing_.clear();
     discardParts_ = [](const QList<RecordingPart>&) {};
     announce(Phase::idle);
     // Nothing of the finished recording reaches its observers after this.
@@ -389,7 +467,7 @@ void RecordingSession::complete(const Outcome& outcome)
 QCoro::Task<> RecordingSession::restartTake()
 {
     // The running part is finished and kept; no phase is reported.
-    if (source_) co_await close(false);
+    co_await close(false);
     if (stopOrDiscard()) co_return;
 
     for (int count = 3; count >= 1; --count) {

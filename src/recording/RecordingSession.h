@@ -15,6 +15,7 @@
 #include <functional>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace vesk {
 
@@ -80,16 +81,19 @@ public:
 
     // Takes the five functions of one recording; false, changing nothing, unless idle.
     bool start(Factory factory, Finalizer finalize, Discard discard, PhaseObserver onChange, OutcomeObserver onFinish);
-    // A part being recorded ends at `at`, the steady-clock time of the request, however late its finishing runs.
-    // A pause asked for while a part still opens is kept for when it records: the part then ends at once. While
-    // a pause waits or a part closes, the opposite request withdraws it or asks for the next part.
+    // A part being recorded ends at `at`, the steady-clock time of the request, however late its finishing runs,
+    // and finishes while the take goes on: the take is paused at once, and a resume opens the next part without
+    // waiting for the file of the one before. A pause asked for while a part still opens ends it at the time of
+    // that request, and is acted on once the part records; a resume asked for after it then opens the next part,
+    // and a pause after that withdraws the resume.
     bool pause(std::chrono::nanoseconds at = InputEventClock::requestTime());
-    // A resume asked for while a part closes opens the next part once it is closed.
+    // A resume asked for before a pause is acted on opens the next part right after.
     bool resume();
     // Whether the take is paused, or will be once the running operation ends: what a pause-or-resume press asks
     // for next is the other.
     bool pauseWanted() const;
-    // Asks to stop and save; true when the request was taken. A part being recorded ends at `at`.
+    // Asks to stop and save; true when the request was taken. A part being recorded, or one still opening, ends
+    // at `at`.
     bool stop(std::chrono::nanoseconds at = InputEventClock::requestTime());
     // A stop was taken and the recording is ending: it records nothing more and is being saved.
     bool stopTaken() const { return !isIdle() && stopRequested_; }
@@ -101,6 +105,13 @@ public:
 
 private:
     enum class Operation { nothing, open, pause, restart };
+    // A part told to end, whose source finishes while the take goes on.
+    struct Closing {
+        std::shared_ptr<RecordingSegmentSource> source;
+        std::shared_ptr<CancellableTask> done = std::make_shared<CancellableTask>();
+        std::optional<RecordingPart> part;
+        std::exception_ptr error;
+    };
 
     void transition(Phase phase, Operation operation);
     void run(Operation operation);
@@ -108,6 +119,15 @@ private:
                          Operation operation);
     QCoro::Task<> open(bool announceRecording);
     QCoro::Task<> close(bool announcePause);
+    // The pause operation: the part finishes aside, and the take is paused.
+    QCoro::Task<> pauseTake();
+    static QCoro::Task<> finishAside(std::shared_ptr<RecordingSession> self, std::shared_ptr<Closing> closing);
+    // Takes the parts finished aside, in the order they were recorded, as far as they have finished; a part that
+    // could not be finished stops the recording as a failure does.
+    void collectClosed();
+    // Returns once every part finished aside is taken.
+    QCoro::Task<> settleClosing();
+    void keep(const RecordingPart& part);
     QCoro::Task<> failed(const std::exception_ptr& error);
     QCoro::Task<> save();
     QCoro::Task<> restartTake();
@@ -124,6 +144,7 @@ private:
     Phase phase_ = Phase::idle;
     std::shared_ptr<CancellableTask> task_;
     std::shared_ptr<RecordingSegmentSource> source_;
+    QList<std::shared_ptr<Closing>> closing_;
     QList<RecordingPart> parts_;
     QList<RecordingPart> restartFallback_;
     Factory factory_;
@@ -135,6 +156,9 @@ private:
     // A press that came while a part opened or closed: it is acted on when that operation returns.
     bool pauseQueued_ = false;
     bool resumeQueued_ = false;
+    // When a pause or stop that waits for its part to record was asked for: the part ends there.
+    std::optional<std::chrono::nanoseconds> pauseAt_;
+    std::optional<std::chrono::nanoseconds> stopAt_;
     bool stopRequested_ = false;
     bool discardRequested_ = false;
     std::exception_ptr failure_;

@@ -113,6 +113,8 @@ QCoro::Task<> ScreenRecordingSegment::start()
         screenClock_ = clock;
     }
     stream_ = std::move(stream);
+    // Told to end while the camera started.
+    if (endAt_) stream_->endAt(*endAt_);
 
     if (pointerTarget_) {
         pointer_ = std::make_unique<RecordingPointerCapture>(*pointerTarget_, QSizeF(pictureSize()), pointerClicks_,
@@ -228,7 +230,9 @@ void ScreenRecordingSegment::reportFailure() const
 
 void ScreenRecordingSegment::endAt(std::chrono::nanoseconds hostTime)
 {
-    if (stream_ && !finishing_) stream_->endAt(hostTime);
+    if (finishing_) return;
+    endAt_ = std::min(endAt_.value_or(hostTime), hostTime);
+    if (stream_) stream_->endAt(hostTime);
 }
 
 QCoro::Task<RecordingPart> ScreenRecordingSegment::finish()

@@ -106,6 +106,8 @@ private:
     std::exception_ptr cameraError_;
     // What the stream left out and why it stopped on its own, in the order it said so.
     QStringList streamWarnings_;
+    // Where the part ends, once told.
+    std::optional<std::chrono::nanoseconds> endAt_;
     bool finishing_ = false;
     bool cancelled_ = false;
     RecordingSignal started_;

@@ -66,22 +66,19 @@ protected:
     }
 
     // The shared recorder's session records with fake parts and reaches `phase`: starting, recording,
-    // pausing or paused.
+    // pausing (before the pause is acted on) or paused.
     static void record(RecordingSession::Phase phase)
     {
         using Step = FakeRecordingSource::Step;
         auto& sources = recordingSources();
-        sources.scripts = {FakeRecordingSource::Script{phase == RecordingSession::Phase::starting ? Step::hang : Step::succeed,
-                                                       phase == RecordingSession::Phase::pausing ? Step::hang : Step::succeed}};
+        sources.scripts = {FakeRecordingSource::Script{phase == RecordingSession::Phase::starting ? Step::hang : Step::succeed}};
         auto& session = Recorder::shared().session();
         ASSERT_TRUE(session.start(
             sources.factory(), [](QList<RecordingPart>) -> QCoro::Task<RecordingResult> { co_return RecordingResult{}; },
             {}, {}, {}));
         settle();
-        if (phase == RecordingSession::Phase::pausing || phase == RecordingSession::Phase::paused) {
-            session.pause();
-            settle();
-        }
+        if (phase == RecordingSession::Phase::pausing || phase == RecordingSession::Phase::paused) session.pause();
+        if (phase == RecordingSession::Phase::paused) settle();
         ASSERT_EQ(session.phase(), phase);
     }
 

@@ -19,6 +19,7 @@
 #include "support/DecodeErrors.h"
 #include "support/HelperProcess.h"
 #include "support/PulseAudioSession.h"
+#include "support/ScreenClock.h"
 #include "support/SoundTrackSamples.h"
 #include "support/WaitUntil.h"
 #include "support/XvfbSession.h"
@@ -48,6 +49,7 @@ using namespace vesk;
 using vesk::test::builtProgram;
 using vesk::test::HelperProcess;
 using vesk::test::PulseAudioSession;
+using vesk::test::ScreenClock;
 using vesk::test::waitUntil;
 using vesk::test::XvfbSession;
 
@@ -427,6 +429,62 @@ TEST_F(RecorderApp, AResumePressedWhileThePartClosesRecordsOn)
     const QList<CaptureItem> items = library(1);
     ASSERT_EQ(items.size(), 1);
     expectVideo(items[0], firstRun + secondRun);
+}
+
+// Resume pressed 0.1-0.5 s after Pause while the root shows a clock (the backdrop covers only the screen's
+// lower half): every stretch from the start or a Resume to the next Pause or the Stop has a frame of its own in
+// the video. Each press lies between the clock's counts before and after xdotool sent it; a stretch's frames show
+// moments after the pause before it (the screen is read at most a frame after a press, and a painter held up by
+// a busy machine only shows older moments) and up to a frame after its own end. Nothing here depends on speed.
+class RecorderAppFastPresses : public RecorderApp {
+protected:
+    RecorderAppFastPresses()
+    {
+        withCover = false;
+        backdrop = QStringLiteral("0,360,1280,360");
+    }
+};
+
+TEST_F(RecorderAppFastPresses, EveryStretchBetweenThePressesIsInTheVideo)
+{
+    const ScreenClock clock(x.display());
+    QElapsedTimer elapsed;
+    startRecording(elapsed);
+    if (HasFatalFailure()) return;
+    QThread::msleep(500);
+    struct Press {
+        int before;
+        int after;
+    };
+    const auto pressed = [&](const char* keys) {
+        const int before = clock.now();
+        press(keys);
+        return Press{before, clock.now()};
+    };
+    // The pauses, then the stretches recorded between them, in seconds: each stretch longer than a main thread
+    // that many tests share on two busy cores may take to get to its Resume.
+    constexpr double pauses[] = {0.3, 0.1, 0.5, 0.2};
+    constexpr double stretches[] = {1.0, 0.8, 1.0, 0.8};
+    std::vector<Press> ends;
+    for (size_t i = 0; i < std::size(pauses); ++i) {
+        ends.push_back(pressed("ctrl+shift+super+p"));
+        QThread::msleep(int(pauses[i] * 1000));
+        press("ctrl+shift+super+p");
+        QThread::msleep(int(stretches[i] * 1000));
+    }
+    ends.push_back(pressed("ctrl+shift+super+r"));
+
+    const QList<CaptureItem> items = library(1);
+    ASSERT_EQ(items.size(), 1);
+    const std::vector<int> counts = ScreenClock::countsIn(QDir(x.libraryFolder()).filePath(items[0].filename));
+    ASSERT_FALSE(counts.empty());
+    const int frame = 1000 / 30 / ScreenClock::step + 1;
+    for (size_t i = 0; i < ends.size(); ++i) {
+        const int from = i == 0 ? std::numeric_limits<int>::min() : ends[i - 1].after + frame;
+        const int to = ends[i].after + frame;
+        EXPECT_TRUE(std::any_of(counts.begin(), counts.end(), [&](int count) { return count > from && count <= to; }))
+            << "stretch " << i << " (" << from << ", " << to << "] has no frame";
+    }
 }
 
 // With a sound server that plays nothing, system audio and the microphone on: the take records from its press and

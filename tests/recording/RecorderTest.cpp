@@ -414,8 +414,9 @@ TEST_F(RecorderTest, TheSoundSourcesAreHeldFromThePreparationToTheEnd)
     model.setMicrophone(false);
 }
 
-// The pause-or-resume press is never lost while a part opens or closes: it asks for the opposite of what the take
-// is heading for, and the session acts on it once that part records or is closed.
+// The pause-or-resume press is never lost while a part opens: it asks for the opposite of what the take is
+// heading for, and the session acts on it once that part records. A resume opens the next part while the part
+// before still finishes.
 TEST_F(RecorderTest, APauseOrResumePressWhileAPartOpensOrClosesIsKept)
 {
     using Step = FakeRecordingSource::Step;
@@ -425,14 +426,15 @@ TEST_F(RecorderTest, APauseOrResumePressWhileAPartOpensOrClosesIsKept)
     ASSERT_TRUE(eventually([&] { return sources.made.size() == 1 && sources.last().hanging(); }));
     recorder->pauseOrResume();
     sources.last().release();
-    ASSERT_TRUE(eventually([&] { return session.phase() == Phase::pausing && sources.last().hanging(); }));
+    ASSERT_TRUE(eventually([&] { return session.phase() == Phase::paused && sources.last().hanging(); }));
     recorder->pauseOrResume();
-    sources.last().release();
     ASSERT_TRUE(eventually([&] { return sources.made.size() == 2 && sources.last().hanging(); }));
     EXPECT_EQ(session.phase(), Phase::resuming);
     sources.last().release();
     ASSERT_TRUE(eventually([&] { return session.phase() == Phase::recording; }));
     EXPECT_EQ(sources.made.size(), 2u);
+    EXPECT_TRUE(sources.made.at(0)->hanging()) << "the part before still finishes";
+    sources.made.at(0)->release();
 }
 
 // The sources stay open through a restart: what they lost in the take before is missing from the new one's start.

@@ -26,14 +26,24 @@ TEST_F(RecordingSessionTest, TypicalRunsReportPhasesThenOneOutcome)
          {"starting", "recording", "pausing", "paused", "resuming", "recording", "finishing", "finishing", "idle",
           "saved part-1.mp4 part-2.mp4"}},
         {"stop taken while pausing: paused is never reported",
+         {},
+         [](auto& f) {
+             f.session->pause();
+             EXPECT_TRUE(f.session->stop());
+         },
+         {"starting", "recording", "pausing", "finishing", "idle", "saved part-1.mp4"}},
+        {"the take is paused while its part still finishes, and saved once it has",
          {Script{Step::succeed, Step::hang}},
          [](auto& f) {
              f.session->pause();
              f.settle();
+             EXPECT_EQ(f.session->phase(), Phase::paused);
              EXPECT_TRUE(f.session->stop());
+             f.settle();
+             EXPECT_FALSE(f.session->isIdle()) << "the save waits for the part";
              f.sources.last().release();
          },
-         {"starting", "recording", "pausing", "finishing", "idle", "saved part-1.mp4"}},
+         {"starting", "recording", "pausing", "paused", "finishing", "finishing", "idle", "saved part-1.mp4"}},
         {"stop taken while starting: the part starts, is finished at once and saved",
          {Script{Step::hang}},
          [](auto& f) {
@@ -61,6 +71,19 @@ TEST_F(RecordingSessionTest, TypicalRunsReportPhasesThenOneOutcome)
          {Script{Step::succeed, Step::fail}},
          [](auto& f) { f.session->pause(); },
          {"starting", "recording", "pausing", "finishing", "idle", "failed: part-1.mp4 failed."}},
+        {"a paused part that fails to finish stops the recording; the part recording since is kept",
+         {Script{Step::succeed, Step::hang}},
+         [](auto& f) {
+             f.session->pause();
+             f.settle();
+             f.session->resume();
+             f.settle();
+             f.sources.made.at(0)->release(false);
+             f.settle();
+             EXPECT_GE(f.sources.made.at(0)->cancels, 1) << "the failed part's files are deleted";
+         },
+         {"starting", "recording", "pausing", "paused", "resuming", "recording", "finishing", "finishing", "idle",
+          "saved part-2.mp4 / The recording stopped early: part-1.mp4 failed."}},
         {"a later part fails to finish: the earlier part is saved after the finalizer's warning",
          {Script{}, Script{Step::succeed, Step::fail}},
          [](auto& f) {
@@ -136,7 +159,7 @@ TEST_F(RecordingSessionTest, RequestsByPhase)
              f.start();
          }},
         {"recording", [](auto& f) { f.start(); }},
-        {"pausing",
+        {"paused, its part still finishing",
          [](auto& f) {
              f.sources.scripts = {Script{Step::succeed, Step::hang}};
              f.start();
@@ -177,7 +200,7 @@ TEST_F(RecordingSessionTest, RequestsByPhase)
         {"idle", {toStart}},
         {"starting", {toPause, toStop, toCancel}},
         {"recording", {toPause, toStop, toCancel, toRestart}},
-        {"pausing", {toResume, toStop, toCancel}},
+        {"paused, its part still finishing", {toResume, toStop, toCancel, toRestart}},
         {"paused", {toResume, toStop, toCancel, toRestart}},
         {"resuming", {toPause, toStop, toCancel}},
         {"restarting 3", {toStop, toCancel}},
@@ -189,7 +212,7 @@ TEST_F(RecordingSessionTest, RequestsByPhase)
             reset();
             phases[row].steps(*this);
             settle();
-            ASSERT_EQ(phaseText(session->phase()), phases[row].phase);
+            ASSERT_EQ(phaseText(session->phase()), QString::fromLatin1(phases[row].phase).section(QLatin1Char(','), 0, 0));
             const int heard = log.size();
             const bool expected = taken[row].second.contains(request);
             switch (request) {
@@ -214,34 +237,38 @@ TEST_F(RecordingSessionTest, RequestsByPhase)
     }
 }
 
-// A pause or resume pressed while a part still opens or closes is never lost: it is acted on once that part
-// records or is closed, and a second press withdraws the first. The part is cut where the session gets to it.
+// A pause or resume pressed while a part still opens, or before a pause is acted on, is never lost: it is acted
+// on once that part records or the pause is, and a second press withdraws the first. A part is cut at the time of
+// its pause, and the next one opens without waiting for the part before to finish.
 TEST_F(RecordingSessionTest, APressWhileAPartOpensOrClosesIsActedOnOnceItHas)
 {
+    using std::chrono::nanoseconds;
     check({
-        {"a pause while the first part starts pauses it once it records",
+        {"a pause while the first part starts pauses it once it records, where it was pressed",
          {Script{Step::hang}},
          [](auto& f) {
-             EXPECT_TRUE(f.session->pause());
-             EXPECT_FALSE(f.session->pause()) << "the pause is already asked for";
+             EXPECT_TRUE(f.session->pause(nanoseconds(500)));
+             EXPECT_FALSE(f.session->pause(nanoseconds(600))) << "the pause is already asked for";
              EXPECT_TRUE(f.session->pauseWanted());
              f.sources.last().release();
              f.settle();
-             EXPECT_EQ(f.sources.last().endedAt, std::nullopt);
+             EXPECT_EQ(f.sources.last().endedAt, nanoseconds(500));
              EXPECT_TRUE(f.session->stop());
          },
          {"starting", "recording", "pausing", "paused", "finishing", "finishing", "idle", "saved part-1.mp4"}},
-        {"a resume while a part closes opens the next once it is closed",
+        {"a resume while the part before still finishes opens the next at once; the parts keep their order",
          {Script{Step::succeed, Step::hang}},
          [](auto& f) {
              f.session->pause();
              f.settle();
              EXPECT_TRUE(f.session->resume());
              EXPECT_FALSE(f.session->pauseWanted());
-             f.sources.last().release();
              f.settle();
              EXPECT_EQ(f.session->phase(), Phase::recording);
+             EXPECT_TRUE(f.sources.made.at(0)->hanging());
              EXPECT_TRUE(f.session->stop());
+             f.settle();
+             f.sources.made.at(0)->release();
          },
          {"starting", "recording", "pausing", "paused", "resuming", "recording", "finishing", "finishing", "idle",
           "saved part-1.mp4 part-2.mp4"}},
@@ -261,28 +288,24 @@ TEST_F(RecordingSessionTest, APressWhileAPartOpensOrClosesIsActedOnOnceItHas)
          {"starting", "recording", "pausing", "paused", "resuming", "recording", "pausing", "paused", "finishing",
           "finishing", "idle", "saved part-1.mp4 part-2.mp4"}},
         {"a second press withdraws the first",
-         {Script{Step::succeed, Step::hang}},
+         {},
          [](auto& f) {
              f.session->pause();
-             f.settle();
              EXPECT_TRUE(f.session->resume());
              EXPECT_TRUE(f.session->pause());
              EXPECT_TRUE(f.session->pauseWanted());
-             f.sources.last().release();
              f.settle();
              EXPECT_EQ(f.session->phase(), Phase::paused);
              EXPECT_TRUE(f.session->stop());
          },
          {"starting", "recording", "pausing", "paused", "finishing", "finishing", "idle", "saved part-1.mp4"}},
         {"a stop goes before a press that waits",
-         {Script{Step::succeed, Step::hang}},
+         {},
          [](auto& f) {
              f.session->pause();
-             f.settle();
              EXPECT_TRUE(f.session->resume());
              EXPECT_TRUE(f.session->stop());
              EXPECT_FALSE(f.session->pause()) << "nothing is asked for after a stop";
-             f.sources.last().release();
          },
          {"starting", "recording", "pausing", "finishing", "idle", "saved part-1.mp4"}},
     });
@@ -303,7 +326,7 @@ TEST_F(RecordingSessionTest, OnceStopOrCancelIsTakenLaterRequestsAreRefused)
 }
 
 // A pause or a stop ends the recording part at the time of the request, before any operation runs; a stop
-// while a part is still opening cuts nothing.
+// while a part is still opening cuts it there once it records.
 TEST_F(RecordingSessionTest, PauseAndStopEndThePartAtTheirRequestTime)
 {
     using std::chrono::nanoseconds;
@@ -325,6 +348,9 @@ TEST_F(RecordingSessionTest, PauseAndStopEndThePartAtTheirRequestTime)
     settle();
     ASSERT_TRUE(session->stop(nanoseconds(3000)));
     EXPECT_EQ(sources.made.at(0)->endedAt, std::nullopt);
+    sources.last().release();
+    settle();
+    EXPECT_EQ(sources.made.at(0)->endedAt, nanoseconds(3000));
 }
 
 TEST_F(RecordingSessionTest, ALateReportFromAnEarlierSourceChangesNothing)

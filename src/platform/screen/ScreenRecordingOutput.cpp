@@ -141,7 +141,8 @@ void ScreenRecordingOutput::appendFrame(QImage frame, std::chrono::nanoseconds h
     bool first = false;
     {
         std::lock_guard guard(lock_);
-        if (ending_ || failed_ || hostTime > end_) return;
+        // A part told its end before its first frame still shows the moment it was recorded.
+        if (ending_ || failed_ || (hostTime > end_ && lastFrame_.count() >= 0)) return;
         if (!hasRoomLocked()) {
             ++dropped_;
             return;

@@ -69,7 +69,8 @@ public:
     bool waitUntilReady(std::chrono::milliseconds timeout) const;
     // Whether a frame handed over now would be kept rather than dropped for a full queue.
     bool hasRoom() const;
-    // A frame grabbed at `hostTime`; never blocks.
+    // A frame grabbed at `hostTime`; never blocks. Frames after the end are left out, but for the first: a
+    // movie always has a picture.
     void appendFrame(QImage frame, std::chrono::nanoseconds hostTime);
     // Stereo samples at 48 kHz of one track, the first of them recorded at `hostTime`.
     void appendAudio(int track, std::chrono::nanoseconds hostTime, std::span<const float> interleaved);

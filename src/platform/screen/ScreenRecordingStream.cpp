@@ -10,15 +10,15 @@ namespace vesk {
 
 ScreenRecordingStream::ScreenRecordingStream(const ScreenStream::Configuration& configuration, const QString& path,
                                              Events events)
+    : configuration_(configuration)
+    , events_(std::move(events))
+    , shelf_(configuration.grabbers)
 {
-    shelf_ = configuration.grabbers;
     if (shelf_) output_ = shelf_->takeOutput(configuration);
     if (!output_) output_ = std::make_shared<ScreenRecordingOutput>();
     // An output that ran out of room keeps what it wrote, as a stream that stopped on its own keeps its part.
-    output_->name(path, ScreenRecordingOutput::Handlers{events.didStartRecording, events.didFinishRecording,
-                                                        events.didFailRecording, events.didStopWithError});
-    stream_ = std::make_shared<ScreenStream>(configuration, ScreenStream::Handlers{events.didStopWithError, events.warning, {}});
-    stream_->addRecordingOutput(output_);
+    output_->name(path, ScreenRecordingOutput::Handlers{events_.didStartRecording, events_.didFinishRecording,
+                                                        events_.didFailRecording, events_.didStopWithError});
 }
 
 ScreenRecordingStream::~ScreenRecordingStream() = default;
@@ -31,34 +31,52 @@ std::unique_ptr<RecordingStream> ScreenRecordingStream::make(const ScreenStream:
 
 void ScreenRecordingStream::addFrameObserver(ScreenStream::FrameObserver observer)
 {
-    stream_->addFrameObserver(std::move(observer));
+    observers_.push_back(std::move(observer));
 }
 
 QCoro::Task<> ScreenRecordingStream::startCapture()
 {
-    // A resume finds the grabber of the part before at once; a first part may wait for the one warmed up for it.
-    if (shelf_ && shelf_->warming()) {
-        QFuture<void> warm = waiter_.submit([shelf = shelf_] { shelf->waitUntilWarm(); });
-        co_await warm;
+    // A resume finds the stream of the part before grabbing; a first part may wait for the grabber warmed up
+    // for it.
+    std::shared_ptr<ScreenStream> stream = shelf_ ? shelf_->running() : nullptr;
+    if (!stream) {
+        if (shelf_ && shelf_->warming()) {
+            QFuture<void> warm = waiter_.submit([shelf = shelf_] { shelf->waitUntilWarm(); });
+            co_await warm;
+        }
+        // Stopped meanwhile: nothing is recorded.
+        if (stopped_) co_return;
+        // Why grabbing stops goes to each part that records; what a start leaves out to this one.
+        stream = std::make_shared<ScreenStream>(configuration_, ScreenStream::Handlers{{}, events_.warning, {}});
+        // On the calling thread: watching clicks needs its event loop.
+        stream->start();
+        ownStream_ = !shelf_;
+        if (shelf_) shelf_->keepRunning(stream);
     }
-    // Stopped meanwhile: nothing is recorded.
     if (stopped_) co_return;
-    // On the calling thread: watching clicks needs its event loop.
-    stream_->start();
+    stream_ = stream;
+    stretch_ = stream_->attach(output_, observers_, ScreenStream::Handlers{events_.didStopWithError, events_.warning, {}},
+                               configuration_.takeSound, configuration_.overlay);
 }
 
 void ScreenRecordingStream::endAt(std::chrono::nanoseconds hostTime)
 {
-    stream_->endAt(hostTime);
+    output_->endAt(hostTime);
+    if (stretch_) stretch_->endAt(hostTime);
 }
 
 QCoro::Task<> ScreenRecordingStream::stopCapture()
 {
     if (!stopped_) {
-        stream_->stopWatchingPresses();
         // Nothing after this moment is recorded, however long the stop thread takes to get going.
-        stream_->endAt(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()));
-        stopped_ = waiter_.submit([stream = stream_] { stream->stop(); });
+        endAt(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()));
+        if (ownStream_) stream_->stopWatchingPresses();
+        stopped_ = waiter_.submit([stream = stream_, stretch = stretch_, own = ownStream_, output = output_] {
+            if (stretch) stream->detach(stretch);
+            if (own) stream->stop();
+            // Never attached: the output ends without a movie.
+            if (!stretch) output->end();
+        });
     }
     QFuture<void> stopped = *stopped_;
     co_await stopped;

@@ -199,10 +199,38 @@ void ScreenStream::PartShelf::clear()
     }
     if (warming.joinable()) warming.join();
     std::shared_ptr<ScreenRecordingOutput> output;
+    std::shared_ptr<ScreenStream> running;
     {
         std::lock_guard guard(lock_);
-        kept_.reset();
         output = std::move(output_);
+        running = std::move(running_);
+    }
+    // Outside the lock: the stream gives its grabber back as it stops.
+    if (running) {
+        running->stopWatchingPresses();
+        running->stop();
+    }
+    std::lock_guard guard(lock_);
+    kept_.reset();
+}
+
+std::shared_ptr<ScreenStream> ScreenStream::PartShelf::running()
+{
+    std::lock_guard guard(lock_);
+    return running_ && !running_->ended() ? running_ : nullptr;
+}
+
+void ScreenStream::PartShelf::keepRunning(std::shared_ptr<ScreenStream> stream)
+{
+    std::shared_ptr<ScreenStream> earlier;
+    {
+        std::lock_guard guard(lock_);
+        earlier = std::exchange(running_, std::move(stream));
+    }
+    // One that stopped grabbing on its own: nothing records with it any more.
+    if (earlier) {
+        earlier->stopWatchingPresses();
+        earlier->stop();
     }
 }
 
@@ -268,14 +296,24 @@ ScreenStream::~ScreenStream()
     stop();
 }
 
+void ScreenStream::Stretch::endAt(std::chrono::nanoseconds hostTime)
+{
+    qint64 end = until;
+    while (hostTime.count() < end && !until.compare_exchange_weak(end, hostTime.count())) {
+    }
+    if (output) output->endAt(hostTime);
+}
+
 void ScreenStream::addFrameObserver(FrameObserver observer)
 {
-    observers_.push_back(std::move(observer));
+    if (!first_) first_ = std::make_shared<Stretch>();
+    first_->observers.push_back(std::move(observer));
 }
 
 void ScreenStream::addRecordingOutput(std::shared_ptr<ScreenRecordingOutput> output)
 {
-    output_ = std::move(output);
+    if (!first_) first_ = std::make_shared<Stretch>();
+    first_->output = std::move(output);
 }
 
 void ScreenStream::start()
@@ -311,26 +349,18 @@ void ScreenStream::start()
             if (handlers_.warning) handlers_.warning(QString::fromUtf8(error.what()));
         }
     }
-    if (output_) {
-        takeSound_ = sound_ && sound_->tracks() > 0 ? configuration_.takeSound : nullptr;
-        if (sound_ && sound_->tracks() > 0 && !takeSound_) {
-            const QFileInfo recorded(output_->path());
-            try {
-                takeSound_ = std::make_shared<media::TakeSound>(
-                    recorded.dir().filePath(recorded.completeBaseName() + QStringLiteral("-sound.mp4")), sound_->names());
-            } catch (const PlatformError& error) {
-                if (handlers_.warning) handlers_.warning(QString::fromUtf8(error.what()));
-            }
-        }
-        output_->begin(configuration_.size, configuration_.framesPerSecond, takeSound_, configuration_.queueDepth);
-        if (sound_) {
-            sound_->attach(this, [output = output_](int track, std::chrono::nanoseconds time, std::span<const float> samples) {
-                output->appendAudio(track, time, samples);
-            });
-        }
-    }
     stopping_ = false;
     grabbingEnded_ = false;
+    drawingEnded_ = false;
+    if (first_) {
+        first_->handlers = Handlers{handlers_.didStopWithError, handlers_.warning, {}};
+        first_->takeSound = configuration_.takeSound;
+        first_->overlay = configuration_.overlay;
+        first_->from = std::chrono::nanoseconds::min();
+        begin(*first_);
+        std::lock_guard guard(stretchesLock_);
+        stretches_.push_back(first_);
+    }
     grabber_ = grabber;
     drawing_ = std::thread([this, memory = grabber->picture.reader().memory()] { draw(memory); });
     thread_ = std::thread([this, grabber, warm] { run(grabber, warm); });
@@ -345,23 +375,18 @@ void ScreenStream::stop()
         grabbingEnded_ = true;
     }
     grabsReady_.notify_one();
+    progress_.notify_all();
     // The grabs taken before the end are still drawn and written.
     if (drawing_.joinable()) drawing_.join();
     pressWatch_.reset();
-    if (output_) output_->waitForSound();
-    // Sources of the recording stay open for its next part; sources of its own stop here.
-    if (sound_) sound_->detach(this);
-    sound_.reset();
-    if (output_) output_->end();
-    // Sound of the stream's own ends with it; a take's goes on in its next part.
-    const std::shared_ptr<media::TakeSound> own = std::exchange(takeSound_, nullptr);
-    if (own && own != configuration_.takeSound) {
-        try {
-            own->finish();
-        } catch (const std::exception& error) {
-            if (handlers_.warning) handlers_.warning(QString::fromUtf8(error.what()));
-        }
+    std::vector<std::shared_ptr<Stretch>> left;
+    {
+        std::lock_guard guard(stretchesLock_);
+        left = stretches_;
     }
+    for (const std::shared_ptr<Stretch>& stretch : left) finish(stretch);
+    // Sources of the recording stay open for its next part; sources of its own stop here.
+    sound_.reset();
     // Nothing grabs any more: the next part of the recording takes the connection on.
     if (configuration_.grabbers) configuration_.grabbers->giveBack(std::exchange(grabber_, nullptr));
 }
@@ -371,7 +396,129 @@ void ScreenStream::endAt(std::chrono::nanoseconds hostTime)
     qint64 end = end_;
     while (hostTime.count() < end && !end_.compare_exchange_weak(end, hostTime.count())) {
     }
-    if (output_) output_->endAt(hostTime);
+    if (first_) first_->endAt(hostTime);
+}
+
+std::shared_ptr<ScreenStream::Stretch> ScreenStream::attach(std::shared_ptr<ScreenRecordingOutput> output,
+                                                            std::vector<FrameObserver> observers, Handlers handlers,
+                                                            std::shared_ptr<media::TakeSound> takeSound, Overlay overlay)
+{
+    auto stretch = std::make_shared<Stretch>();
+    stretch->overlay = std::move(overlay);
+    stretch->output = std::move(output);
+    stretch->observers = std::move(observers);
+    stretch->handlers = std::move(handlers);
+    stretch->takeSound = takeSound ? std::move(takeSound) : configuration_.takeSound;
+    stretch->from = hostNow();
+    begin(*stretch);
+    std::optional<QString> ended;
+    {
+        std::lock_guard guard(stretchesLock_);
+        ended = ended_;
+        if (!ended) stretches_.push_back(stretch);
+    }
+    if (ended && stretch->handlers.didStopWithError) stretch->handlers.didStopWithError(*ended);
+    return stretch;
+}
+
+void ScreenStream::detach(const std::shared_ptr<Stretch>& stretch)
+{
+    stretch->endAt(hostNow());
+    {
+        std::unique_lock guard(grabsLock_);
+        // Every grab stamped up to the end was handed over once the grabber has gone round after the frame
+        // following it; those handed over are then drawn.
+        const std::chrono::nanoseconds past(stretch->until.load() + 1'000'000'000LL / configuration_.framesPerSecond);
+        progress_.wait(guard, [&] { return grabbingEnded_ || grabberAt_ > past; });
+        const qint64 handed = delivered_;
+        progress_.wait(guard, [&] { return drawingEnded_ || drawn_ >= handed; });
+    }
+    finish(stretch);
+}
+
+bool ScreenStream::ended() const
+{
+    std::lock_guard guard(stretchesLock_);
+    return ended_.has_value();
+}
+
+void ScreenStream::begin(Stretch& stretch)
+{
+    if (!stretch.output) return;
+    std::shared_ptr<media::TakeSound> sound = sound_ && sound_->tracks() > 0 ? stretch.takeSound : nullptr;
+    if (sound_ && sound_->tracks() > 0 && !sound) {
+        const QFileInfo recorded(stretch.output->path());
+        try {
+            sound = std::make_shared<media::TakeSound>(
+                recorded.dir().filePath(recorded.completeBaseName() + QStringLiteral("-sound.mp4")), sound_->names());
+            stretch.ownSound = sound;
+        } catch (const PlatformError& error) {
+            if (stretch.handlers.warning) stretch.handlers.warning(QString::fromUtf8(error.what()));
+        }
+    }
+    stretch.output->begin(configuration_.size, configuration_.framesPerSecond, sound, configuration_.queueDepth);
+    if (!sound_) return;
+    std::lock_guard guard(soundLock_);
+    if (hearing_++ > 0) return;
+    // What the sources hear goes to every stretch still open: each keeps what lies within it.
+    sound_->attach(this, [this](int track, std::chrono::nanoseconds time, std::span<const float> samples) {
+        std::lock_guard stretches(stretchesLock_);
+        for (const std::shared_ptr<Stretch>& open : stretches_) {
+            if (open->output) open->output->appendAudio(track, time, samples);
+        }
+    });
+}
+
+void ScreenStream::finish(const std::shared_ptr<Stretch>& stretch)
+{
+    {
+        std::lock_guard guard(stretchesLock_);
+        const auto found = std::find(stretches_.begin(), stretches_.end(), stretch);
+        if (found == stretches_.end()) return;
+        stretches_.erase(found);
+    }
+    if (!stretch->output) return;
+    // The sound of its moments that the server still hands over late.
+    stretch->output->waitForSound();
+    if (sound_) {
+        std::lock_guard guard(soundLock_);
+        if (--hearing_ == 0) sound_->detach(this);
+    }
+    stretch->output->end();
+    // Sound of the stream's own ends with it; a take's goes on in its next part.
+    if (stretch->ownSound) {
+        try {
+            stretch->ownSound->finish();
+        } catch (const std::exception& error) {
+            if (stretch->handlers.warning) stretch->handlers.warning(QString::fromUtf8(error.what()));
+        }
+    }
+}
+
+void ScreenStream::endedOnItsOwn(const QString& sentence)
+{
+    std::vector<std::shared_ptr<Stretch>> told;
+    {
+        std::lock_guard guard(stretchesLock_);
+        ended_ = sentence;
+        told = stretches_;
+    }
+    for (const std::shared_ptr<Stretch>& stretch : told) {
+        if (stretch->handlers.didStopWithError) stretch->handlers.didStopWithError(sentence);
+    }
+}
+
+ScreenStream::Room ScreenStream::room(std::chrono::nanoseconds now) const
+{
+    std::lock_guard guard(stretchesLock_);
+    Room room = Room::none;
+    for (const std::shared_ptr<Stretch>& stretch : stretches_) {
+        // A stretch that ended before its first frame still takes one.
+        if (stretch->until.load() < now.count() && stretch->framed) continue;
+        if (stretch->output && !stretch->output->hasRoom()) return Room::full;
+        room = Room::some;
+    }
+    return room;
 }
 
 void ScreenStream::stopWatchingPresses()
@@ -388,6 +535,7 @@ void ScreenStream::deliver(Grabbed grabbed)
             return;
         }
         grabs_.push_back(std::move(grabbed));
+        ++delivered_;
     }
     grabsReady_.notify_one();
 }
@@ -400,9 +548,32 @@ void ScreenStream::draw(std::shared_ptr<ImageBufferPool> memory)
         {
             std::unique_lock guard(grabsLock_);
             grabsReady_.wait(guard, [this] { return grabbingEnded_ || !grabs_.empty(); });
-            if (grabs_.empty()) return;
+            if (grabs_.empty()) {
+                drawingEnded_ = true;
+                guard.unlock();
+                progress_.notify_all();
+                return;
+            }
             grabbed = std::move(grabs_.front());
             grabs_.pop_front();
+        }
+        // The stretches this frame belongs to: read after one began, stamped up to its end (or its first).
+        std::vector<std::shared_ptr<Stretch>> targets;
+        {
+            std::lock_guard guard(stretchesLock_);
+            for (const std::shared_ptr<Stretch>& stretch : stretches_) {
+                if (grabbed.readAt >= stretch->from && (grabbed.time.count() <= stretch->until.load() || !stretch->framed)) {
+                    targets.push_back(stretch);
+                }
+            }
+        }
+        if (targets.empty()) {
+            {
+                std::lock_guard guard(grabsLock_);
+                ++drawn_;
+            }
+            progress_.notify_all();
+            continue;
         }
         // Free memory for the grabs due next, made on the pool's thread: the grabs behind this one are not held up.
         if (memory) memory->prepareAhead(grabbed.picture.size(), spareGrabs);
@@ -410,9 +581,21 @@ void ScreenStream::draw(std::shared_ptr<ImageBufferPool> memory)
         if (c.showMouseClicks) clicks_.draw(grabbed.picture, grabbed.origin, std::chrono::duration<double>(grabbed.time).count());
         QImage picture = letterboxed(grabbed.picture, c.size);
         grabbed.picture = QImage();
-        if (c.overlay) c.overlay(picture, grabbed.time);
-        for (const FrameObserver& observer : observers_) observer(grabbed.time);
-        if (output_) output_->appendFrame(std::move(picture), grabbed.time);
+        // Each stretch draws its own overlay (a part's camera) over the picture; the last one takes the picture
+        // itself, so a frame recorded into one part is never copied.
+        for (size_t i = 0; i < targets.size(); ++i) {
+            Stretch& stretch = *targets[i];
+            QImage shown = i + 1 == targets.size() ? std::move(picture) : picture;
+            if (stretch.overlay) stretch.overlay(shown, grabbed.time);
+            stretch.framed = true;
+            for (const FrameObserver& observer : stretch.observers) observer(grabbed.time);
+            if (stretch.output) stretch.output->appendFrame(std::move(shown), grabbed.time);
+        }
+        {
+            std::lock_guard guard(grabsLock_);
+            ++drawn_;
+        }
+        progress_.notify_all();
     }
 }
 
@@ -430,13 +613,25 @@ void ScreenStream::run(std::shared_ptr<Grabber> grabber, bool warm)
     // warming it up): they wait in its queue, so a warm-up shorter than the queue lasts costs no frame.
     QString ended;
     while (!stopping_ && hostNow().count() <= end_) {
+        {
+            std::lock_guard guard(grabsLock_);
+            grabberAt_ = hostNow();
+        }
+        progress_.notify_all();
         // A broken connection answers nothing; a shared-memory read would keep showing the last picture.
         if (grabber->lost()) {
             ended = connectionLostSentence();
             break;
         }
+        const Room room = this->room(hostNow());
+        // Paused: nothing is grabbed, and no deadline is missed.
+        if (room == Room::none) {
+            pacer.advance(FramePacer::Clock::now());
+            pacer.sleep();
+            continue;
+        }
         // A frame the writer has no room for is not grabbed: a busy encoder costs the grab nothing.
-        if (output_ && !output_->hasRoom()) {
+        if (room == Room::full) {
             ++undrawn_;
             missed_ += pacer.advance(FramePacer::Clock::now());
             pacer.sleep();
@@ -495,15 +690,23 @@ void ScreenStream::run(std::shared_ptr<Grabber> grabber, bool warm)
             // well after they were asked for; where its clock is unknown, the asking stands): frames stay whole
             // frame intervals apart, which players need to keep them apart, and a late grab keeps the slot it
             // shows. The recording output keeps the first of two grabs in one slot.
-            const std::chrono::nanoseconds time = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                pacer.deadlineBefore(grabber->picture.reader().readAt().value_or(asked)).time_since_epoch());
-            deliver(Grabbed{std::move(picture), origin, std::move(cursor), time});
+            const FramePacer::Clock::time_point read = grabber->picture.reader().readAt().value_or(asked);
+            const std::chrono::nanoseconds time =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(pacer.deadlineBefore(read).time_since_epoch());
+            deliver(Grabbed{std::move(picture), origin, std::move(cursor), time,
+                            std::chrono::duration_cast<std::chrono::nanoseconds>(read.time_since_epoch())});
         }
         missed_ += pacer.advance(FramePacer::Clock::now());
         pacer.sleep();
     }
+    {
+        std::lock_guard guard(grabsLock_);
+        grabbingEnded_ = true;
+    }
+    progress_.notify_all();
+    grabsReady_.notify_one();
     if (!ended.isEmpty()) {
-        if (handlers_.didStopWithError) handlers_.didStopWithError(ended);
+        endedOnItsOwn(ended);
         return;
     }
     // A grab thread held up past the end (a busy machine) leaves the deadlines before it without a frame:

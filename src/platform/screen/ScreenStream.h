@@ -41,9 +41,10 @@ private:
 public:
     struct Configuration;
 
-    // Keeps what the next part of a recording grabs and encodes with: the grabbing connection of the part before
-    // (a resume) or one warmed up ahead, and an encoder warmed up ahead. The part then grabs its first frame as
-    // soon as it starts, without connecting to the display, reading it for the first time or opening the encoder.
+    // Keeps what the next part of a recording grabs and encodes with: the stream the parts before grabbed with,
+    // which grabs on through a pause, or a grabbing connection warmed up ahead, and an encoder warmed up ahead.
+    // The part then grabs its first frame as soon as it starts, without connecting to the display, reading it
+    // for the first time or opening the encoder.
     class PartShelf {
     public:
         PartShelf();
@@ -59,8 +60,13 @@ public:
         // Returns once the grabber being warmed up is on the shelf, or could not be made; at once when none is
         // being warmed up. Blocks: never on the main thread.
         void waitUntilWarm();
-        // Lets go of what it holds.
+        // Lets go of what it holds; stops the stream the parts shared. Call it on the thread that started that.
         void clear();
+        // The stream the parts of the recording share, started by its first part; none before, or once it
+        // stopped grabbing on its own.
+        std::shared_ptr<ScreenStream> running();
+        // Keeps the stream a part started for the parts after it.
+        void keepRunning(std::shared_ptr<ScreenStream> stream);
 
     private:
         friend class ScreenStream;
@@ -82,7 +88,12 @@ public:
         bool warmingDone_ = true;
         std::condition_variable warmed_;
         std::shared_ptr<ScreenRecordingOutput> output_;
+        // Holds the shelf in its configuration until clear() stops it.
+        std::shared_ptr<ScreenStream> running_;
     };
+
+    // Draws over a picture at the recorded size with its host-clock time; called on the drawing thread.
+    using Overlay = std::function<void(QImage& picture, std::chrono::nanoseconds hostTime)>;
 
     struct Configuration {
         // The X display; empty for DISPLAY.
@@ -107,7 +118,7 @@ public:
         // Draws over each picture, at the recorded size and with its host-clock time, after the pointer and
         // before the picture is encoded; called on the drawing thread, so it must be quick. None leaves the
         // pictures as they are.
-        std::function<void(QImage& picture, std::chrono::nanoseconds hostTime)> overlay;
+        Overlay overlay;
         // Rings drawn where the mouse goes down. Watching presses needs a Qt event loop on the thread that
         // calls start().
         bool showMouseClicks = false;
@@ -139,14 +150,51 @@ public:
     // Called on the stream's drawing thread with each frame's host-clock time.
     using FrameObserver = std::function<void(std::chrono::nanoseconds hostTime)>;
 
+    // One stretch of a running stream recorded into its own output: the frames read from the moment it was
+    // attached and stamped up to its end, and the sound heard meanwhile. A recording keeps its stream grabbing
+    // through its pauses and gives each part a stretch, so a resume opens nothing.
+    class Stretch {
+    public:
+        // The stretch ends at this steady-clock time: frames stamped after it and sound after it are left out,
+        // but for its first frame (a stretch shorter than a frame still holds the picture of its moment). The
+        // earliest time given holds; takes effect at once, from any thread.
+        void endAt(std::chrono::nanoseconds hostTime);
+
+    private:
+        friend class ScreenStream;
+        std::shared_ptr<ScreenRecordingOutput> output;
+        std::vector<FrameObserver> observers;
+        Handlers handlers;
+        std::shared_ptr<media::TakeSound> takeSound;
+        Overlay overlay;
+        // Frames read before it belong to the stretch before.
+        std::chrono::nanoseconds from;
+        std::atomic<qint64> until = std::numeric_limits<qint64>::max();
+        std::atomic<bool> framed = false;
+        // Sound of the stream's own sources, which ends with the stretch.
+        std::shared_ptr<media::TakeSound> ownSound;
+    };
+
     ScreenStream(Configuration configuration, Handlers handlers);
     ~ScreenStream();
     ScreenStream(const ScreenStream&) = delete;
     ScreenStream& operator=(const ScreenStream&) = delete;
 
-    // Before start.
+    // Before start: the stretch recorded from the start to the stream's end.
     void addFrameObserver(FrameObserver observer);
     void addRecordingOutput(std::shared_ptr<ScreenRecordingOutput> output);
+
+    // After start: records into `output` from now on, with the sound of the take `takeSound` (none: the
+    // configuration's) and `overlay` drawn over its pictures (as the configuration's), telling `observers` of each
+    // frame and `handlers` why grabbing stopped and what is left out. A stream that stopped grabbing on its own
+    // tells the new stretch at once.
+    std::shared_ptr<Stretch> attach(std::shared_ptr<ScreenRecordingOutput> output, std::vector<FrameObserver> observers,
+                                    Handlers handlers, std::shared_ptr<media::TakeSound> takeSound, Overlay overlay);
+    // Ends the stretch at its end (now, when it has none yet), waits until its frames are drawn and its sound has
+    // come, and finishes its output; the stream grabs on for the next. Blocks: never on the main thread.
+    void detach(const std::shared_ptr<Stretch>& stretch);
+    // Grabbing stopped on its own: a new stretch would record nothing.
+    bool ended() const;
 
     // Connects to the display (and the sound server, for sources of its own) and starts grabbing. Throws
     // PlatformError when the display cannot be recorded; a sound source that fails only gives a warning and no
@@ -182,8 +230,11 @@ private:
         QImage picture;
         QPoint origin;
         std::optional<CursorImage> cursor;
+        // The frame's slot, and when the server read it.
         std::chrono::nanoseconds time;
+        std::chrono::nanoseconds readAt;
     };
+    enum class Room { none, full, some };
     // `warm`: the grabber has read this picture before, so its first read costs no more than later ones.
     void run(std::shared_ptr<Grabber> grabber, bool warm);
     // Hands a grab to the drawing thread; a grab that finds `queueDepth` grabs waiting is dropped.
@@ -191,13 +242,27 @@ private:
     // The drawing thread: until the grabber has ended and every grab is drawn. It also keeps memory for the
     // next grabs in place, so the grabbing thread never waits for fresh memory.
     void draw(std::shared_ptr<ImageBufferPool> memory);
+    // Whether a frame grabbed now goes anywhere: none while no stretch records (a pause), full while the one
+    // that records has no room.
+    Room room(std::chrono::nanoseconds now) const;
+    // Opens the stretch's output and its sound.
+    void begin(Stretch& stretch);
+    // Leaves the stretch out of the stream once every frame of it is drawn, then finishes its output.
+    void finish(const std::shared_ptr<Stretch>& stretch);
+    // Grabbing stopped on its own with this sentence: every stretch hears it.
+    void endedOnItsOwn(const QString& sentence);
 
     Configuration configuration_;
     Handlers handlers_;
-    std::vector<FrameObserver> observers_;
-    std::shared_ptr<ScreenRecordingOutput> output_;
+    // The stretch given before start.
+    std::shared_ptr<Stretch> first_;
+    mutable std::mutex stretchesLock_;
+    std::vector<std::shared_ptr<Stretch>> stretches_;
+    std::optional<QString> ended_;
     std::shared_ptr<media::RecordingSoundSources> sound_;
-    std::shared_ptr<media::TakeSound> takeSound_;
+    // Stretches the sound goes to: the sources are attached while there is one.
+    std::mutex soundLock_;
+    int hearing_ = 0;
     std::atomic<bool> stopping_ = false;
     std::atomic<qint64> end_ = std::numeric_limits<qint64>::max();
     std::atomic<qint64> missed_ = 0;
@@ -208,6 +273,13 @@ private:
     std::condition_variable grabsReady_;
     std::deque<Grabbed> grabs_;
     bool grabbingEnded_ = false;
+    // For a stretch that ends: when the grabber last went round (a grab after it is stamped later than a frame
+    // before it), and the grabs handed to the drawing thread and drawn so far. Under grabsLock_.
+    std::condition_variable progress_;
+    std::chrono::nanoseconds grabberAt_{0};
+    qint64 delivered_ = 0;
+    qint64 drawn_ = 0;
+    bool drawingEnded_ = false;
     std::atomic<qint64> undrawn_ = 0;
     std::thread drawing_;
     std::shared_ptr<void> pressWatch_;
