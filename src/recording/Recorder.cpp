@@ -129,7 +129,10 @@ void setUpCommon(RecorderSetup& setup, QSize pixels, Recorder::Audio audio, cons
     configuration.grabbers = std::make_shared<ScreenStream::PartShelf>();
     if (!editable) setup.pointerTarget.reset();
     setup.pointerClicks = model.showRecordingClicks();
-    if (model.cameraEnabled()) setup.cameraDevice = model.cameraDeviceID();
+    if (model.cameraEnabled()) {
+        setup.cameraDevice = model.cameraDeviceID();
+        setup.camera = std::make_shared<RecordingCamera>();
+    }
     setup.cameraOptions = model.cameraOptions();
 }
 
@@ -149,8 +152,15 @@ Recorder::Services Recorder::platformServices()
 {
     Services services;
     services.segment = [](const RecorderSetup& setup) -> std::shared_ptr<RecordingSegmentSource> {
+        ScreenRecordingSegment::Services services = ScreenRecordingSegment::platformServices();
+        // Every part takes the pictures of the one camera, which runs on through the pauses.
+        services.camera = [camera = setup.camera](const CameraOverlayOptions& options, QSize pictureSize,
+                                                  CameraRecording::Failed failed) {
+            return std::make_shared<CameraRecording>(options, pictureSize, std::move(failed), camera);
+        };
         return ScreenRecordingSegment::make(setup.configuration, setup.directory, setup.cameraDevice,
-                                            setup.cameraOptions, setup.pointerTarget, setup.pointerClicks);
+                                            setup.cameraOptions, setup.pointerTarget, setup.pointerClicks,
+                                            std::move(services));
     };
     services.finish = [](QList<RecordingPart> parts, QString directory, std::function<void(double)> progress) {
         return RecordingAssembly::finish(std::move(parts), std::move(directory), nullptr, &CameraMovieExport::exportMovie,

@@ -3,6 +3,7 @@
 #include "library/CameraOverlayOptions.h"
 #include "platform/screen/ScreenStream.h"
 #include "recording/RecordingFilter.h"
+#include "recording/capture/RecordingCamera.h"
 #include "recording/capture/RecordingPointerTarget.h"
 
 #include <QRectF>
@@ -25,6 +26,8 @@ struct RecorderSetup {
     QString directory;
     // The camera to record; none without the camera.
     std::optional<QString> cameraDevice;
+    // Runs that camera from the first part to the recording's end.
+    std::shared_ptr<RecordingCamera> camera;
     CameraOverlayOptions cameraOptions;
     // What the cursor file follows; none when the cursor is drawn into the picture.
     std::optional<RecordingPointerTarget> pointerTarget;

@@ -2,10 +2,8 @@
 
 #include "library/CancellationError.h"
 #include "library/VeskError.h"
-#include "platform/Platform.h"
-#include "platform/SerialQueue.h"
-#include "platform/camera/CameraFeed.h"
 #include "recording/capture/CameraOverlayRenderer.h"
+#include "recording/capture/RecordingCamera.h"
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -23,10 +21,6 @@ namespace {
 // Pictures kept for the screen pictures still being drawn: a screen picture grabbed a moment before the
 // newest camera picture still finds the one of its time.
 constexpr size_t keptPictures = 4;
-
-// A quarter of a second of 30 fps pictures may wait while this thread is held up (a busy machine): each is
-// still cut and kept with its time once it catches up, and a longer hold-up leaves gaps spread evenly.
-constexpr int waitingPictures = 8;
 
 // The middle of the picture in the proportions of `size`, scaled to it, opaque.
 QImage filled(const QImage& picture, QSize size)
@@ -82,26 +76,33 @@ struct CameraRecording::State {
     }
 };
 
-CameraRecording::CameraRecording(CameraOverlayOptions options, QSize pictureSize, Failed failed)
-    : CameraRecording(options, pictureSize, std::move(failed), nullptr, std::chrono::milliseconds(12000))
+CameraRecording::CameraRecording(CameraOverlayOptions options, QSize pictureSize, Failed failed,
+                                 std::shared_ptr<RecordingCamera> camera)
+    : options_(options)
+    , failed_(std::move(failed))
+    , firstPictureTimeout_(12000)
+    , state_(std::make_shared<State>(pictureSize, options))
+    , camera_(std::move(camera))
 {
+    ownCamera_ = !camera_;
+    if (ownCamera_) camera_ = std::make_shared<RecordingCamera>();
 }
 
 CameraRecording::CameraRecording(CameraOverlayOptions options, QSize pictureSize, Failed failed,
                                  std::shared_ptr<CameraSystem> cameras, std::chrono::milliseconds firstPictureTimeout)
     : options_(options)
     , failed_(std::move(failed))
-    , cameras_(std::move(cameras))
     , firstPictureTimeout_(firstPictureTimeout)
     , state_(std::make_shared<State>(pictureSize, options))
+    , camera_(std::make_shared<RecordingCamera>(std::move(cameras)))
+    , ownCamera_(true)
 {
 }
 
 CameraRecording::~CameraRecording()
 {
-    // The feed stops before the queue it delivers on goes.
-    feed_.reset();
-    queue_.reset();
+    // No picture comes to this part any more; a camera of its own stops as it goes.
+    camera_->detach(this);
 }
 
 std::shared_ptr<CameraRecording> CameraRecording::make(const CameraOverlayOptions& options, QSize pictureSize, Failed failed)
@@ -139,7 +140,7 @@ QCoro::Task<> CameraRecording::start(QString deviceID)
     }
     // Failures come from the capture thread and reach the owner on the main thread.
     const std::weak_ptr<bool> alive = alive_;
-    CameraFeed::FailureHandler failed = [this, alive, state](std::exception_ptr error) {
+    RecordingCamera::Failed failed = [this, alive, state](std::exception_ptr error) {
         // A camera gone shows in no later picture.
         state->close(error);
         QMetaObject::invokeMethod(
@@ -149,15 +150,10 @@ QCoro::Task<> CameraRecording::start(QString deviceID)
             },
             Qt::QueuedConnection);
     };
-    CameraFeed::FrameHandler frame = [this](const QImage& picture, const media::Time& time) {
-        take(picture, std::chrono::nanoseconds(time.converted(1'000'000'000).value()));
-    };
-    queue_ = std::make_unique<SerialQueue>(QStringLiteral("app.vesk.camera.frames"));
-    feed_ = std::make_unique<CameraFeed>(*queue_, std::move(frame), std::move(failed), cameras_ ? cameras_ : Platform::cameras(),
-                                         waitingPictures);
+    const std::shared_ptr<RecordingCamera> camera = camera_;
     std::exception_ptr refused;
     try {
-        QCoro::Task<> starting = feed_->start(deviceID);
+        QCoro::Task<> starting = camera->start(deviceID);
         co_await std::move(starting);
     } catch (...) {
         refused = std::current_exception();
@@ -167,7 +163,8 @@ QCoro::Task<> CameraRecording::start(QString deviceID)
         if (state->ready == ready) state->ready.reset();
         std::rethrow_exception(refused);
     }
-    queue_->postAfter(firstPictureTimeout_, [state, ready] {
+    camera->attach(this, [this](const QImage& picture, std::chrono::nanoseconds time) { take(picture, time); }, std::move(failed));
+    camera->queue().postAfter(firstPictureTimeout_, [state, ready] {
         std::lock_guard guard(state->lock);
         if (state->ready != ready) return;
         state->resumeStart(
@@ -208,10 +205,12 @@ std::optional<CameraRecording::Shown> CameraRecording::shown() const
 
 QCoro::Task<> CameraRecording::finish()
 {
-    if (feed_) {
-        QCoro::Task<> stopping = feed_->stop();
+    const std::shared_ptr<RecordingCamera> camera = camera_;
+    if (ownCamera_) {
+        QCoro::Task<> stopping = camera->stop();
         co_await std::move(stopping);
     }
+    camera->detach(this);
     // The screen's last pictures, still on their way, keep the camera's last picture.
     std::lock_guard guard(state_->lock);
     state_->resumeStart(std::make_exception_ptr(CancellationError()));
@@ -221,8 +220,10 @@ QCoro::Task<> CameraRecording::cancel()
 {
     // A start waiting for the first picture ends at once.
     state_->close(std::make_exception_ptr(CancellationError()));
-    if (feed_) {
-        QCoro::Task<> stopping = feed_->stop();
+    const std::shared_ptr<RecordingCamera> camera = camera_;
+    camera->detach(this);
+    if (ownCamera_) {
+        QCoro::Task<> stopping = camera->stop();
         co_await std::move(stopping);
     }
 }

@@ -16,9 +16,8 @@
 
 namespace vesk {
 
-class CameraFeed;
 class CameraSystem;
-class SerialQueue;
+class RecordingCamera;
 
 // The camera picture of one recorded part, drawn into the part's screen pictures as they are encoded: the
 // camera's latest pictures are kept cut to the overlay's square, and each screen picture gets the one taken at
@@ -36,8 +35,10 @@ public:
         std::chrono::nanoseconds last;
     };
 
-    // For screen pictures of `pictureSize`.
-    CameraRecording(CameraOverlayOptions options, QSize pictureSize, Failed failed);
+    // For screen pictures of `pictureSize`, from `camera`, the recording's, which runs on after the part; none runs
+    // a camera of the part's own.
+    CameraRecording(CameraOverlayOptions options, QSize pictureSize, Failed failed,
+                    std::shared_ptr<RecordingCamera> camera = nullptr);
     // With another camera system and first-picture wait, for tests.
     CameraRecording(CameraOverlayOptions options, QSize pictureSize, Failed failed, std::shared_ptr<CameraSystem> cameras,
                     std::chrono::milliseconds firstPictureTimeout);
@@ -50,7 +51,8 @@ public:
     QUuid id() const { return id_; }
     const CameraOverlayOptions& options() const { return options_; }
 
-    // Starts the camera (empty id: the default one) and returns once its first picture is ready to draw. Fails
+    // Starts the camera (empty id: the default one), unless it runs already, and returns once its first picture
+    // is ready to draw. Fails
     // with the camera's sentences, "The camera did not provide any frames. Reconnect it and try again." when
     // none came in time, and with CancellationError when cancelled meanwhile.
     virtual QCoro::Task<> start(QString deviceID);
@@ -59,9 +61,10 @@ public:
     void draw(QImage& picture, std::chrono::nanoseconds hostTime);
     // Where the camera showed so far; none when it was drawn on no picture.
     std::optional<Shown> shown() const;
-    // Stops the camera; returns once no picture of it comes any more. Never fails; later calls do nothing more.
+    // Takes no more pictures (a camera of its own stops); returns once none comes any more. Never fails; later
+    // calls do nothing more.
     virtual QCoro::Task<> finish();
-    // Stops the camera and ends a wait for its first picture. Never fails.
+    // Takes no more pictures (a camera of its own stops) and ends a wait for its first picture. Never fails.
     virtual QCoro::Task<> cancel();
 
 protected:
@@ -75,13 +78,11 @@ private:
     QUuid id_ = QUuid::createUuid();
     CameraOverlayOptions options_;
     Failed failed_;
-    std::shared_ptr<CameraSystem> cameras_;
     std::chrono::milliseconds firstPictureTimeout_;
     std::shared_ptr<State> state_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    // Made by the start; the feed delivers on the queue.
-    std::unique_ptr<SerialQueue> queue_;
-    std::unique_ptr<CameraFeed> feed_;
+    std::shared_ptr<RecordingCamera> camera_;
+    bool ownCamera_ = false;
 };
 
 } // namespace vesk
