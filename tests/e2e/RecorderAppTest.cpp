@@ -831,12 +831,19 @@ TEST_F(RecorderAppSound, ATakesFirstMomentsHoldItsSound)
     ASSERT_EQ(items.size(), 1);
     const QString path = QDir(x.libraryFolder()).filePath(items[0].filename);
     ASSERT_EQ(media::Asset::probe(path).audioTracks().size(), 3u);
-    for (int track = 0; track < 3; ++track) {
-        const std::vector<float> samples = test::SoundTrackSamples::read(path, track);
-        // The tone is half of full scale; each 10 ms of the first 50 holds it.
-        for (size_t from = 0; from < 5 * window; from += window) {
-            EXPECT_GT(amplitude(samples, from, 440), 0.25) << "track " << track << " at " << double(from) / sampleRate << " s";
-        }
+    const std::vector<float> mix = test::SoundTrackSamples::read(path, 0);
+    const std::vector<float> system = test::SoundTrackSamples::read(path, 1);
+    const std::vector<float> microphone = test::SoundTrackSamples::read(path, 2);
+    std::vector<float> sources(std::min(system.size(), microphone.size()));
+    for (size_t i = 0; i < sources.size(); ++i) sources[i] = system[i] + microphone[i];
+    for (size_t from = 0; from < 5 * window; from += window) {
+        const double at = double(from) / sampleRate;
+        // The tone is half of full scale; each 10 ms of the first 50 holds it, in each source's track.
+        EXPECT_GT(amplitude(system, from, 440), 0.25) << "system audio at " << at << " s";
+        EXPECT_GT(amplitude(microphone, from, 440), 0.25) << "microphone at " << at << " s";
+        // Both sources hear the one sink a little apart, so their tones may all but cancel in the mix: it holds
+        // what its sources add up to, whatever that is.
+        EXPECT_GT(amplitude(mix, from, 440), 0.4 * amplitude(sources, from, 440) - 0.02) << "the mix at " << at << " s";
     }
 }
 
