@@ -36,6 +36,15 @@ void drawColumn(QPainter& painter, int left, int baseline, int step, const QStri
     for (qsizetype row = 0; row < texts.size(); ++row) painter.drawText(left, baseline + step * int(row), texts[row]);
 }
 
+// A picture of `ground` with a panel of `shade` along its left edge, as an editor's gutter or a side panel.
+QImage withLeftPanel(int width, int height, QColor ground, int panelWidth, QColor shade)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(ground);
+    QPainter(&image).fillRect(0, 0, panelWidth, height, shade);
+    return image;
+}
+
 const QStringList code{
     QStringLiteral("#include \"parser.h\""),
     QStringLiteral("#include <cstdio>"),
@@ -54,10 +63,8 @@ const QStringList code{
 // An editor's code with its line numbers in a grey gutter.
 TextPicture codeWithLineNumbers()
 {
-    QImage image(520, 270, QImage::Format_RGB32);
-    image.fill(QColor(250, 250, 250));
+    QImage image = withLeftPanel(520, 270, QColor(250, 250, 250), 46, QColor(238, 238, 238));
     QPainter painter(&image);
-    painter.fillRect(0, 0, 46, image.height(), QColor(238, 238, 238));
     painter.setFont(font("DejaVu Sans Mono", 14));
     QStringList lines;
     for (qsizetype n = 0; n < code.size(); ++n) {
@@ -77,10 +84,8 @@ TextPicture fileTreeBesideCode()
     const QStringList tree{QStringLiteral("src"),       QStringLiteral("parser.cpp"), QStringLiteral("parser.h"),
                            QStringLiteral("main.cpp"),  QStringLiteral("tests"),      QStringLiteral("parser_test.cpp"),
                            QStringLiteral("README.md"), QStringLiteral("CMakeLists.txt")};
-    QImage image(620, 270, QImage::Format_RGB32);
-    image.fill(Qt::white);
+    QImage image = withLeftPanel(620, 270, Qt::white, 132, QColor(243, 243, 243));
     QPainter painter(&image);
-    painter.fillRect(0, 0, 132, image.height(), QColor(243, 243, 243));
     painter.setPen(QColor(40, 40, 40));
     painter.setFont(font("DejaVu Sans", 13));
     drawColumn(painter, 14, 25, 20, tree);
@@ -146,10 +151,8 @@ TextPicture foldersBesideMails()
                             QStringLiteral("Lunch on Friday?"), QStringLiteral("Your order has shipped"),
                             QStringLiteral("Invoice 4471 is attached"), QStringLiteral("Photos from the trip"),
                             QStringLiteral("Reminder: dentist at 3 pm")};
-    QImage image(600, 240, QImage::Format_RGB32);
-    image.fill(Qt::white);
+    QImage image = withLeftPanel(600, 240, Qt::white, 170, QColor(245, 245, 245));
     QPainter painter(&image);
-    painter.fillRect(0, 0, 170, image.height(), QColor(245, 245, 245));
     painter.setPen(QColor(30, 30, 30));
     painter.setFont(font("DejaVu Sans", 13));
     drawColumn(painter, 20, 31, 30, folders);
