@@ -1,8 +1,7 @@
 #include "library/CaptureItem.h"
 
+#include "library/Graphemes.h"
 #include "library/UuidText.h"
-
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <limits>
@@ -22,29 +21,6 @@ int pixelCount(const Json::Sorted& object, const char* key)
 
 // As window titles are capped when taken: a longer stored title would be laid out whole wherever it shows.
 constexpr qsizetype titleByteLimit = 4096;
-
-// The title's longest start of whole characters that fits the limit in UTF-8.
-QString cappedTitle(QString title)
-{
-    if (title.size() * 3 <= titleByteLimit) return title;
-    qsizetype bytes = 0;
-    qsizetype end = 0;
-    while (end < title.size()) {
-        const char16_t unit = title.at(end).unicode();
-        const bool pair = QChar::isHighSurrogate(unit) && end + 1 < title.size() && title.at(end + 1).isLowSurrogate();
-        const int size = pair ? 4 : unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
-        if (bytes + size > titleByteLimit) break;
-        bytes += size;
-        end += pair ? 2 : 1;
-    }
-    if (end == title.size()) return title;
-    // Never half of a character made of several code points.
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, title.left(end + 1));
-    graphemes.setPosition(end);
-    if (!graphemes.isAtBoundary()) end = std::max<qsizetype>(graphemes.toPreviousBoundary(), 0);
-    title.truncate(end);
-    return title;
-}
 
 } // namespace
 
@@ -76,7 +52,7 @@ CaptureItem CaptureItem::fromJson(const Json::Sorted& object)
     const QString idText = Json::stringAt(object, "id");
     item.id = QUuid::fromString(idText);
     if (idText.size() != 36 || item.id.isNull()) Json::throwWrongType("id", "a UUID");
-    item.title = cappedTitle(Json::stringAt(object, "title"));
+    item.title = Graphemes::utf8Prefix(Json::stringAt(object, "title"), titleByteLimit);
     item.filename = Json::stringAt(object, "filename");
     item.created = Json::numberAt(object, "created");
     item.width = pixelCount(object, "width");
