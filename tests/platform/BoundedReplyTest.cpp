@@ -2,6 +2,7 @@
 // answers it refuses, and how it reaches a server through the proxy the system names.
 #include "platform/network/BoundedReply.h"
 #include "platform/network/NetworkSession.h"
+#include "support/BuiltProgram.h"
 #include "support/ConnectProxy.h"
 #include "support/Eventually.h"
 #include "support/ScopedEnvironment.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QTcpServer>
 
 #include <optional>
@@ -306,6 +308,17 @@ TEST_F(BoundedReplyTest, AProxyThatRefusesSaysSoInItsOwnSentence)
     EXPECT_EQ(server.connections(), 0);
 }
 
+// A connection still opening when the application is torn down is stopped and its thread ended with it, so
+// nothing of it runs while the process exits and destroys what it uses.
+TEST(BoundedReplyTeardown, NoConnectionThreadOutlivesTheApplication)
+{
+    QProcess program;
+    startBuiltProgram(program, QStringLiteral("network_teardown"));
+    ASSERT_TRUE(program.waitForFinished(60000));
+    const QString said = QString::fromUtf8(program.readAllStandardOutput());
+    EXPECT_EQ(program.exitCode(), 0) << said.toStdString();
+    EXPECT_TRUE(said.startsWith(QStringLiteral("threads 1:"))) << said.toStdString();
+}
+
 } // namespace
 } // namespace vesk::test
-

@@ -1,5 +1,6 @@
 #include "platform/network/BoundedReply.h"
 
+#include "platform/network/ConnectionThreads.h"
 #include "platform/network/CurlConnection.h"
 #include "platform/network/ProxyRoute.h"
 
@@ -7,10 +8,8 @@
 #include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QSocketNotifier>
-#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <atomic>
@@ -167,24 +166,6 @@ QList<QByteArray> transferCodings(const QByteArray& value)
     return codings;
 }
 
-// Connections wait for their proxy and server on threads of their own, never on the main thread nor in the
-// shared pool. At exit every connection still opening is stopped and its thread ended before the process
-// tears down what they use.
-QThreadPool* openingThreads()
-{
-    struct Threads {
-        Threads() { pool.setMaxThreadCount(32); }
-        ~Threads()
-        {
-            CurlConnection::stopAll();
-            pool.waitForDone();
-        }
-        QThreadPool pool;
-    };
-    static Threads threads;
-    return &threads.pool;
-}
-
 } // namespace
 
 // What the opening thread hands back. Shared with that thread, which may outlive the reply.
@@ -228,7 +209,7 @@ BoundedReply::BoundedReply(const QNetworkRequest& request, const QByteArray& met
     opening_->configuration = configuration;
     auto* watcher = new QFutureWatcher<void>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, &BoundedReply::opened);
-    watcher->setFuture(QtConcurrent::run(openingThreads(), [opening = opening_] {
+    watcher->setFuture(ConnectionThreads::run([opening = opening_] {
         ProxyRoute route = ProxyRoute::forAddress(opening->url);
         {
             const std::lock_guard lock(opening->routeLock);

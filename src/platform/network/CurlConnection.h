@@ -40,7 +40,7 @@ public:
     std::optional<Failure> open(const QUrl& url, const ProxyRoute& route, const QList<QSslCertificate>& authorities,
                                 const QHash<QString, QHostAddress>& hostAddresses, const std::atomic<bool>& stop);
 
-    // Stops every connection still opening, and any opened later, at once (at exit).
+    // Stops every connection still opening, and any opened later, at once (as the application is torn down).
     static void stopAll();
 
     // The socket to watch for reading and writing, once open.
