@@ -405,7 +405,10 @@ protected:
     {
         delegate->edit(image);
         auto* window = qobject_cast<EditorWindow*>(delegate->editors.at(image.id).window.data());
-        EXPECT_TRUE(test::eventually([&] { return window->isOpen(); })) << "the capture is read off the main thread";
+        // The capture is read off the main thread, and the window shows in turns, painting nothing until the
+        // last: a grab before then shows its background alone.
+        EXPECT_TRUE(test::eventually([&] { return window->isOpen() && window->isVisible() && window->updatesEnabled(); }))
+            << "the editor did not show its capture";
         return window;
     }
 
