@@ -92,3 +92,26 @@ TEST(SoundClock, TellsWhichOfTwoLatenciesFitsItsTimes)
     // Recorded 5 ms before the read, which the server says was 500 ms.
     EXPECT_FALSE(clock.fitsBetter(recorded + milliseconds(5), sample, milliseconds(500), milliseconds(5)));
 }
+
+// A server held back hands over what it heard meanwhile in a burst of reads within a millisecond, each with the
+// same wrong latency: one reading, which leaves a known time where it is. The same reading over two fragments'
+// time moves it.
+TEST(SoundClock, ABurstOfReadsIsOneReading)
+{
+    const nanoseconds start = seconds(30);
+    SoundClock clock(rate);
+    qint64 sample = 0;
+    for (int i = 0; i < SoundClock::agreeingReads; ++i, sample += fragment) read(clock, start, sample, milliseconds(2));
+    ASSERT_EQ(clock.timeOf(0), start);
+
+    // Ten fragments heard while the server was held, read 100 µs apart, said to be 44 ms later than they were.
+    const nanoseconds burst = start + nanoseconds(sample * 1'000'000'000 / rate) + milliseconds(95);
+    for (int i = 0; i < 10; ++i, sample += fragment) {
+        const nanoseconds recorded = start + nanoseconds(sample * 1'000'000'000 / rate);
+        clock.observe(burst + microseconds(100) * i, burst + microseconds(100) * i - recorded - milliseconds(44), sample);
+    }
+    EXPECT_EQ(clock.timeOf(0), start);
+
+    for (int i = 0; i < SoundClock::agreeingReads; ++i, sample += fragment) read(clock, start, sample, milliseconds(2), milliseconds(-44));
+    EXPECT_EQ(clock.timeOf(0), start + milliseconds(44));
+}

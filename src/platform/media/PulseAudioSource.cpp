@@ -37,6 +37,11 @@ constexpr std::chrono::microseconds settling{300000};
 // it, and it is taken as it is. A monitor's negative latency, sound handed over before it is heard, is taken as
 // it is.
 constexpr std::chrono::microseconds longestDeviceLatency{20000};
+// A monitor hands sound over before it is heard by no more than its sink renders ahead, which the 10 ms fragments
+// this stream asks for keep to about 10 ms. A reading that puts it further ahead is the client library's interpolated
+// clock lagging behind the server after the server was held back (by 40 ms and more, for seconds, on two busy
+// cores), unless it fits the stream's times (a sink that renders that far ahead from the start).
+constexpr std::chrono::microseconds longestHandOver{30000};
 // A null sink renders each block at once, as far ahead as its listeners allow (two seconds while none asks for
 // less), and a new listener does not make it render again: the sound of the next moments has gone to its monitor
 // already, and a stream that connects now hears nothing until that block has played. A sink this far ahead or
@@ -171,8 +176,11 @@ struct PulseAudioSource::State {
         const std::chrono::microseconds buffered(pa_bytes_to_usec(waiting, spec));
         const std::chrono::microseconds reported(negative ? -qint64(latency) : qint64(latency));
         const std::chrono::nanoseconds now = hostNow();
-        const bool whole = reported - buffered <= longestDeviceLatency || clock.fitsBetter(now, frames, reported, buffered);
-        clock.observe(now, whole ? reported : buffered, frames, all || buffered >= settling);
+        const bool fits = clock.fitsBetter(now, frames, reported, buffered);
+        const bool whole = reported - buffered <= longestDeviceLatency || fits;
+        // A lagging reading says nothing of when this sound was heard: the stream keeps its times.
+        const bool lagging = clock.known() && buffered - reported > longestHandOver && !fits;
+        if (!lagging) clock.observe(now, whole ? reported : buffered, frames, all || buffered >= settling);
         if (!clock.known()) return;
         const size_t frameBytes = sizeof(float) * channels;
         while (pa_stream_readable_size(stream) > 0) {

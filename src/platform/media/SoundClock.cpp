@@ -20,9 +20,10 @@ void SoundClock::observe(std::chrono::nanoseconds hostTime, std::chrono::nanosec
         ++agreeing_;
     } else {
         candidate_ = estimate;
+        candidateRead_ = hostTime;
         agreeing_ = 1;
     }
-    const bool settled = agreeing_ >= agreeingReads;
+    const bool settled = agreeing_ >= agreeingReads && (!anchor_ || hostTime - candidateRead_ >= agreementSpan);
     if (settled && (!anchor_ || std::chrono::abs(*anchor_ - candidate_) > agreement)) anchor_ = candidate_;
     if (!anchor_ && decide) anchor_ = estimate;
 }

@@ -35,6 +35,9 @@ public:
     static constexpr std::chrono::microseconds agreement{3000};
     // Reads that must agree in a row to settle.
     static constexpr int agreeingReads = 3;
+    // A known time moves only once its reads agree over this long: a server that a busy machine held back hands
+    // over what it heard meanwhile in a burst of reads within a millisecond, which are one reading.
+    static constexpr std::chrono::milliseconds agreementSpan{20};
 
 private:
     std::chrono::nanoseconds start(std::chrono::nanoseconds hostTime, std::chrono::nanoseconds latency, qint64 sample) const;
@@ -42,8 +45,9 @@ private:
     int rate_;
     // When the stream's first sample was recorded.
     std::optional<std::chrono::nanoseconds> anchor_;
-    // Reads in a row that agree with the first of them, and its estimate.
+    // Reads in a row that agree with the first of them, its estimate and when it was read.
     std::chrono::nanoseconds candidate_{0};
+    std::chrono::nanoseconds candidateRead_{0};
     int agreeing_ = 0;
 };
 
