@@ -10,6 +10,7 @@
 #include "support/BuiltProgram.h"
 #include "support/ChildProcess.h"
 #include "support/PulseAudioSession.h"
+#include "support/SoundTrackSamples.h"
 #include "support/XvfbSession.h"
 
 #include <QJsonArray>
@@ -196,6 +197,35 @@ TEST_F(ScreenRecording, SystemAudioAndMicrophoneAreTracksAlignedWithThePicture)
         EXPECT_NEAR(number(audio, "duration") + number(audio, "start_time"), number(video, "duration"), frame) << track;
         EXPECT_GT(meanVolume(file("sound-sound.mp4"), track), -40) << track;
     }
+}
+
+// A sound server that a busy machine holds back as the recording ends hands the sound of its last moments over
+// late: the recording waits for it, and the tone runs on to the end.
+TEST_F(ScreenRecording, SoundHandedOverLateAtTheEndIsKept)
+{
+    PulseAudioSession pulse;
+    ASSERT_TRUE(pulse.isRunning()) << "pulseaudio did not start";
+    // A player's usual long buffer: the sink has the tone of the time it misses while held.
+    ASSERT_TRUE(pulse.playTone(440, 60, std::nullopt));
+    ProbeProcess process(pulse.environment(x->environment()),
+                         {QStringLiteral("--display"), QStringLiteral("--seconds"), QStringLiteral("2"), QStringLiteral("--system-audio"),
+                          QStringLiteral("--announce"), QStringLiteral("--out"), file("late.mp4")});
+    ASSERT_TRUE(process.waitUntilRecording());
+    // Held from before the end to after it: what it heard in the recording's last moments comes after the end.
+    QThread::msleep(1500);
+    pulse.hold(true);
+    QThread::msleep(800);
+    pulse.hold(false);
+    const ProbeRun run = process.finish();
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    std::vector<float> samples = test::SoundTrackSamples::read(file("late-sound.mp4"), 0);
+    const double length = media::Asset::probe(file("late.mp4")).duration().seconds();
+    ASSERT_GT(samples.size(), size_t(length * test::SoundTrackSamples::sampleRate / 2));
+    // Its last second; what the decoder gives past the movie's end is the last packet's padding.
+    samples.resize(std::min(samples.size(), size_t(length * test::SoundTrackSamples::sampleRate)));
+    samples.erase(samples.begin(), samples.end() - std::min(samples.size(), size_t(test::SoundTrackSamples::sampleRate)));
+    const test::SoundTrackSamples::Drop drop = test::SoundTrackSamples::longestDrop(samples, 0.03f);
+    EXPECT_LE(drop.seconds, 0.005) << "the tone stops for " << drop.seconds << " s in the last second";
 }
 
 TEST_F(ScreenRecording, WithoutASoundServerTheVideoIsRecordedWithoutSound)

@@ -58,6 +58,7 @@ PulseAudioSession::PulseAudioSession()
 
 PulseAudioSession::~PulseAudioSession()
 {
+    hold(false);
     if (recorder_.state() != QProcess::NotRunning) stopRecording();
     if (servingThisProcess_) {
         if (previousServer_.isNull()) {
@@ -74,6 +75,11 @@ PulseAudioSession::~PulseAudioSession()
             process->waitForFinished();
         }
     }
+}
+
+void PulseAudioSession::hold(bool held)
+{
+    if (daemon_.state() == QProcess::Running) ::kill(pid_t(daemon_.processId()), held ? SIGSTOP : SIGCONT);
 }
 
 QProcessEnvironment PulseAudioSession::environment(QProcessEnvironment base) const

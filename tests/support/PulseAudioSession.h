@@ -36,6 +36,10 @@ public:
     // sink then renders seconds ahead while nobody listens with a shorter one.
     bool playTone(int frequency = 440, int seconds = 60, std::optional<int> latency = 20);
 
+    // Holds the daemon still, as a busy machine may hold it back, or lets it run on: the sink then renders the
+    // time it missed at once.
+    void hold(bool held);
+
     // Records what the null sink plays, as interleaved float stereo at 48 kHz; returns once recording has got
     // going, as what plays before then would be lost.
     bool startRecording();

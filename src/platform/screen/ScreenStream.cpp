@@ -473,13 +473,18 @@ void ScreenStream::finish(const std::shared_ptr<Stretch>& stretch)
 {
     {
         std::lock_guard guard(stretchesLock_);
+        if (std::find(stretches_.begin(), stretches_.end(), stretch) == stretches_.end()) return;
+    }
+    // The sound of its moments that the server still hands over late: it goes to the stretches still open, so
+    // this one stays among them until that sound has come. It takes no frames after its end meanwhile.
+    if (stretch->output) stretch->output->waitForSound();
+    {
+        std::lock_guard guard(stretchesLock_);
         const auto found = std::find(stretches_.begin(), stretches_.end(), stretch);
         if (found == stretches_.end()) return;
         stretches_.erase(found);
     }
     if (!stretch->output) return;
-    // The sound of its moments that the server still hands over late.
-    stretch->output->waitForSound();
     if (sound_) {
         std::lock_guard guard(soundLock_);
         if (--hearing_ == 0) sound_->detach(this);
