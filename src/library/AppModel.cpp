@@ -126,18 +126,16 @@ int indexOf(const QList<CaptureItem>& items, const QUuid& id)
     return -1;
 }
 
-// The PNG of a stored screenshot, for the clipboard: the file's own bytes when it is a PNG whose header
-// reads, so nothing is decoded; any other picture is decoded and encoded. None when it does not read.
-std::optional<QByteArray> capturePng(const QString& path)
+// Pastes, one at a time: each may wait seconds for the program holding the clipboard, which must hold up
+// none of the shared pool's work, and decodes a picture that may be large.
+QThreadPool& clipboardPool()
 {
-    QFile file;
-    if (!ImageInput::openRegularFile(file, QFile::encodeName(path))) return std::nullopt;
-    QByteArray bytes = file.readAll();
-    const std::optional<QSize> size = bytes.startsWith("\x89PNG\r\n\x1a\n") ? ImageInput::headerSize(bytes) : std::nullopt;
-    if (size && size->isValid()) return bytes;
-    const std::optional<QImage> image = ImageInput::decode(std::exchange(bytes, QByteArray()));
-    if (!image) return std::nullopt;
-    return ImageTools::png(*image);
+    static QThreadPool* pool = [] {
+        static QThreadPool single;
+        single.setMaxThreadCount(1);
+        return &single;
+    }();
+    return *pool;
 }
 
 QString unreadableFile(const QString& name, const QString& reason)
@@ -831,49 +829,46 @@ QCoro::Task<> AppModel::addNextImageFile()
 
 void AppModel::pasteImage()
 {
-    Clipboard& clipboard = Platform::clipboard();
-    std::optional<Clipboard::Picture> picture = clipboard.picture();
-    QList<QByteArray> files;
-    for (const QUrl& url : clipboard.fileUrls()) {
-        if (url.isLocalFile()) files.append(localPath(url));
-    }
-    if (!picture && files.isEmpty()) {
-        setStatus(QStringLiteral("Copy an image first, then paste it here."));
-        return;
-    }
     const bool wasSaving = saving();
     ++pastesRunning_;
     if (!wasSaving) Q_EMIT savingChanged();
-    addPasted(std::move(picture), std::move(files));
+    addPasted(Platform::clipboard().reader());
 }
 
-QCoro::Task<> AppModel::addPasted(std::optional<Clipboard::Picture> picture, QList<QByteArray> files)
+QCoro::Task<> AppModel::addPasted(std::function<Clipboard::Content()> take)
 {
     struct Read {
         std::optional<QImage> image;
         QString refusal;
     };
-    // A large picture is decoded off the main thread. The clipboard's picture comes first, then the files it
-    // names; when none reads, the first one says why.
-    QCoro::Task<Read> reading = inBackground([picture = std::move(picture), files = std::move(files)]() mutable {
-        Read read;
-        if (picture && !picture->image.isNull()) {
-            read.image = picture->image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // The clipboard is read and its picture decoded off the main thread, on a thread of their own: the program
+    // holding the clipboard may take seconds to answer. The picture comes first, then the files it names; when
+    // none reads, the first one says why.
+    QCoro::Task<Read> reading = inBackground(
+        [take = std::move(take)] {
+            const Clipboard::Content content = take();
+            Read read;
+            if (!content.refusal.isEmpty()) {
+                read.refusal = content.refusal;
+                return read;
+            }
+            if (!content.picture.isEmpty()) {
+                read.image = ImageInput::decode(content.picture);
+                if (read.image) return read;
+                read.refusal = QStringLiteral("Could not paste the picture on the clipboard: %1.")
+                                   .arg(ImageInput::unreadableDataReason(content.picture));
+            }
+            for (const QUrl& url : content.files) {
+                if (!url.isLocalFile()) continue;
+                const QByteArray path = localPath(url);
+                read.image = ImageInput::readNative(path);
+                if (read.image) return read;
+                if (read.refusal.isEmpty()) read.refusal = unreadableFile(fileName(path), ImageInput::unreadableReason(path));
+            }
+            if (read.refusal.isEmpty()) read.refusal = QStringLiteral("Copy an image first, then paste it here.");
             return read;
-        }
-        if (picture) {
-            read.image = ImageInput::decode(picture->encoded);
-            if (read.image) return read;
-            read.refusal = QStringLiteral("Could not paste the picture on the clipboard: %1.")
-                               .arg(ImageInput::unreadableDataReason(picture->encoded));
-        }
-        for (const QByteArray& path : files) {
-            read.image = ImageInput::readNative(path);
-            if (read.image) return read;
-            if (read.refusal.isEmpty()) read.refusal = unreadableFile(fileName(path), ImageInput::unreadableReason(path));
-        }
-        return read;
-    });
+        },
+        &clipboardPool());
     const QPointer<AppModel> self(this);
     Read read = co_await std::move(reading);
     if (!self) co_return;
@@ -897,29 +892,23 @@ QCoro::Task<> AppModel::addPasted(std::optional<Clipboard::Picture> picture, QLi
 
 void AppModel::copy(const CaptureItem& item)
 {
-    // A copy asked for later wins over one still reading its file.
-    const quint64 generation = ++copyGeneration_;
     if (item.isVideo) {
         Platform::clipboard().setFileUrls({QUrl::fromLocalFile(Files::join(library_, item.filename))});
         setStatus(QStringLiteral("Copied to clipboard."));
         return;
     }
-    copyPicture(Files::join(library_, item.filename), generation);
+    copyPicture(Files::join(library_, item.filename));
 }
 
-QCoro::Task<> AppModel::copyPicture(QString path, quint64 generation)
+QCoro::Task<> AppModel::copyPicture(QString path)
 {
-    // A large picture is read off the main thread.
-    QCoro::Task<std::optional<QByteArray>> reading = inBackground([path] { return capturePng(path); });
+    QCoro::Task<ImageTools::Copied> copying = ImageTools::copyFile(std::move(path));
     const QPointer<AppModel> self(this);
-    const std::optional<QByteArray> png = co_await std::move(reading);
-    if (!self || generation != copyGeneration_) co_return;
-    if (!png) {
-        setStatus(QStringLiteral("Could not open this capture to copy it."));
-        co_return;
-    }
-    Platform::clipboard().setPng(*png);
-    setStatus(QStringLiteral("Copied to clipboard."));
+    const ImageTools::Copied copied = co_await std::move(copying);
+    if (!self) co_return;
+    // A copy made since has its own sentence.
+    if (copied == ImageTools::Copied::unreadable) setStatus(QStringLiteral("Could not open this capture to copy it."));
+    if (copied == ImageTools::Copied::yes) setStatus(QStringLiteral("Copied to clipboard."));
 }
 
 void AppModel::exportCapture(const CaptureItem& item)

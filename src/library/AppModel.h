@@ -356,13 +356,13 @@ private:
     // busy machine that holds recognition back never holds back what the user adds.
     QCoro::Task<> recognizeQueued(QImage first);
     QCoro::Task<> runExport(CaptureItem item);
-    QCoro::Task<> copyPicture(QString path, quint64 generation);
+    QCoro::Task<> copyPicture(QString path);
     QCoro::Task<> importBackground(QString source);
     QCoro::Task<> addNextImageFile();
     void scheduleNextImageFile();
     // Leaves out the files of the run past the first `kept`, to be named at the quit.
     void dropImageFiles(qsizetype kept);
-    QCoro::Task<> addPasted(std::optional<Clipboard::Picture> picture, QList<QByteArray> files);
+    QCoro::Task<> addPasted(std::function<Clipboard::Content()> take);
 
     // The files of the current run of addImageFiles that are still to be added, and what the run did so far.
     QList<QUrl> pendingImageFiles_;
@@ -391,7 +391,6 @@ private:
     int savingCommits_ = 0;
     RecognitionBacklog backlog_;
     int pastesRunning_ = 0;
-    quint64 copyGeneration_ = 0;
     // The export's own guard: isBusy is also cleared by failures elsewhere.
     bool exportRunning_ = false;
     // Last, so that it is gone first: its end waits for every queued change, which uses the members above.

@@ -3,12 +3,14 @@
 #include "library/InBackground.h"
 #include "library/VeskError.h"
 #include "platform/Clipboard.h"
+#include "platform/ImageInput.h"
 #include "platform/Platform.h"
 #include "platform/PngEncoder.h"
 #include "platform/ThreadScheduling.h"
 #include "platform/recognition/Recognizer.h"
 
 #include <QColorSpace>
+#include <QFile>
 #include <QPainter>
 #include <QCoreApplication>
 #include <QThreadPool>
@@ -16,7 +18,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <optional>
+#include <utility>
 #include <variant>
 
 #include <unistd.h>
@@ -69,6 +73,26 @@ QString joinRecognized(const RecognizedContent& content)
     return entries.join(QLatin1Char('\n'));
 }
 
+std::optional<QByteArray> pngOf(const QImage& image)
+{
+    const std::variant<QByteArray, PngEncoder::Failure> encoded = PngEncoder::encode(image);
+    if (const auto* bytes = std::get_if<QByteArray>(&encoded)) return *bytes;
+    return std::nullopt;
+}
+
+// Offers the PNG the work makes off the main thread, unless the clipboard changed meanwhile.
+QCoro::Task<ImageTools::Copied> offerPng(std::function<std::optional<QByteArray>()> making)
+{
+    const quint64 generation = Platform::clipboard().generation();
+    QCoro::Task<std::optional<QByteArray>> encoding = inBackground(std::move(making));
+    const std::optional<QByteArray> png = co_await std::move(encoding);
+    Clipboard& clipboard = Platform::clipboard();
+    if (clipboard.generation() != generation) co_return ImageTools::Copied::superseded;
+    if (!png) co_return ImageTools::Copied::unreadable;
+    clipboard.setPng(*png);
+    co_return ImageTools::Copied::yes;
+}
+
 } // namespace
 
 std::optional<QImage> ImageTools::context(qint64 width, qint64 height)
@@ -103,9 +127,23 @@ QByteArray ImageTools::png(const QImage& image)
     throw VeskError(QStringLiteral("Could not encode image."));
 }
 
-void ImageTools::copy(const QImage& image)
+QCoro::Task<ImageTools::Copied> ImageTools::copy(QImage image)
 {
-    Platform::clipboard().setImage(image);
+    return offerPng([image = std::move(image)] { return pngOf(image); });
+}
+
+QCoro::Task<ImageTools::Copied> ImageTools::copyFile(QString path)
+{
+    // A PNG whose header reads goes out as it is, nothing decoded.
+    return offerPng([path]() -> std::optional<QByteArray> {
+        QFile file;
+        if (!ImageInput::openRegularFile(file, QFile::encodeName(path))) return std::nullopt;
+        QByteArray bytes = file.readAll();
+        const std::optional<QSize> size = bytes.startsWith("\x89PNG\r\n\x1a\n") ? ImageInput::headerSize(bytes) : std::nullopt;
+        if (size && size->isValid()) return bytes;
+        const std::optional<QImage> image = ImageInput::decode(std::exchange(bytes, QByteArray()));
+        return image ? pngOf(*image) : std::nullopt;
+    });
 }
 
 QCoro::Task<QString> ImageTools::recognize(QImage image, RecognitionUrgency urgency)

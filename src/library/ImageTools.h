@@ -30,8 +30,16 @@ QImage resize(const QImage& image, qint64 width, qint64 height);
 // PNG bytes of the image.
 QByteArray png(const QImage& image);
 
-// Replaces the clipboard's content with the image at its pixel size.
-void copy(const QImage& image);
+// How a copy ended.
+enum class Copied { yes, unreadable, superseded };
+
+// Replaces the clipboard's content with the image at its pixel size, offered as PNG only, so that no other
+// program's request is converted on the main thread. The PNG is made off the main thread, and the content
+// is replaced once it is there; a later change of the clipboard wins over a copy still being made, and a
+// failed one leaves the content as it was.
+QCoro::Task<Copied> copy(QImage image);
+// The same for a picture file: its own bytes when it is a PNG, else its picture encoded.
+QCoro::Task<Copied> copyFile(QString path);
 
 // Who waits for a recognition: the user (text capture, the editor's button), or nobody (the search text
 // of a new capture), which then only takes CPU time that nothing else on the machine wants.

@@ -1,38 +1,40 @@
 #pragma once
 
 #include <QByteArray>
-#include <QImage>
 #include <QList>
 #include <QString>
 #include <QUrl>
 
-#include <optional>
+#include <functional>
 
 namespace vesk {
 
-// The desktop's general clipboard. Every write replaces the whole content.
+// The desktop's general clipboard. Every write replaces the whole content. Main thread only, except the
+// work reader() hands out.
 class Clipboard {
 public:
     virtual ~Clipboard() = default;
 
-    // Offers the picture at its pixel size; other programs receive it as image/png on request.
-    virtual void setImage(const QImage& image) = 0;
-    // A picture already encoded as PNG: these bytes go out as image/png, the one type offered, and no
-    // decoded picture is kept while the content stays on the clipboard.
+    // A picture encoded as PNG: these bytes go out as image/png, the one type offered, so another program's
+    // request is served without converting anything on the main thread.
     virtual void setPng(const QByteArray& png) = 0;
     virtual void setText(const QString& text) = 0;
     // Offers files (text/uri-list and the file managers' copied-files form).
     virtual void setFileUrls(const QList<QUrl>& urls) = 0;
+    // Changes with every change of the content, by this process or by another program taking the clipboard.
+    virtual quint64 generation() const = 0;
 
-    // A picture on the clipboard as it was offered, to be decoded off the main thread: its encoded bytes
-    // (PNG, TIFF or another picture type), or the picture itself when this process put one there.
-    struct Picture {
-        QByteArray encoded;
-        QImage image;
+    // What a paste takes from the clipboard.
+    struct Content {
+        // The picture as it was offered: PNG, TIFF or another picture type, still to be decoded.
+        QByteArray picture;
+        QList<QUrl> files;
+        // Why nothing could be taken, as a sentence; empty when the clipboard simply holds no picture.
+        QString refusal;
     };
-    // The clipboard's picture, if it offers one.
-    virtual std::optional<Picture> picture() const = 0;
-    virtual QList<QUrl> fileUrls() const = 0;
+    // Returns at once, on the main thread, with the work that takes the content: it waits for the program
+    // holding the clipboard and fetches its data, bounded in size and time, and is run off the main thread.
+    virtual std::function<Content()> reader() const = 0;
 };
 
 } // namespace vesk

@@ -1,5 +1,7 @@
 #include "platform/SystemClipboard.h"
 
+#include "platform/X11ClipboardReader.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -15,12 +17,13 @@ void replaceContent(QMimeData* content)
 
 } // namespace
 
-void SystemClipboard::setImage(const QImage& image)
+SystemClipboard::SystemClipboard()
 {
-    // Qt encodes the image only when another program asks for one of its picture types.
-    auto* content = new QMimeData;
-    content->setImageData(image);
-    replaceContent(content);
+    // Another program taking the clipboard changes it as much as a write of this process does.
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::changed, QGuiApplication::clipboard(),
+                     [generation = generation_](QClipboard::Mode mode) {
+                         if (mode == QClipboard::Clipboard) ++*generation;
+                     });
 }
 
 void SystemClipboard::setPng(const QByteArray& png)
@@ -30,6 +33,7 @@ void SystemClipboard::setPng(const QByteArray& png)
     auto* content = new QMimeData;
     content->setData(QStringLiteral("image/png"), png);
     replaceContent(content);
+    ++*generation_;
 }
 
 void SystemClipboard::setText(const QString& text)
@@ -37,6 +41,7 @@ void SystemClipboard::setText(const QString& text)
     auto* content = new QMimeData;
     content->setText(text);
     replaceContent(content);
+    ++*generation_;
 }
 
 void SystemClipboard::setFileUrls(const QList<QUrl>& urls)
@@ -47,39 +52,31 @@ void SystemClipboard::setFileUrls(const QList<QUrl>& urls)
     for (const QUrl& url : urls) copied += '\n' + url.toEncoded();
     content->setData(QStringLiteral("x-special/gnome-copied-files"), copied);
     replaceContent(content);
+    ++*generation_;
 }
 
-std::optional<Clipboard::Picture> SystemClipboard::picture() const
+quint64 SystemClipboard::generation() const
 {
-    const QMimeData* content = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
-    if (!content) return std::nullopt;
-    // Encoded data is taken as it comes: Qt's own conversion would decode it here, on the main thread.
-    QStringList types{QStringLiteral("image/png"), QStringLiteral("image/tiff")};
-    for (const QString& type : content->formats()) {
-        if (type.startsWith(QLatin1String("image/")) && !types.contains(type)) types.append(type);
-    }
-    for (const QString& type : types) {
-        if (!content->hasFormat(type)) continue;
-        const QByteArray bytes = content->data(type);
-        if (!bytes.isEmpty()) return Picture{bytes, QImage()};
-    }
-    // A picture this process offered is there as it is.
-    if (content->hasImage()) {
-        const QImage image = qvariant_cast<QImage>(content->imageData());
-        if (!image.isNull()) return Picture{QByteArray(), image};
-    }
-    return std::nullopt;
+    return *generation_;
 }
 
-QList<QUrl> SystemClipboard::fileUrls() const
+std::function<Clipboard::Content()> SystemClipboard::reader() const
 {
-    const QMimeData* content = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
-    QList<QUrl> files;
-    if (!content) return files;
-    for (const QUrl& url : content->urls()) {
-        if (url.isLocalFile()) files.append(url);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    // Through Qt, another program's content would be waited for and converted on the main thread.
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && !clipboard->ownsClipboard()) {
+        return [] { return X11ClipboardReader::read(QString(), X11ClipboardReader::Limits()); };
     }
-    return files;
+    // This process's own content is at hand: its encoded bytes are taken as they are, to be decoded later.
+    Content content;
+    if (const QMimeData* data = clipboard->mimeData(QClipboard::Clipboard)) {
+        for (const QString& type : X11ClipboardReader::pictureTypes(data->formats())) {
+            content.picture = data->data(type);
+            if (!content.picture.isEmpty()) break;
+        }
+        content.files = data->urls();
+    }
+    return [content] { return content; };
 }
 
 } // namespace vesk

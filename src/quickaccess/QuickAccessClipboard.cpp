@@ -1,32 +1,28 @@
 #include "quickaccess/QuickAccessClipboard.h"
 
-#include "library/VeskError.h"
+#include "library/ImageTools.h"
 #include "platform/Clipboard.h"
-#include "platform/ImageInput.h"
+#include "platform/Platform.h"
 
 #include <QFileInfo>
 #include <QUrl>
 
 namespace vesk {
 
-void QuickAccessClipboard::copy(const CaptureItem& item, const QString& source, Clipboard& clipboard)
+QCoro::Task<std::optional<QString>> QuickAccessClipboard::copy(CaptureItem item, QString source)
 {
-    std::optional<QImage> image;
     if (item.isVideo) {
-        if (!QFileInfo::exists(source)) throw VeskError(QStringLiteral("The original recording is no longer available."));
-    } else {
-        image = ImageInput::read(source);
-        if (!image) throw VeskError(QStringLiteral("Could not read this screenshot."));
+        if (!QFileInfo::exists(source)) co_return QStringLiteral("The original recording is no longer available.");
+        Platform::clipboard().setFileUrls({QUrl::fromLocalFile(source)});
+        co_return QStringLiteral("Original MP4 copied. Paste it to share.");
     }
-    try {
-        if (image) {
-            clipboard.setImage(*image);
-        } else {
-            clipboard.setFileUrls({QUrl::fromLocalFile(source)});
-        }
-    } catch (const std::exception&) {
-        throw VeskError(QStringLiteral("Could not copy. Try saving a file instead."));
+    QCoro::Task<ImageTools::Copied> copying = ImageTools::copyFile(std::move(source));
+    switch (co_await std::move(copying)) {
+    case ImageTools::Copied::yes: co_return QStringLiteral("Image copied. Paste it to share.");
+    case ImageTools::Copied::unreadable: co_return QStringLiteral("Could not read this screenshot.");
+    case ImageTools::Copied::superseded: break;
     }
+    co_return std::nullopt;
 }
 
 } // namespace vesk

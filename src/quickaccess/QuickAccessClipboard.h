@@ -4,16 +4,18 @@
 
 #include <QString>
 
-namespace vesk {
+#include <qcoro/qcorotask.h>
 
-class Clipboard;
+#include <optional>
+
+namespace vesk {
 
 // Puts a capture on the clipboard: a screenshot as its full-size picture, a recording as its file.
 class QuickAccessClipboard {
 public:
-    // `source` is the capture's file. Throws VeskError with the sentence to show when the file cannot be
-    // read or the clipboard refuses it.
-    static void copy(const CaptureItem& item, const QString& source, Clipboard& clipboard);
+    // `source` is the capture's file. Gives the sentence the panel shows for the copy, or nothing when a later
+    // change of the clipboard took over before the picture was ready.
+    static QCoro::Task<std::optional<QString>> copy(CaptureItem item, QString source);
 };
 
 } // namespace vesk

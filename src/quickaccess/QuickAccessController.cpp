@@ -208,15 +208,7 @@ void QuickAccessController::perform(QuickAccessAction action, const std::optiona
         state.setPreviewURL(std::nullopt);
         if (panel_) panel_->hide();
         break;
-    case QuickAccessAction::copy:
-        try {
-            QuickAccessClipboard::copy(*item, path, Platform::clipboard());
-            state.setNotice(item->id, item->isVideo ? QStringLiteral("Original MP4 copied. Paste it to share.")
-                                                    : QStringLiteral("Image copied. Paste it to share."));
-        } catch (const std::exception& error) {
-            state.setNotice(item->id, describe(error));
-        }
-        break;
+    case QuickAccessAction::copy: runCopy(this, *item, path); break;
     case QuickAccessAction::save: saveCopy(*item); break;
     case QuickAccessAction::pin: {
         const std::optional<QImage> image = item->isVideo ? std::nullopt : ImageInput::read(path);
@@ -276,6 +268,13 @@ QCoro::Task<> QuickAccessController::runSave(QPointer<QuickAccessController> con
     }
     if (controller) controller->finishSave(item, destination, failure);
     task->finish();
+}
+
+QCoro::Task<> QuickAccessController::runCopy(QPointer<QuickAccessController> controller, CaptureItem item, QString source)
+{
+    QCoro::Task<std::optional<QString>> copying = QuickAccessClipboard::copy(item, std::move(source));
+    const std::optional<QString> sentence = co_await std::move(copying);
+    if (controller && sentence) controller->state.setNotice(item.id, *sentence);
 }
 
 void QuickAccessController::finishSave(const CaptureItem& item, const QString& destination, const std::exception_ptr& failure)

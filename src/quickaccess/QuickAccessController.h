@@ -64,6 +64,7 @@ private:
     void watchScreens();
     void saveCopy(const CaptureItem& item);
     void finishSave(const CaptureItem& item, const QString& destination, const std::exception_ptr& failure);
+    static QCoro::Task<> runCopy(QPointer<QuickAccessController> controller, CaptureItem item, QString source);
     static QCoro::Task<> runSave(QPointer<QuickAccessController> controller, std::shared_ptr<CancellableTask> task,
                                  CaptureItem item, QString source, QString destination, QString library);
 

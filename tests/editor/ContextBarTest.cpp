@@ -1,6 +1,7 @@
 #include "EditorFixtures.h"
 #include "EditorWindowFixture.h"
 
+#include "support/Eventually.h"
 #include "support/FakeClipboard.h"
 #include "editor/canvas/EditorCanvas.h"
 #include "editor/canvas/EditorInlineTextView.h"
@@ -327,8 +328,8 @@ TEST_F(ContextBarView, CopyAreaPutsExactlyTheRegionsRenderedPixelsOnTheClipboard
     const QString before = doc->info();
 
     part<QAbstractButton>("copyArea")->click();
-    ASSERT_TRUE(clipboard->storedImage.has_value());
-    const QImage copied = *clipboard->storedImage;
+    ASSERT_TRUE(test::eventually([&] { return clipboard->storedPicture().has_value(); }));
+    const QImage copied = *clipboard->storedPicture();
     EXPECT_EQ(copied.size(), QSize(101, 81)) << "whole pixels around the region";
     const QImage rendered = *doc->renderAnnotations(std::nullopt, 1, std::nullopt);
     EXPECT_EQ(copied.convertToFormat(QImage::Format_ARGB32), rendered.copy(150, 100, 101, 81).convertToFormat(QImage::Format_ARGB32));
@@ -340,7 +341,7 @@ TEST_F(ContextBarView, CopyAreaPutsExactlyTheRegionsRenderedPixelsOnTheClipboard
     // A region reaching past the picture is cut at its edge; one wholly outside copies nothing.
     doc->setRegionSelection(ImageRegions::Selection{QRectF(350, 250, 100, 100), 1});
     bar.copyArea();
-    EXPECT_EQ(clipboard->storedImage->size(), QSize(50, 50));
+    ASSERT_TRUE(test::eventually([&] { return clipboard->storedPicture() && clipboard->storedPicture()->size() == QSize(50, 50); }));
     doc->setInfo(QStringLiteral("unchanged"));
     const int writes = clipboard->writes;
     doc->setRegionSelection(ImageRegions::Selection{QRectF(500, 400, 10, 10), 1});

@@ -41,8 +41,8 @@ TEST_F(EditorWindowKeys, CtrlSCommitsTheTextBeingTypedAndSavesAndCtrlCCopiesTheF
     EXPECT_TRUE(canvas()->hasFocus()) << "tool keys work again after a save";
 
     type(Qt::Key_C, Qt::ControlModifier);
-    ASSERT_TRUE(clipboard->storedImage);
-    EXPECT_EQ(clipboard->storedImage->size(), doc->render(std::nullopt, 1, std::nullopt)->size());
+    ASSERT_TRUE(test::eventually([&] { return clipboard->storedPicture().has_value(); }));
+    EXPECT_EQ(clipboard->storedPicture()->size(), doc->render(std::nullopt, 1, std::nullopt)->size());
     EXPECT_EQ(doc->info(), QStringLiteral("Copied image."));
 }
 

@@ -73,9 +73,7 @@ QImage filled(int width, int height, QColor colour)
 QImage clipboardImage()
 {
     const QMimeData* content = QGuiApplication::clipboard()->mimeData();
-    if (!content) return QImage();
-    if (content->hasFormat(QStringLiteral("image/png"))) return QImage::fromData(content->data(QStringLiteral("image/png")), "PNG");
-    return qvariant_cast<QImage>(content->imageData());
+    return content ? QImage::fromData(content->data(QStringLiteral("image/png")), "PNG") : QImage();
 }
 
 void settle()
@@ -1069,7 +1067,7 @@ TEST_F(AppModelOperations, PasteAddsTheClipboardImageOrAsksForOne)
     EXPECT_EQ(model->status(), QStringLiteral("Copy an image first, then paste it here."));
     EXPECT_TRUE(model->items().isEmpty());
 
-    QGuiApplication::clipboard()->setImage(filled(9, 7, Qt::green));
+    Platform::clipboard().setPng(ImageTools::png(filled(9, 7, Qt::green)));
     model->pasteImage();
     // Read off the main thread; a quit waits for it.
     EXPECT_TRUE(model->saving());

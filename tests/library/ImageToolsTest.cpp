@@ -126,16 +126,25 @@ TEST(ImageToolsPng, KeepsColourSpaceResolutionAndText)
     EXPECT_EQ(read.text(QStringLiteral("Comment")), picture.text(QStringLiteral("Comment")));
 }
 
-TEST(ImageToolsCopy, ReplacesTheClipboardWithTheImage)
+TEST(ImageToolsCopy, ReplacesTheClipboardWithThePictureAsPngUnlessALaterChangeWins)
 {
     auto clipboard = std::make_shared<test::FakeClipboard>();
     clipboard->storedText = QStringLiteral("earlier");
     Platform::setClipboard(clipboard);
     const QImage image = solid(2880, 1800, Qt::green);
-    ImageTools::copy(image);
-    ASSERT_TRUE(clipboard->storedImage);
-    EXPECT_EQ(clipboard->storedImage->size(), QSize(2880, 1800));
+    QCoro::Task<ImageTools::Copied> copying = ImageTools::copy(image);
+    EXPECT_EQ(test::awaitTask(std::move(copying)), ImageTools::Copied::yes);
     EXPECT_FALSE(clipboard->storedText);
+    ASSERT_TRUE(clipboard->storedPicture());
+    EXPECT_EQ(clipboard->storedPicture()->size(), QSize(2880, 1800));
+    EXPECT_EQ(clipboard->storedPicture()->pixelColor(100, 100), QColor(Qt::green));
+
+    // Text copied while the picture is still being made stays.
+    copying = ImageTools::copy(image);
+    clipboard->setText(QStringLiteral("later"));
+    EXPECT_EQ(test::awaitTask(std::move(copying)), ImageTools::Copied::superseded);
+    EXPECT_EQ(clipboard->storedText, QStringLiteral("later"));
+    EXPECT_FALSE(clipboard->storedPng);
     Platform::setClipboard(nullptr);
 }
 

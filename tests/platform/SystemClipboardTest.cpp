@@ -9,33 +9,34 @@
 
 using namespace vesk;
 
-TEST(SystemClipboard, EachWriteReplacesTheWholeContent)
+TEST(SystemClipboard, EachWriteReplacesTheWholeContentAndChangesItsGeneration)
 {
     SystemClipboard clipboard;
-    const QClipboard* system = QGuiApplication::clipboard();
-
-    QImage image(2880, 1800, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::magenta);
-    clipboard.setImage(image);
-    ASSERT_TRUE(system->mimeData()->hasImage());
-    // This process's own picture is handed over as it is, nothing to decode.
-    const auto pasted = clipboard.picture();
-    ASSERT_TRUE(pasted);
-    EXPECT_TRUE(pasted->encoded.isEmpty());
-    EXPECT_EQ(pasted->image.size(), QSize(2880, 1800));
-    EXPECT_EQ(pasted->image.pixelColor(0, 0), QColor(Qt::magenta));
+    QClipboard* system = QGuiApplication::clipboard();
+    quint64 generation = clipboard.generation();
+    const auto changed = [&] {
+        const bool moved = clipboard.generation() != generation;
+        generation = clipboard.generation();
+        return moved;
+    };
 
     const QUrl file = QUrl::fromLocalFile(QStringLiteral("/tmp/recording.mp4"));
     clipboard.setFileUrls({file, QUrl(QStringLiteral("https://vesk.app/s/1"))});
-    EXPECT_FALSE(system->mimeData()->hasImage());
-    EXPECT_FALSE(clipboard.picture());
-    EXPECT_EQ(clipboard.fileUrls(), QList<QUrl>{file});
+    EXPECT_TRUE(changed());
     EXPECT_EQ(system->mimeData()->data(QStringLiteral("x-special/gnome-copied-files")),
               QByteArray("copy\nfile:///tmp/recording.mp4\nhttps://vesk.app/s/1"));
+    Clipboard::Content pasted = clipboard.reader()();
+    EXPECT_TRUE(pasted.picture.isEmpty());
+    EXPECT_EQ(pasted.files, (QList<QUrl>{file, QUrl(QStringLiteral("https://vesk.app/s/1"))}));
 
     clipboard.setText(QStringLiteral("#FF00AA"));
+    EXPECT_TRUE(changed());
     EXPECT_EQ(system->text(), QStringLiteral("#FF00AA"));
-    EXPECT_TRUE(clipboard.fileUrls().isEmpty());
+    pasted = clipboard.reader()();
+    EXPECT_TRUE(pasted.picture.isEmpty() && pasted.files.isEmpty() && pasted.refusal.isEmpty());
+    // Another writer changes it too.
+    system->setText(QStringLiteral("from elsewhere"));
+    EXPECT_TRUE(changed());
 }
 
 TEST(SystemClipboard, APngPictureGoesOutAsItsOwnBytes)
@@ -56,9 +57,7 @@ TEST(SystemClipboard, APngPictureGoesOutAsItsOwnBytes)
     EXPECT_FALSE(content->hasImage());
     EXPECT_EQ(content->data(QStringLiteral("image/png")), png);
     // Pasted, the bytes come back undecoded.
-    const auto pasted = clipboard.picture();
-    ASSERT_TRUE(pasted);
-    EXPECT_EQ(pasted->encoded, png);
+    EXPECT_EQ(clipboard.reader()().picture, png);
     EXPECT_FALSE(content->hasFormat(QStringLiteral("text/plain")));
     EXPECT_TRUE(content->data(QStringLiteral("text/plain")).isEmpty());
 }

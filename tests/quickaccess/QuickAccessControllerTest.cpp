@@ -1,5 +1,6 @@
 #include "QuickAccessFixture.h"
 
+#include "library/Files.h"
 #include "quickaccess/QuickAccessPanel.h"
 #include "support/Eventually.h"
 #include "support/FocusVisibility.h"
@@ -129,18 +130,19 @@ TEST_F(QuickAccessController_, CopyPutsTheFullPictureOrTheRecordingsFileOnTheCli
     model->setItems({large, movie, broken});
 
     controller->perform(QuickAccessAction::copy, large);
-    ASSERT_TRUE(clipboard->storedImage);
-    EXPECT_EQ(clipboard->storedImage->size(), QSize(3000, 2000));
+    ASSERT_TRUE(test::eventually([&] { return controller->state.notices().contains(large.id); }));
     EXPECT_EQ(controller->state.notices().value(large.id), QStringLiteral("Image copied. Paste it to share."));
+    // The capture's own PNG, offered as it is.
+    EXPECT_EQ(clipboard->storedPng, Files::readAll(fileOf(large)));
 
     controller->perform(QuickAccessAction::copy, movie);
     EXPECT_EQ(clipboard->storedUrls, QList<QUrl>{QUrl::fromLocalFile(fileOf(movie))});
     EXPECT_EQ(controller->state.notices().value(movie.id), QStringLiteral("Original MP4 copied. Paste it to share."));
 
-    const int writes = clipboard->writes;
     controller->perform(QuickAccessAction::copy, broken);
-    EXPECT_EQ(clipboard->writes, writes);
+    ASSERT_TRUE(test::eventually([&] { return controller->state.notices().contains(broken.id); }));
     EXPECT_EQ(controller->state.notices().value(broken.id), QStringLiteral("Could not read this screenshot."));
+    EXPECT_EQ(clipboard->storedUrls, QList<QUrl>{QUrl::fromLocalFile(fileOf(movie))}) << "what was there stays";
 }
 
 TEST_F(QuickAccessController_, PinTakesScreenshotsOnlyAndShowsThePinControllersSentence)
@@ -334,7 +336,9 @@ TEST_F(QuickAccessController_, AnActivatedPanelTakesItsKeysAndOnlyHidesWhenClose
     QTest::keyClick(panel, Qt::Key_Right);
     EXPECT_EQ(controller->state.selectedID(), older.id);
     QTest::keyClick(panel, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(controller->state.notices().value(older.id), QStringLiteral("Image copied. Paste it to share."));
+    EXPECT_TRUE(test::eventually([&] {
+        return controller->state.notices().value(older.id) == QStringLiteral("Image copied. Paste it to share.");
+    }));
     QTest::keyClick(panel, Qt::Key_Escape);
     EXPECT_FALSE(panel->isVisible());
 
@@ -401,7 +405,9 @@ TEST_F(QuickAccessController_, TabShowsTheFocusOnEveryButtonAndThePanelKeysStill
     EXPECT_EQ(controller->state.selectedID(), older.id) << "the arrows still step through the captures";
     EXPECT_EQ(QApplication::focusWidget(), copy);
     QTest::keyClick(copy, Qt::Key_Space);
-    EXPECT_EQ(controller->state.notices().value(older.id), QStringLiteral("Image copied. Paste it to share.")) << "Space pressed Copy";
+    EXPECT_TRUE(test::eventually([&] {
+        return controller->state.notices().value(older.id) == QStringLiteral("Image copied. Paste it to share.");
+    })) << "Space pressed Copy";
     EXPECT_FALSE(controller->state.previewURL());
     QTest::keyClick(copy, Qt::Key_Escape);
     EXPECT_FALSE(panel->isVisible());

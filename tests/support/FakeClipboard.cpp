@@ -4,17 +4,10 @@ namespace vesk::test {
 
 void FakeClipboard::clear()
 {
-    storedImage.reset();
     storedPng.reset();
     storedText.reset();
     storedUrls.clear();
     ++writes;
-}
-
-void FakeClipboard::setImage(const QImage& image)
-{
-    clear();
-    storedImage = image;
 }
 
 void FakeClipboard::setPng(const QByteArray& png)
@@ -35,16 +28,16 @@ void FakeClipboard::setFileUrls(const QList<QUrl>& urls)
     storedUrls = urls;
 }
 
-std::optional<Clipboard::Picture> FakeClipboard::picture() const
+std::function<Clipboard::Content()> FakeClipboard::reader() const
 {
-    if (storedPng) return Picture{*storedPng, QImage()};
-    if (storedImage) return Picture{QByteArray(), *storedImage};
-    return std::nullopt;
+    return [content = Content{storedPng.value_or(QByteArray()), storedUrls, QString()}] { return content; };
 }
 
-QList<QUrl> FakeClipboard::fileUrls() const
+std::optional<QImage> FakeClipboard::storedPicture() const
 {
-    return storedUrls;
+    if (!storedPng) return std::nullopt;
+    QImage image = QImage::fromData(*storedPng, "PNG");
+    return image.isNull() ? std::nullopt : std::optional(image);
 }
 
 } // namespace vesk::test

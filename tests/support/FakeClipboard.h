@@ -2,19 +2,24 @@
 
 #include "platform/Clipboard.h"
 
+#include <QImage>
+
+#include <optional>
+
 namespace vesk::test {
 
 // Keeps what was written, in the form it was written.
 class FakeClipboard : public Clipboard {
 public:
-    void setImage(const QImage& image) override;
     void setPng(const QByteArray& png) override;
     void setText(const QString& text) override;
     void setFileUrls(const QList<QUrl>& urls) override;
-    std::optional<Picture> picture() const override;
-    QList<QUrl> fileUrls() const override;
+    quint64 generation() const override { return quint64(writes); }
+    std::function<Content()> reader() const override;
 
-    std::optional<QImage> storedImage;
+    // The stored PNG decoded, once a copy has made it.
+    std::optional<QImage> storedPicture() const;
+
     std::optional<QByteArray> storedPng;
     std::optional<QString> storedText;
     QList<QUrl> storedUrls;
