@@ -1,6 +1,7 @@
 #include "app/ShortcutManager.h"
 
 #include "library/Json.h"
+#include "platform/input/InputEventClock.h"
 #include "platform/Platform.h"
 #include "platform/UserDefaults.h"
 
@@ -118,9 +119,16 @@ void ShortcutManager::install()
     if (!handlerInstalled_) {
         handlerInstalled_ = true;
         registrar_.install();
-        // The action runs after the press has been handled, never inside it.
+        // The action runs after the press has been handled, never inside it, at the moment of its own press: events
+        // seen meanwhile (a busy main thread's next press) are later.
         connect(&registrar_, &HotKeyRegistrar::pressed, this, [this](std::uint32_t id) {
-            QMetaObject::invokeMethod(this, [this, id] { Q_EMIT shortcutPressed(int(id)); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this, id, at = InputEventClock::requestTime()] {
+                    const InputEventClock::Moment moment(at);
+                    Q_EMIT shortcutPressed(int(id));
+                },
+                Qt::QueuedConnection);
         });
     }
     for (const CaptureAction action : allCaptureActions()) {

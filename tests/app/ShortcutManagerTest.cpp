@@ -2,6 +2,7 @@
 #include "DefaultShortcutModifiers.h"
 #include "app/ShortcutManager.h"
 #include "platform/PlatformError.h"
+#include "platform/input/InputEventClock.h"
 #include "platform/UserDefaults.h"
 #include "support/Eventually.h"
 #include "support/FakeHotKeyRegistrar.h"
@@ -10,10 +11,13 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <optional>
 #include <system_error>
 
 using namespace vesk;
@@ -159,10 +163,21 @@ TEST_F(ShortcutManagerTest, InstallRegistersAndDeliversPressesAfterTheHandler)
     EXPECT_EQ(shortcuts.message(), before);
 
     QSignalSpy spy(&shortcuts, &ShortcutManager::shortcutPressed);
+    // The action asks when it was asked for: at its press, however late it runs.
+    std::optional<std::chrono::nanoseconds> askedAt;
+    QObject::connect(&shortcuts, &ShortcutManager::shortcutPressed, [&] { askedAt = InputEventClock::requestTime(); });
+    const auto steadyNow = [] { return std::chrono::steady_clock::now().time_since_epoch(); };
+    const auto asked = steadyNow();
     ASSERT_TRUE(registrar.press({18, test::defaultModifiers}));
+    const auto pressed = steadyNow();
     EXPECT_EQ(spy.count(), 0) << "the action must run after the press handler returned";
+    QThread::msleep(50);
     ASSERT_TRUE(test::eventually([&] { return !spy.isEmpty(); }));
     EXPECT_EQ(spy.takeFirst().at(0).toInt(), 15);
+    ASSERT_TRUE(askedAt);
+    EXPECT_GE(*askedAt, asked);
+    EXPECT_LE(*askedAt, pressed);
+    EXPECT_GT(InputEventClock::requestTime(), pressed) << "only while the action runs";
 }
 
 TEST_F(ShortcutManagerTest, InstallReportsRefusals)

@@ -23,4 +23,21 @@ TEST(InputEventClock, ServerStampsOfTheLastMinuteMapOntoTheSteadyClock)
     EXPECT_EQ(InputEventClock::fromServerTime(std::uint32_t(4'294'967'290u), wrapped), milliseconds((qint64(1) << 32) - 6));
 }
 
+// A press acted on later keeps its moment while its work runs, nested ones too; outside them the time is now.
+TEST(InputEventClock, AMomentHoldsTheRequestTimeWhileItLives)
+{
+    const auto now = [] { return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()); };
+    {
+        const InputEventClock::Moment outer(nanoseconds(1000));
+        EXPECT_EQ(InputEventClock::requestTime(), nanoseconds(1000));
+        {
+            const InputEventClock::Moment inner(nanoseconds(2000));
+            EXPECT_EQ(InputEventClock::requestTime(), nanoseconds(2000));
+        }
+        EXPECT_EQ(InputEventClock::requestTime(), nanoseconds(1000));
+    }
+    const nanoseconds before = now();
+    EXPECT_GE(InputEventClock::requestTime(), before);
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QInputEvent>
 #include <QMetaObject>
 
 #include <xcb/xcb.h>
@@ -9,6 +10,7 @@
 
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 namespace vesk {
 
@@ -22,6 +24,8 @@ std::chrono::nanoseconds steadyNow()
 }
 
 std::atomic<InputEventClock*> installed = nullptr;
+// The moment of the press being acted on, main thread only.
+std::optional<std::chrono::nanoseconds> acting;
 
 // A question whose answer this long in coming is taken for lost, and asked again.
 constexpr std::chrono::milliseconds answerLost = 500ms;
@@ -55,13 +59,25 @@ void InputEventClock::install()
     }
     // Filters installed last run first: the time is noted before a hot key acts on the event.
     QCoreApplication::instance()->installNativeEventFilter(clock);
+    QCoreApplication::instance()->installEventFilter(clock);
     installed.store(clock, std::memory_order_release);
     // The connection goes with the application: a recording saved at the quit does without the mark.
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { installed.store(nullptr, std::memory_order_release); });
 }
 
+InputEventClock::Moment::Moment(std::chrono::nanoseconds at)
+    : outer_(std::exchange(acting, at))
+{
+}
+
+InputEventClock::Moment::~Moment()
+{
+    acting = outer_;
+}
+
 std::chrono::nanoseconds InputEventClock::requestTime()
 {
+    if (acting) return *acting;
     const std::chrono::nanoseconds now = steadyNow();
     const InputEventClock* clock = installed.load(std::memory_order_acquire);
     if (clock && clock->latest_ && now - clock->seenAt_ < 1s) return *clock->latest_;
@@ -138,14 +154,32 @@ bool InputEventClock::nativeEventFilter(const QByteArray& eventType, void* messa
     }
     default: break;
     }
-    if (stamp) {
-        const std::chrono::nanoseconds now = steadyNow();
-        if (const auto time = fromServerTime(*stamp, now)) {
-            latest_ = time;
-            seenAt_ = now;
-        }
+    if (stamp) heard(*stamp);
+    return false;
+}
+
+bool InputEventClock::eventFilter(QObject*, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        // Stamped by the X server, as the events the native filter sees.
+        if (const quint64 stamp = static_cast<QInputEvent*>(event)->timestamp()) heard(std::uint32_t(stamp));
+        break;
+    default: break;
     }
     return false;
+}
+
+void InputEventClock::heard(std::uint32_t stamp)
+{
+    const std::chrono::nanoseconds now = steadyNow();
+    if (const auto time = fromServerTime(stamp, now)) {
+        latest_ = time;
+        seenAt_ = now;
+    }
 }
 
 } // namespace vesk
