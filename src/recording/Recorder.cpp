@@ -792,6 +792,8 @@ void Recorder::update(Phase phase)
     case Kind::finishing: model.setStatus(savingSentence()); break;
     }
     if (kind == Kind::finishing || kind == Kind::idle) dismissRestart();
+    // Nothing resumes a take being saved: its screen is no longer grabbed meanwhile.
+    if (kind == Kind::finishing && shelf_) shelf_->endLeadIn();
     // The next part starts warm: its grabber and encoder are readied while the take waits for it.
     if ((kind == Kind::pausing || kind == Kind::restarting) && partConfiguration_) warmNextPart(*partConfiguration_);
     if (kind == Kind::recording && !earlier) showControls(recorded_);

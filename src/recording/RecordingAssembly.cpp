@@ -11,6 +11,7 @@
 #include "recording/RecordingPartNote.h"
 #include "recording/RecordingSoundNote.h"
 #include "recording/capture/RecordingPointerStore.h"
+#include "ui/RecordingDurationLabel.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -207,6 +208,25 @@ QString RecordingAssembly::noPlayableFramesSentence()
     return QStringLiteral("The recorded video has no playable frames. Please try again.");
 }
 
+std::optional<QString> RecordingAssembly::missingPicturesSentence(const QList<RecordingPart>& parts)
+{
+    QStringList missing;
+    std::chrono::nanoseconds at{0};
+    for (const RecordingPart& part : parts) {
+        const double seconds = std::chrono::duration<double>(part.length).count();
+        if (part.pictureless) {
+            missing.append(QStringLiteral("%1 seconds at %2")
+                               .arg(QString::number(std::max(seconds, 0.1), 'f', 1),
+                                    RecordingDurationLabel::formatted(std::chrono::duration<double>(at).count())));
+        }
+        at += std::max(part.length, std::chrono::nanoseconds(0));
+    }
+    if (missing.isEmpty()) return std::nullopt;
+    const QString last = missing.takeLast();
+    const QString list = missing.isEmpty() ? last : missing.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+    return QStringLiteral("Part of your recording is missing: the screen gave no picture for %1.").arg(list);
+}
+
 QString RecordingAssembly::noPartsSentence()
 {
     return QStringLiteral("No recorded parts are available.");
@@ -340,6 +360,7 @@ QCoro::Task<RecordingResult> RecordingAssembly::finish(QList<RecordingPart> part
     for (const RecordingPart& part : parts) {
         if (part.warning) warnings.append(*part.warning);
     }
+    if (const std::optional<QString> missing = missingPicturesSentence(parts)) warnings.append(*missing);
     // The take's sound, encoded while it was recorded, is completed and goes under the pictures at the join;
     // sound that cannot be read leaves the pictures to be saved without it.
     std::optional<media::Joiner::Sound> sound;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -33,6 +34,10 @@ struct RecordingPart {
     std::optional<QString> warning;
     // The sound of the part's take, which every part of the take shares; none without sound.
     std::shared_ptr<media::TakeSound> sound;
+    // How long the part was recorded for, from its start or Resume to its Pause or Stop, and whether none of the
+    // screen's pictures of that time is in it (a busy machine gave none in time): the take is missing that stretch.
+    std::chrono::nanoseconds length{0};
+    bool pictureless = false;
 
     bool operator==(const RecordingPart&) const = default;
 };

@@ -20,6 +20,9 @@ public:
     // source is its current one.
     std::function<void()> failureHandler;
 
+    // Before `start()`: the part begins at this steady-clock time, the moment of its request, as far as what came
+    // since is still at hand; else when it starts.
+    virtual void beginAt(std::chrono::nanoseconds hostTime) { Q_UNUSED(hostTime); }
     // Returns once the part is being recorded.
     virtual QCoro::Task<> start() = 0;
     // The part ends at this steady-clock time: nothing recorded after it is kept, however late `finish()`

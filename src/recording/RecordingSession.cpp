@@ -98,6 +98,8 @@ bool RecordingSession::start(Factory factory, Finalizer finalize, Discard discar
     resumeQueued_ = false;
     pauseAt_.reset();
     stopAt_.reset();
+    pausedAt_.reset();
+    resumeAt_.reset();
     closing_.clear();
     stopRequested_ = false;
     discardRequested_ = false;
@@ -119,22 +121,30 @@ bool RecordingSession::pause(std::chrono::nanoseconds at)
         if (pauseQueued_) return std::exchange(resumeQueued_, false);
         pauseQueued_ = true;
         pauseAt_ = at;
+        pausedAt_ = at;
         if (source_) source_->endAt(at);
         return true;
     }
     if (phase_ != Phase::recording || task_) return false;
+    pausedAt_ = at;
     if (source_) source_->endAt(at);
     transition(Phase::pausing, Operation::pause);
     return true;
 }
 
-bool RecordingSession::resume()
+bool RecordingSession::resume(std::chrono::nanoseconds at)
 {
     if (stopOrDiscard()) return false;
+    // The part before ends at its pause, where the next one begins at the latest.
+    const auto begin = [this, at] { resumeAt_ = pausedAt_ ? std::max(at, *pausedAt_) : at; };
     // The part has ended at the pause already: the resume opens the next one after it.
-    if ((phase_ == Phase::starting || phase_ == Phase::resuming) && pauseQueued_) return !std::exchange(resumeQueued_, true);
-    if (phase_ == Phase::pausing && task_) return !std::exchange(resumeQueued_, true);
+    if (((phase_ == Phase::starting || phase_ == Phase::resuming) && pauseQueued_) || (phase_ == Phase::pausing && task_)) {
+        if (std::exchange(resumeQueued_, true)) return false;
+        begin();
+        return true;
+    }
     if (phase_ != Phase::paused || task_) return false;
+    begin();
     transition(Phase::resuming, Operation::open);
     return true;
 }
@@ -259,6 +269,9 @@ QCoro::Task<> RecordingSession::open(bool announceRecording)
         if (taskCancelled() || !factory_) throw CancellationError();
         const std::shared_ptr<RecordingSegmentSource> source = factory_();
         source_ = source;
+        // A part that a resume opens begins at its press.
+        if (phase_ == Phase::resuming && resumeAt_) source->beginAt(*resumeAt_);
+        resumeAt_.reset();
         if (pauseQueued_ && pauseAt_) source->endAt(*pauseAt_);
         // Weak both ways: a late report of a source that is no longer current changes nothing.
         source->failureHandler = [session = weak_from_this(), weakSource = std::weak_ptr(source)] {
@@ -453,6 +466,8 @@ void RecordingSession::complete(const Outcome& outcome)
     resumeQueued_ = false;
     pauseAt_.reset();
     stopAt_.reset();
+    pausedAt_.reset();
+    resumeAt_.reset();
     closing_.clear();
     discardParts_ = [](const QList<RecordingPart>&) {};
     announce(Phase::idle);

@@ -87,8 +87,10 @@ public:
     // that request, and is acted on once the part records; a resume asked for after it then opens the next part,
     // and a pause after that withdraws the resume.
     bool pause(std::chrono::nanoseconds at = InputEventClock::requestTime());
-    // A resume asked for before a pause is acted on opens the next part right after.
-    bool resume();
+    // A resume asked for before a pause is acted on opens the next part right after. The next part begins at `at`,
+    // the steady-clock time of the request (not before the pause's), however late it opens, as far as its source
+    // still holds what came since.
+    bool resume(std::chrono::nanoseconds at = InputEventClock::requestTime());
     // Whether the take is paused, or will be once the running operation ends: what a pause-or-resume press asks
     // for next is the other.
     bool pauseWanted() const;
@@ -159,6 +161,9 @@ private:
     // When a pause or stop that waits for its part to record was asked for: the part ends there.
     std::optional<std::chrono::nanoseconds> pauseAt_;
     std::optional<std::chrono::nanoseconds> stopAt_;
+    // Where the last pause ended its part, and where the part a resume opens begins.
+    std::optional<std::chrono::nanoseconds> pausedAt_;
+    std::optional<std::chrono::nanoseconds> resumeAt_;
     bool stopRequested_ = false;
     bool discardRequested_ = false;
     std::exception_ptr failure_;

@@ -113,6 +113,7 @@ QCoro::Task<> ScreenRecordingSegment::start()
         screenClock_ = clock;
     }
     stream_ = std::move(stream);
+    if (beginAt_) stream_->beginAt(*beginAt_);
     // Told to end while the camera started.
     if (endAt_) stream_->endAt(*endAt_);
 
@@ -228,6 +229,11 @@ void ScreenRecordingSegment::reportFailure() const
 
 // Finishing
 
+void ScreenRecordingSegment::beginAt(std::chrono::nanoseconds hostTime)
+{
+    beginAt_ = hostTime;
+}
+
 void ScreenRecordingSegment::endAt(std::chrono::nanoseconds hostTime)
 {
     if (finishing_) return;
@@ -288,7 +294,8 @@ QCoro::Task<RecordingPart> ScreenRecordingSegment::finishing(std::shared_ptr<Can
     if (cameraStopping) co_await *cameraStopping;
     if (error) std::rethrow_exception(error);
 
-    RecordingPart part{url_, std::nullopt, std::nullopt, configuration_.takeSound};
+    const RecordingStream::Span span = stream_ ? stream_->recorded() : RecordingStream::Span{};
+    RecordingPart part{url_, std::nullopt, std::nullopt, configuration_.takeSound, span.length, span.pictureless};
     QStringList warnings = streamWarnings_;
 
     if (pointer_) {

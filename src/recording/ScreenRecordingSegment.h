@@ -53,6 +53,7 @@ public:
                            std::optional<RecordingPointerTarget> pointerTarget, bool pointerClicks, Services services);
     ~ScreenRecordingSegment() override;
 
+    void beginAt(std::chrono::nanoseconds hostTime) override;
     QCoro::Task<> start() override;
     void endAt(std::chrono::nanoseconds hostTime) override;
     QCoro::Task<RecordingPart> finish() override;
@@ -106,7 +107,8 @@ private:
     std::exception_ptr cameraError_;
     // What the stream left out and why it stopped on its own, in the order it said so.
     QStringList streamWarnings_;
-    // Where the part ends, once told.
+    // Where the part begins and ends, once told.
+    std::optional<std::chrono::nanoseconds> beginAt_;
     std::optional<std::chrono::nanoseconds> endAt_;
     bool finishing_ = false;
     bool cancelled_ = false;

@@ -190,6 +190,42 @@ TEST_F(RecordingAssemblyTest, SeveralPartsBecomeOneVideoWithOneMergedCursorFile)
     EXPECT_FALSE(QFile::exists(RecordingPointerStore::cursorPath(plain.result->files.first())));
 }
 
+// A part that a busy machine gave no picture of its own is said with its moment in the take, as its controls counted
+// it, and its length; the take is saved all the same.
+TEST_F(RecordingAssemblyTest, PartsWithoutAPictureOfTheirOwnAreSaidWithTheirMoments)
+{
+    using namespace std::chrono_literals;
+    const auto parts = [](std::vector<std::pair<std::chrono::nanoseconds, bool>> lengths) {
+        QList<RecordingPart> list;
+        for (const auto& [length, pictureless] : lengths) {
+            RecordingPart part{QStringLiteral("part.mp4")};
+            part.length = length;
+            part.pictureless = pictureless;
+            list.append(part);
+        }
+        return list;
+    };
+    EXPECT_EQ(RecordingAssembly::missingPicturesSentence(parts({{4s, false}, {300ms, false}})), std::nullopt);
+    EXPECT_EQ(RecordingAssembly::missingPicturesSentence(parts({{4200ms, false}, {340ms, true}, {2s, false}})),
+              QStringLiteral("Part of your recording is missing: the screen gave no picture for 0.3 seconds at 0:04."));
+    EXPECT_EQ(RecordingAssembly::missingPicturesSentence(
+                  parts({{30ms, true}, {61s, false}, {250ms, true}, {800ms, false}, {500ms, true}})),
+              QStringLiteral("Part of your recording is missing: the screen gave no picture for 0.1 seconds at 0:00, "
+                             "0.3 seconds at 1:01 and 0.5 seconds at 1:02."));
+
+    const QString a = part(QStringLiteral("part-a.mp4"), 0);
+    const QString b = part(QStringLiteral("part-b.mp4"), 30);
+    QList<RecordingPart> recorded{RecordingPart{a, std::nullopt, QStringLiteral("First.")}, RecordingPart{b}};
+    recorded[0].length = 2s;
+    recorded[1].length = 400ms;
+    recorded[1].pictureless = true;
+    const Finished finished = finishOf(recorded, folder.path());
+    ASSERT_TRUE(finished.result);
+    EXPECT_EQ(finished.result->files.size(), 1);
+    EXPECT_EQ(finished.result->warning,
+              QStringLiteral("First. Part of your recording is missing: the screen gave no picture for 0.4 seconds at 0:02."));
+}
+
 TEST_F(RecordingAssemblyTest, AJoinThatFailsKeepsThePartsSeparatelyWithTheReason)
 {
     const QString a = part(QStringLiteral("part-a.mp4"));

@@ -325,22 +325,30 @@ TEST_F(RecordingSessionTest, OnceStopOrCancelIsTakenLaterRequestsAreRefused)
     EXPECT_EQ(log.count("idle"), 1);
 }
 
-// A pause or a stop ends the recording part at the time of the request, before any operation runs; a stop
-// while a part is still opening cuts it there once it records.
-TEST_F(RecordingSessionTest, PauseAndStopEndThePartAtTheirRequestTime)
+// A pause or a stop ends the recording part at the time of the request, before any operation runs, and the part a
+// resume opens begins at its request (never before the pause), however late it opens; a stop while a part is still
+// opening cuts it there once it records.
+TEST_F(RecordingSessionTest, PauseResumeAndStopCutThePartsAtTheirRequestTimes)
 {
     using std::chrono::nanoseconds;
     ASSERT_TRUE(start());
     settle();
+    EXPECT_EQ(sources.made.at(0)->begunAt, std::nullopt) << "a start begins when its part records";
     ASSERT_TRUE(session->pause(nanoseconds(1000)));
     EXPECT_EQ(sources.made.at(0)->endedAt, nanoseconds(1000));
     settle();
-    ASSERT_TRUE(session->resume());
+    ASSERT_TRUE(session->resume(nanoseconds(1500)));
     settle();
+    EXPECT_EQ(sources.made.at(1)->begunAt, nanoseconds(1500));
+    ASSERT_TRUE(session->pause(nanoseconds(1800)));
+    // Told before the pause is acted on, with a time read before it: the resume waits and begins at the pause.
+    ASSERT_TRUE(session->resume(nanoseconds(1700)));
+    settle();
+    EXPECT_EQ(sources.made.at(2)->begunAt, nanoseconds(1800));
     ASSERT_TRUE(session->stop(nanoseconds(2000)));
-    EXPECT_EQ(sources.made.at(1)->endedAt, nanoseconds(2000));
+    EXPECT_EQ(sources.made.at(2)->endedAt, nanoseconds(2000));
     settle();
-    EXPECT_EQ(log.last(), "saved part-1.mp4 part-2.mp4");
+    EXPECT_EQ(log.last(), "saved part-1.mp4 part-2.mp4 part-3.mp4");
 
     reset();
     sources.scripts = {Script{Step::hang}};

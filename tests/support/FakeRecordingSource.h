@@ -29,6 +29,7 @@ public:
 
     FakeRecordingSource(QString url, Script script);
 
+    void beginAt(std::chrono::nanoseconds hostTime) override { begunAt = hostTime; }
     QCoro::Task<> start() override;
     void endAt(std::chrono::nanoseconds hostTime) override { endedAt = hostTime; }
     QCoro::Task<RecordingPart> finish() override;
@@ -42,7 +43,8 @@ public:
 
     const QString url;
     int cancels = 0;
-    // Where the session asked the part to end, when it did.
+    // Where the session asked the part to begin and end, when it did.
+    std::optional<std::chrono::nanoseconds> begunAt;
     std::optional<std::chrono::nanoseconds> endedAt;
 
 private:

@@ -36,8 +36,18 @@ public:
 
     virtual ~RecordingStream() = default;
 
+    // What a stopped stream recorded: how long it was asked to, from its beginning to its end, and whether no
+    // picture of that time is in its file (one of a later moment stands in: a movie has a picture).
+    struct Span {
+        std::chrono::nanoseconds length{0};
+        bool pictureless = false;
+    };
+
     // Before startCapture(): called on the stream's thread with the host-clock time of every frame.
     virtual void addFrameObserver(ScreenStream::FrameObserver observer) = 0;
+    // Before startCapture(): the recording begins at this steady-clock time, a moment ago, as far as the stream
+    // still holds what came since; else when it starts.
+    virtual void beginAt(std::chrono::nanoseconds hostTime) { Q_UNUSED(hostTime); }
     // Starts grabbing; throws when the screen cannot be recorded.
     virtual QCoro::Task<> startCapture() = 0;
     // The recording ends at this steady-clock time: frames grabbed after it and sound after it are left out,
@@ -45,6 +55,8 @@ public:
     virtual void endAt(std::chrono::nanoseconds hostTime) = 0;
     // Stops grabbing and lets the output finish its file; returns once nothing runs any more.
     virtual QCoro::Task<> stopCapture() = 0;
+    // After stopCapture(): what it recorded.
+    virtual Span recorded() const { return {}; }
 };
 
 } // namespace vesk

@@ -34,6 +34,11 @@ void ScreenRecordingStream::addFrameObserver(ScreenStream::FrameObserver observe
     observers_.push_back(std::move(observer));
 }
 
+void ScreenRecordingStream::beginAt(std::chrono::nanoseconds hostTime)
+{
+    from_ = hostTime;
+}
+
 QCoro::Task<> ScreenRecordingStream::startCapture()
 {
     // A resume finds the stream of the part before grabbing; a first part may wait for the grabber warmed up
@@ -55,8 +60,9 @@ QCoro::Task<> ScreenRecordingStream::startCapture()
     }
     if (stopped_) co_return;
     stream_ = stream;
+    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
     stretch_ = stream_->attach(output_, observers_, ScreenStream::Handlers{events_.didStopWithError, events_.warning, {}},
-                               configuration_.takeSound, configuration_.overlay);
+                               configuration_.takeSound, configuration_.overlay, from_.value_or(now));
 }
 
 void ScreenRecordingStream::endAt(std::chrono::nanoseconds hostTime)
@@ -80,6 +86,12 @@ QCoro::Task<> ScreenRecordingStream::stopCapture()
     }
     QFuture<void> stopped = *stopped_;
     co_await stopped;
+}
+
+RecordingStream::Span ScreenRecordingStream::recorded() const
+{
+    if (!stretch_) return {};
+    return Span{stretch_->length(), stretch_->pictureless()};
 }
 
 } // namespace vesk

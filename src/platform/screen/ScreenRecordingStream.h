@@ -27,9 +27,11 @@ public:
                                                  Events events);
 
     void addFrameObserver(ScreenStream::FrameObserver observer) override;
+    void beginAt(std::chrono::nanoseconds hostTime) override;
     QCoro::Task<> startCapture() override;
     void endAt(std::chrono::nanoseconds hostTime) override;
     QCoro::Task<> stopCapture() override;
+    Span recorded() const override;
 
 private:
     ScreenStream::Configuration configuration_;
@@ -41,6 +43,7 @@ private:
     std::shared_ptr<ScreenStream> stream_;
     bool ownStream_ = false;
     std::shared_ptr<ScreenStream::Stretch> stretch_;
+    std::optional<std::chrono::nanoseconds> from_;
     // The one stop: later callers wait for the same.
     std::optional<QFuture<void>> stopped_;
     SerialQueue waiter_{QStringLiteral("vesk-recording-wait")};

@@ -234,6 +234,12 @@ void ScreenStream::PartShelf::keepRunning(std::shared_ptr<ScreenStream> stream)
     }
 }
 
+void ScreenStream::PartShelf::endLeadIn()
+{
+    std::lock_guard guard(lock_);
+    if (running_) running_->endLeadIn();
+}
+
 std::shared_ptr<ScreenStream::Grabber> ScreenStream::PartShelf::takeGrabber()
 {
     std::thread warming;
@@ -385,6 +391,16 @@ void ScreenStream::stop()
         left = stretches_;
     }
     for (const std::shared_ptr<Stretch>& stretch : left) finish(stretch);
+    if (sound_) {
+        std::lock_guard guard(soundLock_);
+        if (std::exchange(hearing_, false)) sound_->detach(this);
+    }
+    {
+        std::lock_guard guard(stretchesLock_);
+        leadInFrames_.clear();
+        leadInDue_.clear();
+        leadInSound_.clear();
+    }
     // Sources of the recording stay open for its next part; sources of its own stop here.
     sound_.reset();
     // Nothing grabs any more: the next part of the recording takes the connection on.
@@ -401,7 +417,8 @@ void ScreenStream::endAt(std::chrono::nanoseconds hostTime)
 
 std::shared_ptr<ScreenStream::Stretch> ScreenStream::attach(std::shared_ptr<ScreenRecordingOutput> output,
                                                             std::vector<FrameObserver> observers, Handlers handlers,
-                                                            std::shared_ptr<media::TakeSound> takeSound, Overlay overlay)
+                                                            std::shared_ptr<media::TakeSound> takeSound, Overlay overlay,
+                                                            std::chrono::nanoseconds from)
 {
     auto stretch = std::make_shared<Stretch>();
     stretch->overlay = std::move(overlay);
@@ -409,14 +426,31 @@ std::shared_ptr<ScreenStream::Stretch> ScreenStream::attach(std::shared_ptr<Scre
     stretch->observers = std::move(observers);
     stretch->handlers = std::move(handlers);
     stretch->takeSound = takeSound ? std::move(takeSound) : configuration_.takeSound;
-    stretch->from = hostNow();
+    stretch->from = std::min(from, hostNow());
     begin(*stretch);
     std::optional<QString> ended;
     {
-        std::lock_guard guard(stretchesLock_);
+        std::scoped_lock guard(stretchesLock_, grabsLock_);
         ended = ended_;
         if (!ended) stretches_.push_back(stretch);
+        // The sound since its start goes in ahead of what is heard from now on; the output leaves out what
+        // precedes its first picture.
+        for (const Heard& heard : leadInSound_) {
+            if (!ended && stretch->output) stretch->output->appendAudio(heard.track, heard.time, heard.samples);
+        }
+        // The pictures since its start, ahead of the next grab; no more of them than the queues take at once, spread
+        // over the stretch's first moments: the first of them shows its start.
+        std::vector<Grabbed> since;
+        for (Grabbed& grabbed : leadInFrames_) {
+            if (grabbed.readAt >= stretch->from) since.push_back(std::move(grabbed));
+        }
+        leadInFrames_.clear();
+        const size_t taken = ended ? 0 : std::min(since.size(), size_t(std::max(1, configuration_.queueDepth - 1)));
+        for (size_t i = 0; i < taken; ++i) leadInDue_.push_back(std::move(since[i * since.size() / taken]));
+        delivered_ += qint64(taken);
+        leadInWaiting_ = !leadInDue_.empty();
     }
+    grabsReady_.notify_one();
     if (ended && stretch->handlers.didStopWithError) stretch->handlers.didStopWithError(*ended);
     return stretch;
 }
@@ -434,6 +468,14 @@ void ScreenStream::detach(const std::shared_ptr<Stretch>& stretch)
         progress_.wait(guard, [&] { return drawingEnded_ || drawn_ >= handed; });
     }
     finish(stretch);
+}
+
+void ScreenStream::endLeadIn()
+{
+    leadInWanted_ = false;
+    std::lock_guard guard(stretchesLock_);
+    leadInFrames_.clear();
+    leadInSound_.clear();
 }
 
 bool ScreenStream::ended() const
@@ -459,13 +501,17 @@ void ScreenStream::begin(Stretch& stretch)
     stretch.output->begin(configuration_.size, configuration_.framesPerSecond, sound, configuration_.queueDepth);
     if (!sound_) return;
     std::lock_guard guard(soundLock_);
-    if (hearing_++ > 0) return;
-    // What the sources hear goes to every stretch still open: each keeps what lies within it.
+    if (std::exchange(hearing_, true)) return;
+    // What the sources hear goes to every stretch still open: each keeps what lies within it. A stream whose parts
+    // resume keeps the last of it for a stretch attached late.
     sound_->attach(this, [this](int track, std::chrono::nanoseconds time, std::span<const float> samples) {
         std::lock_guard stretches(stretchesLock_);
         for (const std::shared_ptr<Stretch>& open : stretches_) {
             if (open->output) open->output->appendAudio(track, time, samples);
         }
+        if (!keepsLeadIn()) return;
+        leadInSound_.push_back(Heard{track, time, std::vector<float>(samples.begin(), samples.end())});
+        while (leadInSound_.front().time < time - leadIn) leadInSound_.pop_front();
     });
 }
 
@@ -485,10 +531,6 @@ void ScreenStream::finish(const std::shared_ptr<Stretch>& stretch)
         stretches_.erase(found);
     }
     if (!stretch->output) return;
-    if (sound_) {
-        std::lock_guard guard(soundLock_);
-        if (--hearing_ == 0) sound_->detach(this);
-    }
     stretch->output->end();
     // Sound of the stream's own ends with it; a take's goes on in its next part.
     if (stretch->ownSound) {
@@ -547,60 +589,103 @@ void ScreenStream::deliver(Grabbed grabbed)
 
 void ScreenStream::draw(std::shared_ptr<ImageBufferPool> memory)
 {
-    const Configuration& c = configuration_;
     for (;;) {
-        Grabbed grabbed;
+        std::optional<Grabbed> next;
         {
             std::unique_lock guard(grabsLock_);
-            grabsReady_.wait(guard, [this] { return grabbingEnded_ || !grabs_.empty(); });
-            if (grabs_.empty()) {
+            grabsReady_.wait(guard, [this] { return grabbingEnded_ || leadInWaiting_ || !grabs_.empty(); });
+            if (grabs_.empty() && !leadInWaiting_) {
                 drawingEnded_ = true;
                 guard.unlock();
                 progress_.notify_all();
                 return;
             }
-            grabbed = std::move(grabs_.front());
-            grabs_.pop_front();
+            leadInWaiting_ = false;
+            if (!grabs_.empty()) {
+                next = std::move(grabs_.front());
+                grabs_.pop_front();
+            }
         }
-        // The stretches this frame belongs to: read after one began, stamped up to its end (or its first).
-        std::vector<std::shared_ptr<Stretch>> targets;
+        // The lead-in a stretch took goes before this grab, which is later; a grab no stretch takes is kept for
+        // the next.
+        std::vector<std::pair<Grabbed, std::vector<std::shared_ptr<Stretch>>>> work;
+        QSize kept;
         {
             std::lock_guard guard(stretchesLock_);
-            for (const std::shared_ptr<Stretch>& stretch : stretches_) {
-                if (grabbed.readAt >= stretch->from && (grabbed.time.count() <= stretch->until.load() || !stretch->framed)) {
-                    targets.push_back(stretch);
+            for (Grabbed& due : std::exchange(leadInDue_, {})) {
+                std::vector<std::shared_ptr<Stretch>> targets = targetsOf(due);
+                work.emplace_back(std::move(due), std::move(targets));
+            }
+            if (next) {
+                std::vector<std::shared_ptr<Stretch>> targets = targetsOf(*next);
+                if (targets.empty() && keepsLeadIn()) {
+                    kept = next->picture.size();
+                    keepForLeadIn(*std::move(next));
+                } else {
+                    work.emplace_back(*std::move(next), std::move(targets));
                 }
             }
         }
-        if (targets.empty()) {
+        const auto drawn = [this] {
             {
                 std::lock_guard guard(grabsLock_);
                 ++drawn_;
             }
             progress_.notify_all();
-            continue;
+        };
+        if (kept.isValid()) {
+            // The lead-in holds its grabs' memory: the next grabs find theirs in place all the same.
+            if (memory) memory->prepareAhead(kept, spareGrabs);
+            drawn();
         }
-        // Free memory for the grabs due next, made on the pool's thread: the grabs behind this one are not held up.
-        if (memory) memory->prepareAhead(grabbed.picture.size(), spareGrabs);
-        if (grabbed.cursor) grabbed.cursor->paint(grabbed.picture, grabbed.origin);
-        if (c.showMouseClicks) clicks_.draw(grabbed.picture, grabbed.origin, std::chrono::duration<double>(grabbed.time).count());
-        QImage picture = letterboxed(grabbed.picture, c.size);
-        grabbed.picture = QImage();
-        // Each stretch draws its own overlay (a part's camera) over the picture; the last one takes the picture
-        // itself, so a frame recorded into one part is never copied.
-        for (size_t i = 0; i < targets.size(); ++i) {
-            Stretch& stretch = *targets[i];
-            QImage shown = i + 1 == targets.size() ? std::move(picture) : picture;
-            if (stretch.overlay) stretch.overlay(shown, grabbed.time);
-            stretch.framed = true;
-            for (const FrameObserver& observer : stretch.observers) observer(grabbed.time);
-            if (stretch.output) stretch.output->appendFrame(std::move(shown), grabbed.time);
+        for (auto& [grabbed, targets] : work) {
+            paint(std::move(grabbed), targets, memory.get());
+            drawn();
         }
-        {
-            std::lock_guard guard(grabsLock_);
-            ++drawn_;
+    }
+}
+
+std::vector<std::shared_ptr<ScreenStream::Stretch>> ScreenStream::targetsOf(const Grabbed& grabbed) const
+{
+    std::vector<std::shared_ptr<Stretch>> targets;
+    for (const std::shared_ptr<Stretch>& stretch : stretches_) {
+        if (grabbed.readAt >= stretch->from && (grabbed.time.count() <= stretch->until.load() || !stretch->framed)) {
+            targets.push_back(stretch);
         }
-        progress_.notify_all();
+    }
+    return targets;
+}
+
+void ScreenStream::keepForLeadIn(Grabbed grabbed)
+{
+    const auto bytes = [](const Grabbed& kept) { return size_t(kept.picture.sizeInBytes()); };
+    const size_t each = std::max<size_t>(1, bytes(grabbed));
+    const size_t most = std::max<size_t>(1, leadInBytes / each);
+    const std::chrono::nanoseconds since = grabbed.readAt - leadIn;
+    leadInFrames_.push_back(std::move(grabbed));
+    while (leadInFrames_.size() > most || leadInFrames_.front().readAt < since) leadInFrames_.pop_front();
+}
+
+void ScreenStream::paint(Grabbed grabbed, const std::vector<std::shared_ptr<Stretch>>& targets, ImageBufferPool* memory)
+{
+    if (targets.empty()) return;
+    const Configuration& c = configuration_;
+    // Free memory for the grabs due next, made on the pool's thread: the grabs behind this one are not held up.
+    if (memory) memory->prepareAhead(grabbed.picture.size(), spareGrabs);
+    if (grabbed.cursor) grabbed.cursor->paint(grabbed.picture, grabbed.origin);
+    if (c.showMouseClicks) clicks_.draw(grabbed.picture, grabbed.origin, std::chrono::duration<double>(grabbed.time).count());
+    QImage picture = letterboxed(grabbed.picture, c.size);
+    grabbed.picture = QImage();
+    // Each stretch draws its own overlay (a part's camera) over the picture; the last one takes the picture
+    // itself, so a frame recorded into one part is never copied.
+    for (size_t i = 0; i < targets.size(); ++i) {
+        Stretch& stretch = *targets[i];
+        QImage shown = i + 1 == targets.size() ? std::move(picture) : picture;
+        if (stretch.overlay) stretch.overlay(shown, grabbed.time);
+        if (!stretch.framed) stretch.firstFrame = grabbed.time.count();
+        stretch.framed = true;
+        for (const FrameObserver& observer : stretch.observers) observer(grabbed.time);
+        if (stretch.output) stretch.output->appendFrame(std::move(shown), grabbed.time);
     }
 }
 
@@ -629,8 +714,8 @@ void ScreenStream::run(std::shared_ptr<Grabber> grabber, bool warm)
             break;
         }
         const Room room = this->room(hostNow());
-        // Paused: nothing is grabbed, and no deadline is missed.
-        if (room == Room::none) {
+        // Paused: nothing is grabbed but for the lead-in of a resume, and no deadline is missed.
+        if (room == Room::none && !keepsLeadIn()) {
             pacer.advance(FramePacer::Clock::now());
             pacer.sleep();
             continue;

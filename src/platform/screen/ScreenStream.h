@@ -67,6 +67,8 @@ public:
         std::shared_ptr<ScreenStream> running();
         // Keeps the stream a part started for the parts after it.
         void keepRunning(std::shared_ptr<ScreenStream> stream);
+        // The recording takes no more parts: its stream grabs nothing more while none records.
+        void endLeadIn();
 
     private:
         friend class ScreenStream;
@@ -159,6 +161,10 @@ public:
         // but for its first frame (a stretch shorter than a frame still holds the picture of its moment). The
         // earliest time given holds; takes effect at once, from any thread.
         void endAt(std::chrono::nanoseconds hostTime);
+        // Once detached: how long it was, from its beginning to its end, and whether none of its frames is of that
+        // time.
+        std::chrono::nanoseconds length() const { return std::chrono::nanoseconds(until.load()) - from; }
+        bool pictureless() const { return firstFrame.load() > until.load(); }
 
     private:
         friend class ScreenStream;
@@ -171,6 +177,8 @@ public:
         std::chrono::nanoseconds from;
         std::atomic<qint64> until = std::numeric_limits<qint64>::max();
         std::atomic<bool> framed = false;
+        // The time of its first frame, which is of a moment after its end when none came within it.
+        std::atomic<qint64> firstFrame = std::numeric_limits<qint64>::max();
         // Sound of the stream's own sources, which ends with the stretch.
         std::shared_ptr<media::TakeSound> ownSound;
     };
@@ -184,17 +192,22 @@ public:
     void addFrameObserver(FrameObserver observer);
     void addRecordingOutput(std::shared_ptr<ScreenRecordingOutput> output);
 
-    // After start: records into `output` from now on, with the sound of the take `takeSound` (none: the
-    // configuration's) and `overlay` drawn over its pictures (as the configuration's), telling `observers` of each
-    // frame and `handlers` why grabbing stopped and what is left out. A stream that stopped grabbing on its own
-    // tells the new stretch at once.
+    // After start: records into `output` from `from` (a steady-clock time no later than now), with the sound of the
+    // take `takeSound` (none: the configuration's) and `overlay` drawn over its pictures (as the configuration's),
+    // telling `observers` of each frame and `handlers` why grabbing stopped and what is left out. What a stream on
+    // a shelf grabbed and heard within the last `leadIn` while no stretch took it goes in from `from` on, so a
+    // stretch attached late still begins at its moment. A stream that stopped grabbing on its own tells the new
+    // stretch at once.
     std::shared_ptr<Stretch> attach(std::shared_ptr<ScreenRecordingOutput> output, std::vector<FrameObserver> observers,
-                                    Handlers handlers, std::shared_ptr<media::TakeSound> takeSound, Overlay overlay);
+                                    Handlers handlers, std::shared_ptr<media::TakeSound> takeSound, Overlay overlay,
+                                    std::chrono::nanoseconds from);
     // Ends the stretch at its end (now, when it has none yet), waits until its frames are drawn and its sound has
     // come, and finishes its output; the stream grabs on for the next. Blocks: never on the main thread.
     void detach(const std::shared_ptr<Stretch>& stretch);
     // Grabbing stopped on its own: a new stretch would record nothing.
     bool ended() const;
+    // No part resumes any more: nothing is grabbed or kept while no stretch records.
+    void endLeadIn();
 
     // Connects to the display (and the sound server, for sources of its own) and starts grabbing. Throws
     // PlatformError when the display cannot be recorded; a sound source that fails only gives a warning and no
@@ -217,6 +230,11 @@ public:
     qint64 framesUndrawn() const { return undrawn_; }
     qint64 framesGrabbed() const { return grabbed_; }
 
+    // How far back a stream on a shelf keeps what it grabs and hears while no stretch takes it, and how much of
+    // the pictures' memory that may hold at most (fewer frames of a large picture).
+    static constexpr std::chrono::seconds leadIn{1};
+    static constexpr size_t leadInBytes = size_t(128) << 20;
+
     static QString windowClosedSentence();
     static QString displayGoneSentence();
     static QString connectionLostSentence();
@@ -234,6 +252,12 @@ private:
         std::chrono::nanoseconds time;
         std::chrono::nanoseconds readAt;
     };
+    // Sound heard while no stretch took it, kept for one attached within `leadIn`.
+    struct Heard {
+        int track;
+        std::chrono::nanoseconds time;
+        std::vector<float> samples;
+    };
     enum class Room { none, full, some };
     // `warm`: the grabber has read this picture before, so its first read costs no more than later ones.
     void run(std::shared_ptr<Grabber> grabber, bool warm);
@@ -242,6 +266,11 @@ private:
     // The drawing thread: until the grabber has ended and every grab is drawn. It also keeps memory for the
     // next grabs in place, so the grabbing thread never waits for fresh memory.
     void draw(std::shared_ptr<ImageBufferPool> memory);
+    // The stretches a grab belongs to: read after one began, stamped up to its end (or its first). Under
+    // stretchesLock_.
+    std::vector<std::shared_ptr<Stretch>> targetsOf(const Grabbed& grabbed) const;
+    // Draws the grab into each of `targets`.
+    void paint(Grabbed grabbed, const std::vector<std::shared_ptr<Stretch>>& targets, ImageBufferPool* memory);
     // Whether a frame grabbed now goes anywhere: none while no stretch records (a pause), full while the one
     // that records has no room.
     Room room(std::chrono::nanoseconds now) const;
@@ -251,6 +280,10 @@ private:
     void finish(const std::shared_ptr<Stretch>& stretch);
     // Grabbing stopped on its own with this sentence: every stretch hears it.
     void endedOnItsOwn(const QString& sentence);
+    // Keeps a grab no stretch took, dropping those older than `leadIn` or beyond its memory. Under stretchesLock_.
+    void keepForLeadIn(Grabbed grabbed);
+    // Whether the stream keeps what no stretch takes: one on a shelf, whose parts may resume.
+    bool keepsLeadIn() const { return configuration_.grabbers != nullptr && leadInWanted_; }
 
     Configuration configuration_;
     Handlers handlers_;
@@ -259,10 +292,16 @@ private:
     mutable std::mutex stretchesLock_;
     std::vector<std::shared_ptr<Stretch>> stretches_;
     std::optional<QString> ended_;
+    // Grabs and sound of the last `leadIn` that no stretch took, oldest first. Under stretchesLock_.
+    std::deque<Grabbed> leadInFrames_;
+    std::deque<Heard> leadInSound_;
+    // Grabs of the lead-in a stretch attached since takes, drawn before the next grab.
+    std::deque<Grabbed> leadInDue_;
+    std::atomic<bool> leadInWanted_ = true;
     std::shared_ptr<media::RecordingSoundSources> sound_;
-    // Stretches the sound goes to: the sources are attached while there is one.
+    // The sources are attached from the first stretch until the stream stops.
     std::mutex soundLock_;
-    int hearing_ = 0;
+    bool hearing_ = false;
     std::atomic<bool> stopping_ = false;
     std::atomic<qint64> end_ = std::numeric_limits<qint64>::max();
     std::atomic<qint64> missed_ = 0;
@@ -273,6 +312,8 @@ private:
     std::condition_variable grabsReady_;
     std::deque<Grabbed> grabs_;
     bool grabbingEnded_ = false;
+    // `leadInDue_` has grabs for the drawing thread.
+    bool leadInWaiting_ = false;
     // For a stretch that ends: when the grabber last went round (a grab after it is stamped later than a frame
     // before it), and the grabs handed to the drawing thread and drawn so far. Under grabsLock_.
     std::condition_variable progress_;
