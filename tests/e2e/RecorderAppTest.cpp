@@ -461,10 +461,10 @@ TEST_F(RecorderAppFastPresses, EveryStretchBetweenThePressesIsInTheVideo)
         press(keys);
         return Press{before, clock.now()};
     };
-    // The pauses, then the stretches recorded between them, in seconds: each stretch longer than a main thread
-    // that many tests share on two busy cores may take to get to its Resume.
+    // The pauses, then the stretches recorded between them, in seconds: a Resume that a busy main thread gets to
+    // late still begins at its press.
     constexpr double pauses[] = {0.3, 0.1, 0.5, 0.2};
-    constexpr double stretches[] = {1.0, 0.8, 1.0, 0.8};
+    constexpr double stretches[] = {0.4, 0.2, 0.5, 0.3};
     std::vector<Press> ends;
     for (size_t i = 0; i < std::size(pauses); ++i) {
         ends.push_back(pressed("ctrl+shift+super+p"));
