@@ -47,6 +47,7 @@ std::array<QThreadPool, 2>& recognitionPools()
             QThreadPool& idle = recognitionPools()[1];
             if (exitWithoutIdleRecognition && idle.activeThreadCount() > 0) {
                 std::fflush(nullptr);
+                ThreadScheduling::endIdleThreads(std::chrono::seconds(30));
                 ::_exit(*exitWithoutIdleRecognition);
             }
             for (QThreadPool& pool : recognitionPools()) pool.waitForDone();

@@ -1,6 +1,12 @@
 #include "platform/ThreadScheduling.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include <sched.h>
 #include <sys/syscall.h>
@@ -37,6 +43,23 @@ Attributes current()
     return attributes;
 }
 
+// The threads that run when idle, by their kernel ids, each listed until it ends.
+std::mutex idleLock;
+std::vector<pid_t> idleThreads;
+
+struct IdleThread {
+    pid_t id = 0;
+
+    ~IdleThread()
+    {
+        if (id == 0) return;
+        std::lock_guard guard(idleLock);
+        std::erase(idleThreads, id);
+    }
+};
+
+thread_local IdleThread idleThread;
+
 } // namespace
 
 void ThreadScheduling::runAsBatchWork()
@@ -53,6 +76,33 @@ void ThreadScheduling::runWhenIdle()
     if (attributes.policy != SCHED_OTHER && attributes.policy != SCHED_BATCH) return;
     attributes.policy = SCHED_IDLE;
     setAttributes(attributes);
+    if (current().policy != SCHED_IDLE || idleThread.id != 0) return;
+    idleThread.id = pid_t(::syscall(SYS_gettid));
+    std::lock_guard guard(idleLock);
+    idleThreads.push_back(idleThread.id);
+}
+
+void ThreadScheduling::endIdleThreads(std::chrono::milliseconds wait)
+{
+    std::vector<pid_t> threads;
+    {
+        std::lock_guard guard(idleLock);
+        threads = idleThreads;
+    }
+    if (threads.empty()) return;
+    // The thread leaves at once, without unwinding the work it is in.
+    struct sigaction action = {};
+    action.sa_handler = [](int) { ::syscall(SYS_exit, 0); };
+    sigemptyset(&action.sa_mask);
+    const int signal = SIGRTMIN + 4;
+    ::sigaction(signal, &action, nullptr);
+    const pid_t process = ::getpid();
+    for (const pid_t thread : threads) ::syscall(SYS_tgkill, process, thread, signal);
+    const auto gone = [process](pid_t thread) { return ::syscall(SYS_tgkill, process, thread, 0) != 0 && errno == ESRCH; };
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (!std::all_of(threads.begin(), threads.end(), gone) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 void ThreadScheduling::wakePromptly(std::chrono::microseconds slice)

@@ -20,6 +20,11 @@ public:
     // For work that nobody waits for (SCHED_IDLE): the thread only gets time that no other thread of the
     // machine wants. There is no way back for an unprivileged thread, so only threads kept for such work ask.
     static void runWhenIdle();
+    // Ends every thread that asked to run when idle, wherever it is, and returns once they have gone or `wait`
+    // has passed. For a process about to end at once: its end waits for each of its threads to go, and on a busy
+    // machine an idle thread is given the time to go minutes late, the last thread of a process freeing all its
+    // memory. Locks such a thread held stay held.
+    static void endIdleThreads(std::chrono::milliseconds wait);
 };
 
 } // namespace vesk
