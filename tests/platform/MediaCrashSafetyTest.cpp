@@ -160,7 +160,8 @@ TEST_F(MediaCrashSafety, WhatAKilledRecordingWroteIsPlayableUpToTheCut)
         const QString recovered = dir.filePath(QStringLiteral("recovered-") + QLatin1String(name));
         EXPECT_GT(Remuxer::remux(path(name), recovered), 0);
         const Asset asset = Asset::probe(recovered);
-        // A fragment a second: at most the last second and a bit is lost.
+        // A fragment each half second: at most the last second (a fragment the cut broke, and the one before) and
+        // what the encoder still held is lost.
         EXPECT_GE(asset.videoTrack()->range.duration.seconds(), 3.5);
         EXPECT_LE(asset.videoTrack()->range.duration.seconds(), 5.0);
         ASSERT_EQ(asset.audioTracks().size(), 1u);
@@ -170,10 +171,29 @@ TEST_F(MediaCrashSafety, WhatAKilledRecordingWroteIsPlayableUpToTheCut)
     }
 }
 
+// Its first fragment is on the disk a moment after the first pictures: a take killed within its first second
+// still comes back, with its sound.
+TEST_F(MediaCrashSafety, ARecordingKilledInItsFirstSecondKeepsItsStart)
+{
+    MediaFixture fixture;
+    fixture.frames = 24;
+    fixture.tones = {{0, 0.8, 440}};
+    const QString killed = fixture.writeCutShort(path("killed.mp4"));
+    ASSERT_FALSE(killed.isEmpty());
+    const QString recovered = path("recovered.mp4");
+    EXPECT_GT(Remuxer::remux(killed, recovered), 0);
+    const Asset asset = Asset::probe(recovered);
+    ASSERT_TRUE(asset.videoTrack());
+    EXPECT_GT(asset.videoTrack()->range.duration.seconds(), 0);
+    ASSERT_EQ(asset.audioTracks().size(), 1u);
+    EXPECT_GT(asset.audioTracks()[0].range.duration.seconds(), 0);
+    EXPECT_EQ(decodeErrors(recovered), QString());
+}
+
 TEST_F(MediaCrashSafety, AFileWithNothingPlayableIsRefusedAndLeavesNothing)
 {
     MediaFixture fixture;
-    fixture.frames = 10; // less than one fragment: the writer has not written its index yet
+    fixture.frames = 2; // less than a first fragment: the writer has not written its index yet
     const QString early = fixture.writeCutShort(path("early.mp4"));
     ASSERT_FALSE(early.isEmpty());
     QFile empty(path("empty.mp4"));

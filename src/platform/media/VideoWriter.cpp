@@ -28,6 +28,10 @@ constexpr AVRational writerTimeBase{1, 60000};
 constexpr int writerChannels = 2;
 // Rows of converted pictures start on 64-byte boundaries, as the vector code of swscale and x264 like.
 constexpr int pictureAlignment = 64;
+// How long the fragments of a crash-safe movie are: what a crash loses is at most one of them and what is still
+// being encoded.
+constexpr int64_t firstFragmentMicroseconds = 100'000;
+constexpr int64_t fragmentMicroseconds = 500'000;
 
 int evenSide(int side)
 {
@@ -140,8 +144,12 @@ struct VideoWriter::State {
             av::check(av_packet_ref(copy.get(), packet), QStringLiteral("write the video %1").arg(target));
             av_packet_rescale_ts(copy.get(), stream->time_base, fragments->streams[stream->index]->time_base);
             av::check(av_interleaved_write_frame(fragments, copy.get()), QStringLiteral("write the video %1").arg(target));
-            // The file grows by whole fragments, about one a second: each is on the disk once complete.
+            // The file grows by whole fragments: each is on the disk once complete.
             if (const int64_t written = avio_tell(fragments->pb); written > fragmentsSynced) {
+                if (fragmentsSynced == 0) {
+                    av::check(av_opt_set_int(fragments->priv_data, "frag_duration", fragmentMicroseconds, 0),
+                              QStringLiteral("write the video %1").arg(target));
+                }
                 fragmentFile->syncWritten();
                 fragmentsSynced = written;
             }
@@ -381,10 +389,11 @@ void VideoWriter::openFragments(State& s)
     const QByteArray url = s.fragmentFile->url();
     av::check(avio_open(&s.fragments->pb, url.constData(), AVIO_FLAG_WRITE), QStringLiteral("create the video %1").arg(target));
     AVDictionary* options = nullptr;
-    // The index is written once every track has its first packets, so sound that starts late keeps its offset;
-    // then a fragment every second, each on the disk as soon as it is complete.
+    // The index is written once every track has its first packets, so sound that starts late keeps its offset,
+    // with the first fragment a moment long: a recording cut short at once keeps its start. Then a fragment
+    // every half second (see write()), each on the disk as soon as it is complete.
     av_dict_set(&options, "movflags", "+frag_keyframe+delay_moov+default_base_moof", 0);
-    av_dict_set(&options, "frag_duration", "1000000", 0);
+    av_dict_set_int(&options, "frag_duration", firstFragmentMicroseconds, 0);
     av_dict_set(&options, "movie_timescale", "60000", 0);
     s.fragments->flags |= AVFMT_FLAG_FLUSH_PACKETS;
     const int header = avformat_write_header(s.fragments, &options);
