@@ -605,7 +605,9 @@ QCoro::Task<> AppModel::addVideo(QString path, int width, int height, QString ti
     Editing editing = [item, path, withPointer, &hooks, given = id.has_value()](const QList<CaptureItem>& current) {
         if (given && indexOf(current, item.id) >= 0) return std::optional<Edit>();
         Edit edit;
-        edit.changes.append(LibraryStore::Change::copy(item.filename, path));
+        // A take of the recorder's is never written again: it goes in without a copy of its content.
+        edit.changes.append(hooks.recorderWorkFile(path) ? LibraryStore::Change::share(item.filename, path)
+                                                         : LibraryStore::Change::copy(item.filename, path));
         if (const auto pointer = hooks.recordingPointer(path)) {
             edit.changes.append(LibraryStore::Change::data(withSuffix(item.filename, QStringLiteral("veskpointer")), *pointer));
             *withPointer = true;

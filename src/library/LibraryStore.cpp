@@ -93,6 +93,11 @@ LibraryStore::Change LibraryStore::Change::copy(const QString& name, const QStri
     return {Kind::copy, name, {}, source};
 }
 
+LibraryStore::Change LibraryStore::Change::share(const QString& name, const QString& source)
+{
+    return {Kind::share, name, {}, source};
+}
+
 LibraryStore::Change LibraryStore::Change::remove(const QString& name)
 {
     return {Kind::remove, name, {}, {}};
@@ -406,10 +411,17 @@ void LibraryStore::stage(const QList<Change>& changes, Journal& journal) const
             Files::PreparedWrite(Files::join(proposed, change.name), {change.bytes}).commit(false);
             break;
         case Change::Kind::copy:
+        case Change::Kind::share:
             if (!Files::regularFileExists(change.source)) {
                 throw VeskError(QStringLiteral("The source recording could not be found. Nothing was added to the library."));
             }
-            Files::copyRegularFile(change.source, Files::join(proposed, change.name));
+            if (change.kind == Change::Kind::copy) {
+                Files::copyRegularFile(change.source, Files::join(proposed, change.name));
+            } else {
+                Files::shareRegularFile(change.source, Files::join(proposed, change.name));
+                // On the disk like a copy; a content already there costs nothing to sync.
+                Files::syncFile(Files::join(proposed, change.name));
+            }
             break;
         case Change::Kind::remove:
             break;

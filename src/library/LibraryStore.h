@@ -22,15 +22,18 @@ class LibraryStore {
 public:
     // One file change of a commit; the name is a file directly inside the library folder.
     struct Change {
-        enum class Kind { data, copy, remove };
+        enum class Kind { data, copy, share, remove };
 
         Kind kind = Kind::data;
         QString name;
         QByteArray bytes; // data
-        QString source;   // copy: a regular file, streamed, never held in memory
+        QString source;   // copy and share: a regular file, streamed, never held in memory
 
         static Change data(const QString& name, const QByteArray& bytes);
         static Change copy(const QString& name, const QString& source);
+        // A file that is never written again (a finished recording of Vesk's own): it takes its place in the
+        // library without its content being copied where the file system allows, so a long take goes in at once.
+        static Change share(const QString& name, const QString& source);
         static Change remove(const QString& name);
     };
 

@@ -759,12 +759,19 @@ TEST_F(AppModelOperations, ARefusedRemovalKeepsTheCaptureAndClearsBusy)
 TEST_F(AppModelOperations, AddVideoCopiesTheTakeAndDeletesOnlyTheRecordersWorkFile)
 {
     const QString take = recorderTake("take");
+    const auto inode = [](const QString& path) {
+        struct stat status {};
+        return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : ino_t(0);
+    };
+    const ino_t taken = inode(take);
     test::awaitTask(model->addVideo(take, 1920, 1080, QStringLiteral("Screen recording")));
     const auto recording = model->items().first();
     EXPECT_TRUE(recording.isVideo);
     EXPECT_EQ(recording.filename, recording.idText() + QStringLiteral(".mp4"));
     EXPECT_EQ(QSize(recording.width, recording.height), QSize(1920, 1080));
     EXPECT_EQ(Files::readAll(inLibrary(recording.filename)), QByteArray("take"));
+    // The recorder's take goes in without a copy of its content.
+    EXPECT_EQ(inode(inLibrary(recording.filename)), taken);
     EXPECT_FALSE(QFileInfo::exists(take));
     EXPECT_EQ(model->status(), QStringLiteral("Recording saved to your library."));
     EXPECT_EQ(quickAccessed, QList<CaptureItem>{recording});
@@ -778,6 +785,8 @@ TEST_F(AppModelOperations, AddVideoCopiesTheTakeAndDeletesOnlyTheRecordersWorkFi
     Files::writeAtomically(usersFile, "mine");
     test::awaitTask(model->addVideo(usersFile, 10, 10, QStringLiteral("Holiday")));
     EXPECT_TRUE(QFileInfo::exists(usersFile));
+    // The library keeps a copy of its own, whatever later becomes of the user's file.
+    EXPECT_NE(inode(inLibrary(model->items().first().filename)), inode(usersFile));
     EXPECT_EQ(libraryShown, 1);
     const QString inside = inLibrary(QStringLiteral("loose.mp4"));
     Files::writeAtomically(inside, "loose");
