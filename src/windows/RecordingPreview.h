@@ -13,7 +13,8 @@
 namespace vesk {
 
 // The first picture of a recording for its library card, decoded off the main thread at most 600 × 400
-// pixels, upright. At most two recordings decode at once, however many cards ask.
+// pixels, upright. At most two recordings decode at once, however many cards ask, and a file that stays as it
+// is is decoded once.
 class RecordingPreview {
 public:
     static constexpr QSize maximumSize{600, 400};

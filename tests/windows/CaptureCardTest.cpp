@@ -141,6 +141,24 @@ TEST_F(CaptureCardTest, RecordingPreviewsFitSixHundredByFourHundredAndRefuseWhat
     EXPECT_FALSE(test::awaitTask(RecordingPreview::firstFrame(path, cancelled)));
 }
 
+// A first frame is decoded once while its file stays as it is: a recording written again shows its new start.
+TEST_F(CaptureCardTest, ARecordingWrittenAgainShowsItsNewFirstFrame)
+{
+    QDir().mkpath(model->library());
+    const QString path = inLibrary(QStringLiteral("take.mp4"));
+    for (const int first : {5, 9, 5}) {
+        test::MediaFixture movie;
+        movie.frames = 2;
+        movie.firstIndex = first;
+        movie.write(path);
+        for (int shown = 0; shown < 2; ++shown) {
+            const auto frame = test::awaitTask(RecordingPreview::firstFrame(path, {}));
+            ASSERT_TRUE(frame);
+            EXPECT_EQ(test::MediaFixture::indexOf(*frame), first);
+        }
+    }
+}
+
 // The favourite star never covers a picture: a wide one passes beside it, centred; one that leaves room
 // under the star keeps the plain inset.
 TEST_F(CaptureCardTest, TheFavouriteStarNeverCoversThePicture)
