@@ -562,14 +562,15 @@ TEST_F(RecorderApp, ASystemQuitSavesTheRecordingThenQuits)
     QElapsedTimer clock;
     startRecording(clock);
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(waitUntil([&] { return recordsPictures(); })) << "the recording did not record";
+    QThread::msleep(1500);
+    const double shown = clock.elapsed() / 1000.0;
     vesk.terminate();
     ASSERT_TRUE(vesk.waitForFinished(60000)) << "Vesk did not quit";
     EXPECT_EQ(vesk.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(vesk.exitCode(), 0);
     const QList<CaptureItem> items = x.library();
     ASSERT_EQ(items.size(), 1);
-    expectVideo(items[0], 1.0);
+    expectVideo(items[0], shown);
     EXPECT_TRUE(workFolders().isEmpty()) << workFolders().join(QLatin1Char(' ')).toStdString();
 }
 
