@@ -210,11 +210,14 @@ QString RecordingAssembly::noPlayableFramesSentence()
 
 std::optional<QString> RecordingAssembly::missingPicturesSentence(const QList<RecordingPart>& parts)
 {
+    // A Resume's first picture a few frames late is a busy machine's jitter; longer is a stretch the user misses.
+    constexpr std::chrono::milliseconds lateOpening{200};
     QStringList missing;
     std::chrono::nanoseconds at{0};
     for (const RecordingPart& part : parts) {
-        const double seconds = std::chrono::duration<double>(part.length).count();
-        if (part.pictureless) {
+        const std::chrono::nanoseconds without = part.pictureless ? part.length : part.unpictured;
+        const double seconds = std::chrono::duration<double>(without).count();
+        if (part.pictureless || without >= lateOpening) {
             missing.append(QStringLiteral("%1 seconds at %2")
                                .arg(QString::number(std::max(seconds, 0.1), 'f', 1),
                                     RecordingDurationLabel::formatted(std::chrono::duration<double>(at).count())));

@@ -62,8 +62,9 @@ public:
                                                CameraMovieExport::Function cameraExport = &CameraMovieExport::exportMovie,
                                                std::function<void(double)> progress = {});
 
-    // What the take is missing where parts have no picture of their own, with the moment of each in the take
-    // (counted as its controls counted it) and its length; none when every part has its pictures.
+    // What the take is missing where parts have no picture of their own, or open long before their first one, with
+    // the moment of each in the take (counted as its controls counted it) and its length; none when every part
+    // has its pictures.
     static std::optional<QString> missingPicturesSentence(const QList<RecordingPart>& parts);
 
     static QString noVideoSentence();

@@ -38,6 +38,9 @@ struct RecordingPart {
     // screen's pictures of that time is in it (a busy machine gave none in time): the take is missing that stretch.
     std::chrono::nanoseconds length{0};
     bool pictureless = false;
+    // How long the part's opening went without a picture of its own (a Resume that a busy machine gave its first
+    // picture late): its video, and its sound, start at that picture, so the take is missing that much of it.
+    std::chrono::nanoseconds unpictured{0};
 
     bool operator==(const RecordingPart&) const = default;
 };

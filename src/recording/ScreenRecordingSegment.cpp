@@ -295,7 +295,7 @@ QCoro::Task<RecordingPart> ScreenRecordingSegment::finishing(std::shared_ptr<Can
     if (error) std::rethrow_exception(error);
 
     const RecordingStream::Span span = stream_ ? stream_->recorded() : RecordingStream::Span{};
-    RecordingPart part{url_, std::nullopt, std::nullopt, configuration_.takeSound, span.length, span.pictureless};
+    RecordingPart part{url_, std::nullopt, std::nullopt, configuration_.takeSound, span.length, span.pictureless, span.unpictured};
     QStringList warnings = streamWarnings_;
 
     if (pointer_) {

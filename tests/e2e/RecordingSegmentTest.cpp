@@ -75,6 +75,32 @@ TEST_F(RecordingSegmentOnScreen, AOneSecondPartIsAPlayableMp4)
     EXPECT_EQ(parts().size(), 1);
 }
 
+// A part begun at a moment the stream has no picture of (a Resume acted on late, with nothing grabbed since): its
+// file starts at its first picture, and the part says how long it went without one.
+TEST_F(RecordingSegmentOnScreen, APartBegunBeforeItsFirstPictureSaysHowLongItHadNone)
+{
+    using namespace std::chrono_literals;
+    const auto now = [] { return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()); };
+    const auto resumed = segment();
+    const std::chrono::nanoseconds pressed = now() - 600ms;
+    resumed->beginAt(pressed);
+    awaitTask(resumed->start());
+    QTest::qWait(1000);
+    const std::chrono::nanoseconds stopped = now();
+    const RecordingPart late = awaitTask(resumed->finish());
+    EXPECT_FALSE(late.pictureless);
+    EXPECT_GE(late.unpictured, 600ms);
+    EXPECT_LE(late.unpictured, stopped - pressed);
+    const double held = media::Asset::probe(late.url).videoTrack()->range.duration.seconds();
+    EXPECT_NEAR(held, std::chrono::duration<double>(late.length - late.unpictured).count(), 0.1);
+
+    // A first part, which starts at its first picture, misses nothing.
+    const auto first = segment();
+    awaitTask(first->start());
+    QTest::qWait(300);
+    EXPECT_EQ(awaitTask(first->finish()).unpictured, 0ns);
+}
+
 TEST_F(RecordingSegmentOnScreen, ACancelledPartLeavesNoFile)
 {
     const auto part = segment();

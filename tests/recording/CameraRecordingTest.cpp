@@ -69,7 +69,7 @@ struct Rig {
     bool reportsOnMainThread = true;
     std::unique_ptr<CameraRecording> recording;
 
-    explicit Rig(std::chrono::milliseconds timeout = std::chrono::milliseconds(12000))
+    explicit Rig(std::chrono::milliseconds timeout = std::chrono::milliseconds(12000), CameraOverlayOptions options = {})
     {
         cameras->devices = {{QStringLiteral("cam"), QStringLiteral("Cam")}};
         CameraRecording::Failed failed = [this](const QUuid& id, std::exception_ptr error) {
@@ -80,7 +80,7 @@ struct Rig {
                 reports.emplace_back(id, describe(e));
             }
         };
-        recording = std::make_unique<CameraRecording>(CameraOverlayOptions{}, screenSize, failed, cameras, timeout);
+        recording = std::make_unique<CameraRecording>(options, screenSize, failed, cameras, timeout);
     }
 
     // Starts the recording and hands it the camera's first picture.
@@ -124,6 +124,41 @@ TEST(CameraRecording, EachScreenPictureGetsTheCameraPictureOfItsTime)
     EXPECT_FALSE(rig.cameras->capture() && rig.cameras->capture()->started());
     EXPECT_EQ(drawnAt(*rig.recording, 10.4), QColor(Qt::blue));
     EXPECT_TRUE(rig.reports.empty());
+}
+
+// A wide camera picture shows its middle in the square, mirrored when asked, on screen pictures of the recording's
+// size and of another size alike: green on the left and blue on the right of the middle, red only outside it.
+TEST(CameraRecording, TheSquareShowsTheMiddleOfTheCameraPictureTheRightWayRound)
+{
+    QImage wide(320, 180, QImage::Format_RGB32);
+    const std::pair<int, QColor> bands[] = {{0, Qt::red}, {70, Qt::green}, {160, Qt::blue}, {250, Qt::red}};
+    for (const auto& [left, colour] : bands) {
+        for (int y = 0; y < wide.height(); ++y) {
+            for (int x = left; x < wide.width(); ++x) wide.setPixelColor(x, y, colour);
+        }
+    }
+    for (const bool mirrored : {false, true}) {
+        CameraOverlayOptions options;
+        options.mirrored = mirrored;
+        Rig rig(std::chrono::milliseconds(12000), options);
+        rig.start();
+        rig.cameras->capture()->deliver(wide, host(10.1));
+        ASSERT_TRUE(eventually([&] { return drawnAt(*rig.recording, 10.2) != QColor(Qt::red); }));
+        for (const QSize size : {screenSize, QSize(800, 450)}) {
+            SCOPED_TRACE(testing::Message() << (mirrored ? "mirrored, " : "") << size.width() << "x" << size.height());
+            QImage screen = solid(Qt::gray, size);
+            rig.recording->draw(screen, at(10.2));
+            const QRectF square = options.topLeftRect(QSizeF(size));
+            const auto seen = [&](double across) {
+                return screen.pixelColor(QPointF(square.left() + across * square.width(), square.center().y()).toPoint());
+            };
+            EXPECT_EQ(seen(0.25), QColor(mirrored ? Qt::blue : Qt::green));
+            EXPECT_EQ(seen(0.75), QColor(mirrored ? Qt::green : Qt::blue));
+            EXPECT_EQ(seen(0.05), QColor(mirrored ? Qt::blue : Qt::green)) << "the square shows the picture beyond its middle";
+            EXPECT_EQ(seen(0.95), QColor(mirrored ? Qt::green : Qt::blue)) << "the square shows the picture beyond its middle";
+        }
+        awaitTask(rig.recording->finish());
+    }
 }
 
 TEST(CameraRecording, AFailedCameraIsReportedOnTheMainThreadAndShowsNoMore)

@@ -212,6 +212,13 @@ TEST_F(RecordingAssemblyTest, PartsWithoutAPictureOfTheirOwnAreSaidWithTheirMome
                   parts({{30ms, true}, {61s, false}, {250ms, true}, {800ms, false}, {500ms, true}})),
               QStringLiteral("Part of your recording is missing: the screen gave no picture for 0.1 seconds at 0:00, "
                              "0.3 seconds at 1:01 and 0.5 seconds at 1:02."));
+    // A Resume whose first picture came late: the part's file starts there, so its opening is missing; a few frames
+    // late is not.
+    QList<RecordingPart> late = parts({{3s, false}, {900ms, false}, {2s, false}, {600ms, false}});
+    late[1].unpictured = 480ms;
+    late[3].unpictured = 150ms;
+    EXPECT_EQ(RecordingAssembly::missingPicturesSentence(late),
+              QStringLiteral("Part of your recording is missing: the screen gave no picture for 0.5 seconds at 0:03."));
 
     const QString a = part(QStringLiteral("part-a.mp4"), 0);
     const QString b = part(QStringLiteral("part-b.mp4"), 30);

@@ -37,10 +37,12 @@ public:
     virtual ~RecordingStream() = default;
 
     // What a stopped stream recorded: how long it was asked to, from its beginning to its end, and whether no
-    // picture of that time is in its file (one of a later moment stands in: a movie has a picture).
+    // picture of that time is in its file (one of a later moment stands in: a movie has a picture). For one begun
+    // at a moment given (a Resume), how long from it no picture came: its file starts at its first picture.
     struct Span {
         std::chrono::nanoseconds length{0};
         bool pictureless = false;
+        std::chrono::nanoseconds unpictured{0};
     };
 
     // Before startCapture(): called on the stream's thread with the host-clock time of every frame.

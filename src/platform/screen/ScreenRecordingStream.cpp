@@ -91,7 +91,7 @@ QCoro::Task<> ScreenRecordingStream::stopCapture()
 RecordingStream::Span ScreenRecordingStream::recorded() const
 {
     if (!stretch_) return {};
-    return Span{stretch_->length(), stretch_->pictureless()};
+    return Span{stretch_->length(), stretch_->pictureless(), from_ ? stretch_->unpictured() : std::chrono::nanoseconds(0)};
 }
 
 } // namespace vesk

@@ -165,6 +165,12 @@ public:
         // time.
         std::chrono::nanoseconds length() const { return std::chrono::nanoseconds(until.load()) - from; }
         bool pictureless() const { return firstFrame.load() > until.load(); }
+        // Once detached: how long after its beginning its first frame of its own is, all of its length when none is.
+        std::chrono::nanoseconds unpictured() const
+        {
+            const std::chrono::nanoseconds first(std::min(firstFrame.load(), until.load()));
+            return std::max(first - from, std::chrono::nanoseconds(0));
+        }
 
     private:
         friend class ScreenStream;

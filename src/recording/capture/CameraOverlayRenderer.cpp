@@ -58,24 +58,42 @@ QSize CameraOverlayRenderer::cameraSize() const
     return QSize(int(std::lround(square_.width())), int(std::lround(square_.height())));
 }
 
+bool CameraOverlayRenderer::fitsSquare(const QImage& camera) const
+{
+    return !area_.isEmpty() && camera.size() == cameraSize() && camera.format() == QImage::Format_RGB32;
+}
+
+QImage CameraOverlayRenderer::shaped(QImage camera) const
+{
+    if (!fitsSquare(camera)) return {};
+    camera.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied); // opaque: the same values
+    if (options_.mirrored) camera = std::move(camera).mirrored(true, false);
+    {
+        QPainter cut(&camera);
+        cut.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        cut.drawImage(0, 0, placedShape_);
+    }
+    return camera;
+}
+
+void CameraOverlayRenderer::drawShaped(QPainter& painter, const QImage& shaped) const
+{
+    if (area_.isEmpty() || shaped.isNull()) return;
+    painter.drawImage(area_.topLeft(), outline_);
+    painter.drawImage(placed_, shaped);
+}
+
 void CameraOverlayRenderer::draw(QPainter& painter, QImage camera) const
 {
     if (area_.isEmpty() || camera.isNull() || camera.width() <= 0 || camera.height() <= 0) return;
-    painter.drawImage(area_.topLeft(), outline_);
 
     // A picture of the square's size is cut to the shape where it is and drawn on whole pixels: nothing
     // scaled, nothing new made for it.
-    if (camera.size() == cameraSize() && camera.format() == QImage::Format_RGB32) {
-        camera.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied); // opaque: the same values
-        if (options_.mirrored) camera = std::move(camera).mirrored(true, false);
-        {
-            QPainter cut(&camera);
-            cut.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-            cut.drawImage(0, 0, placedShape_);
-        }
-        painter.drawImage(placed_, camera);
+    if (fitsSquare(camera)) {
+        drawShaped(painter, shaped(std::move(camera)));
         return;
     }
+    painter.drawImage(area_.topLeft(), outline_);
 
     // Any other picture filling the square, then cut to the shape.
     QImage tile(tile_.size(), QImage::Format_ARGB32_Premultiplied);

@@ -28,8 +28,16 @@ public:
     // of it; a camera picture of `cameraSize()` that is not shared is cut to the shape in place. Safe on
     // several threads at once.
     void draw(QPainter& painter, QImage camera) const;
+    // A camera picture of `cameraSize()` cut to the shape (mirrored when asked), for drawShaped(): a camera's
+    // picture shown on many screen pictures is cut once. A null picture for any other.
+    QImage shaped(QImage camera) const;
+    // Draws a picture shaped() made, as draw() would draw the camera picture it was made of.
+    void drawShaped(QPainter& painter, const QImage& shaped) const;
 
 private:
+    // A picture of the square's size, drawn on whole pixels without scaling.
+    bool fitsSquare(const QImage& camera) const;
+
     CameraOverlayOptions options_;
     QRectF square_;
     QRect area_;

@@ -22,13 +22,18 @@ namespace {
 // newest camera picture still finds the one of its time.
 constexpr size_t keptPictures = 4;
 
-// The middle of the picture in the proportions of `size`, scaled to it, opaque.
+// The middle of the picture in the proportions of `size`, scaled to it, opaque. The middle is scaled where it
+// lies in the picture, not copied out first.
 QImage filled(const QImage& picture, QSize size)
 {
     if (size.isEmpty() || picture.isNull()) return {};
-    const QSize middle = size.scaled(picture.size(), Qt::KeepAspectRatio);
-    const QRect cut(QPoint((picture.width() - middle.width()) / 2, (picture.height() - middle.height()) / 2), middle);
-    return picture.copy(cut).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+    // Whole bytes a pixel, so that the middle can be looked at where it lies.
+    const QImage whole = picture.depth() < 8 ? picture.convertToFormat(QImage::Format_RGB32) : picture;
+    const QSize middle = size.scaled(whole.size(), Qt::KeepAspectRatio);
+    const QPoint corner((whole.width() - middle.width()) / 2, (whole.height() - middle.height()) / 2);
+    const QImage view(whole.constBits() + corner.y() * whole.bytesPerLine() + corner.x() * (whole.depth() / 8), middle.width(),
+                      middle.height(), whole.bytesPerLine(), whole.format());
+    return view.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace
@@ -49,9 +54,16 @@ struct CameraRecording::State {
     std::optional<CameraOverlayRenderer> otherSize;
     QSize otherSizeFor;
 
+    // A camera picture filled into the square, and the same cut to the overlay's shape for `renderer`.
+    struct Picture {
+        std::chrono::nanoseconds time;
+        QImage filled;
+        QImage shaped;
+    };
+
     std::mutex lock;
-    // The newest last, with their host-clock times.
-    std::deque<std::pair<std::chrono::nanoseconds, QImage>> pictures;
+    // The newest last.
+    std::deque<Picture> pictures;
     // Failed or cancelled: nothing more is drawn.
     bool closed = false;
     std::optional<Shown> shown;
@@ -118,11 +130,13 @@ void CameraRecording::reportFailure(std::exception_ptr error) const
 void CameraRecording::take(const QImage& picture, std::chrono::nanoseconds hostTime)
 {
     State& s = *state_;
-    // Cut and scaled here, on the camera's thread: the drawing thread only places it.
+    // Cut, scaled and shaped here, once for each camera picture, on the camera's thread: the drawing thread only
+    // places it, copying and making nothing for each screen picture.
     QImage prepared = filled(picture, s.renderer.cameraSize());
+    QImage shaped = s.renderer.shaped(prepared);
     std::lock_guard guard(s.lock);
-    if (s.closed || (!s.pictures.empty() && hostTime <= s.pictures.back().first)) return;
-    s.pictures.emplace_back(hostTime, std::move(prepared));
+    if (s.closed || (!s.pictures.empty() && hostTime <= s.pictures.back().time)) return;
+    s.pictures.push_back(State::Picture{hostTime, std::move(prepared), std::move(shaped)});
     while (s.pictures.size() > keptPictures) s.pictures.pop_front();
     s.resumeStart(nullptr);
 }
@@ -182,19 +196,20 @@ void CameraRecording::draw(QImage& picture, std::chrono::nanoseconds hostTime)
     }
     const CameraOverlayRenderer& renderer = picture.size() == s.pictureSize ? s.renderer : *s.otherSize;
     if (renderer.area().isEmpty()) return;
-    QImage camera;
+    State::Picture camera;
     {
         std::lock_guard guard(s.lock);
         if (s.closed || s.pictures.empty()) return;
         // The picture of this screen picture's time; the oldest kept when the camera is ahead of the screen.
         auto taken = s.pictures.begin();
-        for (auto it = s.pictures.begin(); it != s.pictures.end() && it->first <= hostTime; ++it) taken = it;
-        camera = taken->second;
+        for (auto it = s.pictures.begin(); it != s.pictures.end() && it->time <= hostTime; ++it) taken = it;
+        camera = *taken;
         if (s.shown) s.shown->last = hostTime;
         else s.shown = Shown{hostTime, hostTime};
     }
     QPainter painter(&picture);
-    renderer.draw(painter, std::move(camera));
+    if (&renderer == &s.renderer && !camera.shaped.isNull()) renderer.drawShaped(painter, camera.shaped);
+    else renderer.draw(painter, std::move(camera.filled));
 }
 
 std::optional<CameraRecording::Shown> CameraRecording::shown() const
