@@ -132,7 +132,10 @@ TEST_F(Capture, TextInAnAreaGoesToTheClipboardAndItsOwnWindow)
     // Text recognition is slow on a loaded machine.
     EXPECT_EQ(harness->waitFor(QStringLiteral("STATUS Recognized"), 90000),
               QStringLiteral("STATUS Recognized text copied to clipboard.")) << harness->seen();
-    EXPECT_TRUE(harness->seen().find("CLIPBOARD Vesk reads text\n") != std::string::npos) << harness->seen();
+    // The harness hears of the clipboard's change from the X server, before the status or after it.
+    EXPECT_TRUE(harness->seen().find("CLIPBOARD Vesk reads text\n") != std::string::npos
+                || harness->waitFor(QStringLiteral("CLIPBOARD"), 20000) == QStringLiteral("CLIPBOARD Vesk reads text"))
+        << harness->seen();
     EXPECT_TRUE(x.waitForWindow(QStringLiteral("^Recognized text$")).has_value());
 }
 
@@ -167,7 +170,9 @@ TEST_F(Capture, TextOfAFocusedTerminalReadsLineByLine)
                   QStringLiteral("STATUS Recognized text copied to clipboard.")) << harness->seen().substr(before);
         // The harness shows the clipboard's lines on one.
         const std::string text = QStringLiteral("CLIPBOARD %1\n").arg(lines.join(QLatin1Char(' '))).toStdString();
-        EXPECT_NE(harness->seen().find(text, before), std::string::npos) << harness->seen().substr(before);
+        EXPECT_TRUE(harness->seen().find(text, before) != std::string::npos
+                    || (harness->waitFor(QStringLiteral("CLIPBOARD"), 20000) + QLatin1Char('\n')).toStdString() == text)
+            << harness->seen().substr(before);
         terminal.kill();
         terminal.waitForFinished();
         ASSERT_TRUE(vesk::test::waitUntil([&] { return !x.waitForWindow(QStringLiteral("^Terminal lines$"), std::chrono::milliseconds(0)); }));

@@ -1,0 +1,186 @@
+// A picture held on the clipboard by its own X connection and thread: other programs take it whole while the
+// thread that offered it does something else, it is given up to the next program that copies, and a
+// clipboard manager gets it at the end.
+#include "platform/X11ClipboardOwner.h"
+#include "platform/X11ClipboardReader.h"
+#include "support/BuiltProgram.h"
+#include "support/WaitUntil.h"
+#include "support/XvfbSession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <optional>
+#include <thread>
+
+using vesk::Clipboard;
+using vesk::X11ClipboardOwner;
+using vesk::X11ClipboardReader;
+using vesk::test::XvfbSession;
+
+namespace {
+
+QByteArray randomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(11);
+    generator.fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+    return bytes;
+}
+
+class X11ClipboardOwnerTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(x.isRunning()) << "Xvfb did not start"; }
+
+    // What xclip reads from the clipboard as that type, or nothing when it is refused.
+    std::optional<QByteArray> xclipReads(const QString& type) const
+    {
+        QProcess xclip;
+        xclip.setProcessEnvironment(x.environment());
+        xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"), type,
+                                              QStringLiteral("-o")});
+        // Blocks this thread, the one that offered the picture, for the whole transfer.
+        if (!xclip.waitForFinished(120000) || xclip.exitStatus() != QProcess::NormalExit || xclip.exitCode() != 0) return std::nullopt;
+        return xclip.readAllStandardOutput();
+    }
+
+    XvfbSession x;
+    std::atomic<int> losses{0};
+};
+
+} // namespace
+
+TEST_F(X11ClipboardOwnerTest, ServesALargePictureWholeWhileTheOfferingThreadIsBusy)
+{
+    X11ClipboardOwner owner(x.display(), [this] { ++losses; });
+    // Far larger than the largest X request, so it goes out in pieces.
+    const QByteArray png = randomBytes(40 * 1024 * 1024 + 3);
+    ASSERT_TRUE(owner.offer({{"image/png", png}}));
+    EXPECT_TRUE(owner.owns());
+
+    const std::optional<QByteArray> read = xclipReads(QStringLiteral("image/png"));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->size(), png.size());
+    EXPECT_TRUE(*read == png);
+    // This process's own paste reads it over X like any other program.
+    const Clipboard::Content pasted = X11ClipboardReader::read(x.display(), {});
+    EXPECT_TRUE(pasted.refusal.isEmpty()) << pasted.refusal.toStdString();
+    EXPECT_TRUE(pasted.picture == png);
+
+    EXPECT_EQ(xclipReads(QStringLiteral("TARGETS")), QByteArray("image/png\nTARGETS\nMULTIPLE\nTIMESTAMP\n"));
+    EXPECT_FALSE(xclipReads(QStringLiteral("UTF8_STRING")));
+    // A small picture replaces it and goes out in one piece.
+    ASSERT_TRUE(owner.offer({{"image/png", "small"}}));
+    EXPECT_EQ(xclipReads(QStringLiteral("image/png")), QByteArray("small"));
+    EXPECT_EQ(losses, 0);
+}
+
+TEST_F(X11ClipboardOwnerTest, AnotherProgramCopyingTakesTheClipboardOver)
+{
+    X11ClipboardOwner owner(x.display(), [this] { ++losses; });
+    ASSERT_TRUE(owner.offer({{"image/png", "picture"}}));
+
+    QProcess xclip;
+    xclip.setProcessEnvironment(x.environment());
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")});
+    ASSERT_TRUE(xclip.waitForStarted());
+    xclip.write("copied text");
+    xclip.closeWriteChannel();
+    ASSERT_TRUE(xclip.waitForFinished());
+    ASSERT_TRUE(vesk::test::waitUntil([&] { return !owner.owns(); }));
+    EXPECT_EQ(losses, 1);
+    EXPECT_EQ(xclipReads(QStringLiteral("UTF8_STRING")), QByteArray("copied text"));
+
+    // Taken back with the next copy.
+    ASSERT_TRUE(owner.offer({{"image/png", "again"}}));
+    EXPECT_TRUE(owner.owns());
+    EXPECT_EQ(xclipReads(QStringLiteral("image/png")), QByteArray("again"));
+}
+
+TEST_F(X11ClipboardOwnerTest, AClipboardManagerKeepsThePictureAtTheEnd)
+{
+    // A clipboard manager that, asked to save, reads the clipboard and then answers.
+    xcb_connection_t* c = xcb_connect(x.display().toLocal8Bit().constData(), nullptr);
+    ASSERT_EQ(xcb_connection_has_error(c), 0);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t window = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    const char name[] = "CLIPBOARD_MANAGER";
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+    ASSERT_TRUE(atom);
+    xcb_set_selection_owner(c, window, atom->atom, XCB_CURRENT_TIME);
+    free(atom);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    Clipboard::Content saved;
+    std::atomic<bool> answered{false};
+    std::thread manager([&] {
+        while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
+            if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST) {
+                const auto* request = reinterpret_cast<const xcb_selection_request_event_t*>(event);
+                saved = X11ClipboardReader::read(x.display(), {});
+                answered = true;
+                xcb_selection_notify_event_t notify{};
+                notify.response_type = XCB_SELECTION_NOTIFY;
+                notify.time = request->time;
+                notify.requestor = request->requestor;
+                notify.selection = request->selection;
+                notify.target = request->target;
+                notify.property = XCB_NONE;
+                xcb_send_event(c, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
+                xcb_flush(c);
+                free(event);
+                return;
+            }
+            free(event);
+        }
+    });
+
+    const QByteArray png = randomBytes(1024 * 1024);
+    {
+        X11ClipboardOwner owner(x.display(), [] {});
+        EXPECT_TRUE(owner.offer({{"image/png", png}}));
+    }
+    // The owner's end waits for the manager's answer, unless it never asked.
+    EXPECT_TRUE(answered);
+    if (!answered) shutdown(xcb_get_file_descriptor(c), SHUT_RDWR);
+    manager.join();
+    EXPECT_TRUE(saved.refusal.isEmpty()) << saved.refusal.toStdString();
+    EXPECT_TRUE(saved.picture == png);
+    xcb_disconnect(c);
+}
+
+TEST_F(X11ClipboardOwnerTest, CopiesThroughThePlatformClipboardCountOnceAndTheLastWins)
+{
+    QProcess copier;
+    copier.setProcessEnvironment(x.environment());
+    copier.start(vesk::test::builtProgram(QStringLiteral("clipboard_generations")), {});
+    ASSERT_TRUE(copier.waitForStarted());
+    while (!copier.canReadLine() && copier.waitForReadyRead(30000)) {
+    }
+    // Once for each copy: Qt's news of the owner taking the clipboard would make a later copy look superseded.
+    EXPECT_EQ(copier.readLine().trimmed(), QByteArray("COPIED 2"));
+    // The words copied right after the picture replace it.
+    EXPECT_EQ(xclipReads(QStringLiteral("UTF8_STRING")), QByteArray("Grüße"));
+    EXPECT_FALSE(xclipReads(QStringLiteral("image/png")));
+
+    QProcess xclip;
+    xclip.setProcessEnvironment(x.environment());
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")});
+    ASSERT_TRUE(xclip.waitForStarted());
+    xclip.write("copied text");
+    xclip.closeWriteChannel();
+    ASSERT_TRUE(xclip.waitForFinished());
+    ASSERT_TRUE(copier.waitForFinished(30000)) << "another program's copy did not change the generation";
+    EXPECT_TRUE(copier.readAll().startsWith("TAKEN ")) << "the copier ended without a report";
+}
