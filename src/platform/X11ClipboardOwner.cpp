@@ -35,7 +35,7 @@ constexpr std::chrono::seconds handOverBound{5};
 constexpr int maxPairs = 64;
 
 // An incremental transfer under way: the next piece goes out when the reader deletes the last one.
-struct Transfer {
+struct Outgoing {
     xcb_window_t requestor;
     xcb_atom_t property;
     xcb_atom_t type;
@@ -132,11 +132,11 @@ private:
             }
             const Clock::time_point now = Clock::now();
             if (handOverEnd && (handedOver_ || !owns_ || now >= *handOverEnd)) return;
-            std::erase_if(transfers_, [&](const Transfer& transfer) { return transfer.deadline <= now; });
+            std::erase_if(transfers_, [&](const Outgoing& transfer) { return transfer.deadline <= now; });
             xcb_flush(c);
 
             std::optional<Clock::time_point> until = handOverEnd;
-            for (const Transfer& transfer : transfers_) until = std::min(until.value_or(transfer.deadline), transfer.deadline);
+            for (const Outgoing& transfer : transfers_) until = std::min(until.value_or(transfer.deadline), transfer.deadline);
             const int timeout = until ? int(std::max<qint64>(0, std::chrono::ceil<std::chrono::milliseconds>(*until - now).count())) : -1;
             pollfd waits[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {wake_[0], POLLIN, 0}};
             ::poll(waits, 2, timeout);
@@ -285,7 +285,7 @@ private:
     void sendNextPiece(xcb_window_t requestor, xcb_atom_t property)
     {
         xcb_connection_t* c = x_.get();
-        const auto found = std::find_if(transfers_.begin(), transfers_.end(), [&](const Transfer& transfer) {
+        const auto found = std::find_if(transfers_.begin(), transfers_.end(), [&](const Outgoing& transfer) {
             return transfer.requestor == requestor && transfer.property == property;
         });
         if (found == transfers_.end()) return;
@@ -296,7 +296,7 @@ private:
         found->deadline = Clock::now() + silentReader;
         if (length > 0) return;
         transfers_.erase(found);
-        if (std::none_of(transfers_.begin(), transfers_.end(), [&](const Transfer& transfer) { return transfer.requestor == requestor; })) {
+        if (std::none_of(transfers_.begin(), transfers_.end(), [&](const Outgoing& transfer) { return transfer.requestor == requestor; })) {
             const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
             xcb_change_window_attributes(c, requestor, XCB_CW_EVENT_MASK, &none);
         }
@@ -332,7 +332,7 @@ private:
     // The owner's thread's alone.
     std::vector<std::pair<xcb_atom_t, QByteArray>> data_;
     xcb_timestamp_t ownTime_ = XCB_CURRENT_TIME;
-    std::vector<Transfer> transfers_;
+    std::vector<Outgoing> transfers_;
     bool handedOver_ = false;
 };
 

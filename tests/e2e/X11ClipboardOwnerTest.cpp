@@ -4,13 +4,13 @@
 #include "platform/X11ClipboardOwner.h"
 #include "platform/X11ClipboardReader.h"
 #include "support/BuiltProgram.h"
+#include "support/RandomBytes.h"
 #include "support/WaitUntil.h"
 #include "support/XvfbSession.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRandomGenerator>
 
 #include <xcb/xcb.h>
 
@@ -29,14 +29,6 @@ using vesk::X11ClipboardReader;
 using vesk::test::XvfbSession;
 
 namespace {
-
-QByteArray randomBytes(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(11);
-    generator.fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
-    return bytes;
-}
 
 class X11ClipboardOwnerTest : public ::testing::Test {
 protected:
@@ -64,7 +56,7 @@ TEST_F(X11ClipboardOwnerTest, ServesALargePictureWholeWhileTheOfferingThreadIsBu
 {
     X11ClipboardOwner owner(x.display(), [this] { ++losses; });
     // Far larger than the largest X request, so it goes out in pieces.
-    const QByteArray png = randomBytes(40 * 1024 * 1024 + 3);
+    const QByteArray png = vesk::test::randomBytes(40 * 1024 * 1024 + 3, 11);
     ASSERT_TRUE(owner.offer({{"image/png", png}}));
     EXPECT_TRUE(owner.owns());
 
@@ -146,7 +138,7 @@ TEST_F(X11ClipboardOwnerTest, AClipboardManagerKeepsThePictureAtTheEnd)
         }
     });
 
-    const QByteArray png = randomBytes(1024 * 1024);
+    const QByteArray png = vesk::test::randomBytes(1024 * 1024, 11);
     {
         X11ClipboardOwner owner(x.display(), [] {});
         EXPECT_TRUE(owner.offer({{"image/png", png}}));

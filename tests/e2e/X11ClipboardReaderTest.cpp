@@ -1,13 +1,13 @@
 // Another program's clipboard read over the reader's own X connection, as a paste does, against xclip and
 // against an owner that never answers.
 #include "platform/X11ClipboardReader.h"
+#include "support/RandomBytes.h"
 #include "support/WaitUntil.h"
 #include "support/XvfbSession.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRandomGenerator>
 
 #include <xcb/xcb.h>
 
@@ -60,20 +60,12 @@ protected:
     QProcess owner;
 };
 
-QByteArray randomBytes(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(7);
-    generator.fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
-    return bytes;
-}
-
 } // namespace
 
 TEST_F(X11ClipboardReaderTest, TakesAPictureWholeEvenOneTooLargeForOneProperty)
 {
     // Larger than the largest request, so it comes in pieces.
-    const QByteArray picture = randomBytes(24 * 1024 * 1024);
+    const QByteArray picture = vesk::test::randomBytes(24 * 1024 * 1024, 7);
     offer(picture, QStringLiteral("image/png"));
     const Clipboard::Content content = read();
     EXPECT_TRUE(content.refusal.isEmpty()) << content.refusal.toStdString();
