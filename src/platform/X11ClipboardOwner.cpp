@@ -61,13 +61,9 @@ public:
         , incremental_(x_.atom("INCR"))
         , stamp_(x_.atom("VESK_CLIPBOARD_TIME"))
     {
-        xcb_connection_t* c = x_.get();
-        window_ = xcb_generate_id(c);
         // A property change on it gives a server time to take the clipboard with.
-        const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, x_.root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                          XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
-        xcb_flush(c);
+        window_ = x_.createPropertyWindow();
+        xcb_flush(x_.get());
         if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) throw PlatformError(QStringLiteral("Could not set up the clipboard."));
         thread_ = std::thread([this] { run(); });
     }

@@ -48,12 +48,8 @@ public:
         , property_(x.atom(propertyName))
         , incremental_(x.atom("INCR"))
     {
-        xcb_connection_t* c = x_.get();
-        window_ = xcb_generate_id(c);
         // Property changes tell when the next piece of an incremental transfer is there.
-        const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, x_.root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                          XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+        window_ = x.createPropertyWindow();
     }
 
     ~Transfer() { xcb_destroy_window(x_.get(), window_); }

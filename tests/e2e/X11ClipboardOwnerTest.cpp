@@ -5,6 +5,7 @@
 #include "platform/X11ClipboardReader.h"
 #include "support/BuiltProgram.h"
 #include "support/RandomBytes.h"
+#include "support/SelectionWindow.h"
 #include "support/WaitUntil.h"
 #include "support/XvfbSession.h"
 
@@ -46,6 +47,18 @@ protected:
         return xclip.readAllStandardOutput();
     }
 
+    // Another program copying the words; true once it holds the clipboard.
+    bool xclipCopies(const QByteArray& words) const
+    {
+        QProcess xclip;
+        xclip.setProcessEnvironment(x.environment());
+        xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")});
+        if (!xclip.waitForStarted()) return false;
+        xclip.write(words);
+        xclip.closeWriteChannel();
+        return xclip.waitForFinished() && xclip.exitCode() == 0;
+    }
+
     XvfbSession x;
     std::atomic<int> losses{0};
 };
@@ -82,13 +95,7 @@ TEST_F(X11ClipboardOwnerTest, AnotherProgramCopyingTakesTheClipboardOver)
     X11ClipboardOwner owner(x.display(), [this] { ++losses; });
     ASSERT_TRUE(owner.offer({{"image/png", "picture"}}));
 
-    QProcess xclip;
-    xclip.setProcessEnvironment(x.environment());
-    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")});
-    ASSERT_TRUE(xclip.waitForStarted());
-    xclip.write("copied text");
-    xclip.closeWriteChannel();
-    ASSERT_TRUE(xclip.waitForFinished());
+    ASSERT_TRUE(xclipCopies("copied text"));
     ASSERT_TRUE(vesk::test::waitUntil([&] { return !owner.owns(); }));
     EXPECT_EQ(losses, 1);
     EXPECT_EQ(xclipReads(QStringLiteral("UTF8_STRING")), QByteArray("copied text"));
@@ -104,16 +111,8 @@ TEST_F(X11ClipboardOwnerTest, AClipboardManagerKeepsThePictureAtTheEnd)
     // A clipboard manager that, asked to save, reads the clipboard and then answers.
     xcb_connection_t* c = xcb_connect(x.display().toLocal8Bit().constData(), nullptr);
     ASSERT_EQ(xcb_connection_has_error(c), 0);
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    const xcb_window_t window = xcb_generate_id(c);
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                      XCB_COPY_FROM_PARENT, 0, nullptr);
     const char name[] = "CLIPBOARD_MANAGER";
-    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
-    ASSERT_TRUE(atom);
-    xcb_set_selection_owner(c, window, atom->atom, XCB_CURRENT_TIME);
-    free(atom);
-    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    ASSERT_NE(vesk::test::ownSelection(c, name, sizeof name - 1), xcb_window_t(XCB_NONE));
     Clipboard::Content saved;
     std::atomic<bool> answered{false};
     std::thread manager([&] {
@@ -166,13 +165,7 @@ TEST_F(X11ClipboardOwnerTest, CopiesThroughThePlatformClipboardCountOnceAndTheLa
     EXPECT_EQ(xclipReads(QStringLiteral("UTF8_STRING")), QByteArray("Grüße"));
     EXPECT_FALSE(xclipReads(QStringLiteral("image/png")));
 
-    QProcess xclip;
-    xclip.setProcessEnvironment(x.environment());
-    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")});
-    ASSERT_TRUE(xclip.waitForStarted());
-    xclip.write("copied text");
-    xclip.closeWriteChannel();
-    ASSERT_TRUE(xclip.waitForFinished());
+    ASSERT_TRUE(xclipCopies("copied text"));
     ASSERT_TRUE(copier.waitForFinished(30000)) << "another program's copy did not change the generation";
     EXPECT_TRUE(copier.readAll().startsWith("TAKEN ")) << "the copier ended without a report";
 }

@@ -2,6 +2,7 @@
 // against an owner that never answers.
 #include "platform/X11ClipboardReader.h"
 #include "support/RandomBytes.h"
+#include "support/SelectionWindow.h"
 #include "support/WaitUntil.h"
 #include "support/XvfbSession.h"
 
@@ -103,16 +104,8 @@ TEST_F(X11ClipboardReaderTest, AnOwnerThatNeverAnswersIsGivenUpWithASentence)
     // An owner that takes the clipboard and then reads no request.
     xcb_connection_t* silent = xcb_connect(x.display().toLocal8Bit().constData(), nullptr);
     ASSERT_EQ(xcb_connection_has_error(silent), 0);
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(silent)).data;
-    const xcb_window_t window = xcb_generate_id(silent);
-    xcb_create_window(silent, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                      XCB_COPY_FROM_PARENT, 0, nullptr);
     const char name[] = "CLIPBOARD";
-    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(silent, xcb_intern_atom(silent, 0, sizeof name - 1, name), nullptr);
-    ASSERT_TRUE(atom);
-    xcb_set_selection_owner(silent, window, atom->atom, XCB_CURRENT_TIME);
-    free(atom);
-    free(xcb_get_input_focus_reply(silent, xcb_get_input_focus(silent), nullptr));
+    ASSERT_NE(vesk::test::ownSelection(silent, name, sizeof name - 1), xcb_window_t(XCB_NONE));
 
     const Clipboard::Content content = read({.silence = std::chrono::milliseconds(300)});
     EXPECT_TRUE(content.picture.isEmpty());

@@ -112,6 +112,15 @@ bool XcbConnection::compositorRuns()
     return owner && owner->owner != XCB_WINDOW_NONE;
 }
 
+quint32 XcbConnection::createPropertyWindow()
+{
+    const xcb_window_t window = xcb_generate_id(connection_);
+    const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+    return window;
+}
+
 quint32 XcbConnection::atom(const char* name)
 {
     const QByteArray key(name);

@@ -57,6 +57,10 @@ public:
     quint32 atom(const char* name);
     QString atomName(quint32 atom);
 
+    // A new unmapped input-only window of the root whose property changes are reported to this connection:
+    // the window a selection is taken or converted with.
+    quint32 createPropertyWindow();
+
     // The raw bytes of a window property of the given type, empty when absent.
     // Type 0 (AnyPropertyType) accepts any type.
     QByteArray property(quint32 window, quint32 property, quint32 type, quint32 maxBytes = 1 << 20);
