@@ -133,9 +133,7 @@ TEST_F(Capture, TextInAnAreaGoesToTheClipboardAndItsOwnWindow)
     EXPECT_EQ(harness->waitFor(QStringLiteral("STATUS Recognized"), 90000),
               QStringLiteral("STATUS Recognized text copied to clipboard.")) << harness->seen();
     // The harness hears of the clipboard's change from the X server, before the status or after it.
-    EXPECT_TRUE(harness->seen().find("CLIPBOARD Vesk reads text\n") != std::string::npos
-                || harness->waitFor(QStringLiteral("CLIPBOARD"), 20000) == QStringLiteral("CLIPBOARD Vesk reads text"))
-        << harness->seen();
+    EXPECT_TRUE(harness->waitForLine(QStringLiteral("CLIPBOARD Vesk reads text"))) << harness->seen();
     EXPECT_TRUE(x.waitForWindow(QStringLiteral("^Recognized text$")).has_value());
 }
 
@@ -169,9 +167,7 @@ TEST_F(Capture, TextOfAFocusedTerminalReadsLineByLine)
         ASSERT_EQ(harness->waitFor(QStringLiteral("STATUS Recognized"), 90000),
                   QStringLiteral("STATUS Recognized text copied to clipboard.")) << harness->seen().substr(before);
         // The harness shows the clipboard's lines on one.
-        const std::string text = QStringLiteral("CLIPBOARD %1\n").arg(lines.join(QLatin1Char(' '))).toStdString();
-        EXPECT_TRUE(harness->seen().find(text, before) != std::string::npos
-                    || (harness->waitFor(QStringLiteral("CLIPBOARD"), 20000) + QLatin1Char('\n')).toStdString() == text)
+        EXPECT_TRUE(harness->waitForLine(QStringLiteral("CLIPBOARD %1").arg(lines.join(QLatin1Char(' '))), 20000, before))
             << harness->seen().substr(before);
         terminal.kill();
         terminal.waitForFinished();

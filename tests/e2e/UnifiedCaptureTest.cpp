@@ -107,9 +107,7 @@ TEST(UnifiedCaptureHarness, EscapeCancelsAndAnAreaOfTextReachesTheClipboard)
     // Text recognition is slow on a loaded machine.
     ASSERT_FALSE(harness.waitFor(QStringLiteral("IDLE"), 90000).isEmpty()) << harness.seen();
     // The harness hears of the clipboard's change from the X server, before the status or after it.
-    EXPECT_TRUE(harness.seen().find("CLIPBOARD Vesk\n") != std::string::npos
-                || harness.waitFor(QStringLiteral("CLIPBOARD"), 20000) == QStringLiteral("CLIPBOARD Vesk"))
-        << harness.seen();
+    EXPECT_TRUE(harness.waitForLine(QStringLiteral("CLIPBOARD Vesk"))) << harness.seen();
     EXPECT_NE(harness.seen().find("STATUS Recognized text copied to clipboard."), std::string::npos) << harness.seen();
     const QList<CaptureItem> items = x.library();
     ASSERT_EQ(items.size(), 1);

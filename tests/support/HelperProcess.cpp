@@ -65,4 +65,16 @@ QString HelperProcess::waitFor(const QString& prefix, int ms)
     return {};
 }
 
+bool HelperProcess::waitForLine(const QString& line, int ms, std::size_t from)
+{
+    const std::string wanted = (line + QLatin1Char('\n')).toStdString();
+    QElapsedTimer clock;
+    clock.start();
+    while (seen().find(wanted, from) == std::string::npos) {
+        const int left = ms - int(clock.elapsed());
+        if (left <= 0 || waitFor(line, left).isEmpty()) return seen().find(wanted, from) != std::string::npos;
+    }
+    return true;
+}
+
 } // namespace vesk::test

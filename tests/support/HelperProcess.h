@@ -23,6 +23,9 @@ public:
     void send(const QString& line);
     // The first new line that starts with the prefix, waiting up to `ms`; empty when none came.
     QString waitFor(const QString& prefix, int ms = 20000);
+    // Whether the whole line is among those read from byte `from` of seen() on, reading new lines for up to `ms`
+    // until it is: a line the helper prints on news from the X server may come before or after another it prints.
+    bool waitForLine(const QString& line, int ms = 20000, std::size_t from = 0);
     // Its "ready" line, however long a busy machine takes to start the helper; empty when it ended without.
     QString waitForReady();
     // Every line read so far.
