@@ -144,6 +144,9 @@ TEST(LibraryWindow, PasteTakesAnotherProgramsPictureAndVesksOwnCopy)
         return vesk::test::waitUntil([&] { return x.library().size() == count; }, vesk::test::withoutDeadline);
     };
     ASSERT_TRUE(pasteOnce(1)) << "the other program's picture was not pasted";
+    // The editor the paste opens shows in turns of its own after the capture is in: up before the library is
+    // raised over it, so it cannot come up over the next click.
+    ASSERT_TRUE(x.waitForWindow(QStringLiteral("^Pasted image$"))) << "the pasted picture's editor did not show";
     EXPECT_EQ(x.library().first().title, QStringLiteral("Pasted image"));
     EXPECT_EQ(QSize(x.library().first().width, x.library().first().height), QSize(1600, 1200));
 
