@@ -28,6 +28,7 @@ constexpr int margin = 24;
 RecordingPanel::RecordingPanel(AppModel& model)
     : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                            | Qt::WindowDoesNotAcceptFocus)
+    , model_(model)
 {
     setWindowTitle(QStringLiteral("Vesk · Recording"));
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -59,7 +60,7 @@ void RecordingPanel::showBeside(const QRectF& recorded)
 {
     prepare();
     recorded_ = recorded;
-    placed_ = placement(size(), recorded, screenAreas());
+    placed_ = placement(size(), recorded, screenAreas(), model_.quickAccessCorner());
     setGeometry(*placed_);
     show();
     FloatingWindow::showOnAllDesktops(windowHandle());
@@ -85,7 +86,7 @@ void RecordingPanel::fitContent()
     QRect frame(geometry().topLeft(), size);
     if (recorded_ && placed_ && geometry() == *placed_) {
         // Where it was placed, it is placed again at its new size, still off what is recorded.
-        frame = placement(size, *recorded_, screenAreas());
+        frame = placement(size, *recorded_, screenAreas(), model_.quickAccessCorner());
         placed_ = frame;
     } else if (const QScreen* screen = this->screen(); screen && isVisible()) {
         // Moved by the user: it grows where it is, its title bar and borders within its screen.
@@ -115,7 +116,8 @@ void RecordingPanel::closeEvent(QCloseEvent* event)
     else event->accept();
 }
 
-QRect RecordingPanel::placement(QSize size, const QRectF& recorded, const QList<QRect>& screens)
+QRect RecordingPanel::placement(QSize size, const QRectF& recorded, const QList<QRect>& screens,
+                                QuickAccessCorner quickAccess)
 {
     const auto centredIn = [size](const QRect& area) {
         QRect rect(QPoint(), size);
@@ -139,8 +141,9 @@ QRect RecordingPanel::placement(QSize size, const QRectF& recorded, const QList<
     for (const QRect& rect : {below, above}) {
         if (holding.contains(rect) && clear(rect)) return rect;
     }
-    return QRect(holding.right() + 1 - margin - size.width(), holding.bottom() + 1 - margin - size.height(),
-                 size.width(), size.height());
+    const int left = quickAccess == QuickAccessCorner::bottomRight ? holding.left() + margin
+                                                                    : holding.right() + 1 - margin - size.width();
+    return QRect(left, holding.bottom() + 1 - margin - size.height(), size.width(), size.height());
 }
 
 } // namespace vesk

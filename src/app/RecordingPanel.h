@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/QuickAccessCorner.h"
+
 #include <QList>
 #include <QRect>
 #include <QRectF>
@@ -33,9 +35,11 @@ public:
     void showBeside(const QRectF& recorded);
 
     // Where a panel of `size` goes: centred on a screen the recording leaves alone, else just below or above
-    // the recorded place, else in the bottom right corner of the screen holding it. `screens` are the
-    // screens' available areas, the first one the primary.
-    static QRect placement(QSize size, const QRectF& recorded, const QList<QRect>& screens);
+    // the recorded place, else in a bottom corner of the screen holding it: the one the recent-captures panel
+    // (in `quickAccess`) leaves free, so that the last take's panel, shown as the next take starts, covers
+    // no control. `screens` are the screens' available areas, the first one the primary.
+    static QRect placement(QSize size, const QRectF& recorded, const QList<QRect>& screens,
+                           QuickAccessCorner quickAccess);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -49,6 +53,7 @@ private:
     // The screens' available areas, the primary first.
     static QList<QRect> screenAreas();
 
+    AppModel& model_;
     RecordingControls* controls_;
     std::optional<QRectF> recorded_;
     // Where showBeside() or a later fit placed it.

@@ -149,20 +149,26 @@ TEST_F(RecordingControlsTest, ThePanelStandsBesideWhatIsRecorded)
     const QSize size = RecordingPanel::contentSize;
     const QRect left(0, 0, 1920, 1080);
     const QRect right(1920, 0, 1280, 720);
+    const QRectF display(0, 0, 1920, 1080);
     struct Case {
         const char* name;
         QRectF recorded;
         QList<QRect> screens;
+        QuickAccessCorner quickAccess;
         QRect expected;
     };
+    // A recorded display leaves a bottom corner: the one the recent-captures panel, which shows the last take
+    // as the next one starts, does not take.
     const Case cases[] = {
-        {"another screen", QRectF(0, 0, 1920, 1080), {left, right}, QRect(2320, 297, 480, 126)},
-        {"below the area", QRectF(200, 100, 600, 400), {left}, QRect(260, 524, 480, 126)},
-        {"above the area", QRectF(200, 700, 600, 300), {left}, QRect(260, 550, 480, 126)},
-        {"the corner of a recorded display", QRectF(0, 0, 1920, 1080), {left}, QRect(1416, 930, 480, 126)},
+        {"another screen", display, {left, right}, QuickAccessCorner::bottomRight, QRect(2320, 297, 480, 126)},
+        {"below the area", QRectF(200, 100, 600, 400), {left}, QuickAccessCorner::bottomRight, QRect(260, 524, 480, 126)},
+        {"above the area", QRectF(200, 700, 600, 300), {left}, QuickAccessCorner::bottomRight, QRect(260, 550, 480, 126)},
+        {"a recorded display, recent captures bottom right", display, {left}, QuickAccessCorner::bottomRight, QRect(24, 930, 480, 126)},
+        {"a recorded display, recent captures bottom left", display, {left}, QuickAccessCorner::bottomLeft, QRect(1416, 930, 480, 126)},
+        {"a recorded display, recent captures top left", display, {left}, QuickAccessCorner::topLeft, QRect(1416, 930, 480, 126)},
     };
     for (const Case& c : cases) {
-        const QRect placed = RecordingPanel::placement(size, c.recorded, c.screens);
+        const QRect placed = RecordingPanel::placement(size, c.recorded, c.screens, c.quickAccess);
         EXPECT_EQ(placed, c.expected) << c.name;
     }
 
@@ -256,7 +262,7 @@ TEST_F(RecordingControlsTest, ThePanelShownAgainStandsBesideTheNextRecordingAndT
     panel.showBeside(next);
     QApplication::processEvents();
     EXPECT_TRUE(panel.isVisible());
-    EXPECT_EQ(panel.geometry(), RecordingPanel::placement(panel.size(), next, {screen}));
+    EXPECT_EQ(panel.geometry(), RecordingPanel::placement(panel.size(), next, {screen}, model.quickAccessCorner()));
     EXPECT_EQ(controls->stateLabel()->text(), "Recording");
     EXPECT_EQ(controls->takeLabel()->text(), "Take 1");
     EXPECT_EQ(controls->pauseButton()->text(), "Pause");

@@ -886,6 +886,8 @@ protected:
     {
         backdrop = QStringLiteral("0,0,640,720");
         withCover = false;
+        // The recent-captures panel's corner bottom left, the controls stand bottom right: over the desktop.
+        extraSettings.insert(QStringLiteral("quickAccessCorner"), QStringLiteral("bottomLeft"));
         if (cleanDesktop()) {
             extraSettings.insert(QStringLiteral("cleanDesktop"), true);
             extraSettings.insert(QStringLiteral("captureBackground"), QStringLiteral("Ocean"));
@@ -956,7 +958,7 @@ TEST_F(RecorderAppWindow, TheVideoShowsOnlyTheWindowsOwnPixelsUnderItsCovers)
     ASSERT_TRUE(controls);
 
     // The window goes under the controls, and the other program's window over its top-left corner.
-    const QPoint corner = controls->center() - QPoint(300, 200);
+    const QPoint corner = controls->center() - QPoint(200, 200);
     const std::optional<QString> window = x.waitForWindow(QStringLiteral("^Recorded$"));
     const std::optional<QString> other = x.waitForWindow(QStringLiteral("^Other program$"));
     ASSERT_TRUE(window && other);
