@@ -1339,7 +1339,10 @@ protected:
 TEST_P(RecorderAppKills, EachTakeComesBackOnceWithItsSound)
 {
     const bool stopped = GetParam();
-    ASSERT_TRUE(sound.playTone(440, 600));
+    // The player keeps seconds of the tone with the server, so a busy machine never holds it back long enough for
+    // the sink to run dry: from a short buffer the sink played moments of silence, after which the tone went on
+    // out of step with itself.
+    ASSERT_TRUE(sound.playTone(440, 600, std::nullopt));
     const int delays[] = {0, 200, 400};
     std::vector<double> recorded;
     for (const int delay : delays) {
@@ -1373,17 +1376,29 @@ TEST_P(RecorderAppKills, EachTakeComesBackOnceWithItsSound)
         const double kept = asset.duration().seconds();
         std::printf("%s: %.2f s of %.2f s recorded\n", qPrintable(items[index].title), kept, take);
         EXPECT_GE(kept, take - 2.5);
-        ASSERT_FALSE(asset.audioTracks().empty());
+        // The mix, then system audio and the microphone.
+        ASSERT_EQ(asset.audioTracks().size(), 3u);
         // The tone is heard in the take: sound cut short where its fragments end (a second short at most, as the
-        // pictures are) holds it in its middle.
+        // pictures are) holds it in its middle, in each source's track.
         const media::TimeRange heard = asset.audioTracks().front().range;
         std::printf("  %.2f s of sound\n", heard.duration.seconds());
         EXPECT_GE(heard.duration.seconds(), kept - 2.5);
         ASSERT_GT(heard.duration.seconds(), 0.5);
-        const std::vector<float> samples = test::SoundTrackSamples::read(video, 0);
         const size_t rate = test::SoundTrackSamples::sampleRate;
         const size_t middle = size_t((heard.start.seconds() + heard.duration.seconds() / 2) * rate);
-        EXPECT_GT(test::SoundTrackSamples::strength(samples, 440, middle - rate / 4, rate / 2), 0.05);
+        const auto strength = [&](const std::vector<float>& samples) {
+            return test::SoundTrackSamples::strength(samples, 440, middle - rate / 4, rate / 2);
+        };
+        const std::vector<float> mix = test::SoundTrackSamples::read(video, 0);
+        const std::vector<float> system = test::SoundTrackSamples::read(video, 1);
+        const std::vector<float> microphone = test::SoundTrackSamples::read(video, 2);
+        EXPECT_GT(strength(system), 0.05) << "system audio";
+        EXPECT_GT(strength(microphone), 0.05) << "microphone";
+        // Both sources hear the one sink a little apart, so their tones may all but cancel in the mix: it holds
+        // what its sources add up to, whatever that is.
+        std::vector<float> sources(std::min(system.size(), microphone.size()));
+        for (size_t i = 0; i < sources.size(); ++i) sources[i] = system[i] + microphone[i];
+        EXPECT_GT(strength(mix), 0.4 * strength(sources) - 0.02) << "the mix";
         EXPECT_EQ(test::decodeErrors(video).toStdString(), "");
     }
 }
