@@ -360,6 +360,8 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond)
         settings.size = size;
         settings.frameRate = framesPerSecond;
         settings.preset = presetFor(size, framesPerSecond);
+        // What the encoder holds is lost if Vesk dies.
+        settings.prompt = true;
         settings.fastStart = false;
         // What was recorded stays playable if Vesk dies before the part ends.
         settings.fragmented = true;
