@@ -1234,9 +1234,8 @@ protected:
         const QString video = QDir(x.libraryFolder()).filePath(items[0].filename);
         const double kept = media::Asset::probe(video).duration().seconds();
         std::printf("recorded %.2f to %.2f s before the crash, %.2f s recovered\n", recorded, pressed, kept);
-        // Written in fragments of a second, each once the sound of its stretch has come (the sound server hands
-        // it over up to a second late): at most those two seconds are lost.
-        EXPECT_GE(kept, recorded - 2.5);
+        // Encoded as it is recorded and written in fragments of a fifth of a second: at most its last second is lost.
+        EXPECT_GE(kept, recorded - 1.0);
         EXPECT_LE(kept, pressed + 0.5);
         EXPECT_EQ(test::decodeErrors(video).toStdString(), "");
         media::FrameSource frames(media::Asset::probe(video));

@@ -160,12 +160,12 @@ TEST_F(MediaCrashSafety, WhatAKilledRecordingWroteIsPlayableUpToTheCut)
         const QString recovered = dir.filePath(QStringLiteral("recovered-") + QLatin1String(name));
         EXPECT_GT(Remuxer::remux(path(name), recovered), 0);
         const Asset asset = Asset::probe(recovered);
-        // A fragment each half second: at most the last second (a fragment the cut broke, and the one before) and
-        // what the encoder still held is lost.
-        EXPECT_GE(asset.videoTrack()->range.duration.seconds(), 3.5);
+        // A fragment each fifth of a second: what the encoder still held, the fragment being written and one the
+        // cut broke are lost, never more than the last second of the pictures or of their sound.
+        EXPECT_GE(asset.videoTrack()->range.duration.seconds(), 4.0);
         EXPECT_LE(asset.videoTrack()->range.duration.seconds(), 5.0);
         ASSERT_EQ(asset.audioTracks().size(), 1u);
-        EXPECT_GE(asset.audioTracks()[0].range.duration.seconds(), 3.0);
+        EXPECT_GE(asset.audioTracks()[0].range.duration.seconds(), 4.0);
         expectPicturesInOrder(asset, 30);
         EXPECT_EQ(decodeErrors(recovered), QString());
     }

@@ -104,6 +104,7 @@ QString MediaFixture::writeCutShort(const QString& path) const
 {
     media::VideoWriter::Settings settings = this->settings();
     settings.fragmented = true;
+    settings.prompt = true;
     const QTemporaryDir beside;
     {
         media::VideoWriter writer(beside.filePath(QStringLiteral("never.mp4")), settings);

@@ -40,8 +40,8 @@ struct MediaFixture {
 
     // Writes the movie (MP4) and returns its path.
     QString write(const QString& path) const;
-    // Writes the movie as a fragmented one, with sound given along with the pictures as a recording does, and
-    // leaves at `path` what a writer killed after the last picture leaves behind; returns the path.
+    // Writes the movie as a fragmented one, with sound given along with the pictures and an encoder as prompt as a
+    // recording's, and leaves at `path` what a writer killed after the last picture leaves behind; returns the path.
     QString writeCutShort(const QString& path) const;
 
     // The tones as the sound of a take being recorded at `path` (each tone a source, named "Source 1" and so on,

@@ -12,7 +12,9 @@ extern "C" {
 }
 
 #include <QFile>
+#include <QThread>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -31,7 +33,12 @@ constexpr int pictureAlignment = 64;
 // How long the fragments of a crash-safe movie are: what a crash loses is at most one of them and what is still
 // being encoded.
 constexpr int64_t firstFragmentMicroseconds = 100'000;
-constexpr int64_t fragmentMicroseconds = 500'000;
+constexpr int64_t fragmentMicroseconds = 200'000;
+// A prompt encoder's frame threads, each holding a picture, and pictures looked ahead at where the preset looks
+// ahead at all (for its macroblock tree): at 30 a second, under a third of a second in all. More threads add little
+// speed past a handful of cores.
+constexpr int promptThreads = 6;
+constexpr int promptLookahead = 4;
 
 int evenSide(int side)
 {
@@ -338,7 +345,12 @@ void VideoWriter::openVideo(State& s)
     if (s.output->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(video->priv_data, "preset", settings.preset.toUtf8().constData(), 0);
     av_opt_set(video->priv_data, "crf", QByteArray::number(settings.crf).constData(), 0);
-    if (settings.zeroLatency) av_opt_set(video->priv_data, "tune", "zerolatency", 0);
+    if (settings.prompt) {
+        video->thread_count = std::clamp(QThread::idealThreadCount() * 3 / 2, 1, promptThreads);
+        av_opt_set_int(video->priv_data, "rc-lookahead", promptLookahead, 0);
+        // Frames go to the lookahead thread and come back from it without a queue of their own.
+        av_opt_set(video->priv_data, "x264-params", "sync-lookahead=0", 0);
+    }
     av_opt_set(video->priv_data, "forced-idr", "1", 0);
     av::check(avcodec_open2(video, x264, nullptr), QStringLiteral("start encoding the video %1").arg(target));
     const int bytes = av::check(av_image_get_buffer_size(AV_PIX_FMT_YUV420P, video->width, video->height, pictureAlignment),
@@ -391,7 +403,7 @@ void VideoWriter::openFragments(State& s)
     AVDictionary* options = nullptr;
     // The index is written once every track has its first packets, so sound that starts late keeps its offset,
     // with the first fragment a moment long: a recording cut short at once keeps its start. Then a fragment
-    // every half second (see write()), each on the disk as soon as it is complete.
+    // every fifth of a second (see write()), each on the disk as soon as it is complete.
     av_dict_set(&options, "movflags", "+frag_keyframe+delay_moov+default_base_moof", 0);
     av_dict_set_int(&options, "frag_duration", firstFragmentMicroseconds, 0);
     av_dict_set(&options, "movie_timescale", "60000", 0);

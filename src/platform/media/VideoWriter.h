@@ -41,10 +41,11 @@ public:
         // x264 constant rate factor and speed preset.
         int crf = 20;
         QString preset = QStringLiteral("veryfast");
-        // Each picture's packet leaves the encoder before the next picture goes in (x264's zero-latency tuning:
-        // slices on threads instead of pictures held by each thread), so a movie cut short by a crash keeps its
-        // pictures up to the last fragment written.
-        bool zeroLatency = false;
+        // Each picture's packet leaves the encoder a few pictures after it went in, where x264 would hold back one
+        // for each of its frame threads (one and a half a core) and those it looks ahead at: a movie cut short by a
+        // crash keeps its pictures up to the last fragment written, less what the encoder held. Encoding is as fast
+        // and as good: slices on threads, which hold nothing back, would keep up only half as well on busy cores.
+        bool prompt = false;
         // A finished movie that people watch rather than edit: the smallest file at the quality, at the cost of
         // costlier seeking and of packets that come out later than their pictures went in.
         bool forSharing = false;
@@ -65,7 +66,7 @@ public:
         // is read. That rewrites the file; long recordings that are joined later leave it off.
         bool fastStart = true;
         // A fragmented MP4 copy is written alongside under a hidden name beside the target, a fragment every
-        // second, so that what was written stays playable when the process dies before `finish()`, which
+        // fifth of a second, so that what was written stays playable when the process dies before `finish()`, which
         // removes the copy once the movie is in place.
         bool fragmented = false;
         // The finished file's permissions, less the umask: private unless it goes to a folder the user chose.

@@ -360,6 +360,8 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond)
         settings.size = size;
         settings.frameRate = framesPerSecond;
         settings.preset = presetFor(size, framesPerSecond);
+        // What the encoder holds is lost if Vesk dies.
+        settings.prompt = true;
         settings.fastStart = false;
         // What was recorded stays playable if Vesk dies before the part ends.
         settings.fragmented = true;
@@ -417,16 +419,19 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond)
 
 void ScreenRecordingOutput::record(media::VideoWriter& writer, int framesPerSecond)
 {
-    // Pictures wait here until they are `endNotice` old, and as long after they came: a pause or stop is heard
-    // of once the main thread gets to its press, which a busy machine holds back, and what the screen showed
-    // after the press must stay out. Each also waits until the next one, or the end, shows that it lasts a
-    // whole frame: a shorter last picture (a pause right after a grab) would fall together with the next
-    // part's first in players.
+    // Pictures wait here until the presses before them have been handled: a pause or stop is heard of once the
+    // main thread gets to its press, which a busy machine holds back, and what the screen showed after the press
+    // must stay out. Where the mark of the presses handled cannot be told, they wait until they are `endNotice`
+    // old, and as long after they came. They go on as soon as they may: what waits here is lost if Vesk dies.
+    // Each also waits until the next one, or the end, shows that it lasts a whole frame: a shorter last picture
+    // (a pause right after a grab) would fall together with the next part's first in players.
     std::deque<Picture> held;
     // Sound waits as long, for the same reason, and is then cut at the end.
     std::deque<AudioChunk> heardAudio;
     // Where the pictures written so far reach: a picture written before a late end was told lasts its frame.
     std::chrono::nanoseconds written{0};
+    // The latest mark of the presses handled, asked whenever something waits; none where it cannot be told.
+    std::optional<std::chrono::nanoseconds> heard;
     const auto writeFirst = [&] {
         const Picture& picture = held.front();
         writer.addFrame(picture.picture, media::Time((picture.time - first_).count(), 1'000'000'000));
@@ -452,8 +457,8 @@ void ScreenRecordingOutput::record(media::VideoWriter& writer, int framesPerSeco
             std::optional<std::chrono::nanoseconds> deadline;
             if (held.size() >= 2) deadline = dueAt(held.front());
             if (!heardAudio.empty() && beforeEnd(heardAudio.front(), onFrameGrid(end_, framesPerSecond))) deadline = std::min(deadline.value_or(std::chrono::nanoseconds::max()), dueAt(heardAudio.front()));
-            // Due already, and waiting for the presses before it to be handled: looked at again shortly.
-            if (deadline && *deadline <= hostNow()) deadline = hostNow() + inputPoll;
+            // Waiting for the presses before it to be handled: looked at again shortly.
+            if (deadline && (heard || *deadline <= hostNow())) deadline = hostNow() + inputPoll;
             if (deadline) {
                 wake_.wait_until(guard, std::chrono::steady_clock::time_point(
                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(*deadline)), due);
@@ -480,20 +485,19 @@ void ScreenRecordingOutput::record(media::VideoWriter& writer, int framesPerSeco
         }
         for (AudioChunk& chunk : audio) heardAudio.push_back(std::move(chunk));
         const auto now = hostNow();
-        // Asked only once something is due (each asking may cost the X server a question), and before the end is
+        // Asked only while something waits (each asking may cost the X server a question), and before the end is
         // read again: a pause or stop handled before the mark has told its end by then.
-        std::optional<std::chrono::nanoseconds> heard;
-        if (heardUntil_ && ((held.size() > 1 && dueAt(held.front()) <= now) || (!heardAudio.empty() && dueAt(heardAudio.front()) <= now))) {
+        if (heardUntil_ && (held.size() > 1 || !heardAudio.empty())) {
             heard = heardUntil_();
             std::lock_guard guard(lock_);
             end = end_;
         }
         end = onFrameGrid(end, framesPerSecond);
         leaveOutFrom(end);
-        // Due, and no press before it can still be told: a main thread held up past its notice may not have
-        // got to a pause or stop yet.
+        // No press before it can still be told; without the mark, once due. A main thread held up past the notice
+        // may not have got to a pause or stop yet: the mark is waited for that much longer at most.
         const auto ready = [&](std::chrono::nanoseconds due, std::chrono::nanoseconds time) {
-            return due <= now && (!heard || time < *heard || due + inputWait <= now);
+            return (heard && time < *heard) || (due <= now && (!heard || due + inputWait <= now));
         };
         while (held.size() > 1 && ready(dueAt(held.front()), held.front().time)) writeFirst();
         // Sound that reaches past a told end waits for the end the movie gets, which its pictures may take later.

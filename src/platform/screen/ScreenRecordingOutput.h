@@ -75,9 +75,9 @@ public:
     // Stereo samples at 48 kHz of one track, the first of them recorded at `hostTime`.
     void appendAudio(int track, std::chrono::nanoseconds hostTime, std::span<const float> interleaved);
     // The movie ends at this host time, or earlier when given earlier, on the last frame boundary of its
-    // pictures up to it: later frames and sound are left out, also frames and sound handed over up to `endNotice`
-    // before this call. Pictures handed over earlier still may take the movie past it, and then their sound goes
-    // with them.
+    // pictures up to it: later frames and sound are left out, also those handed over before this call while the
+    // press that asked for the end was not handled yet (up to `endNotice` before it where that cannot be told).
+    // Pictures handed over earlier still may take the movie past it, and then their sound goes with them.
     void endAt(std::chrono::nanoseconds hostTime);
     // Sound reaches the server's clients with some delay: waits for sound that covers the end of the movie, on
     // the tracks whose sources were heard in it, while it comes; gives up once none has come for `audioWait`.
@@ -87,13 +87,14 @@ public:
     void end();
 
     // How far the program has handled the user's presses: a frame or sound after that mark waits, since a pause
-    // or stop pressed before it may not be told yet. None where that cannot be told. The program's input clock
-    // unless given another (a test's).
+    // or stop pressed before it may not be told yet, and one before it is encoded at once, so that a crash loses
+    // little. None where that cannot be told. The program's input clock unless given another (a test's).
     using InputMark = std::function<std::optional<std::chrono::nanoseconds>()>;
     void followInput(InputMark heardUntil);
 
     static constexpr std::chrono::milliseconds audioWait{1000};
-    // How long a frame or sound waits before it is encoded, so that an end told late still leaves it out.
+    // How long a frame or sound waits before it is encoded where the mark of the presses handled cannot be told,
+    // so that an end told late still leaves it out.
     static constexpr std::chrono::milliseconds endNotice{250};
     // How much longer it waits at most for the presses before it to be handled: a main thread held up longer
     // would otherwise have pictures pile up.
