@@ -279,6 +279,7 @@ QCoro::Task<RecordingPart> ScreenRecordingSegment::finishing(std::shared_ptr<Can
     if (const std::shared_ptr<CameraRecording> camera = camera_) cameraStopping.emplace(camera->finish());
 
     std::exception_ptr error;
+    media::Asset asset;
     try {
         const std::shared_ptr<RecordingStream> stream = stream_;
         QCoro::Task<> stopping = stream->stopCapture();
@@ -286,8 +287,8 @@ QCoro::Task<RecordingPart> ScreenRecordingSegment::finishing(std::shared_ptr<Can
         QCoro::Task<> waiting = ended_.wait(task);
         co_await waiting;
         if (task->isCancelled()) throw CancellationError();
-        QCoro::Task<> validating = RecordingAssembly::validate(url_);
-        co_await validating;
+        QCoro::Task<media::Asset> validating = RecordingAssembly::validate(url_);
+        asset = co_await validating;
     } catch (...) {
         error = std::current_exception();
     }
@@ -302,7 +303,7 @@ QCoro::Task<RecordingPart> ScreenRecordingSegment::finishing(std::shared_ptr<Can
         std::optional<QString> cursorWarning;
         std::exception_ptr cursorError;
         try {
-            QCoro::Task<std::optional<QString>> writing = writeCursorFile(task);
+            QCoro::Task<std::optional<QString>> writing = writeCursorFile(asset, task);
             cursorWarning = co_await writing;
         } catch (...) {
             cursorError = std::current_exception();
@@ -322,12 +323,11 @@ QCoro::Task<RecordingPart> ScreenRecordingSegment::finishing(std::shared_ptr<Can
 }
 
 // Writes the part's cursor file; the warning of a capture that stopped at its limit, none otherwise.
-QCoro::Task<std::optional<QString>> ScreenRecordingSegment::writeCursorFile(std::shared_ptr<CancellableTask> task)
+QCoro::Task<std::optional<QString>> ScreenRecordingSegment::writeCursorFile(media::Asset asset,
+                                                                             std::shared_ptr<CancellableTask> task)
 {
-    const QString url = url_;
-    QCoro::Task<media::Asset> probing = inBackground([url] { return media::Asset::probe(url); });
-    const media::Asset asset = co_await probing;
     if (task->isCancelled()) throw CancellationError();
+    const QString url = url_;
     const std::optional<media::Asset::Track> video = asset.videoTrack();
     const std::optional<double> first = screenClock_ ? screenClock_->firstFrameTime() : std::nullopt;
     if (!video || !first) throw VeskError(RecordingPointerTrack::invalidSentence());

@@ -2,6 +2,7 @@
 
 #include "library/CameraOverlayOptions.h"
 #include "library/CancellableTask.h"
+#include "platform/media/Asset.h"
 #include "platform/screen/RecordingStream.h"
 #include "recording/RecordingSegmentSource.h"
 #include "recording/RecordingSignal.h"
@@ -74,7 +75,8 @@ private:
 
     QCoro::Task<> runFinish(std::shared_ptr<ScreenRecordingSegment> self, std::shared_ptr<FinishRun> run);
     QCoro::Task<RecordingPart> finishing(std::shared_ptr<CancellableTask> task);
-    QCoro::Task<std::optional<QString>> writeCursorFile(std::shared_ptr<CancellableTask> task);
+    // From what the part's file holds.
+    QCoro::Task<std::optional<QString>> writeCursorFile(media::Asset asset, std::shared_ptr<CancellableTask> task);
     QCoro::Task<> runCancel(std::shared_ptr<ScreenRecordingSegment> self, std::shared_ptr<CancellableTask> run);
 
     void writePartNote() const;
