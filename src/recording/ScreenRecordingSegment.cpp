@@ -280,6 +280,9 @@ QCoro::Task<RecordingPart> ScreenRecordingSegment::finishing(std::shared_ptr<Can
 
     std::exception_ptr error;
     media::Asset asset;
+    // Once the part's file is complete, all of its sound is in the take's: the last part completes that sound
+    // while its own file is checked, rather than the save doing it after.
+    std::optional<QCoro::Task<>> soundFinishing;
     try {
         const std::shared_ptr<RecordingStream> stream = stream_;
         QCoro::Task<> stopping = stream->stopCapture();
@@ -287,6 +290,15 @@ QCoro::Task<RecordingPart> ScreenRecordingSegment::finishing(std::shared_ptr<Can
         QCoro::Task<> waiting = ended_.wait(task);
         co_await waiting;
         if (task->isCancelled()) throw CancellationError();
+        if (const std::shared_ptr<media::TakeSound> sound = configuration_.takeSound; sound && endsTake_) {
+            soundFinishing.emplace(inBackground([sound] {
+                try {
+                    sound->finish();
+                } catch (const std::exception&) {
+                    // Kept by the sound for the save to say.
+                }
+            }));
+        }
         QCoro::Task<media::Asset> validating = RecordingAssembly::validate(url_);
         asset = co_await validating;
     } catch (...) {
@@ -318,6 +330,7 @@ QCoro::Task<RecordingPart> ScreenRecordingSegment::finishing(std::shared_ptr<Can
     if (cameraError_) warnings.append(describe(cameraError_));
 
     if (!warnings.isEmpty()) part.warning = warnings.join(QLatin1Char(' '));
+    if (soundFinishing) co_await *soundFinishing;
     clearPlatformFields();
     co_return part;
 }

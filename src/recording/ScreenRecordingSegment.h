@@ -57,6 +57,7 @@ public:
     void beginAt(std::chrono::nanoseconds hostTime) override;
     QCoro::Task<> start() override;
     void endAt(std::chrono::nanoseconds hostTime) override;
+    void endsTake() override { endsTake_ = true; }
     QCoro::Task<RecordingPart> finish() override;
     QCoro::Task<> cancel() override;
 
@@ -114,6 +115,8 @@ private:
     std::optional<std::chrono::nanoseconds> endAt_;
     bool finishing_ = false;
     bool cancelled_ = false;
+    // The take's sound ends with this part: it is completed while the part is checked.
+    bool endsTake_ = false;
     RecordingSignal started_;
     RecordingSignal ended_;
     std::shared_ptr<FinishRun> finishRun_;
