@@ -116,14 +116,16 @@ void compositeCamera(const RecordingPart& part, const QString& composite, const 
     storeCursorTrack(carried, composite);
 }
 
-// One cursor file for the joined video from the cursor files of the joined outputs. Blocks.
-void mergeCursorFiles(const QStringList& outputs, const QString& joined)
+// One cursor file for the joined video from the cursor files of the joined outputs, whose video ranges were
+// `ranges`. Blocks.
+void mergeCursorFiles(const QStringList& outputs, const std::vector<TimeRange>& ranges, const QString& joined)
 {
     QList<RecordingPointerSection> sections;
     std::optional<RecordingPointerOptions> defaults;
     double offset = 0;
-    for (const QString& output : outputs) {
-        const TimeRange range = videoTrackForCursor(Asset::probe(output)).range;
+    for (qsizetype index = 0; index < outputs.size(); ++index) {
+        const QString& output = outputs.at(index);
+        const TimeRange& range = ranges.at(size_t(index));
         if (const std::optional<RecordingPointerTrack> track = RecordingPointerStore::load(output)) {
             sections.append(track->sliced(range.start.seconds(), range.end().seconds(), offset));
             defaults = track->defaultOptions;
@@ -270,15 +272,24 @@ QString RecordingAssembly::noOverlapSentence()
     return QStringLiteral("The camera and screen recordings do not overlap.");
 }
 
-QCoro::Task<> RecordingAssembly::validate(QString path)
+QCoro::Task<Asset> RecordingAssembly::validate(QString path)
 {
-    QCoro::Task<> checking = inBackground([path] { checkPlayable(path); });
-    co_await checking;
+    QCoro::Task<Asset> checking = inBackground([path] {
+        Asset asset = Asset::probe(path);
+        checkPlayable(asset);
+        return asset;
+    });
+    co_return co_await checking;
 }
 
 void RecordingAssembly::checkPlayable(const QString& path)
 {
-    const std::optional<Asset::Track> video = Asset::probe(path).videoTrack();
+    checkPlayable(Asset::probe(path));
+}
+
+void RecordingAssembly::checkPlayable(const Asset& asset)
+{
+    const std::optional<Asset::Track> video = asset.videoTrack();
     if (!video) throw VeskError(noVideoSentence());
     const TimeRange range = video->range;
     if (!range.start.isNumeric() || !range.duration.isNumeric() || !(range.duration > Time::zero())) {
@@ -286,19 +297,21 @@ void RecordingAssembly::checkPlayable(const QString& path)
     }
 }
 
-QCoro::Task<> RecordingAssembly::join(QStringList parts, QString output, std::optional<media::Joiner::Sound> sound,
-                                      std::shared_ptr<CancellableTask> cancel)
+QCoro::Task<std::vector<TimeRange>> RecordingAssembly::join(QStringList parts, QString output,
+                                                            std::optional<media::Joiner::Sound> sound,
+                                                            std::shared_ptr<CancellableTask> cancel)
 {
     if (wasCancelled(cancel)) throw CancellationError();
     const CancelFlag cancelled = cancelFlagOf(cancel);
-    QCoro::Task<> joining =
-        inBackground([parts, output, sound, cancelled] { media::Joiner::join(parts, output, sound, cancelCheck(cancelled)); });
-    co_await joining;
+    QCoro::Task<std::vector<TimeRange>> joining = inBackground(
+        [parts, output, sound, cancelled] { return media::Joiner::join(parts, output, sound, cancelCheck(cancelled)); });
+    std::vector<TimeRange> ranges = co_await joining;
     // Finished, but nobody wants it any more.
     if (wasCancelled(cancel)) {
         QFile::remove(output);
         throw CancellationError();
     }
+    co_return ranges;
 }
 
 RecordingAssembly::Separate RecordingAssembly::joinEachWithItsSound(const QStringList& files, const media::Joiner::Sound& sound,
@@ -310,8 +323,9 @@ RecordingAssembly::Separate RecordingAssembly::joinEachWithItsSound(const QStrin
     for (const QString& file : files) {
         const QString alone = newFileIn(directory, "joined-");
         bool joined = false;
+        std::vector<TimeRange> ranges;
         try {
-            media::Joiner::join({file}, alone, media::Joiner::Sound{sound.path, at}, checkCancelled);
+            ranges = media::Joiner::join({file}, alone, media::Joiner::Sound{sound.path, at}, checkCancelled);
             joined = true;
         } catch (const CancellationError&) {
             throw;
@@ -321,7 +335,7 @@ RecordingAssembly::Separate RecordingAssembly::joinEachWithItsSound(const QStrin
         if (joined) {
             separate.files.append(alone);
             try {
-                mergeCursorFiles({file}, alone);
+                mergeCursorFiles({file}, ranges, alone);
             } catch (const std::exception&) {
                 // The sound matters more than a cursor file that no longer matches its video.
             }
@@ -441,9 +455,9 @@ QCoro::Task<RecordingResult> RecordingAssembly::finish(QList<RecordingPart> part
     const QString joined = newFileIn(directory, "joined-");
     std::exception_ptr failure;
     try {
-        QCoro::Task<> joining = join(outputs, joined, sound, cancel);
-        co_await joining;
-        QCoro::Task<> merging = inBackground([outputs, joined] { mergeCursorFiles(outputs, joined); });
+        QCoro::Task<std::vector<TimeRange>> joining = join(outputs, joined, sound, cancel);
+        const std::vector<TimeRange> ranges = co_await joining;
+        QCoro::Task<> merging = inBackground([outputs, ranges, joined] { mergeCursorFiles(outputs, ranges, joined); });
         co_await merging;
     } catch (...) {
         failure = std::current_exception();

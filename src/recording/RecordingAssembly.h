@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/CancellableTask.h"
+#include "platform/media/Asset.h"
 #include "platform/media/Joiner.h"
 #include "recording/RecordingPart.h"
 #include "recording/RecordingResult.h"
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vesk {
 
@@ -22,16 +24,19 @@ namespace vesk {
 // given, is the caller's task: cancelling it ends the call with CancellationError at its next check.
 class RecordingAssembly {
 public:
-    // Whether a finished part file holds playable video; reads only.
-    static QCoro::Task<> validate(QString path);
+    // Whether a finished part file holds playable video, with what it holds; reads only.
+    static QCoro::Task<media::Asset> validate(QString path);
     // The same, blocking: throws VeskError when the file holds no playable video.
     static void checkPlayable(const QString& path);
+    static void checkPlayable(const media::Asset& asset);
 
     // Joins MP4 files back to back into `output` by copying their packets (the media engine's joiner), with the
     // take's `sound` under them when given. The parts are only read; an output that a failed or cancelled join
     // began is removed, an existing file is never touched.
-    static QCoro::Task<> join(QStringList parts, QString output, std::optional<media::Joiner::Sound> sound = std::nullopt,
-                              std::shared_ptr<CancellableTask> cancel = nullptr);
+    // Returns the video range of each part, in order.
+    static QCoro::Task<std::vector<media::TimeRange>> join(QStringList parts, QString output,
+                                                           std::optional<media::Joiner::Sound> sound = std::nullopt,
+                                                           std::shared_ptr<CancellableTask> cancel = nullptr);
 
     // What joinEachWithItsSound made: a file for each one given, in order, and how many of them have no sound.
     struct Separate {

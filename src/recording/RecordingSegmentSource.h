@@ -28,6 +28,9 @@ public:
     // The part ends at this steady-clock time: nothing recorded after it is kept, however late `finish()`
     // comes. Called on the main thread at the request, before `finish()`.
     virtual void endAt(std::chrono::nanoseconds hostTime) { Q_UNUSED(hostTime); }
+    // Before `finish()`: the part is the last of its take, so what the take's parts share can be completed as
+    // soon as this one has ended.
+    virtual void endsTake() {}
     // Ends the part and hands it back.
     virtual QCoro::Task<RecordingPart> finish() = 0;
     // Stops the part and deletes its files; never fails.

@@ -246,7 +246,10 @@ QCoro::Task<> RecordingSession::runner(std::shared_ptr<RecordingSession> self, s
         announce(Phase::finishing);
         // A stop asked for while the part opened ends it where it was asked for.
         if (source_ && stopAt_) source_->endAt(*stopAt_);
-        if (source_) co_await close(true);
+        if (source_) {
+            source_->endsTake();
+            co_await close(true);
+        }
         if (discardRequested_) complete(Outcome::cancelled());
         else co_await save();
     } else if (pauseNext) {

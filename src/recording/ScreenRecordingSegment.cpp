@@ -279,6 +279,10 @@ QCoro::Task<RecordingPart> ScreenRecordingSegment::finishing(std::shared_ptr<Can
     if (const std::shared_ptr<CameraRecording> camera = camera_) cameraStopping.emplace(camera->finish());
 
     std::exception_ptr error;
+    media::Asset asset;
+    // Once the part's file is complete, all of its sound is in the take's: the last part completes that sound
+    // while its own file is checked, rather than the save doing it after.
+    std::optional<QCoro::Task<>> soundFinishing;
     try {
         const std::shared_ptr<RecordingStream> stream = stream_;
         QCoro::Task<> stopping = stream->stopCapture();
@@ -286,8 +290,17 @@ QCoro::Task<RecordingPart> ScreenRecordingSegment::finishing(std::shared_ptr<Can
         QCoro::Task<> waiting = ended_.wait(task);
         co_await waiting;
         if (task->isCancelled()) throw CancellationError();
-        QCoro::Task<> validating = RecordingAssembly::validate(url_);
-        co_await validating;
+        if (const std::shared_ptr<media::TakeSound> sound = configuration_.takeSound; sound && endsTake_) {
+            soundFinishing.emplace(inBackground([sound] {
+                try {
+                    sound->finish();
+                } catch (const std::exception&) {
+                    // Kept by the sound for the save to say.
+                }
+            }));
+        }
+        QCoro::Task<media::Asset> validating = RecordingAssembly::validate(url_);
+        asset = co_await validating;
     } catch (...) {
         error = std::current_exception();
     }
@@ -302,7 +315,7 @@ QCoro::Task<RecordingPart> ScreenRecordingSegment::finishing(std::shared_ptr<Can
         std::optional<QString> cursorWarning;
         std::exception_ptr cursorError;
         try {
-            QCoro::Task<std::optional<QString>> writing = writeCursorFile(task);
+            QCoro::Task<std::optional<QString>> writing = writeCursorFile(asset, task);
             cursorWarning = co_await writing;
         } catch (...) {
             cursorError = std::current_exception();
@@ -317,17 +330,17 @@ QCoro::Task<RecordingPart> ScreenRecordingSegment::finishing(std::shared_ptr<Can
     if (cameraError_) warnings.append(describe(cameraError_));
 
     if (!warnings.isEmpty()) part.warning = warnings.join(QLatin1Char(' '));
+    if (soundFinishing) co_await *soundFinishing;
     clearPlatformFields();
     co_return part;
 }
 
 // Writes the part's cursor file; the warning of a capture that stopped at its limit, none otherwise.
-QCoro::Task<std::optional<QString>> ScreenRecordingSegment::writeCursorFile(std::shared_ptr<CancellableTask> task)
+QCoro::Task<std::optional<QString>> ScreenRecordingSegment::writeCursorFile(media::Asset asset,
+                                                                             std::shared_ptr<CancellableTask> task)
 {
-    const QString url = url_;
-    QCoro::Task<media::Asset> probing = inBackground([url] { return media::Asset::probe(url); });
-    const media::Asset asset = co_await probing;
     if (task->isCancelled()) throw CancellationError();
+    const QString url = url_;
     const std::optional<media::Asset::Track> video = asset.videoTrack();
     const std::optional<double> first = screenClock_ ? screenClock_->firstFrameTime() : std::nullopt;
     if (!video || !first) throw VeskError(RecordingPointerTrack::invalidSentence());

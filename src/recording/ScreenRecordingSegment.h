@@ -2,6 +2,7 @@
 
 #include "library/CameraOverlayOptions.h"
 #include "library/CancellableTask.h"
+#include "platform/media/Asset.h"
 #include "platform/screen/RecordingStream.h"
 #include "recording/RecordingSegmentSource.h"
 #include "recording/RecordingSignal.h"
@@ -56,6 +57,7 @@ public:
     void beginAt(std::chrono::nanoseconds hostTime) override;
     QCoro::Task<> start() override;
     void endAt(std::chrono::nanoseconds hostTime) override;
+    void endsTake() override { endsTake_ = true; }
     QCoro::Task<RecordingPart> finish() override;
     QCoro::Task<> cancel() override;
 
@@ -74,7 +76,8 @@ private:
 
     QCoro::Task<> runFinish(std::shared_ptr<ScreenRecordingSegment> self, std::shared_ptr<FinishRun> run);
     QCoro::Task<RecordingPart> finishing(std::shared_ptr<CancellableTask> task);
-    QCoro::Task<std::optional<QString>> writeCursorFile(std::shared_ptr<CancellableTask> task);
+    // From what the part's file holds.
+    QCoro::Task<std::optional<QString>> writeCursorFile(media::Asset asset, std::shared_ptr<CancellableTask> task);
     QCoro::Task<> runCancel(std::shared_ptr<ScreenRecordingSegment> self, std::shared_ptr<CancellableTask> run);
 
     void writePartNote() const;
@@ -112,6 +115,8 @@ private:
     std::optional<std::chrono::nanoseconds> endAt_;
     bool finishing_ = false;
     bool cancelled_ = false;
+    // The take's sound ends with this part: it is completed while the part is checked.
+    bool endsTake_ = false;
     RecordingSignal started_;
     RecordingSignal ended_;
     std::shared_ptr<FinishRun> finishRun_;

@@ -349,6 +349,8 @@ TEST_F(RecordingSessionTest, PauseResumeAndStopCutThePartsAtTheirRequestTimes)
     EXPECT_EQ(sources.made.at(2)->endedAt, nanoseconds(2000));
     settle();
     EXPECT_EQ(log.last(), "saved part-1.mp4 part-2.mp4 part-3.mp4");
+    EXPECT_FALSE(sources.made.at(0)->endedTake || sources.made.at(1)->endedTake) << "a paused part is not the take's last";
+    EXPECT_TRUE(sources.made.at(2)->endedTake);
 
     reset();
     sources.scripts = {Script{Step::hang}};

@@ -1,6 +1,7 @@
 #include "library/CancellationError.h"
 #include "library/VeskError.h"
 #include "platform/media/Asset.h"
+#include "platform/media/TakeSound.h"
 #include "recording/RecordingAssembly.h"
 #include "recording/RecordingSession.h"
 #include "recording/ScreenRecordingSegment.h"
@@ -112,11 +113,13 @@ protected:
     }
 
     std::shared_ptr<ScreenRecordingSegment> segment(bool camera = false, bool cursor = false,
-                                                    std::chrono::milliseconds timeout = RecordingSignal::defaultTimeout)
+                                                    std::chrono::milliseconds timeout = RecordingSignal::defaultTimeout,
+                                                    std::shared_ptr<media::TakeSound> sound = nullptr)
     {
         ScreenStream::Configuration configuration;
         configuration.sourceRect = QRect(0, 0, 160, 96);
         configuration.size = QSize(160, 96);
+        configuration.takeSound = std::move(sound);
         ScreenRecordingSegment::Services services;
         services.stream = streams.maker();
         services.camera = [this](const CameraOverlayOptions& options, QSize pictureSize, CameraRecording::Failed failed) {
@@ -175,6 +178,31 @@ TEST_F(ScreenRecordingSegmentTest, AFinishedPartIsCheckedAndEveryFinishGetsTheSa
     EXPECT_EQ(streams.made[0]->stops, 1);
     EXPECT_EQ(failures, 0) << "the end that finish() asked for is no failure";
     EXPECT_TRUE(QFile::exists(part->url()));
+}
+
+TEST_F(ScreenRecordingSegmentTest, OnlyThePartThatEndsTheTakeCompletesItsSound)
+{
+    const auto sound = std::make_shared<media::TakeSound>(folder.filePath(QStringLiteral("sound.mp4")),
+                                                          std::vector<QString>{QStringLiteral("System audio")});
+    const std::vector<float> second(size_t(media::TakeSound::sampleRate * media::TakeSound::channels), 0.25f);
+    sound->add(0, 0, second);
+    sound->endPart(media::TakeSound::sampleRate);
+
+    const auto paused = segment(false, false, RecordingSignal::defaultTimeout, sound);
+    ASSERT_EQ(outcomeOf(paused->start()), QStringLiteral("ok"));
+    ASSERT_EQ(outcomeOf(paused->finish()), QStringLiteral("ok"));
+    EXPECT_FALSE(QFile::exists(sound->path())) << "the next part goes on with the take's sound";
+
+    const auto last = segment(false, false, RecordingSignal::defaultTimeout, sound);
+    ASSERT_EQ(outcomeOf(last->start()), QStringLiteral("ok"));
+    last->endsTake();
+    const auto finished = launch(last->finish());
+    ASSERT_TRUE(eventually([&] { return finished->outcome.has_value(); }));
+    ASSERT_EQ(*finished->outcome, QStringLiteral("ok"));
+    EXPECT_EQ(finished->value->sound, sound);
+    EXPECT_TRUE(QFile::exists(sound->path())) << "the take's sound is complete once its last part is";
+    EXPECT_NO_THROW(sound->finish());
+    EXPECT_FALSE(media::Asset::probe(sound->path()).audioTracks().empty());
 }
 
 TEST_F(ScreenRecordingSegmentTest, StartWaitsForTheOutputsReport)

@@ -32,6 +32,7 @@ public:
     void beginAt(std::chrono::nanoseconds hostTime) override { begunAt = hostTime; }
     QCoro::Task<> start() override;
     void endAt(std::chrono::nanoseconds hostTime) override { endedAt = hostTime; }
+    void endsTake() override { endedTake = true; }
     QCoro::Task<RecordingPart> finish() override;
     QCoro::Task<> cancel() override;
 
@@ -46,6 +47,8 @@ public:
     // Where the session asked the part to begin and end, when it did.
     std::optional<std::chrono::nanoseconds> begunAt;
     std::optional<std::chrono::nanoseconds> endedAt;
+    // The session told the part that it is the last of its take.
+    bool endedTake = false;
 
 private:
     QCoro::Task<> step(Step step);

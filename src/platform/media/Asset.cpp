@@ -32,6 +32,11 @@ double frameRateOf(AVRational rate)
 Asset Asset::probe(const QString& path)
 {
     const av::Input input = av::openInput(path);
+    return of(input.get(), path);
+}
+
+Asset Asset::of(const AVFormatContext* input, const QString& path)
+{
     Asset asset;
     asset.path_ = path;
     for (unsigned i = 0; i < input->nb_streams; ++i) {

@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+struct AVFormatContext;
+
 namespace vesk::media {
 
 // What a video file holds, read once from its container: its tracks with their time ranges and the one
@@ -39,6 +41,9 @@ public:
 
     // Reads a local MP4 or QuickTime file; failures to open or read it are thrown as PlatformError.
     static Asset probe(const QString& path);
+    // The same, of the file at `path` already open as `input` with its stream facts read, so that a reader of
+    // its packets does not open and read it a second time.
+    static Asset of(const AVFormatContext* input, const QString& path);
 
     const QString& path() const { return path_; }
     // The end of the latest track: the container's duration with its edit lists; invalid when no track has

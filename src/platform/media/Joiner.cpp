@@ -180,8 +180,8 @@ QString nameOf(const AVStream* stream)
 
 } // namespace
 
-void Joiner::join(const QStringList& parts, const QString& output, const std::optional<Sound>& sound,
-                  const std::function<void()>& checkCancelled)
+std::vector<TimeRange> Joiner::join(const QStringList& parts, const QString& output, const std::optional<Sound>& sound,
+                                    const std::function<void()>& checkCancelled)
 {
     const std::function<void()> cancelPoint = [&] {
         if (checkCancelled) checkCancelled();
@@ -199,7 +199,9 @@ void Joiner::join(const QStringList& parts, const QString& output, const std::op
     VideoWriter::Settings settings;
     for (const QString& path : parts) {
         cancelPoint();
-        JoinedPart part{path, av::openInput(path), Asset::probe(path), {}, {}};
+        av::Input input = av::openInput(path);
+        const Asset asset = Asset::of(input.get(), path);
+        JoinedPart part{path, std::move(input), asset, {}, {}};
         const auto video = part.asset.videoTrack();
         if (!video) refuseJoin("A recorded part has no video frames.");
         part.video = *video;
@@ -274,6 +276,9 @@ void Joiner::join(const QStringList& parts, const QString& output, const std::op
     writer.finish(insertion);
     cancelPoint();
     guard.kept = true;
+    std::vector<TimeRange> ranges;
+    for (const JoinedPart& part : read) ranges.push_back(part.video.range);
+    return ranges;
 }
 
 } // namespace vesk::media

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "platform/media/Time.h"
+#include "platform/media/TimeRange.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace vesk::media {
 
@@ -29,8 +31,10 @@ public:
         Time start = Time::zero();
     };
 
-    static void join(const QStringList& parts, const QString& output, const std::optional<Sound>& sound = std::nullopt,
-                     const std::function<void()>& checkCancelled = {});
+    // Returns the video range of each part that was joined, in order.
+    static std::vector<TimeRange> join(const QStringList& parts, const QString& output,
+                                       const std::optional<Sound>& sound = std::nullopt,
+                                       const std::function<void()>& checkCancelled = {});
 };
 
 } // namespace vesk::media
