@@ -23,8 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -195,8 +197,24 @@ TEST_F(ScreenRecording, SystemAudioAndMicrophoneAreTracksAlignedWithThePicture)
         // The sound starts with the first picture and lasts as long as the pictures do.
         EXPECT_LE(number(audio, "start_time") - number(video, "start_time"), frame) << track;
         EXPECT_NEAR(number(audio, "duration") + number(audio, "start_time"), number(video, "duration"), frame) << track;
-        EXPECT_GT(meanVolume(file("sound-sound.mp4"), track), -40) << track;
     }
+    EXPECT_GT(meanVolume(file("sound-sound.mp4"), 1), -40) << "system audio";
+    EXPECT_GT(meanVolume(file("sound-sound.mp4"), 2), -40) << "microphone";
+    // Both sources hear the one sink a little apart, so their tones may all but cancel in the mix: it holds
+    // what its sources add up to, whatever that is, less what the limiter takes off its peaks.
+    const std::vector<float> mix = test::SoundTrackSamples::read(file("sound-sound.mp4"), 0);
+    const std::vector<float> system = test::SoundTrackSamples::read(file("sound-sound.mp4"), 1);
+    const std::vector<float> microphone = test::SoundTrackSamples::read(file("sound-sound.mp4"), 2);
+    std::vector<float> sources(std::min(system.size(), microphone.size()));
+    for (size_t i = 0; i < sources.size(); ++i) sources[i] = system[i] + microphone[i];
+    const auto level = [](const std::vector<float>& samples) {
+        double sum = 0;
+        for (const float sample : samples) sum += double(sample) * sample;
+        return samples.empty() ? 0.0 : std::sqrt(sum / double(samples.size()));
+    };
+    std::printf("mix %.3f, sources added %.3f, system audio %.3f, microphone %.3f\n", level(mix), level(sources),
+                level(system), level(microphone));
+    EXPECT_GT(level(mix), 0.8 * level(sources) - 0.01) << "the mix";
 }
 
 // A sound server that a busy machine holds back as the recording ends hands the sound of its last moments over
@@ -397,7 +415,9 @@ TEST(OwnSound, VesksOwnPlaybackIsLeftOutOfTheRecordedSystemAudio)
     PulseAudioSession pulse;
     ASSERT_TRUE(pulse.isRunning());
     pulse.serveThisProcess();
-    ASSERT_TRUE(pulse.playTone(440));
+    // The player keeps seconds of the tone with the server: from a short buffer a busy machine let the sink run
+    // dry for moments, after which the tone went on out of step with itself and cancelled itself over the window.
+    ASSERT_TRUE(pulse.playTone(440, 60, std::nullopt));
     const std::unique_ptr<media::PulseAudioOutput> player = media::PulseAudioOutput::connect();
     ASSERT_TRUE(player);
     double phase = 0;
@@ -436,6 +456,7 @@ TEST(OwnSound, VesksOwnPlaybackIsLeftOutOfTheRecordedSystemAudio)
     // A busy machine leaves gaps in either tone, so the other program's counts as heard well below its full
     // strength of 0.35; Vesk's own, played as strong, stays far below it.
     const double heard = strength(440);
+    std::printf("440 Hz %.3f, 1 kHz %.4f\n", heard, strength(1000));
     EXPECT_GT(heard, 0.02) << "the other program's tone";
     EXPECT_LT(strength(1000), heard / 10) << "Vesk's own tone";
 }
