@@ -455,20 +455,27 @@ TEST_F(MediaAsset, WarmUpPicturesNeverReachTheFile)
     settings.size = QSize(320, 192);
     settings.preset = QStringLiteral("ultrafast");
     const int frames = 12;
-    {
-        VideoWriter writer(path("warm.mp4"), settings);
-        // More than the encoder keeps back, so some of them come out only while real pictures go in.
-        writer.warmUp(8);
-        for (int i = 0; i < frames; ++i) writer.addFrame(MediaFixture::picture(i, settings.size), Time(i, 30));
-        writer.finish(Time(frames, 30));
-    }
-    const Asset asset = Asset::probe(path("warm.mp4"));
-    EXPECT_EQ(asset.videoTrack()->range, (TimeRange{Time::zero(), Time(frames, 30)}));
-    FrameSource source(asset);
-    for (int i = 0; i < frames; ++i) {
-        const FrameSource::Frame frame = source.frame(Time(i, 30));
-        EXPECT_EQ(MediaFixture::indexOf(frame.image), i);
-        EXPECT_EQ(frame.time, Time(i, 30));
+    // Told to stop after so many askings: never; at once; once all are made and two of them sent (a part that
+    // begins meanwhile).
+    for (const int askings : {100, 0, 10}) {
+        SCOPED_TRACE(askings);
+        const QString file = path(QByteArray("warm-" + QByteArray::number(askings) + ".mp4").constData());
+        {
+            VideoWriter writer(file, settings);
+            // More than the encoder keeps back, so some of them come out only while real pictures go in.
+            int asked = 0;
+            writer.warmUp(8, [&asked, askings] { return asked++ >= askings; });
+            for (int i = 0; i < frames; ++i) writer.addFrame(MediaFixture::picture(i, settings.size), Time(i, 30));
+            writer.finish(Time(frames, 30));
+        }
+        const Asset asset = Asset::probe(file);
+        EXPECT_EQ(asset.videoTrack()->range, (TimeRange{Time::zero(), Time(frames, 30)}));
+        FrameSource source(asset);
+        for (int i = 0; i < frames; ++i) {
+            const FrameSource::Frame frame = source.frame(Time(i, 30));
+            EXPECT_EQ(MediaFixture::indexOf(frame.image), i);
+            EXPECT_EQ(frame.time, Time(i, 30));
+        }
     }
 }
 

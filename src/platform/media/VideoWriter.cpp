@@ -510,12 +510,12 @@ VideoWriter::Picture VideoWriter::convert(const AVFrame* frame, const QRect& are
     return converted;
 }
 
-void VideoWriter::warmUp(int pictures)
+void VideoWriter::warmUp(int pictures, const std::function<bool()>& enough)
 {
     State& s = *state_;
     if (!s.video || s.lastPts != AV_NOPTS_VALUE || s.warming > 0) return;
     std::vector<av::Frame> held;
-    for (int i = 0; i < pictures; ++i) {
+    for (int i = 0; i < pictures && !(enough && enough()); ++i) {
         held.push_back(s.newPicture());
         AVFrame* frame = held.back().get();
         const int rows[3] = {frame->height, (frame->height + 1) / 2, (frame->height + 1) / 2};
@@ -524,9 +524,9 @@ void VideoWriter::warmUp(int pictures)
         }
     }
     // Times before the movie's start; the first real picture is a keyframe, so nothing refers to these.
-    for (int i = 0; i < pictures; ++i) {
+    for (int i = 0; i < int(held.size()) && !(enough && enough()); ++i) {
         AVFrame* frame = held[size_t(i)].get();
-        frame->pts = i - pictures;
+        frame->pts = i - int(held.size());
         frame->pict_type = AV_PICTURE_TYPE_NONE;
         av::check(avcodec_send_frame(s.video.get(), frame), QStringLiteral("encode the video %1").arg(s.target));
         ++s.warming;

@@ -109,8 +109,9 @@ public:
     void open(const QString& target);
     // Before the first picture: puts the memory of `pictures` converted pictures in place and runs the
     // encoder through black pictures that never reach the file, so that the first pictures of the movie
-    // cost what later ones do (fresh memory costs a page fault for each page on its first use).
-    void warmUp(int pictures);
+    // cost what later ones do (fresh memory costs a page fault for each page on its first use). Stops early once
+    // `enough` says so, between pictures: real ones waiting warm the encoder up as well.
+    void warmUp(int pictures, const std::function<bool()>& enough = {});
     // Opens a small writer of pictures and sound, warms it up and lets it go: the code and tables the encoders
     // load and set up at their first use are then in place for the first real movie. Blocks for a few tens of
     // ms; throws PlatformError where the encoders cannot be opened.

@@ -378,7 +378,12 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond)
             converter.join();
         });
         // Every converted frame that may wait for the encoder, and one more; alongside the converter's warm-up.
-        writer.warmUp(int(queueDepth_) + 1);
+        // Only until the part begins: its first pictures warm the encoder up as well, and on busy cores the
+        // whole warm-up would hold them back (and lose them if Vesk dies) for half a second.
+        writer.warmUp(int(queueDepth_) + 1, [this] {
+            std::lock_guard guard(lock_);
+            return begun_;
+        });
         QString path;
         {
             std::unique_lock guard(lock_);
