@@ -835,8 +835,7 @@ TEST_F(RecorderAppSound, ATakesFirstMomentsHoldItsSound)
     const std::vector<float> mix = test::SoundTrackSamples::read(path, 0);
     const std::vector<float> system = test::SoundTrackSamples::read(path, 1);
     const std::vector<float> microphone = test::SoundTrackSamples::read(path, 2);
-    std::vector<float> sources(std::min(system.size(), microphone.size()));
-    for (size_t i = 0; i < sources.size(); ++i) sources[i] = system[i] + microphone[i];
+    const std::vector<float> sources = test::SoundTrackSamples::added(system, microphone);
     for (size_t from = 0; from < 5 * window; from += window) {
         const double at = double(from) / sampleRate;
         // The tone is half of full scale; each 10 ms of the first 50 holds it, in each source's track.
@@ -1395,8 +1394,7 @@ TEST_P(RecorderAppKills, EachTakeComesBackOnceWithItsSound)
         EXPECT_GT(strength(microphone), 0.05) << "microphone";
         // Both sources hear the one sink a little apart, so their tones may all but cancel in the mix: it holds
         // what its sources add up to, whatever that is.
-        std::vector<float> sources(std::min(system.size(), microphone.size()));
-        for (size_t i = 0; i < sources.size(); ++i) sources[i] = system[i] + microphone[i];
+        const std::vector<float> sources = test::SoundTrackSamples::added(system, microphone);
         EXPECT_GT(strength(mix), 0.4 * strength(sources) - 0.02) << "the mix";
         EXPECT_EQ(test::decodeErrors(video).toStdString(), "");
     }

@@ -205,8 +205,7 @@ TEST_F(ScreenRecording, SystemAudioAndMicrophoneAreTracksAlignedWithThePicture)
     const std::vector<float> mix = test::SoundTrackSamples::read(file("sound-sound.mp4"), 0);
     const std::vector<float> system = test::SoundTrackSamples::read(file("sound-sound.mp4"), 1);
     const std::vector<float> microphone = test::SoundTrackSamples::read(file("sound-sound.mp4"), 2);
-    std::vector<float> sources(std::min(system.size(), microphone.size()));
-    for (size_t i = 0; i < sources.size(); ++i) sources[i] = system[i] + microphone[i];
+    const std::vector<float> sources = test::SoundTrackSamples::added(system, microphone);
     const auto level = [](const std::vector<float>& samples) {
         double sum = 0;
         for (const float sample : samples) sum += double(sample) * sample;

@@ -4,6 +4,7 @@
 
 #include <QProcess>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -51,6 +52,13 @@ double SoundTrackSamples::strength(const std::vector<float>& samples, double fre
         s1 = s0;
     }
     return std::sqrt(s1 * s1 + s2 * s2 - 2 * std::cos(w) * s1 * s2) / double(count);
+}
+
+std::vector<float> SoundTrackSamples::added(const std::vector<float>& first, const std::vector<float>& second)
+{
+    std::vector<float> sum(std::min(first.size(), second.size()));
+    for (size_t i = 0; i < sum.size(); ++i) sum[i] = first[i] + second[i];
+    return sum;
 }
 
 } // namespace vesk::test

@@ -25,6 +25,9 @@ struct SoundTrackSamples {
     // The strength of one frequency in the samples from `from` for `count` samples (Goertzel): half the
     // amplitude of a sine of that frequency.
     static double strength(const std::vector<float>& samples, double frequency, size_t from = 0, size_t count = 0);
+
+    // Two tracks played together, sample by sample, as long as the shorter: what a mix of the two holds.
+    static std::vector<float> added(const std::vector<float>& first, const std::vector<float>& second);
 };
 
 } // namespace vesk::test
