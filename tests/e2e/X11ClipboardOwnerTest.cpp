@@ -27,6 +27,7 @@
 #include <limits>
 #include <optional>
 #include <thread>
+#include <vector>
 
 using vesk::Clipboard;
 using vesk::X11ClipboardOwner;
@@ -284,7 +285,9 @@ TEST_F(X11ClipboardOwnerTest, AProgramTakingTheClipboardWithTheOwnersOwnTimeLeav
         ASSERT_TRUE(vesk::test::waitUntil([&] { return answered >= offer; }));
         EXPECT_TRUE(vesk::test::waitUntil([&] { return owner.owns() == (clipboardOwner(c) == owners); }, 3000))
             << "owns " << owner.owns() << ", the X server names " << (clipboardOwner(c) == owners ? "it" : "the other");
-        if (owner.owns() && trial % 10 == 0) EXPECT_EQ(xclipReads(QStringLiteral("image/png")), QByteArray::number(trial));
+        if (owner.owns() && trial % 10 == 0) {
+            EXPECT_EQ(xclipReads(QStringLiteral("image/png")), QByteArray::number(trial));
+        }
     }
     xcb_disconnect(c);
 }
@@ -319,6 +322,55 @@ TEST_F(X11ClipboardOwnerTest, TheProcesssOwnPasteReadsItsCopyFromMemory)
     EXPECT_EQ(pasted.toStdString(), ("PASTED " + whole + ' ' + whole).toStdString());
     copier.closeWriteChannel();
     EXPECT_TRUE(copier.waitForFinished(30000));
+}
+
+TEST_F(X11ClipboardOwnerTest, AMultipleRequestIsAnsweredPairByPairOrRefusedWholeWhenTooLong)
+{
+    X11ClipboardOwner owner(x.display(), [this] { ++losses; }, [this](quint64 offer, bool made) { settled(offer, made); });
+    ASSERT_TRUE(offered(owner, {{"image/png", "picture"}}));
+    xcb_connection_t* c = xcb_connect(x.display().toLocal8Bit().constData(), nullptr);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t window = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0,
+                      nullptr);
+    const xcb_atom_t pairType = atomNamed(c, "ATOM_PAIR");
+    const xcb_atom_t list = atomNamed(c, "PAIRS");
+    const xcb_atom_t png = atomNamed(c, "image/png");
+    const xcb_atom_t text = atomNamed(c, "UTF8_STRING");
+    const xcb_atom_t first = atomNamed(c, "FIRST");
+    const xcb_atom_t second = atomNamed(c, "SECOND");
+    const auto property = [&](xcb_atom_t name) {
+        xcb_get_property_reply_t* reply =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+        const QByteArray value(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+        std::free(reply);
+        return value;
+    };
+    // The property the answer names, or none.
+    const auto ask = [&](const std::vector<xcb_atom_t>& pairs) {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, list, pairType, 32, uint32_t(pairs.size()), pairs.data());
+        xcb_convert_selection(c, window, atomNamed(c, "CLIPBOARD"), atomNamed(c, "MULTIPLE"), list, XCB_CURRENT_TIME);
+        xcb_flush(c);
+        xcb_atom_t answered = XCB_NONE;
+        while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
+            const bool notify = (event->response_type & 0x7f) == XCB_SELECTION_NOTIFY;
+            if (notify) answered = reinterpret_cast<xcb_selection_notify_event_t*>(event)->property;
+            std::free(event);
+            if (notify) return answered;
+        }
+        return answered;
+    };
+
+    EXPECT_EQ(ask({png, first, text, second}), list);
+    EXPECT_EQ(property(first), QByteArray("picture"));
+    const QByteArray pairs = property(list);
+    ASSERT_EQ(pairs.size(), qsizetype(4 * sizeof(xcb_atom_t)));
+    EXPECT_EQ(reinterpret_cast<const xcb_atom_t*>(pairs.constData())[3], xcb_atom_t(XCB_NONE)) << "no text is offered";
+
+    std::vector<xcb_atom_t> many;
+    for (int i = 0; i < 65; ++i) many.insert(many.end(), {png, first});
+    EXPECT_EQ(ask(many), xcb_atom_t(XCB_NONE));
+    xcb_disconnect(c);
 }
 
 TEST_F(X11ClipboardOwnerTest, AnotherProgramCopyingTakesTheClipboardOver)
