@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class QMimeData;
+
 namespace vesk {
 
 // The desktop's general clipboard. Every write replaces the whole content. Main thread only, except the
@@ -32,6 +34,9 @@ public:
         // Why nothing could be taken, as a sentence; empty when the clipboard simply holds no picture.
         QString refusal;
     };
+    // The content as the editor's paste and its enabling see it: this process's own copy from memory, else
+    // the clipboard as Qt reads it.
+    virtual const QMimeData* mimeData() const = 0;
     // Returns at once, on the main thread, with the work that takes the content: it waits for the program
     // holding the clipboard and fetches its data, bounded in size and time, and is run off the main thread.
     virtual std::function<Content()> reader() const = 0;

@@ -8,6 +8,8 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -143,8 +145,25 @@ void readTrailer(png_structp png, png_infop info)
     png_read_end(png, info);
 }
 
+// A gamma of 1/2.2 with sRGB's primaries, or with none, is how many writers mark an sRGB picture for readers
+// that know no sRGB chunk. It is read as sRGB, as libpng and web browsers read it: taken as a pure 2.2 curve,
+// converting it to sRGB would shift most pixels by a few levels.
+bool marksSrgb(png_structp png, png_infop info)
+{
+    png_fixed_point gamma = 0;
+    if (!png_get_gAMA_fixed(png, info, &gamma) || std::abs(gamma - 45455) > 455) return false;
+    std::array<png_fixed_point, 8> read{};
+    if (!png_get_cHRM_fixed(png, info, &read[0], &read[1], &read[2], &read[3], &read[4], &read[5], &read[6], &read[7])) return true;
+    // White point, then red, green and blue, as x and y in hundred-thousandths.
+    constexpr std::array<png_fixed_point, 8> srgb{31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000};
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        if (std::abs(read[i] - srgb[i]) > 100) return false;
+    }
+    return true;
+}
+
 // The colour space as Qt's reader makes it; false when only Qt's reader can tell it (a bare gamma or
-// primaries, or a profile beside the sRGB mark).
+// primaries other than sRGB's, or a profile beside the sRGB mark).
 bool pngColourSpace(png_structp png, png_infop info, QColorSpace& space)
 {
     png_charp name = nullptr;
@@ -157,6 +176,7 @@ bool pngColourSpace(png_structp png, png_infop info, QColorSpace& space)
     if (icc && srgb) return false;
     if (srgb) space = QColorSpace(QColorSpace::SRgb);
     const bool bare = png_get_valid(png, info, PNG_INFO_gAMA) || png_get_valid(png, info, PNG_INFO_cHRM);
+    if (bare && !space.isValid() && marksSrgb(png, info)) space = QColorSpace(QColorSpace::SRgb);
     return !bare || space.isValid();
 }
 

@@ -18,12 +18,29 @@ void replaceContent(QMimeData* content)
     QGuiApplication::clipboard()->setMimeData(content, QClipboard::Clipboard);
 }
 
+// A paste's content as the data holds it: its encoded picture bytes taken as they are, to be decoded later.
+Clipboard::Content contentOf(const QMimeData& data)
+{
+    Clipboard::Content content;
+    for (const QString& type : X11ClipboardReader::pictureTypes(data.formats())) {
+        content.picture = data.data(type);
+        if (!content.picture.isEmpty()) break;
+    }
+    content.files = data.urls();
+    return content;
+}
+
 } // namespace
 
 struct SystemClipboard::State {
     std::atomic<quint64> generation{0};
     // Made at the first write; it calls back on its own thread, and is gone before the generation is.
     std::unique_ptr<X11ClipboardOwner> owner;
+    // The latest copy handed to the owner, and its number: this process's own paste reads it from here.
+    std::unique_ptr<QMimeData> offered;
+    quint64 offer = 0;
+
+    const QMimeData* ownCopy() const { return offered && owner && owner->owns() ? offered.get() : nullptr; }
 };
 
 SystemClipboard::SystemClipboard()
@@ -45,39 +62,58 @@ bool SystemClipboard::offer(const QList<X11ClipboardOwner::Format>& formats)
     // of a large one. Text and files go the same way: Qt takes the clipboard with the time of the last event it
     // saw, which the X server refuses when the owner took it at a later time.
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
-    try {
-        State* state = state_.get();
-        if (!state->owner) state->owner = std::make_unique<X11ClipboardOwner>(QString(), [state] { ++state->generation; });
-        if (state->owner->offer(formats)) {
-            ++state->generation;
-            return true;
+    State* state = state_.get();
+    if (!state->owner) {
+        // A copy the X server refuses the owner still goes out, through Qt, unless a later copy replaced it.
+        auto refused = [weak = std::weak_ptr<State>(state_)](quint64 offer, bool taken) {
+            QCoreApplication* application = QCoreApplication::instance();
+            if (taken || !application) return;
+            QMetaObject::invokeMethod(
+                application,
+                [weak, offer] {
+                    const std::shared_ptr<State> state = weak.lock();
+                    if (state && state->offer == offer && state->offered) replaceContent(state->offered.release());
+                },
+                Qt::QueuedConnection);
+        };
+        try {
+            state->owner = std::make_unique<X11ClipboardOwner>(QString(), [state] { ++state->generation; }, std::move(refused));
+        } catch (const PlatformError&) {
+            // Without a connection of its own the content still goes out, through Qt.
+            return false;
         }
-    } catch (const PlatformError&) {
-        // Without a connection of its own the content still goes out, through Qt.
     }
-    state_->owner.reset();
-    return false;
+    state->offer = state->owner->offer(formats);
+    return true;
+}
+
+void SystemClipboard::put(const QList<X11ClipboardOwner::Format>& formats, std::unique_ptr<QMimeData> content)
+{
+    if (offer(formats)) {
+        state_->offered = std::move(content);
+    } else {
+        state_->offered.reset();
+        replaceContent(content.release());
+    }
+    ++state_->generation;
 }
 
 void SystemClipboard::setPng(const QByteArray& png)
 {
-    if (offer({{"image/png", png}})) return;
     // Offered as its PNG only: any other picture type would be made on the main thread when another program
     // asks for it, decoding and encoding the whole picture while every window waits.
-    auto* content = new QMimeData;
+    auto content = std::make_unique<QMimeData>();
     content->setData(QStringLiteral("image/png"), png);
-    replaceContent(content);
-    ++state_->generation;
+    put({{"image/png", png}}, std::move(content));
 }
 
 void SystemClipboard::setText(const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
-    if (offer({{"UTF8_STRING", utf8}, {"text/plain;charset=utf-8", utf8}, {"text/plain", utf8}, {"STRING", text.toLatin1()}})) return;
-    auto* content = new QMimeData;
+    auto content = std::make_unique<QMimeData>();
     content->setText(text);
-    replaceContent(content);
-    ++state_->generation;
+    put({{"UTF8_STRING", utf8}, {"text/plain;charset=utf-8", utf8}, {"text/plain", utf8}, {"STRING", text.toLatin1()}},
+        std::move(content));
 }
 
 void SystemClipboard::setFileUrls(const QList<QUrl>& urls)
@@ -88,12 +124,10 @@ void SystemClipboard::setFileUrls(const QList<QUrl>& urls)
         copied += '\n' + url.toEncoded();
         list += url.toEncoded() + "\r\n";
     }
-    if (offer({{"text/uri-list", list}, {"x-special/gnome-copied-files", copied}})) return;
-    auto* content = new QMimeData;
+    auto content = std::make_unique<QMimeData>();
     content->setUrls(urls);
     content->setData(QStringLiteral("x-special/gnome-copied-files"), copied);
-    replaceContent(content);
-    ++state_->generation;
+    put({{"text/uri-list", list}, {"x-special/gnome-copied-files", copied}}, std::move(content));
 }
 
 quint64 SystemClipboard::generation() const
@@ -101,22 +135,23 @@ quint64 SystemClipboard::generation() const
     return state_->generation;
 }
 
+const QMimeData* SystemClipboard::mimeData() const
+{
+    if (const QMimeData* own = state_->ownCopy()) return own;
+    return QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+}
+
 std::function<Clipboard::Content()> SystemClipboard::reader() const
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
-    // Through Qt, another program's content would be waited for and converted on the main thread.
-    if (QGuiApplication::platformName() == QLatin1String("xcb") && !clipboard->ownsClipboard()) {
+    // Through Qt, another program's content would be waited for and converted on the main thread; this
+    // process's own is at hand.
+    const QMimeData* own = state_->ownCopy();
+    if (!own && QGuiApplication::platformName() == QLatin1String("xcb") && !clipboard->ownsClipboard()) {
         return [] { return X11ClipboardReader::read(QString(), X11ClipboardReader::Limits()); };
     }
-    // This process's own content is at hand: its encoded bytes are taken as they are, to be decoded later.
-    Content content;
-    if (const QMimeData* data = clipboard->mimeData(QClipboard::Clipboard)) {
-        for (const QString& type : X11ClipboardReader::pictureTypes(data->formats())) {
-            content.picture = data->data(type);
-            if (!content.picture.isEmpty()) break;
-        }
-        content.files = data->urls();
-    }
+    if (!own) own = clipboard->mimeData(QClipboard::Clipboard);
+    const Content content = own ? contentOf(*own) : Content();
     return [content] { return content; };
 }
 

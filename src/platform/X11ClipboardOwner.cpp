@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -29,10 +29,18 @@ using Clock = std::chrono::steady_clock;
 constexpr qsizetype piece = 256 * 1024;
 // A reader that stops taking pieces for this long has gone away.
 constexpr std::chrono::seconds silentReader{5};
-// How long the clipboard may take to become this owner's, and a clipboard manager to keep the picture at the end.
-constexpr std::chrono::seconds takeBound{2};
+// How long a clipboard manager may take to keep the picture at the end.
 constexpr std::chrono::seconds handOverBound{5};
+// A MULTIPLE request listing more pairs than this is refused whole.
 constexpr int maxPairs = 64;
+// A reader being served is watched for its deletions of each piece and for its window's end.
+constexpr uint32_t readerEvents = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+
+// X server time wraps around every 49.7 days: a time counts as earlier when it lies less than half that behind.
+bool earlier(xcb_timestamp_t time, xcb_timestamp_t than)
+{
+    return int32_t(time - than) < 0;
+}
 
 // An incremental transfer under way: the next piece goes out when the reader deletes the last one.
 struct Outgoing {
@@ -48,9 +56,10 @@ struct Outgoing {
 
 class X11ClipboardOwner::Server {
 public:
-    Server(const QString& display, std::function<void()> lost)
+    Server(const QString& display, std::function<void()> lost, std::function<void(quint64, bool)> settled)
         : x_(display)
         , lost_(std::move(lost))
+        , settled_(std::move(settled))
         , clipboard_(x_.atom("CLIPBOARD"))
         , manager_(x_.atom("CLIPBOARD_MANAGER"))
         , saveTargets_(x_.atom("SAVE_TARGETS"))
@@ -85,14 +94,21 @@ public:
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
-    bool offer(const QList<X11ClipboardOwner::Format>& formats)
+    quint64 offer(const QList<X11ClipboardOwner::Format>& formats)
     {
-        std::unique_lock lock(mutex_);
-        const quint64 ask = ++asked_;
-        offered_ = formats;
-        wake();
-        taken_.wait_for(lock, takeBound, [&] { return done_ >= ask || stopped_; });
-        return done_ >= ask && owns_;
+        quint64 ask = 0;
+        {
+            const std::lock_guard lock(mutex_);
+            ask = ++asked_;
+            if (!stopped_) {
+                offered_ = formats;
+                owns_ = true;
+                wake();
+                return ask;
+            }
+        }
+        settled_(ask, false);
+        return ask;
     }
 
     bool owns() const { return owns_; }
@@ -120,15 +136,19 @@ private:
             xcb_flush(c);
             while (XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(c)}) handle(event.get());
             if (xcb_connection_has_error(c)) {
-                owns_ = false;
-                const std::lock_guard lock(mutex_);
-                stopped_ = true;
-                taken_.notify_all();
+                quint64 unanswered = 0;
+                {
+                    const std::lock_guard lock(mutex_);
+                    stopped_ = true;
+                    owns_ = false;
+                    if (asked_ > done_) unanswered = asked_;
+                }
+                if (unanswered > 0) settled_(unanswered, false);
                 return;
             }
             const Clock::time_point now = Clock::now();
             if (handOverEnd && (handedOver_ || !owns_ || now >= *handOverEnd)) return;
-            std::erase_if(transfers_, [&](const Outgoing& transfer) { return transfer.deadline <= now; });
+            endTransfers([&](const Outgoing& transfer) { return transfer.deadline <= now; });
             xcb_flush(c);
 
             std::optional<Clock::time_point> until = handOverEnd;
@@ -169,9 +189,15 @@ private:
             break;
         case XCB_SELECTION_CLEAR: {
             const auto* clear = reinterpret_cast<const xcb_selection_clear_event_t*>(event);
-            if (clear->selection != clipboard_) break;
+            if (clear->selection != clipboard_ || stillOwned(clear->time)) break;
             data_.clear();
             if (owns_.exchange(false)) lost_();
+            break;
+        }
+        case XCB_DESTROY_NOTIFY: {
+            // The X server may give the window's id to a new reader, which must not meet this one's transfer.
+            const xcb_window_t gone = reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window;
+            std::erase_if(transfers_, [&](const Outgoing& transfer) { return transfer.requestor == gone; });
             break;
         }
         case XCB_SELECTION_NOTIFY:
@@ -195,17 +221,33 @@ private:
             ask = requested_;
         }
         xcb_set_selection_owner(c, window_, clipboard_, time);
-        XcbReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard_), nullptr));
-        const bool taken = owner && owner->owner == window_;
+        const bool taken = ownerNow() == window_;
         if (taken) {
             data_.clear();
             for (const X11ClipboardOwner::Format& format : formats) data_.emplace_back(x_.atom(format.type.constData()), format.data);
             ownTime_ = time;
         }
-        owns_ = taken;
-        const std::lock_guard lock(mutex_);
-        done_ = std::max(done_, ask);
-        taken_.notify_all();
+        {
+            const std::lock_guard lock(mutex_);
+            done_ = std::max(done_, ask);
+            // A later offer is on its way and counts as held until it is answered.
+            if (taken || ask == asked_) owns_ = taken;
+        }
+        settled_(ask, taken);
+    }
+
+    xcb_window_t ownerNow()
+    {
+        xcb_connection_t* c = x_.get();
+        XcbReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard_), nullptr));
+        return owner ? owner->owner : XCB_NONE;
+    }
+
+    // A clear that this owner's taking of the clipboard has overtaken (another client took it, with a time no
+    // later than this owner's, just before), once the X server still names this owner.
+    bool stillOwned(xcb_timestamp_t cleared)
+    {
+        return earlier(cleared, ownTime_) || ownerNow() == window_;
     }
 
     void answer(const xcb_selection_request_event_t& request)
@@ -213,7 +255,7 @@ private:
         // Obsolete readers name no property and mean the target's name.
         const xcb_atom_t property = request.property == XCB_NONE ? request.target : request.property;
         const bool served = owns_ && request.selection == clipboard_
-                            && (request.time == XCB_CURRENT_TIME || request.time >= ownTime_)
+                            && (request.time == XCB_CURRENT_TIME || !earlier(request.time, ownTime_))
                             && serve(request.requestor, request.target, property);
         xcb_selection_notify_event_t notify{};
         notify.response_type = XCB_SELECTION_NOTIFY;
@@ -228,6 +270,8 @@ private:
     bool serve(xcb_window_t requestor, xcb_atom_t target, xcb_atom_t property)
     {
         xcb_connection_t* c = x_.get();
+        // A reader asking again into the same property has given up what it was sent there before.
+        endTransfers([&](const Outgoing& transfer) { return transfer.requestor == requestor && transfer.property == property; });
         const auto offered = std::find_if(data_.begin(), data_.end(), [&](const auto& format) { return format.first == target; });
         if (target == targets_) {
             std::vector<xcb_atom_t> targets;
@@ -246,13 +290,14 @@ private:
         return true;
     }
 
-    // MULTIPLE: the property lists pairs of target and property; a pair that cannot be served gets None.
+    // MULTIPLE: the property lists pairs of target and property; a pair that cannot be served gets None, and a
+    // list too long is refused whole rather than answered in part.
     bool serveEach(xcb_window_t requestor, xcb_atom_t property)
     {
         xcb_connection_t* c = x_.get();
         XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
             c, xcb_get_property(c, 0, requestor, property, atomPair_, 0, maxPairs * 2), nullptr));
-        if (!reply || reply->format != 32 || reply->type != atomPair_) return false;
+        if (!reply || reply->format != 32 || reply->type != atomPair_ || reply->bytes_after > 0) return false;
         const auto* listed = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
         std::vector<xcb_atom_t> pairs(listed, listed + xcb_get_property_value_length(reply.get()) / 4 / 2 * 2);
         for (std::size_t i = 0; i < pairs.size(); i += 2) {
@@ -270,8 +315,7 @@ private:
             return;
         }
         // The reader's deletion of each piece asks for the next, so its property changes are watched first.
-        const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_change_window_attributes(c, requestor, XCB_CW_EVENT_MASK, &events);
+        xcb_change_window_attributes(c, requestor, XCB_CW_EVENT_MASK, &readerEvents);
         const auto size = uint32_t(std::min<qsizetype>(data.size(), UINT32_MAX));
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, requestor, property, incremental_, 32, 1, &size);
         transfers_.push_back({requestor, property, type, data, 0, Clock::now() + silentReader});
@@ -291,15 +335,29 @@ private:
         found->sent += length;
         found->deadline = Clock::now() + silentReader;
         if (length > 0) return;
-        transfers_.erase(found);
-        if (std::none_of(transfers_.begin(), transfers_.end(), [&](const Outgoing& transfer) { return transfer.requestor == requestor; })) {
-            const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
-            xcb_change_window_attributes(c, requestor, XCB_CW_EVENT_MASK, &none);
+        endTransfers([&](const Outgoing& transfer) { return &transfer == &*found; });
+    }
+
+    // A reader left with no transfer is no longer watched.
+    void endTransfers(const std::function<bool(const Outgoing&)>& ended)
+    {
+        std::vector<xcb_window_t> readers;
+        std::erase_if(transfers_, [&](const Outgoing& transfer) {
+            if (!ended(transfer)) return false;
+            readers.push_back(transfer.requestor);
+            return true;
+        });
+        for (const xcb_window_t reader : readers) {
+            if (std::none_of(transfers_.begin(), transfers_.end(), [&](const Outgoing& transfer) { return transfer.requestor == reader; })) {
+                const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
+                xcb_change_window_attributes(x_.get(), reader, XCB_CW_EVENT_MASK, &none);
+            }
         }
     }
 
     XcbConnection x_;
     const std::function<void()> lost_;
+    const std::function<void(quint64, bool)> settled_;
     const xcb_atom_t clipboard_;
     const xcb_atom_t manager_;
     const xcb_atom_t saveTargets_;
@@ -316,7 +374,6 @@ private:
 
     // Between the calling thread and the owner's.
     std::mutex mutex_;
-    std::condition_variable taken_;
     quint64 asked_ = 0;
     quint64 requested_ = 0;
     quint64 done_ = 0;
@@ -332,14 +389,15 @@ private:
     bool handedOver_ = false;
 };
 
-X11ClipboardOwner::X11ClipboardOwner(const QString& display, std::function<void()> lost)
-    : server_(std::make_unique<Server>(display, std::move(lost)))
+X11ClipboardOwner::X11ClipboardOwner(const QString& display, std::function<void()> lost,
+                                     std::function<void(quint64 offer, bool taken)> settled)
+    : server_(std::make_unique<Server>(display, std::move(lost), std::move(settled)))
 {
 }
 
 X11ClipboardOwner::~X11ClipboardOwner() = default;
 
-bool X11ClipboardOwner::offer(const QList<Format>& formats)
+quint64 X11ClipboardOwner::offer(const QList<Format>& formats)
 {
     return server_->offer(formats);
 }

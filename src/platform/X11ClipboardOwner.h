@@ -17,9 +17,10 @@ namespace vesk {
 // manager answers or a few seconds pass.
 class X11ClipboardOwner {
 public:
-    // An empty display name means DISPLAY. `lost` is called on the owner's thread when another client takes
-    // the clipboard from it. Throws PlatformError when no X server answers.
-    X11ClipboardOwner(const QString& display, std::function<void()> lost);
+    // An empty display name means DISPLAY. Called on the owner's thread: `lost` when another client takes the
+    // clipboard from it, `settled` once the X server has answered an offer, made this the owner or not (an
+    // offer a later one overtook may go unanswered). Throws PlatformError when no X server answers.
+    X11ClipboardOwner(const QString& display, std::function<void()> lost, std::function<void(quint64 offer, bool taken)> settled);
     ~X11ClipboardOwner();
     X11ClipboardOwner(const X11ClipboardOwner&) = delete;
     X11ClipboardOwner& operator=(const X11ClipboardOwner&) = delete;
@@ -30,10 +31,11 @@ public:
         QByteArray data;
     };
 
-    // Takes the clipboard with these types, in this order; returns once the X server has made this the owner,
-    // or failed to.
-    bool offer(const QList<Format>& formats);
-    // Whether the clipboard is still this owner's, as far as its thread has heard.
+    // Hands these types, in this order, to the owner's thread, which takes the clipboard with them; returns at
+    // once with the offer's number, so the caller never waits on the X server.
+    quint64 offer(const QList<Format>& formats);
+    // Whether the clipboard is this owner's: from an offer until the X server refuses it or another client
+    // takes the clipboard, as far as the owner's thread has heard.
     bool owns() const;
 
 private:

@@ -3,6 +3,8 @@
 #include "platform/PlatformError.h"
 #include "platform/screen/XcbConnection.h"
 
+#include <QLocale>
+
 #include <xcb/xcb.h>
 
 #include <poll.h>
@@ -23,8 +25,6 @@ struct Refusal {
 };
 
 const char* const propertyName = "VESK_CLIPBOARD";
-// No transfer, however steadily it trickles in, holds a paste longer than this.
-constexpr std::chrono::minutes wholeRead{2};
 constexpr int maxTargets = 512;
 
 QString silentOwner()
@@ -43,7 +43,6 @@ public:
     Transfer(XcbConnection& x, X11ClipboardReader::Limits limits)
         : x_(x)
         , limits_(limits)
-        , end_(Clock::now() + wholeRead)
         , selection_(x.atom("CLIPBOARD"))
         , property_(x.atom(propertyName))
         , incremental_(x.atom("INCR"))
@@ -88,12 +87,18 @@ public:
             throw Refusal{tooLarge()};
         }
         QByteArray data;
+        const Clock::time_point start = Clock::now();
         for (;;) {
-            next([this](const xcb_generic_event_t* e) {
+            // After the first silence bound, the data must keep coming at least at the slowest rate on average.
+            const Clock::time_point behind = start + limits_.silence
+                                             + std::chrono::duration_cast<Clock::duration>(
+                                                 std::chrono::duration<double>(double(data.size()) / double(limits_.slowestRate)));
+            const auto newValue = [this](const xcb_generic_event_t* e) {
                 if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
                 const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(e);
                 return notify->window == window_ && notify->atom == property_ && notify->state == XCB_PROPERTY_NEW_VALUE;
-            });
+            };
+            if (!next(newValue, behind)) throw Refusal{tooSlow(data.size(), Clock::now() - start)};
             reply = take();
             if (reply->bytes_after > 0) throw Refusal{tooLarge()};
             const int length = xcb_get_property_value_length(reply.get());
@@ -104,6 +109,14 @@ public:
     }
 
 private:
+    static QString tooSlow(qsizetype received, Clock::duration taken)
+    {
+        return QStringLiteral("The program holding the clipboard sent only %1 in %2 seconds, too slowly to paste. Copy the "
+                              "picture again, then paste it here.")
+            .arg(QLocale::c().formattedDataSize(received, 1, QLocale::DataSizeTraditionalFormat))
+            .arg(std::chrono::duration_cast<std::chrono::seconds>(taken).count());
+    }
+
     QString tooLarge() const
     {
         return QStringLiteral("The clipboard holds more than %1 MB, too much to paste.").arg(limits_.maxBytes / (1024 * 1024));
@@ -124,19 +137,23 @@ private:
         return reply;
     }
 
-    // The next wanted event; the others are dropped. Throws when the owner stays silent too long.
-    XcbReply<xcb_generic_event_t> next(const std::function<bool(const xcb_generic_event_t*)>& wanted)
+    // The next wanted event; the others are dropped. Throws when the owner stays silent too long; none once the
+    // time given passes while it still sends.
+    XcbReply<xcb_generic_event_t> next(const std::function<bool(const xcb_generic_event_t*)>& wanted,
+                                       Clock::time_point until = Clock::time_point::max())
     {
         xcb_connection_t* c = x_.get();
         xcb_flush(c);
-        const Clock::time_point deadline = std::min(Clock::now() + limits_.silence, end_);
+        const Clock::time_point silent = Clock::now() + limits_.silence;
         for (;;) {
             while (XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(c)}) {
                 if (wanted(event.get())) return event;
             }
             if (xcb_connection_has_error(c)) throw Refusal{lostDisplay()};
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0) throw Refusal{silentOwner()};
+            const Clock::time_point now = Clock::now();
+            if (now >= silent) throw Refusal{silentOwner()};
+            if (now >= until) return XcbReply<xcb_generic_event_t>{nullptr};
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(std::min(silent, until) - now);
             pollfd socket{xcb_get_file_descriptor(c), POLLIN, 0};
             ::poll(&socket, 1, int(left.count()));
         }
@@ -144,7 +161,6 @@ private:
 
     XcbConnection& x_;
     const X11ClipboardReader::Limits limits_;
-    const Clock::time_point end_;
     const xcb_atom_t selection_;
     const xcb_atom_t property_;
     const xcb_atom_t incremental_;

@@ -20,6 +20,9 @@ public:
         qint64 maxBytes = 512LL * 1024 * 1024;
         // How long the owner may stay silent at any step before it is taken as not answering.
         std::chrono::milliseconds silence{5000};
+        // Bytes a second that data sent in pieces must keep up on average once the first silence bound passed:
+        // an owner trickling slower is given up.
+        qint64 slowestRate = 256 * 1024;
     };
 
     // Blocks until the content is taken or refused; the refusal says why in a sentence. An empty display

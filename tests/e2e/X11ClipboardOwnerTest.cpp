@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 
 #include <xcb/xcb.h>
 
@@ -21,8 +22,12 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <thread>
+#include <vector>
 
 using vesk::Clipboard;
 using vesk::X11ClipboardOwner;
@@ -30,6 +35,100 @@ using vesk::X11ClipboardReader;
 using vesk::test::XvfbSession;
 
 namespace {
+
+xcb_atom_t atomNamed(xcb_connection_t* c, const char* name)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : XCB_NONE;
+    std::free(reply);
+    return atom;
+}
+
+xcb_window_t clipboardOwner(xcb_connection_t* c)
+{
+    xcb_get_selection_owner_reply_t* reply =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atomNamed(c, "CLIPBOARD")), nullptr);
+    const xcb_window_t owner = reply ? reply->owner : XCB_NONE;
+    std::free(reply);
+    return owner;
+}
+
+// A reader on a connection of its own that takes a picture sent in pieces one piece at a time, so it can give
+// up midway and ask again into the same window and property, as Qt's and GTK's readers and clipboard managers do.
+class PieceReader {
+public:
+    explicit PieceReader(const QString& display)
+        : c_(xcb_connect(display.toLocal8Bit().constData(), nullptr))
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        window_ = xcb_generate_id(c_);
+        const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+        property_ = atomNamed(c_, "PIECES");
+    }
+    ~PieceReader() { xcb_disconnect(c_); }
+    PieceReader(const PieceReader&) = delete;
+    PieceReader& operator=(const PieceReader&) = delete;
+
+    xcb_window_t window() const { return window_; }
+
+    // Asks for the picture and takes at most that many pieces of it; what it took, or nothing when refused.
+    std::optional<QByteArray> read(int pieces = std::numeric_limits<int>::max())
+    {
+        xcb_convert_selection(c_, window_, atomNamed(c_, "CLIPBOARD"), atomNamed(c_, "image/png"), property_, XCB_CURRENT_TIME);
+        xcb_flush(c_);
+        // Pieces of a transfer given up before are passed over with the events ahead of the answer.
+        bool refused = false;
+        waitFor([&](const xcb_generic_event_t* event) {
+            if ((event->response_type & 0x7f) != XCB_SELECTION_NOTIFY) return false;
+            refused = reinterpret_cast<const xcb_selection_notify_event_t*>(event)->property == XCB_NONE;
+            return true;
+        });
+        if (refused) return std::nullopt;
+        QByteArray data;
+        const auto [type, first] = take();
+        if (type != atomNamed(c_, "INCR")) return first;
+        for (int i = 0; i < pieces; ++i) {
+            waitFor([&](const xcb_generic_event_t* event) {
+                if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+                const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+                return notify->atom == property_ && notify->state == XCB_PROPERTY_NEW_VALUE;
+            });
+            const QByteArray piece = take().second;
+            if (piece.isEmpty()) return data;
+            data += piece;
+        }
+        return data;
+    }
+
+private:
+    void waitFor(const std::function<bool(const xcb_generic_event_t*)>& wanted)
+    {
+        while (xcb_generic_event_t* event = xcb_wait_for_event(c_)) {
+            const bool found = wanted(event);
+            std::free(event);
+            if (found) return;
+        }
+    }
+
+    // The property's type and value, deleted once read.
+    std::pair<xcb_atom_t, QByteArray> take()
+    {
+        xcb_get_property_reply_t* reply =
+            xcb_get_property_reply(c_, xcb_get_property(c_, 1, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 24), nullptr);
+        if (!reply) return {XCB_NONE, {}};
+        std::pair<xcb_atom_t, QByteArray> taken{
+            reply->type, QByteArray(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply))};
+        std::free(reply);
+        xcb_flush(c_);
+        return taken;
+    }
+
+    xcb_connection_t* c_;
+    xcb_window_t window_ = XCB_NONE;
+    xcb_atom_t property_ = XCB_NONE;
+};
 
 class X11ClipboardOwnerTest : public ::testing::Test {
 protected:
@@ -59,18 +158,34 @@ protected:
         return xclip.waitForFinished() && xclip.exitCode() == 0;
     }
 
+    // Offers the content and waits until the X server has answered the offer; true once it made the owner.
+    bool offered(X11ClipboardOwner& owner, const QList<X11ClipboardOwner::Format>& formats)
+    {
+        const quint64 offer = owner.offer(formats);
+        return vesk::test::waitUntil([&] { return answered >= offer; }) && taken >= offer;
+    }
+
+    // Called back from the owner's thread.
+    void settled(quint64 offer, bool made)
+    {
+        if (made) taken = offer;
+        answered = offer;
+    }
+
     XvfbSession x;
     std::atomic<int> losses{0};
+    std::atomic<quint64> answered{0};
+    std::atomic<quint64> taken{0};
 };
 
 } // namespace
 
 TEST_F(X11ClipboardOwnerTest, ServesALargePictureWholeWhileTheOfferingThreadIsBusy)
 {
-    X11ClipboardOwner owner(x.display(), [this] { ++losses; });
+    X11ClipboardOwner owner(x.display(), [this] { ++losses; }, [this](quint64 offer, bool made) { settled(offer, made); });
     // Far larger than the largest X request, so it goes out in pieces.
     const QByteArray png = vesk::test::randomBytes(40 * 1024 * 1024 + 3, 11);
-    ASSERT_TRUE(owner.offer({{"image/png", png}}));
+    ASSERT_TRUE(offered(owner, {{"image/png", png}}));
     EXPECT_TRUE(owner.owns());
 
     const std::optional<QByteArray> read = xclipReads(QStringLiteral("image/png"));
@@ -85,15 +200,183 @@ TEST_F(X11ClipboardOwnerTest, ServesALargePictureWholeWhileTheOfferingThreadIsBu
     EXPECT_EQ(xclipReads(QStringLiteral("TARGETS")), QByteArray("image/png\nTARGETS\nMULTIPLE\nTIMESTAMP\n"));
     EXPECT_FALSE(xclipReads(QStringLiteral("UTF8_STRING")));
     // A small picture replaces it and goes out in one piece.
-    ASSERT_TRUE(owner.offer({{"image/png", "small"}}));
+    ASSERT_TRUE(offered(owner, {{"image/png", "small"}}));
     EXPECT_EQ(xclipReads(QStringLiteral("image/png")), QByteArray("small"));
     EXPECT_EQ(losses, 0);
 }
 
+TEST_F(X11ClipboardOwnerTest, AReaderThatGaveUpMidTransferGetsTheWholePictureWhenItAsksAgain)
+{
+    X11ClipboardOwner owner(x.display(), [this] { ++losses; }, [this](quint64 offer, bool made) { settled(offer, made); });
+    const QByteArray png = vesk::test::randomBytes(6 * 1024 * 1024 + 5, 3);
+    ASSERT_TRUE(offered(owner, {{"image/png", png}}));
+
+    // Asking again on the same window and property, as Qt's and GTK's readers do.
+    {
+        PieceReader reader(x.display());
+        EXPECT_EQ(reader.read(3).value_or(QByteArray()).size(), 3 * 256 * 1024);
+        const std::optional<QByteArray> again = reader.read();
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->size(), png.size());
+        EXPECT_TRUE(*again == png);
+    }
+
+    // A reader that gives up and goes away; the X server hands its window's id to the next program that connects.
+    xcb_connection_t* watcher = xcb_connect(x.display().toLocal8Bit().constData(), nullptr);
+    std::optional<PieceReader> gone(std::in_place, x.display());
+    const xcb_window_t window = gone->window();
+    EXPECT_FALSE(gone->read(2).value_or(QByteArray()).isEmpty());
+    gone.reset();
+    ASSERT_TRUE(vesk::test::waitUntil([&] {
+        xcb_get_window_attributes_reply_t* attributes =
+            xcb_get_window_attributes_reply(watcher, xcb_get_window_attributes(watcher, window), nullptr);
+        std::free(attributes);
+        return attributes == nullptr;
+    }));
+    PieceReader next(x.display());
+    EXPECT_EQ(next.window(), window) << "the X server gave the next reader another window";
+    const std::optional<QByteArray> read = next.read();
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(*read == png) << read->size() << " bytes of " << png.size();
+    xcb_disconnect(watcher);
+
+    // xclip cut short, then asked again.
+    QProcess cut;
+    cut.setProcessEnvironment(x.environment());
+    cut.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+                                        QStringLiteral("image/png"), QStringLiteral("-o")});
+    ASSERT_TRUE(cut.waitForStarted());
+    QThread::msleep(50);
+    cut.kill();
+    cut.waitForFinished();
+    const std::optional<QByteArray> whole = xclipReads(QStringLiteral("image/png"));
+    ASSERT_TRUE(whole);
+    EXPECT_TRUE(*whole == png) << whole->size() << " bytes of " << png.size();
+    EXPECT_EQ(losses, 0);
+}
+
+TEST_F(X11ClipboardOwnerTest, AProgramTakingTheClipboardWithTheOwnersOwnTimeLeavesTheOwnerKnowingTruly)
+{
+    X11ClipboardOwner owner(x.display(), [this] { ++losses; }, [this](quint64 offer, bool made) { settled(offer, made); });
+    ASSERT_TRUE(offered(owner, {{"image/png", "first"}}));
+    xcb_connection_t* c = xcb_connect(x.display().toLocal8Bit().constData(), nullptr);
+    const xcb_window_t owners = clipboardOwner(c);
+    ASSERT_NE(owners, xcb_window_t(XCB_NONE));
+    // The owner takes the clipboard with the time of a property change on its window: another program seeing
+    // that change takes the clipboard with the same time, before or after the owner's request, as it happens.
+    const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, owners, XCB_CW_EVENT_MASK, &events);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t other = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, other, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0,
+                      nullptr);
+    const xcb_atom_t clipboard = atomNamed(c, "CLIPBOARD");
+    for (int trial = 0; trial < 100; ++trial) {
+        SCOPED_TRACE(trial);
+        const quint64 offer = owner.offer({{"image/png", QByteArray::number(trial)}});
+        xcb_timestamp_t time = XCB_CURRENT_TIME;
+        while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
+            if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) time = reinterpret_cast<xcb_property_notify_event_t*>(event)->time;
+            std::free(event);
+            if (time != XCB_CURRENT_TIME) break;
+        }
+        xcb_set_selection_owner(c, other, clipboard, time);
+        xcb_flush(c);
+        ASSERT_TRUE(vesk::test::waitUntil([&] { return answered >= offer; }));
+        EXPECT_TRUE(vesk::test::waitUntil([&] { return owner.owns() == (clipboardOwner(c) == owners); }, 3000))
+            << "owns " << owner.owns() << ", the X server names " << (clipboardOwner(c) == owners ? "it" : "the other");
+        if (owner.owns() && trial % 10 == 0) {
+            EXPECT_EQ(xclipReads(QStringLiteral("image/png")), QByteArray::number(trial));
+        }
+    }
+    xcb_disconnect(c);
+}
+
+TEST_F(X11ClipboardOwnerTest, TheProcesssOwnPasteReadsItsCopyFromMemory)
+{
+    QProcess copier;
+    copier.setProcessEnvironment(x.environment());
+    copier.start(vesk::test::builtProgram(QStringLiteral("clipboard_own_paste")), {QString::number(40 * 1024 * 1024)});
+    ASSERT_TRUE(copier.waitForStarted());
+    while (!copier.canReadLine() && copier.waitForReadyRead(30000)) {
+    }
+    ASSERT_EQ(copier.readLine().trimmed(), QByteArray("COPIED"));
+    ASSERT_TRUE(vesk::test::waitUntil([&] {
+        return x.run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+                                               QStringLiteral("TARGETS"), QStringLiteral("-o")})
+            .value_or(QString())
+            .contains(QStringLiteral("image/png"));
+    }));
+
+    // With the X server held by another client, a paste that asked it anything would wait until the end.
+    xcb_connection_t* c = xcb_connect(x.display().toLocal8Bit().constData(), nullptr);
+    xcb_grab_server(c);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    copier.write("paste\n");
+    while (!copier.canReadLine() && copier.waitForReadyRead(30000)) {
+    }
+    const QByteArray pasted = copier.readLine().trimmed();
+    xcb_ungrab_server(c);
+    xcb_disconnect(c);
+    const QByteArray whole = QByteArray::number(40 * 1024 * 1024);
+    EXPECT_EQ(pasted.toStdString(), ("PASTED " + whole + ' ' + whole).toStdString());
+    copier.closeWriteChannel();
+    EXPECT_TRUE(copier.waitForFinished(30000));
+}
+
+TEST_F(X11ClipboardOwnerTest, AMultipleRequestIsAnsweredPairByPairOrRefusedWholeWhenTooLong)
+{
+    X11ClipboardOwner owner(x.display(), [this] { ++losses; }, [this](quint64 offer, bool made) { settled(offer, made); });
+    ASSERT_TRUE(offered(owner, {{"image/png", "picture"}}));
+    xcb_connection_t* c = xcb_connect(x.display().toLocal8Bit().constData(), nullptr);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t window = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0,
+                      nullptr);
+    const xcb_atom_t pairType = atomNamed(c, "ATOM_PAIR");
+    const xcb_atom_t list = atomNamed(c, "PAIRS");
+    const xcb_atom_t png = atomNamed(c, "image/png");
+    const xcb_atom_t text = atomNamed(c, "UTF8_STRING");
+    const xcb_atom_t first = atomNamed(c, "FIRST");
+    const xcb_atom_t second = atomNamed(c, "SECOND");
+    const auto property = [&](xcb_atom_t name) {
+        xcb_get_property_reply_t* reply =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+        const QByteArray value(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+        std::free(reply);
+        return value;
+    };
+    // The property the answer names, or none.
+    const auto ask = [&](const std::vector<xcb_atom_t>& pairs) {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, list, pairType, 32, uint32_t(pairs.size()), pairs.data());
+        xcb_convert_selection(c, window, atomNamed(c, "CLIPBOARD"), atomNamed(c, "MULTIPLE"), list, XCB_CURRENT_TIME);
+        xcb_flush(c);
+        xcb_atom_t answered = XCB_NONE;
+        while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
+            const bool notify = (event->response_type & 0x7f) == XCB_SELECTION_NOTIFY;
+            if (notify) answered = reinterpret_cast<xcb_selection_notify_event_t*>(event)->property;
+            std::free(event);
+            if (notify) return answered;
+        }
+        return answered;
+    };
+
+    EXPECT_EQ(ask({png, first, text, second}), list);
+    EXPECT_EQ(property(first), QByteArray("picture"));
+    const QByteArray pairs = property(list);
+    ASSERT_EQ(pairs.size(), qsizetype(4 * sizeof(xcb_atom_t)));
+    EXPECT_EQ(reinterpret_cast<const xcb_atom_t*>(pairs.constData())[3], xcb_atom_t(XCB_NONE)) << "no text is offered";
+
+    std::vector<xcb_atom_t> many;
+    for (int i = 0; i < 65; ++i) many.insert(many.end(), {png, first});
+    EXPECT_EQ(ask(many), xcb_atom_t(XCB_NONE));
+    xcb_disconnect(c);
+}
+
 TEST_F(X11ClipboardOwnerTest, AnotherProgramCopyingTakesTheClipboardOver)
 {
-    X11ClipboardOwner owner(x.display(), [this] { ++losses; });
-    ASSERT_TRUE(owner.offer({{"image/png", "picture"}}));
+    X11ClipboardOwner owner(x.display(), [this] { ++losses; }, [this](quint64 offer, bool made) { settled(offer, made); });
+    ASSERT_TRUE(offered(owner, {{"image/png", "picture"}}));
 
     ASSERT_TRUE(xclipCopies("copied text"));
     ASSERT_TRUE(vesk::test::waitUntil([&] { return !owner.owns(); }));
@@ -101,7 +384,7 @@ TEST_F(X11ClipboardOwnerTest, AnotherProgramCopyingTakesTheClipboardOver)
     EXPECT_EQ(xclipReads(QStringLiteral("UTF8_STRING")), QByteArray("copied text"));
 
     // Taken back with the next copy.
-    ASSERT_TRUE(owner.offer({{"image/png", "again"}}));
+    ASSERT_TRUE(offered(owner, {{"image/png", "again"}}));
     EXPECT_TRUE(owner.owns());
     EXPECT_EQ(xclipReads(QStringLiteral("image/png")), QByteArray("again"));
 }
@@ -121,14 +404,7 @@ TEST_F(X11ClipboardOwnerTest, AClipboardManagerKeepsThePictureAtTheEnd)
                 const auto* request = reinterpret_cast<const xcb_selection_request_event_t*>(event);
                 saved = X11ClipboardReader::read(x.display(), {});
                 answered = true;
-                xcb_selection_notify_event_t notify{};
-                notify.response_type = XCB_SELECTION_NOTIFY;
-                notify.time = request->time;
-                notify.requestor = request->requestor;
-                notify.selection = request->selection;
-                notify.target = request->target;
-                notify.property = XCB_NONE;
-                xcb_send_event(c, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
+                vesk::test::answerRequest(c, *request, XCB_NONE);
                 xcb_flush(c);
                 free(event);
                 return;
@@ -139,8 +415,8 @@ TEST_F(X11ClipboardOwnerTest, AClipboardManagerKeepsThePictureAtTheEnd)
 
     const QByteArray png = vesk::test::randomBytes(1024 * 1024, 11);
     {
-        X11ClipboardOwner owner(x.display(), [] {});
-        EXPECT_TRUE(owner.offer({{"image/png", png}}));
+        X11ClipboardOwner owner(x.display(), [] {}, [this](quint64 offer, bool made) { settled(offer, made); });
+        EXPECT_TRUE(offered(owner, {{"image/png", png}}));
     }
     // The owner's end waits for the manager's answer, unless it never asked.
     EXPECT_TRUE(answered);

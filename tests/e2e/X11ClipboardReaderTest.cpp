@@ -14,14 +14,103 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <thread>
 
 using vesk::Clipboard;
 using vesk::X11ClipboardReader;
 using vesk::test::XvfbSession;
 
 namespace {
+
+// An owner that sends its picture in pieces of one byte, each a while after the reader asked for it: never
+// silent long enough to be taken as not answering.
+class TricklingOwner {
+public:
+    TricklingOwner(const QString& display, std::chrono::milliseconds gap)
+        : c_(xcb_connect(display.toLocal8Bit().constData(), nullptr))
+        , gap_(gap)
+    {
+        const char name[] = "CLIPBOARD";
+        owned_ = vesk::test::ownSelection(c_, name, sizeof name - 1) != XCB_NONE;
+        thread_ = std::thread([this] { run(); });
+    }
+    ~TricklingOwner()
+    {
+        stop_ = true;
+        thread_.join();
+        xcb_disconnect(c_);
+    }
+    TricklingOwner(const TricklingOwner&) = delete;
+    TricklingOwner& operator=(const TricklingOwner&) = delete;
+
+    bool owned() const { return owned_; }
+
+private:
+    xcb_atom_t atom(const char* name)
+    {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : XCB_NONE;
+        std::free(reply);
+        return atom;
+    }
+
+    void run()
+    {
+        const xcb_atom_t targets = atom("TARGETS");
+        const xcb_atom_t png = atom("image/png");
+        const xcb_atom_t incremental = atom("INCR");
+        xcb_window_t reader = XCB_NONE;
+        xcb_atom_t property = XCB_NONE;
+        std::optional<std::chrono::steady_clock::time_point> due;
+        while (!stop_) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+                if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST) {
+                    const auto* request = reinterpret_cast<const xcb_selection_request_event_t*>(event);
+                    xcb_atom_t answer = request->property;
+                    if (request->target == targets) {
+                        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, request->requestor, request->property, XCB_ATOM_ATOM, 32, 1, &png);
+                    } else if (request->target == png) {
+                        reader = request->requestor;
+                        property = request->property;
+                        const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+                        xcb_change_window_attributes(c_, reader, XCB_CW_EVENT_MASK, &events);
+                        const uint32_t size = 1024 * 1024;
+                        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, reader, property, incremental, 32, 1, &size);
+                    } else {
+                        answer = XCB_NONE;
+                    }
+                    vesk::test::answerRequest(c_, *request, answer);
+                } else if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+                    const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+                    if (notify->window == reader && notify->atom == property && notify->state == XCB_PROPERTY_DELETE) {
+                        due = std::chrono::steady_clock::now() + gap_;
+                    }
+                }
+                std::free(event);
+            }
+            if (due && std::chrono::steady_clock::now() >= *due) {
+                xcb_change_property(c_, XCB_PROP_MODE_REPLACE, reader, property, png, 8, 1, "x");
+                due.reset();
+            }
+            xcb_flush(c_);
+            pollfd socket{xcb_get_file_descriptor(c_), POLLIN, 0};
+            ::poll(&socket, 1, 10);
+        }
+    }
+
+    xcb_connection_t* c_;
+    const std::chrono::milliseconds gap_;
+    bool owned_ = false;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
 
 class X11ClipboardReaderTest : public ::testing::Test {
 protected:
@@ -112,4 +201,15 @@ TEST_F(X11ClipboardReaderTest, AnOwnerThatNeverAnswersIsGivenUpWithASentence)
     EXPECT_EQ(content.refusal,
               QStringLiteral("The program holding the clipboard did not answer. Copy the picture again, then paste it here."));
     xcb_disconnect(silent);
+}
+
+TEST_F(X11ClipboardReaderTest, AnOwnerTricklingItsPictureIsGivenUpWithWhatItSent)
+{
+    const TricklingOwner trickling(x.display(), std::chrono::milliseconds(150));
+    ASSERT_TRUE(trickling.owned());
+    const Clipboard::Content content = read({.silence = std::chrono::milliseconds(2000), .slowestRate = 1024});
+    EXPECT_TRUE(content.picture.isEmpty());
+    EXPECT_TRUE(content.refusal.startsWith(QStringLiteral("The program holding the clipboard sent only ")) &&
+                content.refusal.endsWith(QStringLiteral(" bytes in 2 seconds, too slowly to paste. Copy the picture again, then paste it here.")))
+        << content.refusal.toStdString();
 }

@@ -1,6 +1,8 @@
 #include "CanvasFixtures.h"
 
+#include "platform/Platform.h"
 #include "support/Eventually.h"
+#include "support/FakeClipboard.h"
 
 #include <QClipboard>
 #include <QDropEvent>
@@ -97,6 +99,20 @@ TEST_F(PasteDrop, PasteAddsTheClipboardPictureAndSeveralFilesAreRefusedWithTheSe
 
     clipboard->setMimeData(pngData(solidImage(40, 30, Qt::red)));
     canvas().paste();
+    ASSERT_TRUE(eventually([&] { return overlay().has_value(); })) << rig.doc->info().toStdString();
+    EXPECT_EQ(overlay()->box().size(), QSizeF(40, 30));
+}
+
+TEST_F(PasteDrop, PasteTakesThisProcesssOwnCopyFromThePlatformClipboard)
+{
+    // Under X11 the copy is held by an owner thread of its own, not by Qt: asking Qt would fetch it over X.
+    const auto copied = std::make_shared<test::FakeClipboard>();
+    copied->setPng(pngBytes(solidImage(40, 30, Qt::green)));
+    Platform::setClipboard(copied);
+    const bool enabled = canvas().canPaste();
+    canvas().paste();
+    Platform::setClipboard(nullptr);
+    EXPECT_TRUE(enabled);
     ASSERT_TRUE(eventually([&] { return overlay().has_value(); })) << rig.doc->info().toStdString();
     EXPECT_EQ(overlay()->box().size(), QSizeF(40, 30));
 }

@@ -254,6 +254,40 @@ TEST(PngDecoder, ReadsEveryKindOfPixelAsQtsReaderDoes)
     }
 }
 
+TEST(PngDecoder, AGammaOfOneOverTwoPointTwoWithSrgbPrimariesKeepsTheStoredPixels)
+{
+    // How ImageMagick and many other writers mark an sRGB picture.
+    const auto primaries = [](std::array<quint32, 8> xy) {
+        QByteArray data;
+        for (const quint32 value : xy) data += bigEndian(value);
+        return chunk("cHRM", data);
+    };
+    const QByteArray srgbPrimaries = primaries({31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000});
+    const QByteArray widePrimaries = primaries({31270, 32900, 64000, 33000, 21000, 71000, 15000, 6000});
+    const QByteArray gamma = chunk("gAMA", bigEndian(45455));
+    const std::optional<QImage> unmarked = ImageInput::decode(png({"unmarked", 64, 48, 8, 2, false, spread, {}}));
+    ASSERT_TRUE(unmarked);
+    const struct {
+        Picture picture;
+        bool kept;
+    } cases[] = {
+        {{"gamma and sRGB primaries", 64, 48, 8, 2, false, spread, {gamma, srgbPrimaries}}, true},
+        {{"gamma alone", 64, 48, 8, 2, false, spread, {gamma}}, true},
+        {{"gamma and wider primaries", 64, 48, 8, 2, false, spread, {gamma, widePrimaries}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picture.name);
+        const std::optional<QImage> image = ImageInput::decode(png(c.picture));
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->colorSpace(), QColorSpace(QColorSpace::SRgb));
+        if (c.kept) {
+            EXPECT_EQ(largestDifference(*image, *unmarked), 0);
+        } else {
+            EXPECT_GT(largestDifference(*image, *unmarked), 0) << "other primaries are converted to sRGB";
+        }
+    }
+}
+
 TEST(PngDecoder, KeepsResolutionOffsetAndText)
 {
     QImage picture(20, 10, QImage::Format_ARGB32);

@@ -33,6 +33,15 @@ std::function<Clipboard::Content()> FakeClipboard::reader() const
     return [content = Content{storedPng.value_or(QByteArray()), storedUrls, QString()}] { return content; };
 }
 
+const QMimeData* FakeClipboard::mimeData() const
+{
+    shown_ = std::make_unique<QMimeData>();
+    if (storedPng) shown_->setData(QStringLiteral("image/png"), *storedPng);
+    if (storedText) shown_->setText(*storedText);
+    if (!storedUrls.isEmpty()) shown_->setUrls(storedUrls);
+    return shown_.get();
+}
+
 std::optional<QImage> FakeClipboard::storedPicture() const
 {
     if (!storedPng) return std::nullopt;

@@ -3,6 +3,9 @@
 #include "platform/Clipboard.h"
 
 #include <QImage>
+#include <QMimeData>
+
+#include <memory>
 
 #include <optional>
 
@@ -15,6 +18,7 @@ public:
     void setText(const QString& text) override;
     void setFileUrls(const QList<QUrl>& urls) override;
     quint64 generation() const override { return quint64(writes); }
+    const QMimeData* mimeData() const override;
     std::function<Content()> reader() const override;
 
     // The stored PNG decoded, once a copy has made it.
@@ -27,6 +31,8 @@ public:
 
 private:
     void clear();
+
+    mutable std::unique_ptr<QMimeData> shown_;
 };
 
 } // namespace vesk::test

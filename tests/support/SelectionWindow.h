@@ -22,4 +22,17 @@ inline xcb_window_t ownSelection(xcb_connection_t* c, const char* name, std::siz
     return window;
 }
 
+// Answers a selection request: its data is in that property, or in none when it is refused.
+inline void answerRequest(xcb_connection_t* c, const xcb_selection_request_event_t& request, xcb_atom_t property)
+{
+    xcb_selection_notify_event_t notify{};
+    notify.response_type = XCB_SELECTION_NOTIFY;
+    notify.time = request.time;
+    notify.requestor = request.requestor;
+    notify.selection = request.selection;
+    notify.target = request.target;
+    notify.property = property;
+    xcb_send_event(c, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
+}
+
 } // namespace vesk::test

@@ -3,12 +3,12 @@
 
 #include "editor/document/EditorDocument.h"
 #include "editor/tools/OverlayImages.h"
+#include "platform/Clipboard.h"
+#include "platform/Platform.h"
 
-#include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QGuiApplication>
 #include <QMimeData>
 
 namespace vesk {
@@ -24,13 +24,13 @@ bool EditorCanvas::canAcceptImage(const QMimeData* data) const
 
 bool EditorCanvas::canPaste() const
 {
-    return canAcceptImage(QGuiApplication::clipboard()->mimeData());
+    return canAcceptImage(Platform::clipboard().mimeData());
 }
 
 void EditorCanvas::paste()
 {
     if (!m_doc) return;
-    m_doc->pasteOverlay(QGuiApplication::clipboard()->mimeData(), std::nullopt);
+    m_doc->pasteOverlay(Platform::clipboard().mimeData(), std::nullopt);
 }
 
 void EditorCanvas::dragEnterEvent(QDragEnterEvent* event)

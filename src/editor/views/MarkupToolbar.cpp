@@ -4,14 +4,14 @@
 #include "editor/views/EditorViewState.h"
 #include "editor/views/MarkupFaceButton.h"
 #include "pins/PinController.h"
+#include "platform/Clipboard.h"
+#include "platform/Platform.h"
 #include "sharing/CloudModel.h"
 #include "sharing/CloudShareButton.h"
 #include "ui/Divider.h"
 #include "ui/Popover.h"
 
-#include <QClipboard>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -197,7 +197,7 @@ void MarkupToolbar::buildMorePopover()
     column->setSpacing(3);
     addMoreRow(QStringLiteral("Add image…"), QStringLiteral("photo.on.rectangle.angled"), [this] { doc_.chooseOverlay(); });
     addMoreRow(QStringLiteral("Paste image"), QStringLiteral("doc.on.clipboard"),
-               [this] { doc_.pasteOverlay(QGuiApplication::clipboard()->mimeData(), std::nullopt); });
+               [this] { doc_.pasteOverlay(Platform::clipboard().mimeData(), std::nullopt); });
     column->addWidget(morePopoverDivider(morePopover_));
     for (const EditTool tool : moreTools()) {
         addMoreRow(EditTools::label(tool), EditTools::symbol(tool), [this, tool] { chooseTool(tool); });
