@@ -276,7 +276,9 @@ TEST_F(BoundedReplyTest, ATimeOutNamesWhoWasWaitedFor)
         const Outcome outcome = fetch(c.address, "GET", request);
         EXPECT_EQ(outcome.error, QNetworkReply::OperationCanceledError) << c.what;
         EXPECT_EQ(outcome.failure.toStdString(), c.sentence.toStdString()) << c.what;
-        if (c.serverHeads >= 0) EXPECT_EQ(server.heads().size(), c.serverHeads) << c.what;
+        if (c.serverHeads >= 0) {
+            EXPECT_EQ(server.heads().size(), c.serverHeads) << c.what;
+        }
     }
 }
 
@@ -357,6 +359,30 @@ TEST(BoundedReplyTeardown, NoConnectionThreadOutlivesTheApplication)
     EXPECT_EQ(program.exitCode(), 0) << said.toStdString();
     EXPECT_TRUE(said.startsWith(QStringLiteral("threads 1:"))) << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("\nagain: The server 127.0.0.1 refused the connection.\n"))) << said.toStdString();
+}
+
+// A quit while the desktop's proxy lookup fetches a script from a server that never answers ends at once: the
+// lookup cannot be stopped, and nothing waits for it, not even as the process exits.
+TEST(BoundedReplyTeardown, AQuitNeverWaitsOnTheDesktopsProxyLookup)
+{
+    QTcpServer script; // takes the lookup's connection and never answers it
+    ASSERT_TRUE(script.listen(QHostAddress::LocalHost, 0));
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) environment.remove(QString::fromLatin1(name));
+    // Not a setting Vesk reads for https: the desktop's lookup does, and fetches the script it names.
+    environment.insert(QStringLiteral("http_proxy"), QStringLiteral("pac+http://127.0.0.1:%1/proxy.pac").arg(script.serverPort()));
+    program.setProcessEnvironment(environment);
+    startBuiltProgram(program, QStringLiteral("proxy_lookup_quit"));
+    ASSERT_TRUE(script.waitForNewConnection(60000)) << "the lookup never asked for the script";
+    program.write("quit\n");
+    EXPECT_TRUE(ended(program)) << "the quit waited on the lookup";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    if (program.state() != QProcess::NotRunning) {
+        program.kill();
+        program.waitForFinished();
+    }
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #include "platform/network/ProxyRoute.h"
 
+#include "platform/network/DesktopProxy.h"
+
 #include <QHostAddress>
-#include <QNetworkProxyFactory>
 
 #include <chrono>
 #include <condition_variable>
@@ -21,12 +22,6 @@ std::optional<QByteArray> systemVariable(const char* name)
 {
     const char* value = std::getenv(name);
     return value ? std::optional<QByteArray>(QByteArray(value)) : std::nullopt;
-}
-
-QNetworkProxy desktopProxy(const QUrl& url)
-{
-    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url));
-    return proxies.isEmpty() ? QNetworkProxy(QNetworkProxy::NoProxy) : proxies.first();
 }
 
 // A host as an address names it, in lower case, without a final dot.
@@ -76,7 +71,7 @@ std::optional<ProxyRoute> ProxyRoute::forAddress(const QUrl& url, const Stopped&
 {
     bool answered = true;
     ProxyRoute route = forAddress(url, systemVariable, [&](const QUrl& asked) {
-        const std::optional<QNetworkProxy> proxy = askDesktop(asked, desktopProxy, stopped);
+        const std::optional<QNetworkProxy> proxy = askDesktop(asked, DesktopProxy::forUrl, stopped);
         answered = proxy.has_value();
         return proxy.value_or(QNetworkProxy(QNetworkProxy::NoProxy));
     });

@@ -1,7 +1,7 @@
 // Starts a request to a server that never answers its TLS greeting, drops it while its connection is still
-// opening, tears the application down, and prints the threads left: none but the main one may still run while
-// the process exits and destroys what the connection threads use. Before that, a second application sends a
-// request to a closed port and prints the sentence it ends with: connections open again for it.
+// opening and tears the application down; then a second application sends a request to a closed port. Prints the
+// threads left, of which none but the main one may still run while the process exits and destroys what the
+// connection threads use, and the sentence the second request ended with: connections open again for it.
 #include "platform/network/NetworkSession.h"
 
 #include <QCoreApplication>
