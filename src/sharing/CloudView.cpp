@@ -203,6 +203,8 @@ CloudView::CloudView(CloudModel& cloud, QWidget* parent)
     connectedColumn->addWidget(caption_);
 
     capturesPlaceholder_ = new ContentPlaceholder(connected_);
+    // Where the list could not be read, the description is the sentence saying why: it is shown whole.
+    capturesPlaceholder_->descriptionLabel()->setMaximumLineCount(4);
     connectedColumn->addWidget(capturesPlaceholder_, 1);
     captureList_ = new QScrollArea(connected_);
     captureList_->setWidgetResizable(true);

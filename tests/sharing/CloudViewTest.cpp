@@ -192,6 +192,8 @@ TEST_F(CloudViewTest, APageThatCouldNotReadTheServiceSaysWhyAndNeverThatItIsEmpt
         ASSERT_TRUE(window.capturesPlaceholder()->isVisibleTo(&window)) << c.what;
         EXPECT_EQ(window.capturesPlaceholder()->titleLabel()->text(), c.title) << c.what;
         EXPECT_EQ(window.capturesPlaceholder()->descriptionLabel()->text().toStdString(), c.sentence.toStdString()) << c.what;
+        EXPECT_EQ(window.capturesPlaceholder()->descriptionLabel()->shownText().replace(QLatin1Char('\n'), QLatin1Char(' ')), c.sentence)
+            << c.what << ": shown cut short";
         EXPECT_EQ(window.statusLabel()->text(), c.sentence) << c.what;
         for (const QLabel* label : window.findChildren<QLabel*>()) {
             if (!label->isVisibleTo(&window)) continue;
