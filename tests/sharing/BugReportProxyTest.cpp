@@ -14,13 +14,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTest>
+
+#include <chrono>
 
 namespace vesk::test {
 namespace {
