@@ -151,7 +151,14 @@ QCoro::Task<> BugReportModel::deliver(BugReportPayload payload)
     const QVariant status = running->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || answer.size() > largestReportAnswer) throw CloudError::invalidReportResponse();
     if (status.toInt() == 201) {
-        const QString id = CloudJson::decode(answer, [](const Json::Sorted& json) { return Json::stringAt(json, "id"); });
+        // A receipt without the report's id is as unexpected as one with another id; the sharing sentence about
+        // refreshing shared captures means nothing here.
+        QString id;
+        try {
+            id = CloudJson::decode(answer, [](const Json::Sorted& json) { return Json::stringAt(json, "id"); });
+        } catch (const CloudError&) {
+            throw CloudError::invalidReportResponse();
+        }
         if (id != payload.id) throw CloudError::invalidReportResponse();
         co_return;
     }

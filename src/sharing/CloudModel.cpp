@@ -42,6 +42,13 @@ QString savedCopy(const CloudCapture& capture)
     return QStringLiteral("Saved a copy of %1. The hosted capture is unchanged.").arg(capture.name);
 }
 
+// Whether the request failed before the service could answer it: in the network, at a proxy or at its setting.
+bool unreachable(const std::exception& error)
+{
+    const auto* platform = dynamic_cast<const PlatformError*>(&error);
+    return platform && platform->code().category() == NetworkSession::errorCategory();
+}
+
 // Whether a failed transfer was stopped rather than broken.
 bool wasCancelled(const std::exception& error, const CancellableTask& task)
 {
@@ -137,9 +144,13 @@ QCoro::Task<> CloudModel::refresh(bool more)
         }
         // A service that hands back the cursor it was sent would page forever.
         setNextCursor(page.nextCursor == cursor ? std::nullopt : page.nextCursor);
+        setRefreshFailure(std::nullopt);
         setMessage(upToDate);
     } catch (const std::exception& error) {
-        if (generation_ == generation) setMessage(describe(error));
+        if (generation_ == generation) {
+            setRefreshFailure(RefreshFailure{describe(error), unreachable(error)});
+            setMessage(describe(error));
+        }
     }
     if (generation_ == generation) setLoading(false);
 }
@@ -164,6 +175,7 @@ QCoro::Task<> CloudModel::connect(QString credential)
         setAccount(account);
         setCaptures(page.captures);
         setNextCursor(page.nextCursor);
+        setRefreshFailure(std::nullopt);
         setMessage(upToDate);
     } catch (const std::exception& error) {
         if (generation_ == generation) setMessage(describe(error));
@@ -192,6 +204,7 @@ QCoro::Task<> CloudModel::disconnect()
     setAccount(std::nullopt);
     setCaptures({});
     setNextCursor(std::nullopt);
+    setRefreshFailure(std::nullopt);
     if (!uploads_.empty()) {
         uploads_.clear();
         Q_EMIT uploadsChanged();
@@ -478,6 +491,13 @@ void CloudModel::setMessage(const QString& message)
     if (message_ == message) return;
     message_ = message;
     Q_EMIT messageChanged();
+}
+
+void CloudModel::setRefreshFailure(std::optional<RefreshFailure> failure)
+{
+    if (refreshFailure_ == failure) return;
+    refreshFailure_ = std::move(failure);
+    Q_EMIT refreshFailureChanged();
 }
 
 } // namespace vesk

@@ -67,6 +67,16 @@ public:
     QString message() const { return message_; }
     bool canShare() const { return connected_ && account_.has_value(); }
 
+    // Why the last refresh failed, until one succeeds: its sentence, and whether the service was reached at all
+    // (not when the network, a proxy or the proxy setting stopped it first). The window says it in place of a
+    // list it could not read.
+    struct RefreshFailure {
+        QString sentence;
+        bool unreachable = false;
+        bool operator==(const RefreshFailure&) const = default;
+    };
+    const std::optional<RefreshFailure>& refreshFailure() const { return refreshFailure_; }
+
     // Once per process: takes up the stored key and refreshes.
     QCoro::Task<> restore();
     // Reloads the usage and the first page, or with `more` appends the next older page.
@@ -107,6 +117,7 @@ Q_SIGNALS:
     void uploadsChanged();
     void downloadChanged();
     void messageChanged();
+    void refreshFailureChanged();
 
 private:
     void upload(const QUuid& id, const QString& title, Preparation prepare);
@@ -123,6 +134,7 @@ private:
     void setDownloadingID(std::optional<QString> id);
     void setDownloadProgress(double fraction);
     void setMessage(const QString& message);
+    void setRefreshFailure(std::optional<RefreshFailure> failure);
 
     std::unique_ptr<CloudAPI> api_;
     CloudKeychain credentials_;
@@ -138,6 +150,7 @@ private:
     std::optional<QString> downloadingID_;
     double downloadProgress_ = 0;
     QString message_;
+    std::optional<RefreshFailure> refreshFailure_;
 
     std::optional<QString> key_;
     QUuid generation_ = QUuid::createUuid();

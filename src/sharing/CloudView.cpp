@@ -203,6 +203,8 @@ CloudView::CloudView(CloudModel& cloud, QWidget* parent)
     connectedColumn->addWidget(caption_);
 
     capturesPlaceholder_ = new ContentPlaceholder(connected_);
+    // Where the list could not be read, the description is the sentence saying why: it is shown whole.
+    capturesPlaceholder_->descriptionLabel()->setMaximumLineCount(4);
     connectedColumn->addWidget(capturesPlaceholder_, 1);
     captureList_ = new QScrollArea(connected_);
     captureList_->setWidgetResizable(true);
@@ -247,6 +249,7 @@ CloudView::CloudView(CloudModel& cloud, QWidget* parent)
     coalescer_->watch(&cloud_, &CloudModel::uploadsChanged);
     coalescer_->watch(&cloud_, &CloudModel::downloadChanged);
     coalescer_->watch(&cloud_, &CloudModel::messageChanged);
+    coalescer_->watch(&cloud_, &CloudModel::refreshFailureChanged);
     restyle();
     update();
 }
@@ -362,13 +365,21 @@ QWidget* CloudView::uploadRow(const QUuid& item, const CloudUploadState& state)
 
 void CloudView::updateCaptures()
 {
-    const bool empty = cloud_.captures().isEmpty() && !cloud_.loading();
-    capturesPlaceholder_->setVisible(empty);
-    captureList_->setVisible(!empty);
-    if (empty) {
+    // Without the account the list was never read either (both come from the same refresh): the page says why
+    // instead of calling the storage empty.
+    const std::optional<CloudModel::RefreshFailure>& failure = cloud_.refreshFailure();
+    const bool unread = !cloud_.account() && !cloud_.loading() && failure;
+    const bool empty = cloud_.account() && cloud_.captures().isEmpty() && !cloud_.loading();
+    capturesPlaceholder_->setVisible(unread || empty);
+    captureList_->setVisible(!unread && !empty);
+    if (unread) {
+        capturesPlaceholder_->setContent(QStringLiteral("exclamationmark.triangle"),
+                                         failure->unreachable ? QStringLiteral("Could not reach Vesk Cloud")
+                                                              : QStringLiteral("Could not load your shared captures"),
+                                         failure->sentence);
+    } else if (empty) {
         capturesPlaceholder_->setContent(QStringLiteral("photo.on.rectangle"), QStringLiteral("No shared captures"),
-                                         cloud_.canShare() ? QStringLiteral("Use Upload & copy link from a capture or the editor.")
-                                                           : QStringLiteral("Your Cloud storage is empty."));
+                                         QStringLiteral("Use Upload & copy link from a capture or the editor."));
     }
     loadMore_->setVisible(cloud_.nextCursor().has_value());
     loadMore_->setEnabled(!cloud_.loading());

@@ -27,6 +27,7 @@ struct Outcome {
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     bool unexpected = false;
     QString sentence;
+    QString failure; // the session's sentence for a failed request
 };
 
 class BoundedReplyTest : public ::testing::Test {
@@ -52,6 +53,7 @@ protected:
         outcome.error = running->error();
         outcome.unexpected = qobject_cast<BoundedReply*>(running)->unexpectedAnswer();
         outcome.sentence = running->errorString();
+        if (outcome.error != QNetworkReply::NoError) outcome.failure = QString::fromUtf8(NetworkSession::failure(*running).what());
         return outcome;
     }
 
@@ -242,21 +244,54 @@ TEST_F(BoundedReplyTest, AProxyAskingForDigestCredentialsGetsThem)
     EXPECT_EQ(server.connections(), 1);
 }
 
-// A proxy that takes the connection and never answers is named when the request gives up waiting.
-TEST_F(BoundedReplyTest, ASilentProxyIsNamedWhenTheRequestTimesOut)
+// A request that gives up waiting names whom it waited for: a proxy that never opened the way, or the server at
+// the other end of a way that is open (or of a direct connection).
+TEST_F(BoundedReplyTest, ATimeOutNamesWhoWasWaitedFor)
 {
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
-    const QString name = QStringLiteral("127.0.0.1:%1").arg(silent.serverPort());
-    const ScopedEnvironment setting({{"https_proxy", "http://" + name.toLatin1()}, {"HTTPS_PROXY", std::nullopt}, {"no_proxy", std::nullopt},
-                                     {"NO_PROXY", std::nullopt}});
-    NetworkSession session({});
-    QNetworkRequest request(at(QLatin1String(TestCertificate::proxiedHost)));
-    request.setTransferTimeout(300);
-    const NetworkSession::Reply reply = session.send(request, "GET");
-    ASSERT_TRUE(eventually([&] { return reply->isFinished(); }));
-    EXPECT_TRUE(NetworkSession::failedInTransport(*reply));
-    EXPECT_EQ(QString::fromUtf8(NetworkSession::failure(*reply).what()), QStringLiteral("No answer came in time through the proxy server %1.").arg(name));
+    const QString silentName = QStringLiteral("127.0.0.1:%1").arg(silent.serverPort());
+    ConnectProxy working;
+    const QString host = QLatin1String(TestCertificate::proxiedHost);
+    const struct {
+        const char* what;
+        QByteArray proxy; // none: direct
+        QUrl address;
+        QString sentence;
+        int serverHeads; // requests the server has read by the end (-1: not looked at)
+        // Behind the proxy, long enough for a loaded machine to open the way first.
+        int wait = 300;
+    } cases[] = {
+        {"a proxy that never answers", "http://" + silentName.toLatin1(), at(host), QStringLiteral("The proxy server %1 did not answer in time.").arg(silentName), 0},
+        {"a server that never answers behind a working proxy", working.url(), at(host),
+         QStringLiteral("The server %1 did not answer in time.").arg(host), 1, 10000},
+        {"a server that never answers, directly", {}, direct(), QStringLiteral("The server 127.0.0.1 did not answer in time."), -1},
+    };
+    server.script({}, Ending::hold);
+    for (const auto& c : cases) {
+        const ScopedEnvironment setting({{"https_proxy", c.proxy.isEmpty() ? std::nullopt : std::optional(c.proxy)}, {"HTTPS_PROXY", std::nullopt},
+                                         {"all_proxy", std::nullopt}, {"ALL_PROXY", std::nullopt}, {"no_proxy", std::nullopt}, {"NO_PROXY", std::nullopt}});
+        QNetworkRequest request;
+        request.setTransferTimeout(c.wait);
+        const Outcome outcome = fetch(c.address, "GET", request);
+        EXPECT_EQ(outcome.error, QNetworkReply::OperationCanceledError) << c.what;
+        EXPECT_EQ(outcome.failure.toStdString(), c.sentence.toStdString()) << c.what;
+        if (c.serverHeads >= 0) {
+            EXPECT_EQ(server.heads().size(), c.serverHeads) << c.what;
+        }
+    }
+}
+
+// Nothing but this computer is spoken to in the clear: a plain http address elsewhere is refused before anything,
+// the proxy included, hears of it.
+TEST_F(BoundedReplyTest, PlainHttpGoesNowhereButThisComputer)
+{
+    ConnectProxy proxy;
+    const ScopedEnvironment setting(proxy.systemSetting());
+    const Outcome refused = fetch(QUrl(QStringLiteral("http://%1:%2/x").arg(QLatin1String(TestCertificate::proxiedHost)).arg(server.port())));
+    EXPECT_EQ(refused.error, QNetworkReply::ProtocolUnknownError);
+    EXPECT_EQ(refused.sentence, QStringLiteral("Vesk reaches cloud.vesk.test only over https."));
+    EXPECT_TRUE(proxy.heads().isEmpty());
     EXPECT_EQ(server.connections(), 0);
 }
 
@@ -283,6 +318,10 @@ TEST_F(BoundedReplyTest, AProxyThatRefusesSaysSoInItsOwnSentence)
          QStringLiteral("The proxy server %1 closed the connection without a readable answer.")},
         {"a head past the bound", "HTTP/1.1 200 OK\r\n" + QByteArray(3000, 'x').replace("x", "X-Filler: " + QByteArray(30, 'a') + "\r\n"), {},
          QNetworkReply::UnknownProxyError, QStringLiteral("The answer of the proxy server %1 could not be read.")},
+        {"interim answers in place of the tunnel's", QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(1000), {}, QNetworkReply::UnknownProxyError,
+         QStringLiteral("The answer of the proxy server %1 could not be read.")},
+        {"a gateway that could not get through", "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n", {}, QNetworkReply::ProxyConnectionRefusedError,
+         QStringLiteral("The proxy server %1 could not reach cloud.vesk.test (status 502).")},
         {"a secure connection the proxy spoilt", "HTTP/1.1 200 OK\r\n\r\nnot the server's answer\r\n", {},
          QNetworkReply::SslHandshakeFailedError, QStringLiteral("No secure connection to cloud.vesk.test could be made through the proxy server %1.")},
     };
@@ -309,7 +348,8 @@ TEST_F(BoundedReplyTest, AProxyThatRefusesSaysSoInItsOwnSentence)
 }
 
 // A connection still opening when the application is torn down is stopped and its thread ended with it, so
-// nothing of it runs while the process exits and destroys what it uses.
+// nothing of it runs while the process exits and destroys what it uses; an application made afterwards
+// connects again.
 TEST(BoundedReplyTeardown, NoConnectionThreadOutlivesTheApplication)
 {
     QProcess program;
@@ -318,6 +358,31 @@ TEST(BoundedReplyTeardown, NoConnectionThreadOutlivesTheApplication)
     const QString said = QString::fromUtf8(program.readAllStandardOutput());
     EXPECT_EQ(program.exitCode(), 0) << said.toStdString();
     EXPECT_TRUE(said.startsWith(QStringLiteral("threads 1:"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("\nagain: The server 127.0.0.1 refused the connection.\n"))) << said.toStdString();
+}
+
+// A quit while the desktop's proxy lookup fetches a script from a server that never answers ends at once: the
+// lookup cannot be stopped, and nothing waits for it, not even as the process exits.
+TEST(BoundedReplyTeardown, AQuitNeverWaitsOnTheDesktopsProxyLookup)
+{
+    QTcpServer script; // takes the lookup's connection and never answers it
+    ASSERT_TRUE(script.listen(QHostAddress::LocalHost, 0));
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) environment.remove(QString::fromLatin1(name));
+    // Not a setting Vesk reads for https: the desktop's lookup does, and fetches the script it names.
+    environment.insert(QStringLiteral("http_proxy"), QStringLiteral("pac+http://127.0.0.1:%1/proxy.pac").arg(script.serverPort()));
+    program.setProcessEnvironment(environment);
+    startBuiltProgram(program, QStringLiteral("proxy_lookup_quit"));
+    ASSERT_TRUE(script.waitForNewConnection(60000)) << "the lookup never asked for the script";
+    program.write("quit\n");
+    EXPECT_TRUE(ended(program)) << "the quit waited on the lookup";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    if (program.state() != QProcess::NotRunning) {
+        program.kill();
+        program.waitForFinished();
+    }
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QMap>
+#include <QSemaphore>
+
+#include <memory>
 
 namespace vesk::test {
 namespace {
@@ -54,6 +57,9 @@ TEST(ProxyRoute, TheEnvironmentIsReadAsCurlReadsItAndTheDesktopWhereItSaysNothin
         {"no_proxy: a leading dot", {{{"https_proxy", "http://p:1"}, {"no_proxy", "other.org, .vesk.app"}}}, service, ""},
         {"no_proxy: a look-alike is not a subdomain", {{{"https_proxy", "http://p:1"}, {"no_proxy", "esk.app"}}}, service, "http://p:1"},
         {"no_proxy: *", {{{"https_proxy", "http://p:1"}, {"no_proxy", "*"}}}, service, ""},
+        {"no_proxy: * among other entries", {{{"https_proxy", "http://p:1"}, {"no_proxy", "localhost,*"}}}, service, "http://p:1"},
+        {"no_proxy: * first in a list", {{{"https_proxy", "http://p:1"}, {"no_proxy", "*, other.org"}}}, service, "http://p:1"},
+        {"no_proxy: * with a blank", {{{"https_proxy", "http://p:1"}, {"no_proxy", " *"}}}, service, "http://p:1"},
         {"NO_PROXY", {{{"https_proxy", "http://p:1"}, {"NO_PROXY", "CLOUD.vesk.app"}}}, service, ""},
         {"no_proxy: the port asked", {{{"https_proxy", "http://p:1"}, {"no_proxy", "cloud.vesk.app:443"}}}, service, ""},
         {"no_proxy: another port", {{{"https_proxy", "http://p:1"}, {"no_proxy", "cloud.vesk.app:8443"}}}, service, "http://p:1"},
@@ -112,6 +118,25 @@ TEST(ProxyRoute, ASettingThatCannotBeUsedStopsTheRequest)
         EXPECT_EQ(route.kind, Kind::unusable) << c.sentence.toStdString();
         EXPECT_EQ(route.sentence, c.sentence);
     }
+}
+
+// The desktop's lookup may evaluate or fetch a script and cannot be stopped: whoever stops waiting for it is let
+// go at once, while an answer given is handed back as given.
+TEST(ProxyRoute, TheDesktopIsNeverWaitedForPastAStop)
+{
+    const QUrl service(QStringLiteral("https://cloud.vesk.app"));
+    const auto endless = std::make_shared<QSemaphore>();
+    const ProxyRoute::Desktop stuck = [endless](const QUrl&) {
+        endless->acquire();
+        return QNetworkProxy(QNetworkProxy::NoProxy);
+    };
+    EXPECT_FALSE(ProxyRoute::askDesktop(service, stuck, [] { return true; }).has_value());
+    endless->release(); // the lookup ends on its own thread, which nobody waits for
+
+    const ProxyRoute::Desktop answering = [](const QUrl& url) { return QNetworkProxy(QNetworkProxy::HttpProxy, url.host(), 8080); };
+    const std::optional<QNetworkProxy> answer = ProxyRoute::askDesktop(service, answering, [] { return false; });
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->hostName(), QStringLiteral("cloud.vesk.app"));
 }
 
 } // namespace

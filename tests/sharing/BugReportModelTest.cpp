@@ -112,6 +112,8 @@ TEST_F(BugReportModelTest, UnexpectedAnswersFailWithTheirSentence)
         QByteArray padding = {}; // the value of one more header
     } cases[] = {
         {"201 echoing another id", 201, R"({"id":"0a1b"})", unexpected},
+        {"201 without an id", 201, R"({"created":true})", unexpected},
+        {"201 that is no JSON", 201, "Created", unexpected},
         {"201 with the right id in 8192 bytes", 201, R"({"id":"{id}","pad":")" + QByteArray(8192, 'x') + R"("})", unexpected},
         {"200 with the right id", 200, R"({"id":"{id}"})", couldNotSend},
         {"302 without a body", 302, {}, couldNotSend},

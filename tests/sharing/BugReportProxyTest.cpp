@@ -20,6 +20,8 @@
 #include <QTcpServer>
 #include <QTest>
 
+#include <chrono>
+
 namespace vesk::test {
 namespace {
 
@@ -57,11 +59,14 @@ protected:
         });
     }
 
-    // Sends a report through the real form with the setting; what the form shows afterwards: the thanks or the notice.
-    QString send(const ScopedEnvironment::Values& setting)
+    // Sends a report through the real form with the setting (to the service, or to a server at another port);
+    // what the form shows afterwards: the thanks or the notice.
+    QString send(const ScopedEnvironment::Values& setting, quint16 port = 0)
     {
         const ScopedEnvironment environment(setting);
-        const QUrl endpoint(QStringLiteral("https://%1:%2/v1/bug-reports").arg(QLatin1String(TestCertificate::proxiedHost)).arg(service.origin().port()));
+        const QUrl endpoint(QStringLiteral("https://%1:%2/v1/bug-reports")
+                                .arg(QLatin1String(TestCertificate::proxiedHost))
+                                .arg(port ? port : service.origin().port()));
         BugReportModel model(endpoint, configuration);
         BugReportView view(model);
         view.show();
@@ -163,6 +168,56 @@ TEST_F(BugReportProxyTest, ASettingThatCannotBeUsedOrAProxyThatRefusesIsTheNotic
     }
     EXPECT_EQ(direct, 0);
     EXPECT_TRUE(service.requests().isEmpty());
+}
+
+// Each failure names the party that failed: a proxy that never opened the way, or the service at the other end
+// of a way the proxy opened, whose own words, silence or odd receipt the form reports as the service's.
+TEST_F(BugReportProxyTest, EachFailureNamesThePartyThatFailed)
+{
+    ConnectProxy working;
+    ConnectProxy interim;
+    interim.answerWith(QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(1000));
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    const QString silentName = QStringLiteral("127.0.0.1:%1").arg(silent.serverPort());
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 closedPort = closed.serverPort();
+    closed.close();
+    FakeCloudService other; // answers as scripted below, one request at a time
+    FakeCloudService::Answer never;
+    never.hold = true;
+    other.answerJson("POST", QStringLiteral("/v1/bug-reports"), R"({"message":"Reports are paused for maintenance."})", 503, 1);
+    other.answerJson("POST", QStringLiteral("/v1/bug-reports"), R"({"created":true})", 201, 1);
+    other.answer("POST", QStringLiteral("/v1/bug-reports"), never, 1);
+
+    const QString host = QLatin1String(TestCertificate::proxiedHost);
+    const struct {
+        const char* what;
+        QByteArray proxy;
+        quint16 port;
+        QString notice;
+        // Where a silent row ends. Behind the proxy, long enough for a loaded machine to open the way first.
+        std::chrono::milliseconds lifetime = std::chrono::milliseconds(300000);
+    } cases[] = {
+        {"a proxy answering with interim answers only", interim.url(), other.origin().port(),
+         QStringLiteral("The answer of the proxy server %1 could not be read.").arg(interim.name())},
+        {"a proxy that never answers", "http://" + silentName.toLatin1(), other.origin().port(),
+         QStringLiteral("The proxy server %1 did not answer in time.").arg(silentName), std::chrono::milliseconds(1000)},
+        {"a service the proxy cannot reach", working.url(), closedPort,
+         QStringLiteral("The proxy server %1 could not reach %2 (status 502).").arg(working.name(), host)},
+        {"the service's own refusal through the proxy", working.url(), other.origin().port(), QStringLiteral("Reports are paused for maintenance.")},
+        {"a receipt without the report's id", working.url(), other.origin().port(), QStringLiteral("Vesk Cloud returned an unexpected response.")},
+        {"a service that never answers behind the proxy", working.url(), other.origin().port(),
+         QStringLiteral("The server %1 did not answer in time.").arg(host), std::chrono::milliseconds(10000)},
+    };
+    for (const auto& c : cases) {
+        configuration.resourceTimeout = c.lifetime;
+        EXPECT_EQ(send(only({{"https_proxy", c.proxy}}), c.port).toStdString(), (c.notice + QStringLiteral(" Your report is still here so you can retry.")).toStdString())
+            << c.what;
+    }
+    EXPECT_EQ(other.requests().size(), 3);
+    EXPECT_EQ(direct, 0);
 }
 
 } // namespace

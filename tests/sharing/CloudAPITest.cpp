@@ -321,7 +321,7 @@ TEST_F(CloudAPITest, ARequestPastItsLifetimeTimesOut)
         FAIL() << "a request that never got an answer succeeded";
     } catch (const PlatformError& error) {
         EXPECT_EQ(error.code(), std::error_code(QNetworkReply::TimeoutError, NetworkSession::errorCategory()));
-        EXPECT_STREQ(error.what(), "The request timed out.");
+        EXPECT_STREQ(error.what(), "The server 127.0.0.1 did not answer in time.");
     }
 }
 

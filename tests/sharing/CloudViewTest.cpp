@@ -3,7 +3,9 @@
 
 #include "sharing/CloudStorageNotice.h"
 #include "sharing/CloudView.h"
+#include "support/ConnectProxy.h"
 #include "support/Eventually.h"
+#include "support/ScopedEnvironment.h"
 #include "ui/ContentPlaceholder.h"
 #include "ui/PlainLabel.h"
 
@@ -12,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -140,21 +143,81 @@ TEST_F(CloudViewTest, TheStorageWarningStartsAtNinetyPercentAndAFullQuotaFillsTh
     EXPECT_EQ(view.deliveryLine()->text(), QStringLiteral("Monthly delivery: 0 bytes / 10 GB · resets each UTC calendar month"));
 }
 
-TEST_F(CloudViewTest, ConnectedBeforeTheAccountLoadsShowsNoUsageAndAnEmptyStorage)
+// Taken up from the keyring at the next start and refreshed: a page whose refresh failed has read nothing, so it
+// says why in place of the list (never that the storage is empty), with the sentence naming who failed.
+TEST_F(CloudViewTest, APageThatCouldNotReadTheServiceSaysWhyAndNeverThatItIsEmpty)
 {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 closedPort = closed.serverPort();
+    closed.close();
+    ConnectProxy gateway; // tunnels to the closed port, and so answers 502
+    const QString host = QLatin1String(TestCertificate::proxiedHost);
+    const QString couldNotReach = QStringLiteral("Could not reach Vesk Cloud");
+    const struct {
+        const char* what;
+        std::optional<QByteArray> proxy; // https_proxy; none for a direct route
+        quint16 port;                    // where the service's name leads
+        QString title;
+        QString sentence;
+        bool answered = false; // the service itself answers
+    } cases[] = {
+        {"a proxy setting that cannot be used", "ftp://alice:s3cret@x", service.origin().port(), couldNotReach,
+         QStringLiteral("The proxy setting https_proxy (\"ftp://x\") cannot be used: Vesk reaches proxies by http, https, socks4, socks4a, "
+                        "socks5 and socks5h only.")},
+        {"a refused connection", std::nullopt, closedPort, couldNotReach, QStringLiteral("The server %1 refused the connection.").arg(host)},
+        {"a proxy's 502", gateway.url(), closedPort, couldNotReach,
+         QStringLiteral("The proxy server %1 could not reach %2 (status 502).").arg(gateway.name(), host)},
+        {"the service's own refusal", std::nullopt, service.origin().port(), QStringLiteral("Could not load your shared captures"),
+         QStringLiteral("Try again soon."), true},
+    };
+    for (const auto& c : cases) {
+        const ScopedEnvironment setting({{"https_proxy", c.proxy}, {"HTTPS_PROXY", std::nullopt}, {"all_proxy", std::nullopt},
+                                         {"ALL_PROXY", std::nullopt}, {"no_proxy", std::nullopt}, {"NO_PROXY", std::nullopt}});
+        if (c.answered) service.answerJson("GET", QStringLiteral("/v1/account"), R"({"error":"busy","message":"Try again soon."})", 503, 1);
+        const QUrl origin(QStringLiteral("https://%1:%2").arg(host).arg(c.port));
+        NetworkSessionConfiguration named = trusting();
+        named.hostAddresses.insert(host, QHostAddress::LocalHost);
+        const CloudKeychain stored(origin.toString(), QStringLiteral("app.vesk.mac.cloud"), QStringLiteral("Vesk Cloud access key"),
+                                   QStringLiteral("cloud access key"), store);
+        store->put(QStringLiteral("app.vesk.mac.cloud"), origin.toString(), {QStringLiteral("Vesk Cloud access key"), key.toUtf8()});
+        CloudModel restarted(std::make_unique<CloudAPI>(origin, named), stored, {}, {});
+        CloudView window(restarted);
+        window.show();
+        ASSERT_TRUE(eventually([&] { return restarted.connected() && !restarted.loading(); })) << c.what;
+        window.flush();
+        EXPECT_TRUE(window.connectedContent()->isVisibleTo(&window)) << c.what;
+        EXPECT_FALSE(window.usagePanel()->isVisibleTo(&window)) << c.what;
+        EXPECT_FALSE(window.captureList()->isVisibleTo(&window)) << c.what;
+        ASSERT_TRUE(window.capturesPlaceholder()->isVisibleTo(&window)) << c.what;
+        EXPECT_EQ(window.capturesPlaceholder()->titleLabel()->text(), c.title) << c.what;
+        EXPECT_EQ(window.capturesPlaceholder()->descriptionLabel()->text().toStdString(), c.sentence.toStdString()) << c.what;
+        EXPECT_EQ(window.capturesPlaceholder()->descriptionLabel()->shownText().replace(QLatin1Char('\n'), QLatin1Char(' ')), c.sentence)
+            << c.what << ": shown cut short";
+        EXPECT_EQ(window.statusLabel()->text(), c.sentence) << c.what;
+        for (const QLabel* label : window.findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(&window)) continue;
+            EXPECT_FALSE(label->text().contains(QStringLiteral("empty"))) << c.what << ": " << label->text().toStdString();
+            EXPECT_FALSE(label->text().contains(QStringLiteral("s3cret"))) << c.what;
+        }
+        EXPECT_EQ(window.sharingCaption()->text(),
+                  QStringLiteral("Deleting a stored capture removes the hosted copy. Your local original stays on this computer."))
+            << c.what;
+    }
+
+    // Once a refresh reads the service, the list it read replaces the sentence: here an empty one, said as such.
     store->put(QStringLiteral("app.vesk.mac.cloud"), service.origin().toString(), {QStringLiteral("Vesk Cloud access key"), key.toUtf8()});
     service.answerJson("GET", QStringLiteral("/v1/account"), R"({"error":"busy","message":"Try again soon."})", 503, 1);
     awaitTask(model.restore());
-    ASSERT_TRUE(model.connected());
-    ASSERT_FALSE(model.account().has_value());
     view.flush();
-    EXPECT_TRUE(view.connectedContent()->isVisibleTo(&view));
-    EXPECT_FALSE(view.usagePanel()->isVisibleTo(&view));
-    EXPECT_EQ(view.sharingCaption()->text(),
-              QStringLiteral("Deleting a stored capture removes the hosted copy. Your local original stays on this computer."));
+    EXPECT_EQ(view.capturesPlaceholder()->titleLabel()->text(), QStringLiteral("Could not load your shared captures"));
+    service.answerJson("GET", QStringLiteral("/v1/account"), accountWith(0, 100), 200, 1);
+    service.answerJson("GET", QStringLiteral("/v1/captures"), page({}), 200, 1);
+    awaitTask(model.refresh(false));
+    view.flush();
     EXPECT_TRUE(view.capturesPlaceholder()->isVisibleTo(&view));
-    EXPECT_EQ(view.capturesPlaceholder()->descriptionLabel()->text(), QStringLiteral("Your Cloud storage is empty."));
-    EXPECT_EQ(view.statusLabel()->text(), QStringLiteral("Try again soon."));
+    EXPECT_EQ(view.capturesPlaceholder()->titleLabel()->text(), QStringLiteral("No shared captures"));
+    EXPECT_EQ(view.capturesPlaceholder()->descriptionLabel()->text(), QStringLiteral("Use Upload & copy link from a capture or the editor."));
 }
 
 TEST_F(CloudViewTest, CaptureRowsShowNamesLiterallyAndOfferLinksLoadMoreAndDeleteWithConfirmation)

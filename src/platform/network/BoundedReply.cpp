@@ -173,9 +173,13 @@ struct BoundedReply::Opening {
     QUrl url;
     NetworkSessionConfiguration configuration;
     std::atomic<bool> stop{false};
-    ProxyRoute route;
+    // Set once the proxy, if any, has opened the way and the server's own handshake begins.
+    std::atomic<bool> throughProxy{false};
+    std::optional<ProxyRoute> route; // none while the desktop is asked
     std::unique_ptr<CurlConnection> connection;
-    std::optional<CurlConnection::Failure> failure;
+    // Until the opening thread says otherwise: stopped before it was done.
+    std::optional<CurlConnection::Failure> failure =
+        CurlConnection::Failure{QNetworkReply::OperationCanceledError, QStringLiteral("The request was cancelled.")};
     mutable std::mutex routeLock; // the route is read for a time-out sentence while the connection opens
 };
 
@@ -199,6 +203,13 @@ BoundedReply::BoundedReply(const QNetworkRequest& request, const QByteArray& met
         QTimer::singleShot(0, this, [this] { fail(ProtocolUnknownError, QStringLiteral("The address of this request is not valid.")); });
         return;
     }
+    // Only this computer is spoken to in the clear.
+    if (!tls_ && !ProxyRoute::isLoopback(url.host())) {
+        QTimer::singleShot(0, this, [this, host = url.host()] {
+            fail(ProtocolUnknownError, QStringLiteral("Vesk reaches %1 only over https.").arg(host));
+        });
+        return;
+    }
     if (!isToken(method) || !headersAllowed(request)) {
         QTimer::singleShot(0, this, [this] { fail(ProtocolInvalidOperationError, QStringLiteral("A header of this request is not valid.")); });
         return;
@@ -210,7 +221,11 @@ BoundedReply::BoundedReply(const QNetworkRequest& request, const QByteArray& met
     auto* watcher = new QFutureWatcher<void>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, &BoundedReply::opened);
     watcher->setFuture(ConnectionThreads::run([opening = opening_] {
-        ProxyRoute route = ProxyRoute::forAddress(opening->url);
+        const std::optional<ProxyRoute> found =
+            ProxyRoute::forAddress(opening->url, [&opening] { return opening->stop.load() || CurlConnection::stoppingAll(); });
+        // Stopped while the desktop was asked: the failure stands as it was set.
+        if (!found) return;
+        const ProxyRoute& route = *found;
         {
             const std::lock_guard lock(opening->routeLock);
             opening->route = route;
@@ -222,7 +237,7 @@ BoundedReply::BoundedReply(const QNetworkRequest& request, const QByteArray& met
         }
         auto connection = std::make_unique<CurlConnection>();
         opening->failure = connection->open(opening->url, route, opening->configuration.caCertificates, opening->configuration.hostAddresses,
-                                            opening->stop);
+                                            opening->stop, opening->throughProxy);
         if (!opening->failure) opening->connection = std::move(connection);
     }));
 }
@@ -240,7 +255,6 @@ void BoundedReply::opened()
         return;
     }
     connection_ = std::move(opening_->connection);
-    if (opening_->route.viaProxy()) proxyName_ = opening_->route.name;
     readable_ = new QSocketNotifier(connection_->socket(), QSocketNotifier::Read, this);
     writable_ = new QSocketNotifier(connection_->socket(), QSocketNotifier::Write, this);
     writable_->setEnabled(false);
@@ -554,12 +568,15 @@ void BoundedReply::abort()
 
 QString BoundedReply::timedOutSentence() const
 {
-    QString proxy = proxyName_;
-    if (opening_ && proxy.isEmpty()) {
+    if (opening_) {
         const std::lock_guard lock(opening_->routeLock);
-        if (opening_->route.viaProxy()) proxy = opening_->route.name;
+        if (!opening_->route) return QStringLiteral("The desktop's proxy setting could not be read in time.");
+        // Until the proxy has opened the way, the wait is for the proxy; after it, for the server at the other end.
+        if (opening_->route->viaProxy() && !opening_->throughProxy) {
+            return QStringLiteral("The proxy server %1 did not answer in time.").arg(opening_->route->name);
+        }
     }
-    return proxy.isEmpty() ? QStringLiteral("The request timed out.") : QStringLiteral("No answer came in time through the proxy server %1.").arg(proxy);
+    return QStringLiteral("The server %1 did not answer in time.").arg(url().host());
 }
 
 qint64 BoundedReply::bytesAvailable() const

@@ -37,7 +37,8 @@ public:
 
     // The answer was no HTTP answer, its head was too large, or its framing could not be read.
     bool unexpectedAnswer() const { return unexpected_; }
-    // The sentence for a request that waited too long, naming the proxy it goes through.
+    // The sentence for a request that waited too long, naming who it waited for: the desktop's proxy lookup,
+    // the proxy, or the server.
     QString timedOutSentence() const;
 
 protected:
@@ -66,7 +67,6 @@ private:
 
     std::shared_ptr<Opening> opening_;
     std::unique_ptr<CurlConnection> connection_;
-    QString proxyName_; // the proxy the connection goes through, once open
     QSocketNotifier* readable_ = nullptr;
     QSocketNotifier* writable_ = nullptr;
     QByteArray outbound_;

@@ -22,42 +22,56 @@ struct Running {
 struct Threads {
     std::mutex lock;
     std::list<Running> running;
-    bool closed = false;
+    // No application runs: nothing is started.
+    bool closed = true;
 };
 
-// Never destroyed: a thread may still be started while the process exits.
+// Never destroyed: a request may still be made while the process exits.
 Threads& threads()
 {
-    static Threads* const all = [] {
-        auto* made = new Threads;
-        qAddPostRoutine([] {
-            CurlConnection::stopAll();
-            std::list<Running> left;
-            {
-                const std::lock_guard locked(threads().lock);
-                threads().closed = true;
-                left.swap(threads().running);
-            }
-            for (Running& each : left) each.thread.join();
-        });
-        return made;
-    }();
+    static auto* const all = new Threads;
     return *all;
+}
+
+void close()
+{
+    CurlConnection::stopAll(true);
+    std::list<Running> left;
+    {
+        const std::lock_guard locked(threads().lock);
+        threads().closed = true;
+        left.swap(threads().running);
+    }
+    for (Running& each : left) each.thread.join();
+}
+
+// Each application that starts opens them again, and its teardown closes them.
+void open()
+{
+    {
+        const std::lock_guard locked(threads().lock);
+        threads().closed = false;
+    }
+    CurlConnection::stopAll(false);
+    qAddPostRoutine(close);
 }
 
 } // namespace
 
 QFuture<void> ConnectionThreads::run(std::function<void()> work)
 {
+    // Runs `open` at once when an application is up, and again for every application made later.
+    static std::once_flag registered;
+    std::call_once(registered, [] { qAddPreRoutine(open); });
+
     QPromise<void> promise;
     QFuture<void> future = promise.future();
     promise.start();
     Threads& all = threads();
     std::unique_lock locked(all.lock);
     if (all.closed) {
-        // Torn down already: done here, stopped at once.
+        // No application, or one torn down already: the work is not done, here or anywhere.
         locked.unlock();
-        work();
         promise.finish();
         return future;
     }

@@ -12,7 +12,8 @@ namespace vesk {
 // exits and destroys what they use: Qt's, curl's and OpenSSL's globals.
 class ConnectionThreads {
 public:
-    // Runs `work` on a thread of its own; the future finishes when it has.
+    // Runs `work` on a thread of its own; the future finishes when it has. Without a running application, or
+    // once it is torn down, the work is never run and the future finishes at once.
     static QFuture<void> run(std::function<void()> work);
 };
 

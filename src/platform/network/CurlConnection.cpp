@@ -17,7 +17,7 @@ namespace {
 
 using Failure = CurlConnection::Failure;
 
-std::atomic<bool> stoppingAll{false};
+std::atomic<bool> stopping{false};
 
 // Bounds what a proxy's answer to the CONNECT may hold, as a server's head is bounded.
 struct ProxyAnswer {
@@ -62,10 +62,21 @@ X509_STORE* authorityStore(const QList<QSslCertificate>& authorities)
     return store;
 }
 
-// Gives the server's and the proxy's TLS the shared store of authorities.
-CURLcode useAuthorities(CURL*, void* context, void* store)
+// What each TLS handshake of one connection starts with.
+struct TlsStart {
+    X509_STORE* authorities;
+    // An https proxy's own handshake comes first; the next one is the server's, through the opened way.
+    int proxyHandshakes;
+    int started = 0;
+    std::atomic<bool>* throughProxy;
+};
+
+// Gives the server's and the proxy's TLS the shared store of authorities, and tells when the server's begins.
+CURLcode startTls(CURL*, void* context, void* data)
 {
-    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(context), static_cast<X509_STORE*>(store));
+    auto* start = static_cast<TlsStart*>(data);
+    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(context), start->authorities);
+    if (++start->started > start->proxyHandshakes) *start->throughProxy = true;
     return CURLE_OK;
 }
 
@@ -73,6 +84,11 @@ CURLcode useAuthorities(CURL*, void* context, void* store)
 Failure proxyFailure(QNetworkReply::NetworkError code, QString sentence, const ProxyRoute& route, const QString& host)
 {
     return {code, sentence.replace(QLatin1String("%1"), route.name).replace(QLatin1String("%2"), host)};
+}
+
+Failure unreadableAnswer(const ProxyRoute& route, const QString& host)
+{
+    return proxyFailure(QNetworkReply::UnknownProxyError, QStringLiteral("The answer of the proxy server %1 could not be read."), route, host);
 }
 
 Failure credentialsFailure(const ProxyRoute& route, const QString& host)
@@ -125,13 +141,13 @@ Failure socksFailure(long detail, const ProxyRoute& route, const QString& host)
         return proxyFailure(QNetworkReply::ProxyConnectionClosedError, QStringLiteral("The proxy server %1 closed the connection without a readable answer."),
                             route, host);
     default:
-        return proxyFailure(QNetworkReply::UnknownProxyError, QStringLiteral("The answer of the proxy server %1 could not be read."), route, host);
+        return unreadableAnswer(route, host);
     }
 }
 
 // What a failure to connect means, in Vesk's words: curl's own texts never reach the user. `tunnel` is the
 // status the HTTP proxy answered its CONNECT with (0 when none came).
-Failure connectFailure(CURLcode result, long tunnel, long socksDetail, const ProxyRoute& route, const QString& host)
+Failure connectFailure(CURLcode result, long tunnel, long socksDetail, bool throughProxy, const ProxyRoute& route, const QString& host)
 {
     const bool proxy = route.viaProxy();
     const bool secureProxy = route.address.startsWith("https:");
@@ -139,9 +155,15 @@ Failure connectFailure(CURLcode result, long tunnel, long socksDetail, const Pro
         return credentialsFailure(route, host);
     }
     if (proxy && tunnel >= 300) {
-        return proxyFailure(QNetworkReply::ProxyConnectionRefusedError,
-                            QStringLiteral("The proxy server %1 refused the connection to %2 (status %3).").replace(QLatin1String("%3"), QString::number(tunnel)),
-                            route, host);
+        // A gateway's statuses say the proxy tried and could not get through to the server.
+        const bool gateway = tunnel >= 502 && tunnel <= 504;
+        QString sentence = gateway ? QStringLiteral("The proxy server %1 could not reach %2 (status %3).")
+                                   : QStringLiteral("The proxy server %1 refused the connection to %2 (status %3).");
+        return proxyFailure(QNetworkReply::ProxyConnectionRefusedError, sentence.replace(QLatin1String("%3"), QString::number(tunnel)), route, host);
+    }
+    // An interim answer (100 Continue) where the tunnel's own answer belongs: the way was never opened.
+    if (proxy && tunnel > 0 && tunnel < 200) {
+        return unreadableAnswer(route, host);
     }
     switch (result) {
     case CURLE_PROXY: return socksFailure(socksDetail, route, host);
@@ -152,7 +174,7 @@ Failure connectFailure(CURLcode result, long tunnel, long socksDetail, const Pro
         if (proxy) return proxyFailure(QNetworkReply::ProxyConnectionRefusedError, QStringLiteral("The proxy server %1 refused the connection."), route, host);
         return {QNetworkReply::ConnectionRefusedError, QStringLiteral("The server %1 refused the connection.").arg(host)};
     case CURLE_OPERATION_TIMEDOUT:
-        if (proxy) return proxyFailure(QNetworkReply::ProxyTimeoutError, QStringLiteral("The proxy server %1 did not answer in time."), route, host);
+        if (proxy && !throughProxy) return proxyFailure(QNetworkReply::ProxyTimeoutError, QStringLiteral("The proxy server %1 did not answer in time."), route, host);
         return {QNetworkReply::TimeoutError, QStringLiteral("The server %1 did not answer in time.").arg(host)};
     case CURLE_PEER_FAILED_VERIFICATION:
         if (secureProxy && tunnel == 0) {
@@ -174,7 +196,7 @@ Failure connectFailure(CURLcode result, long tunnel, long socksDetail, const Pro
         }
         return {QNetworkReply::SslHandshakeFailedError, QStringLiteral("No secure connection to %1 could be made.").arg(host)};
     case CURLE_WEIRD_SERVER_REPLY:
-        if (proxy) return proxyFailure(QNetworkReply::UnknownProxyError, QStringLiteral("The answer of the proxy server %1 could not be read."), route, host);
+        if (proxy) return unreadableAnswer(route, host);
         break;
     case CURLE_GOT_NOTHING:
     case CURLE_RECV_ERROR:
@@ -205,7 +227,8 @@ CurlConnection::~CurlConnection()
 }
 
 std::optional<Failure> CurlConnection::open(const QUrl& url, const ProxyRoute& route, const QList<QSslCertificate>& authorities,
-                                            const QHash<QString, QHostAddress>& hostAddresses, const std::atomic<bool>& stop)
+                                            const QHash<QString, QHostAddress>& hostAddresses, const std::atomic<bool>& stop,
+                                            std::atomic<bool>& throughProxy)
 {
     const QString host = url.host();
     easy_ = curl_easy_init();
@@ -217,7 +240,9 @@ std::optional<Failure> CurlConnection::open(const QUrl& url, const ProxyRoute& r
     origin.setPort(port);
     const QByteArray address = origin.toString(QUrl::FullyEncoded).toUtf8();
     curl_easy_setopt(easy_, CURLOPT_URL, address.constData());
-    curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
+    // Plain http only to this computer; everything else is https.
+    const bool clear = url.scheme() == QLatin1String("http") && ProxyRoute::isLoopback(host);
+    curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, clear ? "http" : "https");
     curl_easy_setopt(easy_, CURLOPT_CONNECT_ONLY, 1L);
     curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
     // HTTP/1.1 is what is spoken over the connection, so TLS must not agree on another protocol.
@@ -245,8 +270,10 @@ std::optional<Failure> CurlConnection::open(const QUrl& url, const ProxyRoute& r
     curl_easy_setopt(easy_, CURLOPT_CAPATH, nullptr);
     curl_easy_setopt(easy_, CURLOPT_PROXY_CAINFO, nullptr);
     curl_easy_setopt(easy_, CURLOPT_PROXY_CAPATH, nullptr);
-    curl_easy_setopt(easy_, CURLOPT_SSL_CTX_FUNCTION, useAuthorities);
-    curl_easy_setopt(easy_, CURLOPT_SSL_CTX_DATA, authorityStore(authorities));
+    if (!route.viaProxy()) throughProxy = true;
+    TlsStart tlsStart{authorityStore(authorities), route.address.startsWith("https:") ? 1 : 0, 0, &throughProxy};
+    curl_easy_setopt(easy_, CURLOPT_SSL_CTX_FUNCTION, startTls);
+    curl_easy_setopt(easy_, CURLOPT_SSL_CTX_DATA, &tlsStart);
 
     curl_slist* resolve = nullptr;
     for (auto it = hostAddresses.begin(); it != hostAddresses.end(); ++it) {
@@ -262,7 +289,7 @@ std::optional<Failure> CurlConnection::open(const QUrl& url, const ProxyRoute& r
 
     CURLcode result = CURLE_ABORTED_BY_CALLBACK;
     curl_multi_add_handle(multi_, easy_);
-    for (bool running = true; running && !stop.load() && !stoppingAll.load();) {
+    for (bool running = true; running && !stop.load() && !stopping.load();) {
         int active = 0;
         curl_multi_perform(multi_, &active);
         int queued = 0;
@@ -278,21 +305,28 @@ std::optional<Failure> CurlConnection::open(const QUrl& url, const ProxyRoute& r
     curl_slist_free_all(resolve);
     curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, nullptr);
     curl_easy_setopt(easy_, CURLOPT_HEADERDATA, nullptr);
+    curl_easy_setopt(easy_, CURLOPT_SSL_CTX_FUNCTION, nullptr);
+    curl_easy_setopt(easy_, CURLOPT_SSL_CTX_DATA, nullptr);
     if (result == CURLE_OK) return std::nullopt;
     if (proxyAnswer.tooLarge) {
-        return proxyFailure(QNetworkReply::UnknownProxyError, QStringLiteral("The answer of the proxy server %1 could not be read."), route, host);
+        return unreadableAnswer(route, host);
     }
     if (result == CURLE_ABORTED_BY_CALLBACK) return Failure{QNetworkReply::OperationCanceledError, QStringLiteral("The request was cancelled.")};
     long tunnel = 0;
     long socksDetail = CURLPX_OK;
     curl_easy_getinfo(easy_, CURLINFO_HTTP_CONNECTCODE, &tunnel);
     curl_easy_getinfo(easy_, CURLINFO_PROXY_ERROR, &socksDetail);
-    return connectFailure(result, tunnel, socksDetail, route, host);
+    return connectFailure(result, tunnel, socksDetail, throughProxy, route, host);
 }
 
-void CurlConnection::stopAll()
+void CurlConnection::stopAll(bool stop)
 {
-    stoppingAll = true;
+    stopping = stop;
+}
+
+bool CurlConnection::stoppingAll()
+{
+    return stopping;
 }
 
 int CurlConnection::socket() const

@@ -37,11 +37,16 @@ public:
     // Connects, blocking until it is done or `stop` is set; then the connection belongs to the calling thread
     // until it hands it on. `authorities` are trusted besides the system's; `hostAddresses` replace the
     // resolver's answer for those host names. A proxy's answer is held to the same bound as a server's head.
+    // `throughProxy` is set once the proxy has opened the way and the server's own handshake begins (at once
+    // without a proxy), so a wait can be laid at the right door. Only https goes anywhere but this computer.
     std::optional<Failure> open(const QUrl& url, const ProxyRoute& route, const QList<QSslCertificate>& authorities,
-                                const QHash<QString, QHostAddress>& hostAddresses, const std::atomic<bool>& stop);
+                                const QHash<QString, QHostAddress>& hostAddresses, const std::atomic<bool>& stop,
+                                std::atomic<bool>& throughProxy);
 
-    // Stops every connection still opening, and any opened later, at once (as the application is torn down).
-    static void stopAll();
+    // Stops every connection still opening, and any opened later, at once (as the application is torn down);
+    // false lets connections open again (as another application starts).
+    static void stopAll(bool stop);
+    static bool stoppingAll();
 
     // The socket to watch for reading and writing, once open.
     int socket() const;

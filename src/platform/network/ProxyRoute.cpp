@@ -1,9 +1,15 @@
 #include "platform/network/ProxyRoute.h"
 
-#include <QHostAddress>
-#include <QNetworkProxyFactory>
+#include "platform/network/DesktopProxy.h"
 
+#include <QHostAddress>
+
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace vesk {
 namespace {
@@ -18,24 +24,12 @@ std::optional<QByteArray> systemVariable(const char* name)
     return value ? std::optional<QByteArray>(QByteArray(value)) : std::nullopt;
 }
 
-QNetworkProxy desktopProxy(const QUrl& url)
-{
-    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url));
-    return proxies.isEmpty() ? QNetworkProxy(QNetworkProxy::NoProxy) : proxies.first();
-}
-
 // A host as an address names it, in lower case, without a final dot.
 QString plainHost(QString host)
 {
     host = host.toLower();
     while (host.endsWith(QLatin1Char('.'))) host.chop(1);
     return host;
-}
-
-bool isLoopback(const QString& host)
-{
-    const QHostAddress address(host);
-    return host == QLatin1String("localhost") || (!address.isNull() && address.isLoopback());
 }
 
 QString hostAndPort(const QString& host, int port)
@@ -73,23 +67,56 @@ ProxyRoute through(const QString& scheme, const QString& host, int port, const Q
 
 } // namespace
 
-ProxyRoute ProxyRoute::forAddress(const QUrl& url)
+std::optional<ProxyRoute> ProxyRoute::forAddress(const QUrl& url, const Stopped& stopped)
 {
-    return forAddress(url, systemVariable, desktopProxy);
+    bool answered = true;
+    ProxyRoute route = forAddress(url, systemVariable, [&](const QUrl& asked) {
+        const std::optional<QNetworkProxy> proxy = askDesktop(asked, DesktopProxy::forUrl, stopped);
+        answered = proxy.has_value();
+        return proxy.value_or(QNetworkProxy(QNetworkProxy::NoProxy));
+    });
+    if (!answered) return std::nullopt;
+    return route;
 }
 
-ProxyRoute ProxyRoute::forAddress(const QUrl& url, const Environment& environment, const std::function<QNetworkProxy(const QUrl&)>& desktop)
+std::optional<QNetworkProxy> ProxyRoute::askDesktop(const QUrl& url, const Desktop& desktop, const Stopped& stopped)
+{
+    struct Answer {
+        std::mutex lock;
+        std::condition_variable given;
+        std::optional<QNetworkProxy> proxy;
+    };
+    auto answer = std::make_shared<Answer>();
+    // Left to end on its own: it holds only its copies and the answer it shares.
+    std::thread([answer, url, desktop] {
+        const QNetworkProxy proxy = desktop(url);
+        const std::lock_guard locked(answer->lock);
+        answer->proxy = proxy;
+        answer->given.notify_all();
+    }).detach();
+    std::unique_lock locked(answer->lock);
+    // Short waits, so a stop is seen soon.
+    while (!answer->proxy && !stopped()) answer->given.wait_for(locked, std::chrono::milliseconds(50));
+    return answer->proxy;
+}
+
+ProxyRoute ProxyRoute::forAddress(const QUrl& url, const Environment& environment, const Desktop& desktop)
 {
     const QString host = plainHost(url.host());
     if (isLoopback(host)) return {};
     const QString scheme = url.scheme().toLower();
-    const auto set = [&](const char* name) {
+    const auto given = [&](const char* name) {
         std::optional<QByteArray> value = environment(name);
+        return value && !value->isEmpty() ? value : std::nullopt;
+    };
+    const auto set = [&](const char* name) {
+        std::optional<QByteArray> value = given(name);
         if (value) *value = value->trimmed();
         return value && !value->isEmpty() ? value : std::nullopt;
     };
-    std::optional<QByteArray> noProxy = set("no_proxy");
-    if (!noProxy) noProxy = set("NO_PROXY");
+    // Taken as written: a lone "*" means every host, and " *" does not.
+    std::optional<QByteArray> noProxy = given("no_proxy");
+    if (!noProxy) noProxy = given("NO_PROXY");
     if (noProxy && excluded(*noProxy, host, url.port(scheme == QLatin1String("https") ? 443 : 80))) return {};
 
     // As curl reads them: http_proxy only in lower case, since a web server may set HTTP_PROXY from a request's
@@ -136,12 +163,20 @@ ProxyRoute ProxyRoute::fromQt(const QNetworkProxy& proxy)
     return through(scheme, plainHost(proxy.hostName()), proxy.port() > 0 ? proxy.port() : 1080, proxy.user(), proxy.password());
 }
 
+bool ProxyRoute::isLoopback(const QString& host)
+{
+    const QString plain = plainHost(host);
+    const QHostAddress address(plain);
+    return plain == QLatin1String("localhost") || (!address.isNull() && address.isLoopback());
+}
+
 bool ProxyRoute::excluded(const QByteArray& list, const QString& host, int port)
 {
+    if (list == "*") return true;
     const QHostAddress address(host);
     for (QByteArray entry : list.toLower().replace('\t', ' ').replace(' ', ',').split(',')) {
-        if (entry.isEmpty()) continue;
-        if (entry == "*") return true;
+        // Among other entries "*" is a name like any other, and no host has it.
+        if (entry.isEmpty() || entry == "*") continue;
         // "[address]:port", "name:port", or a bare name or address (an IPv6 one has more than one colon).
         int entryPort = -1;
         if (entry.startsWith('[')) {

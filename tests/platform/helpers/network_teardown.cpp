@@ -1,6 +1,7 @@
 // Starts a request to a server that never answers its TLS greeting, drops it while its connection is still
-// opening, tears the application down, and prints the threads left: none but the main one may still run while
-// the process exits and destroys what the connection threads use.
+// opening and tears the application down; then a second application sends a request to a closed port. Prints the
+// threads left, of which none but the main one may still run while the process exits and destroys what the
+// connection threads use, and the sentence the second request ended with: connections open again for it.
 #include "platform/network/NetworkSession.h"
 
 #include <QCoreApplication>
@@ -26,11 +27,25 @@ int main(int argc, char** argv)
         });
         app.exec();
     }
+    QString second;
+    {
+        QCoreApplication app(argc, argv);
+        QTcpServer closed;
+        if (!closed.listen(QHostAddress::LocalHost, 0)) return 2;
+        const quint16 port = closed.serverPort();
+        closed.close();
+        vesk::NetworkSession session({});
+        vesk::NetworkSession::Reply reply = session.send(QNetworkRequest(QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(port))), "GET");
+        QObject::connect(reply.get(), &QNetworkReply::finished, &app, &QCoreApplication::quit);
+        app.exec();
+        second = reply->errorString();
+    }
     QStringList left;
     for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile name(QStringLiteral("/proc/self/task/%1/comm").arg(task));
         if (name.open(QIODevice::ReadOnly)) left.append(QString::fromUtf8(name.readAll().trimmed()));
     }
-    std::printf("threads %lld: %s\n", static_cast<long long>(left.size()), left.join(QStringLiteral(", ")).toUtf8().constData());
+    std::printf("threads %lld: %s\nagain: %s\n", static_cast<long long>(left.size()), left.join(QStringLiteral(", ")).toUtf8().constData(),
+                second.toUtf8().constData());
     return left.size() == 1 ? 0 : 1;
 }
