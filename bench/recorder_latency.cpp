@@ -1,12 +1,15 @@
-// How soon the recorder answers its presses, Vesk run as a user runs it: on a private Xvfb (1280 × 720) with
+// How soon the recorder answers its presses, Vesk run as a user runs it: on a private Xvfb (1280 × 720 unless told) with
 // openbox and a PulseAudio daemon playing a tone, system audio and microphone on, display recordings started, paused, resumed
 // and stopped with the global shortcuts. The root window shows a clock (its colour counts 10 ms steps), so each
 // recorded frame tells when the screen it shows was painted. Per take: when the "Vesk · Recording" controls were
 // mapped, when the first frame and the first frame after Resume were painted, all after their press, and the
 // longest frozen picture of the first second. Each Vesk program named on the command line (default: this
 // build's) records the same takes in the same run, take by take in turn.
-//   bench_recorder_latency [--cores 0,1] [--load] [--takes 3] [--frames] [--fast] [--camera] [vesk programs...]
-// --cores pins Vesk to those cores; --load runs stress-ng --cpu 4 on them beside it; --frames prints each take's
+// Beside them, ffmpeg's x11grab started on the same display and cores: from its start to its first frame.
+//   bench_recorder_latency [--cores 0,1] [--load] [--takes 3] [--size 1920x1080] [--frames] [--fast] [--camera]
+//                          [vesk programs...]
+// --size is the display's (default 1280x720); --cores pins Vesk and ffmpeg to those cores; --load runs stress-ng
+// --cpu 4 on them beside it; --frames prints each take's
 // frames (time in the file = clock count) beside the counts at its presses. --fast presses Pause and Resume
 // 0.1-0.5 s apart instead, and tells per take how many recorded stretches have a frame in the file, when each
 // Resume's first frame came, and how many frames show moments well inside a pause (0.1 s after its press and
@@ -239,6 +242,30 @@ public:
         return take;
     }
 
+    // Seconds from ffmpeg's start, recording the display with x11grab into an H.264 file, to the moment its first
+    // frame shows; none when it recorded nothing.
+    std::optional<double> ffmpegFirstFrame(const QString& size)
+    {
+        const vesk::test::ScreenClock clock(x_.display());
+        QThread::msleep(300);
+        const QString file = QDir(x_.environment().value(QStringLiteral("TMPDIR"))).filePath(QStringLiteral("x11grab.mp4"));
+        QStringList command{QStringLiteral("ffmpeg"), QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                            QStringLiteral("-f"), QStringLiteral("x11grab"), QStringLiteral("-framerate"), QStringLiteral("30"),
+                            QStringLiteral("-video_size"), size, QStringLiteral("-i"), x_.display(), QStringLiteral("-t"),
+                            QStringLiteral("1.5"), QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                            QStringLiteral("ultrafast"), file};
+        if (!cores_.isEmpty()) command = QStringList{QStringLiteral("taskset"), QStringLiteral("-c"), cores_} + command;
+        QProcess ffmpeg;
+        ffmpeg.setProcessEnvironment(x_.environment());
+        const Clock::time_point started = Clock::now();
+        ffmpeg.start(command.first(), command.mid(1));
+        if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) return std::nullopt;
+        const std::vector<int> counts = vesk::test::ScreenClock::countsIn(file);
+        QFile::remove(file);
+        if (counts.empty()) return std::nullopt;
+        return (counts.front() - clock.countAt(started)) * step / 1000.0;
+    }
+
 private:
     // The clock counts the frames of the take last added to the library show, and their times in the file.
     std::vector<int> framesOfNewTake(QStringList& times)
@@ -345,6 +372,7 @@ int main(int argc, char** argv)
     int takes = 3;
     bool fast = false;
     bool camera = false;
+    QString size = QStringLiteral("1280x720");
     QStringList programs;
     const QStringList arguments = app.arguments().mid(1);
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -354,6 +382,7 @@ int main(int argc, char** argv)
         else if (arguments[i] == QLatin1String("--fast")) fast = true;
         else if (arguments[i] == QLatin1String("--camera")) camera = true;
         else if (arguments[i] == QLatin1String("--takes") && i + 1 < arguments.size()) takes = arguments[++i].toInt();
+        else if (arguments[i] == QLatin1String("--size") && i + 1 < arguments.size()) size = arguments[++i];
         else programs.append(arguments[i]);
     }
     if (programs.isEmpty()) programs.append(vesk::test::builtProgram(QStringLiteral("vesk")));
@@ -364,7 +393,7 @@ int main(int argc, char** argv)
                                                  QStringLiteral("stress-ng"), QStringLiteral("--cpu"), QStringLiteral("4"), QStringLiteral("--quiet")});
         stress.waitForStarted();
     }
-    std::printf("press to screen, 1280 x 720 at 30 fps, system audio and microphone%s%s, Vesk on cores %s%s\n",
+    std::printf("press to screen, %s at 30 fps, system audio and microphone%s%s, Vesk on cores %s%s\n", qPrintable(size),
                 camera ? ", camera" : "", fast ? ", Pause and Resume 0.1-0.5 s apart" : "",
                 cores.isEmpty() ? "all" : qPrintable(cores), load ? " beside stress-ng --cpu 4" : "");
     // Each program on its own display and sound server, the takes of one after those of the other in turn, so
@@ -379,7 +408,7 @@ int main(int argc, char** argv)
     std::vector<Run> runs;
     for (const QString& program : programs) {
         Run run;
-        run.x = std::make_unique<vesk::test::XvfbSession>(QStringLiteral("1280x720x24"));
+        run.x = std::make_unique<vesk::test::XvfbSession>(size + QStringLiteral("x24"));
         run.sound = std::make_unique<vesk::test::PulseAudioSession>();
         if (!run.x->isRunning() || !run.x->startWindowManager() || !run.sound->isRunning() || !writeSettings(*run.x, camera)) {
             std::fprintf(stderr, "Xvfb, openbox, PulseAudio or the settings did not start\n");
@@ -424,6 +453,14 @@ int main(int argc, char** argv)
         print("first frame", runs[i].results, &Take::firstFrame);
         print("first frame of Resume", runs[i].results, &Take::resume);
         print("longest frozen, 1st s", runs[i].results, &Take::frozen);
+    }
+    if (!fast && !runs.empty()) {
+        std::printf("ffmpeg -f x11grab, libx264 ultrafast\n  %-22s", "first frame");
+        for (int number = 1; number <= takes; ++number) {
+            const std::optional<double> first = runs.front().bench->ffmpegFirstFrame(size);
+            std::printf(" %6.2f", first.value_or(-1));
+        }
+        std::printf("  s\n");
     }
     if (load) {
         stress.terminate();

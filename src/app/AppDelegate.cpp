@@ -689,10 +689,9 @@ AppDelegate::TerminateReply AppDelegate::shouldTerminate(bool bySystem)
     }
 
     if (auto& recorder = Recorder::shared(); recorder.isPreparing() && !model.recording()) {
-        // The quit waits for the preparation to end, with its controls. Nobody is there to choose at a logout: a
-        // recording that waits for a window or an area is cancelled, one that knows what it records goes on to its
-        // first picture and is then stopped and saved like any take.
-        if (!bySystem || recorder.waitsForChoice()) recorder.cancelPreparation();
+        // A take not yet recording is cancelled, whatever of it is on the disk: the quit waits for the preparation
+        // to end, with its controls, and goes on.
+        recorder.cancelPreparation();
         if (!waitingForRecordingToQuit) {
             waitingForRecordingToQuit = true;
             quitAfterRecordingPrepared(this, bySystem);

@@ -141,6 +141,18 @@ void throwIfCancelled(const CancellableTask& task)
     if (task.isCancelled()) throw CancellationError();
 }
 
+// Throws the sentence of a microphone that cannot be recorded.
+void throwIfRefused(MicrophoneAccess::Answer answer)
+{
+    if (answer == MicrophoneAccess::Answer::denied) {
+        throw VeskError(QStringLiteral("Microphone access was denied. Turn off Microphone to record without it."));
+    }
+    if (answer == MicrophoneAccess::Answer::noSoundServer) {
+        throw VeskError(QStringLiteral("No sound server is running, so the microphone cannot be recorded: start one, "
+                                       "or turn off Microphone to record without it."));
+    }
+}
+
 QSize pixelsOf(const RecordingGeometry& geometry)
 {
     return QSize(geometry.width, geometry.height);
@@ -238,11 +250,6 @@ void Recorder::refreshFilter()
     } catch (const PlatformError&) {
         // The last list stays in force; the stream reports a display that has gone.
     }
-}
-
-bool Recorder::waitsForChoice() const
-{
-    return isPreparing() && (windowChooser || CaptureController::shared().selector);
 }
 
 bool Recorder::isIdle() const
@@ -343,15 +350,16 @@ QCoro::Task<> Recorder::prepare(std::shared_ptr<CancellableTask> task, Recording
     AppModel& model = AppModel::shared();
     const CancellableTask& running = *task;
     bool quiet = false;
-    std::optional<QCoro::Task<std::shared_ptr<media::TakeSound>>> makingSound;
+    // The session records: it ends the recording itself from here on, however the rest goes.
+    bool started = false;
+    std::optional<QCoro::Task<MicrophoneAccess::Answer>> asking;
+    std::optional<QCoro::Task<OpenedSound>> opening;
     std::exception_ptr failure;
     try {
         throwIfCancelled(running);
         // Where what is recorded is known now (a display, or the area of a target), the microphone is asked
         // for, the sound sources open and the first part's grabber and encoder warm up, all off the main thread
         // while it prepares the rest, and the controls come at once.
-        std::optional<QCoro::Task<MicrophoneAccess::Answer>> asking;
-        std::optional<QCoro::Task<OpenedSound>> opening;
         if (mode == RecordingMode::display || (mode == RecordingMode::area && target)) {
             if (audio.microphone) asking = services.microphoneAccess();
             opening = openSound(displayTitle(mode == RecordingMode::area), audio);
@@ -398,32 +406,14 @@ QCoro::Task<> Recorder::prepare(std::shared_ptr<CancellableTask> task, Recording
             if (chosen) showControls(ScreenDisplay::globalRectOf(chosen->frameRect, Platform::displayList().displays()));
         }
 
-        if (!quiet && audio.microphone) {
-            if (!asking) asking = services.microphoneAccess();
-            const MicrophoneAccess::Answer answer = co_await *asking;
-            throwIfCancelled(running);
-            if (answer == MicrophoneAccess::Answer::denied) {
-                throw VeskError(QStringLiteral("Microphone access was denied. Turn off Microphone to record without it."));
-            }
-            if (answer == MicrophoneAccess::Answer::noSoundServer) {
-                throw VeskError(QStringLiteral("No sound server is running, so the microphone cannot be recorded: start one, "
-                                               "or turn off Microphone to record without it."));
-            }
-        }
-
         std::optional<QRectF> area;
         if (!quiet) {
             throwIfCancelled(running);
-            // From here on the devices have time to start: no part waits for them.
+            // The devices start while the rest is prepared and the first part records: no picture waits for them.
+            if (audio.microphone && !asking) asking = services.microphoneAccess();
             if (!opening) opening = openSound(chosen ? windowTitle(*chosen) : displayTitle(mode == RecordingMode::area), audio);
-            adoptSound(co_await *opening);
-            throwIfCancelled(running);
             workFolder_ = RecordingWorkFolder::create(RecordingWorkFolder::home());
             directory = workFolder_->path();
-            // The first part's sound file is made off the main thread while the rest is prepared.
-            if (sound_ && sound_->tracks() > 0) {
-                makingSound = inBackground([folder = *directory, names = sound_->names()] { return newTakeSound(folder, names); });
-            }
             hiddenWindows.hide();
             // Vesk's windows must be off the screen before the area selector shows it, or before the first frame
             // of a capture that would show them; a display composed without them records at once.
@@ -438,6 +428,12 @@ QCoro::Task<> Recorder::prepare(std::shared_ptr<CancellableTask> task, Recording
                 if (target) {
                     area = target->asArea()->rect;
                 } else {
+                    // The user chooses the area after the microphone has answered: a refusal comes before the choice.
+                    if (asking) {
+                        throwIfRefused(co_await std::move(*asking));
+                        asking.reset();
+                        throwIfCancelled(running);
+                    }
                     const std::function<bool()> isCancelled = [task] { return task->isCancelled(); };
                     QCoro::Task<std::optional<QRectF>> selecting = services.selectRegion(areaPrompt, isCancelled);
                     area = co_await selecting;
@@ -465,38 +461,25 @@ QCoro::Task<> Recorder::prepare(std::shared_ptr<CancellableTask> task, Recording
                 setup = displaySetup(display, area, windows, wallpaper ? &*wallpaper : nullptr, audio, model);
             }
             throwIfCancelled(running);
-            setup.configuration.sound = sound_;
             if (!shelf_) shelf_ = std::make_shared<ScreenStream::PartShelf>();
             setup.configuration.grabbers = shelf_;
             setup.directory = *directory;
-            if (makingSound) {
-                QCoro::Task<std::shared_ptr<media::TakeSound>> making = std::move(*makingSound);
-                makingSound.reset();
-                firstSound_ = nullptr;
-                try {
-                    firstSound_ = co_await std::move(making);
-                } catch (const std::exception& error) {
-                    soundRefusals_.append(RecordingAssembly::soundLostPrefix() + describe(error));
-                }
-                throwIfCancelled(running);
-            }
             recordingTitle = setup.title;
             dimensions = setup.configuration.size;
+            // The first part records before the sound sources have opened; they join it once they have.
+            soundComing_ = audio.system || audio.microphone;
             startSession(setup);
-
-            // The first part opens; a cancellation now ends the recording through the session.
-            QCoro::Task<> opening = session_->waitForOperation();
-            co_await opening;
+            started = true;
         }
     } catch (...) {
         failure = std::current_exception();
     }
-    // The work folder goes when the preparation ends without a recording: nothing may still be writing into it.
-    if ((failure || quiet) && makingSound) {
-        try {
-            co_await std::move(*makingSound);
-        } catch (const std::exception&) {
-        }
+    if (started) {
+        // The first part records once its sound has come too; a cancellation ends the recording through the
+        // session, without waiting for a sound server that does not answer.
+        hearSound(std::move(asking), std::move(opening));
+        QCoro::Task<> recording = session_->waitForOperation();
+        co_await recording;
     }
     if (failure) fail(failure, task->isCancelled());
     if (quiet) endQuietly();
@@ -506,6 +489,49 @@ QCoro::Task<> Recorder::prepare(std::shared_ptr<CancellableTask> task, Recording
     windowChooser = nullptr;
     task->finish();
     Q_EMIT preparationEnded();
+}
+
+QCoro::Task<> Recorder::hearSound(std::optional<QCoro::Task<MicrophoneAccess::Answer>> asking,
+                                  std::optional<QCoro::Task<OpenedSound>> opening)
+{
+    const QPointer<Recorder> self(this);
+    // The recording this sound is for; one that has ended meanwhile (cancelled) lets it go, also to a later one.
+    const std::uint64_t recording = recordings_;
+    const auto current = [&] { return self && recordings_ == recording && session_->phase() != Phase::idle; };
+    std::shared_ptr<media::TakeSound> made;
+    std::exception_ptr refused;
+    try {
+        if (asking) throwIfRefused(co_await std::move(*asking));
+        OpenedSound opened;
+        if (opening) opened = co_await std::move(*opening);
+        if (!current()) co_return;
+        adoptSound(std::move(opened));
+        if (sound_ && sound_->tracks() > 0) {
+            try {
+                QCoro::Task<std::shared_ptr<media::TakeSound>> making =
+                    inBackground([folder = *directory, names = sound_->names()] { return newTakeSound(folder, names); });
+                made = co_await std::move(making);
+            } catch (const std::exception& error) {
+                if (!current()) co_return;
+                soundRefusals_.append(RecordingAssembly::soundLostPrefix() + describe(error));
+            }
+        }
+    } catch (...) {
+        refused = std::current_exception();
+    }
+    if (!current()) co_return;
+    soundComing_ = false;
+    const std::shared_ptr<RecordingSegmentSource> first = std::exchange(firstPart_, {}).lock();
+    if (refused) {
+        // Told by the first part, or by the factory when it has not made it yet.
+        soundRefused_ = refused;
+        if (first) first->refuseSound(refused);
+    } else if (first) {
+        takeSound_ = made;
+        first->hear(sound_, made);
+    } else {
+        firstSound_ = made;
+    }
 }
 
 QCoro::Task<Recorder::OpenedSound> Recorder::openSound(const QString& title, Audio audio)
@@ -554,8 +580,20 @@ void Recorder::startSession(const RecorderSetup& setup)
     const bool started = session_->start(
         [self, makeSegment, parts, folder] {
             RecorderSetup setup = parts;
-            if (self) setup.configuration.takeSound = self->soundOfNextPart(folder);
-            return makeSegment(setup);
+            if (!self) return makeSegment(setup);
+            if (self->soundRefused_) std::rethrow_exception(self->soundRefused_);
+            // The take's first part records before its sound has come, and hears it once it has.
+            setup.configuration.soundLater = self->soundComing_;
+            if (!self->soundComing_) {
+                setup.configuration.sound = self->sound_;
+                setup.configuration.takeSound = self->soundOfNextPart(folder);
+            }
+            std::shared_ptr<RecordingSegmentSource> segment = makeSegment(setup);
+            if (setup.configuration.soundLater) {
+                self->firstPart_ = segment;
+                self->firstPartAt_ = self->services.uptime();
+            }
+            return segment;
         },
         [self, finish, folder, take = recordings_](QList<RecordingPart> parts) {
             std::function<void(double)> progress = [self, take](double fraction) {
@@ -766,7 +804,8 @@ void Recorder::update(Phase phase)
     RecordingElapsed elapsed = model.recordingElapsed();
     const double now = services.uptime();
     if (kind == Kind::recording) {
-        if (!elapsed.started) elapsed.started = now;
+        // A take's first part recorded while its sound opened: its time counts from then.
+        if (!elapsed.started) elapsed.started = std::min(now, std::exchange(firstPartAt_, std::nullopt).value_or(now));
     } else if (elapsed.started) {
         elapsed.accumulated += std::max(0.0, now - *elapsed.started);
         elapsed.started.reset();
@@ -890,6 +929,10 @@ void Recorder::reset(bool removeWork)
     sound_.reset();
     takeSound_.reset();
     firstSound_.reset();
+    soundComing_ = false;
+    soundRefused_ = nullptr;
+    firstPart_.reset();
+    firstPartAt_.reset();
     soundRefusals_.clear();
     soundIdentity_.reset();
     hiddenWindows.restore();

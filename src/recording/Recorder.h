@@ -25,6 +25,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -118,8 +119,6 @@ public:
     const RecordingSession& session() const { return *session_; }
 
     bool isPreparing() const { return starting || preparation != nullptr; }
-    // The preparation waits for the user to choose the window or the area to record.
-    bool waitsForChoice() const;
     // Not starting, not preparing, and the session is idle with no step running.
     bool isIdle() const;
 
@@ -189,6 +188,10 @@ private:
     // Starts opening the recording's sound sources; what it gives is held from `adoptSound` to the reset.
     QCoro::Task<OpenedSound> openSound(const QString& title, Audio audio);
     void adoptSound(OpenedSound opened);
+    // Once the microphone has answered and the sources have opened, gives the first part of the recording its
+    // sound, or has it fail with why it cannot have it.
+    QCoro::Task<> hearSound(std::optional<QCoro::Task<MicrophoneAccess::Answer>> asking,
+                            std::optional<QCoro::Task<OpenedSound>> opening);
     void startSession(const RecorderSetup& setup);
     // Has the next part recording `configuration` warmed up on the recording's shelf.
     void warmNextPart(ScreenStream::Configuration configuration);
@@ -232,8 +235,15 @@ private:
     std::shared_ptr<char> soundIdentity_;
     // The sound of the take being recorded.
     std::shared_ptr<media::TakeSound> takeSound_;
-    // The sound of the recording's first part, made while it was prepared: none when it could not be.
+    // The sound of the recording's first part, made before that part: none when it could not be.
     std::optional<std::shared_ptr<media::TakeSound>> firstSound_;
+    // The recording's sound sources are being opened while its first part records; that part, while it waits for
+    // them, and why they cannot be recorded, when the microphone was refused.
+    bool soundComing_ = false;
+    std::weak_ptr<RecordingSegmentSource> firstPart_;
+    std::exception_ptr soundRefused_;
+    // When that part began, on the uptime clock: the take's time counts from then.
+    std::optional<double> firstPartAt_;
     // The start that waits for the save of the stopped take; none when nothing waits.
     std::shared_ptr<QueuedStart> queuedStart_;
     // Counts accepted start requests: a take being added to the library resets the recorder only while no

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "platform/media/RecordingSoundSources.h"
 #include "recording/RecordingPart.h"
 
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <exception>
 #include <functional>
+#include <memory>
 
 namespace vesk {
 
@@ -25,6 +28,15 @@ public:
     virtual void beginAt(std::chrono::nanoseconds hostTime) { Q_UNUSED(hostTime); }
     // Returns once the part is being recorded.
     virtual QCoro::Task<> start() = 0;
+    // The sound of a part made before the recording's sound sources had opened: what they hear from now on goes
+    // into `takeSound`, and start() returns once it does. Its pictures are recorded from the start meanwhile.
+    virtual void hear(std::shared_ptr<media::RecordingSoundSources> sources, std::shared_ptr<media::TakeSound> takeSound)
+    {
+        Q_UNUSED(sources);
+        Q_UNUSED(takeSound);
+    }
+    // That part's sound cannot come: start() throws `error`.
+    virtual void refuseSound(std::exception_ptr error) { Q_UNUSED(error); }
     // The part ends at this steady-clock time: nothing recorded after it is kept, however late `finish()`
     // comes. Called on the main thread at the request, before `finish()`.
     virtual void endAt(std::chrono::nanoseconds hostTime) { Q_UNUSED(hostTime); }

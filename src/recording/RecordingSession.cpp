@@ -164,9 +164,11 @@ bool RecordingSession::stop(std::chrono::nanoseconds at)
 {
     if (isIdle() || phase_ == Phase::finishing || stopOrDiscard()) return false;
     stopRequested_ = true;
-    // A part that records now is cut; one still opening is cut once it records.
+    // A part that records now is cut; one still opening is cut once it records, and told at once, as its
+    // pictures may be on their way already (a take's first part records before its sound has come).
     if (phase_ == Phase::recording && !task_ && source_) source_->endAt(at);
     else stopAt_ = at;
+    if ((phase_ == Phase::starting || phase_ == Phase::resuming) && task_ && source_) source_->endAt(at);
     if (delayTask_) delayTask_->cancel();
     // A replacement part being opened would otherwise start recording a take nobody keeps.
     if (openingReplacement_ && source_) {

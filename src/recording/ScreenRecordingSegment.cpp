@@ -62,6 +62,7 @@ ScreenRecordingSegment::ScreenRecordingSegment(ScreenStream::Configuration confi
     , services_(std::move(services))
     , started_(services_.signalTimeout)
     , ended_(services_.signalTimeout)
+    , soundHeard_(services_.signalTimeout)
 {
     if (!services_.stream) services_.stream = &ScreenRecordingStream::make;
     if (!services_.camera) services_.camera = &CameraRecording::make;
@@ -86,18 +87,43 @@ QCoro::Task<> ScreenRecordingSegment::start()
     const std::shared_ptr<ScreenRecordingSegment> self = shared_from_this();
     if (cancelled_) throw CancellationError();
     writePartNote();
+    // The camera starts while the screen does: the pictures are recorded from the part's start, with the camera's
+    // drawn in from its first.
+    std::optional<QCoro::Task<>> cameraStarting;
     if (cameraDevice_) {
         const std::weak_ptr<ScreenRecordingSegment> weak = weak_from_this();
         CameraRecording::Failed failed = [weak](const QUuid& id, std::exception_ptr error) {
             if (const auto segment = weak.lock()) segment->cameraFailed(id, std::move(error));
         };
         camera_ = services_.camera(cameraOptions_, pictureSize(), std::move(failed));
-        const std::shared_ptr<CameraRecording> camera = camera_;
-        QCoro::Task<> cameraStarting = camera->start(*cameraDevice_);
-        co_await cameraStarting;
+        cameraStarting.emplace(camera_->start(*cameraDevice_));
     }
+    std::exception_ptr error;
+    try {
+        QCoro::Task<> capturing = startScreen();
+        co_await capturing;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (cameraStarting) {
+        try {
+            co_await std::move(*cameraStarting);
+        } catch (...) {
+            if (!error) error = std::current_exception();
+        }
+    }
+    if (error) std::rethrow_exception(error);
     if (cancelled_) throw CancellationError();
+    // The pictures are on their way to the disk; the part records once its sound does too.
+    if (configuration_.soundLater) {
+        QCoro::Task<> hearing = soundHeard_.wait();
+        co_await hearing;
+        if (cancelled_) throw CancellationError();
+    }
+}
 
+QCoro::Task<> ScreenRecordingSegment::startScreen()
+{
     const auto identity = std::make_shared<char>();
     streamIdentity_ = identity;
     ScreenStream::Configuration configuration = configuration_;
@@ -114,7 +140,6 @@ QCoro::Task<> ScreenRecordingSegment::start()
     }
     stream_ = std::move(stream);
     if (beginAt_) stream_->beginAt(*beginAt_);
-    // Told to end while the camera started.
     if (endAt_) stream_->endAt(*endAt_);
 
     if (pointerTarget_) {
@@ -132,15 +157,31 @@ QCoro::Task<> ScreenRecordingSegment::start()
     co_await capturing;
     QCoro::Task<> waiting = started_.wait();
     co_await waiting;
-    if (cancelled_) throw CancellationError();
 }
 
-void ScreenRecordingSegment::writePartNote() const
+void ScreenRecordingSegment::hear(std::shared_ptr<media::RecordingSoundSources> sources,
+                                  std::shared_ptr<media::TakeSound> takeSound)
+{
+    if (cancelled_ || soundHeard_.isResolved()) return;
+    configuration_.sound = sources;
+    configuration_.takeSound = takeSound;
+    if (stream_) stream_->hear(std::move(sources), std::move(takeSound));
+    // A crash from here on finds the part's sound by its note.
+    if (began_) writePartNote();
+    soundHeard_.resolve();
+}
+
+void ScreenRecordingSegment::refuseSound(std::exception_ptr error)
+{
+    soundHeard_.resolve(std::move(error));
+}
+
+void ScreenRecordingSegment::writePartNote()
 {
     const QString sound = configuration_.takeSound ? QFileInfo(configuration_.takeSound->path()).fileName() : QString();
-    const auto began = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
+    if (!began_) began_ = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
     try {
-        RecordingPartNote::write(url_, {sound, began.count()});
+        RecordingPartNote::write(url_, {sound, *began_});
     } catch (const std::exception&) {
         // Only a crash needs the note: the part records on without it.
     }
@@ -381,6 +422,7 @@ QCoro::Task<> ScreenRecordingSegment::cancel()
         if (pointer_) pointer_->stop();
         started_.resolve(segmentCancellation());
         ended_.resolve(segmentCancellation());
+        soundHeard_.resolve(segmentCancellation());
         if (finishRun_) finishRun_->task->cancel();
         cancelRun_ = std::make_shared<CancellableTask>();
         runCancel(self, cancelRun_);

@@ -56,6 +56,8 @@ public:
 
     void beginAt(std::chrono::nanoseconds hostTime) override;
     QCoro::Task<> start() override;
+    void hear(std::shared_ptr<media::RecordingSoundSources> sources, std::shared_ptr<media::TakeSound> takeSound) override;
+    void refuseSound(std::exception_ptr error) override;
     void endAt(std::chrono::nanoseconds hostTime) override;
     void endsTake() override { endsTake_ = true; }
     QCoro::Task<RecordingPart> finish() override;
@@ -68,6 +70,9 @@ public:
     static QString cursorLostPrefix();
 
 private:
+    // Starts the part's screen stream; returns once its output has its first picture.
+    QCoro::Task<> startScreen();
+
     struct FinishRun {
         std::shared_ptr<CancellableTask> task = std::make_shared<CancellableTask>();
         std::optional<RecordingPart> part;
@@ -80,7 +85,8 @@ private:
     QCoro::Task<std::optional<QString>> writeCursorFile(media::Asset asset, std::shared_ptr<CancellableTask> task);
     QCoro::Task<> runCancel(std::shared_ptr<ScreenRecordingSegment> self, std::shared_ptr<CancellableTask> run);
 
-    void writePartNote() const;
+    // Writes where the part stands; again once its sound is known, with the time it began.
+    void writePartNote();
     RecordingStream::Events streamEvents();
     // Runs the body on the main thread, if the segment still exists and the report is about its current stream.
     void onStreamEvent(const std::shared_ptr<void>& identity, std::function<void(ScreenRecordingSegment&)> body);
@@ -119,6 +125,10 @@ private:
     bool endsTake_ = false;
     RecordingSignal started_;
     RecordingSignal ended_;
+    // The sound of a part whose sources come later has come, or cannot.
+    RecordingSignal soundHeard_;
+    // When the part began, as its note says.
+    std::optional<qint64> began_;
     std::shared_ptr<FinishRun> finishRun_;
     std::shared_ptr<CancellableTask> cancelRun_;
 };

@@ -9,7 +9,6 @@
 #include "platform/UserDefaults.h"
 #include "quickaccess/QuickAccessController.h"
 #include "recording/edit/RecordingProjectStore.h"
-#include "recording/views/RecordingWindowChooser.h"
 #include "support/FakePreviewPlayer.h"
 #include "support/MediaFixture.h"
 #include "videoeditor/model/VideoEditorModel.h"
@@ -52,14 +51,14 @@ public:
     int asked = 0;
 };
 
-// Ends the shared recorder's preparation, with its take recording or without one.
-void endPreparation(bool recording)
+// Ends the shared recorder's preparation without a take.
+void endPreparation()
 {
     auto& recorder = Recorder::shared();
     recorder.starting = false;
     recorder.preparation.reset();
     recorder.windowChooser = nullptr;
-    AppModel::shared().setRecording(recording);
+    AppModel::shared().setRecording(false);
     Q_EMIT recorder.preparationEnded();
 }
 
@@ -169,7 +168,7 @@ TEST_F(QuitSequence, PreparingRecordingIsCancelledAndTheQuitRetriedAtItsEnd)
     EXPECT_TRUE(delegate->waitingForRecordingToQuit);
 
     delegate->quickAccess().saveTask = std::make_shared<CancellableTask>();
-    endPreparation(false);
+    endPreparation();
     settle();
     EXPECT_FALSE(delegate->waitingForRecordingToQuit);
     EXPECT_EQ(messages(*alerts), QStringList{QStringLiteral("A capture is still being saved")});
@@ -346,18 +345,14 @@ void afterTheQuitIsAsked(QObject* context, std::function<void()> work)
     QTimer::singleShot(0, context, [context, work] { QTimer::singleShot(0, context, work); });
 }
 
-// A recording being prepared, which the quit asked next waits for; it ends with its take recording when `taken`
-// (the take then ends too), else without one. Returns its task.
-std::shared_ptr<CancellableTask> prepareRecording(AppDelegate& delegate, bool taken)
+// A recording being prepared, which the quit asked next waits for; it ends without a take. Returns its task.
+std::shared_ptr<CancellableTask> prepareRecording(AppDelegate& delegate)
 {
     auto& recorder = Recorder::shared();
     auto preparation = std::make_shared<CancellableTask>();
     recorder.starting = true;
     recorder.preparation = preparation;
-    afterTheQuitIsAsked(&delegate, [&delegate, taken] {
-        endPreparation(taken);
-        if (taken) afterTheQuitIsAsked(&delegate, [] { AppModel::shared().setRecording(false); });
-    });
+    afterTheQuitIsAsked(&delegate, [] { endPreparation(); });
     return preparation;
 }
 
@@ -415,15 +410,9 @@ TEST_F(QuitSequence, TheSystemsQuitAsksNothingAndEndsVesk)
              afterTheQuitIsAsked(&d, [] { AppModel::shared().setScrolling(false); });
              return std::function<bool()>([] { return !AppModel::shared().scrolling(); });
          }},
-        {"a recording being prepared goes on to its take, which is saved first",
+        {"a recording being prepared is cancelled first, whatever of it is recorded",
          [](AppDelegate& d) {
-             const auto preparation = prepareRecording(d, true);
-             return std::function<bool()>([preparation] { return !preparation->isCancelled() && !AppModel::shared().recording(); });
-         }},
-        {"a recording waiting for the window to record is cancelled first",
-         [](AppDelegate& d) {
-             Recorder::shared().windowChooser = new RecordingWindowChooser(&d);
-             const auto preparation = prepareRecording(d, false);
+             const auto preparation = prepareRecording(d);
              return std::function<bool()>([preparation] { return preparation->isCancelled(); });
          }},
         {"a recording is stopped and saved first",

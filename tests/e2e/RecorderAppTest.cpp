@@ -530,6 +530,51 @@ TEST_F(RecorderAppQuiet, ATakeRecordsFromItsPressAndAgainFromResume)
     }
 }
 
+// The sound server held still from before the press, as a busy machine may hold it back, with system audio and
+// the microphone on and the root showing a clock: the take's pictures do not wait for its sound. They are on the
+// disk while the server is held, the first of them shows a moment before it was let go, and every sound track
+// runs under all of the pictures, silent until the server answered.
+class RecorderAppHeldSound : public RecorderApp {
+protected:
+    RecorderAppHeldSound()
+    {
+        withCover = false;
+        backdrop = QStringLiteral("0,360,1280,360");
+        extraSettings.insert(QStringLiteral("microphone"), true);
+    }
+};
+
+TEST_F(RecorderAppHeldSound, ATakesPicturesDoNotWaitForItsSound)
+{
+    const ScreenClock clock(x.display());
+    sound.hold(true);
+    const int pressed = clock.now();
+    press("ctrl+shift+super+r");
+    const bool recorded = waitUntil([&] { return recordsPictures(); });
+    const int released = clock.now();
+    sound.hold(false);
+    ASSERT_TRUE(recorded) << "no picture was recorded while the sound server was held";
+    QThread::msleep(2000);
+    press("ctrl+shift+super+r");
+
+    const QList<CaptureItem> items = library(1);
+    ASSERT_EQ(items.size(), 1);
+    const QString path = QDir(x.libraryFolder()).filePath(items[0].filename);
+    const std::vector<int> counts = ScreenClock::countsIn(path);
+    ASSERT_FALSE(counts.empty());
+    std::cerr << "first picture " << (counts.front() - pressed) * ScreenClock::step / 1000.0 << " s after the press, the server let go "
+              << (released - pressed) * ScreenClock::step / 1000.0 << " s after it\n";
+    EXPECT_LT(counts.front(), released) << "the first picture waited for the sound server";
+    const media::Asset asset = media::Asset::probe(path);
+    const double duration = asset.videoTrack()->range.duration.seconds();
+    const double frame = 1.0 / 30;
+    ASSERT_EQ(asset.audioTracks().size(), 3u);
+    for (const media::Asset::Track& track : asset.audioTracks()) {
+        EXPECT_LE(track.range.start.seconds(), frame) << "track " << track.stream;
+        EXPECT_GE(track.range.end().seconds(), duration - frame) << "track " << track.stream;
+    }
+}
+
 // The shortcut pressed again 0.3 s after a paused take's stop, while that take is being saved: it is the next
 // take, which starts as soon as the first is saved, and both end in the library.
 TEST_F(RecorderApp, AStartPressedWhileAPausedTakeIsSavedIsTheNextTake)
@@ -805,10 +850,13 @@ TEST_P(RecorderAppSoundAndCamera, EverySoundLiesWithinAFrameOfItsPictureAcrossPa
             EXPECT_GE(*nearest, flash.lastBlack - late - frame / 2) << "track " << track << ", the flash at " << flash.firstWhite << " s";
             EXPECT_LE(*nearest, flash.firstWhite + frame) << "track " << track << ", the flash at " << flash.firstWhite << " s";
         }
-        // A tenth of the tone's strength: it crosses zero within a sample or two.
-        const test::SoundTrackSamples::Drop drop = test::SoundTrackSamples::longestDrop(samples, 0.03f);
-        std::cerr << "track " << track << " longest drop " << drop.seconds << " at " << drop.at << "\n";
-        EXPECT_LE(drop.seconds, 0.005) << "track " << track << ": the tone stops for " << drop.seconds << " s at " << drop.at << " s";
+        // The take's first moments are silent until its sources have answered, which its first pictures do not wait
+        // for; from then on the tone never stops. A tenth of its strength: it crosses zero within a sample or two.
+        const auto heard = std::find_if(samples.begin(), samples.end(), [](float sample) { return std::abs(sample) > 0.03f; });
+        const double from = double(heard - samples.begin()) / sampleRate;
+        const test::SoundTrackSamples::Drop drop = test::SoundTrackSamples::longestDrop(std::vector<float>(heard, samples.end()), 0.03f);
+        std::cerr << "track " << track << " heard from " << from << " s, longest drop " << drop.seconds << " at " << from + drop.at << "\n";
+        EXPECT_LE(drop.seconds, 0.005) << "track " << track << ": the tone stops for " << drop.seconds << " s at " << from + drop.at << " s";
     }
 }
 
@@ -816,7 +864,8 @@ INSTANTIATE_TEST_SUITE_P(Camera, RecorderAppSoundAndCamera, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
 
 // A tone plays from a long buffer, as most players ask for, so the null sink renders seconds ahead of what is
-// heard: the sources opened at the press still hear it from the take's first picture on, in every sound track.
+// heard: the sources, opened at the press while the take's first pictures are recorded, hear it from the moment
+// they answer on, in every sound track, and the tracks run from the first picture, silent until then.
 TEST_F(RecorderAppSound, ATakesFirstMomentsHoldItsSound)
 {
     ASSERT_TRUE(sound.playTone(440, 60, std::nullopt));
@@ -836,9 +885,22 @@ TEST_F(RecorderAppSound, ATakesFirstMomentsHoldItsSound)
     const std::vector<float> system = test::SoundTrackSamples::read(path, 1);
     const std::vector<float> microphone = test::SoundTrackSamples::read(path, 2);
     const std::vector<float> sources = test::SoundTrackSamples::added(system, microphone);
-    for (size_t from = 0; from < 5 * window; from += window) {
+    const double frame = 1.0 / 30;
+    for (const media::Asset::Track& track : media::Asset::probe(path).audioTracks()) {
+        EXPECT_LE(track.range.start.seconds(), frame) << "track " << track.stream;
+    }
+    // Where the sources first hear the tone, half of full scale: each 10 ms of the 50 after that holds it, in each
+    // source's track.
+    const auto heardFrom = [&](const std::vector<float>& samples) {
+        size_t from = 0;
+        while (from + window < samples.size() && amplitude(samples, from, 440) <= 0.25) from += window;
+        return from;
+    };
+    const size_t begins = std::max(heardFrom(system), heardFrom(microphone));
+    std::cerr << "the sources were heard from " << double(begins) / sampleRate << " s into the take\n";
+    ASSERT_LT(begins + 5 * window, std::min(system.size(), microphone.size())) << "the tone was never heard";
+    for (size_t from = begins; from < begins + 5 * window; from += window) {
         const double at = double(from) / sampleRate;
-        // The tone is half of full scale; each 10 ms of the first 50 holds it, in each source's track.
         EXPECT_GT(amplitude(system, from, 440), 0.25) << "system audio at " << at << " s";
         EXPECT_GT(amplitude(microphone, from, 440), 0.25) << "microphone at " << at << " s";
         // Both sources hear the one sink a little apart, so their tones may all but cancel in the mix: it holds
@@ -1163,17 +1225,24 @@ protected:
     RecorderAppCamera() { useCamera(); }
 };
 
-// A logout (SIGTERM) while the take is still being prepared (the camera's first picture is awaited): the take
-// goes on to its first picture and is then stopped and saved, and Vesk quits by itself.
-TEST_F(RecorderAppCamera, ASystemQuitWhileTheTakeIsPreparedKeepsItThenQuits)
+// A logout (SIGTERM) while the take is still being prepared, its pictures already recorded but its sound
+// sources not yet open (the sound server is held): the preparation is cancelled, nothing of the take is kept,
+// and Vesk quits by itself.
+TEST_F(RecorderAppCamera, ASystemQuitWhileTheTakeIsPreparedCancelsItThenQuits)
 {
+    sound.hold(true);
     press("ctrl+shift+super+r");
-    ASSERT_TRUE(x.waitForWindow(QStringLiteral("^Vesk · Recording$"))) << "no recording controls";
-    vesk.terminate();
+    const bool shown = x.waitForWindow(QStringLiteral("^Vesk · Recording$")).has_value();
+    const bool recorded = shown && waitUntil([&] { return recordsPictures(); });
+    if (recorded) vesk.terminate();
+    // The sound sources Vesk asked for answer once the server runs again, and Vesk ends with them.
+    sound.hold(false);
+    ASSERT_TRUE(shown) << "no recording controls";
+    ASSERT_TRUE(recorded) << "the take recorded nothing";
     ASSERT_TRUE(vesk::test::ended(vesk)) << "Vesk did not quit";
     EXPECT_EQ(vesk.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(vesk.exitCode(), 0);
-    EXPECT_EQ(x.library().size(), 1);
+    EXPECT_TRUE(x.library().isEmpty());
     EXPECT_TRUE(workFolders().isEmpty()) << workFolders().join(QLatin1Char(' ')).toStdString();
 }
 
@@ -1402,6 +1471,63 @@ TEST_P(RecorderAppKills, EachTakeComesBackOnceWithItsSound)
 
 INSTANTIATE_TEST_SUITE_P(End, RecorderAppKills, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return std::string(info.param ? "Stop" : "Pause"); });
+
+// A take pressed as soon as Vesk's window shows, while Vesk puts a take an earlier kill left into the library,
+// killed 2.5 s after its press: its pictures are on the disk by then, and the next start has both takes in the
+// library, the second with all but its last second. With the camera and without.
+class RecorderAppStartKills : public RecorderAppCrash, public ::testing::WithParamInterface<bool> {
+protected:
+    RecorderAppStartKills()
+    {
+        extraSettings.insert(QStringLiteral("microphone"), true);
+        if (GetParam()) useCamera();
+    }
+};
+
+TEST_P(RecorderAppStartKills, ATakePressedWhileARecoveryRunsComesBackFromItsPress)
+{
+    QElapsedTimer clock;
+    startRecording(clock);
+    if (HasFatalFailure()) return;
+    QThread::msleep(2000);
+    vesk.kill();
+    ASSERT_TRUE(vesk.waitForFinished(30000)) << "Vesk did not end";
+    ASSERT_EQ(workFolders().size(), 1);
+
+    restart(x);
+    if (HasFatalFailure()) return;
+    QElapsedTimer sincePress;
+    sincePress.start();
+    press("ctrl+shift+super+r");
+    const bool onDisk = waitUntil([&] { return recordsPictures() || sincePress.elapsed() >= 2500; }) && recordsPictures();
+    QElapsedTimer sinceOnDisk;
+    sinceOnDisk.start();
+    QThread::msleep(std::max<qint64>(0, 2500 - sincePress.elapsed()));
+    const double pressed = sincePress.elapsed() / 1000.0;
+    const double recorded = sinceOnDisk.elapsed() / 1000.0;
+    vesk.kill();
+    ASSERT_TRUE(vesk.waitForFinished(30000)) << "Vesk did not end";
+    ASSERT_TRUE(onDisk) << "nothing of the take was on the disk 2.5 s after its press";
+    restart(x);
+    if (HasFatalFailure()) return;
+
+    const QList<CaptureItem> items = library(2);
+    ASSERT_EQ(items.size(), 2);
+    // Newest first: the take pressed right after the start.
+    const QString video = QDir(x.libraryFolder()).filePath(items[0].filename);
+    const double kept = media::Asset::probe(video).duration().seconds();
+    std::printf("killed %.2f s after the press, %.2f s after its first pictures were on the disk, %.2f s recovered\n", pressed,
+                recorded, kept);
+    // Encoded as it is recorded and written in fragments of a fifth of a second: at most its last second is lost.
+    EXPECT_GE(kept, recorded - 1.0);
+    for (const CaptureItem& item : items) EXPECT_EQ(item.title, QStringLiteral("Recovered recording"));
+    EXPECT_EQ(test::decodeErrors(video).toStdString(), "");
+    if (GetParam()) expectTheCameraInItsCorner(video);
+    EXPECT_TRUE(waitUntil([&] { return workFolders().isEmpty(); }, 60000)) << workFolders().join(QLatin1Char(' ')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Camera, RecorderAppStartKills, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
 
 // Killed after a restart, while the new take records and before it has replaced the earlier one: both takes come
 // back, each under all of its own sound.

@@ -357,6 +357,46 @@ TEST(ScreenRecordingOutput, EachPartsSoundGoesOnTheTakesSoundFromItsFirstPicture
     EXPECT_LT(Samples::strength(c, 500, 0, c.size()), 0.001);
 }
 
+// A take's first part records before its sound sources have opened: the sound given once some of its pictures
+// are written is placed against the first of them, silent before what it heard, and reaches the part's end. Given
+// after the part ended, it is not taken.
+TEST(ScreenRecordingOutput, SoundGivenAfterThePicturesBeganIsPlacedFromTheFirstPicture)
+{
+    QTemporaryDir dir;
+    const auto sound = std::make_shared<media::TakeSound>(dir.filePath(QStringLiteral("sound.mp4")), std::vector<QString>{QStringLiteral("A")});
+    const QSize size(320, 180);
+    WrittenPart part;
+    part.output.begin(size, 30, nullptr, 5);
+    ASSERT_TRUE(part.output.waitUntilReady(warmUp));
+    const auto start = std::chrono::seconds(100);
+    const auto at = [&](double seconds) { return start + std::chrono::nanoseconds(qint64(seconds * 1e9)); };
+    for (int i = 0; i < 15; ++i) part.output.appendFrame(MediaFixture::picture(i, size), at(i / 30.0));
+    // Heard before the sound was given: nowhere to go.
+    part.output.appendAudio(0, at(0.1), toneHundredth(0));
+    part.output.hear(sound);
+    for (int i = 0; i < 50; ++i) part.output.appendAudio(0, at(0.5 + 0.01 * i), toneHundredth(i));
+    for (int i = 15; i < 30; ++i) part.output.appendFrame(MediaFixture::picture(i, size), at(i / 30.0));
+    part.output.endAt(at(1.0));
+    part.output.end();
+    ASSERT_TRUE(part.failure.isEmpty()) << part.failure.toStdString();
+    EXPECT_EQ(sound->length(), 48000);
+
+    WrittenPart ended;
+    ended.output.begin(size, 30, nullptr, 5);
+    for (int i = 0; i < 3; ++i) ended.output.appendFrame(MediaFixture::picture(i, size), at(2 + i / 30.0));
+    ended.output.end();
+    ended.output.hear(sound);
+    EXPECT_EQ(sound->length(), 48000) << "a part that ended takes no sound";
+    sound->finish();
+
+    using Samples = test::SoundTrackSamples;
+    const std::vector<float> a = Samples::read(sound->path(), 0);
+    ASSERT_GE(a.size(), size_t(48000));
+    for (const auto& [from, heard] : {std::pair{0.05, false}, {0.3, false}, {0.6, true}, {0.9, true}}) {
+        EXPECT_EQ(Samples::strength(a, 500, size_t(from * 48000), 2400) > 0.1, heard) << from << " s";
+    }
+}
+
 // A busy machine tells a pause or stop late: pictures grabbed after the press were written before it was heard,
 // and the movie runs on to them. The sound of those moments, which a lagging sound server hands over only after
 // the end was told, goes with them: the take's sound runs to the movie's end without a silent tail.

@@ -34,6 +34,7 @@
 #include <atomic>
 #include <thread>
 #include <tuple>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -100,7 +101,9 @@ protected:
         Recorder::Services services;
         services.segment = [this](const RecorderSetup& setup) -> std::shared_ptr<RecordingSegmentSource> {
             setups.append(setup);
-            return sources.factory()();
+            std::shared_ptr<RecordingSegmentSource> source = sources.factory()();
+            static_cast<FakeRecordingSource&>(*source).awaitsSound = setup.configuration.soundLater;
+            return source;
         };
         services.finish = [this](QList<RecordingPart> parts, QString directory, std::function<void(double)>) -> QCoro::Task<RecordingResult> {
             finished.append(directory);
@@ -154,6 +157,16 @@ protected:
         Platform::setScreenGrabber(nullptr);
         Platform::setScreenAccess(nullptr);
         Platform::setAlerts(nullptr);
+    }
+
+    // The sound sources and the take's sound part `index` records: given when it was made, or heard once the
+    // sources had opened after it was.
+    std::pair<std::shared_ptr<media::RecordingSoundSources>, std::shared_ptr<media::TakeSound>> soundOfPart(size_t index) const
+    {
+        const FakeRecordingSource& source = *sources.made.at(index);
+        if (source.heard) return *source.heard;
+        const ScreenStream::Configuration& configuration = setups.at(qsizetype(index)).configuration;
+        return {configuration.sound, configuration.takeSound};
     }
 
     static QCoro::Task<Recorder::OpenedSound> opened(Recorder::OpenedSound sound) { co_return sound; }
@@ -396,7 +409,9 @@ TEST_F(RecorderTest, TheSoundSourcesAreHeldFromThePreparationToTheEnd)
     EXPECT_EQ(soundOpened, (QList<std::tuple<bool, bool, QString>>{{true, true, QStringLiteral("Vesk — Screen recording")}}));
     ASSERT_EQ(setups.size(), 2);
     ASSERT_TRUE(sound.lock());
-    for (const RecorderSetup& setup : setups) EXPECT_EQ(setup.configuration.sound, sound.lock());
+    EXPECT_EQ(soundOfPart(0).first, sound.lock());
+    EXPECT_FALSE(setups[1].configuration.soundLater);
+    EXPECT_EQ(setups[1].configuration.sound, sound.lock());
 
     now += 75.5;
     const auto lostAt = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
@@ -411,6 +426,29 @@ TEST_F(RecorderTest, TheSoundSourcesAreHeldFromThePreparationToTheEnd)
     const QString saved = soundRefusals.front() + QLatin1Char(' ') + lost;
     ASSERT_TRUE(eventually([&] { return recorder->isIdle() && model.status() == saved; })) << model.status().toStdString();
     EXPECT_FALSE(sound.lock()) << "the sources close with the recording";
+    model.setMicrophone(false);
+}
+
+// The take's first part records before the microphone has answered and the sources have opened: the take is
+// not yet recording (a pause or stop waits for it), the part hears the sources once they have opened, and the
+// take's time counts from that part's start.
+TEST_F(RecorderTest, TheFirstPartRecordsWhileItsSoundOpens)
+{
+    auto& model = AppModel::shared();
+    model.setMicrophone(true);
+    microphoneGate.task = std::make_shared<CancellableTask>();
+    ASSERT_TRUE(start(RecordingMode::display));
+    ASSERT_TRUE(eventually([&] { return sources.made.size() == 1; })) << "the part waited for the microphone";
+    EXPECT_EQ(recorder->session().phase(), Phase::starting);
+    ASSERT_EQ(setups.size(), 1);
+    EXPECT_TRUE(setups[0].configuration.soundLater);
+    EXPECT_FALSE(sources.made[0]->heard);
+    now += 2;
+    microphoneGate.open();
+    ASSERT_TRUE(eventually([&] { return recorder->session().phase() == Phase::recording; }));
+    ASSERT_TRUE(sources.made[0]->heard);
+    EXPECT_EQ(sources.made[0]->heard->first, sound.lock());
+    EXPECT_EQ(model.recordingElapsed().started, std::optional(1000.0));
     model.setMicrophone(false);
 }
 
@@ -1098,8 +1136,8 @@ TEST_F(RecorderTest, ARestartCompletesTheEarlierTakesSoundAndNotesEachTake)
     // The countdown takes three seconds.
     ASSERT_TRUE(eventually([&] { return recorder->session().take() == 2; }));
     ASSERT_EQ(setups.size(), 2);
-    const std::shared_ptr<media::TakeSound> earlier = setups[0].configuration.takeSound;
-    const std::shared_ptr<media::TakeSound> next = setups[1].configuration.takeSound;
+    const std::shared_ptr<media::TakeSound> earlier = soundOfPart(0).second;
+    const std::shared_ptr<media::TakeSound> next = soundOfPart(1).second;
     ASSERT_TRUE(earlier && next);
     EXPECT_NE(earlier->path(), next->path());
     EXPECT_TRUE(eventually([&] { return QFileInfo(earlier->path()).isFile(); })) << "the earlier take's sound is complete";
@@ -1113,9 +1151,9 @@ TEST_F(RecorderTest, ARestartCompletesTheEarlierTakesSoundAndNotesEachTake)
     EXPECT_TRUE(eventually([&] { return recorder->isIdle(); }));
 }
 
-// The take's sound file is made while the recording is prepared; a preparation that ends without a recording
-// (the area selection cancelled) waits for it and leaves no work folder behind.
-TEST_F(RecorderTest, APreparationEndedWhileItsSoundFileIsMadeLeavesNothing)
+// The take's sound sources open while the recording is prepared; a preparation that ends without a recording
+// (the area selection cancelled) leaves no work folder behind.
+TEST_F(RecorderTest, APreparationEndedWhileItsSoundOpensLeavesNothing)
 {
     if (!PulseAudioSession::available()) GTEST_SKIP() << "no PulseAudio programs";
     PulseAudioSession server;

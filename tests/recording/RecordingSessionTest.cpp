@@ -327,7 +327,7 @@ TEST_F(RecordingSessionTest, OnceStopOrCancelIsTakenLaterRequestsAreRefused)
 
 // A pause or a stop ends the recording part at the time of the request, before any operation runs, and the part a
 // resume opens begins at its request (never before the pause), however late it opens; a stop while a part is still
-// opening cuts it there once it records.
+// opening cuts it there at once, as its pictures may be recorded already.
 TEST_F(RecordingSessionTest, PauseResumeAndStopCutThePartsAtTheirRequestTimes)
 {
     using std::chrono::nanoseconds;
@@ -357,7 +357,7 @@ TEST_F(RecordingSessionTest, PauseResumeAndStopCutThePartsAtTheirRequestTimes)
     ASSERT_TRUE(start());
     settle();
     ASSERT_TRUE(session->stop(nanoseconds(3000)));
-    EXPECT_EQ(sources.made.at(0)->endedAt, std::nullopt);
+    EXPECT_EQ(sources.made.at(0)->endedAt, nanoseconds(3000));
     sources.last().release();
     settle();
     EXPECT_EQ(sources.made.at(0)->endedAt, nanoseconds(3000));

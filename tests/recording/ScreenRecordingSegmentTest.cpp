@@ -3,6 +3,7 @@
 #include "platform/media/Asset.h"
 #include "platform/media/TakeSound.h"
 #include "recording/RecordingAssembly.h"
+#include "recording/RecordingPartNote.h"
 #include "recording/RecordingSession.h"
 #include "recording/ScreenRecordingSegment.h"
 #include "recording/capture/RecordingPointerStore.h"
@@ -11,6 +12,7 @@
 #include "support/FakeRecordingStream.h"
 #include "support/MediaFixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -18,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace vesk;
@@ -114,12 +117,13 @@ protected:
 
     std::shared_ptr<ScreenRecordingSegment> segment(bool camera = false, bool cursor = false,
                                                     std::chrono::milliseconds timeout = RecordingSignal::defaultTimeout,
-                                                    std::shared_ptr<media::TakeSound> sound = nullptr)
+                                                    std::shared_ptr<media::TakeSound> sound = nullptr, bool soundLater = false)
     {
         ScreenStream::Configuration configuration;
         configuration.sourceRect = QRect(0, 0, 160, 96);
         configuration.size = QSize(160, 96);
         configuration.takeSound = std::move(sound);
+        configuration.soundLater = soundLater;
         ScreenRecordingSegment::Services services;
         services.stream = streams.maker();
         services.camera = [this](const CameraOverlayOptions& options, QSize pictureSize, CameraRecording::Failed failed) {
@@ -400,14 +404,58 @@ TEST_F(ScreenRecordingSegmentTest, OnlyTheCurrentCamerasFailureStopsThePartAndIs
     EXPECT_EQ(failures, 1) << "a failure after cancel() is ignored";
 }
 
+// The screen is recorded while the camera starts; a camera that cannot start fails the part's start, and the
+// cancel that follows leaves nothing of the part.
 TEST_F(ScreenRecordingSegmentTest, AFailingCameraStartFailsThePartStart)
 {
     cameraStartError = QStringLiteral("The camera could not start. It may be in use by another app.");
     const auto part = segment(true);
     EXPECT_EQ(outcomeOf(part->start()), *cameraStartError);
-    EXPECT_TRUE(streams.made.empty()) << "no stream without the camera";
     EXPECT_EQ(outcomeOf(part->cancel()), QStringLiteral("ok"));
     EXPECT_EQ(cameras[0]->cancels, 1);
+    EXPECT_TRUE(partFiles().isEmpty());
+}
+
+// A take's first part records before the take's sound has come: its start returns once the sound is given, and
+// the part carries that sound and names it in its note for a recovery; a refused sound fails the start with its
+// sentence, and a cancel ends the wait.
+TEST_F(ScreenRecordingSegmentTest, APartWhoseSoundComesLaterStartsOnceItHas)
+{
+    const auto sound = std::make_shared<media::TakeSound>(folder.filePath(QStringLiteral("sound-1.mp4")),
+                                                          std::vector<QString>{QStringLiteral("System audio")});
+    const QString refused = QStringLiteral("Microphone access was denied. Turn off Microphone to record without it.");
+    struct Case {
+        const char* name;
+        std::function<void(ScreenRecordingSegment&)> then;
+        QString outcome;
+    };
+    const Case cases[] = {
+        {"given", [&](ScreenRecordingSegment& part) { part.hear(nullptr, sound); }, QStringLiteral("ok")},
+        {"refused", [&](ScreenRecordingSegment& part) { part.refuseSound(std::make_exception_ptr(VeskError(refused))); }, refused},
+        {"cancelled", [](ScreenRecordingSegment& part) { part.cancel(); }, QStringLiteral("cancelled")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto part = segment(false, false, RecordingSignal::defaultTimeout, nullptr, true);
+        const auto started = launch(part->start());
+        ASSERT_TRUE(eventually([&] { return streams.made.size() == size_t(&c - cases + 1); })) << "the screen waited for the sound";
+        for (int turn = 0; turn < 20; ++turn) QCoreApplication::processEvents();
+        EXPECT_FALSE(started->outcome) << "started before its sound came";
+        c.then(*part);
+        ASSERT_TRUE(eventually([&] { return started->outcome.has_value(); }));
+        EXPECT_EQ(*started->outcome, c.outcome);
+        if (c.outcome != QStringLiteral("ok")) {
+            EXPECT_EQ(outcomeOf(part->cancel()), QStringLiteral("ok"));
+            continue;
+        }
+        const std::optional<RecordingPartNote::Place> note = RecordingPartNote::read(RecordingPartNote::path(part->url()));
+        ASSERT_TRUE(note);
+        EXPECT_EQ(note->sound, QStringLiteral("sound-1.mp4"));
+        const auto finished = launch(part->finish());
+        ASSERT_TRUE(eventually([&] { return finished->outcome.has_value(); }));
+        ASSERT_EQ(*finished->outcome, QStringLiteral("ok"));
+        EXPECT_EQ(finished->value->sound, sound);
+    }
 }
 
 TEST_F(ScreenRecordingSegmentTest, ASessionRecordsPartsThroughSegmentsAndSavesThemJoined)

@@ -8,8 +8,10 @@
 #include <QString>
 
 #include <chrono>
+#include <exception>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vesk::test {
@@ -31,6 +33,8 @@ public:
 
     void beginAt(std::chrono::nanoseconds hostTime) override { begunAt = hostTime; }
     QCoro::Task<> start() override;
+    void hear(std::shared_ptr<media::RecordingSoundSources> sources, std::shared_ptr<media::TakeSound> takeSound) override;
+    void refuseSound(std::exception_ptr error) override;
     void endAt(std::chrono::nanoseconds hostTime) override { endedAt = hostTime; }
     void endsTake() override { endedTake = true; }
     QCoro::Task<RecordingPart> finish() override;
@@ -49,12 +53,19 @@ public:
     std::optional<std::chrono::nanoseconds> endedAt;
     // The session told the part that it is the last of its take.
     bool endedTake = false;
+    // Set before start(), as a recorder sets a take's first part to record before its sound has come: start()
+    // then returns once hear() has come, and throws what refuseSound() gave.
+    bool awaitsSound = false;
+    // What hear() gave, once it came.
+    std::optional<std::pair<std::shared_ptr<media::RecordingSoundSources>, std::shared_ptr<media::TakeSound>>> heard;
 
 private:
     QCoro::Task<> step(Step step);
 
     Script script_;
     std::shared_ptr<CancellableTask> gate_;
+    std::shared_ptr<CancellableTask> sound_ = std::make_shared<CancellableTask>();
+    std::exception_ptr soundRefused_;
     enum class Ending { succeed, fail, cancelled };
     Ending ending_ = Ending::cancelled;
 };

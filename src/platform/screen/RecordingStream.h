@@ -52,6 +52,13 @@ public:
     virtual void beginAt(std::chrono::nanoseconds hostTime) { Q_UNUSED(hostTime); }
     // Starts grabbing; throws when the screen cannot be recorded.
     virtual QCoro::Task<> startCapture() = 0;
+    // The recording's sound sources and the take's sound, for a stream whose configuration has them come later
+    // (`soundLater`): before startCapture() they are recorded from the start, after it from now on.
+    virtual void hear(std::shared_ptr<media::RecordingSoundSources> sound, std::shared_ptr<media::TakeSound> takeSound)
+    {
+        Q_UNUSED(sound);
+        Q_UNUSED(takeSound);
+    }
     // The recording ends at this steady-clock time: frames grabbed after it and sound after it are left out,
     // however late stopCapture() comes. Takes effect at once, on any thread.
     virtual void endAt(std::chrono::nanoseconds hostTime) = 0;

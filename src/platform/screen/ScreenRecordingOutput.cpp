@@ -116,6 +116,16 @@ void ScreenRecordingOutput::begin(QSize size, int framesPerSecond, std::shared_p
     prepare(size, framesPerSecond, queueDepth);
 }
 
+void ScreenRecordingOutput::hear(std::shared_ptr<media::TakeSound> sound)
+{
+    std::lock_guard guard(lock_);
+    if (!sound || sound_ || ending_ || failed_) return;
+    // No sound has come yet: the first chunk is handed over after this, under the same lock.
+    audioUntil_.assign(size_t(sound->sources()), std::chrono::nanoseconds(-1));
+    nextSample_.assign(size_t(sound->sources()), -1);
+    sound_ = std::move(sound);
+}
+
 bool ScreenRecordingOutput::hasRoomLocked() const
 {
     const size_t unconverted = frames_.size() + size_t(converting_);
@@ -249,7 +259,7 @@ std::chrono::nanoseconds ScreenRecordingOutput::dueAt(const AudioChunk& chunk)
 
 void ScreenRecordingOutput::writeAudio(const AudioChunk& chunk, std::chrono::nanoseconds end)
 {
-    if (!sound_ || chunk.track < 0 || size_t(chunk.track) >= nextSample_.size()) return;
+    if (!writing_ || chunk.track < 0 || size_t(chunk.track) >= nextSample_.size()) return;
     const qint64 channels = media::PulseAudioSource::channels;
     const auto offset = chunk.time - first_;
     qint64 at = offset.count() * outputSampleRate / 1'000'000'000;
@@ -272,7 +282,7 @@ void ScreenRecordingOutput::writeAudio(const AudioChunk& chunk, std::chrono::nan
         samples = samples.first(size_t(kept * channels));
     }
     if (samples.empty()) return;
-    sound_->add(chunk.track, soundStart_ + at, samples);
+    writing_->add(chunk.track, soundStart_ + at, samples);
     next = at + qint64(samples.size()) / channels;
 }
 
@@ -289,7 +299,7 @@ std::chrono::nanoseconds ScreenRecordingOutput::onFrameGrid(std::chrono::nanosec
 
 void ScreenRecordingOutput::fillSilence(std::chrono::nanoseconds end)
 {
-    if (sound_) sound_->endPart(soundStart_ + (end - first_).count() * outputSampleRate / 1'000'000'000);
+    if (writing_) writing_->endPart(soundStart_ + (end - first_).count() * outputSampleRate / 1'000'000'000);
 }
 
 void ScreenRecordingOutput::convert(const media::VideoWriter& writer, QSize size)
@@ -450,9 +460,17 @@ void ScreenRecordingOutput::record(media::VideoWriter& writer, int framesPerSeco
     const auto leaveOutFrom = [&held](std::chrono::nanoseconds end) {
         while (held.size() > 1 && held.back().time >= end) held.pop_back();
     };
+    // The take's sound as read under the lock; given after the first picture, the part's sound starts where the
+    // take's is then.
+    const auto takeSound = [this](std::shared_ptr<media::TakeSound> sound) {
+        if (sound == writing_) return;
+        writing_ = std::move(sound);
+        if (writing_ && first_.count() >= 0) soundStart_ = writing_->length();
+    };
     for (;;) {
         std::deque<Picture> pictures;
         std::deque<AudioChunk> audio;
+        std::shared_ptr<media::TakeSound> sound;
         bool ended = false;
         QString error;
         std::chrono::nanoseconds end;
@@ -474,17 +492,19 @@ void ScreenRecordingOutput::record(media::VideoWriter& writer, int framesPerSeco
             held_ = held.size() + pictures.size();
             // Sound waits for the first picture, which fixes where the movie starts.
             if (first_.count() >= 0 || !pictures.empty()) audio.swap(audio_);
+            sound = sound_;
             ended = conversionEnded_;
             error = conversionError_;
             end = end_;
         }
         if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
+        takeSound(std::move(sound));
         for (Picture& picture : pictures) {
             // A second grab in the latest one's slot (a late grab, then the one taken at once after it).
             if (!held.empty() && picture.time <= held.back().time) continue;
             if (first_.count() < 0) {
                 first_ = picture.time;
-                if (sound_) soundStart_ = sound_->length();
+                if (writing_) soundStart_ = writing_->length();
             }
             held.push_back(std::move(picture));
         }
@@ -520,6 +540,7 @@ void ScreenRecordingOutput::record(media::VideoWriter& writer, int framesPerSeco
     {
         std::lock_guard guard(lock_);
         end = movieEnd();
+        takeSound(sound_);
         for (AudioChunk& chunk : audio_) heardAudio.push_back(std::move(chunk));
         audio_.clear();
     }

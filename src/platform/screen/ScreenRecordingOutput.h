@@ -63,6 +63,9 @@ public:
     // Called by the stream: opens the writer thread for pictures of `size`, and the sound of each source of
     // `sound` (none for no sound) for this part of its take.
     void begin(QSize size, int framesPerSecond, std::shared_ptr<media::TakeSound> sound, int queueDepth);
+    // The sound of an output begun without, once its sources have opened: what they hear from now on is placed
+    // against the movie's first picture like any sound, silence before it. Nothing once it has sound or ends.
+    void hear(std::shared_ptr<media::TakeSound> sound);
     // Waits up to `timeout` until the converter is warm (or writing failed): until then frames wait for it, and
     // those beyond the queue are dropped. True when it is; true at once before begin(). Frames converted while
     // the encoder still warms up wait for it, each no longer than the writer holds it anyway (`endNotice`).
@@ -193,9 +196,11 @@ private:
     qint64 dropped_ = 0;
     std::thread thread_;
 
-    std::shared_ptr<media::TakeSound> sound_;
+    std::shared_ptr<media::TakeSound> sound_; // under the lock
 
     // Writer thread only.
+    // The take's sound as the writer last read it under the lock: sound given late comes in between pictures.
+    std::shared_ptr<media::TakeSound> writing_;
     std::chrono::nanoseconds first_{-1};
     // Where this part begins on the take's sound, in samples.
     qint64 soundStart_ = 0;

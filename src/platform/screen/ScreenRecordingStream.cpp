@@ -65,6 +65,14 @@ QCoro::Task<> ScreenRecordingStream::startCapture()
                                configuration_.takeSound, configuration_.overlay, from_.value_or(now));
 }
 
+void ScreenRecordingStream::hear(std::shared_ptr<media::RecordingSoundSources> sound,
+                                 std::shared_ptr<media::TakeSound> takeSound)
+{
+    configuration_.sound = sound;
+    configuration_.takeSound = takeSound;
+    if (stream_) stream_->hear(std::move(sound), std::move(takeSound));
+}
+
 void ScreenRecordingStream::endAt(std::chrono::nanoseconds hostTime)
 {
     output_->endAt(hostTime);

@@ -29,6 +29,7 @@ public:
     void addFrameObserver(ScreenStream::FrameObserver observer) override;
     void beginAt(std::chrono::nanoseconds hostTime) override;
     QCoro::Task<> startCapture() override;
+    void hear(std::shared_ptr<media::RecordingSoundSources> sound, std::shared_ptr<media::TakeSound> takeSound) override;
     void endAt(std::chrono::nanoseconds hostTime) override;
     QCoro::Task<> stopCapture() override;
     Span recorded() const override;

@@ -337,7 +337,7 @@ void ScreenStream::start()
     if (configuration_.size.isEmpty()) throw PlatformError(QStringLiteral("The recording area is unavailable. Choose it again."));
 
     sound_ = configuration_.sound;
-    if (!sound_ && (configuration_.capturesAudio || configuration_.captureMicrophone)) {
+    if (!sound_ && !configuration_.soundLater && (configuration_.capturesAudio || configuration_.captureMicrophone)) {
         sound_ = std::make_shared<media::RecordingSoundSources>(
             configuration_.capturesAudio, configuration_.captureMicrophone, configuration_.streamName,
             [lost = handlers_.soundLost](const media::PulseAudioSource::Loss& loss) {
@@ -402,7 +402,10 @@ void ScreenStream::stop()
         leadInSound_.clear();
     }
     // Sources of the recording stay open for its next part; sources of its own stop here.
-    sound_.reset();
+    {
+        std::lock_guard guard(soundLock_);
+        sound_.reset();
+    }
     // Nothing grabs any more: the next part of the recording takes the connection on.
     if (configuration_.grabbers) configuration_.grabbers->giveBack(std::exchange(grabber_, nullptr));
 }
@@ -499,9 +502,29 @@ void ScreenStream::begin(Stretch& stretch)
         }
     }
     stretch.output->begin(configuration_.size, configuration_.framesPerSecond, sound, configuration_.queueDepth);
-    if (!sound_) return;
     std::lock_guard guard(soundLock_);
-    if (std::exchange(hearing_, true)) return;
+    listen();
+}
+
+void ScreenStream::hear(std::shared_ptr<media::RecordingSoundSources> sound, std::shared_ptr<media::TakeSound> takeSound)
+{
+    std::lock_guard guard(soundLock_);
+    if (sound_ || !sound || stopping_) return;
+    sound_ = std::move(sound);
+    if (sound_->tracks() > 0) {
+        std::lock_guard stretches(stretchesLock_);
+        for (const std::shared_ptr<Stretch>& open : stretches_) {
+            if (!open->output || open->takeSound) continue;
+            open->takeSound = takeSound;
+            open->output->hear(takeSound);
+        }
+    }
+    listen();
+}
+
+void ScreenStream::listen()
+{
+    if (!sound_ || std::exchange(hearing_, true)) return;
     // What the sources hear goes to every stretch still open: each keeps what lies within it. A stream whose parts
     // resume keeps the last of it for a stretch attached late.
     sound_->attach(this, [this](int track, std::chrono::nanoseconds time, std::span<const float> samples) {

@@ -129,6 +129,9 @@ public:
         // The recording's sound sources, held open across its parts: the stream records their tracks and leaves
         // `capturesAudio` and `captureMicrophone` alone. None opens those the two choose for this stream only.
         std::shared_ptr<media::RecordingSoundSources> sound;
+        // The recording's sources are handed over once they have opened (hear()), after the stream began: it opens
+        // none of its own meanwhile.
+        bool soundLater = false;
         // The take this stream records a part of: where the sound of `sound` goes. None with sources of the
         // stream's own: their sound goes to a file beside the recording output's, "<name>-sound.mp4".
         std::shared_ptr<media::TakeSound> takeSound;
@@ -210,6 +213,9 @@ public:
     // Ends the stretch at its end (now, when it has none yet), waits until its frames are drawn and its sound has
     // come, and finishes its output; the stream grabs on for the next. Blocks: never on the main thread.
     void detach(const std::shared_ptr<Stretch>& stretch);
+    // The recording's sources of a stream begun without them, and the take's sound they go to in the stretches
+    // open now; later stretches record them like those of the configuration. Nothing once it has sources.
+    void hear(std::shared_ptr<media::RecordingSoundSources> sound, std::shared_ptr<media::TakeSound> takeSound);
     // Grabbing stopped on its own: a new stretch would record nothing.
     bool ended() const;
     // No part resumes any more: nothing is grabbed or kept while no stretch records.
@@ -282,6 +288,8 @@ private:
     Room room(std::chrono::nanoseconds now) const;
     // Opens the stretch's output and its sound.
     void begin(Stretch& stretch);
+    // Has what the sources hear go to every stretch still open, once. Under soundLock_.
+    void listen();
     // Leaves the stretch out of the stream once every frame of it is drawn, then finishes its output.
     void finish(const std::shared_ptr<Stretch>& stretch);
     // Grabbing stopped on its own with this sentence: every stretch hears it.
