@@ -5,13 +5,12 @@
 //   taskset -c 0,1 stress-ng --cpu 4 & taskset -c 0,1 bench_recording_pause
 //   bench_recording_pause [WIDTHxHEIGHT, 3840x2160 by default] [seconds paused, 30 by default] [camera]
 #include "RecordingStage.h"
+#include "VeskProcess.h"
 #include "app/ShortcutManager.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
 
@@ -34,16 +33,6 @@ double cpuSeconds(qint64 pid)
     return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(::sysconf(_SC_CLK_TCK));
 }
 
-double residentMegabytes(qint64 pid)
-{
-    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!file.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-    }
-    return 0;
-}
-
 struct Cost {
     double vesk = 0;
     double server = 0;
@@ -60,7 +49,7 @@ Cost measure(qint64 vesk, qint64 server, int seconds)
     Cost cost;
     while (clock.elapsed() < seconds * 1000) {
         QThread::msleep(250);
-        cost.memory = std::max(cost.memory, residentMegabytes(vesk));
+        cost.memory = std::max(cost.memory, vesk::bench::statusMegabytes(vesk, "VmRSS"));
     }
     const double elapsed = clock.nsecsElapsed() / 1e9;
     cost.vesk = (cpuSeconds(vesk) - veskBefore) / elapsed;
@@ -89,12 +78,7 @@ int main(int argc, char** argv)
     settings.insert(QStringLiteral("cameraEnabled"), camera);
     settings.insert(QStringLiteral("captureShortcuts"),
                     QJsonObject{{QStringLiteral("$data"), QString::fromLatin1(vesk::ShortcutManager::encode(shortcuts).toBase64())}});
-    const QString folder = x.environment().value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/Vesk");
-    QDir().mkpath(folder);
-    QFile file(folder + QStringLiteral("/defaults.json"));
-    if (!file.open(QIODevice::WriteOnly)) return 1;
-    file.write(QJsonDocument(settings).toJson());
-    file.close();
+    if (!vesk::bench::writeDefaults(x, settings)) return 1;
 
     QProcessEnvironment environment = stage.environment();
     if (camera) environment.insert(QStringLiteral("VESK_SYNTHETIC_CAMERA"), QStringLiteral("1"));

@@ -34,6 +34,8 @@ constexpr std::chrono::microseconds grabSlice{500};
 // Free memory kept for grabs to come while the frames before them are still on their way: the next grab and
 // the one after it.
 constexpr size_t spareGrabs = 2;
+// A pause's grab is followed by the next no sooner than this many times as long as it took.
+constexpr double leadInDuty = 4;
 
 std::chrono::nanoseconds hostNow()
 {
@@ -707,8 +709,8 @@ void ScreenStream::run(std::shared_ptr<Grabber> grabber, bool warm)
     // A grabber handed on by the part before, or warmed up ahead, has read the screen already.
     if (!warm) grabber->warmUp(c);
     FramePacer pacer(c.framesPerSecond, FramePacer::Clock::now());
-    // Once a stretch has recorded, the lead-in's grabs of a pause are this many frames apart, and the next is due at
-    // `leadInTick`; before the first stretch every frame is kept.
+    // Once a stretch has recorded, the lead-in's grabs of a pause are at least this many frames apart, and the next
+    // is due at `leadInTick`; before the first stretch every frame is kept.
     const qint64 leadInStride = std::max<qint64>(1, qint64(c.framesPerSecond) * leadInSpacing.count() / 1000);
     qint64 leadInTick = 0;
     bool recorded = false;
@@ -734,7 +736,6 @@ void ScreenStream::run(std::shared_ptr<Grabber> grabber, bool warm)
                 pacer.sleep();
                 continue;
             }
-            if (recorded) leadInTick = pacer.tick() + leadInStride;
         } else {
             recorded = true;
             leadInTick = 0;
@@ -804,6 +805,11 @@ void ScreenStream::run(std::shared_ptr<Grabber> grabber, bool warm)
                 std::chrono::duration_cast<std::chrono::nanoseconds>(pacer.deadlineBefore(read).time_since_epoch());
             deliver(Grabbed{std::move(picture), origin, std::move(cursor), time,
                             std::chrono::duration_cast<std::chrono::nanoseconds>(read.time_since_epoch())});
+        }
+        if (room == Room::none && recorded) {
+            // A grab the server takes long over (a very large screen) keeps it busy a quarter of the pause at most.
+            const double took = std::chrono::duration<double>(FramePacer::Clock::now() - asked).count();
+            leadInTick = pacer.tick() + std::max(leadInStride, qint64(leadInDuty * took * c.framesPerSecond));
         }
         missed_ += pacer.advance(FramePacer::Clock::now());
         pacer.sleep();
