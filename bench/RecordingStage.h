@@ -1,7 +1,7 @@
 #pragma once
 
-// What the recording benchmarks record: a private 1920 × 1080 Xvfb showing three coloured windows of the test
-// pattern and, when asked for, a private PulseAudio daemon playing a tone.
+// What the recording benchmarks record: a private Xvfb (1920 × 1080 unless asked otherwise) showing three
+// coloured windows of the test pattern and, when asked for, a private PulseAudio daemon playing a tone.
 #include "support/BuiltProgram.h"
 #include "support/PulseAudioSession.h"
 #include "support/XvfbSession.h"
@@ -20,7 +20,9 @@ class RecordingStage {
 public:
     enum class Sound { none, tone };
 
-    explicit RecordingStage(Sound sound)
+    // `screen`: Xvfb's screen, as "WIDTHxHEIGHTxDEPTH".
+    explicit RecordingStage(Sound sound, const QString& screen = QStringLiteral("1920x1080x24"))
+        : x_(screen)
     {
         if (sound == Sound::tone) sound_.emplace();
     }
@@ -52,12 +54,14 @@ public:
     }
 
     const test::XvfbSession& x() const { return x_; }
+    // The display's environment, with the sound server's when it has one.
+    QProcessEnvironment environment() const { return sound_ ? sound_->environment(x_.environment()) : x_.environment(); }
 
     // Runs this program again on the stage (its display and sound server, on Qt's xcb platform, with `extra` on
     // top), its output forwarded, until it ends; its exit code.
     int runSelf(const QStringList& arguments, const QProcessEnvironment& extra = {}) const
     {
-        QProcessEnvironment environment = sound_ ? sound_->environment(x_.environment()) : x_.environment();
+        QProcessEnvironment environment = this->environment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(extra);
         QProcess self;
@@ -69,7 +73,7 @@ public:
     }
 
 private:
-    test::XvfbSession x_{QStringLiteral("1920x1080x24")};
+    test::XvfbSession x_;
     std::optional<test::PulseAudioSession> sound_;
     QProcess pattern_;
 };

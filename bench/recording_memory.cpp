@@ -2,16 +2,14 @@
 // a private 1920 × 1080 Xvfb with a private PulseAudio daemon and windows moving all the while: idle before
 // the first, the peak while recording, and idle after each one (the library shows each new video).
 #include "MovingWindows.h"
+#include "VeskProcess.h"
 #include "app/ShortcutManager.h"
 #include "support/BuiltProgram.h"
 #include "support/PulseAudioSession.h"
 #include "support/XvfbSession.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QThread>
@@ -23,21 +21,11 @@
 namespace {
 
 using vesk::test::PulseAudioSession;
+using vesk::bench::statusMegabytes;
 using vesk::test::XvfbSession;
 
 constexpr int recordings = 5;
 constexpr int recordSeconds = 8;
-
-// A field of /proc/<pid>/status in megabytes.
-double statusMegabytes(qint64 pid, const QByteArray& field)
-{
-    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!file.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith(field + ':')) return line.mid(field.size() + 1).trimmed().split(' ').first().toDouble() / 1024;
-    }
-    return 0;
-}
 
 bool waitFor(const std::function<bool()>& condition, int milliseconds)
 {
@@ -77,12 +65,7 @@ int main(int argc, char** argv)
     settings.insert(QStringLiteral("captureShortcuts"),
                     QJsonObject{{QStringLiteral("$data"),
                                  QString::fromLatin1(vesk::ShortcutManager::encode(vesk::ShortcutManager::defaults()).toBase64())}});
-    const QString folder = x.environment().value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/Vesk");
-    QDir().mkpath(folder);
-    QFile file(folder + QStringLiteral("/defaults.json"));
-    if (!file.open(QIODevice::WriteOnly)) return 1;
-    file.write(QJsonDocument(settings).toJson());
-    file.close();
+    if (!vesk::bench::writeDefaults(x, settings)) return 1;
 
     QProcess vesk;
     if (!x.startVesk(vesk, {}, sound.environment(x.environment())) || !x.waitForWindow(QStringLiteral("^Vesk$"))) {

@@ -17,6 +17,7 @@
 #include "library/InBackground.h"
 #include "library/VeskError.h"
 #include "pins/PinController.h"
+#include "platform/AlertDismissal.h"
 #include "platform/Alerts.h"
 #include "platform/ImageInput.h"
 #include "platform/input/InputEventClock.h"
@@ -713,11 +714,23 @@ AppDelegate::TerminateReply AppDelegate::shouldTerminate(bool bySystem)
             quitOnceEnded(this, [] { return AppModel::shared().recording(); }, &AppModel::recordingChanged);
             return TerminateReply::cancel;
         }
-        alerts.run(model.finalizingRecording()
-                       ? Alert{QStringLiteral("Your recording is being saved"),
-                               QStringLiteral("Keep Vesk open until your video appears in the library."), {}, {}}
-                       : Alert{QStringLiteral("Finish your recording first"),
-                               QStringLiteral("Stop the recording from the menu bar so Vesk can save the video."), {}, {}});
+        if (!model.finalizingRecording()) {
+            alerts.run(Alert{QStringLiteral("Finish your recording first"),
+                             QStringLiteral("Stop the recording from the Vesk controls or the tray so Vesk can save the video."), {}, {}});
+            return TerminateReply::cancel;
+        }
+        Alert saving{QStringLiteral("Your recording is being saved"),
+                     QStringLiteral("Keep Vesk open until your video appears in the library."), {}, {}};
+        // It closes once the save has ended: the take's end is told a moment before its video goes into the
+        // library, so the library is looked at a turn later.
+        saving.dismissal = std::make_shared<AlertDismissal>();
+        const auto ended = [&model, dismissal = saving.dismissal.get()] {
+            if (!model.finalizingRecording() && !model.saving()) dismissal->dismiss();
+        };
+        for (const auto signal : {&AppModel::finalizingRecordingChanged, &AppModel::savingChanged}) {
+            QObject::connect(&model, signal, saving.dismissal.get(), ended, Qt::QueuedConnection);
+        }
+        alerts.run(saving);
         return TerminateReply::cancel;
     }
 

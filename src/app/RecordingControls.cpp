@@ -140,8 +140,11 @@ void RecordingControls::refresh()
                                        devicePixelRatioF()));
 
     // Saving says how far it is when it takes a while.
-    if (model_.finalizingRecording() || model_.recordingTransition() || preparing) {
+    if (model_.finalizingRecording() || model_.recordingTransition()) {
         state_->setText(model_.status());
+    } else if (preparing) {
+        // The status line may meanwhile tell of the take before, saved while this one is prepared.
+        state_->setText(Recorder::preparingSentence());
     } else if (model_.recordingPaused()) {
         state_->setText(QStringLiteral("Paused · Capture is stopped"));
     } else {

@@ -54,6 +54,7 @@ class AppModel : public QObject {
     Q_PROPERTY(QString category READ category WRITE setCategory NOTIFY categoryChanged)
     Q_PROPERTY(QString status READ status WRITE setStatus NOTIFY statusChanged)
     Q_PROPERTY(std::optional<QString> recoveryFolder READ recoveryFolder WRITE setRecoveryFolder NOTIFY recoveryFolderChanged)
+    Q_PROPERTY(std::optional<QString> keptRecordingFolder READ keptRecordingFolder WRITE setKeptRecordingFolder NOTIFY keptRecordingFolderChanged)
     Q_PROPERTY(bool isBusy READ isBusy WRITE setIsBusy NOTIFY isBusyChanged)
     Q_PROPERTY(bool screenAccess READ screenAccess WRITE setScreenAccess NOTIFY screenAccessChanged)
     Q_PROPERTY(bool scrolling READ scrolling WRITE setScrolling NOTIFY scrollingChanged)
@@ -212,6 +213,7 @@ Q_SIGNALS:
     void categoryChanged();
     void statusChanged();
     void recoveryFolderChanged();
+    void keptRecordingFolderChanged();
     void isBusyChanged();
     void screenAccessChanged();
     void scrollingChanged();
@@ -266,6 +268,9 @@ Q_SIGNALS:
     VESK_PUBLISHED(QString, category, setCategory) = QStringLiteral("All captures");
     VESK_PUBLISHED(QString, status, setStatus) = QStringLiteral("Everything stays on your computer.");
     VESK_PUBLISHED(std::optional<QString>, recoveryFolder, setRecoveryFolder);
+    // The latest work folder of a recording kept for the user: it holds recorded files that are in no video of
+    // the library.
+    VESK_PUBLISHED(std::optional<QString>, keptRecordingFolder, setKeptRecordingFolder);
     VESK_PUBLISHED(bool, isBusy, setIsBusy) = false;
     VESK_PUBLISHED(bool, screenAccess, setScreenAccess) = false;
     VESK_PUBLISHED(bool, scrolling, setScrolling) = false;

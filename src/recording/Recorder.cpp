@@ -262,6 +262,11 @@ QString Recorder::savingSentence()
     return QStringLiteral("Saving your recording…");
 }
 
+QString Recorder::preparingSentence()
+{
+    return QStringLiteral("Preparing your recording…");
+}
+
 QString Recorder::cancelledSentence()
 {
     return QStringLiteral("Recording cancelled.");
@@ -312,7 +317,7 @@ bool Recorder::start(RecordingMode mode, std::optional<UnifiedCaptureTarget> tar
     for (QWidget* window : inheritedWindows) hiddenWindows.adopt(window);
     const Audio audio = options ? Audio{options->systemAudio, options->microphone}
                                 : Audio{model.systemAudio(), model.microphone()};
-    model.setStatus(QStringLiteral("Preparing your recording…"));
+    model.setStatus(preparingSentence());
 
     auto task = std::make_shared<CancellableTask>();
     preparation = task;
@@ -821,7 +826,7 @@ void Recorder::update(Phase phase)
     case Kind::idle: break;
     case Kind::starting: model.setStatus(QStringLiteral("Starting your recording…")); break;
     case Kind::recording:
-        model.setStatus(QStringLiteral("Recording. Pause or stop from the Vesk controls or menu bar."));
+        model.setStatus(QStringLiteral("Recording. Pause or stop from the Vesk controls or the tray."));
         break;
     case Kind::pausing: model.setStatus(QStringLiteral("Pausing screen and audio…")); break;
     case Kind::paused:
@@ -855,8 +860,12 @@ QCoro::Task<> Recorder::completed(RecordingSession::Outcome outcome)
     // Removes or keeps this take's folder, resets the recorder while no later take runs, and shows the library.
     const auto end = [&](bool removeWork, bool libraryShown) {
         if (folder) {
-            if (removeWork) RecordingWorkFolder::remove(*folder);
-            else if (work) work->keep();
+            if (removeWork) {
+                RecordingWorkFolder::remove(*folder);
+            } else {
+                if (work) work->keep();
+                model.setKeptRecordingFolder(*folder);
+            }
         }
         work.reset();
         if (!current()) return;
@@ -936,14 +945,18 @@ void Recorder::reset(bool removeWork)
     soundRefusals_.clear();
     soundIdentity_.reset();
     hiddenWindows.restore();
+    AppModel& model = AppModel::shared();
     if (directory) {
-        if (removeWork) RecordingWorkFolder::remove(*directory);
-        else if (workFolder_) workFolder_->keep();
+        if (removeWork) {
+            RecordingWorkFolder::remove(*directory);
+        } else {
+            if (workFolder_) workFolder_->keep();
+            model.setKeptRecordingFolder(*directory);
+        }
     }
     directory.reset();
     workFolder_.reset();
     starting = false;
-    AppModel& model = AppModel::shared();
     model.setRecording(false);
     model.setPreparingRecording(false);
     model.setFinalizingRecording(false);

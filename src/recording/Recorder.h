@@ -166,6 +166,7 @@ public:
 
     static QString cancelledSentence();
     static QString savingSentence();
+    static QString preparingSentence();
 
 Q_SIGNALS:
     // Every request, before its refusal tests.

@@ -19,6 +19,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
@@ -175,10 +176,11 @@ QString withCamera(const Piece& piece, const QString& folder, QHash<QString, QSt
     }
 }
 
-// "1 minute 23 seconds", "12 seconds".
+// "1 minute 23 seconds", "12 seconds", "less than a second".
 QString lengthText(double seconds)
 {
     const qint64 whole = std::max<qint64>(0, std::llround(seconds));
+    if (whole == 0) return QStringLiteral("less than a second");
     const qint64 minutes = whole / 60;
     const qint64 rest = whole % 60;
     QStringList parts;
@@ -482,14 +484,20 @@ QCoro::Task<> RecordingRecovery::run(AppModel& model, QStringList places)
         try {
             for (const RecordingHandOver::Video& video : handed.handOver.videos) {
                 const QString file = QDir(folder->path()).filePath(video.file);
-                // Gone once it was in the library.
-                if (indexOfId(model.items(), video.id) >= 0 || Files::kind(file) != Files::Kind::Regular) continue;
+                // In the library already: what a kill left of it here is a second name of the library's file,
+                // which a kept folder would hold for nothing.
+                if (indexOfId(model.items(), video.id) >= 0) {
+                    QFile::remove(file);
+                    continue;
+                }
+                if (Files::kind(file) != Files::Kind::Regular) continue;
                 QCoro::Task<> adding = model.addVideo(file, video.size.width(), video.size.height(), video.title, video.id);
                 co_await std::move(adding);
                 added = true;
             }
         } catch (const std::exception& error) {
             folder->keep();
+            model.setKeptRecordingFolder(folder->path());
             said.append(QStringLiteral("Could not add a recovered recording to the library. Its files are retained in %1. %2")
                             .arg(folder->path(), describe(error)));
             continue;
@@ -497,8 +505,22 @@ QCoro::Task<> RecordingRecovery::run(AppModel& model, QStringList places)
         if (!handed.handOver.sentence.isEmpty()) said.append(handed.handOver.sentence);
         else if (added) said.append(recoveredSentence(handed.seconds));
         // What is in no video stays where the sentence says.
-        if (handed.handOver.keep) folder->keep();
-        else folder->remove();
+        if (handed.handOver.keep) {
+            folder->keep();
+            model.setKeptRecordingFolder(folder->path());
+        } else {
+            folder->remove();
+        }
+    }
+    // Folders kept at earlier starts are still there for the user.
+    if (!model.keptRecordingFolder()) {
+        for (const QString& place : places) {
+            const QStringList kept = RecordingWorkFolder::kept(place);
+            if (!kept.isEmpty()) {
+                model.setKeptRecordingFolder(kept.first());
+                break;
+            }
+        }
     }
     if (!said.isEmpty()) model.setStatus(said.join(QLatin1Char(' ')));
 }

@@ -11,6 +11,8 @@
 #include <QStandardPaths>
 #include <QUuid>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -95,6 +97,24 @@ QStringList RecordingWorkFolder::candidates(const QString& parent)
         if (isWorkFolderName(name)) found.append(folder.filePath(name));
     }
     return found;
+}
+
+QStringList RecordingWorkFolder::kept(const QString& parent)
+{
+    QList<std::pair<qint64, QString>> found;
+    for (const QString& path : candidates(parent)) {
+        FileDescriptor folder(openFolder(path));
+        struct stat status {};
+        if (folder.get() < 0 || ::fstat(folder.get(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid()
+            || ::faccessat(folder.get(), keptMarker.data(), F_OK, AT_SYMLINK_NOFOLLOW) != 0) {
+            continue;
+        }
+        found.append({qint64(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec, path});
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QStringList newestFirst;
+    for (const auto& [time, path] : found) newestFirst.append(path);
+    return newestFirst;
 }
 
 bool RecordingWorkFolder::holds(const QString& file)

@@ -27,6 +27,8 @@ public:
     static std::unique_ptr<RecordingWorkFolder> claim(const QString& path);
     // Every name in `parent` that has the form of a work folder.
     static QStringList candidates(const QString& parent);
+    // The work folders of this user in `parent` that were kept for the user to look into, the newest first.
+    static QStringList kept(const QString& parent);
     // Whether the file lies in a work folder (not a link to one) in one of places(): a recorder's own file.
     static bool holds(const QString& file);
 

@@ -1,6 +1,7 @@
 #include "windows/LibraryView.h"
 
 #include "library/AppModel.h"
+#include "platform/Clipboard.h"
 #include "platform/Desktop.h"
 #include "platform/Platform.h"
 #include "platform/ScreenAccess.h"
@@ -20,9 +21,11 @@
 #include "windows/OnboardingView.h"
 #include "windows/SettingsView.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -41,9 +44,10 @@ namespace {
 
 // The footer's own margin at its sides, and its distance from a panel that covers it.
 constexpr int footerMargin = 24;
-// The status line's lines, and its lines while a panel narrows the footer.
-constexpr int statusLines = 2;
-constexpr int narrowedStatusLines = 4;
+// The status line's lines, and its lines while a panel narrows the footer: enough for a recording's sentences
+// with the paths of the files it kept, which are read whole.
+constexpr int statusLines = 3;
+constexpr int narrowedStatusLines = 6;
 
 } // namespace
 
@@ -61,6 +65,7 @@ LibraryView::LibraryView(AppModel& model, ShortcutLabels& shortcuts, QWidget* pa
     , footerSymbol_(new QLabel)
     , status_(new PlainLabel)
     , recovery_(new QPushButton(tr("Recovery files")))
+    , keptRecording_(new QPushButton(tr("Kept recording")))
     , saved_(new PlainLabel(tr("Saved on this computer")))
     , listingRefresh_(new RefreshCoalescer([this] { refreshListing(); }, this))
 {
@@ -142,6 +147,11 @@ LibraryView::LibraryView(AppModel& model, ShortcutLabels& shortcuts, QWidget* pa
     status_->setFont(caption);
     status_->setForegroundRole(QPalette::PlaceholderText);
     footerRow->addWidget(status_, 1);
+    // A sentence naming where a file lies can be copied whole.
+    auto* copy = new QAction(tr("Copy"), status_);
+    connect(copy, &QAction::triggered, this, [this] { Platform::clipboard().setText(model_.status()); });
+    status_->addAction(copy);
+    status_->setContextMenuPolicy(Qt::ActionsContextMenu);
     recovery_->setObjectName(QStringLiteral("recovery"));
     Symbols::apply(recovery_, QStringLiteral("folder"));
     recovery_->setToolTip(tr("Show files retained after an interrupted or unsuccessful save"));
@@ -150,6 +160,17 @@ LibraryView::LibraryView(AppModel& model, ShortcutLabels& shortcuts, QWidget* pa
         if (const auto folder = model_.recoveryFolder()) Platform::desktop().openFolder(*folder);
     });
     footerRow->addWidget(recovery_);
+    keptRecording_->setObjectName(QStringLiteral("keptRecording"));
+    Symbols::apply(keptRecording_, QStringLiteral("folder"));
+    keptRecording_->setToolTip(tr("Show the files of a recording that are kept for you"));
+    VeskButtonStyle::apply(keptRecording_, VeskButtonStyle::Kind::secondary);
+    connect(keptRecording_, &QPushButton::clicked, this, [this] {
+        const std::optional<QString> folder = model_.keptRecordingFolder();
+        // Gone since: deleted by the user.
+        if (folder && QFileInfo(*folder).isDir()) Platform::desktop().openFolder(*folder);
+        else model_.setKeptRecordingFolder(std::nullopt);
+    });
+    footerRow->addWidget(keptRecording_);
     saved_->setObjectName(QStringLiteral("savedLocally"));
     saved_->setFont(caption);
     saved_->setForegroundRole(QPalette::PlaceholderText);
@@ -164,6 +185,7 @@ LibraryView::LibraryView(AppModel& model, ShortcutLabels& shortcuts, QWidget* pa
     listingRefresh_->watch(&model_, &AppModel::searchChanged);
     connect(&model_, &AppModel::statusChanged, this, &LibraryView::refreshFooter);
     connect(&model_, &AppModel::recoveryFolderChanged, this, &LibraryView::refreshFooter);
+    connect(&model_, &AppModel::keptRecordingFolderChanged, this, &LibraryView::refreshFooter);
     connect(&model_, &AppModel::savesToLibraryChanged, this, &LibraryView::refreshFooter);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) checkScreenAccess();
@@ -252,6 +274,7 @@ void LibraryView::refreshFooter()
         Symbols::pixmap(QStringLiteral("internaldrive"), 16, Theme::accent(Theme::schemeOf(this)), devicePixelRatioF()));
     status_->setText(model_.status());
     recovery_->setVisible(model_.recoveryFolder().has_value());
+    keptRecording_->setVisible(model_.keptRecordingFolder().has_value());
     saved_->setVisible(model_.savesToLibrary());
 }
 

@@ -69,6 +69,7 @@ public:
     QWidget* content() const;
     PlainLabel* statusLabel() const { return status_; }
     QPushButton* recoveryButton() const { return recovery_; }
+    QPushButton* keptRecordingButton() const { return keptRecording_; }
 
     // The windows of the shell that the sidebar opens; a row whose hook is unset does nothing.
     std::function<void()> onRecentCaptures;
@@ -114,6 +115,7 @@ private:
     QWidget* footer_ = nullptr;
     QHBoxLayout* footerRow_ = nullptr;
     QPushButton* recovery_;
+    QPushButton* keptRecording_;
     PlainLabel* saved_;
     RefreshCoalescer* listingRefresh_;
 };

@@ -6,6 +6,7 @@
 #include "editor/document/EditorDocument.h"
 #include "library/Json.h"
 #include "library/VeskError.h"
+#include "platform/AlertDismissal.h"
 #include "platform/UserDefaults.h"
 #include "quickaccess/QuickAccessController.h"
 #include "recording/edit/RecordingProjectStore.h"
@@ -132,7 +133,7 @@ TEST_F(QuitSequence, NoticesStopTheQuitWithTheirTexts)
          "A capture is still being saved",
          "Keep Vesk open until the copy finishes, or cancel it in Recent captures. Your library original is safe."},
         {"recording", [](AppDelegate&) { AppModel::shared().setRecording(true); }, "Finish your recording first",
-         "Stop the recording from the menu bar so Vesk can save the video."},
+         "Stop the recording from the Vesk controls or the tray so Vesk can save the video."},
         {"recording being saved",
          [](AppDelegate&) {
              AppModel::shared().setRecording(true);
@@ -151,6 +152,31 @@ TEST_F(QuitSequence, NoticesStopTheQuitWithTheirTexts)
         EXPECT_EQ(alerts->shown[0].message, QString::fromUtf8(c.message));
         EXPECT_EQ(alerts->shown[0].informativeText, QString::fromUtf8(c.informative));
         EXPECT_TRUE(alerts->shown[0].buttons.isEmpty());
+    }
+}
+
+// The alert that a take is being saved closes once the save has ended, and not before.
+TEST_F(QuitSequence, TheSavingAlertClosesOnceTheSaveHasEnded)
+{
+    for (const bool ends : {false, true}) {
+        SCOPED_TRACE(ends ? "the save ends" : "the save goes on");
+        reset();
+        alerts->shown.clear();
+        AppModel& model = AppModel::shared();
+        model.setRecording(true);
+        model.setFinalizingRecording(true);
+        alerts->whileShown = [&](const Alert&) {
+            if (ends) {
+                model.setRecording(false);
+                model.setFinalizingRecording(false);
+            }
+            QCoreApplication::processEvents();
+        };
+        EXPECT_EQ(delegate->shouldTerminate(), Reply::cancel);
+        alerts->whileShown = nullptr;
+        ASSERT_EQ(alerts->shown.size(), 1);
+        ASSERT_TRUE(alerts->shown[0].dismissal);
+        EXPECT_EQ(alerts->shown[0].dismissal->isDismissed(), ends);
     }
 }
 

@@ -100,16 +100,19 @@ TEST_F(RecordingControlsTest, RestartCountdown)
     EXPECT_FALSE(controls.progress()->isHidden());
 }
 
-// Open from the press: until the take records, the preparation's sentence and only Stop.
+// Open from the press: until the take records, the preparation's sentence and only Stop, whatever the status
+// line says meanwhile of the take before, saved while this one is prepared.
 TEST_F(RecordingControlsTest, WhilePreparingOnlyStopIsOffered)
 {
     model.setStatus(QStringLiteral("Starting your recording…"));
     model.setPreparingRecording(true);
-    EXPECT_EQ(controls.stateLabel()->text(), "Starting your recording…");
+    EXPECT_EQ(controls.stateLabel()->text(), "Preparing your recording…");
     EXPECT_FALSE(controls.progress()->isHidden());
     EXPECT_FALSE(controls.restartButton()->isEnabled());
     EXPECT_FALSE(controls.pauseButton()->isEnabled());
     EXPECT_TRUE(controls.stopButton()->isEnabled());
+    model.setStatus(QStringLiteral("Recording saved to your library."));
+    EXPECT_EQ(controls.stateLabel()->text(), "Preparing your recording…");
 
     model.setRecording(true);
     model.setPreparingRecording(false);

@@ -76,7 +76,7 @@ TEST(MessageBoxAlertsTest, AShortAlertExplainsInFullLines)
         QString informative;
         int lines;
     } cases[] = {
-        {QStringLiteral("Stop the recording from the menu bar so Vesk can save the video."), 2},
+        {QStringLiteral("Stop the recording from the Vesk controls or the tray so Vesk can save the video."), 2},
         {QStringLiteral("Keep Vesk open."), 1},
     };
     for (const auto& c : cases) {

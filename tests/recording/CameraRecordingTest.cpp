@@ -5,6 +5,7 @@
 #include "platform/camera/CameraError.h"
 #include "platform/camera/SyntheticCameraSystem.h"
 #include "recording/capture/CameraRecording.h"
+#include "recording/capture/RecordingCamera.h"
 #include "support/AwaitTask.h"
 #include "support/Eventually.h"
 #include "support/FakeCameraSystem.h"
@@ -211,4 +212,50 @@ TEST(CameraRecording, TheSyntheticCameraShowsInItsSquareAndNowhereElse)
     EXPECT_NE(screen.pixelColor(square.center().toPoint()), QColor(Qt::gray));
     EXPECT_EQ(screen.pixelColor(square.adjusted(-4, -4, 4, 4).topLeft().toPoint() - QPoint(2, 2)), QColor(Qt::gray));
     EXPECT_EQ(screen.pixelColor(5, 5).name(), QColor(Qt::gray).name());
+}
+
+// The recording's camera runs on through a pause: there it makes only a few pictures a second, and the part
+// after the pause starts with the latest of them and takes every picture again.
+TEST(CameraRecording, APausedTakesCameraMakesAFewPicturesASecondAndTheNextPartAFreshOne)
+{
+    auto cameras = std::make_shared<test::FakeCameraSystem>();
+    cameras->devices = {{QStringLiteral("cam"), QStringLiteral("Cam")}};
+    const auto camera = std::make_shared<RecordingCamera>(cameras);
+    const auto part = [&] { return std::make_unique<CameraRecording>(CameraOverlayOptions{}, screenSize, CameraRecording::Failed{}, camera); };
+
+    const std::unique_ptr<CameraRecording> first = part();
+    QCoro::Task<> starting = first->start(QStringLiteral("cam"));
+    ASSERT_TRUE(eventually([&] { return cameras->capture() && cameras->capture()->started(); }));
+    test::FakeCameraSystem::Capture& capture = *cameras->capture();
+    capture.deliver(solid(Qt::red), host(10.0));
+    awaitTask(std::move(starting));
+    EXPECT_EQ(capture.spacing(), nanoseconds(0));
+    awaitTask(first->finish());
+    ASSERT_TRUE(eventually([&] { return capture.spacing() > nanoseconds(0); }));
+
+    // A second of 30 pictures while paused, each a hue of its own.
+    const auto hued = [](int index) { return QColor(QColor::fromHsv(index * 10, 200, 220).rgb()); };
+    const int before = capture.handed();
+    for (int index = 1; index <= 30; ++index) capture.deliver(solid(hued(index)), host(10.0 + index / 30.0));
+    EXPECT_GE(capture.handed() - before, 5);
+    EXPECT_LE(capture.handed() - before, 8);
+
+    const std::unique_ptr<CameraRecording> second = part();
+    awaitTask(second->start(QStringLiteral("cam")));
+    ASSERT_TRUE(eventually([&] { return capture.spacing() == nanoseconds(0); }));
+    // The pictures made in the pause reach it as they come off the camera's queue: the latest of them is of a few
+    // frames before the pause's end at most.
+    int latest = 0;
+    EXPECT_TRUE(eventually([&] {
+        for (int index = 1; index <= 30; ++index) {
+            if (drawnAt(*second, 11.0) == hued(index)) latest = index;
+        }
+        return latest >= 30 - 5;
+    })) << latest;
+    // Every picture again.
+    capture.deliver(solid(Qt::green), host(11.01));
+    capture.deliver(solid(Qt::blue), host(11.02));
+    EXPECT_TRUE(eventually([&] { return drawnAt(*second, 11.02) == QColor(Qt::blue); }));
+    EXPECT_EQ(drawnAt(*second, 11.015), QColor(Qt::green));
+    awaitTask(second->finish());
 }

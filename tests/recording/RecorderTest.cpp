@@ -297,7 +297,7 @@ TEST_F(RecorderTest, EveryPhaseSetsItsFlagsAndStatusLine)
         {Phase::restarting(0), true, false, false, true, 0, false, "Preparing the next take…"},
         {Phase::starting, false, true, false, false, std::nullopt, false, "Starting your recording…"},
         {Phase::recording, true, false, false, false, std::nullopt, false,
-         "Recording. Pause or stop from the Vesk controls or menu bar."},
+         "Recording. Pause or stop from the Vesk controls or the tray."},
         {Phase::pausing, true, false, false, true, std::nullopt, false, "Pausing screen and audio…"},
         {Phase::paused, true, false, true, false, std::nullopt, false,
          "Recording paused. Resume when you're ready, or stop and save."},
@@ -554,8 +554,10 @@ TEST_F(RecorderTest, AFailingAddKeepsTheWorkFolderAndStopsTheLoop)
         << model.status().toStdString();
     EXPECT_FALSE(model.isBusy());
     EXPECT_TRUE(QFile::exists(third));
+    EXPECT_EQ(model.keptRecordingFolder(), folder) << "shown in the library window";
     EXPECT_FALSE(recorder->directory);
     EXPECT_EQ(libraryShown, 1);
+    model.setKeptRecordingFolder(std::nullopt);
     QDir(folder).removeRecursively();
 }
 
@@ -668,8 +670,10 @@ TEST_F(RecorderTest, SoundKeptOffThePicturesKeepsItsFolder)
     EXPECT_EQ(model.status(), QStringLiteral("The sound is kept."));
     EXPECT_TRUE(QFile::exists(QDir(folder).filePath(QStringLiteral("sound-1.mp4"))));
     EXPECT_FALSE(RecordingWorkFolder::claim(folder)) << "kept for the user";
+    EXPECT_EQ(model.keptRecordingFolder(), folder) << "shown in the library window";
     EXPECT_EQ(libraryShown, 1);
     EXPECT_FALSE(recorder->directory);
+    model.setKeptRecordingFolder(std::nullopt);
 }
 
 // The controls come as soon as what is recorded is known, long before the first frame: at the press for a

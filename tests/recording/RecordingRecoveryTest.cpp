@@ -529,6 +529,27 @@ TEST_F(RecordingRecoveryTest, ARecoveryCutShortAddsEachVideoOnce)
     EXPECT_TRUE(addedSince(saved).isEmpty());
     EXPECT_EQ(model.status(), QString());
     EXPECT_FALSE(QFileInfo::exists(removing));
+
+    // A folder kept for what is in no video keeps no second name of a video in the library, and the library
+    // window is told where it is.
+    const QString keeping = folder(fourthId, 0700, &parent);
+    RecordingHandOver kept;
+    kept.videos.append({QFileInfo(finishedPart(keeping, firstId, 30, 0, 1)).fileName(), QUuid::createUuid(),
+                        QStringLiteral("Screen recording"), QSize(160, 96)});
+    kept.sentence = QStringLiteral("Its sound is kept.");
+    kept.keep = true;
+    kept.write(keeping);
+    const QString video = QDir(keeping).filePath(kept.videos[0].file);
+    awaitTask(model.addVideo(video, 160, 96, kept.videos[0].title, kept.videos[0].id));
+    ASSERT_TRUE(QFileInfo::exists(video));
+    model.setKeptRecordingFolder(std::nullopt);
+    awaitTask(RecordingRecovery::run(model, {parent.path()}));
+    EXPECT_EQ(model.status(), kept.sentence);
+    EXPECT_TRUE(QFileInfo::exists(keeping));
+    EXPECT_FALSE(QFileInfo::exists(video));
+    EXPECT_EQ(model.keptRecordingFolder(), keeping);
+    EXPECT_EQ(RecordingWorkFolder::kept(parent.path()), QStringList{keeping});
+    model.setKeptRecordingFolder(std::nullopt);
 }
 
 TEST_F(RecordingRecoveryTest, AFolderWithNothingPlayableGivesNoVideo)
@@ -577,6 +598,7 @@ TEST_F(RecordingRecoveryTest, OnlyTheUsersOwnIdleWorkFoldersAreClaimed)
         ASSERT_TRUE(QDir(root.path()).mkdir(QLatin1String(other)));
     }
 
+    EXPECT_EQ(RecordingWorkFolder::kept(root.path()), QStringList{kept});
     QSet<QString> claimable;
     for (const QString& path : RecordingWorkFolder::candidates(root.path())) {
         if (RecordingWorkFolder::claim(path)) claimable.insert(path);
@@ -625,7 +647,7 @@ TEST_F(RecordingRecoveryTest, EachLeftoverGoesIntoTheLibraryWithOneSentence)
     const double seconds = Asset::probe(QDir(model.library()).filePath(added[0].filename)).duration().seconds();
     EXPECT_GE(seconds, 1.5);
     EXPECT_EQ(model.status(), RecordingRecovery::recoveredSentence(seconds) + QLatin1Char(' ') + RecordingRecovery::lostSentence());
-    const std::pair<double, const char*> lengths[] = {{0.2, "0 seconds"}, {1.4, "1 second"}, {59.6, "1 minute"},
+    const std::pair<double, const char*> lengths[] = {{0.2, "less than a second"}, {0.5, "1 second"}, {1.4, "1 second"}, {59.6, "1 minute"},
                                                       {61, "1 minute 1 second"}, {83.4, "1 minute 23 seconds"}, {3725, "62 minutes 5 seconds"}};
     for (const auto& [seconds, text] : lengths) {
         EXPECT_EQ(RecordingRecovery::recoveredSentence(seconds),

@@ -51,7 +51,9 @@ void FakeCameraSystem::Capture::stop()
 void FakeCameraSystem::Capture::deliver(const QImage& picture, const media::Time& time)
 {
     QMutexLocker guard(&lock_);
-    if (started_) frame_(picture, time);
+    if (!started_ || !wanted(time.converted(1'000'000'000).value())) return;
+    ++handedCount_;
+    frame_(picture, time);
 }
 
 void FakeCameraSystem::Capture::fail(std::exception_ptr error)
@@ -64,6 +66,12 @@ bool FakeCameraSystem::Capture::started() const
 {
     QMutexLocker guard(&lock_);
     return started_;
+}
+
+int FakeCameraSystem::Capture::handed() const
+{
+    QMutexLocker guard(&lock_);
+    return handedCount_;
 }
 
 int FakeCameraSystem::Capture::stops() const

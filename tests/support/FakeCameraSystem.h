@@ -27,12 +27,15 @@ public:
         void start(FrameHandler frame, FailureHandler failed) override;
         void stop() override;
 
-        // Hands a picture (solid colour) or a failure to the feed, while started.
+        // Hands a picture (solid colour) or a failure to the feed, while started; a picture closer to the last
+        // one handed than the spacing asked for is left out, as a camera leaves it unmade.
         void deliver(const QImage& picture, const media::Time& time);
         void fail(std::exception_ptr error);
 
         bool started() const;
         int stops() const;
+        // The pictures it handed to the feed.
+        int handed() const;
 
     private:
         std::shared_ptr<std::atomic<Capture*>> latest_;
@@ -41,6 +44,7 @@ public:
         FailureHandler failed_;
         bool started_ = false;
         int stops_ = 0;
+        int handedCount_ = 0;
     };
 
     std::vector<CameraDeviceChoice> devices;

@@ -35,6 +35,8 @@ public:
     // Ends the X server, as a crash or a logout would; the folders stay until the session goes.
     void stop();
     QString display() const { return display_; }
+    // The X server's process, for what it costs.
+    pid_t serverProcess() const { return server_; }
     QProcessEnvironment environment() const;
 
     // Runs a command (for example xdotool) against this display and returns its standard output, its

@@ -6,6 +6,7 @@
 #include "quickaccess/QuickAccessPlacement.h"
 #include "recording/RecordingAssembly.h"
 #include "recording/RecordingRecovery.h"
+#include "support/FakeClipboard.h"
 #include "support/FakeDesktopAppearance.h"
 #include "support/FakeScreenAccess.h"
 #include "ui/Brand.h"
@@ -20,12 +21,12 @@
 #include "windows/LibraryHeader.h"
 #include "windows/LibraryView.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextDocument>
 
 #include <algorithm>
 
@@ -192,12 +193,23 @@ TEST_F(LibraryViewTest, TabGoesThroughTheCardsInReadingOrderScrollingOnlyAsFarAs
     EXPECT_FALSE(view->captureGrid()->isAncestorOf(QApplication::focusWidget())) << "out of the grid before its first card";
 }
 
-TEST_F(LibraryViewTest, TheFooterShowsTheStatusAsWrittenAndTheRecoveryButtonOnlyWithAFolder)
+TEST_F(LibraryViewTest, TheFooterShowsTheStatusAsWrittenAndTheFolderButtonsOnlyWithAFolder)
 {
     const auto view = makeView();
     model->setStatus(QStringLiteral("<i>Saved</i> 1 × 1 capture."));
     EXPECT_EQ(view->statusLabel()->text(), QStringLiteral("<i>Saved</i> 1 × 1 capture."));
     EXPECT_FALSE(view->recoveryButton()->isVisible());
+    EXPECT_FALSE(view->keptRecordingButton()->isVisible());
+
+    // The sentence is copied whole from the status line's menu.
+    const auto clipboard = std::make_shared<test::FakeClipboard>();
+    Platform::setClipboard(clipboard);
+    const QList<QAction*> actions = view->statusLabel()->actions();
+    ASSERT_EQ(actions.size(), 1);
+    EXPECT_EQ(actions.first()->text(), QStringLiteral("Copy"));
+    actions.first()->trigger();
+    Platform::setClipboard(nullptr);
+    EXPECT_EQ(clipboard->storedText, QStringLiteral("<i>Saved</i> 1 × 1 capture."));
 
     const QString folder = root.filePath(QStringLiteral("Library/Recovery"));
     model->setRecoveryFolder(folder);
@@ -208,6 +220,22 @@ TEST_F(LibraryViewTest, TheFooterShowsTheStatusAsWrittenAndTheRecoveryButtonOnly
     model->setRecoveryFolder(std::nullopt);
     EXPECT_FALSE(view->recoveryButton()->isVisible());
 
+    // A recording's kept folder opens from its button while it is there; once the user has deleted it, the
+    // button goes.
+    desktop->openedFolders.clear();
+    const QString kept = root.filePath(QStringLiteral("cache/Vesk/Vesk-recording-3F2504E0-4F89-11D3-9A0C-0305E82C3301"));
+    ASSERT_TRUE(QDir().mkpath(kept));
+    model->setKeptRecordingFolder(kept);
+    ASSERT_TRUE(view->keptRecordingButton()->isVisible());
+    EXPECT_EQ(view->keptRecordingButton()->text(), QStringLiteral("Kept recording"));
+    view->keptRecordingButton()->click();
+    EXPECT_EQ(desktop->openedFolders, QStringList{kept});
+    ASSERT_TRUE(QDir(kept).removeRecursively());
+    view->keptRecordingButton()->click();
+    EXPECT_EQ(desktop->openedFolders, QStringList{kept});
+    EXPECT_FALSE(model->keptRecordingFolder());
+    EXPECT_FALSE(view->keptRecordingButton()->isVisible());
+
     // "Saved on this computer" stands beside a sentence only while saves reach the library.
     const auto* saved = view->findChild<QWidget*>(QStringLiteral("savedLocally"));
     ASSERT_TRUE(saved);
@@ -217,11 +245,11 @@ TEST_F(LibraryViewTest, TheFooterShowsTheStatusAsWrittenAndTheRecoveryButtonOnly
     model->setSavesToLibrary(true);
     EXPECT_TRUE(saved->isVisible());
 
-    // A long sentence wraps onto two lines and no more; the whole of it is the tooltip.
-    const QString sentence = QStringLiteral("Could not save. ") + QString(60, QLatin1Char('x')).repeated(8);
+    // A long sentence wraps onto three lines and no more; the whole of it is the tooltip.
+    const QString sentence = QStringLiteral("Could not save. ") + QString(60, QLatin1Char('x')).repeated(12);
     model->setStatus(sentence);
     settle();
-    EXPECT_EQ(view->statusLabel()->shownText().count(QLatin1Char('\n')), 1);
+    EXPECT_EQ(view->statusLabel()->shownText().count(QLatin1Char('\n')), 2);
     EXPECT_TRUE(view->statusLabel()->shownText().endsWith(QStringLiteral("…")));
     EXPECT_FALSE(view->statusLabel()->toolTip().isEmpty());
 }
@@ -251,9 +279,8 @@ TEST_F(LibraryViewTest, TheStatusLineKeepsOutFromUnderAFloatingPanel)
     EXPECT_EQ(statusFrame().width(), whole.width());
 }
 
-// On a 1280 x 720 screen with Recent captures in its corner, each sentence a recording can end with is read to
-// its end: the status line wraps onto more lines beside the panel, and only the middle of a path gives way, whose
-// whole is in the tooltip.
+// On a 1280 x 720 screen with Recent captures in its corner, each sentence a recording can end with is read
+// whole, the paths of the files it kept too: the status line wraps onto more lines beside the panel.
 TEST_F(LibraryViewTest, ARecordingsSentencesAreReadWholeBesideRecentCaptures)
 {
     const QRect screen(0, 0, 1280, 720);
@@ -287,27 +314,16 @@ TEST_F(LibraryViewTest, ARecordingsSentencesAreReadWholeBesideRecentCaptures)
         EXPECT_FALSE(QRect(status->mapToGlobal(QPoint(0, 0)), status->size()).intersects(panel.frameGeometry()));
         // Lines break at spaces or inside the path.
         const auto unbroken = [](QString text) { return text.remove(QLatin1Char('\n')).remove(QLatin1Char(' ')); };
-        const QString shown = unbroken(status->shownText());
-        const qsizetype at = sentence.indexOf(sound);
-        if (shown == unbroken(sentence)) {
-            EXPECT_TRUE(status->toolTip().isEmpty());
-            continue;
-        }
-        // Only a path's middle is left out.
-        ASSERT_GE(at, 0) << shown.toStdString();
-        EXPECT_TRUE(shown.startsWith(unbroken(sentence.left(at)) + QStringLiteral("/home/alexandra"))) << shown.toStdString();
-        EXPECT_TRUE(shown.endsWith(QStringLiteral(".mp4") + unbroken(sentence.mid(at + sound.size())))) << shown.toStdString();
-        QTextDocument tooltip;
-        tooltip.setHtml(status->toolTip());
-        EXPECT_EQ(tooltip.toPlainText(), sentence);
+        EXPECT_EQ(unbroken(status->shownText()).toStdString(), unbroken(sentence).toStdString());
+        EXPECT_TRUE(status->toolTip().isEmpty());
     }
 
-    // The whole footer back, two lines hold a sentence again.
+    // The whole footer back, three lines hold a sentence again.
     panel.hide();
     settle();
-    model->setStatus(lost + QLatin1Char(' ') + QString(60, QLatin1Char('x')).repeated(8));
+    model->setStatus(lost + QLatin1Char(' ') + QString(60, QLatin1Char('x')).repeated(12));
     settle();
-    EXPECT_EQ(view->statusLabel()->shownText().count(QLatin1Char('\n')), 1);
+    EXPECT_EQ(view->statusLabel()->shownText().count(QLatin1Char('\n')), 2);
 }
 
 TEST_F(LibraryViewTest, EachSheetIsBuiltAfreshAndItsFlagFollowsItsClosing)

@@ -26,6 +26,7 @@ struct CameraFeed::State {
     size_t waitingLimit = 2;
     // Touched on the session queue only.
     std::unique_ptr<CameraCapture> capture;
+    std::chrono::nanoseconds spacing{0};
     std::atomic<bool> stopped = false;
 
     // Pictures on their way to the frame queue, oldest first; one hand-over at a time is posted there.
@@ -146,11 +147,21 @@ QCoro::Task<> CameraFeed::start(QString deviceID)
         CameraCapture::FailureHandler report = [raw = state.get()](std::exception_ptr error) {
             if (!raw->stopped) raw->failed(error);
         };
+        capture->setSpacing(state->spacing);
         capture->start(std::move(deliver), std::move(report));
         state->capture = std::move(capture);
     };
     QFuture<void> opening = session_->submit(open);
     co_await opening;
+}
+
+void CameraFeed::setSpacing(std::chrono::nanoseconds spacing)
+{
+    // In turn with the opening, which hands it to a capture made meanwhile.
+    session_->post([state = state_, spacing] {
+        state->spacing = spacing;
+        if (state->capture) state->capture->setSpacing(spacing);
+    });
 }
 
 QCoro::Task<> CameraFeed::stop()

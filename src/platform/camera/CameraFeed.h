@@ -5,6 +5,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <memory>
 
 namespace vesk {
@@ -36,6 +37,8 @@ public:
     // Returns once the camera (empty id: the default one) streams. Throws the camera's sentences: access,
     // not connected, cannot provide video frames, could not start; or the system's error.
     QCoro::Task<> start(QString deviceID);
+    // The camera makes pictures at least this far apart from now on (zero, as at first: every one it takes).
+    void setSpacing(std::chrono::nanoseconds spacing);
     // Stops the camera and returns after every picture already handed to the frame queue has been handled;
     // no `frame` call follows. Never fails; harmless on a feed that never started.
     QCoro::Task<> stop();

@@ -65,6 +65,9 @@ private:
                 index += late - driverBuffers;
                 next += step * (late - driverBuffers);
             }
+            const auto taken = std::chrono::duration_cast<std::chrono::nanoseconds>(next.time_since_epoch()).count();
+            next += step;
+            if (!wanted(taken)) continue;
             QImage picture(settings_.size, QImage::Format_RGB32);
             picture.fill(QColor::fromHsv(int(index * 3 % 360), 160, 220));
             const int bar = std::max(1, settings_.size.width() / 16);
@@ -73,9 +76,7 @@ private:
                 auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
                 std::fill(row + x, row + x + bar, qRgb(255, 255, 255));
             }
-            const auto taken = std::chrono::duration_cast<std::chrono::nanoseconds>(next.time_since_epoch()).count();
             frame_(picture, media::Time(taken, 1000000000));
-            next += step;
         }
     }
 

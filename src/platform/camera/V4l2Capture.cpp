@@ -174,7 +174,7 @@ void V4l2Capture::run()
         } else {
             nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
         }
-        if (buffer.index < buffers_.size() && !(buffer.flags & V4L2_BUF_FLAG_ERROR)) {
+        if (buffer.index < buffers_.size() && !(buffer.flags & V4L2_BUF_FLAG_ERROR) && wanted(nanoseconds)) {
             const QImage image = picture(buffers_[buffer.index], buffer.bytesused);
             if (!image.isNull()) frame_(image, media::Time(nanoseconds, 1000000000));
         }

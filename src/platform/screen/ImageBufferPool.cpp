@@ -55,7 +55,8 @@ std::shared_ptr<ImageBufferPool> ImageBufferPool::create(size_t kept)
 }
 
 ImageBufferPool::ImageBufferPool(size_t kept)
-    : kept_(kept)
+    : capacity_(kept)
+    , kept_(kept)
 {
 }
 
@@ -134,6 +135,20 @@ void ImageBufferPool::prepareAhead(QSize size, size_t count)
         if (!filler_.joinable()) filler_ = std::thread([this] { fill(); });
     }
     asked_.notify_one();
+}
+
+void ImageBufferPool::keepAtMost(size_t count)
+{
+    std::vector<Buffer> released;
+    {
+        std::lock_guard guard(lock_);
+        kept_ = std::min(count, capacity_);
+        while (free_.size() > kept_) {
+            released.push_back(std::move(free_.back()));
+            free_.pop_back();
+        }
+    }
+    // Freed outside the lock: pictures are taken meanwhile.
 }
 
 void ImageBufferPool::fill()

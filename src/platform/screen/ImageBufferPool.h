@@ -38,6 +38,9 @@ public:
     // prepare() on the pool's own thread, returning at once: for a thread that must not wait on memory for
     // later pictures (a recording's drawing thread, with grabs queued behind it).
     void prepareAhead(QSize size, size_t count);
+    // Keeps at most `count` free buffers from now on, never more than the pool was made with, and lets those
+    // beyond it go back to the system: a stream that grabs little for a while holds little meanwhile.
+    void keepAtMost(size_t count);
 
 private:
     struct Lease;
@@ -53,6 +56,8 @@ private:
     // The pool's own thread: prepares what prepareAhead() asked for, until the pool goes.
     void fill();
 
+    // The most free buffers kept: `capacity_` as made, `kept_` now.
+    const size_t capacity_;
     size_t kept_;
     std::mutex lock_;
     size_t bytes_ = 0;  // the size of the free buffers

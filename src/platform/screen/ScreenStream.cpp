@@ -34,6 +34,8 @@ constexpr std::chrono::microseconds grabSlice{500};
 // Free memory kept for grabs to come while the frames before them are still on their way: the next grab and
 // the one after it.
 constexpr size_t spareGrabs = 2;
+// A pause's grab is followed by the next no sooner than this many times as long as it took.
+constexpr double leadInDuty = 4;
 
 std::chrono::nanoseconds hostNow()
 {
@@ -612,6 +614,9 @@ void ScreenStream::deliver(Grabbed grabbed)
 
 void ScreenStream::draw(std::shared_ptr<ImageBufferPool> memory)
 {
+    // Paused after a stretch recorded: the memory kept free is what the lead-in's grabs take.
+    bool recorded = false;
+    bool lean = false;
     for (;;) {
         std::optional<Grabbed> next;
         {
@@ -658,10 +663,15 @@ void ScreenStream::draw(std::shared_ptr<ImageBufferPool> memory)
         };
         if (kept.isValid()) {
             // The lead-in holds its grabs' memory: the next grabs find theirs in place all the same.
-            if (memory) memory->prepareAhead(kept, spareGrabs);
+            if (memory) {
+                if (recorded && !std::exchange(lean, true)) memory->keepAtMost(spareGrabs);
+                memory->prepareAhead(kept, spareGrabs);
+            }
             drawn();
         }
         for (auto& [grabbed, targets] : work) {
+            if (!targets.empty()) recorded = true;
+            if (memory && !targets.empty() && std::exchange(lean, false)) memory->keepAtMost(std::numeric_limits<size_t>::max());
             paint(std::move(grabbed), targets, memory.get());
             drawn();
         }
@@ -722,6 +732,11 @@ void ScreenStream::run(std::shared_ptr<Grabber> grabber, bool warm)
     // A grabber handed on by the part before, or warmed up ahead, has read the screen already.
     if (!warm) grabber->warmUp(c);
     FramePacer pacer(c.framesPerSecond, FramePacer::Clock::now());
+    // Once a stretch has recorded, the lead-in's grabs of a pause are at least this many frames apart, and the next
+    // is due at `leadInTick`; before the first stretch every frame is kept.
+    const qint64 leadInStride = std::max<qint64>(1, qint64(c.framesPerSecond) * leadInSpacing.count() / 1000);
+    qint64 leadInTick = 0;
+    bool recorded = false;
     // Frames are grabbed from the first deadline on, the converter warm or not (a busy machine may still be
     // warming it up): they wait in its queue, so a warm-up shorter than the queue lasts costs no frame.
     QString ended;
@@ -737,11 +752,16 @@ void ScreenStream::run(std::shared_ptr<Grabber> grabber, bool warm)
             break;
         }
         const Room room = this->room(hostNow());
-        // Paused: nothing is grabbed but for the lead-in of a resume, and no deadline is missed.
-        if (room == Room::none && !keepsLeadIn()) {
-            pacer.advance(FramePacer::Clock::now());
-            pacer.sleep();
-            continue;
+        // Paused: nothing is grabbed but, now and then, the lead-in of a resume, and no deadline is missed.
+        if (room == Room::none) {
+            if (!keepsLeadIn() || pacer.tick() < leadInTick) {
+                pacer.advance(FramePacer::Clock::now());
+                pacer.sleep();
+                continue;
+            }
+        } else {
+            recorded = true;
+            leadInTick = 0;
         }
         // A frame the writer has no room for is not grabbed: a busy encoder costs the grab nothing.
         if (room == Room::full) {
@@ -808,6 +828,11 @@ void ScreenStream::run(std::shared_ptr<Grabber> grabber, bool warm)
                 std::chrono::duration_cast<std::chrono::nanoseconds>(pacer.deadlineBefore(read).time_since_epoch());
             deliver(Grabbed{std::move(picture), origin, std::move(cursor), time,
                             std::chrono::duration_cast<std::chrono::nanoseconds>(read.time_since_epoch())});
+        }
+        if (room == Room::none && recorded) {
+            // A grab the server takes long over (a very large screen) keeps it busy a quarter of the pause at most.
+            const double took = std::chrono::duration<double>(FramePacer::Clock::now() - asked).count();
+            leadInTick = pacer.tick() + std::max(leadInStride, qint64(leadInDuty * took * c.framesPerSecond));
         }
         missed_ += pacer.advance(FramePacer::Clock::now());
         pacer.sleep();

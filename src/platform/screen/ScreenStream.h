@@ -246,6 +246,11 @@ public:
     // the pictures' memory that may hold at most (fewer frames of a large picture).
     static constexpr std::chrono::seconds leadIn{1};
     static constexpr size_t leadInBytes = size_t(128) << 20;
+    // How far apart a stream on a shelf grabs while no stretch takes its frames after one did (a pause), unless a
+    // grab takes the server over a quarter of that: a resume's first picture is of its moment or of at most this
+    // long after it, however late it is attached, and a long pause grabs a few pictures a second rather than every
+    // frame, and holds free memory for no more.
+    static constexpr std::chrono::milliseconds leadInSpacing{150};
 
     static QString windowClosedSentence();
     static QString displayGoneSentence();

@@ -11,6 +11,9 @@ namespace {
 // A quarter of a second of 30 fps pictures may wait while the queue is held up (a busy machine): each still
 // reaches the parts with its time once it catches up, and a longer hold-up leaves gaps spread evenly.
 constexpr int waitingPictures = 8;
+// While no part takes its pictures (a pause), the camera makes a few a second: the next part's first picture is
+// still of its moment, give or take this.
+constexpr std::chrono::milliseconds idleSpacing{150};
 
 } // namespace
 
@@ -59,16 +62,24 @@ QCoro::Task<> RecordingCamera::start(QString deviceID)
 
 void RecordingCamera::attach(const void* owner, Picture picture, Failed failed)
 {
-    std::lock_guard guard(route_->lock);
-    // The picture the camera shows now is the part's first.
-    if (!route_->latest.isNull()) picture(route_->latest, route_->latestTime);
-    route_->takers.push_back(Taker{owner, std::move(picture), std::move(failed)});
+    {
+        std::lock_guard guard(route_->lock);
+        // The picture the camera shows now is the part's first.
+        if (!route_->latest.isNull()) picture(route_->latest, route_->latestTime);
+        route_->takers.push_back(Taker{owner, std::move(picture), std::move(failed)});
+    }
+    if (feed_) feed_->setSpacing(std::chrono::nanoseconds(0));
 }
 
 void RecordingCamera::detach(const void* owner)
 {
-    std::lock_guard guard(route_->lock);
-    std::erase_if(route_->takers, [owner](const Taker& taker) { return taker.owner == owner; });
+    bool taken = true;
+    {
+        std::lock_guard guard(route_->lock);
+        std::erase_if(route_->takers, [owner](const Taker& taker) { return taker.owner == owner; });
+        taken = !route_->takers.empty();
+    }
+    if (!taken && feed_) feed_->setSpacing(idleSpacing);
 }
 
 QCoro::Task<> RecordingCamera::stop()

@@ -43,7 +43,8 @@ public:
     QCoro::Task<> start(QString deviceID);
     // The pictures from now on go to `picture` and the camera's failures to `failed`, until `owner` is detached.
     void attach(const void* owner, Picture picture, Failed failed);
-    // No picture or failure reaches the owner's functions once this returns.
+    // No picture or failure reaches the owner's functions once this returns; with no owner left, the camera makes
+    // only a few pictures a second until the next is attached.
     void detach(const void* owner);
     // Stops the camera; returns once no picture of it comes any more. Never fails.
     QCoro::Task<> stop();
