@@ -93,6 +93,9 @@ int main(int argc, char* argv[])
         delegate.open(vesk::SingleInstance::urlsIn(launch.request));
     });
     const int code = app.exec();
+    // The clipboard's last content goes to a clipboard manager now: the process may end below without taking
+    // its static objects down, the clipboard among them.
+    vesk::Platform::setClipboard(nullptr);
     vesk::ImageTools::endWithoutWaitingForIdleRecognition(code);
     return code;
 }

@@ -59,6 +59,7 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <array>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -124,14 +125,24 @@ QCoro::Task<> quitAfterRecordingPrepared(QPointer<AppDelegate> delegate, bool by
     quitAgain(delegate, bySystem);
 }
 
+// What a quit that waits for captures says; saving a large one takes seconds.
+const QString quitWaitsSentence = QStringLiteral("Vesk will quit once your captures are saved.");
+
 // The library's changes tell their end more than once (a run of handed files ends after its last commit): a
-// plain connection, dropped once the model is done saving.
+// plain connection, dropped once the model is done saving. Meanwhile the library window says why Vesk is still
+// there, again after each capture that is saved before the last (its own sentence comes first).
 void quitOnceSaved(AppDelegate* delegate, bool bySystem)
 {
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(&AppModel::shared(), &AppModel::savingChanged, delegate, [delegate, bySystem, connection] {
+    AppModel& model = AppModel::shared();
+    model.setStatus(quitWaitsSentence);
+    delegate->showLibrary();
+    auto connections = std::make_shared<std::array<QMetaObject::Connection, 2>>();
+    (*connections)[0] = QObject::connect(&model, &AppModel::itemsChanged, delegate, [] {
+        if (AppModel::shared().saving()) AppModel::shared().setStatus(quitWaitsSentence);
+    }, Qt::QueuedConnection);
+    (*connections)[1] = QObject::connect(&model, &AppModel::savingChanged, delegate, [delegate, bySystem, connections] {
         if (AppModel::shared().saving()) return;
-        QObject::disconnect(*connection);
+        for (const QMetaObject::Connection& connection : *connections) QObject::disconnect(connection);
         delegate->waitingForLibraryToQuit = false;
         quitAgain(delegate, bySystem);
     });
@@ -669,6 +680,7 @@ AppDelegate::TerminateReply AppDelegate::shouldTerminate(bool bySystem)
     if (CaptureController::shared().takingStills()) {
         if (!waitingForStillsToQuit) {
             waitingForStillsToQuit = true;
+            model.setStatus(quitWaitsSentence);
             quitAfterStills(this, bySystem);
         }
         return TerminateReply::cancel;

@@ -17,6 +17,7 @@
 #include "platform/Clipboard.h"
 #include "platform/Platform.h"
 #include "platform/ScreenAccess.h"
+#include "platform/input/InputEventClock.h"
 #include "platform/screen/DisplayList.h"
 #include "platform/screen/WindowList.h"
 #include "recording/Recorder.h"
@@ -28,6 +29,7 @@
 #include <QFuture>
 #include <QGuiApplication>
 #include <QPromise>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 
@@ -47,6 +49,8 @@ namespace {
 constexpr auto hideWait = 220ms;
 // Without a compositor the windows under a closed selector repaint only after it is unmapped.
 constexpr auto settleWait = 120ms;
+// The longest a quit waits for the input sent before it to reach the windows.
+constexpr auto inputWait = 5s;
 
 const QString livePrompt = QStringLiteral("Drag to capture · Esc to cancel");
 const QString frozenPrompt = QStringLiteral("Screen frozen · Drag to capture these pixels · Esc cancels");
@@ -109,6 +113,16 @@ CaptureController::CaptureController(AppModel& model)
             if (!cancel->isCancelled()) co_await qCoro(cancel, &CancellableTask::cancelRequested, duration);
         } else {
             co_await QCoro::sleepFor(duration);
+        }
+    };
+    inputHandled = []() -> QCoro::Task<> {
+        const auto asked = std::chrono::steady_clock::now().time_since_epoch();
+        const auto deadline = asked + inputWait;
+        while (std::chrono::steady_clock::now().time_since_epoch() < deadline) {
+            // The X server stamps in whole milliseconds.
+            const std::optional<std::chrono::nanoseconds> heard = InputEventClock::heardUntil();
+            if (!heard || *heard >= asked - 1ms) co_return;
+            co_await QCoro::sleepFor(10ms);
         }
     };
 }
@@ -210,8 +224,14 @@ QCoro::Task<> CaptureController::finishStills()
     finishing_ = true;
     pending_.removeIf(asksForChoice);
     const QPointer<CaptureController> self(this);
+    // The screenshot's own selector (a freeze-and-capture is cancelled by its own check). A selector over a
+    // large display paints well behind the pointer: the release of an area the user let go of before the quit
+    // may not have reached it yet, and is let in first. Still open after that, it is being dragged or not begun.
+    if (selector && !frozenTask) {
+        QCoro::Task<> handling = inputHandled();
+        co_await std::move(handling);
+    }
     while (self && takingStills()) {
-        // The screenshot's own selector: a freeze-and-capture is cancelled by its own check.
         if (selector && !frozenTask) selector->finish(std::nullopt);
         co_await qCoro(this, &CaptureController::stillEnded);
     }
@@ -303,6 +323,12 @@ QCoro::Task<> CaptureController::screenshot(CaptureMode mode)
     restore();
     try {
         if (mode == CaptureMode::text) {
+            // A quit waits for the text as it waits for the still: the user asked for it on the clipboard.
+            ++readingText_;
+            const QPointer<CaptureController> self(this);
+            const auto read = qScopeGuard([self] {
+                if (self && --self->readingText_ == 0 && !self->takingStills()) Q_EMIT self->stillEnded();
+            });
             QCoro::Task<CaptureItem> adding = model_.add(image, QStringLiteral("Text capture"), false, std::nullopt);
             co_await std::move(adding);
             const QString text = co_await ImageTools::recognize(image);

@@ -73,22 +73,27 @@ public:
     QCoro::Task<> cancelFrozenCaptureAndWait();
     // Cancels a running freeze-and-capture without waiting; it then ends on its own.
     void cancelFrozenCapture();
-    // A screenshot is under way or pressed and waiting for its turn.
-    bool takingStills() const { return capturing || !pending_.isEmpty(); }
+    // A screenshot is under way, pressed and waiting for its turn, or its text is still being read for the
+    // clipboard.
+    bool takingStills() const { return capturing || !pending_.isEmpty() || readingText_ > 0; }
     // For the quit: takes every still pressed so far and resumes once they are taken, each then handed to the
-    // library; an area still being chosen is cancelled, and presses that would ask for a choice are dropped.
+    // library, and the text of a text capture copied; an area let go of before the quit is taken but one still
+    // being dragged is cancelled, and presses that would ask for a choice are dropped.
     QCoro::Task<> finishStills();
 
     // The waits of the capture paths (220 ms, the capture delay, the settle after a selector closes); a
     // cancellable wait ends early when its task is cancelled. Tests replace it.
     std::function<QCoro::Task<>(std::chrono::milliseconds, CancellableTask*)> sleep;
+    // Resumes once the input sent before the call has reached the windows, or after a while when that cannot be
+    // told. Tests replace it.
+    std::function<QCoro::Task<>()> inputHandled;
     // How stills look, from the capture settings.
     CaptureSettings settings() const;
 
 Q_SIGNALS:
     // Every request, before its refusal tests.
     void runRequested(vesk::CaptureMode mode);
-    // A screenshot ended, or the presses waiting behind it were dropped.
+    // A screenshot ended, the presses waiting behind it were dropped, or a text capture's text was copied.
     void stillEnded();
 
 private:
@@ -111,6 +116,8 @@ private:
     AppModel& model_;
     // Presses made while a still was being taken, in order.
     QList<CaptureMode> pending_;
+    // Text captures whose text is still being read.
+    int readingText_ = 0;
     // A quit waits for the stills: nothing that asks the user to choose starts meanwhile.
     bool finishing_ = false;
 };

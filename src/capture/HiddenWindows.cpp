@@ -1,5 +1,7 @@
 #include "capture/HiddenWindows.h"
 
+#include "ui/PopupWait.h"
+
 #include <QApplication>
 
 #include <utility>
@@ -15,6 +17,14 @@ bool inTray(const QWidget* window)
     return window->inherits("QSystemTrayIconSys");
 }
 
+// Windows a capture brings back once the open menus have closed; a capture that hides windows meanwhile takes
+// them as its own.
+QList<QPointer<QWidget>>& awaitingMenus()
+{
+    static QList<QPointer<QWidget>> windows;
+    return windows;
+}
+
 bool normalLevel(const QWidget* window)
 {
     const Qt::WindowType type = window->windowType();
@@ -26,6 +36,7 @@ bool normalLevel(const QWidget* window)
 
 void HiddenWindows::hide(Level level)
 {
+    adoptAwaiting();
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (!window->isVisible() || inTray(window) || (level == Level::normal && !normalLevel(window))) continue;
         if (!windows_.contains(window)) windows_.append(window);
@@ -37,6 +48,7 @@ void HiddenWindows::hide(Level level)
 
 void HiddenWindows::hideOver(const QRectF& region)
 {
+    adoptAwaiting();
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (!window->isVisible() || inTray(window) || !QRectF(window->frameGeometry()).intersects(region)) continue;
         if (!windows_.contains(window)) windows_.append(window);
@@ -52,12 +64,23 @@ void HiddenWindows::adopt(QWidget* window)
 void HiddenWindows::restore()
 {
     const QList<QPointer<QWidget>> windows = std::exchange(windows_, {});
-    for (const QPointer<QWidget>& window : windows) {
-        if (!window) continue;
-        const bool quiet = window->testAttribute(Qt::WA_ShowWithoutActivating);
-        window->setAttribute(Qt::WA_ShowWithoutActivating);
-        window->show();
-        window->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+    awaitingMenus().append(windows);
+    // Shown now, they would close the status menu the user may be choosing from during the capture.
+    PopupWait::then(qApp, [windows] {
+        for (const QPointer<QWidget>& window : windows) {
+            if (!window || !awaitingMenus().removeOne(window)) continue;
+            const bool quiet = window->testAttribute(Qt::WA_ShowWithoutActivating);
+            window->setAttribute(Qt::WA_ShowWithoutActivating);
+            window->show();
+            window->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+        }
+    });
+}
+
+void HiddenWindows::adoptAwaiting()
+{
+    for (const QPointer<QWidget>& window : std::exchange(awaitingMenus(), {})) {
+        if (window && !windows_.contains(window)) windows_.append(window);
     }
 }
 

@@ -35,7 +35,7 @@ public:
     void hideOver(const QRectF& region);
     // Remembers a window someone else already took off the screen, so it comes back with the others.
     void adopt(QWidget* window);
-    // Shows the hidden windows again (not activated) and forgets them.
+    // Shows the hidden windows again (not activated) and forgets them; while a pop-up menu is open, once it closes.
     void restore();
     // Hands the hidden windows to another capture path, which shows them when it ends.
     QList<QPointer<QWidget>> release();
@@ -43,6 +43,9 @@ public:
     const QList<QPointer<QWidget>>& windows() const { return windows_; }
 
 private:
+    // Takes over the windows an earlier capture has yet to bring back, so they stay off this capture's screen.
+    void adoptAwaiting();
+
     QList<QPointer<QWidget>> windows_;
 };
 

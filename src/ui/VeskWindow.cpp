@@ -1,6 +1,7 @@
 #include "ui/VeskWindow.h"
 
 #include "platform/WindowFit.h"
+#include "ui/PopupWait.h"
 
 #include <QCloseEvent>
 
@@ -13,10 +14,12 @@ void VeskWindow::centre(const QSize& contentSize)
 
 void VeskWindow::bringToFront()
 {
-    if (isMinimized()) showNormal();
-    show();
-    raise();
-    activateWindow();
+    PopupWait::then(this, [this] {
+        if (isMinimized()) showNormal();
+        show();
+        raise();
+        activateWindow();
+    });
 }
 
 void VeskWindow::closeEvent(QCloseEvent* event)

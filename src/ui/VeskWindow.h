@@ -18,7 +18,7 @@ public:
     // panels) takes with the window's frame, and centres it there with its title bar on the screen. Content
     // whose minimum is larger than that scrolls.
     void centre(const QSize& contentSize);
-    // Shows the window, raises it and makes it the active window.
+    // Shows the window, raises it and makes it the active window; while a pop-up menu is open, once it closes.
     void bringToFront();
 
 Q_SIGNALS:

@@ -20,6 +20,7 @@
 
 #include <QImage>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -397,6 +398,26 @@ std::shared_ptr<CancellableTask> endingWhenCancelled(std::function<void()> leave
 
 // Nobody is there to answer at logout: every check takes its safe answer without a question, and the quit
 // that waited for it goes on as the system's.
+// A quit that waits for captures to be saved says so in the library window, which it brings up.
+TEST_F(QuitSequence, AQuitWaitingForSavesSaysSoInTheLibrary)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("saved.png"));
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    ASSERT_TRUE(picture.save(path));
+    auto& model = AppModel::shared();
+    model.addImageFiles({QUrl::fromLocalFile(path)});
+    ASSERT_TRUE(model.saving());
+    if (delegate->mainWindow) delegate->mainWindow->hide();
+
+    EXPECT_EQ(delegate->shouldTerminate(), Reply::cancel);
+    EXPECT_EQ(model.status(), QStringLiteral("Vesk will quit once your captures are saved."));
+    ASSERT_TRUE(delegate->mainWindow);
+    EXPECT_TRUE(delegate->mainWindow->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !model.saving() && !delegate->waitingForLibraryToQuit; }));
+}
+
 TEST_F(QuitSequence, TheSystemsQuitAsksNothingAndEndsVesk)
 {
     struct Case {

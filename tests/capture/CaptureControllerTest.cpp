@@ -88,17 +88,19 @@ protected:
     // The capture has ended and what it took is saved.
     bool ended() { return waitFor([&] { return !controller->capturing && !model->saving(); }); }
 
-    // Drags on the first panel of the selector on screen, in the panel's own points.
-    void drag(QPointF from, QPointF to)
+    // A left-button event on the first panel of the selector on screen, in the panel's own points.
+    void send(QEvent::Type type, QPointF at)
     {
         ASSERT_TRUE(controller->selector);
         QWidget* view = controller->selector->panels().first()->content();
-        const auto send = [&](QEvent::Type type, QPointF at) {
-            const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-            const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-            QMouseEvent event(type, at, view->mapToGlobal(at), button, held, {});
-            QApplication::sendEvent(view, &event);
-        };
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, at, view->mapToGlobal(at), button, held, {});
+        QApplication::sendEvent(view, &event);
+    }
+
+    void drag(QPointF from, QPointF to)
+    {
         send(QEvent::MouseButtonPress, from);
         send(QEvent::MouseMove, to);
         send(QEvent::MouseButtonRelease, to);
@@ -348,6 +350,39 @@ TEST_F(CaptureControllerTest, FinishingForAQuitTakesEveryStillPressedAndCancelsT
     EXPECT_EQ(model->items().size(), 3);
     EXPECT_EQ(grabber->grabs.size(), grabbed);
     EXPECT_TRUE(ownWindow.isVisible());
+}
+
+// A quit lets in the input sent before it: an area let go of is taken, and a text capture's text copied, before
+// the quit goes on; an area still being dragged is cancelled.
+TEST_F(CaptureControllerTest, AQuitTakesAnAreaLetGoOfBeforeItAndCancelsOneStillDragged)
+{
+    recognizer->content.lines = {QStringLiteral("Read before the quit")};
+    struct Case {
+        CaptureMode mode;
+        bool released;
+    };
+    for (const Case c : {Case{CaptureMode::area, true}, Case{CaptureMode::text, true}, Case{CaptureMode::area, false}}) {
+        SCOPED_TRACE(c.mode == CaptureMode::text ? "text" : c.released ? "area let go of" : "area held");
+        clipboard->storedText.reset();
+        const qsizetype before = model->items().size();
+        controller->run(c.mode);
+        ASSERT_TRUE(selectorShown());
+        send(QEvent::MouseButtonPress, QPointF(10, 20));
+        send(QEvent::MouseMove, QPointF(210, 170));
+        // The release reaches the selector only while the quit lets the input in.
+        controller->inputHandled = [&]() -> QCoro::Task<> {
+            if (c.released) send(QEvent::MouseButtonRelease, QPointF(210, 170));
+            co_return;
+        };
+        test::awaitTask(controller->finishStills());
+        EXPECT_FALSE(controller->takingStills());
+        EXPECT_FALSE(controller->selector);
+        if (c.mode == CaptureMode::text) EXPECT_EQ(clipboard->storedText, QStringLiteral("Read before the quit"));
+        ASSERT_TRUE(ended());
+        EXPECT_EQ(model->items().size() - before, c.released ? 1 : 0);
+        if (c.released) EXPECT_EQ(model->items().first().width, 200);
+        EXPECT_TRUE(ownWindow.isVisible());
+    }
 }
 
 TEST_F(CaptureControllerTest, AHugeStoredDelayWaitsTheLongestOfferedDelayAndBringsTheWindowsBack)

@@ -4,8 +4,8 @@
 #include "platform/X11ClipboardOwner.h"
 #include "platform/X11ClipboardReader.h"
 #include "support/BuiltProgram.h"
+#include "support/ClipboardManager.h"
 #include "support/RandomBytes.h"
-#include "support/SelectionWindow.h"
 #include "support/WaitUntil.h"
 #include "support/XvfbSession.h"
 
@@ -17,8 +17,6 @@
 #include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
-
-#include <sys/socket.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -391,40 +389,18 @@ TEST_F(X11ClipboardOwnerTest, AnotherProgramCopyingTakesTheClipboardOver)
 
 TEST_F(X11ClipboardOwnerTest, AClipboardManagerKeepsThePictureAtTheEnd)
 {
-    // A clipboard manager that, asked to save, reads the clipboard and then answers.
-    xcb_connection_t* c = xcb_connect(x.display().toLocal8Bit().constData(), nullptr);
-    ASSERT_EQ(xcb_connection_has_error(c), 0);
-    const char name[] = "CLIPBOARD_MANAGER";
-    ASSERT_NE(vesk::test::ownSelection(c, name, sizeof name - 1), xcb_window_t(XCB_NONE));
-    Clipboard::Content saved;
-    std::atomic<bool> answered{false};
-    std::thread manager([&] {
-        while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
-            if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST) {
-                const auto* request = reinterpret_cast<const xcb_selection_request_event_t*>(event);
-                saved = X11ClipboardReader::read(x.display(), {});
-                answered = true;
-                vesk::test::answerRequest(c, *request, XCB_NONE);
-                xcb_flush(c);
-                free(event);
-                return;
-            }
-            free(event);
-        }
-    });
-
+    vesk::test::ClipboardManager manager(x.display());
+    ASSERT_TRUE(manager.isRunning());
     const QByteArray png = vesk::test::randomBytes(1024 * 1024, 11);
     {
         X11ClipboardOwner owner(x.display(), [] {}, [this](quint64 offer, bool made) { settled(offer, made); });
         EXPECT_TRUE(offered(owner, {{"image/png", png}}));
     }
     // The owner's end waits for the manager's answer, unless it never asked.
-    EXPECT_TRUE(answered);
-    if (!answered) shutdown(xcb_get_file_descriptor(c), SHUT_RDWR);
-    manager.join();
-    EXPECT_TRUE(saved.refusal.isEmpty()) << saved.refusal.toStdString();
-    EXPECT_TRUE(saved.picture == png);
-    xcb_disconnect(c);
+    const vesk::test::ClipboardManager::Outcome outcome = manager.finish();
+    EXPECT_EQ(outcome.asked, QByteArray("SAVE_TARGETS"));
+    EXPECT_TRUE(outcome.saved.refusal.isEmpty()) << outcome.saved.refusal.toStdString();
+    EXPECT_TRUE(outcome.saved.picture == png);
 }
 
 TEST_F(X11ClipboardOwnerTest, CopiesThroughThePlatformClipboardCountOnceAndTheLastWins)
