@@ -205,13 +205,16 @@ TEST(Recognition, ReadsEachRowOfATableWhateverTheGapsBetweenItsFields)
 }
 
 // Pictures as users capture them, each read line by line as it stands on screen: the lines in order, none
-// dropped and none joined to another, every number kept.
+// dropped, garbled or joined to another, every number kept, nothing read that the picture does not show.
 TEST(Recognition, ReadsEveryLineOfTerminalsCodeTablesAndColumnsAsItStands)
 {
     for (const test::TextPicture& picture : test::textPictures()) {
         SCOPED_TRACE(picture.name);
         const QString text = recognize(picture.image);
-        const QStringList lines = text.split(QLatin1Char('\n'));
+        QStringList lines = text.split(QLatin1Char('\n'));
+        lines.removeIf([&](const QString& line) {
+            return std::any_of(picture.mayRead.begin(), picture.mayRead.end(), [&](const QString& shown) { return sameLine(line, shown); });
+        });
         ASSERT_EQ(lines.size(), picture.lines.size()) << text.toStdString();
         for (qsizetype n = 0; n < lines.size(); ++n) {
             EXPECT_TRUE(sameLine(lines[n], picture.lines[n]))

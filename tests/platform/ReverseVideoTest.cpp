@@ -73,6 +73,23 @@ TEST(ReverseVideo, TurnsLightTextOnADarkGroundDarkOnLightAndLeavesDarkTextAlone)
              text(painter, Qt::black, 14, false, QRect(45, 45, 300, 30), QStringLiteral("In a cell"));
          }},
         {"a dark bar without text", [](QPainter& painter) { painter.fillRect(0, 0, 400, 24, Qt::black); }},
+        // An underline or a line through the letters joins them into one piece that closes in their holes.
+        {"underlined words",
+         [](QPainter& painter) {
+             QFont font(QStringLiteral("DejaVu Sans"));
+             font.setPixelSize(14);
+             font.setUnderline(true);
+             painter.setFont(font);
+             painter.drawText(10, 40, QStringLiteral("https://bugs.example.com/new/report"));
+         }},
+        {"a line struck through",
+         [](QPainter& painter) {
+             QFont font(QStringLiteral("DejaVu Sans"));
+             font.setPixelSize(14);
+             font.setStrikeOut(true);
+             painter.setFont(font);
+             painter.drawText(10, 40, QStringLiteral("The old mirror at ftp.example.net is closed."));
+         }},
     };
     for (const Case& shape : untouched) {
         SCOPED_TRACE(shape.name);
@@ -81,4 +98,30 @@ TEST(ReverseVideo, TurnsLightTextOnADarkGroundDarkOnLightAndLeavesDarkTextAlone)
         ReverseVideo::toDarkOnLight(after);
         EXPECT_EQ(after, before);
     }
+}
+
+TEST(ReverseVideo, ReadsADarkPageAsALightOneWithItsLightBandsTurnedToo)
+{
+    const QRect band(0, 40, 400, 30);
+    QImage page(400, 160, QImage::Format_Grayscale8);
+    page.fill(Qt::black);
+    {
+        QPainter painter(&page);
+        text(painter, Qt::white, 14, false, QRect(10, 10, 380, 30), QStringLiteral("Above the band"));
+        painter.fillRect(band, Qt::white);
+        text(painter, Qt::black, 14, false, band.adjusted(10, 0, 0, 0), QStringLiteral("Chosen line"));
+        text(painter, Qt::white, 14, false, QRect(10, 80, 380, 30), QStringLiteral("Below the band"));
+    }
+    ReverseVideo::toDarkOnLight(page);
+    // Every line dark on the white ground, the band's too.
+    const QImage expected = drawn([&](QPainter& painter) {
+        text(painter, Qt::black, 14, false, QRect(10, 10, 380, 30), QStringLiteral("Above the band"));
+        text(painter, Qt::black, 14, false, band.adjusted(10, 0, 0, 0), QStringLiteral("Chosen line"));
+        text(painter, Qt::black, 14, false, QRect(10, 80, 380, 30), QStringLiteral("Below the band"));
+    });
+    int differ = 0;
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x) differ += (qGray(page.pixel(x, y)) < 128) != (qGray(expected.pixel(x, y)) < 128);
+    }
+    EXPECT_LT(differ, 40);
 }

@@ -1,5 +1,7 @@
 #include "platform/recognition/ReverseVideo.h"
 
+#include "platform/recognition/PageGround.h"
+
 #include <QList>
 #include <QRect>
 
@@ -22,6 +24,10 @@ constexpr int leastTextPieces = 3;
 // A ground is at least this wide and tall: a word on it.
 constexpr int leastGroundWidth = 24;
 constexpr int leastGroundHeight = 8;
+// A ground fills at least this share of its box, as a band or a selection behind whole lines does: letters
+// joined by an underline or by a line struck through them fill a fifth of theirs, and their holes would pass
+// for light text.
+constexpr double leastGroundFill = 0.5;
 
 template <typename T, void (*destroy)(T**)>
 struct Destroy {
@@ -156,6 +162,8 @@ QList<std::pair<int, int>> rowSpans(Pix* ground)
 void ReverseVideo::toDarkOnLight(QImage& page)
 {
     Q_ASSERT(page.format() == QImage::Format_Grayscale8);
+    // A dark window or terminal is read as a light one; its light bands are then dark grounds like any other.
+    if (PageGround::atEdges(page) < darkBelow) page.invertPixels();
     const PixPointer dark = darkPixels(page);
     if (!dark) return;
     Pixa* pieces = nullptr;
@@ -167,7 +175,11 @@ void ReverseVideo::toDarkOnLight(QImage& page)
         if (boxaGetBoxGeometry(boxes.get(), i, &left, &top, &width, &height) != 0) continue;
         if (width < leastGroundWidth || height < leastGroundHeight) continue;
         const PixPointer ground(pixaGetPix(pieces, i, L_CLONE));
-        if (!ground) continue;
+        l_int32 groundPixels = 0;
+        if (!ground || pixCountPixels(ground.get(), &groundPixels, nullptr) != 0 ||
+            groundPixels < leastGroundFill * double(width) * double(height)) {
+            continue;
+        }
         const PixPointer text = lightText(ground.get(), dark.get(), left, top);
         if (!text) continue;
         const l_uint32* groundData = pixGetData(ground.get());
