@@ -102,23 +102,25 @@ TEST(ReverseVideo, TurnsLightTextOnADarkGroundDarkOnLightAndLeavesDarkTextAlone)
 
 TEST(ReverseVideo, ReadsADarkPageAsALightOneWithItsLightBandsTurnedToo)
 {
-    const QRect band(0, 40, 400, 30);
+    // A dark terminal with a light band over more than half of it, as highlighted lines show, the terminal's
+    // ground beside it on both sides.
+    const QRect band(4, 36, 392, 92);
+    const auto lines = [&](QPainter& painter, const QColor& outside, const QColor& inside) {
+        text(painter, outside, 14, false, QRect(10, 4, 380, 30), QStringLiteral("Above the band"));
+        text(painter, inside, 14, false, QRect(10, 40, 380, 30), QStringLiteral("First chosen line"));
+        text(painter, inside, 14, false, QRect(10, 90, 380, 30), QStringLiteral("Second chosen line"));
+        text(painter, outside, 14, false, QRect(10, 128, 380, 30), QStringLiteral("Below the band"));
+    };
     QImage page(400, 160, QImage::Format_Grayscale8);
     page.fill(Qt::black);
     {
         QPainter painter(&page);
-        text(painter, Qt::white, 14, false, QRect(10, 10, 380, 30), QStringLiteral("Above the band"));
         painter.fillRect(band, Qt::white);
-        text(painter, Qt::black, 14, false, band.adjusted(10, 0, 0, 0), QStringLiteral("Chosen line"));
-        text(painter, Qt::white, 14, false, QRect(10, 80, 380, 30), QStringLiteral("Below the band"));
+        lines(painter, Qt::white, Qt::black);
     }
     ReverseVideo::toDarkOnLight(page);
     // Every line dark on the white ground, the band's too.
-    const QImage expected = drawn([&](QPainter& painter) {
-        text(painter, Qt::black, 14, false, QRect(10, 10, 380, 30), QStringLiteral("Above the band"));
-        text(painter, Qt::black, 14, false, band.adjusted(10, 0, 0, 0), QStringLiteral("Chosen line"));
-        text(painter, Qt::black, 14, false, QRect(10, 80, 380, 30), QStringLiteral("Below the band"));
-    });
+    const QImage expected = drawn([&](QPainter& painter) { lines(painter, Qt::black, Qt::black); });
     int differ = 0;
     for (int y = 0; y < page.height(); ++y) {
         for (int x = 0; x < page.width(); ++x) differ += (qGray(page.pixel(x, y)) < 128) != (qGray(expected.pixel(x, y)) < 128);
