@@ -29,6 +29,17 @@ void text(QPainter& painter, const QColor& colour, int pixels, bool bold, const 
     painter.drawText(at, Qt::AlignLeft | Qt::AlignVCenter, words);
 }
 
+// A line of text with a line under it or through it.
+void crossed(QPainter& painter, bool underlined, const QString& words)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(14);
+    font.setUnderline(underlined);
+    font.setStrikeOut(!underlined);
+    painter.setFont(font);
+    painter.drawText(10, 40, words);
+}
+
 } // namespace
 
 TEST(ReverseVideo, TurnsLightTextOnADarkGroundDarkOnLightAndLeavesDarkTextAlone)
@@ -74,22 +85,9 @@ TEST(ReverseVideo, TurnsLightTextOnADarkGroundDarkOnLightAndLeavesDarkTextAlone)
          }},
         {"a dark bar without text", [](QPainter& painter) { painter.fillRect(0, 0, 400, 24, Qt::black); }},
         // An underline or a line through the letters joins them into one piece that closes in their holes.
-        {"underlined words",
-         [](QPainter& painter) {
-             QFont font(QStringLiteral("DejaVu Sans"));
-             font.setPixelSize(14);
-             font.setUnderline(true);
-             painter.setFont(font);
-             painter.drawText(10, 40, QStringLiteral("https://bugs.example.com/new/report"));
-         }},
+        {"underlined words", [](QPainter& painter) { crossed(painter, true, QStringLiteral("https://bugs.example.com/new/report")); }},
         {"a line struck through",
-         [](QPainter& painter) {
-             QFont font(QStringLiteral("DejaVu Sans"));
-             font.setPixelSize(14);
-             font.setStrikeOut(true);
-             painter.setFont(font);
-             painter.drawText(10, 40, QStringLiteral("The old mirror at ftp.example.net is closed."));
-         }},
+         [](QPainter& painter) { crossed(painter, false, QStringLiteral("The old mirror at ftp.example.net is closed.")); }},
     };
     for (const Case& shape : untouched) {
         SCOPED_TRACE(shape.name);
