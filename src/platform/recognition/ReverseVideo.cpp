@@ -21,13 +21,6 @@ constexpr int darkBelow = 128;
 // A dark ground closes in at least this many pieces of light text and is mostly dark: a letter of a large bold
 // heading ("B", "8") closes in two pieces at most, a grid of rules is mostly light.
 constexpr int leastTextPieces = 3;
-// A ground is at least this wide and tall: a word on it.
-constexpr int leastGroundWidth = 24;
-constexpr int leastGroundHeight = 8;
-// A ground fills at least this share of its box, as a band or a selection behind whole lines does: letters
-// joined by an underline or by a line struck through them fill a fifth of theirs, and their holes would pass
-// for light text.
-constexpr double leastGroundFill = 0.5;
 
 template <typename T, void (*destroy)(T**)>
 struct Destroy {
@@ -173,13 +166,10 @@ void ReverseVideo::toDarkOnLight(QImage& page)
     for (l_int32 i = 0; i < boxaGetCount(boxes.get()); ++i) {
         l_int32 left = 0, top = 0, width = 0, height = 0;
         if (boxaGetBoxGeometry(boxes.get(), i, &left, &top, &width, &height) != 0) continue;
-        if (width < leastGroundWidth || height < leastGroundHeight) continue;
+        // Letters joined by an underline close in their holes as a ground closes in light text.
         const PixPointer ground(pixaGetPix(pieces, i, L_CLONE));
         l_int32 groundPixels = 0;
-        if (!ground || pixCountPixels(ground.get(), &groundPixels, nullptr) != 0 ||
-            groundPixels < leastGroundFill * double(width) * double(height)) {
-            continue;
-        }
+        if (!ground || pixCountPixels(ground.get(), &groundPixels, nullptr) != 0 || !PageGround::ground(width, height, groundPixels)) continue;
         const PixPointer text = lightText(ground.get(), dark.get(), left, top);
         if (!text) continue;
         const l_uint32* groundData = pixGetData(ground.get());
