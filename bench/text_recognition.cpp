@@ -1,6 +1,6 @@
-// Text recognition of the pictures the recognition tests read (terminals captured from xterm, code, a file tree,
-// a table, columns of prose): for each, the thread's CPU time to read it, best and median of the rounds, and how
-// many of its lines were read whole and in order.
+// Text recognition of the pictures the recognition tests read (terminals captured from xterm, Tk windows light
+// and dark, code, a file tree, tables, columns of prose): for each, the thread's CPU time to read it, best and
+// median of the rounds, and how many of its lines were read whole and in order.
 //   bench_text_recognition [rounds, default 3] [--text] [picture files...]
 // --text prints what was read; picture files are read in place of the tests' pictures (no lines expected). The recogniser works on the calling thread, so its CPU time is the cost itself,
 // steadier than wall time on a shared machine.

@@ -156,6 +156,35 @@ TEST(Recognition, ListsAPrintedPayloadOnceAndAnUnprintedOneLast)
     EXPECT_TRUE(lines.contains(QStringLiteral("Scan the code"))) << text.toStdString();
 }
 
+// Words on a ground of a bright colour (a search's yellow highlight, a green or cyan marker) read as on the
+// page, as does text in those colours on white.
+TEST(Recognition, ReadsHighlightedWordsAndBrightlyColouredText)
+{
+    QImage image(720, 120, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(20);
+    painter.setFont(font);
+    const QFontMetrics metrics(font);
+    const auto draw = [&](int baseline, const QStringList& words, const QList<QColor>& grounds, const QList<QColor>& colours) {
+        int x = 20;
+        for (qsizetype n = 0; n < words.size(); ++n) {
+            const int width = metrics.horizontalAdvance(words[n]);
+            if (grounds[n] != Qt::white) painter.fillRect(x - 3, baseline - metrics.ascent() - 2, width + 6, metrics.height() + 4, grounds[n]);
+            painter.setPen(colours[n]);
+            painter.drawText(x, baseline, words[n]);
+            x += width + metrics.horizontalAdvance(QLatin1Char(' ')) + 6;
+        }
+    };
+    draw(40, {QStringLiteral("Search"), QStringLiteral("found"), QStringLiteral("highlighted"), QStringLiteral("words")},
+         {Qt::white, Qt::yellow, Qt::yellow, QColor(0, 255, 0)}, {Qt::black, Qt::black, Qt::black, Qt::black});
+    draw(90, {QStringLiteral("Names"), QStringLiteral("link.txt"), QStringLiteral("and"), QStringLiteral("script.sh")},
+         {Qt::white, Qt::white, Qt::white, Qt::white}, {Qt::black, QColor(0, 255, 255), Qt::black, QColor(0, 255, 0)});
+    painter.end();
+    EXPECT_EQ(recognize(image).toStdString(), "Search found highlighted words\nNames link.txt and script.sh");
+}
+
 TEST(Recognition, FindsNothingOnAnEmptyPicture)
 {
     QImage blank(640, 480, QImage::Format_ARGB32_Premultiplied);
@@ -205,13 +234,16 @@ TEST(Recognition, ReadsEachRowOfATableWhateverTheGapsBetweenItsFields)
 }
 
 // Pictures as users capture them, each read line by line as it stands on screen: the lines in order, none
-// dropped and none joined to another, every number kept.
+// dropped, garbled or joined to another, every number kept, nothing read that the picture does not show.
 TEST(Recognition, ReadsEveryLineOfTerminalsCodeTablesAndColumnsAsItStands)
 {
     for (const test::TextPicture& picture : test::textPictures()) {
         SCOPED_TRACE(picture.name);
         const QString text = recognize(picture.image);
-        const QStringList lines = text.split(QLatin1Char('\n'));
+        QStringList lines = text.split(QLatin1Char('\n'));
+        lines.removeIf([&](const QString& line) {
+            return std::any_of(picture.mayRead.begin(), picture.mayRead.end(), [&](const QString& shown) { return sameLine(line, shown); });
+        });
         ASSERT_EQ(lines.size(), picture.lines.size()) << text.toStdString();
         for (qsizetype n = 0; n < lines.size(); ++n) {
             EXPECT_TRUE(sameLine(lines[n], picture.lines[n]))

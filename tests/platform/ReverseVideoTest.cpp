@@ -29,6 +29,17 @@ void text(QPainter& painter, const QColor& colour, int pixels, bool bold, const 
     painter.drawText(at, Qt::AlignLeft | Qt::AlignVCenter, words);
 }
 
+// A line of text with a line under it or through it.
+void crossed(QPainter& painter, bool underlined, const QString& words)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(14);
+    font.setUnderline(underlined);
+    font.setStrikeOut(!underlined);
+    painter.setFont(font);
+    painter.drawText(10, 40, words);
+}
+
 } // namespace
 
 TEST(ReverseVideo, TurnsLightTextOnADarkGroundDarkOnLightAndLeavesDarkTextAlone)
@@ -73,6 +84,10 @@ TEST(ReverseVideo, TurnsLightTextOnADarkGroundDarkOnLightAndLeavesDarkTextAlone)
              text(painter, Qt::black, 14, false, QRect(45, 45, 300, 30), QStringLiteral("In a cell"));
          }},
         {"a dark bar without text", [](QPainter& painter) { painter.fillRect(0, 0, 400, 24, Qt::black); }},
+        // An underline or a line through the letters joins them into one piece that closes in their holes.
+        {"underlined words", [](QPainter& painter) { crossed(painter, true, QStringLiteral("https://bugs.example.com/new/report")); }},
+        {"a line struck through",
+         [](QPainter& painter) { crossed(painter, false, QStringLiteral("The old mirror at ftp.example.net is closed.")); }},
     };
     for (const Case& shape : untouched) {
         SCOPED_TRACE(shape.name);
@@ -81,4 +96,32 @@ TEST(ReverseVideo, TurnsLightTextOnADarkGroundDarkOnLightAndLeavesDarkTextAlone)
         ReverseVideo::toDarkOnLight(after);
         EXPECT_EQ(after, before);
     }
+}
+
+TEST(ReverseVideo, ReadsADarkPageAsALightOneWithItsLightBandsTurnedToo)
+{
+    // A dark terminal with a light band over more than half of it, as highlighted lines show, the terminal's
+    // ground beside it on both sides.
+    const QRect band(4, 36, 392, 92);
+    const auto lines = [&](QPainter& painter, const QColor& outside, const QColor& inside) {
+        text(painter, outside, 14, false, QRect(10, 4, 380, 30), QStringLiteral("Above the band"));
+        text(painter, inside, 14, false, QRect(10, 40, 380, 30), QStringLiteral("First chosen line"));
+        text(painter, inside, 14, false, QRect(10, 90, 380, 30), QStringLiteral("Second chosen line"));
+        text(painter, outside, 14, false, QRect(10, 128, 380, 30), QStringLiteral("Below the band"));
+    };
+    QImage page(400, 160, QImage::Format_Grayscale8);
+    page.fill(Qt::black);
+    {
+        QPainter painter(&page);
+        painter.fillRect(band, Qt::white);
+        lines(painter, Qt::white, Qt::black);
+    }
+    ReverseVideo::toDarkOnLight(page);
+    // Every line dark on the white ground, the band's too.
+    const QImage expected = drawn([&](QPainter& painter) { lines(painter, Qt::black, Qt::black); });
+    int differ = 0;
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x) differ += (qGray(page.pixel(x, y)) < 128) != (qGray(expected.pixel(x, y)) < 128);
+    }
+    EXPECT_LT(differ, 40);
 }

@@ -94,6 +94,13 @@ TEST(SplitLines, FindsWholeTerminalLinesButNotColumnsOrIcons)
         {"words dropped before the lines", {text}, glyphs(29, 20, 4) + glyphs(29, 92, 2), {joined}},
         {"an icon before each line", {text}, glyphs(29, 100, 1), {}},
         {"stacked", {block(3, {{20, 52}}), block(3, {{80, 52}}, false, 200)}, {QRect(0, 0, 200, 400)}, {}},
+        // A table's column whose cells beside it the layout cut out one by one, some lost.
+        {"cells cut out one by one",
+         {block(7, {{20, 52}}), block(1, {{300, 40}}), block(1, {{300, 40}}, false, 76), block(1, {{300, 40}}, false, 188)},
+         {},
+         {QRect(20, 20, 320, 184).adjusted(-8, -8, 8, 8)}},
+        // A side panel's names beside prose on the same ground, its rows lining up with the prose's.
+        {"a list beside prose", {block(7, {{20, 52}}), block(7, {{300, 40}, {346, 40}, {392, 40}, {438, 40}, {484, 40}})}, {}, {}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);

@@ -1,8 +1,10 @@
 #include "support/TextPictures.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <algorithm>
+#include <tuple>
 
 namespace vesk::test {
 
@@ -15,7 +17,7 @@ QStringList numberedLines(int count)
 
 namespace {
 
-// A capture of a real xterm (see scripts/make-text-pictures.sh).
+// A capture of a real xterm or Tk window (see scripts/make-text-pictures.sh).
 QImage captured(const char* name)
 {
     QImage image(QStringLiteral(":/text-pictures/%1.png").arg(QLatin1String(name)));
@@ -206,6 +208,125 @@ TextPicture narrowNewsColumns()
         "DejaVu Serif", 15, 190, 22);
 }
 
+// Links underlined by Qt, the underline touching the descenders and slashes, and a line struck through, in a
+// light or a dark theme.
+TextPicture underlinedLinks(const char* name, QColor ground, QColor text, QColor link)
+{
+    QImage image(640, 130, QImage::Format_RGB32);
+    image.fill(ground);
+    QPainter painter(&image);
+    QFont plain = font("DejaVu Sans", 14);
+    QFont underlined = plain;
+    underlined.setUnderline(true);
+    QFont struck = plain;
+    struck.setStrikeOut(true);
+    // Each line as runs of text in their own font and colour.
+    const QList<QList<std::tuple<QString, QFont, QColor>>> rows{
+        {{QStringLiteral("Packages are listed on "), plain, text},
+         {QStringLiteral("https://example.org/packages/stable"), underlined, link},
+         {QStringLiteral(" every night."), plain, text}},
+        {{QStringLiteral("Report problems at "), plain, text},
+         {QStringLiteral("https://bugs.example.com/new/report"), underlined, link},
+         {QStringLiteral(" as soon as you can."), plain, text}},
+        {{QStringLiteral("The old mirror at ftp.example.net is closed."), struck, text}},
+        {{QStringLiteral("See "), plain, text},
+         {QStringLiteral("https://docs.example.org/typing/guide"), underlined, link},
+         {QStringLiteral(" for typing."), plain, text}},
+    };
+    QStringList lines;
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        int x = 14;
+        QString line;
+        for (const auto& [words, runFont, colour] : rows[row]) {
+            painter.setFont(runFont);
+            painter.setPen(colour);
+            painter.drawText(x, 28 + 28 * int(row), words);
+            x += QFontMetrics(runFont).horizontalAdvance(words);
+            line += words;
+        }
+        lines.append(line);
+    }
+    const QString struckLine = lines.takeAt(2);
+    return {name, image, lines, {struckLine}};
+}
+
+// A manual page in an xterm, its links and terms underlined.
+const QStringList manualPage{
+    QStringLiteral("NAME"),
+    QStringLiteral("packages - where to find them"),
+    QStringLiteral("DESCRIPTION"),
+    QStringLiteral("Packages are listed on https://example.org/packages/stable every night."),
+    QStringLiteral("Report problems at https://bugs.example.com/new/report as soon as you can."),
+    QStringLiteral("The copying policy and the grouping of pages apply."),
+    QStringLiteral("Use --list to print them and --quiet to keep still."),
+    QStringLiteral("SEE ALSO"),
+    QStringLiteral("pkg-list(1), pkg-mirror(5)"),
+};
+
+// Links underlined by Tk and a line struck through.
+const QStringList tkLinks{
+    QStringLiteral("Packages are listed on https://example.org/packages/stable every night."),
+    QStringLiteral("Report problems at https://bugs.example.com/new/report as soon as you can."),
+    QStringLiteral("The copying policy and the grouping of pages apply."),
+    QStringLiteral("Questions go to the mailing list at lists.example.org."),
+    QStringLiteral("See https://docs.example.org/typing/guide for typing."),
+};
+
+const QStringList tkTable{
+    QStringLiteral("Item Qty Price"),   QStringLiteral("Apples 12 1.25"), QStringLiteral("Bananas 7 0.40"),
+    QStringLiteral("Cherries 30 3.10"), QStringLiteral("Dates 150 0.12"), QStringLiteral("Figs 4 1.75"),
+    QStringLiteral("Grapes 2 2.60"),
+};
+
+const QStringList tkRuledTable{
+    QStringLiteral("Item Qty Price"),    QStringLiteral("Notebook 12 2.40"), QStringLiteral("Pencil 150 0.12"),
+    QStringLiteral("Eraser 30 0.35"),    QStringLiteral("Ruler 7 1.75"),     QStringLiteral("Stapler 2 8.90"),
+    QStringLiteral("Scissors 4 3.20"),   QStringLiteral("Glue 18 1.10"),     QStringLiteral("Marker 25 0.95"),
+    QStringLiteral("Folder 40 0.60"),    QStringLiteral("Tape 9 1.45"),      QStringLiteral("Compass 3 4.50"),
+    QStringLiteral("Sharpener 11 0.80"),
+};
+
+// `tree` in a panel beside code, both on the window's ground: the tree, then the code.
+const QStringList tkTree{
+    QStringLiteral("CMakeLists.txt"),
+    QStringLiteral("README.md"),
+    QStringLiteral("src"),
+    QStringLiteral("main.cpp"),
+    QStringLiteral("parser.cpp"),
+    QStringLiteral("parser.h"),
+    QStringLiteral("tests"),
+    QStringLiteral("parser_test.cpp"),
+    QStringLiteral("3 directories, 6 files"),
+    QStringLiteral("#include \"parser.h\""),
+    QStringLiteral("#include <cstdio>"),
+    QStringLiteral("int main(int argc, char** argv)"),
+    QStringLiteral("{"),
+    QStringLiteral("Parser parser(argv[1]);"),
+    QStringLiteral("if (!parser.open()) {"),
+    QStringLiteral("return 1;"),
+    QStringLiteral("}"),
+    QStringLiteral("return 0;"),
+    QStringLiteral("}"),
+};
+
+// A help window's contents in a panel beside its text, both on the window's ground.
+const QStringList tkPanel{
+    QStringLiteral("Contents"),
+    QStringLiteral("Introduction"),
+    QStringLiteral("Library"),
+    QStringLiteral("Editor"),
+    QStringLiteral("Recordings"),
+    QStringLiteral("Sharing"),
+    QStringLiteral("Shortcuts"),
+    QStringLiteral("Vesk keeps every capture in one library on"),
+    QStringLiteral("this computer. Screenshots, recordings and"),
+    QStringLiteral("scrolling captures are stored side by side,"),
+    QStringLiteral("each with a title and the time it was taken,"),
+    QStringLiteral("so that a search finds a picture by the"),
+    QStringLiteral("words it shows. Nothing leaves the machine"),
+    QStringLiteral("unless you share it yourself."),
+};
+
 } // namespace
 
 QList<TextPicture> textPictures()
@@ -220,6 +341,15 @@ QList<TextPicture> textPictures()
     }
     listing.append(QStringLiteral("drwxr-xr-x 2 root root 4096 Apr 2 2026 notes"));
     listing.append(QStringLiteral("drwxr-xr-x 2 root root 4096 Apr 2 2026 src"));
+    const QStringList colourListing{
+        QStringLiteral("total 16"),
+        QStringLiteral("drwxr-xr-x 2 root root 4096 Dec 17 16:33 docs"),
+        QStringLiteral("lrwxrwxrwx 1 root root 9 Dec 17 16:33 link.txt -> notes.txt"),
+        QStringLiteral("-rw-r--r-- 1 root root 6 Dec 17 16:33 notes.txt"),
+        QStringLiteral("-rw-r--r-- 1 root root 2 Dec 17 16:33 readme.md"),
+        QStringLiteral("-rwxr-xr-x 1 root root 10 Dec 17 16:33 script.sh"),
+    };
+    const QString struck = QStringLiteral("The old mirror at ftp.example.net is closed.");
     return {
         {"terminal", captured("terminal"), numberedLines(29)},
         {"terminal with a band in reverse video", captured("terminal-reverse-band"), numberedLines(29)},
@@ -232,6 +362,22 @@ QList<TextPicture> textPictures()
         foldersBesideMails(),
         twoColumnsOfProse(),
         narrowNewsColumns(),
+        {"dark terminal with a light band", captured("terminal-dark-reverse-band"), numberedLines(29)},
+        {"manual page with underlined words", captured("terminal-manual-page"), manualPage},
+        {"dark manual page with underlined words", captured("terminal-manual-page-dark"), manualPage},
+        {"terminal with a listing in colour", captured("terminal-colour-listing"), colourListing},
+        {"Tk links and a struck-through line", captured("tk-links-light"), tkLinks, {struck}},
+        {"dark Tk links and a struck-through line", captured("tk-links-dark"), tkLinks, {struck}},
+        {"Tk table", captured("tk-table-light"), tkTable},
+        {"dark Tk table", captured("tk-table-dark"), tkTable},
+        {"Tk ruled table", captured("tk-ruled-light"), tkRuledTable},
+        {"dark Tk ruled table", captured("tk-ruled-dark"), tkRuledTable},
+        {"Tk tree beside code", captured("tk-tree-light"), tkTree},
+        {"dark Tk tree beside code", captured("tk-tree-dark"), tkTree},
+        {"Tk side panel beside prose", captured("tk-panel-light"), tkPanel},
+        {"dark Tk side panel beside prose", captured("tk-panel-dark"), tkPanel},
+        underlinedLinks("Qt links and a struck-through line", Qt::white, QColor(30, 30, 30), QColor(6, 69, 173)),
+        underlinedLinks("dark Qt links and a struck-through line", QColor(30, 30, 30), QColor(220, 220, 220), QColor(108, 182, 255)),
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/OpaquePixels.h"
 #include "platform/recognition/CodeReader.h"
+#include "platform/recognition/PageGround.h"
 #include "platform/recognition/TextLineReader.h"
 
 #include <QPainter>
@@ -16,15 +17,15 @@ QImage greyOnWhite(const QImage& image)
     // Opaque pixels are what the white page would show: read in place as RGB32 (and without the colour
     // space, like the page), instead of a full-size copy of the picture.
     if (OpaquePixels::in(image)) {
-        return QImage(image.constBits(), image.width(), image.height(), image.bytesPerLine(), QImage::Format_RGB32)
-            .convertToFormat(QImage::Format_Grayscale8);
+        return PageGround::textGrey(
+            QImage(image.constBits(), image.width(), image.height(), image.bytesPerLine(), QImage::Format_RGB32));
     }
     QImage page(image.size(), QImage::Format_RGB32);
     page.fill(Qt::white);
     QPainter painter(&page);
     painter.drawImage(0, 0, image);
     painter.end();
-    return page.convertToFormat(QImage::Format_Grayscale8);
+    return PageGround::textGrey(page);
 }
 
 } // namespace

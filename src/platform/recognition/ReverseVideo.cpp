@@ -1,5 +1,7 @@
 #include "platform/recognition/ReverseVideo.h"
 
+#include "platform/recognition/PageGround.h"
+
 #include <QList>
 #include <QRect>
 
@@ -19,9 +21,6 @@ constexpr int darkBelow = 128;
 // A dark ground closes in at least this many pieces of light text and is mostly dark: a letter of a large bold
 // heading ("B", "8") closes in two pieces at most, a grid of rules is mostly light.
 constexpr int leastTextPieces = 3;
-// A ground is at least this wide and tall: a word on it.
-constexpr int leastGroundWidth = 24;
-constexpr int leastGroundHeight = 8;
 
 template <typename T, void (*destroy)(T**)>
 struct Destroy {
@@ -156,6 +155,8 @@ QList<std::pair<int, int>> rowSpans(Pix* ground)
 void ReverseVideo::toDarkOnLight(QImage& page)
 {
     Q_ASSERT(page.format() == QImage::Format_Grayscale8);
+    // A dark window or terminal is read as a light one; its light bands are then dark grounds like any other.
+    if (PageGround::atEdges(page) < darkBelow) page.invertPixels();
     const PixPointer dark = darkPixels(page);
     if (!dark) return;
     Pixa* pieces = nullptr;
@@ -165,9 +166,10 @@ void ReverseVideo::toDarkOnLight(QImage& page)
     for (l_int32 i = 0; i < boxaGetCount(boxes.get()); ++i) {
         l_int32 left = 0, top = 0, width = 0, height = 0;
         if (boxaGetBoxGeometry(boxes.get(), i, &left, &top, &width, &height) != 0) continue;
-        if (width < leastGroundWidth || height < leastGroundHeight) continue;
+        // Letters joined by an underline close in their holes as a ground closes in light text.
         const PixPointer ground(pixaGetPix(pieces, i, L_CLONE));
-        if (!ground) continue;
+        l_int32 groundPixels = 0;
+        if (!ground || pixCountPixels(ground.get(), &groundPixels, nullptr) != 0 || !PageGround::ground(width, height, groundPixels)) continue;
         const PixPointer text = lightText(ground.get(), dark.get(), left, top);
         if (!text) continue;
         const l_uint32* groundData = pixGetData(ground.get());

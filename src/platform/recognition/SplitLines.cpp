@@ -20,6 +20,10 @@ constexpr double mostLineHeights = 1.5;
 // next as its alignment puts it, when the rows of both line up one to one; a gutter between columns of prose is
 // crossed by no line, and a side panel's list (a file tree) stands beside a document on rows of its own.
 constexpr double mostLineHeightsInATable = 24.0;
+// A block whose lines hold this many words or more, most of them, is prose: a document beside a side panel's
+// list on the same ground lines up with it row by row as a table's columns do, but a table's cells are a word
+// or a few.
+constexpr int leastWordsOfProse = 4;
 // A column the layout took for vertical text (line numbers, a listing's short fields) from the lines beside it.
 constexpr double mostLineHeightsFromVerticalText = 8.0;
 // Rows of two blocks line up where their middles are this close, in line heights...
@@ -85,6 +89,15 @@ bool fieldColumn(const SplitLines::Block& block)
     return 2 * single > block.lines.size();
 }
 
+// Lines of several words: a column of prose or a document, no field of a table.
+bool proseColumn(const SplitLines::Block& block)
+{
+    if (block.vertical || block.lines.isEmpty()) return false;
+    const auto wordy = std::count_if(block.lines.begin(), block.lines.end(),
+                                     [](const SplitLines::Line& line) { return line.words.size() >= leastWordsOfProse; });
+    return 2 * wordy > block.lines.size();
+}
+
 // The left edge of the glyphs that go on from the line to its left, each within `most` of the next, when
 // there are enough of them; the walk ends at a piece of ink of another size than a glyph of the line (an
 // icon, a rule, a picture).
@@ -129,7 +142,8 @@ std::optional<QRect> withDroppedWords(const SplitLines::Block& block, const QLis
     return box;
 }
 
-// Most lines of each block stand on a row of the other: a table's columns, not a list beside a document.
+// Most lines of each block stand on a row of the other: a table's columns, not a list beside a document. A
+// lone line (a cell the layout cut out of its column) needs only stand on a row of the other.
 bool rowsLineUp(const SplitLines::Block& a, const SplitLines::Block& b, int height)
 {
     const auto onSharedRows = [height](const SplitLines::Block& block, const SplitLines::Block& other) {
@@ -140,6 +154,7 @@ bool rowsLineUp(const SplitLines::Block& a, const SplitLines::Block& b, int heig
         });
         return shared >= leastLinesOnSharedRows * double(block.lines.size());
     };
+    if (a.lines.size() == 1 || b.lines.size() == 1) return onSharedRows(a, b) || onSharedRows(b, a);
     return onSharedRows(a, b) && onSharedRows(b, a);
 }
 
@@ -166,8 +181,10 @@ bool piecesOfSameLines(const SplitLines::Block& first, const SplitLines::Block& 
     const bool vertical = left.vertical || right.vertical;
     if (const QRect gap = between(left.box, right.box); !vertical && gap.width() > 0 && gap.height() > 0 && panelEdge(gap)) return false;
     const int most = vertical ? int(mostLineHeightsFromVerticalText * height)
-                     : (fieldColumn(left) || fieldColumn(right)) && rowsLineUp(left, right, height) ? int(mostLineHeightsInATable * height)
-                                                                                                    : mostGap(left, right);
+                     : (fieldColumn(left) || fieldColumn(right)) && !proseColumn(left) && !proseColumn(right) &&
+                               rowsLineUp(left, right, height)
+                         ? int(mostLineHeightsInATable * height)
+                         : mostGap(left, right);
     const auto joins = [&](const QRect& a, const QRect& b) {
         const QRect gap = between(a, b);
         return gap.width() <= 0 || !blankRun(gap, most);

@@ -2,11 +2,11 @@
 
 #include "platform/OpenMpThreads.h"
 #include "platform/PlatformError.h"
+#include "platform/recognition/PageGround.h"
 
 #include <tesseract/baseapi.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <memory>
 
@@ -39,18 +39,6 @@ std::unique_ptr<tesseract::TessBaseAPI> startEngine()
                                        "could not be loaded. Install the tesseract-ocr-eng package."));
 }
 
-// The most common grey of the picture, its background as a rule, for a margin that adds no edge: the
-// picture's own edge may be a window's border.
-int backgroundGrey(const QImage& page)
-{
-    std::array<qsizetype, 256> counts{};
-    for (int y = 0; y < page.height(); ++y) {
-        const uchar* row = page.constScanLine(y);
-        for (int x = 0; x < page.width(); ++x) ++counts[row[x]];
-    }
-    return int(std::max_element(counts.begin(), counts.end()) - counts.begin());
-}
-
 } // namespace
 
 tesseract::TessBaseAPI& TesseractEngine::forThisThread()
@@ -76,7 +64,8 @@ TesseractEngine::Placement TesseractEngine::setPage(tesseract::TessBaseAPI& api,
                               ? page
                               : page.scaled(page.size() * placement.scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     QImage framed(scaled.size() + QSize(2 * margin, 2 * margin), QImage::Format_Grayscale8);
-    const int grey = backgroundGrey(page);
+    // The picture's own ground, for a margin that adds no edge: the picture's own edge may be a window's border.
+    const int grey = PageGround::grey(page);
     framed.fill(QColor(grey, grey, grey));
     for (int y = 0; y < scaled.height(); ++y) {
         std::memcpy(framed.scanLine(y + margin) + margin, scaled.constScanLine(y), size_t(scaled.width()));

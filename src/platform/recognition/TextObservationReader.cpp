@@ -1,6 +1,7 @@
 #include "platform/recognition/TextObservationReader.h"
 
 #include "platform/PlatformError.h"
+#include "platform/recognition/PageGround.h"
 #include "platform/recognition/ReverseVideo.h"
 #include "platform/recognition/SplitLines.h"
 #include "platform/recognition/TesseractEngine.h"
@@ -106,9 +107,9 @@ constexpr int edgeReach = 2;
 // An edge crosses an area where it stands on this share of its rows, in one column of pixels.
 constexpr double leastEdgeRows = 0.9;
 
-// Text read again in place of what a first reading left out is kept only where the engine is about as sure of
-// it as of the lines it replaces, or as of plain text where it replaces none.
-constexpr double mostConfidenceLost = 0.1;
+// Text read again in place of what a first reading left out is kept only where the engine is at least as sure
+// of it as of the lines it replaces, or as of plain text where it replaces none: garbage read from a picture or
+// from letters cut by a rule accounts for letters too.
 constexpr double confidentReading = 0.9;
 
 // Tells the edges of panels in the grey picture, for areas in engine pixels.
@@ -307,9 +308,9 @@ std::optional<QRect> lostPart(const QList<QRect>& lines, const QList<QRect>& let
 
 // Reads again the areas around text that the reading left out, and keeps an area's new lines where they hold
 // more of its letters (the layout lost a table's column, or took a column of line numbers for a picture) and
-// are read with confidence: the lines they replace go, and they stand where the first of those stood. Only
-// the text left out is read again where it stands clear of the lines beside it, which are then joined to it
-// row by row as one block reads them; otherwise the whole area as one block of whole lines.
+// the engine is at least as sure of them: the lines they replace go, and they stand where the first of those
+// stood. Only the text left out is read again where it stands clear of the lines beside it, which are then
+// joined to it row by row as one block reads them; otherwise the whole area as one block of whole lines.
 QList<EngineLine> withLostText(tesseract::TessBaseAPI& api, QList<EngineLine> lines, const QList<QRect>& ink,
                                const SplitLines::PanelEdge& edge, const QRect& page, const std::atomic<bool>& stop)
 {
@@ -334,8 +335,6 @@ QList<EngineLine> withLostText(tesseract::TessBaseAPI& api, QList<EngineLine> li
         api.SetRectangle(read.x(), read.y(), read.width(), read.height());
         QList<EngineLine> again = recognize(api, stop);
         if (stop) break;
-        // Icons or a picture read as letters are read with little confidence.
-        const bool sure = confidence(again) + mostConfidenceLost >= (replaced.isEmpty() ? confidentReading : confidence(replaced));
         if (part) {
             // Lines taken for vertical text are the garbage of what is read again.
             for (const EngineLine& line : std::as_const(replaced)) {
@@ -343,6 +342,9 @@ QList<EngineLine> withLostText(tesseract::TessBaseAPI& api, QList<EngineLine> li
             }
             again = asOneBlock(again);
         }
+        // Icons or a picture read as letters are read with little confidence, and so are letters cut by a rule;
+        // lines joined with what was left out are as sure as their letters.
+        const bool sure = confidence(again) >= (replaced.isEmpty() ? confidentReading : confidence(replaced));
         if (!sure || SplitLines::read(boxesOf(again), letters, inside) <= SplitLines::read(boxesOf(lines), letters, inside)) continue;
         if (at < 0) {
             at = std::find_if(kept.begin(), kept.end(), [&](const EngineLine& line) { return line.box.top() > inside.top(); }) - kept.begin();
@@ -360,7 +362,7 @@ QList<TextObservation> TextObservationReader::read(QImage picture, const std::at
 {
     if (picture.isNull()) return {};
     const QSizeF size(picture.size());
-    QImage page = picture.convertToFormat(QImage::Format_Grayscale8);
+    QImage page = PageGround::textGrey(picture);
     picture = QImage();
     ReverseVideo::toDarkOnLight(page);
     tesseract::TessBaseAPI& api = TesseractEngine::forThisThread();

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QImage>
+
+namespace vesk {
+
+// The ground a picture of text is drawn on, in an 8-bit grey picture, and the grey picture to read text from.
+class PageGround {
+public:
+    // The picture in grey, each pixel as far from the page's ground as its most telling colour channel: the
+    // darkest channel on a light ground, the lightest on a dark one. Coloured text (a terminal's cyan or green
+    // names, a link) keeps the contrast it has on screen, which its brightness alone loses: bright cyan on white
+    // is as light as the engine's ground. A ground of a bright colour behind words (a yellow highlight) keeps its
+    // brightness, so that the dark words on it stay apart from it. A grey picture is returned as it is.
+    static QImage textGrey(const QImage& picture);
+    // Whether a piece of one shade, `width` x `height` pixels with `pixels` of its own, is a ground behind text
+    // (a band, a selection, a highlight), not letters joined by an underline or a line struck through them.
+    static bool ground(int width, int height, qint64 pixels);
+    // The most common grey of the picture: its background as a rule.
+    static int grey(const QImage& page);
+    // The most common grey along the picture's edges, a few pixels deep: the ground of the window or terminal
+    // it shows, also where a band of another ground (a selection, highlighted lines) covers most of it.
+    static int atEdges(const QImage& page);
+};
+
+} // namespace vesk
