@@ -290,15 +290,19 @@ protected:
         }
     }
 
-    // The camera's picture is in its corner of the video's first frame, its middle one and its last.
-    static void expectTheCameraThroughout(const QString& video)
+    // The camera's picture is in its corner of the first frame of each part after the take's first (the camera
+    // goes on through a pause), of the video's middle one and of its last. The take's first pictures are recorded
+    // from the press, beside a camera that is still starting: they show it from its first picture on.
+    static void expectTheCameraThroughout(const QString& video, const std::vector<double>& partEnds)
     {
         const media::Asset asset = media::Asset::probe(video);
         const double duration = asset.duration().seconds();
         media::FrameSource frames(asset);
         const QPoint camera = CameraOverlayOptions().topLeftRect(QSizeF(1280, 720)).center().toPoint();
-        const std::vector<media::Time> times{media::Time::zero(), media::Time::fromSeconds(duration / 2, 600),
-                                             media::Time::fromSeconds(duration - 0.05, 600)};
+        std::vector<media::Time> times;
+        for (const double end : partEnds) times.push_back(media::Time::fromSeconds(end + 0.01, 600));
+        times.push_back(media::Time::fromSeconds(duration / 2, 600));
+        times.push_back(media::Time::fromSeconds(duration - 0.05, 600));
         for (const media::FrameSource::Frame& frame : frames.frames(times)) {
             const QColor inside = frame.image.pixelColor(camera);
             const int difference = std::abs(inside.red() - screenColour.red()) + std::abs(inside.green() - screenColour.green())
@@ -784,7 +788,7 @@ TEST_P(RecorderAppSoundAndCamera, EverySoundLiesWithinAFrameOfItsPictureAcrossPa
     ASSERT_EQ(items.size(), 1);
     const QString path = QDir(x.libraryFolder()).filePath(items[0].filename);
     EXPECT_EQ(decodingErrors(path).toStdString(), "");
-    if (GetParam()) expectTheCameraThroughout(path);
+    if (GetParam()) expectTheCameraThroughout(path, partEnds);
     // How long after its beep each flash reached the screen, at most; and the latest of them, for a flash whose
     // number the video does not show.
     QHash<int, double> lateness;

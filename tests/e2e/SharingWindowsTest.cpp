@@ -12,12 +12,12 @@
 #include "support/X11ScreenServices.h"
 #include "support/XvfbSession.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTcpServer>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -66,7 +66,10 @@ QString readWindow(const QString& window, const QString& awaited)
 {
     QString seen;
     for (int attempt = 0; attempt < 20 && !seen.contains(awaited); ++attempt) {
-        QThread::msleep(250);
+        // The test's own proxies and services answer from this thread: they go on while the window is read.
+        QElapsedTimer pause;
+        pause.start();
+        vesk::test::eventually([&] { return pause.elapsed() >= 250; });
         const QImage picture = vesk::Platform::screenGrabber().grabWindow(window.toUInt());
         QImage text = picture.scaled(picture.size() * 2, Qt::KeepAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_Grayscale8);
         for (int y = 0; y < text.height(); ++y) {
