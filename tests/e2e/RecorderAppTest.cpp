@@ -714,17 +714,25 @@ double amplitude(const std::vector<float>& samples, size_t from, double frequenc
     return 2 * std::hypot(re, im) / window;
 }
 
-// Where beeps begin: the middle of the first window that holds half a beep's strength, in seconds. A beep under
-// way when the track begins is none.
-std::vector<double> beepOnsets(const std::vector<float>& samples)
+// Where beeps begin: the middle of the first window that holds half a beep's strength, in seconds. Each part of
+// the take, between `joins`, is read on its own: a beep cut short by a pause and one that begins just after the
+// resume are two beeps, with nothing quiet between them in the track. A beep under way when the track begins is
+// none; one under way when a later part begins starts with the part.
+std::vector<double> beepOnsets(const std::vector<float>& samples, const std::vector<double>& joins)
 {
     std::vector<double> onsets;
-    bool beeping = true;
-    for (size_t from = 0; from + window <= samples.size(); from += window / 10) {
-        const double strength = amplitude(samples, from, 1000);
-        if (!beeping && strength > 0.25) onsets.push_back(double(from + window / 2) / sampleRate);
-        if (strength > 0.25) beeping = true;
-        else if (strength < 0.1) beeping = false;
+    size_t begin = 0;
+    for (size_t part = 0; part <= joins.size(); ++part) {
+        const size_t end = part < joins.size() ? std::min(samples.size(), size_t(std::llround(joins[part] * sampleRate)))
+                                               : samples.size();
+        bool beeping = part == 0;
+        for (size_t from = begin; from + window <= end; from += window / 10) {
+            const double strength = amplitude(samples, from, 1000);
+            if (!beeping && strength > 0.25) onsets.push_back(double(from + window / 2) / sampleRate);
+            if (strength > 0.25) beeping = true;
+            else if (strength < 0.1) beeping = false;
+        }
+        begin = end;
     }
     return onsets;
 }
@@ -833,7 +841,7 @@ TEST_P(RecorderAppSoundAndCamera, EverySoundLiesWithinAFrameOfItsPictureAcrossPa
     EXPECT_LT(std::sqrt(difference / level), 0.1) << "the first track is not the sum of the sources";
     for (int track = 1; track < 3; ++track) {
         const std::vector<float>& samples = tracks[size_t(track)];
-        const std::vector<double> beeps = beepOnsets(samples);
+        const std::vector<double> beeps = beepOnsets(samples, joins);
         for (const Flash& flash : flashTimes) {
             // A pause right after a flash cuts its beep short, too short to be found.
             if (std::any_of(joins.begin(), joins.end(), [&](double join) { return join > flash.firstWhite && join - flash.firstWhite <= 2 * frame; })) {
