@@ -172,11 +172,13 @@ protected:
             << "the recording did not resume";
     }
 
-    // Whether the part being written holds pictures: its file has its first fragment.
-    bool recordsPictures() const
+    // Whether the part being written holds pictures: its file has its first fragment. The work folders of
+    // `earlier` takes (one that a restart recovers) are not looked in.
+    bool recordsPictures(const QStringList& earlier = {}) const
     {
         const QStringList files = workFiles(QStringLiteral(".vesk-write-*-part-*"));
-        return std::any_of(files.begin(), files.end(), [](const QString& path) {
+        return std::any_of(files.begin(), files.end(), [&earlier](const QString& path) {
+            if (earlier.contains(QFileInfo(path).path())) return false;
             QFile file(path);
             return file.open(QIODevice::ReadOnly) && file.readAll().contains("moof");
         });
@@ -1508,10 +1510,12 @@ TEST_P(RecorderAppStartKills, ATakePressedWhileARecoveryRunsComesBackFromItsPres
 
     restart(x);
     if (HasFatalFailure()) return;
+    // The killed take, which Vesk now recovers: the pictures in its folder are not the new take's.
+    const QStringList recovering = workFolders();
     QElapsedTimer sincePress;
     sincePress.start();
     press("ctrl+shift+super+r");
-    const bool onDisk = waitUntil([&] { return recordsPictures() || sincePress.elapsed() >= 2500; }) && recordsPictures();
+    const bool onDisk = waitUntil([&] { return recordsPictures(recovering) || sincePress.elapsed() >= 2500; }) && recordsPictures(recovering);
     QElapsedTimer sinceOnDisk;
     sinceOnDisk.start();
     QThread::msleep(std::max<qint64>(0, 2500 - sincePress.elapsed()));
