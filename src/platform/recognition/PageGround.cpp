@@ -1,10 +1,9 @@
 #include "platform/recognition/PageGround.h"
 
-#include <leptonica/allheaders.h>
+#include "platform/recognition/LeptonicaDestroy.h"
 
 #include <algorithm>
 #include <array>
-#include <memory>
 
 namespace vesk {
 
@@ -48,7 +47,7 @@ QImage PageGround::textGrey(const QImage& picture)
     // Pixels whose telling channel stands on the other side of the middle than their brightness: coloured ink,
     // or a ground of a bright colour (a yellow highlight), which keeps its brightness so that the dark text on it
     // stays apart from it.
-    const std::unique_ptr<Pix, void (*)(Pix*)> coloured(pixCreate(grey.width(), grey.height(), 1), [](Pix* pix) { pixDestroy(&pix); });
+    const PixPointer coloured(pixCreate(grey.width(), grey.height(), 1));
     if (!coloured) return grey;
     l_uint32* colouredData = pixGetData(coloured.get());
     const int colouredWords = pixGetWpl(coloured.get());
@@ -65,13 +64,13 @@ QImage PageGround::textGrey(const QImage& picture)
         }
     }
     Pixa* pieces = nullptr;
-    const std::unique_ptr<Boxa, void (*)(Boxa*)> boxes(pixConnComp(coloured.get(), &pieces, 8), [](Boxa* boxa) { boxaDestroy(&boxa); });
-    const std::unique_ptr<Pixa, void (*)(Pixa*)> owned(pieces, [](Pixa* pixa) { pixaDestroy(&pixa); });
+    const BoxaPointer boxes(pixConnComp(coloured.get(), &pieces, 8));
+    const PixaPointer owned(pieces);
     if (!boxes || !pieces) return telling;
     for (l_int32 i = 0; i < boxaGetCount(boxes.get()); ++i) {
         l_int32 left = 0, top = 0, width = 0, height = 0, pixels = 0;
         if (boxaGetBoxGeometry(boxes.get(), i, &left, &top, &width, &height) != 0) continue;
-        const std::unique_ptr<Pix, void (*)(Pix*)> piece(pixaGetPix(pieces, i, L_CLONE), [](Pix* pix) { pixDestroy(&pix); });
+        const PixPointer piece(pixaGetPix(pieces, i, L_CLONE));
         if (!piece || pixCountPixels(piece.get(), &pixels, nullptr) != 0 || !ground(width, height, pixels)) continue;
         // The ground's colour within its box, in the letters' holes too.
         for (int y = top; y < top + height; ++y) {

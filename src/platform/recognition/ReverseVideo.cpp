@@ -1,11 +1,10 @@
 #include "platform/recognition/ReverseVideo.h"
 
+#include "platform/recognition/LeptonicaDestroy.h"
 #include "platform/recognition/PageGround.h"
 
 #include <QList>
 #include <QRect>
-
-#include <leptonica/allheaders.h>
 
 #include <algorithm>
 #include <array>
@@ -21,14 +20,6 @@ constexpr int darkBelow = 128;
 // A dark ground closes in at least this many pieces of light text and is mostly dark: a letter of a large bold
 // heading ("B", "8") closes in two pieces at most, a grid of rules is mostly light.
 constexpr int leastTextPieces = 3;
-
-template <typename T, void (*destroy)(T**)>
-struct Destroy {
-    void operator()(T* object) const { destroy(&object); }
-};
-using PixPointer = std::unique_ptr<Pix, Destroy<Pix, pixDestroy>>;
-using BoxaPointer = std::unique_ptr<Boxa, Destroy<Boxa, boxaDestroy>>;
-using PixaPointer = std::unique_ptr<Pixa, Destroy<Pixa, pixaDestroy>>;
 
 PixPointer darkPixels(const QImage& page)
 {

@@ -1,6 +1,7 @@
 #include "platform/recognition/TextObservationReader.h"
 
 #include "platform/PlatformError.h"
+#include "platform/recognition/LeptonicaDestroy.h"
 #include "platform/recognition/PageGround.h"
 #include "platform/recognition/ReverseVideo.h"
 #include "platform/recognition/SplitLines.h"
@@ -136,7 +137,7 @@ QList<QRect> inkPieces(const EnginePage& page)
 {
     QList<QRect> pieces;
     if (!page) return pieces;
-    std::unique_ptr<Boxa, void (*)(Boxa*)> boxes(pixConnCompBB(page.get(), 8), [](Boxa* boxa) { boxaDestroy(&boxa); });
+    const BoxaPointer boxes(pixConnCompBB(page.get(), 8));
     if (!boxes) return pieces;
     const l_int32 count = boxaGetCount(boxes.get());
     pieces.reserve(count);
