@@ -153,6 +153,18 @@ void throwIfRefused(MicrophoneAccess::Answer answer)
     }
 }
 
+// A take's work folder once its recording is done with it: deleted, or kept for the user (what is in no video of
+// the library), and then the latest kept folder the library points to.
+void leaveWorkFolder(const QString& folder, RecordingWorkFolder* work, bool remove)
+{
+    if (remove) {
+        RecordingWorkFolder::remove(folder);
+        return;
+    }
+    if (work) work->keep();
+    AppModel::shared().setKeptRecordingFolder(folder);
+}
+
 QSize pixelsOf(const RecordingGeometry& geometry)
 {
     return QSize(geometry.width, geometry.height);
@@ -859,14 +871,7 @@ QCoro::Task<> Recorder::completed(RecordingSession::Outcome outcome)
     const auto current = [&] { return self && recordings_ == take; };
     // Removes or keeps this take's folder, resets the recorder while no later take runs, and shows the library.
     const auto end = [&](bool removeWork, bool libraryShown) {
-        if (folder) {
-            if (removeWork) {
-                RecordingWorkFolder::remove(*folder);
-            } else {
-                if (work) work->keep();
-                model.setKeptRecordingFolder(*folder);
-            }
-        }
+        if (folder) leaveWorkFolder(*folder, work.get(), removeWork);
         work.reset();
         if (!current()) return;
         reset(removeWork);
@@ -945,18 +950,11 @@ void Recorder::reset(bool removeWork)
     soundRefusals_.clear();
     soundIdentity_.reset();
     hiddenWindows.restore();
-    AppModel& model = AppModel::shared();
-    if (directory) {
-        if (removeWork) {
-            RecordingWorkFolder::remove(*directory);
-        } else {
-            if (workFolder_) workFolder_->keep();
-            model.setKeptRecordingFolder(*directory);
-        }
-    }
+    if (directory) leaveWorkFolder(*directory, workFolder_.get(), removeWork);
     directory.reset();
     workFolder_.reset();
     starting = false;
+    AppModel& model = AppModel::shared();
     model.setRecording(false);
     model.setPreparingRecording(false);
     model.setFinalizingRecording(false);

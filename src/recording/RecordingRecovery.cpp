@@ -472,6 +472,11 @@ QCoro::Task<> RecordingRecovery::run(AppModel& model, QStringList places)
     for (const QString& path : folders) {
         const std::shared_ptr<RecordingWorkFolder> folder = RecordingWorkFolder::claim(path);
         if (!folder) continue;
+        // Kept for the user, who finds the latest folder kept from the library.
+        const auto keep = [&model, folder] {
+            folder->keep();
+            model.setKeptRecordingFolder(folder->path());
+        };
         const auto work = [folder] { return handOverOf(folder->path()); };
         HandedOver handed;
         try {
@@ -496,8 +501,7 @@ QCoro::Task<> RecordingRecovery::run(AppModel& model, QStringList places)
                 added = true;
             }
         } catch (const std::exception& error) {
-            folder->keep();
-            model.setKeptRecordingFolder(folder->path());
+            keep();
             said.append(QStringLiteral("Could not add a recovered recording to the library. Its files are retained in %1. %2")
                             .arg(folder->path(), describe(error)));
             continue;
@@ -505,12 +509,8 @@ QCoro::Task<> RecordingRecovery::run(AppModel& model, QStringList places)
         if (!handed.handOver.sentence.isEmpty()) said.append(handed.handOver.sentence);
         else if (added) said.append(recoveredSentence(handed.seconds));
         // What is in no video stays where the sentence says.
-        if (handed.handOver.keep) {
-            folder->keep();
-            model.setKeptRecordingFolder(folder->path());
-        } else {
-            folder->remove();
-        }
+        if (handed.handOver.keep) keep();
+        else folder->remove();
     }
     // Folders kept at earlier starts are still there for the user.
     if (!model.keptRecordingFolder()) {
