@@ -152,25 +152,25 @@ LibraryView::LibraryView(AppModel& model, ShortcutLabels& shortcuts, QWidget* pa
     connect(copy, &QAction::triggered, this, [this] { Platform::clipboard().setText(model_.status()); });
     status_->addAction(copy);
     status_->setContextMenuPolicy(Qt::ActionsContextMenu);
-    recovery_->setObjectName(QStringLiteral("recovery"));
-    Symbols::apply(recovery_, QStringLiteral("folder"));
-    recovery_->setToolTip(tr("Show files retained after an interrupted or unsuccessful save"));
-    VeskButtonStyle::apply(recovery_, VeskButtonStyle::Kind::secondary);
+    // The footer's buttons that open a folder of files kept for the user.
+    const auto addFolderButton = [footerRow](QPushButton* button, const QString& name, const QString& tip) {
+        button->setObjectName(name);
+        Symbols::apply(button, QStringLiteral("folder"));
+        button->setToolTip(tip);
+        VeskButtonStyle::apply(button, VeskButtonStyle::Kind::secondary);
+        footerRow->addWidget(button);
+    };
+    addFolderButton(recovery_, QStringLiteral("recovery"), tr("Show files retained after an interrupted or unsuccessful save"));
     connect(recovery_, &QPushButton::clicked, this, [this] {
         if (const auto folder = model_.recoveryFolder()) Platform::desktop().openFolder(*folder);
     });
-    footerRow->addWidget(recovery_);
-    keptRecording_->setObjectName(QStringLiteral("keptRecording"));
-    Symbols::apply(keptRecording_, QStringLiteral("folder"));
-    keptRecording_->setToolTip(tr("Show the files of a recording that are kept for you"));
-    VeskButtonStyle::apply(keptRecording_, VeskButtonStyle::Kind::secondary);
+    addFolderButton(keptRecording_, QStringLiteral("keptRecording"), tr("Show the files of a recording that are kept for you"));
     connect(keptRecording_, &QPushButton::clicked, this, [this] {
         const std::optional<QString> folder = model_.keptRecordingFolder();
         // Gone since: deleted by the user.
         if (folder && QFileInfo(*folder).isDir()) Platform::desktop().openFolder(*folder);
         else model_.setKeptRecordingFolder(std::nullopt);
     });
-    footerRow->addWidget(keptRecording_);
     saved_->setObjectName(QStringLiteral("savedLocally"));
     saved_->setFont(caption);
     saved_->setForegroundRole(QPalette::PlaceholderText);
