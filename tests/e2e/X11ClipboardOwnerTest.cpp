@@ -6,6 +6,7 @@
 #include "support/BuiltProgram.h"
 #include "support/ClipboardManager.h"
 #include "support/RandomBytes.h"
+#include "support/SelectionWindow.h"
 #include "support/WaitUntil.h"
 #include "support/XvfbSession.h"
 
@@ -20,7 +21,6 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -31,16 +31,9 @@ using vesk::Clipboard;
 using vesk::X11ClipboardOwner;
 using vesk::X11ClipboardReader;
 using vesk::test::XvfbSession;
+using vesk::test::atomNamed;
 
 namespace {
-
-xcb_atom_t atomNamed(xcb_connection_t* c, const char* name)
-{
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : XCB_NONE;
-    std::free(reply);
-    return atom;
-}
 
 xcb_window_t clipboardOwner(xcb_connection_t* c)
 {

@@ -19,7 +19,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <thread>
 
@@ -53,19 +52,11 @@ public:
     bool owned() const { return owned_; }
 
 private:
-    xcb_atom_t atom(const char* name)
-    {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t atom = reply ? reply->atom : XCB_NONE;
-        std::free(reply);
-        return atom;
-    }
-
     void run()
     {
-        const xcb_atom_t targets = atom("TARGETS");
-        const xcb_atom_t png = atom("image/png");
-        const xcb_atom_t incremental = atom("INCR");
+        const xcb_atom_t targets = vesk::test::atomNamed(c_, "TARGETS");
+        const xcb_atom_t png = vesk::test::atomNamed(c_, "image/png");
+        const xcb_atom_t incremental = vesk::test::atomNamed(c_, "INCR");
         xcb_window_t reader = XCB_NONE;
         xcb_atom_t property = XCB_NONE;
         std::optional<std::chrono::steady_clock::time_point> due;

@@ -3,8 +3,18 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace vesk::test {
+
+// The atom of that name, made where it is new; none where the server does not answer.
+inline xcb_atom_t atomNamed(xcb_connection_t* c, const char* name)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : XCB_NONE;
+    std::free(reply);
+    return atom;
+}
 
 // Makes a window of the connection and has it own the named selection (as a clipboard holder or manager does),
 // once the X server has seen it; returns the window, or none when the name cannot be had.
