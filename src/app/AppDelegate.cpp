@@ -21,6 +21,7 @@
 #include "platform/Alerts.h"
 #include "platform/ImageInput.h"
 #include "platform/input/InputEventClock.h"
+#include "platform/media/PulseAudioSource.h"
 #include "platform/Platform.h"
 #include "quickaccess/QuickAccessController.h"
 #include "recording/Recorder.h"
@@ -816,6 +817,8 @@ AppDelegate::TerminateReply AppDelegate::shouldTerminate(bool bySystem)
 
 void AppDelegate::willTerminate()
 {
+    // A sound server that does not answer keeps no request of a take waiting, and so no thread, past the quit.
+    media::PulseAudioSource::abandonStarts();
     PinController::shared().shutdown();
     AppModel::shared().saveSettings();
     AppModel::shared().finishSaving();

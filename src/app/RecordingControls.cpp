@@ -100,7 +100,7 @@ RecordingControls::RecordingControls(AppModel& model, QWidget* parent)
     VeskButtonStyle::apply(restart_, VeskButtonStyle::Kind::secondary);
     pause_ = new QPushButton(this);
     VeskButtonStyle::apply(pause_, VeskButtonStyle::Kind::secondary);
-    stop_ = new QPushButton(PlainText::label(QStringLiteral("Stop & save")), this);
+    stop_ = new QPushButton(this);
     VeskButtonStyle::apply(stop_, VeskButtonStyle::Kind::primary);
     for (QPushButton* button : {restart_, pause_, stop_}) controls->addWidget(button);
     layout->addLayout(controls);
@@ -158,8 +158,10 @@ void RecordingControls::refresh()
     pause_->setIcon(Symbols::icon(model_.recordingPaused() ? QStringLiteral("play.fill") : QStringLiteral("pause.fill")));
     pause_->updateGeometry();
     stop_->setEnabled(!model_.finalizingRecording());
-    stop_->setToolTip(countdown ? QStringLiteral("Keep and save the previous take")
-                                : QStringLiteral("Stop and save this recording"));
+    // Until the take's first picture there is nothing to save: the press cancels, and the button says so.
+    stop_->setText(PlainText::label(preparing ? QStringLiteral("Cancel") : QStringLiteral("Stop & save")));
+    if (preparing) stop_->setToolTip(QStringLiteral("Cancel this recording before it starts"));
+    else stop_->setToolTip(countdown ? QStringLiteral("Keep and save the previous take") : QStringLiteral("Stop and save this recording"));
 }
 
 void RecordingControls::stopAndSave()

@@ -153,6 +153,20 @@ void throwIfRefused(MicrophoneAccess::Answer answer)
     }
 }
 
+// The sound a take chose: "system audio or microphone audio".
+QString soundWords(Recorder::Audio audio)
+{
+    QStringList words;
+    if (audio.system) words.append(QStringLiteral("system audio"));
+    if (audio.microphone) words.append(QStringLiteral("microphone audio"));
+    return words.join(QStringLiteral(" or "));
+}
+
+QString noSoundSentence(Recorder::Audio audio)
+{
+    return QStringLiteral("This recording has no %1.").arg(soundWords(audio));
+}
+
 // A take's work folder once its recording is done with it: deleted, or kept for the user (what is in no video of
 // the library), and then the latest kept folder the library points to.
 void leaveWorkFolder(const QString& folder, RecordingWorkFolder* work, bool remove)
@@ -163,6 +177,15 @@ void leaveWorkFolder(const QString& folder, RecordingWorkFolder* work, bool remo
     }
     if (work) work->keep();
     AppModel::shared().setKeptRecordingFolder(folder);
+}
+
+// The sound server may keep a request waiting a long while (one stopped waits out its own time-out): its requests
+// wait on threads of their own, never on those the rest of the work, a take's save among it, needs.
+QThreadPool* soundRequests()
+{
+    static QThreadPool pool;
+    pool.setMaxThreadCount(8);
+    return &pool;
 }
 
 QSize pixelsOf(const RecordingGeometry& geometry)
@@ -190,7 +213,7 @@ Recorder::Services Recorder::platformServices()
         return RecordingAssembly::finish(std::move(parts), std::move(directory), nullptr, &CameraMovieExport::exportMovie,
                                          std::move(progress));
     };
-    services.microphoneAccess = [] { return inBackground([] { return MicrophoneAccess::ask(); }); };
+    services.microphoneAccess = [] { return inBackground([] { return MicrophoneAccess::ask(); }, soundRequests()); };
     services.selectRegion = [](QString prompt, std::function<bool()> isCancelled) {
         return CaptureController::shared().selectRegion(std::move(prompt), std::move(isCancelled));
     };
@@ -211,13 +234,15 @@ Recorder::Services Recorder::platformServices()
     };
     services.openSound = [](Audio audio, QString streamName, media::PulseAudioSource::FailureHandler lost) {
         // Each source waits for the sound server to take its stream.
-        return inBackground([audio, streamName = std::move(streamName), lost = std::move(lost)] {
-            OpenedSound opened;
-            if (!audio.system && !audio.microphone) return opened;
-            opened.sources = std::make_shared<media::RecordingSoundSources>(audio.system, audio.microphone, streamName, lost);
-            opened.refusals = opened.sources->open();
-            return opened;
-        });
+        return inBackground(
+            [audio, streamName = std::move(streamName), lost = std::move(lost)] {
+                OpenedSound opened;
+                if (!audio.system && !audio.microphone) return opened;
+                opened.sources = std::make_shared<media::RecordingSoundSources>(audio.system, audio.microphone, streamName, lost);
+                opened.refusals = opened.sources->open();
+                return opened;
+            },
+            soundRequests());
     };
     return services;
 }
@@ -319,6 +344,9 @@ bool Recorder::start(RecordingMode mode, std::optional<UnifiedCaptureTarget> tar
 
     starting = true;
     ++recordings_;
+    // A take still being added to the library is done recording: its stream, sound sources and filter go, and
+    // none of them is this take's.
+    releaseTake();
     // The controls of a take still being added to the library make way for this one's, which open before the
     // take records: they show its own time and number from the first.
     closeControlsNow();
@@ -484,6 +512,7 @@ QCoro::Task<> Recorder::prepare(std::shared_ptr<CancellableTask> task, Recording
             recordingTitle = setup.title;
             dimensions = setup.configuration.size;
             // The first part records before the sound sources have opened; they join it once they have.
+            audio_ = audio;
             soundComing_ = audio.system || audio.microphone;
             startSession(setup);
             started = true;
@@ -492,8 +521,8 @@ QCoro::Task<> Recorder::prepare(std::shared_ptr<CancellableTask> task, Recording
         failure = std::current_exception();
     }
     if (started) {
-        // The first part records once its sound has come too; a cancellation ends the recording through the
-        // session, without waiting for a sound server that does not answer.
+        // The preparation ends once the first part records; its sound joins it, or the part after it, whenever
+        // the sound server answers.
         hearSound(std::move(asking), std::move(opening));
         QCoro::Task<> recording = session_->waitForOperation();
         co_await recording;
@@ -515,40 +544,52 @@ QCoro::Task<> Recorder::hearSound(std::optional<QCoro::Task<MicrophoneAccess::An
     // The recording this sound is for; one that has ended meanwhile (cancelled) lets it go, also to a later one.
     const std::uint64_t recording = recordings_;
     const auto current = [&] { return self && recordings_ == recording && session_->phase() != Phase::idle; };
-    std::shared_ptr<media::TakeSound> made;
+    OpenedSound opened;
     std::exception_ptr refused;
     try {
         if (asking) throwIfRefused(co_await std::move(*asking));
-        OpenedSound opened;
         if (opening) opened = co_await std::move(*opening);
-        if (!current()) co_return;
-        adoptSound(std::move(opened));
-        if (sound_ && sound_->tracks() > 0) {
-            try {
-                QCoro::Task<std::shared_ptr<media::TakeSound>> making =
-                    inBackground([folder = *directory, names = sound_->names()] { return newTakeSound(folder, names); });
-                made = co_await std::move(making);
-            } catch (const std::exception& error) {
-                if (!current()) co_return;
-                soundRefusals_.append(RecordingAssembly::soundLostPrefix() + describe(error));
-            }
-        }
     } catch (...) {
         refused = std::current_exception();
     }
     if (!current()) co_return;
-    soundComing_ = false;
-    const std::shared_ptr<RecordingSegmentSource> first = std::exchange(firstPart_, {}).lock();
+    // The sound never decides whether pictures are kept: the take records on without it, and says why.
     if (refused) {
-        // Told by the first part, or by the factory when it has not made it yet.
-        soundRefused_ = refused;
-        if (first) first->refuseSound(refused);
-    } else if (first) {
-        takeSound_ = made;
-        first->hear(sound_, made);
-    } else {
-        firstSound_ = made;
+        soundComing_ = false;
+        firstPart_.reset();
+        soundRefusals_.append(describe(refused) + QLatin1Char(' ') + noSoundSentence(audio_));
+        co_return;
     }
+    // A take being saved goes without; the save says so.
+    if (session_->stopTaken()) co_return;
+    adoptSound(std::move(opened));
+    std::shared_ptr<media::TakeSound> made;
+    if (sound_ && sound_->tracks() > 0) {
+        try {
+            QCoro::Task<std::shared_ptr<media::TakeSound>> making =
+                inBackground([folder = *directory, names = sound_->names()] { return newTakeSound(folder, names); });
+            made = co_await std::move(making);
+        } catch (const std::exception& error) {
+            if (!current()) co_return;
+            soundRefusals_.append(RecordingAssembly::soundLostPrefix() + describe(error));
+        }
+        if (!current()) co_return;
+    }
+    soundComing_ = false;
+    soundJoinedAt_ = takeTime();
+    const std::shared_ptr<RecordingSegmentSource> first = std::exchange(firstPart_, {}).lock();
+    // A part that has ended (a pause) leaves the sound to the part that records next, as does one not made yet.
+    if (first && first->hear(sound_, made)) takeSound_ = made;
+    else firstSound_ = made;
+}
+
+double Recorder::takeTime() const
+{
+    const RecordingElapsed elapsed = AppModel::shared().recordingElapsed();
+    const double now = services.uptime();
+    if (elapsed.started) return elapsed.accumulated + std::max(0.0, now - *elapsed.started);
+    // The take's first part records, and the take is told so a moment later.
+    return firstPartAt_ ? std::max(0.0, now - *firstPartAt_) : elapsed.accumulated;
 }
 
 QCoro::Task<Recorder::OpenedSound> Recorder::openSound(const QString& title, Audio audio)
@@ -598,7 +639,6 @@ void Recorder::startSession(const RecorderSetup& setup)
         [self, makeSegment, parts, folder] {
             RecorderSetup setup = parts;
             if (!self) return makeSegment(setup);
-            if (self->soundRefused_) std::rethrow_exception(self->soundRefused_);
             // The take's first part records before its sound has come, and hears it once it has.
             setup.configuration.soundLater = self->soundComing_;
             if (!self->soundComing_) {
@@ -815,8 +855,10 @@ void Recorder::update(Phase phase)
     if (model.recordingTake() != session_->take()) {
         model.setRecordingElapsed(RecordingElapsed{});
         model.setRecordingTake(session_->take());
-        // The sources stay open for the new take: what they lost is missing from its start.
+        // The sources stay open for the new take: what they lost is missing from its start, and it has the sound
+        // from its start if the one before had it late.
         for (auto& lost : soundLosses_) lost.second = 0;
+        soundJoinedAt_.reset();
     }
     RecordingElapsed elapsed = model.recordingElapsed();
     const double now = services.uptime();
@@ -867,6 +909,12 @@ QCoro::Task<> Recorder::completed(RecordingSession::Outcome outcome)
     const std::optional<QString> folder = std::exchange(directory, std::nullopt);
     std::unique_ptr<RecordingWorkFolder> work = std::move(workFolder_);
     QStringList warnings = soundRefusals_;
+    if (soundComing_) {
+        warnings.append(QStringLiteral("The sound server did not answer, so this recording has no %1.").arg(soundWords(audio_)));
+    } else if (soundJoinedAt_ && RecordingDurationLabel::formatted(*soundJoinedAt_) != RecordingDurationLabel::formatted(0)) {
+        warnings.append(QStringLiteral("The sound server answered only at %1: this recording has no %2 before then.")
+                            .arg(RecordingDurationLabel::formatted(*soundJoinedAt_), soundWords(audio_)));
+    }
     if (const QString lost = soundLossSentences(); !lost.isEmpty()) warnings.append(lost);
     const auto current = [&] { return self && recordings_ == take; };
     // Removes or keeps this take's folder, resets the recorder while no later take runs, and shows the library.
@@ -935,20 +983,7 @@ QCoro::Task<> Recorder::completed(RecordingSession::Outcome outcome)
 void Recorder::reset(bool removeWork)
 {
     dismissRestart();
-    filterRefresh_.stop();
-    filter_.reset();
-    if (const auto shelf = std::exchange(shelf_, nullptr)) shelf->clear();
-    partConfiguration_.reset();
-    soundLosses_.clear();
-    sound_.reset();
-    takeSound_.reset();
-    firstSound_.reset();
-    soundComing_ = false;
-    soundRefused_ = nullptr;
-    firstPart_.reset();
-    firstPartAt_.reset();
-    soundRefusals_.clear();
-    soundIdentity_.reset();
+    releaseTake();
     hiddenWindows.restore();
     if (directory) leaveWorkFolder(*directory, workFolder_.get(), removeWork);
     directory.reset();
@@ -964,6 +999,25 @@ void Recorder::reset(bool removeWork)
     closeControlsNow();
     // The recording's pictures, encoders and threads are gone: their memory goes back to the system.
     ProcessMemory::giveBack();
+}
+
+void Recorder::releaseTake()
+{
+    filterRefresh_.stop();
+    filter_.reset();
+    if (const auto shelf = std::exchange(shelf_, nullptr)) shelf->clear();
+    partConfiguration_.reset();
+    soundLosses_.clear();
+    sound_.reset();
+    takeSound_.reset();
+    firstSound_.reset();
+    audio_ = {};
+    soundComing_ = false;
+    soundJoinedAt_.reset();
+    firstPart_.reset();
+    firstPartAt_.reset();
+    soundRefusals_.clear();
+    soundIdentity_.reset();
 }
 
 void Recorder::showControls(const QRectF& recorded)

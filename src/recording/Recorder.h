@@ -189,11 +189,15 @@ private:
     // Starts opening the recording's sound sources; what it gives is held from `adoptSound` to the reset.
     QCoro::Task<OpenedSound> openSound(const QString& title, Audio audio);
     void adoptSound(OpenedSound opened);
-    // Once the microphone has answered and the sources have opened, gives the first part of the recording its
-    // sound, or has it fail with why it cannot have it.
+    // Once the microphone has answered and the sources have opened, gives the part being recorded its sound, or
+    // the next part when that one has ended; a refusal leaves the take without sound, said with the result.
     QCoro::Task<> hearSound(std::optional<QCoro::Task<MicrophoneAccess::Answer>> asking,
                             std::optional<QCoro::Task<OpenedSound>> opening);
+    // The take's running time in seconds, also while its first part records before the take is told so.
+    double takeTime() const;
     void startSession(const RecorderSetup& setup);
+    // Lets go of what the take recorded with: its stream and grabber, filter and sound.
+    void releaseTake();
     // Has the next part recording `configuration` warmed up on the recording's shelf.
     void warmNextPart(ScreenStream::Configuration configuration);
     // The take sound the next part of the recording in `folder` records into; none without sound.
@@ -238,11 +242,13 @@ private:
     std::shared_ptr<media::TakeSound> takeSound_;
     // The sound of the recording's first part, made before that part: none when it could not be.
     std::optional<std::shared_ptr<media::TakeSound>> firstSound_;
-    // The recording's sound sources are being opened while its first part records; that part, while it waits for
-    // them, and why they cannot be recorded, when the microphone was refused.
+    // The sound the take chose.
+    Audio audio_;
+    // The recording's sound sources are being opened while its first part records, and that part.
     bool soundComing_ = false;
     std::weak_ptr<RecordingSegmentSource> firstPart_;
-    std::exception_ptr soundRefused_;
+    // The take's running time when they came, its sound silent before.
+    std::optional<double> soundJoinedAt_;
     // When that part began, on the uptime clock: the take's time counts from then.
     std::optional<double> firstPartAt_;
     // The start that waits for the save of the stopped take; none when nothing waits.

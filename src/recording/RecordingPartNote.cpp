@@ -17,6 +17,7 @@ void RecordingPartNote::write(const QString& partURL, const Place& place)
     Json::Ordered note = Json::Ordered::object();
     if (!place.sound.isEmpty()) note["sound"] = place.sound.toStdString();
     note["began"] = place.began;
+    if (place.soundAwaited) note["soundAwaited"] = true;
     Files::writeAtomically(path(partURL), Json::encode(note));
 }
 
@@ -28,7 +29,7 @@ std::optional<RecordingPartNote::Place> RecordingPartNote::read(const QString& n
         const QString sound = Json::optionalStringAt(note, "sound").value_or(QString());
         // Only a file beside the note.
         if (sound != QFileInfo(sound).fileName() || sound.startsWith(QLatin1Char('.'))) return std::nullopt;
-        return Place{sound, Json::integerAt(note, "began")};
+        return Place{sound, Json::integerAt(note, "began"), Json::has(note, "soundAwaited") && Json::booleanAt(note, "soundAwaited")};
     } catch (const std::exception&) {
         return std::nullopt;
     }

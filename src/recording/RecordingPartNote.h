@@ -18,6 +18,8 @@ public:
         // Nanoseconds of the steady clock when the part began: the parts of one folder are all recorded in one
         // run of one process, so the clock orders them.
         qint64 began = 0;
+        // The take's sound was chosen but had not come when the note was written.
+        bool soundAwaited = false;
     };
 
     // The note of the part whose video is, or is being written to, `partURL`.

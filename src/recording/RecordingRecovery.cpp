@@ -374,6 +374,8 @@ RecordingRecovery::Found RecordingRecovery::recover(const QString& folder)
             const Piece& piece = take.pieces[index];
             if (piece.playable) {
                 videos.append(withCamera(piece, folder, cameraClips));
+                // Its sound was chosen but had not come.
+                if (piece.place.soundAwaited) found.soundLost = true;
             } else {
                 found.picturesLost = true;
                 gap = gap || index + 1 < take.pieces.size();

@@ -26,17 +26,16 @@ public:
     // Before `start()`: the part begins at this steady-clock time, the moment of its request, as far as what came
     // since is still at hand; else when it starts.
     virtual void beginAt(std::chrono::nanoseconds hostTime) { Q_UNUSED(hostTime); }
-    // Returns once the part is being recorded.
+    // Returns once the part is being recorded: its first picture is on its way to the disk.
     virtual QCoro::Task<> start() = 0;
     // The sound of a part made before the recording's sound sources had opened: what they hear from now on goes
-    // into `takeSound`, and start() returns once it does. Its pictures are recorded from the start meanwhile.
-    virtual void hear(std::shared_ptr<media::RecordingSoundSources> sources, std::shared_ptr<media::TakeSound> takeSound)
+    // into `takeSound`, silence before. False, taking nothing, once the part has been told to end.
+    virtual bool hear(std::shared_ptr<media::RecordingSoundSources> sources, std::shared_ptr<media::TakeSound> takeSound)
     {
         Q_UNUSED(sources);
         Q_UNUSED(takeSound);
+        return false;
     }
-    // That part's sound cannot come: start() throws `error`.
-    virtual void refuseSound(std::exception_ptr error) { Q_UNUSED(error); }
     // The part ends at this steady-clock time: nothing recorded after it is kept, however late `finish()`
     // comes. Called on the main thread at the request, before `finish()`.
     virtual void endAt(std::chrono::nanoseconds hostTime) { Q_UNUSED(hostTime); }

@@ -62,7 +62,6 @@ ScreenRecordingSegment::ScreenRecordingSegment(ScreenStream::Configuration confi
     , services_(std::move(services))
     , started_(services_.signalTimeout)
     , ended_(services_.signalTimeout)
-    , soundHeard_(services_.signalTimeout)
 {
     if (!services_.stream) services_.stream = &ScreenRecordingStream::make;
     if (!services_.camera) services_.camera = &CameraRecording::make;
@@ -113,13 +112,8 @@ QCoro::Task<> ScreenRecordingSegment::start()
         }
     }
     if (error) std::rethrow_exception(error);
+    // The pictures are on their way to the disk: the part records, whenever its sound comes.
     if (cancelled_) throw CancellationError();
-    // The pictures are on their way to the disk; the part records once its sound does too.
-    if (configuration_.soundLater) {
-        QCoro::Task<> hearing = soundHeard_.wait();
-        co_await hearing;
-        if (cancelled_) throw CancellationError();
-    }
 }
 
 QCoro::Task<> ScreenRecordingSegment::startScreen()
@@ -159,29 +153,27 @@ QCoro::Task<> ScreenRecordingSegment::startScreen()
     co_await waiting;
 }
 
-void ScreenRecordingSegment::hear(std::shared_ptr<media::RecordingSoundSources> sources,
+bool ScreenRecordingSegment::hear(std::shared_ptr<media::RecordingSoundSources> sources,
                                   std::shared_ptr<media::TakeSound> takeSound)
 {
-    if (cancelled_ || soundHeard_.isResolved()) return;
+    // The part's pictures end where it was told to: sound from now on is the next part's.
+    if (finishing_ || endAt_ || configuration_.takeSound || !takeSound) return false;
     configuration_.sound = sources;
     configuration_.takeSound = takeSound;
     if (stream_) stream_->hear(std::move(sources), std::move(takeSound));
     // A crash from here on finds the part's sound by its note.
     if (began_) writePartNote();
-    soundHeard_.resolve();
-}
-
-void ScreenRecordingSegment::refuseSound(std::exception_ptr error)
-{
-    soundHeard_.resolve(std::move(error));
+    return true;
 }
 
 void ScreenRecordingSegment::writePartNote()
 {
     const QString sound = configuration_.takeSound ? QFileInfo(configuration_.takeSound->path()).fileName() : QString();
+    // Sound chosen but not come: a crash before it comes leaves pictures without it, which is said.
+    const bool soundAwaited = configuration_.soundLater && !configuration_.takeSound;
     if (!began_) began_ = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
     try {
-        RecordingPartNote::write(url_, {sound, *began_});
+        RecordingPartNote::write(url_, {sound, *began_, soundAwaited});
     } catch (const std::exception&) {
         // Only a crash needs the note: the part records on without it.
     }
@@ -422,7 +414,6 @@ QCoro::Task<> ScreenRecordingSegment::cancel()
         if (pointer_) pointer_->stop();
         started_.resolve(segmentCancellation());
         ended_.resolve(segmentCancellation());
-        soundHeard_.resolve(segmentCancellation());
         if (finishRun_) finishRun_->task->cancel();
         cancelRun_ = std::make_shared<CancellableTask>();
         runCancel(self, cancelRun_);

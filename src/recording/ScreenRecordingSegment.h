@@ -56,8 +56,7 @@ public:
 
     void beginAt(std::chrono::nanoseconds hostTime) override;
     QCoro::Task<> start() override;
-    void hear(std::shared_ptr<media::RecordingSoundSources> sources, std::shared_ptr<media::TakeSound> takeSound) override;
-    void refuseSound(std::exception_ptr error) override;
+    bool hear(std::shared_ptr<media::RecordingSoundSources> sources, std::shared_ptr<media::TakeSound> takeSound) override;
     void endAt(std::chrono::nanoseconds hostTime) override;
     void endsTake() override { endsTake_ = true; }
     QCoro::Task<RecordingPart> finish() override;
@@ -85,7 +84,7 @@ private:
     QCoro::Task<std::optional<QString>> writeCursorFile(media::Asset asset, std::shared_ptr<CancellableTask> task);
     QCoro::Task<> runCancel(std::shared_ptr<ScreenRecordingSegment> self, std::shared_ptr<CancellableTask> run);
 
-    // Writes where the part stands; again once its sound is known, with the time it began.
+    // Writes where the part stands; again once its sound has come, with the time it began.
     void writePartNote();
     RecordingStream::Events streamEvents();
     // Runs the body on the main thread, if the segment still exists and the report is about its current stream.
@@ -125,8 +124,6 @@ private:
     bool endsTake_ = false;
     RecordingSignal started_;
     RecordingSignal ended_;
-    // The sound of a part whose sources come later has come, or cannot.
-    RecordingSignal soundHeard_;
     // When the part began, as its note says.
     std::optional<qint64> began_;
     std::shared_ptr<FinishRun> finishRun_;

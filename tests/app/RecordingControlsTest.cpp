@@ -5,6 +5,7 @@
 #include "platform/UserDefaults.h"
 #include "recording/Recorder.h"
 #include "ui/PlainLabel.h"
+#include "ui/PlainText.h"
 #include "ui/RecordingDurationLabel.h"
 
 #include <QApplication>
@@ -100,9 +101,9 @@ TEST_F(RecordingControlsTest, RestartCountdown)
     EXPECT_FALSE(controls.progress()->isHidden());
 }
 
-// Open from the press: until the take records, the preparation's sentence and only Stop, whatever the status
-// line says meanwhile of the take before, saved while this one is prepared.
-TEST_F(RecordingControlsTest, WhilePreparingOnlyStopIsOffered)
+// Open from the press: until the take records, the preparation's sentence and only Cancel, whatever the status
+// line says meanwhile of the take before, saved while this one is prepared; from its first picture, Stop & save.
+TEST_F(RecordingControlsTest, WhilePreparingOnlyCancelIsOffered)
 {
     model.setStatus(QStringLiteral("Starting your recording…"));
     model.setPreparingRecording(true);
@@ -111,6 +112,8 @@ TEST_F(RecordingControlsTest, WhilePreparingOnlyStopIsOffered)
     EXPECT_FALSE(controls.restartButton()->isEnabled());
     EXPECT_FALSE(controls.pauseButton()->isEnabled());
     EXPECT_TRUE(controls.stopButton()->isEnabled());
+    EXPECT_EQ(controls.stopButton()->text(), PlainText::label(QStringLiteral("Cancel")));
+    EXPECT_EQ(controls.stopButton()->toolTip(), "Cancel this recording before it starts");
     model.setStatus(QStringLiteral("Recording saved to your library."));
     EXPECT_EQ(controls.stateLabel()->text(), "Preparing your recording…");
 
@@ -118,6 +121,8 @@ TEST_F(RecordingControlsTest, WhilePreparingOnlyStopIsOffered)
     model.setPreparingRecording(false);
     EXPECT_EQ(controls.stateLabel()->text(), "Recording");
     EXPECT_TRUE(controls.pauseButton()->isEnabled());
+    EXPECT_EQ(controls.stopButton()->text(), PlainText::label(QStringLiteral("Stop & save")));
+    EXPECT_EQ(controls.stopButton()->toolTip(), "Stop and save this recording");
 }
 
 TEST_F(RecordingControlsTest, StopWhilePreparingCancelsThePreparation)

@@ -32,6 +32,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <algorithm>
@@ -314,9 +315,9 @@ protected:
         }
     }
 
-    // The middle of the controls' first button: Restart, then Pause and Stop & save, on the controls' last row
-    // and right of its middle, each a run of pixels unlike the panel around them.
-    std::optional<QPoint> restartButton(const QRect& panel) const
+    // The middle of the controls' first button (Restart) or last (Stop & save), with Pause between them, on the
+    // controls' last row and right of its middle, each a run of pixels unlike the panel around them.
+    std::optional<QPoint> controlsButton(const QRect& panel, bool last = false) const
     {
         vesk::XcbScreenGrabber grabber(std::make_shared<vesk::XcbConnection>(x.display()));
         const QImage picture = grabber.grab(panel, vesk::ScreenComposition()).convertToFormat(QImage::Format_RGB32);
@@ -328,17 +329,38 @@ protected:
         }
         const QRgb surface = std::max_element(counts.cbegin(), counts.cend()).key();
         for (int row = picture.height() - 1; row > picture.height() / 3; --row) {
+            std::vector<int> middles;
             int start = -1;
             for (int column = picture.width() / 3; column < picture.width() - 4; ++column) {
                 const bool differs = picture.pixel(column, row) != surface;
                 if (differs && start < 0) start = column;
                 if (differs || start < 0) continue;
-                if (column - start >= 40) return panel.topLeft() + QPoint((start + column) / 2, row);
+                if (column - start >= 40) middles.push_back((start + column) / 2);
                 start = -1;
             }
+            if (!middles.empty()) return panel.topLeft() + QPoint(last ? middles.back() : middles.front(), row);
         }
         return std::nullopt;
     }
+
+    // Whether the library window's status line, along its foot, comes to show the words (read by text
+    // recognition, enlarged: the line's letters are small and grey).
+    static bool shows(const XvfbSession& on, const QString& words)
+    {
+        const std::optional<QString> library = on.waitForWindow(QStringLiteral("^Vesk$"));
+        const std::optional<QRect> frame = library ? on.windowGeometry(*library) : std::nullopt;
+        if (!frame) return false;
+        const QRect foot = QRect(frame->left(), frame->bottom() - 80, frame->width(), 80).intersected(QRect(QPoint(0, 0), restartScreen));
+        XcbScreenGrabber grabber(std::make_shared<XcbConnection>(on.display()));
+        return waitUntil([&] {
+            const QImage strip = grabber.grab(foot, ScreenComposition()).scaled(foot.size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            const QString text = OnDeviceRecognizer().recognize(strip).lines.join(QLatin1Char(' '));
+            return text.contains(words);
+        }, 60000);
+    }
+
+    // Where Vesk starts again after a crash: tall enough for all of the library window.
+    static constexpr QSize restartScreen{1280, 1024};
 
     // Where the screen's colour is, settings besides the shortcuts, and Vesk's environment; set before SetUp.
     QString backdrop = QStringLiteral("0,0,1280,720");
@@ -624,6 +646,125 @@ TEST_F(RecorderApp, ASystemQuitSavesTheRecordingThenQuits)
     expectVideo(items[0], shown);
     EXPECT_TRUE(workFolders().isEmpty()) << workFolders().join(QLatin1Char(' ')).toStdString();
 }
+
+// A take exists from its first picture. With the sound server stopped from before the press (system audio and the
+// microphone on), Stop & save, the shortcut or a logout (SIGTERM) 0.5-25 s after the press keeps the take with its
+// pictures up to the end and no sound, and says the sound was lost; the logout ends Vesk while the server is
+// still stopped.
+struct SilentServerEnd {
+    enum class By { stopButton, shortcut, logout };
+    const char* name;
+    By by;
+    int milliseconds;
+};
+
+class RecorderAppSilentSound : public RecorderApp, public ::testing::WithParamInterface<SilentServerEnd> {
+protected:
+    RecorderAppSilentSound() { extraSettings.insert(QStringLiteral("microphone"), true); }
+};
+
+TEST_P(RecorderAppSilentSound, TheTakeKeepsItsPicturesAndSaysItsSoundWasLost)
+{
+    using By = SilentServerEnd::By;
+    const SilentServerEnd& end = GetParam();
+    sound.hold(true);
+    auto letGo = qScopeGuard([&] { sound.hold(false); });
+    QElapsedTimer clock;
+    clock.start();
+    press("ctrl+shift+super+r");
+    const std::optional<QString> panel = x.waitForWindow(QStringLiteral("^Vesk · Recording$"));
+    ASSERT_TRUE(panel) << "no recording controls";
+    ASSERT_TRUE(waitUntil([&] { return recordsPictures(); })) << "no picture was recorded while the sound server was stopped";
+    // The take's pictures are on the disk from here on.
+    const double pictured = clock.elapsed() / 1000.0;
+    QThread::msleep(std::max<qint64>(0, end.milliseconds - clock.elapsed()));
+    const double ended = clock.elapsed() / 1000.0;
+    switch (end.by) {
+    case By::stopButton: {
+        const std::optional<QRect> controls = x.windowGeometry(*panel);
+        const std::optional<QPoint> stop = controls ? controlsButton(*controls, true) : std::nullopt;
+        ASSERT_TRUE(stop) << "no Stop & save button on the controls";
+        ASSERT_TRUE(x.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(stop->x()),
+                                                      QString::number(stop->y()), QStringLiteral("click"), QStringLiteral("1")}));
+        break;
+    }
+    case By::shortcut: press("ctrl+shift+super+r"); break;
+    case By::logout:
+        vesk.terminate();
+        // Well before the sound server's own time-out of its clients: nothing waits for it.
+        ASSERT_TRUE(vesk.waitForFinished(20000)) << "Vesk did not quit while the sound server was stopped";
+        EXPECT_EQ(vesk.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(vesk.exitCode(), 0);
+        break;
+    }
+    const QList<CaptureItem> items = library(1);
+    letGo.dismiss();
+    sound.hold(false);
+    ASSERT_EQ(items.size(), 1);
+    const media::Asset asset = media::Asset::probe(QDir(x.libraryFolder()).filePath(items[0].filename));
+    const double duration = asset.videoTrack()->range.duration.seconds();
+    std::cerr << "pictures on the disk " << pictured << " s after the press, ended at " << ended << " s, video " << duration << " s\n";
+    // From its first picture, at the latest when the first were on the disk, to the end's press or later.
+    EXPECT_GE(duration, ended - pictured - 1.0 / 30);
+    EXPECT_TRUE(asset.audioTracks().empty());
+    if (end.by == By::logout) {
+        EXPECT_TRUE(workFolders().isEmpty()) << workFolders().join(QLatin1Char(' ')).toStdString();
+    } else {
+        EXPECT_TRUE(shows(x, QStringLiteral("recording has no system audio")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, RecorderAppSilentSound,
+                         ::testing::Values(SilentServerEnd{"StopAndSave", SilentServerEnd::By::stopButton, 500},
+                                           SilentServerEnd{"Shortcut", SilentServerEnd::By::shortcut, 3000},
+                                           SilentServerEnd{"Logout", SilentServerEnd::By::logout, 1500},
+                                           SilentServerEnd{"ShortcutAfterTwentyFiveSeconds", SilentServerEnd::By::shortcut, 25000}),
+                         [](const ::testing::TestParamInfo<SilentServerEnd>& info) { return std::string(info.param.name); });
+
+// The shortcut pressed again 0.1-0.5 s after Stop, while that take is being saved, on two busy cores, system audio
+// and the microphone on: both takes are in the library, each with its sound under all of its pictures.
+class RecorderAppNextTake : public RecorderApp, public ::testing::WithParamInterface<int> {
+protected:
+    RecorderAppNextTake()
+    {
+        cores = test::ownCores(2);
+        extraSettings.insert(QStringLiteral("microphone"), true);
+    }
+};
+
+TEST_P(RecorderAppNextTake, BothTakesHaveTheirSound)
+{
+    const test::CpuLoad load(cores, 4);
+    ASSERT_TRUE(load.running());
+    QElapsedTimer clock;
+    startRecording(clock);
+    if (HasFatalFailure()) return;
+    QThread::msleep(2000);
+    const QStringList first = workFolders();
+    press("ctrl+shift+super+r");
+    QThread::msleep(GetParam());
+    press("ctrl+shift+super+r");
+    ASSERT_TRUE(waitUntil([&] { return recordsPictures(first); }, 60000)) << "the next take did not start";
+    QThread::msleep(2000);
+    press("ctrl+shift+super+r");
+
+    const QList<CaptureItem> items = library(2);
+    ASSERT_EQ(items.size(), 2);
+    const double frame = 1.0 / 30;
+    for (const CaptureItem& item : items) {
+        SCOPED_TRACE(item.title.toStdString());
+        const media::Asset asset = media::Asset::probe(QDir(x.libraryFolder()).filePath(item.filename));
+        const double duration = asset.videoTrack()->range.duration.seconds();
+        ASSERT_EQ(asset.audioTracks().size(), 3u) << "the mix, system audio and the microphone";
+        for (const media::Asset::Track& track : asset.audioTracks()) {
+            EXPECT_LE(track.range.start.seconds(), frame) << "track " << track.stream;
+            EXPECT_GE(track.range.end().seconds(), duration - frame) << "track " << track.stream;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AfterStop, RecorderAppNextTake, ::testing::Values(100, 300, 500),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "ms"; });
 
 // What ffmpeg prints at the error level while it decodes the whole file: nothing for a sound file.
 QString decodingErrors(const QString& path)
@@ -1124,7 +1265,7 @@ TEST_P(RecorderAppOwnWindows, NoFrameShowsThemFromTheFirstFrameTheyAreMappedIn)
     QThread::msleep(800);
 
     const QStringList shown = visible();
-    const std::optional<QPoint> restart = restartButton(*controls);
+    const std::optional<QPoint> restart = controlsButton(*controls);
     ASSERT_TRUE(restart) << "no Restart button on the controls";
     ASSERT_TRUE(x.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(restart->x()),
                                                   QString::number(restart->y()), QStringLiteral("click"), QStringLiteral("1")}));
@@ -1239,27 +1380,6 @@ protected:
     RecorderAppCamera() { useCamera(); }
 };
 
-// A logout (SIGTERM) while the take is still being prepared, its pictures already recorded but its sound
-// sources not yet open (the sound server is held): the preparation is cancelled, nothing of the take is kept,
-// and Vesk quits by itself.
-TEST_F(RecorderAppCamera, ASystemQuitWhileTheTakeIsPreparedCancelsItThenQuits)
-{
-    sound.hold(true);
-    press("ctrl+shift+super+r");
-    const bool shown = x.waitForWindow(QStringLiteral("^Vesk · Recording$")).has_value();
-    const bool recorded = shown && waitUntil([&] { return recordsPictures(); });
-    if (recorded) vesk.terminate();
-    // The sound sources Vesk asked for answer once the server runs again, and Vesk ends with them.
-    sound.hold(false);
-    ASSERT_TRUE(shown) << "no recording controls";
-    ASSERT_TRUE(recorded) << "the take recorded nothing";
-    ASSERT_TRUE(vesk::test::ended(vesk)) << "Vesk did not quit";
-    EXPECT_EQ(vesk.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(vesk.exitCode(), 0);
-    EXPECT_TRUE(x.library().isEmpty());
-    EXPECT_TRUE(workFolders().isEmpty()) << workFolders().join(QLatin1Char(' ')).toStdString();
-}
-
 TEST_F(RecorderAppCamera, TheTakeCarriesTheCameraInItsCorner)
 {
     QElapsedTimer clock;
@@ -1277,25 +1397,6 @@ TEST_F(RecorderAppCamera, TheTakeCarriesTheCameraInItsCorner)
 // library, says so, and leaves no work folder behind.
 class RecorderAppCrash : public RecorderApp {
 protected:
-    // Whether the library window's status line, along its foot, comes to show the words (read by text
-    // recognition, enlarged: the line's letters are small and grey).
-    static bool shows(const XvfbSession& on, const QString& words)
-    {
-        const std::optional<QString> library = on.waitForWindow(QStringLiteral("^Vesk$"));
-        const std::optional<QRect> frame = library ? on.windowGeometry(*library) : std::nullopt;
-        if (!frame) return false;
-        const QRect foot = QRect(frame->left(), frame->bottom() - 80, frame->width(), 80).intersected(QRect(QPoint(0, 0), restartScreen));
-        XcbScreenGrabber grabber(std::make_shared<XcbConnection>(on.display()));
-        return waitUntil([&] {
-            const QImage strip = grabber.grab(foot, ScreenComposition()).scaled(foot.size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            const QString text = OnDeviceRecognizer().recognize(strip).lines.join(QLatin1Char(' '));
-            return text.contains(words);
-        }, 60000);
-    }
-
-    // Where Vesk starts again: tall enough for all of the library window.
-    static constexpr QSize restartScreen{1280, 1024};
-
     // Starts Vesk again with this test's folders and settings, on `on`.
     void restart(const XvfbSession& on)
     {
@@ -1571,7 +1672,7 @@ TEST_F(RecorderAppCrashRestart, BothTakesComeBackEachUnderItsOwnSound)
     const std::optional<QRect> controls = recordWithControls();
     ASSERT_TRUE(controls) << "the recording did not start";
     QThread::msleep(3000);
-    const std::optional<QPoint> button = restartButton(*controls);
+    const std::optional<QPoint> button = controlsButton(*controls);
     ASSERT_TRUE(button) << "no Restart button on the controls";
     const qsizetype before = windowsShown();
     ASSERT_TRUE(x.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(button->x()),

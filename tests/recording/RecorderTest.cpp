@@ -101,9 +101,7 @@ protected:
         Recorder::Services services;
         services.segment = [this](const RecorderSetup& setup) -> std::shared_ptr<RecordingSegmentSource> {
             setups.append(setup);
-            std::shared_ptr<RecordingSegmentSource> source = sources.factory()();
-            static_cast<FakeRecordingSource&>(*source).awaitsSound = setup.configuration.soundLater;
-            return source;
+            return sources.factory()();
         };
         services.finish = [this](QList<RecordingPart> parts, QString directory, std::function<void(double)>) -> QCoro::Task<RecordingResult> {
             finished.append(directory);
@@ -128,7 +126,7 @@ protected:
             soundLost = std::move(lost);
             auto sources = std::make_shared<media::RecordingSoundSources>(audio.system, audio.microphone, streamName, nullptr);
             sound = sources;
-            return opened(Recorder::OpenedSound{sources, soundRefusals});
+            return opened(soundGate, Recorder::OpenedSound{sources, soundRefusals});
         };
         recorder = std::make_unique<Recorder>(services);
         recorder->openControls = [this](QRectF recorded) -> QWidget* {
@@ -142,7 +140,7 @@ protected:
     {
         recorder->session().cancel();
         for (const auto& source : sources.made) source->release();
-        for (Gate* gate : {&microphoneGate, &regionGate, &sleepGate, &finishGate}) gate->open();
+        for (Gate* gate : {&microphoneGate, &soundGate, &regionGate, &sleepGate, &finishGate}) gate->open();
         EXPECT_TRUE(eventually([&] { return recorder->isIdle(); }));
         // A take stopped by the test is still being added: it must not land in the next test's library.
         EXPECT_TRUE(eventually([&] { return !AppModel::shared().saving(); }));
@@ -170,6 +168,12 @@ protected:
     }
 
     static QCoro::Task<Recorder::OpenedSound> opened(Recorder::OpenedSound sound) { co_return sound; }
+    // The sources open once the gate opens, as they do once the sound server answers.
+    static QCoro::Task<Recorder::OpenedSound> opened(Gate& gate, Recorder::OpenedSound sound)
+    {
+        if (gate.task) co_await gate.task->ended();
+        co_return sound;
+    }
     // The recorder opens real sound sources, on the sound server this process is served by.
     void openRealSound()
     {
@@ -261,6 +265,7 @@ protected:
     QStringList finished;
     QStringList prompts;
     Gate microphoneGate;
+    Gate soundGate;
     Gate regionGate;
     Gate sleepGate;
     Gate finishGate;
@@ -429,27 +434,89 @@ TEST_F(RecorderTest, TheSoundSourcesAreHeldFromThePreparationToTheEnd)
     model.setMicrophone(false);
 }
 
-// The take's first part records before the microphone has answered and the sources have opened: the take is
-// not yet recording (a pause or stop waits for it), the part hears the sources once they have opened, and the
-// take's time counts from that part's start.
+// The take records from its first part's first picture, before the microphone has answered and the sources have
+// opened: the part hears the sources once they have opened, and the take's time counts from that part's start.
 TEST_F(RecorderTest, TheFirstPartRecordsWhileItsSoundOpens)
 {
     auto& model = AppModel::shared();
     model.setMicrophone(true);
     microphoneGate.task = std::make_shared<CancellableTask>();
     ASSERT_TRUE(start(RecordingMode::display));
-    ASSERT_TRUE(eventually([&] { return sources.made.size() == 1; })) << "the part waited for the microphone";
-    EXPECT_EQ(recorder->session().phase(), Phase::starting);
+    ASSERT_TRUE(eventually([&] { return recorder->session().phase() == Phase::recording; })) << "the take waited for the microphone";
+    EXPECT_FALSE(recorder->isPreparing());
     ASSERT_EQ(setups.size(), 1);
     EXPECT_TRUE(setups[0].configuration.soundLater);
     EXPECT_FALSE(sources.made[0]->heard);
     now += 2;
     microphoneGate.open();
-    ASSERT_TRUE(eventually([&] { return recorder->session().phase() == Phase::recording; }));
-    ASSERT_TRUE(sources.made[0]->heard);
+    ASSERT_TRUE(eventually([&] { return sources.made[0]->heard.has_value(); }));
     EXPECT_EQ(sources.made[0]->heard->first, sound.lock());
     EXPECT_EQ(model.recordingElapsed().started, std::optional(1000.0));
     model.setMicrophone(false);
+}
+
+// The sound never decides whether pictures are kept: a take stopped before its sound came, or whose microphone was
+// refused, is saved with its pictures and says it has no sound; sound that comes while the take is paused goes to
+// the part after the pause, and sound that came late says from when it is there.
+TEST_F(RecorderTest, ATakeIsKeptWhateverItsSoundDoes)
+{
+    auto& model = AppModel::shared();
+    const QString refused = QStringLiteral("Microphone access was denied. Turn off Microphone to record without it.");
+    struct Case {
+        const char* name;
+        bool microphone;
+        // What happens while the take records, before it is stopped.
+        std::function<void()> meanwhile;
+        QString said;
+        // The part whose sound it is, if any.
+        std::optional<size_t> heardBy;
+    };
+    const auto pauseAndResume = [&](std::function<void()> paused) {
+        recorder->pauseOrResume();
+        ASSERT_TRUE(eventually([&] { return recorder->session().phase() == Phase::paused; }));
+        paused();
+        recorder->pauseOrResume();
+        ASSERT_TRUE(eventually([&] { return recorder->session().phase() == Phase::recording && sources.made.size() == 2; }));
+    };
+    const Case cases[] = {
+        {"never came", false, [] {}, QStringLiteral("The sound server did not answer, so this recording has no system audio."), {}},
+        {"refused", true, [&] { microphoneGate.open(); },
+         refused + QStringLiteral(" This recording has no system audio or microphone audio."), {}},
+        {"came in a pause", false, [&] { pauseAndResume([&] { soundGate.open(); }); }, {}, 1},
+        {"came late", false, [&] {
+             now += 25.2;
+             soundGate.open();
+         },
+         QStringLiteral("The sound server answered only at 0:25: this recording has no system audio before then."), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sources.made.clear();
+        setups.clear();
+        model.setMicrophone(c.microphone);
+        microphoneAnswer = c.microphone ? MicrophoneAccess::Answer::denied : MicrophoneAccess::Answer::granted;
+        microphoneGate.task = std::make_shared<CancellableTask>();
+        soundGate.task = std::make_shared<CancellableTask>();
+        model.setStatus(QString());
+        ASSERT_TRUE(start(RecordingMode::display));
+        ASSERT_TRUE(eventually([&] { return recorder->session().phase() == Phase::recording; }));
+        c.meanwhile();
+        if (HasFatalFailure()) return;
+        for (int turn = 0; turn < 20; ++turn) QCoreApplication::processEvents();
+        const std::shared_ptr<media::RecordingSoundSources> heard = sound.lock();
+        for (size_t index = 0; index < sources.made.size(); ++index) {
+            EXPECT_EQ(heard && soundOfPart(index).first == heard, c.heardBy == index) << "part " << index;
+        }
+        ASSERT_TRUE(recorder->session().stop());
+        ASSERT_TRUE(eventually([&] { return recorder->isIdle() && !model.saving(); }));
+        if (c.said.isEmpty()) EXPECT_FALSE(model.status().contains(QStringLiteral("sound"))) << model.status().toStdString();
+        else EXPECT_EQ(model.status(), c.said);
+        EXPECT_TRUE(libraryTitled(QStringLiteral("Screen recording")).size() > &c - cases) << "the take is in the library";
+        microphoneGate.open();
+        soundGate.open();
+    }
+    model.setMicrophone(false);
+    microphoneAnswer = MicrophoneAccess::Answer::granted;
 }
 
 // The pause-or-resume press is never lost while a part opens: it asks for the opposite of what the take is
@@ -871,12 +938,6 @@ TEST_F(RecorderTest, CancellingEndsEveryStageOfThePreparation)
     const Stage stages[] = {
         {"window chooser", RecordingMode::window, [] {}, [&] { return recorder->windowChooser && recorder->windowChooser->window(); },
          [] {}, false},
-        {"microphone", RecordingMode::display,
-         [&] {
-             model.setMicrophone(true);
-             microphoneGate.task = std::make_shared<CancellableTask>();
-         },
-         [&] { return microphoneAsks > 0; }, [&] { microphoneGate.open(); }, true},
         {"wait", RecordingMode::display, [&] { sleepGate.task = std::make_shared<CancellableTask>(); },
          [&] { return sleeps > 0; }, [&] { sleepGate.open(); }, true},
         {"area selection", RecordingMode::area,
@@ -927,13 +988,14 @@ TEST_F(RecorderTest, PreparationFailuresAreReportedAndUndone)
         QString status;
     };
     const Case cases[] = {
-        {"microphone denied", RecordingMode::display,
+        // Asked before the area is chosen, and so before any picture: a take records on without its sound.
+        {"microphone denied", RecordingMode::area,
          [&] {
              model.setMicrophone(true);
              microphoneAnswer = MicrophoneAccess::Answer::denied;
          },
          QStringLiteral("Microphone access was denied. Turn off Microphone to record without it.")},
-        {"no sound server", RecordingMode::display,
+        {"no sound server", RecordingMode::area,
          [&] {
              model.setMicrophone(true);
              microphoneAnswer = MicrophoneAccess::Answer::noSoundServer;
@@ -1134,7 +1196,8 @@ TEST_F(RecorderTest, ARestartCompletesTheEarlierTakesSoundAndNotesEachTake)
     server.serveThisProcess();
     openRealSound();
     ASSERT_TRUE(start(RecordingMode::display));
-    ASSERT_TRUE(eventually([&] { return recorder->session().phase() == Phase::recording; }));
+    // The take records from its first picture; its sound comes once the sources have opened.
+    ASSERT_TRUE(eventually([&] { return recorder->session().phase() == Phase::recording && sources.made.at(0)->heard; }));
     alerts->answers = {1};
     recorder->requestRestart();
     // The countdown takes three seconds.

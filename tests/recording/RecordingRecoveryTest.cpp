@@ -173,6 +173,22 @@ TEST_F(RecordingRecoveryTest, FinishedPartsAndTheCutShortOneAreJoinedInRecording
     }
 }
 
+// A take killed before its sound sources answered comes back with its pictures and says its sound was lost; its
+// part's note said the sound was awaited.
+TEST_F(RecordingRecoveryTest, ATakeKilledBeforeItsSoundCameSaysItsSoundIsLost)
+{
+    for (const bool awaited : {true, false}) {
+        SCOPED_TRACE(awaited ? "sound awaited" : "no sound chosen");
+        QTemporaryDir parent;
+        const QString work = folder(firstId, 0700, &parent);
+        RecordingPartNote::write(finishedPart(work, secondId, 30, 0, 1), {QString(), 1, awaited});
+        const RecordingRecovery::Found found = RecordingRecovery::recover(work);
+        ASSERT_EQ(found.videos.size(), 1);
+        EXPECT_EQ(found.soundLost, awaited);
+        EXPECT_EQ(RecordingRecovery::sentences(found, work).contains(RecordingRecovery::soundLostSentence()), awaited);
+    }
+}
+
 // The camera clip of a part, finished or cut short in its fragments, is drawn into the recovered part where the
 // part's note places it; a clip that no note places is said to be lost.
 TEST_F(RecordingRecoveryTest, ACameraClipIsDrawnIntoItsPartWhereItsNotePlacesIt)

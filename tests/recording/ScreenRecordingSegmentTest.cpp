@@ -416,45 +416,34 @@ TEST_F(ScreenRecordingSegmentTest, AFailingCameraStartFailsThePartStart)
     EXPECT_TRUE(partFiles().isEmpty());
 }
 
-// A take's first part records before the take's sound has come: its start returns once the sound is given, and
-// the part carries that sound and names it in its note for a recovery; a refused sound fails the start with its
-// sentence, and a cancel ends the wait.
-TEST_F(ScreenRecordingSegmentTest, APartWhoseSoundComesLaterStartsOnceItHas)
+// A take's first part records before the take's sound has come: its start returns with its pictures, and its
+// note says the sound is awaited, so that a crash before it comes says the sound was lost. Sound given while the
+// part records is the part's and named in its note; given once the part was told to end, it is not taken.
+TEST_F(ScreenRecordingSegmentTest, APartWhoseSoundComesLaterRecordsMeanwhile)
 {
     const auto sound = std::make_shared<media::TakeSound>(folder.filePath(QStringLiteral("sound-1.mp4")),
                                                           std::vector<QString>{QStringLiteral("System audio")});
-    const QString refused = QStringLiteral("Microphone access was denied. Turn off Microphone to record without it.");
-    struct Case {
-        const char* name;
-        std::function<void(ScreenRecordingSegment&)> then;
-        QString outcome;
-    };
-    const Case cases[] = {
-        {"given", [&](ScreenRecordingSegment& part) { part.hear(nullptr, sound); }, QStringLiteral("ok")},
-        {"refused", [&](ScreenRecordingSegment& part) { part.refuseSound(std::make_exception_ptr(VeskError(refused))); }, refused},
-        {"cancelled", [](ScreenRecordingSegment& part) { part.cancel(); }, QStringLiteral("cancelled")},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    const auto noteOf = [](const ScreenRecordingSegment& part) { return RecordingPartNote::read(RecordingPartNote::path(part.url())); };
+    for (const bool ended : {false, true}) {
+        SCOPED_TRACE(ended ? "after its end" : "while it records");
         const auto part = segment(false, false, RecordingSignal::defaultTimeout, nullptr, true);
-        const auto started = launch(part->start());
-        ASSERT_TRUE(eventually([&] { return streams.made.size() == size_t(&c - cases + 1); })) << "the screen waited for the sound";
-        for (int turn = 0; turn < 20; ++turn) QCoreApplication::processEvents();
-        EXPECT_FALSE(started->outcome) << "started before its sound came";
-        c.then(*part);
-        ASSERT_TRUE(eventually([&] { return started->outcome.has_value(); }));
-        EXPECT_EQ(*started->outcome, c.outcome);
-        if (c.outcome != QStringLiteral("ok")) {
-            EXPECT_EQ(outcomeOf(part->cancel()), QStringLiteral("ok"));
-            continue;
-        }
-        const std::optional<RecordingPartNote::Place> note = RecordingPartNote::read(RecordingPartNote::path(part->url()));
-        ASSERT_TRUE(note);
-        EXPECT_EQ(note->sound, QStringLiteral("sound-1.mp4"));
+        ASSERT_EQ(outcomeOf(part->start()), QStringLiteral("ok")) << "the part waited for its sound";
+        const std::optional<RecordingPartNote::Place> before = noteOf(*part);
+        ASSERT_TRUE(before);
+        EXPECT_TRUE(before->soundAwaited);
+        EXPECT_TRUE(before->sound.isEmpty());
+        if (ended) part->endAt(std::chrono::steady_clock::now().time_since_epoch());
+        EXPECT_EQ(part->hear(nullptr, sound), !ended);
+        const std::optional<RecordingPartNote::Place> after = noteOf(*part);
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->soundAwaited, ended);
+        EXPECT_EQ(after->sound, ended ? QString() : QStringLiteral("sound-1.mp4"));
+        EXPECT_EQ(after->began, before->began);
         const auto finished = launch(part->finish());
         ASSERT_TRUE(eventually([&] { return finished->outcome.has_value(); }));
         ASSERT_EQ(*finished->outcome, QStringLiteral("ok"));
-        EXPECT_EQ(finished->value->sound, sound);
+        EXPECT_EQ(finished->value->sound, ended ? nullptr : sound);
+        EXPECT_FALSE(part->hear(nullptr, sound)) << "a finished part takes no sound";
     }
 }
 

@@ -28,29 +28,18 @@ QCoro::Task<> FakeRecordingSource::start()
 {
     QCoro::Task<> starting = step(script_.start);
     co_await starting;
-    if (!awaitsSound) co_return;
-    const std::shared_ptr<CancellableTask> sound = sound_;
-    co_await sound->ended();
-    if (soundRefused_) std::rethrow_exception(soundRefused_);
-    if (!heard) throw CancellationError();
 }
 
-void FakeRecordingSource::hear(std::shared_ptr<media::RecordingSoundSources> sources, std::shared_ptr<media::TakeSound> takeSound)
+bool FakeRecordingSource::hear(std::shared_ptr<media::RecordingSoundSources> sources, std::shared_ptr<media::TakeSound> takeSound)
 {
-    if (sound_->isFinished()) return;
+    if (heard || endedAt || finishing_ || cancels > 0) return false;
     heard.emplace(std::move(sources), std::move(takeSound));
-    sound_->finish();
-}
-
-void FakeRecordingSource::refuseSound(std::exception_ptr error)
-{
-    if (sound_->isFinished()) return;
-    soundRefused_ = std::move(error);
-    sound_->finish();
+    return true;
 }
 
 QCoro::Task<RecordingPart> FakeRecordingSource::finish()
 {
+    finishing_ = true;
     QCoro::Task<> finishing = step(script_.finish);
     co_await finishing;
     co_return RecordingPart{url, std::nullopt, script_.partWarning};
@@ -59,7 +48,6 @@ QCoro::Task<RecordingPart> FakeRecordingSource::finish()
 QCoro::Task<> FakeRecordingSource::cancel()
 {
     ++cancels;
-    if (!sound_->isFinished()) sound_->finish();
     if (gate_) {
         ending_ = Ending::cancelled;
         std::exchange(gate_, nullptr)->finish();

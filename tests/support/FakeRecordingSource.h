@@ -33,8 +33,7 @@ public:
 
     void beginAt(std::chrono::nanoseconds hostTime) override { begunAt = hostTime; }
     QCoro::Task<> start() override;
-    void hear(std::shared_ptr<media::RecordingSoundSources> sources, std::shared_ptr<media::TakeSound> takeSound) override;
-    void refuseSound(std::exception_ptr error) override;
+    bool hear(std::shared_ptr<media::RecordingSoundSources> sources, std::shared_ptr<media::TakeSound> takeSound) override;
     void endAt(std::chrono::nanoseconds hostTime) override { endedAt = hostTime; }
     void endsTake() override { endedTake = true; }
     QCoro::Task<RecordingPart> finish() override;
@@ -53,10 +52,7 @@ public:
     std::optional<std::chrono::nanoseconds> endedAt;
     // The session told the part that it is the last of its take.
     bool endedTake = false;
-    // Set before start(), as a recorder sets a take's first part to record before its sound has come: start()
-    // then returns once hear() has come, and throws what refuseSound() gave.
-    bool awaitsSound = false;
-    // What hear() gave, once it came.
+    // What hear() gave, once it came before the part was told to end.
     std::optional<std::pair<std::shared_ptr<media::RecordingSoundSources>, std::shared_ptr<media::TakeSound>>> heard;
 
 private:
@@ -64,8 +60,8 @@ private:
 
     Script script_;
     std::shared_ptr<CancellableTask> gate_;
-    std::shared_ptr<CancellableTask> sound_ = std::make_shared<CancellableTask>();
-    std::exception_ptr soundRefused_;
+    // finish() was called.
+    bool finishing_ = false;
     enum class Ending { succeed, fail, cancelled };
     Ending ending_ = Ending::cancelled;
 };

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <set>
 
 #include <QByteArray>
 
@@ -21,6 +23,11 @@ QString deviceWords(PulseAudioSource::Device device)
 }
 
 std::atomic<int> systemAudioRecordings = 0;
+
+// Whether starts are abandoned, read under a loop's lock; and the loops of the starts under way, to wake them.
+std::atomic<bool> startsAbandoned = false;
+std::mutex startsLock;
+std::set<pa_threaded_mainloop*> starts;
 
 std::chrono::nanoseconds hostNow()
 {
@@ -132,8 +139,21 @@ struct PulseAudioSource::State {
     // Waits, under the loop's lock, for an operation whose callback signals the loop.
     void await(pa_operation* operation)
     {
-        while (operation && pa_operation_get_state(operation) == PA_OPERATION_RUNNING) pa_threaded_mainloop_wait(loop);
+        while (operation && pa_operation_get_state(operation) == PA_OPERATION_RUNNING && !abandoned()) {
+            pa_threaded_mainloop_wait(loop);
+        }
+        if (operation && pa_operation_get_state(operation) == PA_OPERATION_RUNNING) pa_operation_cancel(operation);
         if (operation) pa_operation_unref(operation);
+    }
+
+    static bool abandoned() { return startsAbandoned; }
+
+    // While starting, an abandonment wakes the waits on `loop`.
+    void listedAsStarting(bool listed)
+    {
+        std::lock_guard guard(startsLock);
+        if (listed) starts.insert(loop);
+        else starts.erase(loop);
     }
 
     // When the stream records the monitor of a null sink that renders far ahead, the sink is suspended and resumed
@@ -224,6 +244,7 @@ struct PulseAudioSource::State {
             context = nullptr;
         }
         pa_threaded_mainloop_unlock(loop);
+        listedAsStarting(false);
         pa_threaded_mainloop_stop(loop);
         pa_threaded_mainloop_free(loop);
         loop = nullptr;
@@ -258,6 +279,7 @@ void PulseAudioSource::start()
     }
     s.loop = pa_threaded_mainloop_new();
     if (!s.loop) throw PlatformError(s.refusal(QStringLiteral("the sound system could not be started")));
+    s.listedAsStarting(true);
     pa_threaded_mainloop_lock(s.loop);
     const auto fail = [&s](const QString& reason) {
         pa_threaded_mainloop_unlock(s.loop);
@@ -270,16 +292,19 @@ void PulseAudioSource::start()
     if (pa_context_connect(s.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 || pa_threaded_mainloop_start(s.loop) < 0) {
         fail(QStringLiteral("no sound server is running"));
     }
+    const QString silent = QStringLiteral("the sound server did not answer");
     for (;;) {
         const pa_context_state_t state = pa_context_get_state(s.context);
         if (state == PA_CONTEXT_READY) break;
         if (!PA_CONTEXT_IS_GOOD(state)) fail(QStringLiteral("no sound server is running"));
+        if (State::abandoned()) fail(silent);
         pa_threaded_mainloop_wait(s.loop);
     }
     s.reached = true;
 
     if (s.device == Device::SystemAudio) {
         s.await(pa_context_get_server_info(s.context, &State::serverInfo, &s));
+        if (State::abandoned()) fail(silent);
         if (s.sourceName.isEmpty()) fail(QStringLiteral("the sound server has no output device"));
     }
 
@@ -302,11 +327,14 @@ void PulseAudioSource::start()
         const pa_stream_state_t state = pa_stream_get_state(s.stream);
         if (state == PA_STREAM_READY) break;
         if (!PA_STREAM_IS_GOOD(state)) fail(QStringLiteral("the sound server refused the recording"));
+        if (State::abandoned()) fail(silent);
         pa_threaded_mainloop_wait(s.loop);
     }
     s.renderMonitoredSinkFromNow();
+    if (State::abandoned()) fail(silent);
     s.recording = true;
     pa_threaded_mainloop_unlock(s.loop);
+    s.listedAsStarting(false);
 }
 
 PulseAudioSource::Device PulseAudioSource::device() const
@@ -322,6 +350,18 @@ bool PulseAudioSource::reachedServer() const
 bool PulseAudioSource::recordingSystemAudio()
 {
     return systemAudioRecordings > 0;
+}
+
+void PulseAudioSource::abandonStarts()
+{
+    startsAbandoned = true;
+    std::lock_guard guard(startsLock);
+    // Each start wakes, sees the abandonment and fails; a loop leaves the list before it is freed.
+    for (pa_threaded_mainloop* loop : starts) {
+        pa_threaded_mainloop_lock(loop);
+        pa_threaded_mainloop_signal(loop, 0);
+        pa_threaded_mainloop_unlock(loop);
+    }
 }
 
 void PulseAudioSource::stop()

@@ -54,6 +54,9 @@ public:
     // Whether a system-audio recording of this process runs now. Vesk's own playback plays silence meanwhile:
     // the application's own sounds are never recorded.
     static bool recordingSystemAudio();
+    // The application is ending: every start under way or to come fails at once with its sentence, rather than
+    // wait for a sound server that does not answer. Any thread.
+    static void abandonStarts();
 
 private:
     struct State;

@@ -60,6 +60,8 @@ QCoro::Task<> ScreenRecordingStream::startCapture()
     }
     if (stopped_) co_return;
     stream_ = stream;
+    // A stream that began before the recording's sound sources had opened hears them from this part on.
+    if (configuration_.sound) stream_->hear(configuration_.sound, nullptr);
     const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
     stretch_ = stream_->attach(output_, observers_, ScreenStream::Handlers{events_.didStopWithError, events_.warning, {}},
                                configuration_.takeSound, configuration_.overlay, from_.value_or(now));
