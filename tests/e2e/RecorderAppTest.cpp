@@ -710,7 +710,9 @@ TEST_P(RecorderAppSilentSound, TheTakeKeepsItsPicturesAndSaysItsSoundWasLost)
     if (end.by == By::logout) {
         EXPECT_TRUE(workFolders().isEmpty()) << workFolders().join(QLatin1Char(' ')).toStdString();
     } else {
-        EXPECT_TRUE(shows(x, QStringLiteral("recording has no system audio")));
+        // That the server did not answer, or, once the server's own time-out for its clients has passed, that
+        // there is none: either way the sentence begins by naming it.
+        EXPECT_TRUE(shows(x, QStringLiteral("sound server")));
     }
 }
 
