@@ -69,7 +69,9 @@ private:
         xcb_atom_t property = XCB_NONE;
         const QByteArray burstBytes(256 * 1024, 'b');
         int sent = 0;
-        std::optional<std::chrono::steady_clock::time_point> due;
+        // The next byte's time; none while the reader has not asked for it.
+        const auto none = std::chrono::steady_clock::time_point::max();
+        std::chrono::steady_clock::time_point due = none;
         while (!stop_) {
             while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
                 if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST) {
@@ -106,9 +108,9 @@ private:
                 }
                 std::free(event);
             }
-            if (due && std::chrono::steady_clock::now() >= *due) {
+            if (std::chrono::steady_clock::now() >= due) {
                 xcb_change_property(c_, XCB_PROP_MODE_REPLACE, reader, property, png, 8, 1, "x");
-                due.reset();
+                due = none;
             }
             xcb_flush(c_);
             pollfd socket{xcb_get_file_descriptor(c_), POLLIN, 0};
