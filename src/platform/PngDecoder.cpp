@@ -261,13 +261,12 @@ std::variant<PngDecoder::Decoded, PngDecoder::Failure> PngDecoder::decode(QIODev
     if (maxPixelSize > 0 && !interlaced && longer / png_uint_32(maxPixelSize) >= 2) {
         target.factor = int(longer / png_uint_32(maxPixelSize));
     }
-    // A reduced picture's cells are means of premultiplied pixels.
-    const bool premultiplied = alpha && (!straight || target.factor > 1);
     target.alpha = alpha;
-    target.premultiply = premultiplied;
+    // A reduced picture's cells are means of premultiplied pixels.
+    target.premultiply = alpha && (!straight || target.factor > 1);
     const auto reduced = [&](png_uint_32 side) { return int((side + png_uint_32(target.factor) - 1) / png_uint_32(target.factor)); };
     QImage image = PictureMemory::allocate(QSize(reduced(header.width), reduced(header.height)),
-                                           alpha && !premultiplied ? QImage::Format_ARGB32 : QImage::Format_ARGB32_Premultiplied);
+                                           alpha && !target.premultiply ? QImage::Format_ARGB32 : QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) return Failure::tooLarge;
     target.bits = image.bits();
     target.bytesPerLine = image.bytesPerLine();
