@@ -769,9 +769,10 @@ QCoro::Task<> AppModel::addNextImageFile()
         std::optional<QImage> image;
         QString reason;
     };
-    // A large picture is decoded off the main thread.
+    // A large picture is decoded off the main thread, its alpha kept straight: premultiplied and stored again,
+    // its translucent pixels would lose levels.
     QCoro::Task<Read> reading = inBackground([path] {
-        Read read{ImageInput::readNative(path), QString()};
+        Read read{ImageInput::readNative(path, 0, ImageInput::Alpha::straight), QString()};
         if (!read.image) read.reason = ImageInput::unreadableReason(path);
         return read;
     });
@@ -845,7 +846,7 @@ QCoro::Task<> AppModel::addPasted(std::function<Clipboard::Content()> take)
     };
     // The clipboard is read and its picture decoded off the main thread, on a thread of their own: the program
     // holding the clipboard may take seconds to answer. The picture comes first, then the files it names; when
-    // none reads, the first one says why.
+    // none reads, the first one says why. Alpha is kept straight, as for an imported file.
     QCoro::Task<Read> reading = inBackground(
         [take = std::move(take)] {
             const Clipboard::Content content = take();
@@ -855,7 +856,7 @@ QCoro::Task<> AppModel::addPasted(std::function<Clipboard::Content()> take)
                 return read;
             }
             if (!content.picture.isEmpty()) {
-                read.image = ImageInput::decode(content.picture);
+                read.image = ImageInput::decode(content.picture, 0, ImageInput::Alpha::straight);
                 if (read.image) return read;
                 read.refusal = QStringLiteral("Could not paste the picture on the clipboard: %1.")
                                    .arg(ImageInput::unreadableDataReason(content.picture));
@@ -863,7 +864,7 @@ QCoro::Task<> AppModel::addPasted(std::function<Clipboard::Content()> take)
             for (const QUrl& url : content.files) {
                 if (!url.isLocalFile()) continue;
                 const QByteArray path = localPath(url);
-                read.image = ImageInput::readNative(path);
+                read.image = ImageInput::readNative(path, 0, ImageInput::Alpha::straight);
                 if (read.image) return read;
                 if (read.refusal.isEmpty()) read.refusal = unreadableFile(fileName(path), ImageInput::unreadableReason(path));
             }

@@ -42,12 +42,16 @@ QSize boundedSize(QSize size, int maxPixelSize)
 }
 
 // `stored` is the picture's own size when a reader handed it over already reduced.
-std::optional<QImage> finish(QImage image, int maxPixelSize, std::optional<QSize> stored = std::nullopt)
+std::optional<QImage> finish(QImage image, int maxPixelSize, ImageInput::Alpha alpha = ImageInput::Alpha::premultiplied,
+                             std::optional<QSize> stored = std::nullopt)
 {
     if (image.isNull()) return std::nullopt;
     const QSize target = boundedSize(stored.value_or(image.size()), maxPixelSize);
     if (target != image.size()) image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    // Straight colour once multiplied by its alpha has nothing more to give back.
+    const bool straight = alpha == ImageInput::Alpha::straight && image.hasAlphaChannel()
+                          && image.pixelFormat().premultiplied() == QPixelFormat::NotPremultiplied;
+    image.convertTo(straight ? QImage::Format_ARGB32 : QImage::Format_ARGB32_Premultiplied);
     const QColorSpace space = image.colorSpace();
     if (space.isValid() && space != QColorSpace(QColorSpace::SRgb)) image.convertToColorSpace(QColorSpace::SRgb);
     image.setColorSpace(QColorSpace::SRgb);
@@ -62,7 +66,7 @@ bool isDrawing(const QByteArray& format)
     return format == "svg" || format == "svgz";
 }
 
-std::optional<QImage> readWithQt(QIODevice& device, int maxPixelSize)
+std::optional<QImage> readWithQt(QIODevice& device, int maxPixelSize, ImageInput::Alpha alpha)
 {
     QImageReader reader(&device);
     if (isDrawing(reader.format())) return std::nullopt;
@@ -72,7 +76,7 @@ std::optional<QImage> readWithQt(QIODevice& device, int maxPixelSize)
         const QSize target = boundedSize(stored, maxPixelSize);
         if (target != stored) reader.setScaledSize(target);
     }
-    return finish(reader.read(), maxPixelSize);
+    return finish(reader.read(), maxPixelSize, alpha);
 }
 
 struct HeifDeleter {
@@ -104,7 +108,7 @@ QColorSpace heifColorSpace(const heif_image_handle* handle)
     }
 }
 
-std::optional<QImage> decodeHeif(const QByteArray& bytes, int maxPixelSize)
+std::optional<QImage> decodeHeif(const QByteArray& bytes, int maxPixelSize, ImageInput::Alpha alpha)
 {
     HeifPointer<heif_context> context(heif_context_alloc());
     if (!context) return std::nullopt;
@@ -141,19 +145,20 @@ std::optional<QImage> decodeHeif(const QByteArray& bytes, int maxPixelSize)
         std::copy_n(plane + qsizetype(y) * stride, qsizetype(w) * 4, image.scanLine(y));
     }
     image.setColorSpace(heifColorSpace(handle.get()));
-    return finish(std::move(image), maxPixelSize);
+    return finish(std::move(image), maxPixelSize, alpha);
 }
 
-std::optional<QImage> decodeDevice(QIODevice& device, int maxPixelSize)
+std::optional<QImage> decodeDevice(QIODevice& device, int maxPixelSize, ImageInput::Alpha alpha)
 {
     const QByteArray head = device.peek(64);
-    if (isHeif(head)) return decodeHeif(device.readAll(), maxPixelSize);
+    if (isHeif(head)) return decodeHeif(device.readAll(), maxPixelSize, alpha);
     if (PngDecoder::recognizes(head)) {
-        std::variant<PngDecoder::Decoded, PngDecoder::Failure> decoded = PngDecoder::decode(device, maxPixelSize);
-        if (auto* png = std::get_if<PngDecoder::Decoded>(&decoded)) return finish(std::move(png->image), maxPixelSize, png->stored);
+        std::variant<PngDecoder::Decoded, PngDecoder::Failure> decoded =
+            PngDecoder::decode(device, maxPixelSize, alpha == ImageInput::Alpha::straight);
+        if (auto* png = std::get_if<PngDecoder::Decoded>(&decoded)) return finish(std::move(png->image), maxPixelSize, alpha, png->stored);
         if (std::get<PngDecoder::Failure>(decoded) != PngDecoder::Failure::declined) return std::nullopt;
     }
-    return readWithQt(device, maxPixelSize);
+    return readWithQt(device, maxPixelSize, alpha);
 }
 
 // Why data that gave no picture gives none: only the header is read, and its size tells a picture too
@@ -196,11 +201,11 @@ bool ImageInput::openRegularFile(QFile& file, const QByteArray& path)
     return true;
 }
 
-std::optional<QImage> ImageInput::readNative(const QByteArray& path, int maxPixelSize)
+std::optional<QImage> ImageInput::readNative(const QByteArray& path, int maxPixelSize, Alpha alpha)
 {
     QFile file;
     if (!openRegularFile(file, path)) return std::nullopt;
-    return decodeDevice(file, maxPixelSize);
+    return decodeDevice(file, maxPixelSize, alpha);
 }
 
 QString ImageInput::unreadableReason(const QByteArray& path)
@@ -223,12 +228,12 @@ QString ImageInput::unreadableDataReason(const QByteArray& bytes)
     return headerReason(buffer);
 }
 
-std::optional<QImage> ImageInput::decode(const QByteArray& bytes, int maxPixelSize)
+std::optional<QImage> ImageInput::decode(const QByteArray& bytes, int maxPixelSize, Alpha alpha)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    return decodeDevice(buffer, maxPixelSize);
+    return decodeDevice(buffer, maxPixelSize, alpha);
 }
 
 std::optional<QImage> ImageInput::fit(QImage image, int maxPixelSize)

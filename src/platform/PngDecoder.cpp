@@ -51,6 +51,7 @@ struct RowTarget {
     uchar* bits = nullptr;
     qsizetype bytesPerLine = 0;
     bool alpha = false;
+    bool premultiply = false;
     // Interlaced pictures are read whole, through one pointer per row.
     png_bytep* rows = nullptr;
     // Above 1: each output pixel is the mean of a factor × factor cell; rows arrive in `row` and add up in `sums`.
@@ -119,7 +120,7 @@ bool readPixels(png_structp png, png_infop info, const PngLayout& header, const 
 
     if (target.rows) {
         png_read_image(png, target.rows);
-        if (target.alpha) {
+        if (target.premultiply) {
             for (png_uint_32 y = 0; y < header.height; ++y) premultiplyRow(target.rows[y], header.width);
         }
         return true;
@@ -127,7 +128,7 @@ bool readPixels(png_structp png, png_infop info, const PngLayout& header, const 
     for (png_uint_32 y = 0; y < header.height; ++y) {
         uchar* row = target.factor > 1 ? target.row : target.bits + qsizetype(y) * target.bytesPerLine;
         png_read_row(png, row, nullptr);
-        if (target.alpha) premultiplyRow(row, header.width);
+        if (target.premultiply) premultiplyRow(row, header.width);
         if (target.factor == 1) continue;
         addToCells(target, row, header.width);
         const int cellHeight = int(y % png_uint_32(target.factor)) + 1;
@@ -229,7 +230,7 @@ bool PngDecoder::recognizes(QByteArrayView head)
     return head.startsWith(pngSignature);
 }
 
-std::variant<PngDecoder::Decoded, PngDecoder::Failure> PngDecoder::decode(QIODevice& device, int maxPixelSize)
+std::variant<PngDecoder::Decoded, PngDecoder::Failure> PngDecoder::decode(QIODevice& device, int maxPixelSize, bool straight)
 {
     static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "rows are read in little-endian 32-bit layout");
     if (!recognizes(device.peek(pngSignature.size()))) return Failure::declined;
@@ -254,14 +255,18 @@ std::variant<PngDecoder::Decoded, PngDecoder::Failure> PngDecoder::decode(QIODev
     }
 
     RowTarget target;
-    target.alpha = (header.colourType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
+    const bool alpha = (header.colourType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
     const bool interlaced = header.interlace != PNG_INTERLACE_NONE;
     const png_uint_32 longer = std::max(header.width, header.height);
     if (maxPixelSize > 0 && !interlaced && longer / png_uint_32(maxPixelSize) >= 2) {
         target.factor = int(longer / png_uint_32(maxPixelSize));
     }
+    target.alpha = alpha;
+    // A reduced picture's cells are means of premultiplied pixels.
+    target.premultiply = alpha && (!straight || target.factor > 1);
     const auto reduced = [&](png_uint_32 side) { return int((side + png_uint_32(target.factor) - 1) / png_uint_32(target.factor)); };
-    QImage image = PictureMemory::allocate(QSize(reduced(header.width), reduced(header.height)), QImage::Format_ARGB32_Premultiplied);
+    QImage image = PictureMemory::allocate(QSize(reduced(header.width), reduced(header.height)),
+                                           alpha && !target.premultiply ? QImage::Format_ARGB32 : QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) return Failure::tooLarge;
     target.bits = image.bits();
     target.bytesPerLine = image.bytesPerLine();

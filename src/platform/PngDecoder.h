@@ -8,7 +8,7 @@
 
 namespace vesk {
 
-// Reads PNG pictures with libpng straight into the picture the system works on (premultiplied ARGB32), one
+// Reads PNG pictures with libpng directly into the picture the system works on (premultiplied ARGB32), one
 // row at a time with no whole-picture copy on the way. A picture wanted no larger than a side is reduced
 // while its rows arrive, so a thumbnail of a huge picture never holds it whole. Colour profile, sRGB mark,
 // resolution, offset and text are kept as Qt's reader keeps them; pictures whose colour rests on a bare
@@ -26,8 +26,10 @@ public:
 
     static bool recognizes(QByteArrayView head);
     // `maxPixelSize` above 0: a picture whose longer side is at least twice that is reduced by a whole
-    // factor as it is read, to no less than that side; the caller scales it to the exact size.
-    static std::variant<Decoded, Failure> decode(QIODevice& device, int maxPixelSize = 0);
+    // factor as it is read, to no less than that side; the caller scales it to the exact size. `straight`:
+    // a picture with alpha read whole is kept in ARGB32 as stored, its colour not multiplied by its alpha, so
+    // that writing it again keeps every level.
+    static std::variant<Decoded, Failure> decode(QIODevice& device, int maxPixelSize = 0, bool straight = false);
 };
 
 } // namespace vesk

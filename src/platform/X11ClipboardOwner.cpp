@@ -31,6 +31,9 @@ constexpr qsizetype piece = 256 * 1024;
 constexpr std::chrono::seconds silentReader{5};
 // How long a clipboard manager may take to keep the picture at the end.
 constexpr std::chrono::seconds handOverBound{5};
+// How long the X server may take to answer an offer's property change before the offer counts as refused, so
+// the copy goes out another way rather than hang on a change whose news never comes.
+constexpr std::chrono::seconds settleBound{3};
 // A MULTIPLE request listing more pairs than this is refused whole.
 constexpr int maxPairs = 64;
 // A reader being served is watched for its deletions of each piece and for its window's end.
@@ -123,14 +126,18 @@ private:
         for (;;) {
             {
                 const std::lock_guard lock(mutex_);
-                if (quitting_ && !handOverEnd) {
-                    if (!owns_ || !askManager()) return;
-                    handOverEnd = Clock::now() + handOverBound;
-                }
                 if (asked_ > requested_) {
                     requested_ = asked_;
+                    requestedAt_ = Clock::now();
                     pending_ = std::exchange(offered_, {});
-                    xcb_change_property(c, XCB_PROP_MODE_APPEND, window_, stamp_, XCB_ATOM_INTEGER, 8, 0, nullptr);
+                    // A replacement, not an addition: another client's value of another type cannot make it fail.
+                    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, stamp_, XCB_ATOM_INTEGER, 8, 0, nullptr);
+                }
+                // A copy made just before the end goes to the manager once the X server has made it the
+                // clipboard's, or refused it: asked before, the manager would keep what was there.
+                if (quitting_ && !handOverEnd && done_ >= requested_) {
+                    if (!owns_ || !askManager()) return;
+                    handOverEnd = Clock::now() + handOverBound;
                 }
             }
             xcb_flush(c);
@@ -148,10 +155,20 @@ private:
             }
             const Clock::time_point now = Clock::now();
             if (handOverEnd && (handedOver_ || !owns_ || now >= *handOverEnd)) return;
+            std::optional<Clock::time_point> until = handOverEnd;
+            if (const std::optional<Clock::time_point> unsettled = settleBy()) {
+                if (now >= *unsettled) {
+                    giveUpOffer();
+                    continue;
+                }
+                until = std::min(until.value_or(*unsettled), *unsettled);
+            } else if (!handOverEnd && quitting()) {
+                // The offer the end waited for is answered.
+                continue;
+            }
             endTransfers([&](const Outgoing& transfer) { return transfer.deadline <= now; });
             xcb_flush(c);
 
-            std::optional<Clock::time_point> until = handOverEnd;
             for (const Outgoing& transfer : transfers_) until = std::min(until.value_or(transfer.deadline), transfer.deadline);
             const int timeout = until ? int(std::max<qint64>(0, std::chrono::ceil<std::chrono::milliseconds>(*until - now).count())) : -1;
             pollfd waits[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {wake_[0], POLLIN, 0}};
@@ -160,6 +177,34 @@ private:
             while (::read(wake_[0], drained, sizeof drained) > 0) {
             }
         }
+    }
+
+    bool quitting()
+    {
+        const std::lock_guard lock(mutex_);
+        return quitting_;
+    }
+
+    // When the offer still waiting for the X server counts as refused; none while none waits.
+    std::optional<Clock::time_point> settleBy()
+    {
+        const std::lock_guard lock(mutex_);
+        if (done_ >= requested_) return std::nullopt;
+        return requestedAt_ + settleBound;
+    }
+
+    // The offer goes out another way; news of its property change coming later takes nothing.
+    void giveUpOffer()
+    {
+        quint64 ask = 0;
+        {
+            const std::lock_guard lock(mutex_);
+            pending_.clear();
+            ask = requested_;
+            done_ = requested_;
+            if (ask == asked_) owns_ = false;
+        }
+        settled_(ask, false);
     }
 
     // Asks a running clipboard manager to keep the content; false when none runs.
@@ -250,11 +295,19 @@ private:
         return earlier(cleared, ownTime_) || ownerNow() == window_;
     }
 
+    // A window this owner made: never a reader's. Served as one, its property changes would be taken for a
+    // reader's and, with the transfer's end, no longer reported, and the next offer would wait for them forever.
+    bool ownWindow(xcb_window_t window) const
+    {
+        const xcb_setup_t* setup = xcb_get_setup(x_.get());
+        return (window & ~setup->resource_id_mask) == setup->resource_id_base;
+    }
+
     void answer(const xcb_selection_request_event_t& request)
     {
         // Obsolete readers name no property and mean the target's name.
         const xcb_atom_t property = request.property == XCB_NONE ? request.target : request.property;
-        const bool served = owns_ && request.selection == clipboard_
+        const bool served = owns_ && request.selection == clipboard_ && !ownWindow(request.requestor)
                             && (request.time == XCB_CURRENT_TIME || !earlier(request.time, ownTime_))
                             && serve(request.requestor, request.target, property);
         xcb_selection_notify_event_t notify{};
@@ -377,6 +430,7 @@ private:
     quint64 asked_ = 0;
     quint64 requested_ = 0;
     quint64 done_ = 0;
+    Clock::time_point requestedAt_;
     QList<X11ClipboardOwner::Format> offered_;
     QList<X11ClipboardOwner::Format> pending_;
     bool quitting_ = false;

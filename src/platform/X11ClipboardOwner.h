@@ -12,14 +12,16 @@ namespace vesk {
 // Holds content on the CLIPBOARD selection over a connection to the X server of its own and serves it from a
 // thread of its own, so another program reading a large picture never waits on the thread that serves the
 // windows. Offers the given types beside TARGETS, TIMESTAMP and MULTIPLE; large data goes out incrementally in
-// modest pieces. Another client taking the clipboard ends the offer quietly. At its end, while it still holds
-// the clipboard, it asks a clipboard manager, if one runs, to keep the content, and serves it until the
-// manager answers or a few seconds pass.
+// modest pieces. Another client taking the clipboard ends the offer quietly. At its end, once the X server has
+// answered the latest offer and while it still holds the clipboard, it asks a clipboard manager, if one runs, to
+// keep the content, and serves it until the manager answers or a few seconds pass. Requests naming one of its own
+// windows as the reader's are refused.
 class X11ClipboardOwner {
 public:
     // An empty display name means DISPLAY. Called on the owner's thread: `lost` when another client takes the
     // clipboard from it, `settled` once the X server has answered an offer, made this the owner or not (an
-    // offer a later one overtook may go unanswered). Throws PlatformError when no X server answers.
+    // offer a later one overtook may go unanswered), or as not made when no answer came within a few seconds.
+    // Throws PlatformError when no X server answers.
     X11ClipboardOwner(const QString& display, std::function<void()> lost, std::function<void(quint64 offer, bool taken)> settled);
     ~X11ClipboardOwner();
     X11ClipboardOwner(const X11ClipboardOwner&) = delete;

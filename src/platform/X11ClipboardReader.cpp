@@ -88,23 +88,25 @@ public:
         }
         QByteArray data;
         const Clock::time_point start = Clock::now();
+        // The next piece is due by then; an average from the start would let a fast burst pay for minutes of
+        // trickling after it.
+        Clock::time_point due = start + limits_.silence;
         for (;;) {
-            // After the first silence bound, the data must keep coming at least at the slowest rate on average.
-            const Clock::time_point behind = start + limits_.silence
-                                             + std::chrono::duration_cast<Clock::duration>(
-                                                 std::chrono::duration<double>(double(data.size()) / double(limits_.slowestRate)));
             const auto newValue = [this](const xcb_generic_event_t* e) {
                 if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
                 const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(e);
                 return notify->window == window_ && notify->atom == property_ && notify->state == XCB_PROPERTY_NEW_VALUE;
             };
-            if (!next(newValue, behind)) throw Refusal{tooSlow(data.size(), Clock::now() - start)};
+            if (!next(newValue, due)) throw Refusal{tooSlow(data.size(), Clock::now() - start)};
             reply = take();
             if (reply->bytes_after > 0) throw Refusal{tooLarge()};
             const int length = xcb_get_property_value_length(reply.get());
             if (length == 0) return data;
             if (data.size() + length > limits_.maxBytes) throw Refusal{tooLarge()};
             data.append(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
+            const auto bought =
+                std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(length) / double(limits_.slowestRate)));
+            due = std::min(due + bought, Clock::now() + limits_.silence);
         }
     }
 

@@ -20,8 +20,9 @@ public:
         qint64 maxBytes = 512LL * 1024 * 1024;
         // How long the owner may stay silent at any step before it is taken as not answering.
         std::chrono::milliseconds silence{5000};
-        // Bytes a second that data sent in pieces must keep up on average once the first silence bound passed:
-        // an owner trickling slower is given up.
+        // Bytes a second that data sent in pieces must keep up: each piece buys the owner time for the next at
+        // this rate, banked for no longer than the silence bound, so an owner that stalls or trickles at any
+        // point of a transfer, a fast start or not, is given up within that bound.
         qint64 slowestRate = 256 * 1024;
     };
 

@@ -251,6 +251,11 @@ void LibraryView::refreshNow()
     listingRefresh_->flush();
 }
 
+void LibraryView::paste()
+{
+    model_.pasteImage();
+}
+
 void LibraryView::refresh()
 {
     refreshListing();

@@ -79,6 +79,11 @@ public:
     // Brings the view up to date with the model now instead of on the next turn of the event loop.
     void refreshNow();
 
+public Q_SLOTS:
+    // Edit > Paste where the focused widget pastes nothing of its own: the clipboard's picture becomes a
+    // capture, as "Paste image" makes it.
+    void paste();
+
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

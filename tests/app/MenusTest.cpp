@@ -6,11 +6,15 @@
 #include "capture/scrolling/ScrollingCapture.h"
 #include "support/FakeScreenAccess.h"
 #include "support/FakeScrollingSources.h"
+#include "ui/VeskWindow.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QWidget>
@@ -181,6 +185,36 @@ TEST_F(Menus, EditingCommandsGoToTheFocusedWidgetOrTheNearestParentThatHasThem)
     }
     qInstallMessageHandler(previous);
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+}
+
+// The library pastes the clipboard's picture as a capture wherever its focus is, but a text field pastes its own.
+TEST_F(Menus, TheLibrarysPasteAddsTheClipboardsPicture)
+{
+    delegate->showLibrary();
+    const QPointer<VeskWindow> library = delegate->mainWindow;
+    ASSERT_TRUE(library);
+    QApplication::setActiveWindow(library.data());
+    QPushButton* button = nullptr;
+    for (QPushButton* row : library->findChildren<QPushButton*>()) {
+        if (!button && row->isVisible() && row->text() == QStringLiteral("Import images…")) button = row;
+    }
+    ASSERT_TRUE(button);
+    button->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), button);
+    EXPECT_TRUE(delegate->validate(MenuAction::paste));
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("just text"));
+    AppModel::shared().setStatus({});
+    delegate->menuActions().action(MenuAction::paste)->trigger();
+    EXPECT_TRUE(test::eventually([] { return AppModel::shared().status() == QStringLiteral("Copy an image first, then paste it here."); }));
+
+    auto* search = library->findChild<QLineEdit*>();
+    ASSERT_TRUE(search);
+    search->setFocus();
+    delegate->menuActions().action(MenuAction::paste)->trigger();
+    EXPECT_EQ(search->text(), QStringLiteral("just text"));
+    AppModel::shared().setSearch({});
+    delete library.data();
 }
 
 TEST_F(Menus, StatusMenuRowsFollowTheState)

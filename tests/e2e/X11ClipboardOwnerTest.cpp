@@ -380,6 +380,65 @@ TEST_F(X11ClipboardOwnerTest, AnotherProgramCopyingTakesTheClipboardOver)
     EXPECT_EQ(xclipReads(QStringLiteral("image/png")), QByteArray("again"));
 }
 
+// As a hostile program might: ask for a picture served in pieces into the owner's own window and leave it
+// there, and put a value of another type where the owner notes the times it takes the clipboard with.
+TEST_F(X11ClipboardOwnerTest, NoRequestOfAnotherProgramStopsTheNextCopy)
+{
+    X11ClipboardOwner owner(x.display(), [this] { ++losses; }, [this](quint64 offer, bool made) { settled(offer, made); });
+    ASSERT_TRUE(offered(owner, {{"image/png", vesk::test::randomBytes(1024 * 1024, 5)}}));
+    xcb_connection_t* c = xcb_connect(x.display().toLocal8Bit().constData(), nullptr);
+    const xcb_window_t owners = clipboardOwner(c);
+    ASSERT_NE(owners, xcb_window_t(XCB_NONE));
+    xcb_convert_selection(c, owners, atomNamed(c, "CLIPBOARD"), atomNamed(c, "image/png"), atomNamed(c, "TAKEN"), XCB_CURRENT_TIME);
+    const xcb_atom_t word = XCB_ATOM_NONE;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, owners, atomNamed(c, "VESK_CLIPBOARD_TIME"), XCB_ATOM_ATOM, 32, 1, &word);
+    xcb_flush(c);
+    // Past the time a reader may stay silent, after which a transfer to it ends.
+    QThread::sleep(6);
+
+    const QByteArray png = vesk::test::randomBytes(2 * 1024 * 1024, 6);
+    ASSERT_TRUE(offered(owner, {{"image/png", png}})) << "the copy did not take the clipboard";
+    EXPECT_TRUE(owner.owns());
+    EXPECT_EQ(clipboardOwner(c), owners);
+    const std::optional<QByteArray> read = xclipReads(QStringLiteral("image/png"));
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(*read == png);
+    xcb_disconnect(c);
+}
+
+// A copy whose taking of the clipboard the X server never reports (another program destroyed the owner's
+// window) is reported as not made, so it can go out another way, and not counted as held.
+TEST_F(X11ClipboardOwnerTest, ACopyTheXServerNeverAnswersIsReportedAsNotMade)
+{
+    X11ClipboardOwner owner(x.display(), [this] { ++losses; }, [this](quint64 offer, bool made) { settled(offer, made); });
+    ASSERT_TRUE(offered(owner, {{"image/png", "first"}}));
+    xcb_connection_t* c = xcb_connect(x.display().toLocal8Bit().constData(), nullptr);
+    xcb_destroy_window(c, clipboardOwner(c));
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_disconnect(c);
+
+    EXPECT_FALSE(offered(owner, {{"image/png", "second"}}));
+    EXPECT_FALSE(owner.owns());
+}
+
+// The copy is made just before the end, before the X server has made the owner the clipboard's.
+TEST_F(X11ClipboardOwnerTest, ACopyMadeJustBeforeTheEndReachesTheClipboardManager)
+{
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        vesk::test::ClipboardManager manager(x.display());
+        ASSERT_TRUE(manager.isRunning());
+        const QByteArray png = vesk::test::randomBytes(512 * 1024, quint32(round));
+        {
+            X11ClipboardOwner owner(x.display(), [] {}, [](quint64, bool) {});
+            owner.offer({{"image/png", png}});
+        }
+        const vesk::test::ClipboardManager::Outcome outcome = manager.finish();
+        EXPECT_EQ(outcome.asked, QByteArray("SAVE_TARGETS"));
+        EXPECT_TRUE(outcome.saved.picture == png) << outcome.saved.picture.size() << " bytes kept " << outcome.saved.refusal.toStdString();
+    }
+}
+
 TEST_F(X11ClipboardOwnerTest, AClipboardManagerKeepsThePictureAtTheEnd)
 {
     vesk::test::ClipboardManager manager(x.display());

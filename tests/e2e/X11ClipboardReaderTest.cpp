@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -29,12 +30,13 @@ using vesk::test::XvfbSession;
 namespace {
 
 // An owner that sends its picture in pieces of one byte, each a while after the reader asked for it: never
-// silent long enough to be taken as not answering.
+// silent long enough to be taken as not answering. It may first send a burst at full speed.
 class TricklingOwner {
 public:
-    TricklingOwner(const QString& display, std::chrono::milliseconds gap)
+    TricklingOwner(const QString& display, std::chrono::milliseconds gap, int burst = 0)
         : c_(xcb_connect(display.toLocal8Bit().constData(), nullptr))
         , gap_(gap)
+        , burst_(burst)
     {
         const char name[] = "CLIPBOARD";
         owned_ = vesk::test::ownSelection(c_, name, sizeof name - 1) != XCB_NONE;
@@ -50,6 +52,12 @@ public:
     TricklingOwner& operator=(const TricklingOwner&) = delete;
 
     bool owned() const { return owned_; }
+    // When the last piece of the burst went out, once it did.
+    std::optional<std::chrono::steady_clock::time_point> burstEnded() const
+    {
+        const std::lock_guard lock(mutex_);
+        return burstEnded_;
+    }
 
 private:
     void run()
@@ -59,7 +67,11 @@ private:
         const xcb_atom_t incremental = vesk::test::atomNamed(c_, "INCR");
         xcb_window_t reader = XCB_NONE;
         xcb_atom_t property = XCB_NONE;
-        std::optional<std::chrono::steady_clock::time_point> due;
+        const QByteArray burstBytes(256 * 1024, 'b');
+        int sent = 0;
+        // The next byte's time; none while the reader has not asked for it.
+        const auto none = std::chrono::steady_clock::time_point::max();
+        std::chrono::steady_clock::time_point due = none;
         while (!stop_) {
             while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
                 if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST) {
@@ -72,7 +84,7 @@ private:
                         property = request->property;
                         const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
                         xcb_change_window_attributes(c_, reader, XCB_CW_EVENT_MASK, &events);
-                        const uint32_t size = 1024 * 1024;
+                        const auto size = uint32_t(burst_ + 1024 * 1024);
                         xcb_change_property(c_, XCB_PROP_MODE_REPLACE, reader, property, incremental, 32, 1, &size);
                     } else {
                         answer = XCB_NONE;
@@ -81,14 +93,24 @@ private:
                 } else if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
                     const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
                     if (notify->window == reader && notify->atom == property && notify->state == XCB_PROPERTY_DELETE) {
-                        due = std::chrono::steady_clock::now() + gap_;
+                        if (sent < burst_) {
+                            const int length = std::min(burst_ - sent, 256 * 1024);
+                            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, reader, property, png, 8, uint32_t(length), burstBytes.constData());
+                            sent += length;
+                            if (sent == burst_) {
+                                const std::lock_guard lock(mutex_);
+                                burstEnded_ = std::chrono::steady_clock::now();
+                            }
+                        } else {
+                            due = std::chrono::steady_clock::now() + gap_;
+                        }
                     }
                 }
                 std::free(event);
             }
-            if (due && std::chrono::steady_clock::now() >= *due) {
+            if (std::chrono::steady_clock::now() >= due) {
                 xcb_change_property(c_, XCB_PROP_MODE_REPLACE, reader, property, png, 8, 1, "x");
-                due.reset();
+                due = none;
             }
             xcb_flush(c_);
             pollfd socket{xcb_get_file_descriptor(c_), POLLIN, 0};
@@ -98,7 +120,10 @@ private:
 
     xcb_connection_t* c_;
     const std::chrono::milliseconds gap_;
+    const int burst_;
     bool owned_ = false;
+    mutable std::mutex mutex_;
+    std::optional<std::chrono::steady_clock::time_point> burstEnded_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
@@ -203,4 +228,23 @@ TEST_F(X11ClipboardReaderTest, AnOwnerTricklingItsPictureIsGivenUpWithWhatItSent
     EXPECT_TRUE(content.refusal.startsWith(QStringLiteral("The program holding the clipboard sent only ")) &&
                 content.refusal.endsWith(QStringLiteral(" bytes in 2 seconds, too slowly to paste. Copy the picture again, then paste it here.")))
         << content.refusal.toStdString();
+}
+
+// 16 MB at full speed, then a byte a second: averaged from the start of the read, the burst would have paid for
+// a minute of trickling at the slowest rate.
+TEST_F(X11ClipboardReaderTest, AnOwnerThatStallsAfterAFastStartIsGivenUpSoonAfterTheStall)
+{
+    const int burst = 16 * 1024 * 1024;
+    const TricklingOwner trickling(x.display(), std::chrono::milliseconds(1000), burst);
+    ASSERT_TRUE(trickling.owned());
+    const Clipboard::Content content = read({.silence = std::chrono::milliseconds(2000)});
+    const auto given = std::chrono::steady_clock::now();
+    EXPECT_TRUE(content.picture.isEmpty());
+    EXPECT_TRUE(content.refusal.startsWith(QStringLiteral("The program holding the clipboard sent only 16.0 MB in ")) &&
+                content.refusal.endsWith(QStringLiteral(" seconds, too slowly to paste. Copy the picture again, then paste it here.")))
+        << content.refusal.toStdString();
+    const std::optional<std::chrono::steady_clock::time_point> stalled = trickling.burstEnded();
+    ASSERT_TRUE(stalled) << "the burst did not end";
+    // The silence bound after the stall, with room for a busy machine: far from the minute the burst bought.
+    EXPECT_LT(given - *stalled, std::chrono::seconds(20));
 }

@@ -1086,6 +1086,28 @@ TEST_F(AppModelOperations, PasteAddsTheClipboardImageOrAsksForOne)
     EXPECT_EQ(model->items().first().width, 9);
 }
 
+TEST_F(AppModelOperations, APastedTranslucentPictureIsStoredWithEveryLevel)
+{
+    QImage picture(64, 48, QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const int grey = (x * 5 + y * 3) % 256;
+            picture.setPixel(x, y, qRgba(grey, grey, grey, (x * 7 + y * 11) % 255 + 1));
+        }
+    }
+    Platform::clipboard().setPng(ImageTools::png(picture));
+    model->pasteImage();
+    settled();
+    ASSERT_EQ(model->items().size(), 1);
+    const QImage stored = QImage(inLibrary(model->items().first().filename)).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(stored.size(), picture.size());
+    int differing = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) differing += stored.pixel(x, y) != picture.pixel(x, y);
+    }
+    EXPECT_EQ(differing, 0) << "pixels whose levels the paste changed";
+}
+
 TEST_F(AppModelOperations, APastedPictureThatDoesNotReadIsNamedWithTheReason)
 {
     const auto file = [&](const char* name) { return root.filePath(QString::fromUtf8(name)); };

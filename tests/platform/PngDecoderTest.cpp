@@ -1,5 +1,6 @@
 #include "platform/ImageInput.h"
 #include "platform/PngDecoder.h"
+#include "platform/PngEncoder.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -11,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <png.h>
+
 #include <array>
+#include <numeric>
 #include <functional>
 
 using namespace vesk;
@@ -189,6 +193,33 @@ int largestDifference(const QImage& a, const QImage& b)
     return largest;
 }
 
+// libpng's own reading of the file, as 8-bit B, G, R, A with the colour not multiplied by the alpha (16-bit
+// channels are sRGB encoded, as the decoder reads them).
+QImage libpngReading(const QByteArray& bytes)
+{
+    png_image read{};
+    read.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&read, bytes.constData(), size_t(bytes.size()))) return {};
+    read.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
+    read.format = PNG_FORMAT_BGRA;
+    QImage image(int(read.width), int(read.height), QImage::Format_ARGB32);
+    // Finished or not, the reading frees what it holds.
+    if (!png_image_finish_read(&read, nullptr, image.bits(), png_int_32(image.bytesPerLine()), nullptr)) return {};
+    return image;
+}
+
+// How many pixels of the two differ in any channel.
+qsizetype differingPixels(const QImage& a, const QImage& b)
+{
+    qsizetype differing = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* left = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* right = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        differing += std::inner_product(left, left + a.width(), right, qsizetype(0), std::plus<>(), std::not_equal_to<>());
+    }
+    return differing;
+}
+
 std::variant<PngDecoder::Decoded, PngDecoder::Failure> decodeDirectly(const QByteArray& bytes, int maxPixelSize = 0)
 {
     QBuffer buffer;
@@ -251,6 +282,48 @@ TEST(PngDecoder, ReadsEveryKindOfPixelAsQtsReaderDoes)
         EXPECT_EQ(image->format(), QImage::Format_ARGB32_Premultiplied);
         EXPECT_EQ(image->colorSpace(), QColorSpace(QColorSpace::SRgb));
         EXPECT_LE(largestDifference(*image, reference), c.tolerance);
+    }
+}
+
+// Every colour type at 8 and 16 bits, with every alpha level, pixel for pixel as libpng itself reads it, both
+// premultiplied and straight; straight, written again and read back it has every level it had. The grey and
+// alpha picture also marked as ImageMagick marks it.
+TEST(PngDecoder, ReadsEveryColourTypeAsLibpngDoes)
+{
+    const auto indexes = [](int entries) { return Sample([entries](int x, int y, int) { return (x * 3 + y) % entries; }); };
+    const QByteArray srgbMarks = chunk("gAMA", bigEndian(45455))
+                                 + chunk("cHRM", bigEndian(31270) + bigEndian(32900) + bigEndian(64000) + bigEndian(33000)
+                                                     + bigEndian(30000) + bigEndian(60000) + bigEndian(15000) + bigEndian(6000));
+    const Picture pictures[] = {
+        {"grey", 160, 120, 8, 0, false, spread, {}},
+        {"grey 16-bit", 160, 120, 16, 0, false, spread, {}},
+        {"grey and alpha", 160, 120, 8, 4, false, spread, {}},
+        {"grey and alpha 16-bit", 160, 120, 16, 4, false, spread, {}},
+        {"grey and alpha, marked as sRGB by a gamma", 160, 120, 8, 4, false, spread, {srgbMarks}},
+        {"grey and alpha 16-bit, marked as sRGB by a gamma", 160, 120, 16, 4, false, spread, {srgbMarks}},
+        {"RGB", 160, 120, 8, 2, false, spread, {}},
+        {"RGB 16-bit", 160, 120, 16, 2, false, spread, {}},
+        {"RGBA", 160, 120, 8, 6, false, spread, {}},
+        {"RGBA 16-bit", 160, 120, 16, 6, false, spread, {}},
+        {"palette", 160, 120, 8, 3, false, indexes(40), {palette(40), transparency(40)}},
+    };
+    for (const Picture& picture : pictures) {
+        SCOPED_TRACE(picture.name);
+        const QByteArray bytes = png(picture);
+        const QImage reference = libpngReading(bytes);
+        ASSERT_FALSE(reference.isNull());
+        const QImage premultiplied = reference.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const auto decoded = decodeDirectly(bytes);
+        ASSERT_TRUE(std::holds_alternative<PngDecoder::Decoded>(decoded));
+        const QImage& image = std::get<PngDecoder::Decoded>(decoded).image;
+        ASSERT_EQ(image.size(), reference.size());
+        EXPECT_EQ(differingPixels(image, premultiplied), 0) << "largest difference " << largestDifference(image, premultiplied);
+
+        const std::optional<QImage> straight = ImageInput::decode(bytes, 0, ImageInput::Alpha::straight);
+        ASSERT_TRUE(straight);
+        EXPECT_EQ(differingPixels(*straight, reference), 0) << "largest difference " << largestDifference(*straight, reference);
+        const QImage again = libpngReading(std::get<QByteArray>(PngEncoder::encode(*straight)));
+        EXPECT_EQ(differingPixels(again, reference), 0) << "largest difference " << largestDifference(again, reference);
     }
 }
 
