@@ -158,10 +158,10 @@ QCoro::Task<> UnifiedCaptureController::cancelAndWait()
         // quit may not have reached it yet, and is let in first.
         QCoro::Task<> handling = capture_.inputHandled();
         co_await std::move(handling);
-        // Still choosing, the user confirmed nothing; a confirmed request stands.
-        if (selector) selector->finish(std::optional<UnifiedCaptureRequest>());
     }
-    if (phase_ == Phase::preparing || dropsAtQuit()) cancel();
+    // Still choosing, the user confirmed nothing; a confirmed request stands, but for one that makes no capture.
+    const bool choosing = phase_ == Phase::selecting && (!selector || selector->choosing());
+    if (phase_ == Phase::preparing || choosing || dropsAtQuit()) cancel();
     co_await running->ended();
     quitting_ = false;
     // A task that was not started here has no clean-up of its own.
