@@ -109,7 +109,8 @@ TEST(Quit, AnAreaBeingDraggedIsCancelledAndVeskEnds)
 }
 
 // Let go of, or confirmed in the all-in-one overlay, 0.3 s before the quit, on the large screen before the selector
-// has even heard of it: the area is captured and saved, and for text its text read, before Vesk ends.
+// has even heard of it: the area is captured and saved, for text its text read and for a scrolling capture its
+// first screen taken, before Vesk ends.
 TEST(Quit, AnAreaLetGoOfOrConfirmedJustBeforeIsCapturedAndSavedFirst)
 {
     const QString allInOne = QStringLiteral("^Vesk · All-in-one capture$");
@@ -122,6 +123,9 @@ TEST(Quit, AnAreaLetGoOfOrConfirmedJustBeforeIsCapturedAndSavedFirst)
         QString title;
     } captures[] = {{"area", QStringLiteral("ctrl+shift+super+4"), quitting::areaSelector, {}, QStringLiteral("Screenshot")},
                     {"text", QStringLiteral("ctrl+shift+super+2"), quitting::areaSelector, {}, QStringLiteral("Text capture")},
+                    // Its first screen, as a quit saves a scrolling capture.
+                    {"scrolling", QStringLiteral("ctrl+shift+super+6"), quitting::areaSelector, {},
+                     QStringLiteral("Scrolling capture")},
                     {"all-in-one screenshot", QStringLiteral("ctrl+shift+super+1"), allInOne, {QStringLiteral("Return")},
                      QStringLiteral("Screenshot")},
                     {"all-in-one text", QStringLiteral("ctrl+shift+super+1"), allInOne,
