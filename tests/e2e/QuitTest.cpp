@@ -64,6 +64,7 @@ QRect draggedArea(const QString& size)
 }
 
 const QString areaSelector = QStringLiteral("^Capture area$");
+const QString allInOne = QStringLiteral("^Vesk · All-in-one capture$");
 
 // Presses the shortcut, waits for the selector and drags over the area with the button held down.
 void dragWithShortcut(const XvfbSession& x, const QString& keys, const QRect& area, const QString& selector = areaSelector)
@@ -94,17 +95,27 @@ std::optional<QRect> inTrayCorner(const XvfbSession& x, const std::function<bool
 } // namespace quitting
 
 
+// Whatever capture the area is dragged for, nothing is chosen yet: the quit cancels it and ends.
 TEST(Quit, AnAreaBeingDraggedIsCancelledAndVeskEnds)
 {
+    const struct {
+        const char* name;
+        QString keys;
+        QString selector;
+    } captures[] = {{"area", QStringLiteral("ctrl+shift+super+4"), quitting::areaSelector},
+                    {"all-in-one", QStringLiteral("ctrl+shift+super+1"), quitting::allInOne},
+                    {"scrolling", QStringLiteral("ctrl+shift+super+6"), quitting::areaSelector}};
     for (const quitting::Screen& screen : quitting::screens) {
-        SCOPED_TRACE(screen.name);
-        XvfbSession x(screen.size);
-        QProcess vesk;
-        ASSERT_NO_FATAL_FAILURE(quitting::startOn(x, screen, vesk));
-        ASSERT_NO_FATAL_FAILURE(quitting::dragWithShortcut(x, QStringLiteral("ctrl+shift+super+4"), quitting::draggedArea(screen.size)));
-        QThread::msleep(300);
-        ASSERT_NO_FATAL_FAILURE(quitting::quitBySystem(vesk));
-        EXPECT_TRUE(x.library().isEmpty());
+        for (const auto& capture : captures) {
+            SCOPED_TRACE(screen.name + (std::string(" ") + capture.name));
+            XvfbSession x(screen.size);
+            QProcess vesk;
+            ASSERT_NO_FATAL_FAILURE(quitting::startOn(x, screen, vesk));
+            ASSERT_NO_FATAL_FAILURE(quitting::dragWithShortcut(x, capture.keys, quitting::draggedArea(screen.size), capture.selector));
+            QThread::msleep(300);
+            ASSERT_NO_FATAL_FAILURE(quitting::quitBySystem(vesk));
+            EXPECT_TRUE(x.library().isEmpty());
+        }
     }
 }
 
@@ -113,7 +124,7 @@ TEST(Quit, AnAreaBeingDraggedIsCancelledAndVeskEnds)
 // first screen taken, before Vesk ends.
 TEST(Quit, AnAreaLetGoOfOrConfirmedJustBeforeIsCapturedAndSavedFirst)
 {
-    const QString allInOne = QStringLiteral("^Vesk · All-in-one capture$");
+    using quitting::allInOne;
     const struct {
         const char* name;
         QString keys;
