@@ -116,8 +116,8 @@ QCoro::Task<> quitOnceEnded(QPointer<AppDelegate> delegate, std::function<bool()
     if (delegate) quitAgain(delegate, true);
 }
 
-// The scrolling capture is saved; the user quits again once it is in the library, but nobody is there to after
-// a quit the system asked for.
+// The scrolling capture is finished and saved. The user quits again once it is in the library; after a quit the
+// system asked for nobody is there to, and Vesk quits by itself.
 QCoro::Task<> quitAfterScrolling(QPointer<AppDelegate> delegate, bool bySystem)
 {
     co_await ScrollingCapture::shared().finishForQuit();

@@ -231,7 +231,8 @@ QCoro::Task<> ScrollingCapture::finishForQuit()
         QCoro::Task<> handling = capture_.inputHandled();
         co_await std::move(handling);
         // Let go of, the region's frames begin a moment later, or its set-up fails and the capture ends.
-        while (session_.phase() == ScrollingSession::Phase::preparing && (!capture_.selector || capture_.selector->released())) {
+        const auto letGo = [this] { return !capture_.selector || capture_.selector->released(); };
+        while (session_.phase() == ScrollingSession::Phase::preparing && letGo()) {
             co_await qCoro(this, &ScrollingCapture::changed);
         }
     }
