@@ -117,6 +117,16 @@ QCoro::Task<> quitOnceEnded(QPointer<AppDelegate> delegate, std::function<bool()
     if (delegate) quitAgain(delegate, true);
 }
 
+// The scrolling capture is finished and saved. The user quits again once it is in the library; after a quit the
+// system asked for nobody is there to, and Vesk quits by itself.
+QCoro::Task<> quitAfterScrolling(QPointer<AppDelegate> delegate, bool bySystem)
+{
+    co_await ScrollingCapture::shared().finishForQuit();
+    if (!delegate) co_return;
+    delegate->waitingForScrollingToQuit = false;
+    if (bySystem) quitOnceEnded(delegate, [] { return AppModel::shared().scrolling(); }, &AppModel::scrollingChanged);
+}
+
 QCoro::Task<> quitAfterRecordingPrepared(QPointer<AppDelegate> delegate, bool bySystem)
 {
     Recorder& recorder = Recorder::shared();
@@ -714,9 +724,10 @@ AppDelegate::TerminateReply AppDelegate::shouldTerminate(bool bySystem)
     }
 
     if (model.scrolling()) {
-        ScrollingCapture::shared().finish(true);
-        // Nobody is there to quit again once the capture is in the library.
-        if (bySystem) quitOnceEnded(this, [] { return AppModel::shared().scrolling(); }, &AppModel::scrollingChanged);
+        if (!waitingForScrollingToQuit) {
+            waitingForScrollingToQuit = true;
+            quitAfterScrolling(this, bySystem);
+        }
         return TerminateReply::cancel;
     }
 

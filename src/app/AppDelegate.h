@@ -60,6 +60,7 @@ public:
     bool waitingForStillsToQuit = false;
     bool waitingForLibraryToQuit = false;
     bool waitingForRecordingToQuit = false;
+    bool waitingForScrollingToQuit = false;
 
     // Brings the application up, with the test canvas open in an editor when asked.
     void applicationDidFinishLaunching(bool testCanvas);

@@ -1,5 +1,5 @@
 // The real Vesk quit at any moment of a capture: it ends with status 0 and keeps what the user chose (an area let
-// go of, a press made), cancels an area still being dragged, and hands the clipboard to a clipboard manager.
+// go of or confirmed, a press made), cancels an area still being dragged, and hands the clipboard to a clipboard manager.
 #include "library/CaptureItem.h"
 #include "support/ChildProcess.h"
 #include "support/ClipboardManager.h"
@@ -63,11 +63,14 @@ QRect draggedArea(const QString& size)
     return size.startsWith(QStringLiteral("7680")) ? QRect(QPoint(500, 500), QPoint(3999, 2799)) : QRect(300, 200, 600, 400);
 }
 
+const QString areaSelector = QStringLiteral("^Capture area$");
+const QString allInOne = QStringLiteral("^Vesk · All-in-one capture$");
+
 // Presses the shortcut, waits for the selector and drags over the area with the button held down.
-void dragWithShortcut(const XvfbSession& x, const QString& keys, const QRect& area)
+void dragWithShortcut(const XvfbSession& x, const QString& keys, const QRect& area, const QString& selector = areaSelector)
 {
     ASSERT_TRUE(pointerOrKeys(x, {QStringLiteral("key"), keys}));
-    ASSERT_TRUE(x.waitForWindow(QStringLiteral("^Capture area$")));
+    ASSERT_TRUE(x.waitForWindow(selector));
     const auto at = [](QPoint p) { return QStringList{QString::number(p.x()), QString::number(p.y())}; };
     const QPoint end = area.bottomRight() + QPoint(1, 1);
     ASSERT_TRUE(pointerOrKeys(x, QStringList{QStringLiteral("mousemove")} + at(area.topLeft())));
@@ -92,42 +95,66 @@ std::optional<QRect> inTrayCorner(const XvfbSession& x, const std::function<bool
 } // namespace quitting
 
 
+// Whatever capture the area is dragged for, nothing is chosen yet: the quit cancels it and ends.
 TEST(Quit, AnAreaBeingDraggedIsCancelledAndVeskEnds)
 {
+    const struct {
+        const char* name;
+        QString keys;
+        QString selector;
+    } captures[] = {{"area", QStringLiteral("ctrl+shift+super+4"), quitting::areaSelector},
+                    {"all-in-one", QStringLiteral("ctrl+shift+super+1"), quitting::allInOne},
+                    {"scrolling", QStringLiteral("ctrl+shift+super+6"), quitting::areaSelector}};
     for (const quitting::Screen& screen : quitting::screens) {
-        SCOPED_TRACE(screen.name);
-        XvfbSession x(screen.size);
-        QProcess vesk;
-        ASSERT_NO_FATAL_FAILURE(quitting::startOn(x, screen, vesk));
-        ASSERT_NO_FATAL_FAILURE(quitting::dragWithShortcut(x, QStringLiteral("ctrl+shift+super+4"), quitting::draggedArea(screen.size)));
-        QThread::msleep(300);
-        ASSERT_NO_FATAL_FAILURE(quitting::quitBySystem(vesk));
-        EXPECT_TRUE(x.library().isEmpty());
+        for (const auto& capture : captures) {
+            SCOPED_TRACE(screen.name + (std::string(" ") + capture.name));
+            XvfbSession x(screen.size);
+            QProcess vesk;
+            ASSERT_NO_FATAL_FAILURE(quitting::startOn(x, screen, vesk));
+            ASSERT_NO_FATAL_FAILURE(quitting::dragWithShortcut(x, capture.keys, quitting::draggedArea(screen.size), capture.selector));
+            QThread::msleep(300);
+            ASSERT_NO_FATAL_FAILURE(quitting::quitBySystem(vesk));
+            EXPECT_TRUE(x.library().isEmpty());
+        }
     }
 }
 
-// Let go of 0.3 s before the quit, on the large screen before the selector has even heard of it: the area is
-// captured and saved, and for text its text read, before Vesk ends.
-TEST(Quit, AnAreaLetGoOfJustBeforeIsCapturedAndSavedFirst)
+// Let go of, or confirmed in the all-in-one overlay, 0.3 s before the quit, on the large screen before the selector
+// has even heard of it: the area is captured and saved, for text its text read and for a scrolling capture its
+// first screen taken, before Vesk ends.
+TEST(Quit, AnAreaLetGoOfOrConfirmedJustBeforeIsCapturedAndSavedFirst)
 {
+    using quitting::allInOne;
     const struct {
+        const char* name;
         QString keys;
+        QString selector;
+        // What confirms the area once the button is up.
+        QStringList confirm;
         QString title;
-    } captures[] = {{QStringLiteral("ctrl+shift+super+4"), QStringLiteral("Screenshot")},
-                    {QStringLiteral("ctrl+shift+super+2"), QStringLiteral("Text capture")}};
+    } captures[] = {{"area", QStringLiteral("ctrl+shift+super+4"), quitting::areaSelector, {}, QStringLiteral("Screenshot")},
+                    {"text", QStringLiteral("ctrl+shift+super+2"), quitting::areaSelector, {}, QStringLiteral("Text capture")},
+                    // Its first screen, as a quit saves a scrolling capture.
+                    {"scrolling", QStringLiteral("ctrl+shift+super+6"), quitting::areaSelector, {},
+                     QStringLiteral("Scrolling capture")},
+                    {"all-in-one screenshot", QStringLiteral("ctrl+shift+super+1"), allInOne, {QStringLiteral("Return")},
+                     QStringLiteral("Screenshot")},
+                    {"all-in-one text", QStringLiteral("ctrl+shift+super+1"), allInOne,
+                     {QStringLiteral("t"), QStringLiteral("Return")}, QStringLiteral("Text capture")}};
     for (const quitting::Screen& screen : quitting::screens) {
         for (const auto& capture : captures) {
-            SCOPED_TRACE(screen.name + (" " + capture.title.toStdString()));
+            SCOPED_TRACE(screen.name + (std::string(" ") + capture.name));
             XvfbSession x(screen.size);
             QProcess vesk;
             ASSERT_NO_FATAL_FAILURE(quitting::startOn(x, screen, vesk));
             const QRect area = quitting::draggedArea(screen.size);
-            ASSERT_NO_FATAL_FAILURE(quitting::dragWithShortcut(x, capture.keys, area));
+            ASSERT_NO_FATAL_FAILURE(quitting::dragWithShortcut(x, capture.keys, area, capture.selector));
             ASSERT_TRUE(quitting::pointerOrKeys(x, {QStringLiteral("mouseup"), QStringLiteral("1")}));
+            for (const QString& key : capture.confirm) ASSERT_TRUE(quitting::pointerOrKeys(x, {QStringLiteral("key"), key}));
             QThread::msleep(300);
             ASSERT_NO_FATAL_FAILURE(quitting::quitBySystem(vesk));
             const QList<vesk::CaptureItem> items = x.library();
-            ASSERT_EQ(items.size(), 1) << "the area let go of was lost";
+            ASSERT_EQ(items.size(), 1) << "the area chosen was lost";
             EXPECT_EQ(items[0].title, capture.title);
             EXPECT_EQ(QImage(QDir(x.libraryFolder()).filePath(items[0].filename)).size(), area.size());
         }

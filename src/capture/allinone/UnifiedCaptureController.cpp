@@ -49,6 +49,12 @@ bool grabLeavesOutOwnWindows()
     }
 }
 
+// What a quit lets a confirmed request make: the stills, taken at once.
+bool keptAtQuit(UnifiedCaptureKind kind)
+{
+    return kind == UnifiedCaptureKind::screenshot || kind == UnifiedCaptureKind::text;
+}
+
 RecordingMode recordingMode(const UnifiedCaptureTarget& target)
 {
     if (target.asArea()) return RecordingMode::area;
@@ -146,13 +152,29 @@ QCoro::Task<> UnifiedCaptureController::cancelAndWait()
 {
     const std::shared_ptr<CancellableTask> running = task;
     if (!running) co_return;
-    cancel();
+    quitting_ = true;
+    if (phase_ == Phase::selecting) {
+        // The overlay over a large display handles input well behind the pointer: a Return sent before the
+        // quit may not have reached it yet, and is let in first.
+        QCoro::Task<> handling = capture_.inputHandled();
+        co_await std::move(handling);
+    }
+    // Still choosing, the user confirmed nothing; a confirmed request stands, but for one that makes no capture.
+    const bool choosing = phase_ == Phase::selecting && (!selector || selector->choosing());
+    if (phase_ == Phase::preparing || choosing || dropsAtQuit()) cancel();
     co_await running->ended();
+    quitting_ = false;
     // A task that was not started here has no clean-up of its own.
     if (task == running) {
         task.reset();
         setPhase(Phase::idle);
     }
+}
+
+bool UnifiedCaptureController::dropsAtQuit() const
+{
+    // A take or a scrolling capture would only be stopped again by the quit, with nothing of it made.
+    return quitting_ && performing_ && !keptAtQuit(*performing_);
 }
 
 QCoro::Task<> UnifiedCaptureController::run(std::shared_ptr<CancellableTask> task, UnifiedCaptureOptions options)
@@ -223,6 +245,7 @@ QCoro::Task<> UnifiedCaptureController::run(std::shared_ptr<CancellableTask> tas
     closeProgress();
     hidden.restore();
     selector = nullptr;
+    performing_.reset();
     setPhase(Phase::idle);
     if (this->task == task) this->task.reset();
     task->finish();
@@ -236,6 +259,8 @@ QCoro::Task<std::optional<UnifiedCaptureController::Still>> UnifiedCaptureContro
     UnifiedCaptureRequest request, std::shared_ptr<CancellableTask> task, HiddenWindows& hidden)
 {
     setPhase(Phase::capturing);
+    performing_ = request.kind;
+    if (dropsAtQuit()) throw CancellationError();
     const int delay = request.options.delay;
     if (delay >= 1) {
         showProgress();

@@ -56,7 +56,9 @@ public:
     void toggle();
     // Cancels the running capture and closes its overlay, without waiting (the progress card's Cancel).
     void cancel();
-    // Cancels the running capture and resumes once it has ended; at once when none runs.
+    // Ends the running capture for a quit and resumes once it has ended; at once when none runs. Input sent
+    // before it is let in first: a screenshot or text the user confirmed is taken and saved, a choice still
+    // open or a recording or scrolling capture not yet started is cancelled.
     QCoro::Task<> cancelAndWait();
 
     // The waits (the pause after hiding, the countdown seconds, the settle before a grab); a wait ends
@@ -89,12 +91,18 @@ private:
     QCoro::Task<std::optional<Still>> perform(UnifiedCaptureRequest request, std::shared_ptr<CancellableTask> task,
                                               HiddenWindows& hidden);
     QCoro::Task<> store(Still still);
+    // Whether a quit ends the request being made, which makes no capture.
+    bool dropsAtQuit() const;
     void showProgress();
     void closeProgress();
 
     AppModel& model_;
     CaptureController& capture_;
     Phase phase_ = Phase::idle;
+    // A quit is waiting for the running capture.
+    bool quitting_ = false;
+    // The kind of the confirmed request being made.
+    std::optional<UnifiedCaptureKind> performing_;
     QString status_;
     UnifiedCaptureProgress* progress_ = nullptr;
 };

@@ -46,6 +46,8 @@ public:
     QCoro::Task<std::optional<UnifiedCaptureRequest>> choose(UnifiedCaptureScene scene, UnifiedCaptureOptions options,
                                                              CancellableTask* task = nullptr);
 
+    // Whether a choice runs that has not ended yet.
+    bool choosing() const { return bool(completion_); }
     // Ends the running choice; only the first call of a choice counts.
     void finish(std::optional<UnifiedCaptureRequest> request);
     void finish(std::exception_ptr failure);

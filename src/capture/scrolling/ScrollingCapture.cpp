@@ -1,6 +1,7 @@
 #include "capture/scrolling/ScrollingCapture.h"
 
 #include "capture/CaptureController.h"
+#include "capture/RegionSelector.h"
 #include "capture/scrolling/ScreenScrollingSource.h"
 #include "capture/scrolling/ScrollingControls.h"
 #include "library/AppModel.h"
@@ -12,6 +13,8 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+
+#include <qcoro/qcorosignal.h>
 
 #include <algorithm>
 #include <array>
@@ -219,6 +222,21 @@ void ScrollingCapture::finish(bool save)
     finishing_ = true;
     message_ = save && wasActive ? QStringLiteral("Finishing…") : QStringLiteral("Cancelling…");
     Q_EMIT changed();
+}
+
+QCoro::Task<> ScrollingCapture::finishForQuit()
+{
+    if (session_.phase() == ScrollingSession::Phase::preparing && capture_.selector) {
+        // A selector over a large display handles the pointer well behind it: the release may not have reached it.
+        QCoro::Task<> handling = capture_.inputHandled();
+        co_await std::move(handling);
+        // Let go of, the region's frames begin a moment later, or its set-up fails and the capture ends.
+        const auto letGo = [this] { return !capture_.selector || capture_.selector->released(); };
+        while (session_.phase() == ScrollingSession::Phase::preparing && letGo()) {
+            co_await qCoro(this, &ScrollingCapture::changed);
+        }
+    }
+    finish(true);
 }
 
 void ScrollingCapture::autoScroll()

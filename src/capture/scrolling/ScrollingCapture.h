@@ -62,6 +62,9 @@ public:
                QList<QPointer<QWidget>> inheritedWindows = {});
     // Done (save) or Cancel.
     void finish(bool save);
+    // Done for a quit, asked once the input sent before the call has been handled: a region let go of by then
+    // is captured first, so that at least its first screen is saved; one still being chosen is cancelled.
+    QCoro::Task<> finishForQuit();
     // Switches automatic scrolling on, when input can be posted.
     void autoScroll();
     // The controls' Pause: automatic scrolling stops until resumed.

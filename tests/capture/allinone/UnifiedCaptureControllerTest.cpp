@@ -306,6 +306,61 @@ TEST_F(UnifiedCaptureControllerTest, CancellingAtAnyStepRestoresEverything)
     EXPECT_TRUE(model->items().isEmpty());
 }
 
+// A quit lets in the Return sent before it, takes and saves the screenshot or text so confirmed, also through its
+// countdown, and cancels a choice still open and a take or scrolling capture not yet handed on.
+TEST_F(UnifiedCaptureControllerTest, AQuitKeepsTheStillsConfirmedBeforeIt)
+{
+    enum class Quit { whileChoosing, inCountdown };
+    const struct {
+        const char* name;
+        // Heard by the overlay only once the quit asks for the input sent before it.
+        std::optional<UnifiedCaptureKind> confirmed;
+        int delay;
+        Quit at;
+        bool kept;
+    } cases[] = {{"nothing confirmed", std::nullopt, 0, Quit::whileChoosing, false},
+                 {"screenshot", UnifiedCaptureKind::screenshot, 0, Quit::whileChoosing, true},
+                 {"text", UnifiedCaptureKind::text, 0, Quit::whileChoosing, true},
+                 {"recording", UnifiedCaptureKind::recording, 0, Quit::whileChoosing, false},
+                 {"screenshot counting down", UnifiedCaptureKind::screenshot, 2, Quit::inCountdown, true},
+                 {"scrolling counting down", UnifiedCaptureKind::scrolling, 2, Quit::inCountdown, false}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        model->setStatus(QString());
+        const qsizetype before = model->items().size();
+        std::optional<QCoro::Task<>> quit;
+        const auto request = [&] {
+            UnifiedCaptureOptions options = unified->selector->model()->options();
+            options.delay = row.delay;
+            return UnifiedCaptureRequest{*row.confirmed, area(), options};
+        };
+        capture->inputHandled = [&]() -> QCoro::Task<> {
+            if (row.confirmed) unified->selector->finish(request());
+            co_return;
+        };
+        duringSleep = [&](std::chrono::milliseconds duration) {
+            if (duration == 1s && !quit) quit.emplace(unified->cancelAndWait());
+        };
+        unified->toggle();
+        ASSERT_TRUE(selecting());
+        if (row.at == Quit::inCountdown) {
+            unified->selector->finish(request());
+            ASSERT_TRUE(waitFor([&] { return quit.has_value(); }));
+            test::awaitTask(std::move(*quit));
+        } else {
+            test::awaitTask(unified->cancelAndWait());
+        }
+        ASSERT_TRUE(ended());
+        EXPECT_EQ(model->items().size(), before + (row.kept ? 1 : 0));
+        if (!row.kept) {
+            EXPECT_EQ(model->status(), QStringLiteral("All-in-one capture cancelled."));
+        }
+        EXPECT_TRUE(handedOff.isEmpty());
+        EXPECT_TRUE(ownWindow.isVisible());
+        EXPECT_EQ(unified->phase(), UnifiedCaptureController::Phase::idle);
+    }
+}
+
 TEST_F(UnifiedCaptureControllerTest, RefusesSilentlyWhileAnotherPathIsBusy)
 {
     const QString status = model->status();
