@@ -85,6 +85,18 @@ protected:
         return written(part.write(QDir(folder).filePath(QStringLiteral("part-%1.mp4").arg(id))), second);
     }
 
+    // A take of three finished parts under 4.5 s of its sound, cut short, whose middle part is damaged.
+    static void damagedMiddlePart(const QString& work)
+    {
+        MediaFixture take;
+        take.end = 4.5;
+        take.tones = {{0, 4.5, 440}};
+        cutShortSound(work, take, firstId, 0, 3);
+        finishedPart(work, secondId, 30, 0, 1);
+        written(QDir(work).filePath(QStringLiteral("part-%1.mp4").arg(thirdId)), 2);
+        finishedPart(work, fourthId, 30, 60, 3);
+    }
+
     // How strong a tone is in a video's first sound track from `from` seconds on, for a tenth of a second.
     static double toneAt(const QString& video, double frequency, double from)
     {
@@ -325,14 +337,8 @@ TEST_F(RecordingRecoveryTest, WhatCannotBeJoinedKeepsItsSoundAndIsSaid)
     cutShortSound(resized, take, firstId, 0, 2);
     finishedPart(resized, secondId, 30, 0, 1);
     finishedPart(resized, thirdId, 30, 30, 2, QSize(192, 96));
-    // The middle one of three parts is damaged.
     const QString damaged = folder(thirdId);
-    take.end = 4.5;
-    take.tones = {{0, 4.5, 440}};
-    cutShortSound(damaged, take, firstId, 0, 3);
-    finishedPart(damaged, secondId, 30, 0, 1);
-    written(QDir(damaged).filePath(QStringLiteral("part-%1.mp4").arg(thirdId)), 2);
-    finishedPart(damaged, fourthId, 30, 60, 3);
+    damagedMiddlePart(damaged);
 
     model.setStatus(QString());
     awaitTask(RecordingRecovery::run(model, {root.path()}));
@@ -477,13 +483,7 @@ TEST_F(RecordingRecoveryTest, AFolderWithoutAPictureGoesWithItsSoundAndNoCopyIsM
 
     // A folder kept for its sound, recovered twice.
     const QString damaged = folder(secondId);
-    MediaFixture take;
-    take.end = 4.5;
-    take.tones = {{0, 4.5, 440}};
-    cutShortSound(damaged, take, firstId, 0, 3);
-    finishedPart(damaged, secondId, 30, 0, 1);
-    written(QDir(damaged).filePath(QStringLiteral("part-%1.mp4").arg(thirdId)), 2);
-    finishedPart(damaged, fourthId, 30, 60, 3);
+    damagedMiddlePart(damaged);
     for (int run = 0; run < 2; ++run) {
         const RecordingRecovery::Found found = RecordingRecovery::recover(damaged);
         ASSERT_EQ(found.keptSounds.size(), 1);
