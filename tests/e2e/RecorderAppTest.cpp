@@ -1316,7 +1316,7 @@ protected:
         const QString video = QDir(x.libraryFolder()).filePath(items[0].filename);
         const double kept = media::Asset::probe(video).duration().seconds();
         std::printf("recorded %.2f to %.2f s before the crash, %.2f s recovered\n", recorded, pressed, kept);
-        // Encoded as it is recorded and written in fragments of a fifth of a second: at most its last second is lost.
+        // Encoded as it is recorded and written in fragments of a tenth of a second: at most its last second is lost.
         EXPECT_GE(kept, recorded - 1.0);
         EXPECT_LE(kept, pressed + 0.5);
         EXPECT_EQ(test::decodeErrors(video).toStdString(), "");
@@ -1536,7 +1536,7 @@ TEST_P(RecorderAppStartKills, ATakePressedWhileARecoveryRunsComesBackFromItsPres
     const double kept = media::Asset::probe(video).duration().seconds();
     std::printf("first pictures on the disk %.2f s after the press, killed %.2f s after it and %.2f s after them, %.2f s recovered\n",
                 onDisk, pressed, recorded, kept);
-    // Encoded as it is recorded and written in fragments of a fifth of a second: at most its last second is lost.
+    // Encoded as it is recorded and written in fragments of a tenth of a second: at most its last second is lost.
     EXPECT_GE(kept, recorded - 1.0);
     for (const CaptureItem& item : items) EXPECT_EQ(item.title, QStringLiteral("Recovered recording"));
     EXPECT_EQ(test::decodeErrors(video).toStdString(), "");
