@@ -109,7 +109,7 @@ public:
     // How far behind the screen the encoder may fall once the presses before its pictures are told: what waits
     // for it is lost if Vesk dies, so beyond this new frames are dropped until it has caught up. With what the
     // encoder and the latest fragment hold, a kill loses under a second.
-    static constexpr std::chrono::milliseconds encoderLag{400};
+    static constexpr std::chrono::milliseconds encoderLag{300};
 
     qint64 framesWritten() const;
     qint64 framesDropped() const;
