@@ -5,11 +5,13 @@
 // mapped, when the first frame and the first frame after Resume were painted, all after their press, and the
 // longest frozen picture of the first second. Each Vesk program named on the command line (default: this
 // build's) records the same takes in the same run, take by take in turn.
-// Beside them, ffmpeg's x11grab started on the same display and cores: from its start to its first frame.
+// Beside them, after each round of takes, ffmpeg's x11grab started on the same display and cores: from its start to
+// its first frame, printed under Vesk's press to first frame.
 //   bench_recorder_latency [--cores 0,1] [--load] [--takes 3] [--size 1920x1080] [--frames] [--fast] [--camera]
 //                          [vesk programs...]
-// --size is the display's (default 1280x720); --cores pins Vesk and ffmpeg to those cores; --load runs stress-ng
-// --cpu 4 on them beside it; --frames prints each take's
+// --size is the display's (default 1280x720); --cores pins everything the benchmark runs to those cores: the X
+// server, the window manager, the sound server, the clock's painter, xdotool, Vesk and ffmpeg, as a busy machine
+// shares its cores; --load runs stress-ng --cpu 4 on them beside it; --frames prints each take's
 // frames (time in the file = clock count) beside the counts at its presses. --fast presses Pause and Resume
 // 0.1-0.5 s apart instead, and tells per take how many recorded stretches have a frame in the file, when each
 // Resume's first frame came, and how many frames show moments well inside a pause (0.1 s after its press and
@@ -35,6 +37,8 @@
 #include <QThread>
 
 #include <xcb/xcb.h>
+
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -120,10 +124,9 @@ constexpr double fastGaps[] = {0.3, 0.2, 0.4, 0.1, 0.5, 0.25, 0.15, 0.35, 0.2, 0
 
 class Bench {
 public:
-    Bench(vesk::test::XvfbSession& x, vesk::test::PulseAudioSession& sound, QString cores, bool frames)
+    Bench(vesk::test::XvfbSession& x, vesk::test::PulseAudioSession& sound, bool frames)
         : x_(x)
         , sound_(sound)
-        , cores_(std::move(cores))
         , frames_(frames)
     {
     }
@@ -134,8 +137,7 @@ public:
         if (camera) environment.insert(QStringLiteral("VESK_SYNTHETIC_CAMERA"), QStringLiteral("1"));
         vesk_.setProcessEnvironment(environment);
         vesk_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        if (cores_.isEmpty()) vesk_.start(program, {});
-        else vesk_.start(QStringLiteral("taskset"), {QStringLiteral("-c"), cores_, program});
+        vesk_.start(program, {});
         return vesk_.waitForStarted(10000) && x_.waitForWindow(QStringLiteral("^Vesk$"), std::chrono::milliseconds(60000));
     }
 
@@ -254,7 +256,6 @@ public:
                             QStringLiteral("-video_size"), size, QStringLiteral("-i"), x_.display(), QStringLiteral("-t"),
                             QStringLiteral("1.5"), QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
                             QStringLiteral("ultrafast"), file};
-        if (!cores_.isEmpty()) command = QStringList{QStringLiteral("taskset"), QStringLiteral("-c"), cores_} + command;
         QProcess ffmpeg;
         ffmpeg.setProcessEnvironment(x_.environment());
         const Clock::time_point started = Clock::now();
@@ -329,7 +330,6 @@ private:
 
     vesk::test::XvfbSession& x_;
     vesk::test::PulseAudioSession& sound_;
-    QString cores_;
     bool frames_;
     QProcess vesk_;
     QSet<QUuid> seen_;
@@ -352,6 +352,24 @@ bool writeSettings(const vesk::test::XvfbSession& x, bool camera)
     const QString folder = x.environment().value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/Vesk");
     QFile file(folder + QStringLiteral("/defaults.json"));
     return QDir().mkpath(folder) && file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(settings).toJson()) > 0;
+}
+
+// Runs this process, the threads and the programs it starts from now on, on the cores of a taskset list ("0,1",
+// "2-3").
+bool pinTo(const QString& cores)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (const QString& range : cores.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList ends = range.split(QLatin1Char('-'));
+        bool firstOk = false;
+        bool lastOk = false;
+        const int first = ends.first().toInt(&firstOk);
+        const int last = ends.last().toInt(&lastOk);
+        if (!firstOk || !lastOk || ends.size() > 2 || first < 0 || last < first || last >= CPU_SETSIZE) return false;
+        for (int core = first; core <= last; ++core) CPU_SET(core, &set);
+    }
+    return ::sched_setaffinity(0, sizeof(set), &set) == 0;
 }
 
 void print(const char* name, const std::vector<Take>& takes, double Take::*field)
@@ -387,6 +405,11 @@ int main(int argc, char** argv)
     }
     if (programs.isEmpty()) programs.append(vesk::test::builtProgram(QStringLiteral("vesk")));
 
+    // Everything started from here on runs on those cores too.
+    if (!cores.isEmpty() && !pinTo(cores)) {
+        std::fprintf(stderr, "cannot run on cores %s\n", qPrintable(cores));
+        return 1;
+    }
     QProcess stress;
     if (load) {
         stress.start(QStringLiteral("taskset"), {QStringLiteral("-c"), cores.isEmpty() ? QStringLiteral("0,1") : cores,
@@ -405,6 +428,8 @@ int main(int argc, char** argv)
         std::vector<Take> results;
         std::vector<FastTake> fastResults;
     };
+    // ffmpeg's start to its first frame after each round; -1 where it recorded nothing.
+    std::vector<double> ffmpegFirst;
     std::vector<Run> runs;
     for (const QString& program : programs) {
         Run run;
@@ -415,7 +440,7 @@ int main(int argc, char** argv)
             return 1;
         }
         run.sound->playTone();
-        run.bench = std::make_unique<Bench>(*run.x, *run.sound, cores, frames);
+        run.bench = std::make_unique<Bench>(*run.x, *run.sound, frames);
         if (!run.bench->startVesk(program, camera)) {
             std::fprintf(stderr, "%s did not start\n", qPrintable(program));
             return 1;
@@ -436,6 +461,7 @@ int main(int argc, char** argv)
             }
             if (!saved) std::fprintf(stderr, "%s: take %d was not saved\n", qPrintable(programs[qsizetype(i)]), number);
         }
+        if (!fast) ffmpegFirst.push_back(runs.front().bench->ffmpegFirstFrame(size).value_or(-1));
     }
     for (size_t i = 0; i < runs.size(); ++i) {
         runs[i].bench->stopVesk();
@@ -455,11 +481,14 @@ int main(int argc, char** argv)
         print("longest frozen, 1st s", runs[i].results, &Take::frozen);
     }
     if (!fast && !runs.empty()) {
-        std::printf("ffmpeg -f x11grab, libx264 ultrafast\n  %-22s", "first frame");
-        for (int number = 1; number <= takes; ++number) {
-            const std::optional<double> first = runs.front().bench->ffmpegFirstFrame(size);
-            std::printf(" %6.2f", first.value_or(-1));
+        std::printf("press (Vesk) or start (ffmpeg -f x11grab, libx264 ultrafast) to first frame, take by take\n");
+        for (size_t i = 0; i < runs.size(); ++i) {
+            std::printf("  %-22s", qPrintable(programs[qsizetype(i)].right(22)));
+            for (const Take& take : runs[i].results) std::printf(" %6.2f", take.firstFrame);
+            std::printf("  s\n");
         }
+        std::printf("  %-22s", "ffmpeg");
+        for (const double first : ffmpegFirst) std::printf(" %6.2f", first);
         std::printf("  s\n");
     }
     if (load) {

@@ -113,19 +113,26 @@ std::optional<Footage> footageOf(const QString& name, bool cutShort, const QStri
     return std::nullopt;
 }
 
-// A playable movie of what a file cut short in its fragments holds. Throws when nothing of it is playable.
-QString playableCopy(const QString& fragments, const QString& folder)
+// Where the playable copy of the file written as `target` goes: named after it, so that a recovery cut short and
+// run again replaces its copy rather than leaving a second one in a folder that may be kept.
+QString copyPath(const QString& folder, const QString& target)
 {
-    const QString copy = newVideoIn(folder, "recovered-");
+    return target.isEmpty() ? newVideoIn(folder, "recovered-") : QDir(folder).filePath(QStringLiteral("recovered-") + target + QStringLiteral(".mp4"));
+}
+
+// A playable movie of what a file cut short in its fragments holds. Throws when nothing of it is playable.
+QString playableCopy(const QString& fragments, const QString& folder, const QString& target)
+{
+    const QString copy = copyPath(folder, target);
     media::Remuxer::remux(fragments, copy);
     RecordingAssembly::checkPlayable(copy);
     return copy;
 }
 
 // A complete copy of sound cut short in its fragments. Throws when nothing of it is readable.
-QString playableSoundCopy(const QString& fragments, const QString& folder)
+QString playableSoundCopy(const QString& fragments, const QString& folder, const QString& target)
 {
-    const QString copy = newVideoIn(folder, "recovered-sound-");
+    const QString copy = copyPath(folder, target);
     media::Remuxer::remux(fragments, copy);
     if (media::Asset::probe(copy).audioTracks().empty()) throw VeskError(RecordingRecovery::lostSentence());
     return copy;
@@ -166,7 +173,8 @@ QString withCamera(const Piece& piece, const QString& folder, QHash<QString, QSt
     const QString clip = cameraClips.value(clipName);
     if (clip.isEmpty()) return piece.path;
     try {
-        const QString playable = media::OutputFile::isHiddenName(QFileInfo(clip).fileName()) ? playableCopy(clip, folder) : clip;
+        const QString playable =
+            media::OutputFile::isHiddenName(QFileInfo(clip).fileName()) ? playableCopy(clip, folder, clipName) : clip;
         const QString composite = newVideoIn(folder, "camera-");
         CameraMovieExport::exportMovie({piece.path, camera->screenStart, playable, camera->start, camera->options, composite});
         cameraClips.remove(clipName);
@@ -296,9 +304,11 @@ RecordingRecovery::Found RecordingRecovery::recover(const QString& folder)
         for (const Recorded* file : finishedFirst(group)) {
             try {
                 if (first.footage == Footage::sound) {
-                    playable = file->cutShort ? playableSoundCopy(file->path, folder) : readableSound(file->path) ? file->path : QString();
+                    playable = file->cutShort ? playableSoundCopy(file->path, folder, file->target)
+                               : readableSound(file->path) ? file->path
+                                                           : QString();
                 } else if (file->cutShort) {
-                    playable = playableCopy(file->path, folder);
+                    playable = playableCopy(file->path, folder, file->target);
                 } else {
                     RecordingAssembly::checkPlayable(file->path);
                     playable = file->path;
@@ -419,8 +429,9 @@ RecordingRecovery::Found RecordingRecovery::recover(const QString& folder)
         }
         recovered.push_back(videos);
     }
-    // Sound of a take none of whose pictures reached the disk.
-    for (size_t index = 0; index < sounds.size(); ++index) {
+    // Sound of a take none of whose pictures reached the disk. Where no picture of the folder did, no take began:
+    // Vesk ended while the first was still to come, and its sound goes with the folder.
+    for (size_t index = 0; index < sounds.size() && !pieces.empty(); ++index) {
         if (!heard[index] && !sounds[index].playable.isEmpty()) found.soundsWithoutPictures.append(sounds[index].playable);
     }
     // Camera pictures that found no place in the screen's.

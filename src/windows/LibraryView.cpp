@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 #include "platform/ScreenAccess.h"
 #include "platform/WindowFit.h"
+#include "recording/RecordingWorkFolder.h"
 #include "ui/AppInterface.h"
 #include "ui/Divider.h"
 #include "ui/PlainLabel.h"
@@ -30,6 +31,8 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -66,6 +69,7 @@ LibraryView::LibraryView(AppModel& model, ShortcutLabels& shortcuts, QWidget* pa
     , status_(new PlainLabel)
     , recovery_(new QPushButton(tr("Recovery files")))
     , keptRecording_(new QPushButton(tr("Kept recording")))
+    , keptMenu_(new QMenu(this))
     , saved_(new PlainLabel(tr("Saved on this computer")))
     , listingRefresh_(new RefreshCoalescer([this] { refreshListing(); }, this))
 {
@@ -165,12 +169,7 @@ LibraryView::LibraryView(AppModel& model, ShortcutLabels& shortcuts, QWidget* pa
         if (const auto folder = model_.recoveryFolder()) Platform::desktop().openFolder(*folder);
     });
     addFolderButton(keptRecording_, QStringLiteral("keptRecording"), tr("Show the files of a recording that are kept for you"));
-    connect(keptRecording_, &QPushButton::clicked, this, [this] {
-        const std::optional<QString> folder = model_.keptRecordingFolder();
-        // Gone since: deleted by the user.
-        if (folder && QFileInfo(*folder).isDir()) Platform::desktop().openFolder(*folder);
-        else model_.setKeptRecordingFolder(std::nullopt);
-    });
+    connect(keptRecording_, &QPushButton::clicked, this, &LibraryView::showKeptRecordings);
     saved_->setObjectName(QStringLiteral("savedLocally"));
     saved_->setFont(caption);
     saved_->setForegroundRole(QPalette::PlaceholderText);
@@ -271,6 +270,38 @@ void LibraryView::refreshListing()
     }
     showPage(grid_);
     grid_->setListing(model_.filtered(), model_.category(), model_.search());
+}
+
+void LibraryView::showKeptRecordings()
+{
+    // Every recording's folder kept for the user, newest first, the one the model names among them; those the
+    // user deleted are gone from the list.
+    QStringList folders;
+    if (const std::optional<QString> latest = model_.keptRecordingFolder(); latest && QFileInfo(*latest).isDir()) {
+        folders.append(*latest);
+    }
+    for (const QString& place : RecordingWorkFolder::places()) {
+        for (const QString& folder : RecordingWorkFolder::kept(place)) {
+            if (!folders.contains(folder)) folders.append(folder);
+        }
+    }
+    if (folders.isEmpty()) {
+        model_.setKeptRecordingFolder(std::nullopt);
+        return;
+    }
+    if (folders.size() == 1) {
+        Platform::desktop().openFolder(folders.first());
+        return;
+    }
+    keptMenu_->clear();
+    for (const QString& folder : folders) {
+        const QString when = QLocale().toString(QFileInfo(folder).lastModified(), QLocale::ShortFormat);
+        QAction* action = keptMenu_->addAction(tr("Recording kept %1").arg(when));
+        action->setToolTip(folder);
+        connect(action, &QAction::triggered, this, [folder] { Platform::desktop().openFolder(folder); });
+    }
+    // Above the button, at the foot of the window.
+    keptMenu_->popup(keptRecording_->mapToGlobal(QPoint(0, -keptMenu_->sizeHint().height())));
 }
 
 void LibraryView::refreshFooter()

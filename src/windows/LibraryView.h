@@ -8,6 +8,7 @@
 class QDialog;
 class QHBoxLayout;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
@@ -70,6 +71,8 @@ public:
     PlainLabel* statusLabel() const { return status_; }
     QPushButton* recoveryButton() const { return recovery_; }
     QPushButton* keptRecordingButton() const { return keptRecording_; }
+    // What the kept-recording button offers when more than one recording's folder is kept: each of them.
+    QMenu* keptRecordingMenu() const { return keptMenu_; }
 
     // The windows of the shell that the sidebar opens; a row whose hook is unset does nothing.
     std::function<void()> onRecentCaptures;
@@ -100,6 +103,8 @@ private:
     void refreshListing();
     void refreshFooter();
     void checkScreenAccess();
+    // Opens the kept recording folder, or offers each when there are several.
+    void showKeptRecordings();
     void present(bool& flag, QSize size, const QString& title);
 
     AppModel& model_;
@@ -121,6 +126,7 @@ private:
     QHBoxLayout* footerRow_ = nullptr;
     QPushButton* recovery_;
     QPushButton* keptRecording_;
+    QMenu* keptMenu_;
     PlainLabel* saved_;
     RefreshCoalescer* listingRefresh_;
 };

@@ -117,24 +117,35 @@ std::optional<CacheCounts> cacheCounts(const QString& path)
     return counts;
 }
 
-// A power loss while recording keeps every fragment the copy completed: none of its pages waits for the disk.
-TEST_F(MediaCrashSafety, EveryCompletedFragmentIsOnTheDiskAsItIsWritten)
+// A power loss while recording keeps every fragment the copy completed: none of its pages waits for the disk. And the
+// copy grows by a fragment at least every few pictures, however long it runs: what a kill loses is the latest tenth of
+// a second, what the encoder's threads hold (five at most), the picture kept until the next shows how long it lasts
+// and the one that closes the fragment.
+TEST_F(MediaCrashSafety, EveryFewPicturesAFragmentIsOnTheDisk)
 {
     VideoWriter::Settings settings;
     settings.size = QSize(64, 48);
     settings.preset = QStringLiteral("ultrafast");
+    settings.prompt = true;
     settings.fastStart = false;
     settings.fragmented = true;
     VideoWriter writer(path("synced.mp4"), settings);
     const QStringList copies = QDir(dir.path()).entryList({QStringLiteral(".vesk-write-*.mp4")}, QDir::Files | QDir::Hidden);
     ASSERT_EQ(copies.size(), 1);
     const QString copy = dir.filePath(copies.front());
-    if (!cacheCounts(copy)) GTEST_SKIP() << "the kernel does not count a file's pages";
+    constexpr int most = 3 + 5 + 2;
+    int since = 0;
+    qint64 size = 0;
     // Over three seconds of movie: what the copy holds is its first fragments.
-    for (int i = 0; i < 100; ++i) writer.addFrame(MediaFixture::picture(i, settings.size), Time(i * 2000, 60000));
+    for (int i = 0; i < 100; ++i) {
+        writer.addFrame(MediaFixture::picture(i, settings.size), Time(i * 2000, 60000));
+        const qint64 now = QFileInfo(copy).size();
+        since = now > size ? 0 : since + 1;
+        size = now;
+        ASSERT_LE(since, most) << "picture " << i;
+    }
     const std::optional<CacheCounts> counts = cacheCounts(copy);
-    ASSERT_TRUE(counts);
-    EXPECT_GT(QFileInfo(copy).size(), 0);
+    if (!counts) GTEST_SKIP() << "the kernel does not count a file's pages";
     EXPECT_EQ(counts->dirty + counts->writeback, 0u);
     writer.finish();
 }
@@ -160,7 +171,7 @@ TEST_F(MediaCrashSafety, WhatAKilledRecordingWroteIsPlayableUpToTheCut)
         const QString recovered = dir.filePath(QStringLiteral("recovered-") + QLatin1String(name));
         EXPECT_GT(Remuxer::remux(path(name), recovered), 0);
         const Asset asset = Asset::probe(recovered);
-        // A fragment each fifth of a second: what the encoder still held, the fragment being written and one the
+        // A fragment each tenth of a second: what the encoder still held, the fragment being written and one the
         // cut broke are lost, never more than the last second of the pictures or of their sound.
         EXPECT_GE(asset.videoTrack()->range.duration.seconds(), 4.0);
         EXPECT_LE(asset.videoTrack()->range.duration.seconds(), 5.0);

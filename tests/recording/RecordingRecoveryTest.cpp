@@ -85,6 +85,18 @@ protected:
         return written(part.write(QDir(folder).filePath(QStringLiteral("part-%1.mp4").arg(id))), second);
     }
 
+    // A take of three finished parts under 4.5 s of its sound, cut short, whose middle part is damaged.
+    static void damagedMiddlePart(const QString& work)
+    {
+        MediaFixture take;
+        take.end = 4.5;
+        take.tones = {{0, 4.5, 440}};
+        cutShortSound(work, take, firstId, 0, 3);
+        finishedPart(work, secondId, 30, 0, 1);
+        written(QDir(work).filePath(QStringLiteral("part-%1.mp4").arg(thirdId)), 2);
+        finishedPart(work, fourthId, 30, 60, 3);
+    }
+
     // How strong a tone is in a video's first sound track from `from` seconds on, for a tenth of a second.
     static double toneAt(const QString& video, double frequency, double from)
     {
@@ -341,14 +353,8 @@ TEST_F(RecordingRecoveryTest, WhatCannotBeJoinedKeepsItsSoundAndIsSaid)
     cutShortSound(resized, take, firstId, 0, 2);
     finishedPart(resized, secondId, 30, 0, 1);
     finishedPart(resized, thirdId, 30, 30, 2, QSize(192, 96));
-    // The middle one of three parts is damaged.
     const QString damaged = folder(thirdId);
-    take.end = 4.5;
-    take.tones = {{0, 4.5, 440}};
-    cutShortSound(damaged, take, firstId, 0, 3);
-    finishedPart(damaged, secondId, 30, 0, 1);
-    written(QDir(damaged).filePath(QStringLiteral("part-%1.mp4").arg(thirdId)), 2);
-    finishedPart(damaged, fourthId, 30, 60, 3);
+    damagedMiddlePart(damaged);
 
     model.setStatus(QString());
     awaitTask(RecordingRecovery::run(model, {root.path()}));
@@ -409,7 +415,6 @@ TEST_F(RecordingRecoveryTest, WhatCannotBeReadIsKeptAndSaid)
         {"its sound a folder", Sound::folder, true},
         {"its sound damaged", Sound::damaged, true},
         {"its only part damaged", Sound::none, false},
-        {"its only part killed before its first fragment", Sound::none, false},
     };
     QTemporaryDir elsewhere;
     MediaFixture tone;
@@ -423,19 +428,8 @@ TEST_F(RecordingRecoveryTest, WhatCannotBeReadIsKeptAndSaid)
         const QString sound = QDir(work).filePath(QStringLiteral("sound-%1.mp4").arg(secondId));
         const QString part = QDir(work).filePath(QStringLiteral("part-%1.mp4").arg(thirdId));
         RecordingPartNote::write(part, {QFileInfo(sound).fileName(), 1});
-        QString heldSound;
-        if (c.pictures) {
-            finishedPart(work, thirdId, 30, 0, 1);
-        } else if (c.sound == Sound::none && QString::fromLatin1(c.name).contains(QLatin1String("damaged"))) {
-            written(part, 1);
-        } else {
-            // The part's fragments file holds nothing yet, while seconds of the take's sound are on the disk.
-            written(QDir(work).filePath(QStringLiteral(".vesk-write-%1-part-%2.mp4").arg(fourthId, QFileInfo(part).completeBaseName())), 1);
-            MediaFixture heard;
-            heard.end = 2.5;
-            heard.tones = {{0, 2.5, 440}};
-            cutShortSound(work, heard, secondId, 0, 1);
-        }
+        if (c.pictures) finishedPart(work, thirdId, 30, 0, 1);
+        else written(part, 1);
         switch (c.sound) {
         case Sound::link: ASSERT_TRUE(QFile::link(outside, sound)); break;
         case Sound::pipe: ASSERT_EQ(::mkfifo(QFile::encodeName(sound).constData(), 0600), 0); break;
@@ -461,16 +455,9 @@ TEST_F(RecordingRecoveryTest, WhatCannotBeReadIsKeptAndSaid)
             EXPECT_TRUE(Asset::probe(QDir(model.library()).filePath(added[0].filename)).audioTracks().empty());
             expected = {RecordingRecovery::recoveredSentence(1), RecordingRecovery::soundLostSentence(),
                         RecordingRecovery::unreadableKeptSentence(work)};
-        } else if (c.sound == Sound::none && QString::fromLatin1(c.name).contains(QLatin1String("damaged"))) {
-            EXPECT_TRUE(added.isEmpty());
-            expected = {RecordingRecovery::lostSentence(), RecordingRecovery::unreadableKeptSentence(work)};
         } else {
             EXPECT_TRUE(added.isEmpty());
-            const QStringList kept = QDir(work).entryList({QStringLiteral("recovered-sound-*.mp4")}, QDir::Files);
-            ASSERT_EQ(kept.size(), 1);
-            heldSound = QDir(work).filePath(kept.first());
-            EXPECT_GE(Asset::probe(heldSound).audioTracks().at(0).range.duration.seconds(), 1.5);
-            expected = {RecordingRecovery::lostSentence(), RecordingRecovery::soundWithoutPicturesSentence({heldSound})};
+            expected = {RecordingRecovery::lostSentence(), RecordingRecovery::unreadableKeptSentence(work)};
         }
         EXPECT_EQ(model.status().toStdString(), expected.join(QLatin1Char(' ')).toStdString());
         // Kept, and never taken up again.
@@ -478,6 +465,46 @@ TEST_F(RecordingRecoveryTest, WhatCannotBeReadIsKeptAndSaid)
         EXPECT_FALSE(RecordingWorkFolder::claim(work));
         EXPECT_TRUE(Asset::probe(outside).audioTracks().size() == 1);
         if (c.sound == Sound::folder) EXPECT_TRUE(QFileInfo::exists(QDir(sound).filePath(QStringLiteral("inside.mp4"))));
+    }
+}
+
+// Killed after the press and before the take's first picture was on the disk: no take began, so nothing of it is
+// kept for the user, also when the sound had come; killed again while such a folder, or one kept for its sound, was
+// recovered: the next recovery leaves one copy of what it made playable, not one more at each run.
+TEST_F(RecordingRecoveryTest, AFolderWithoutAPictureGoesWithItsSoundAndNoCopyIsMadeTwice)
+{
+    AppModel& model = AppModel::shared();
+    MediaFixture heard;
+    heard.end = 2.5;
+    heard.tones = {{0, 2.5, 440}};
+    QTemporaryDir parent;
+    const QString work = folder(firstId, 0700, &parent);
+    const QString part = QDir(work).filePath(QStringLiteral("part-%1.mp4").arg(thirdId));
+    RecordingPartNote::write(part, {QStringLiteral("sound-%1.mp4").arg(secondId), 1});
+    // The part's fragments file holds nothing yet, while the take's sound is on the disk.
+    written(QDir(work).filePath(QStringLiteral(".vesk-write-%1-part-%2.mp4").arg(fourthId, QFileInfo(part).completeBaseName())), 1);
+    cutShortSound(work, heard, secondId, 0, 1);
+    const auto copies = [](const QString& in) {
+        return QDir(in).entryList({QStringLiteral("recovered-*")}, QDir::Files | QDir::Hidden);
+    };
+    // A run cut short after it made its copies.
+    RecordingRecovery::recover(work);
+    EXPECT_EQ(copies(work).size(), 1);
+    const QSet<QUuid> earlier = libraryIds();
+    model.setStatus(QString());
+    awaitTask(RecordingRecovery::run(model, {parent.path()}));
+    EXPECT_TRUE(addedSince(earlier).isEmpty());
+    EXPECT_EQ(model.status(), RecordingRecovery::lostSentence());
+    EXPECT_FALSE(QFileInfo::exists(work));
+
+    // A folder kept for its sound, recovered twice.
+    const QString damaged = folder(secondId);
+    damagedMiddlePart(damaged);
+    for (int run = 0; run < 2; ++run) {
+        const RecordingRecovery::Found found = RecordingRecovery::recover(damaged);
+        ASSERT_EQ(found.keptSounds.size(), 1);
+        EXPECT_EQ(QDir(damaged).entryList({QStringLiteral("recovered-sound-*.mp4")}, QDir::Files),
+                  QStringList{QFileInfo(found.keptSounds.first()).fileName()});
     }
 }
 

@@ -6,6 +6,7 @@
 #include "quickaccess/QuickAccessPlacement.h"
 #include "recording/RecordingAssembly.h"
 #include "recording/RecordingRecovery.h"
+#include "recording/RecordingWorkFolder.h"
 #include "support/FakeClipboard.h"
 #include "support/FakeDesktopAppearance.h"
 #include "support/FakeScreenAccess.h"
@@ -24,6 +25,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -235,6 +237,28 @@ TEST_F(LibraryViewTest, TheFooterShowsTheStatusAsWrittenAndTheFolderButtonsOnlyW
     EXPECT_EQ(desktop->openedFolders, QStringList{kept});
     EXPECT_FALSE(model->keptRecordingFolder());
     EXPECT_FALSE(view->keptRecordingButton()->isVisible());
+
+    // Several recordings kept, at this start or earlier ones: the button offers each, the newest first.
+    QStringList folders;
+    for (int index = 0; index < 2; ++index) {
+        const std::unique_ptr<RecordingWorkFolder> work = RecordingWorkFolder::create(RecordingWorkFolder::home());
+        work->keep();
+        folders.prepend(work->path());
+    }
+    model->setKeptRecordingFolder(folders.first());
+    desktop->openedFolders.clear();
+    view->keptRecordingButton()->click();
+    EXPECT_TRUE(desktop->openedFolders.isEmpty());
+    const QList<QAction*> offered = view->keptRecordingMenu()->actions();
+    QStringList offeredFolders;
+    for (const QAction* action : offered) offeredFolders.append(action->toolTip());
+    EXPECT_EQ(offeredFolders, folders);
+    ASSERT_EQ(offered.size(), 2);
+    offered[1]->trigger();
+    EXPECT_EQ(desktop->openedFolders, QStringList{folders[1]});
+    view->keptRecordingMenu()->close();
+    for (const QString& folder : folders) RecordingWorkFolder::remove(folder);
+    model->setKeptRecordingFolder(std::nullopt);
 
     // "Saved on this computer" stands beside a sentence only while saves reach the library.
     const auto* saved = view->findChild<QWidget*>(QStringLiteral("savedLocally"));

@@ -31,9 +31,9 @@ constexpr int writerChannels = 2;
 // Rows of converted pictures start on 64-byte boundaries, as the vector code of swscale and x264 like.
 constexpr int pictureAlignment = 64;
 // How long the fragments of a crash-safe movie are: what a crash loses is at most one of them and what is still
-// being encoded.
-constexpr int64_t firstFragmentMicroseconds = 100'000;
-constexpr int64_t fragmentMicroseconds = 200'000;
+// being encoded. A tenth of a second: a fragment more costs its index and a sync, which a recording makes
+// ten times a second at most.
+constexpr int64_t fragmentMicroseconds = 100'000;
 // A prompt encoder's frame threads, each holding a picture, and pictures looked ahead at where the preset looks
 // ahead at all (for its macroblock tree): at 30 a second, under a third of a second in all. More threads add little
 // speed past a handful of cores.
@@ -153,10 +153,6 @@ struct VideoWriter::State {
             av::check(av_interleaved_write_frame(fragments, copy.get()), QStringLiteral("write the video %1").arg(target));
             // The file grows by whole fragments: each is on the disk once complete.
             if (const int64_t written = avio_tell(fragments->pb); written > fragmentsSynced) {
-                if (fragmentsSynced == 0) {
-                    av::check(av_opt_set_int(fragments->priv_data, "frag_duration", fragmentMicroseconds, 0),
-                              QStringLiteral("write the video %1").arg(target));
-                }
                 fragmentFile->syncWritten();
                 fragmentsSynced = written;
             }
@@ -402,10 +398,10 @@ void VideoWriter::openFragments(State& s)
     av::check(avio_open(&s.fragments->pb, url.constData(), AVIO_FLAG_WRITE), QStringLiteral("create the video %1").arg(target));
     AVDictionary* options = nullptr;
     // The index is written once every track has its first packets, so sound that starts late keeps its offset,
-    // with the first fragment a moment long: a recording cut short at once keeps its start. Then a fragment
-    // every fifth of a second (see write()), each on the disk as soon as it is complete.
+    // with the first fragment: a recording cut short at once keeps its start. Then a fragment every tenth of a
+    // second, each on the disk as soon as it is complete (see write()).
     av_dict_set(&options, "movflags", "+frag_keyframe+delay_moov+default_base_moof", 0);
-    av_dict_set_int(&options, "frag_duration", firstFragmentMicroseconds, 0);
+    av_dict_set_int(&options, "frag_duration", fragmentMicroseconds, 0);
     av_dict_set(&options, "movie_timescale", "60000", 0);
     s.fragments->flags |= AVFMT_FLAG_FLUSH_PACKETS;
     const int header = avformat_write_header(s.fragments, &options);

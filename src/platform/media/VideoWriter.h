@@ -66,7 +66,7 @@ public:
         // is read. That rewrites the file; long recordings that are joined later leave it off.
         bool fastStart = true;
         // A fragmented MP4 copy is written alongside under a hidden name beside the target, a fragment every
-        // fifth of a second, so that what was written stays playable when the process dies before `finish()`, which
+        // tenth of a second, so that what was written stays playable when the process dies before `finish()`, which
         // removes the copy once the movie is in place.
         bool fragmented = false;
         // The finished file's permissions, less the umask: private unless it goes to a folder the user chose.

@@ -131,6 +131,8 @@ bool ScreenRecordingOutput::hasRoomLocked() const
     const size_t unconverted = frames_.size() + size_t(converting_);
     const size_t notice = frameInterval_.count() > 0 ? size_t(std::chrono::nanoseconds(endNotice) / frameInterval_) : 0;
     const size_t waiting = notice + catchUp_;
+    // The writer keeps the latest picture until the next one comes: that one is always taken.
+    if (behind_ > encoderLag && unconverted + pictures_.size() + held_ > 1) return false;
     return unconverted < queueDepth_ && unconverted + pictures_.size() < queueDepth_ + waiting - std::min(waiting, held_);
 }
 
@@ -438,8 +440,8 @@ void ScreenRecordingOutput::record(media::VideoWriter& writer, int framesPerSeco
     // main thread gets to its press, which a busy machine holds back, and what the screen showed after the press
     // must stay out. Where the mark of the presses handled cannot be told, they wait until they are `endNotice`
     // old, and as long after they came. They go on as soon as they may: what waits here is lost if Vesk dies.
-    // Each also waits until the next one, or the end, shows that it lasts a whole frame: a shorter last picture
-    // (a pause right after a grab) would fall together with the next part's first in players.
+    // Each also waits until the next one, the end or the mark shows that it lasts a whole frame: a shorter last
+    // picture (a pause right after a grab) would fall together with the next part's first in players.
     std::deque<Picture> held;
     // Sound waits as long, for the same reason, and is then cut at the end.
     std::deque<AudioChunk> heardAudio;
@@ -449,12 +451,15 @@ void ScreenRecordingOutput::record(media::VideoWriter& writer, int framesPerSeco
     std::optional<std::chrono::nanoseconds> heard;
     const auto writeFirst = [&] {
         const Picture& picture = held.front();
+        // A picture written once its notice ran out waited for the main thread, not the encoder.
+        const std::chrono::nanoseconds behind = heard && picture.time < *heard ? hostNow() - picture.time : std::chrono::nanoseconds{0};
         writer.addFrame(picture.picture, media::Time((picture.time - first_).count(), 1'000'000'000));
         written = picture.time + frameInterval_;
         held.pop_front();
         std::lock_guard guard(lock_);
         ++written_;
         held_ = held.size();
+        behind_ = behind;
     };
     // Pictures from the end on (one is kept: the movie has a picture).
     const auto leaveOutFrom = [&held](std::chrono::nanoseconds end) {
@@ -479,6 +484,8 @@ void ScreenRecordingOutput::record(media::VideoWriter& writer, int framesPerSeco
             const auto due = [this] { return conversionEnded_ || !pictures_.empty() || (!audio_.empty() && first_.count() >= 0); };
             std::optional<std::chrono::nanoseconds> deadline;
             if (held.size() >= 2) deadline = dueAt(held.front());
+            // The latest picture may go once no press can end it within its frame (see below).
+            if (held.size() == 1 && heard) deadline = held.front().time + frameInterval_;
             if (!heardAudio.empty() && beforeEnd(heardAudio.front(), onFrameGrid(end_, framesPerSecond))) deadline = std::min(deadline.value_or(std::chrono::nanoseconds::max()), dueAt(heardAudio.front()));
             // Waiting for the presses before it to be handled: looked at again shortly.
             if (deadline && (heard || *deadline <= hostNow())) deadline = hostNow() + inputPoll;
@@ -512,7 +519,7 @@ void ScreenRecordingOutput::record(media::VideoWriter& writer, int framesPerSeco
         const auto now = hostNow();
         // Asked only while something waits (each asking may cost the X server a question), and before the end is
         // read again: a pause or stop handled before the mark has told its end by then.
-        if (heardUntil_ && (held.size() > 1 || !heardAudio.empty())) {
+        if (heardUntil_ && (!held.empty() || !heardAudio.empty())) {
             heard = heardUntil_();
             std::lock_guard guard(lock_);
             end = end_;
@@ -525,6 +532,9 @@ void ScreenRecordingOutput::record(media::VideoWriter& writer, int framesPerSeco
             return (heard && time < *heard) || (due <= now && (!heard || due + inputWait <= now));
         };
         while (held.size() > 1 && ready(dueAt(held.front()), held.front().time)) writeFirst();
+        // The latest picture waits for the next one only while an end could still cut it short: on a busy machine
+        // the next one comes late, and the encoder holds a few more behind it, all of which a kill loses.
+        if (held.size() == 1 && heard && held.front().time + frameInterval_ < *heard && held.front().time + frameInterval_ <= end) writeFirst();
         // Sound that reaches past a told end waits for the end the movie gets, which its pictures may take later.
         for (; !heardAudio.empty() && ready(dueAt(heardAudio.front()), endOf(heardAudio.front())) && beforeEnd(heardAudio.front(), end);
              heardAudio.pop_front()) {
@@ -547,9 +557,11 @@ void ScreenRecordingOutput::record(media::VideoWriter& writer, int framesPerSeco
     end = onFrameGrid(end, framesPerSecond);
     leaveOutFrom(end);
     while (held.size() > 1) writeFirst();
-    const Picture& latest = held.front();
-    if (latest.time == first_ || end - latest.time >= frameInterval_) writeFirst();
-    else end = latest.time;
+    if (!held.empty()) {
+        const Picture& latest = held.front();
+        if (latest.time == first_ || end - latest.time >= frameInterval_) writeFirst();
+        else end = latest.time;
+    }
     end = std::max(end, written);
     for (const AudioChunk& chunk : heardAudio) writeAudio(chunk, end);
     fillSilence(end);

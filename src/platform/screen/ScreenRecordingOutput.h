@@ -26,10 +26,11 @@ namespace vesk {
 // on their way (waiting, being converted, converted), and as many more converted ones as the writer holds
 // fewer than the frames of `endNotice` and those that fit in `catchUpBytes` (all of those while the encoder
 // warms up): an encoder held up for a moment, as in a part's first second on a busy machine, catches up
-// without losing a frame. When it stays behind, new frames are dropped and counted, so the grabber never
-// waits. The encoder's speed is chosen for the picture rate each available core has to carry. The movie starts
-// at the first frame, which may come while the encoder still warms up; sound is placed by its host-clock times
-// against it, on the take's sound where the part begins there, so the part's file holds pictures only.
+// without losing a frame. When it stays behind, or falls `encoderLag` behind, new frames are dropped and
+// counted, so the grabber never waits. The encoder's speed is chosen for the picture rate each available core
+// has to carry. The movie starts at the first frame, which may come while the encoder still warms up; sound is
+// placed by its host-clock times against it, on the take's sound where the part begins there, so the part's
+// file holds pictures only.
 class ScreenRecordingOutput {
 public:
     struct Handlers {
@@ -105,6 +106,10 @@ public:
     // Converted pictures that may wait beyond their notice while the encoder catches up, in bytes: 48 pictures
     // at 1280 × 720, one at 8K.
     static constexpr size_t catchUpBytes = size_t(64) << 20;
+    // How far behind the screen the encoder may fall once the presses before its pictures are told: what waits
+    // for it is lost if Vesk dies, so beyond this new frames are dropped until it has caught up. With what the
+    // encoder and the latest fragment hold, a kill loses under a second.
+    static constexpr std::chrono::milliseconds encoderLag{300};
 
     qint64 framesWritten() const;
     qint64 framesDropped() const;
@@ -173,6 +178,8 @@ private:
     mutable std::condition_variable readyChanged_;
     bool converterWarm_ = false;
     size_t held_ = 0; // pictures the writer holds for their notice
+    // How long after it was grabbed the latest picture written went to the encoder, where its presses were told.
+    std::chrono::nanoseconds behind_{0};
     std::deque<VideoFrame> frames_;   // waiting for the converter
     std::deque<Picture> pictures_;    // converted, waiting for the encoder
     bool converting_ = false;         // the converter holds a frame
