@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace vesk {
 
@@ -36,6 +37,76 @@ int mostCommon(const Counts& counts)
     return int(std::max_element(counts.begin(), counts.end()) - counts.begin());
 }
 
+// The pixels of one shade of the grey picture, dark or light, as a mask.
+PixPointer shade(const QImage& grey, bool dark)
+{
+    PixPointer mask(pixCreate(grey.width(), grey.height(), 1));
+    if (!mask) return mask;
+    l_uint32* data = pixGetData(mask.get());
+    const int words = pixGetWpl(mask.get());
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* row = grey.constScanLine(y);
+        l_uint32* line = data + y * words;
+        for (int x = 0; x < grey.width(); ++x) {
+            if ((row[x] < darkGroundBelow) == dark) SET_DATA_BIT(line, x);
+        }
+    }
+    return mask;
+}
+
+// A ground of one shade and what it closes in (its letters), at `left`, `top` of the picture.
+struct Region {
+    l_int32 left = 0, top = 0;
+    qint64 area = 0;
+    bool dark = false;
+    PixPointer ground, closedIn;
+};
+
+// Which ground each pixel stands on, 1 where it is dark: the innermost ground (a window, a panel, a band) that
+// holds it or closes it in, as it closes in its letters; where none does, the ground along the picture's edges.
+// A light window in a dark frame (an area a little larger than a window, on a dark desktop) is a light ground
+// for its coloured lines, and a dark side panel beside a light page a dark one.
+QImage groundsOf(const QImage& grey)
+{
+    QImage grounds(grey.size(), QImage::Format_Grayscale8);
+    grounds.fill(PageGround::atEdges(grey) < darkGroundBelow ? 1 : 0);
+    std::vector<Region> regions;
+    for (const bool dark : {false, true}) {
+        const PixPointer mask = shade(grey, dark);
+        if (!mask) continue;
+        Pixa* pieces = nullptr;
+        const BoxaPointer boxes(pixConnComp(mask.get(), &pieces, 8));
+        const PixaPointer owned(pieces);
+        if (!boxes || !pieces) continue;
+        for (l_int32 i = 0; i < boxaGetCount(boxes.get()); ++i) {
+            l_int32 left = 0, top = 0, width = 0, height = 0, pixels = 0;
+            if (boxaGetBoxGeometry(boxes.get(), i, &left, &top, &width, &height) != 0) continue;
+            PixPointer piece(pixaGetPix(pieces, i, L_CLONE));
+            if (!piece || pixCountPixels(piece.get(), &pixels, nullptr) != 0 || !PageGround::ground(width, height, pixels)) continue;
+            PixPointer closedIn(pixHolesByFilling(piece.get(), 8));
+            if (!closedIn) continue;
+            regions.push_back({left, top, qint64(width) * height, dark, std::move(piece), std::move(closedIn)});
+        }
+    }
+    // Outer grounds first, so that those inside them have the last word.
+    std::sort(regions.begin(), regions.end(), [](const Region& a, const Region& b) { return a.area > b.area; });
+    for (const Region& region : regions) {
+        const l_uint32* groundData = pixGetData(region.ground.get());
+        const l_uint32* closedData = pixGetData(region.closedIn.get());
+        const int groundWords = pixGetWpl(region.ground.get()), closedWords = pixGetWpl(region.closedIn.get());
+        const int width = int(pixGetWidth(region.ground.get())), height = int(pixGetHeight(region.ground.get()));
+        for (int y = 0; y < height; ++y) {
+            uchar* to = grounds.scanLine(region.top + y) + region.left;
+            const l_uint32* groundLine = groundData + y * groundWords;
+            const l_uint32* closedLine = closedData + y * closedWords;
+            for (int x = 0; x < width; ++x) {
+                if (GET_DATA_BIT(groundLine, x) || GET_DATA_BIT(closedLine, x)) to[x] = region.dark ? 1 : 0;
+            }
+        }
+    }
+    return grounds;
+}
+
 } // namespace
 
 QImage PageGround::textGrey(const QImage& picture)
@@ -43,7 +114,7 @@ QImage PageGround::textGrey(const QImage& picture)
     QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
     if (picture.format() == QImage::Format_Grayscale8 || picture.isNull()) return grey;
     const QImage colours = picture.convertToFormat(QImage::Format_RGB32);
-    const bool darkGround = atEdges(grey) < darkGroundBelow;
+    const QImage grounds = groundsOf(grey);
     // Pixels whose telling channel stands on the other side of the middle than their brightness: coloured ink,
     // or a ground of a bright colour (a yellow highlight), which keeps its brightness so that the dark text on it
     // stays apart from it.
@@ -55,11 +126,12 @@ QImage PageGround::textGrey(const QImage& picture)
     for (int y = 0; y < grey.height(); ++y) {
         const QRgb* from = reinterpret_cast<const QRgb*>(colours.constScanLine(y));
         const uchar* bright = grey.constScanLine(y);
+        const uchar* dark = grounds.constScanLine(y);
         uchar* to = telling.scanLine(y);
         l_uint32* mask = colouredData + y * colouredWords;
         for (int x = 0; x < grey.width(); ++x) {
             const int red = qRed(from[x]), green = qGreen(from[x]), blue = qBlue(from[x]);
-            to[x] = uchar(darkGround ? std::max({red, green, blue}) : std::min({red, green, blue}));
+            to[x] = uchar(dark[x] ? std::max({red, green, blue}) : std::min({red, green, blue}));
             if ((to[x] < darkGroundBelow) != (bright[x] < darkGroundBelow)) SET_DATA_BIT(mask, x);
         }
     }

@@ -7,8 +7,9 @@ namespace vesk {
 // The ground a picture of text is drawn on, in an 8-bit grey picture, and the grey picture to read text from.
 class PageGround {
 public:
-    // The picture in grey, each pixel as far from the page's ground as its most telling colour channel: the
-    // darkest channel on a light ground, the lightest on a dark one. Coloured text (a terminal's cyan or green
+    // The picture in grey, each pixel as far from the ground it stands on as its most telling colour channel:
+    // the darkest channel on a light ground, the lightest on a dark one, judged ground by ground (a light window
+    // in a dark frame, a dark panel beside a light page). Coloured text (a terminal's cyan or green
     // names, a link) keeps the contrast it has on screen, which its brightness alone loses: bright cyan on white
     // is as light as the engine's ground. A ground of a bright colour behind words (a yellow highlight) keeps its
     // brightness, so that the dark words on it stay apart from it. A grey picture is returned as it is.
