@@ -102,9 +102,11 @@ SplitLines::BlankRun blankRun(const EnginePage& page)
 
 // A step of at least this many grey levels across a few pixels is the edge of a panel: a panel's light grey
 // beside white is a few levels, the difference of two shades the eye still tells apart. The step is taken
-// across a rule of up to three pixels, so that a table's rules between the same ground are no panel's edge.
+// across a rule of up to three pixels, between grounds that go on unchanged for a few pixels on both sides, so
+// that a table's rules between the same ground are no panel's edge.
 constexpr int leastEdgeStep = 4;
 constexpr int edgeReach = 2;
+constexpr int groundReach = 3;
 // An edge crosses an area where it stands on this share of its rows, in one column of pixels.
 constexpr double leastEdgeRows = 0.9;
 
@@ -118,11 +120,14 @@ SplitLines::PanelEdge panelEdge(const QImage& page, const TesseractEngine::Place
 {
     return [page, placement](const QRect& area) {
         const QRect inside = placement.inPicture(area).toAlignedRect() & page.rect();
-        for (int x = inside.left() + edgeReach; x <= inside.right() - edgeReach; ++x) {
+        const int reach = edgeReach + groundReach;
+        for (int x = inside.left() + reach; x <= inside.right() - reach; ++x) {
             int lighter = 0, darker = 0;
             for (int y = inside.top(); y <= inside.bottom(); ++y) {
                 const uchar* row = page.constScanLine(y);
-                const int step = int(row[x + edgeReach]) - int(row[x - edgeReach]);
+                const int before = row[x - edgeReach], after = row[x + edgeReach];
+                if (std::abs(int(row[x - reach]) - before) >= leastEdgeStep || std::abs(int(row[x + reach]) - after) >= leastEdgeStep) continue;
+                const int step = after - before;
                 lighter += step >= leastEdgeStep;
                 darker += step <= -leastEdgeStep;
             }
