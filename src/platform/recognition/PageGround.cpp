@@ -1,7 +1,5 @@
 #include "platform/recognition/PageGround.h"
 
-#include "platform/recognition/LeptonicaDestroy.h"
-
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -37,23 +35,6 @@ int mostCommon(const Counts& counts)
     return int(std::max_element(counts.begin(), counts.end()) - counts.begin());
 }
 
-// The pixels of one shade of the grey picture, dark or light, as a mask.
-PixPointer shade(const QImage& grey, bool dark)
-{
-    PixPointer mask(pixCreate(grey.width(), grey.height(), 1));
-    if (!mask) return mask;
-    l_uint32* data = pixGetData(mask.get());
-    const int words = pixGetWpl(mask.get());
-    for (int y = 0; y < grey.height(); ++y) {
-        const uchar* row = grey.constScanLine(y);
-        l_uint32* line = data + y * words;
-        for (int x = 0; x < grey.width(); ++x) {
-            if ((row[x] < darkGroundBelow) == dark) SET_DATA_BIT(line, x);
-        }
-    }
-    return mask;
-}
-
 // A ground of one shade and what it closes in (its letters), at `left`, `top` of the picture.
 struct Region {
     l_int32 left = 0, top = 0;
@@ -72,21 +53,14 @@ QImage groundsOf(const QImage& grey)
     grounds.fill(PageGround::atEdges(grey) < darkGroundBelow ? 1 : 0);
     std::vector<Region> regions;
     for (const bool dark : {false, true}) {
-        const PixPointer mask = shade(grey, dark);
+        const PixPointer mask = PageGround::shade(grey, darkGroundBelow, dark);
         if (!mask) continue;
-        Pixa* pieces = nullptr;
-        const BoxaPointer boxes(pixConnComp(mask.get(), &pieces, 8));
-        const PixaPointer owned(pieces);
-        if (!boxes || !pieces) continue;
-        for (l_int32 i = 0; i < boxaGetCount(boxes.get()); ++i) {
-            l_int32 left = 0, top = 0, width = 0, height = 0, pixels = 0;
-            if (boxaGetBoxGeometry(boxes.get(), i, &left, &top, &width, &height) != 0) continue;
-            PixPointer piece(pixaGetPix(pieces, i, L_CLONE));
-            if (!piece || pixCountPixels(piece.get(), &pixels, nullptr) != 0 || !PageGround::ground(width, height, pixels)) continue;
-            PixPointer closedIn(pixHolesByFilling(piece.get(), 8));
-            if (!closedIn) continue;
-            regions.push_back({left, top, qint64(width) * height, dark, std::move(piece), std::move(closedIn)});
-        }
+        PageGround::forEachGround(mask.get(), [&](Pix* piece, int left, int top) {
+            PixPointer closedIn(pixHolesByFilling(piece, 8));
+            if (!closedIn) return;
+            const qint64 area = qint64(pixGetWidth(piece)) * pixGetHeight(piece);
+            regions.push_back({left, top, area, dark, PixPointer(pixClone(piece)), std::move(closedIn)});
+        });
     }
     // Outer grounds first, so that those inside them have the last word.
     std::sort(regions.begin(), regions.end(), [](const Region& a, const Region& b) { return a.area > b.area; });
@@ -135,26 +109,50 @@ QImage PageGround::textGrey(const QImage& picture)
             if ((to[x] < darkGroundBelow) != (bright[x] < darkGroundBelow)) SET_DATA_BIT(mask, x);
         }
     }
+    forEachGround(coloured.get(), [&](Pix* piece, int left, int top) {
+        // The ground's colour within its box, in the letters' holes too.
+        for (int y = top; y < top + int(pixGetHeight(piece)); ++y) {
+            const uchar* bright = grey.constScanLine(y);
+            uchar* to = telling.scanLine(y);
+            const l_uint32* mask = colouredData + y * colouredWords;
+            for (int x = left; x < left + int(pixGetWidth(piece)); ++x) {
+                if (GET_DATA_BIT(mask, x)) to[x] = bright[x];
+            }
+        }
+    });
+    return telling;
+}
+
+void PageGround::forEachGround(Pix* mask, const std::function<void(Pix* piece, int left, int top)>& visit)
+{
     Pixa* pieces = nullptr;
-    const BoxaPointer boxes(pixConnComp(coloured.get(), &pieces, 8));
+    const BoxaPointer boxes(pixConnComp(mask, &pieces, 8));
     const PixaPointer owned(pieces);
-    if (!boxes || !pieces) return telling;
+    if (!boxes || !pieces) return;
     for (l_int32 i = 0; i < boxaGetCount(boxes.get()); ++i) {
         l_int32 left = 0, top = 0, width = 0, height = 0, pixels = 0;
         if (boxaGetBoxGeometry(boxes.get(), i, &left, &top, &width, &height) != 0) continue;
         const PixPointer piece(pixaGetPix(pieces, i, L_CLONE));
         if (!piece || pixCountPixels(piece.get(), &pixels, nullptr) != 0 || !ground(width, height, pixels)) continue;
-        // The ground's colour within its box, in the letters' holes too.
-        for (int y = top; y < top + height; ++y) {
-            const uchar* bright = grey.constScanLine(y);
-            uchar* to = telling.scanLine(y);
-            const l_uint32* mask = colouredData + y * colouredWords;
-            for (int x = left; x < left + width; ++x) {
-                if (GET_DATA_BIT(mask, x)) to[x] = bright[x];
-            }
+        visit(piece.get(), left, top);
+    }
+}
+
+PixPointer PageGround::shade(const QImage& grey, int bound, bool dark)
+{
+    Q_ASSERT(grey.format() == QImage::Format_Grayscale8);
+    PixPointer mask(pixCreate(grey.width(), grey.height(), 1));
+    if (!mask) return mask;
+    l_uint32* data = pixGetData(mask.get());
+    const int words = pixGetWpl(mask.get());
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* row = grey.constScanLine(y);
+        l_uint32* line = data + y * words;
+        for (int x = 0; x < grey.width(); ++x) {
+            if ((row[x] < bound) == dark) SET_DATA_BIT(line, x);
         }
     }
-    return telling;
+    return mask;
 }
 
 bool PageGround::ground(int width, int height, qint64 pixels)
