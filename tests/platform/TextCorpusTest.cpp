@@ -15,8 +15,8 @@ using namespace vesk;
 // Every screen of the corpus (terminals, editors, tables, lists beside prose, dialogs, web pages, columns,
 // small and large fonts, codes beside text, struck-through lines; light and dark, alone and in a dark frame)
 // holds at least as many of its lines whole and in order as the engine's own better reading of it, whole page
-// or one block (read beforehand through the same library, see engine-readings.txt), and no line that the
-// screen does not show.
+// or one block (read beforehand through the same library, see engine-readings.txt), no line that the screen
+// does not show, and every line that either engine reading holds, if only misread.
 TEST(TextCorpus, EveryScreenReadsAsWellAsTheEngineAloneAndInventsNothing)
 {
     const QList<test::CorpusPicture> pictures = test::textCorpus();
@@ -24,6 +24,8 @@ TEST(TextCorpus, EveryScreenReadsAsWellAsTheEngineAloneAndInventsNothing)
     struct Reading {
         test::LineScore vesk;
         qsizetype engine = 0;
+        QStringList engineKeeps; // shown lines one of the engine's readings holds, if only misread
+        QStringList lost;        // of those, the lines Vesk drops
         std::string error;
     };
     std::vector<Reading> readings(size_t(pictures.size()));
@@ -31,8 +33,13 @@ TEST(TextCorpus, EveryScreenReadsAsWellAsTheEngineAloneAndInventsNothing)
         const test::CorpusPicture& picture = pictures[n];
         ASSERT_TRUE(picture.engineRead) << picture.name.toStdString() << " has no stored engine readings: run "
                                         << "bench_text_recognition --corpus --engine-readings <corpus>/" << test::engineReadingsFile;
-        readings[size_t(n)].engine = std::max(test::scoreLines(picture, picture.wholePageReading).whole,
-                                              test::scoreLines(picture, picture.oneBlockReading).whole);
+        const test::LineScore wholePage = test::scoreLines(picture, picture.wholePageReading);
+        const test::LineScore oneBlock = test::scoreLines(picture, picture.oneBlockReading);
+        Reading& reading = readings[size_t(n)];
+        reading.engine = std::max(wholePage.whole, oneBlock.whole);
+        for (const QString& line : picture.lines) {
+            if (!wholePage.dropped.contains(line) || !oneBlock.dropped.contains(line)) reading.engineKeeps.append(line);
+        }
     }
     // Two pictures at a time: each recognition runs on one thread.
     std::atomic<qsizetype> next{0};
@@ -43,6 +50,9 @@ TEST(TextCorpus, EveryScreenReadsAsWellAsTheEngineAloneAndInventsNothing)
             Reading& reading = readings[size_t(n)];
             try {
                 reading.vesk = test::scoreLines(picture, recognizer.recognize(picture.image).lines);
+                for (const QString& line : reading.vesk.dropped) {
+                    if (reading.engineKeeps.contains(line)) reading.lost.append(line);
+                }
             } catch (const std::exception& error) {
                 reading.error = error.what();
             }
@@ -55,21 +65,23 @@ TEST(TextCorpus, EveryScreenReadsAsWellAsTheEngineAloneAndInventsNothing)
     std::ostringstream table;
     std::ostringstream faults;
     qsizetype failed = 0;
-    table << "picture                              shown  Vesk  engine  invented\n";
+    table << "picture                              shown  Vesk  engine  invented  lost\n";
     for (qsizetype n = 0; n < pictures.size(); ++n) {
         const test::CorpusPicture& picture = pictures[n];
         const Reading& reading = readings[size_t(n)];
-        const bool fails = !reading.error.empty() || reading.vesk.whole < reading.engine || !reading.vesk.invented.isEmpty();
+        const bool fails = !reading.error.empty() || reading.vesk.whole < reading.engine || !reading.vesk.invented.isEmpty() ||
+                           !reading.lost.isEmpty();
         failed += fails ? 1 : 0;
         char row[160];
-        std::snprintf(row, sizeof row, "%-36s %5lld %5lld %7lld %9lld%s\n", qPrintable(picture.name), qlonglong(picture.lines.size()),
-                      qlonglong(reading.vesk.whole), qlonglong(reading.engine), qlonglong(reading.vesk.invented.size()),
-                      fails ? "  <-" : "");
+        std::snprintf(row, sizeof row, "%-36s %5lld %5lld %7lld %9lld %5lld%s\n", qPrintable(picture.name),
+                      qlonglong(picture.lines.size()), qlonglong(reading.vesk.whole), qlonglong(reading.engine),
+                      qlonglong(reading.vesk.invented.size()), qlonglong(reading.lost.size()), fails ? "  <-" : "");
         table << row;
         if (!fails) continue;
         faults << picture.name.toStdString() << ":" << reading.error << "\n";
         for (const QString& line : reading.vesk.missing) faults << "  not whole: " << line.toStdString() << "\n";
         for (const QString& line : reading.vesk.invented) faults << "  invented:  " << line.toStdString() << "\n";
+        for (const QString& line : reading.lost) faults << "  lost:      " << line.toStdString() << "\n";
     }
     EXPECT_EQ(failed, 0) << table.str() << faults.str();
 }

@@ -54,6 +54,15 @@ qsizetype distanceToStretch(const QString& piece, const QString& line)
     return *std::min_element(previous.begin(), previous.end());
 }
 
+// Whether `piece` is some stretch of `line` with at most one letter in four changed, added or dropped.
+bool nearStretch(const QString& piece, const QString& line)
+{
+    const qsizetype allowed = piece.size() / 4;
+    if (line.contains(piece)) return true;
+    if (line.size() < piece.size() - allowed) return false;
+    return distanceToStretch(piece, line) <= allowed;
+}
+
 } // namespace
 
 QString engineReadingHead(const QString& picture, int mode)
@@ -136,10 +145,14 @@ LineScore scoreLines(const CorpusPicture& picture, const QStringList& read)
     for (qsizetype n = 0; n < got.size(); ++n) {
         const QString& line = got[n];
         if (line.isEmpty() || candidates.contains(line)) continue;
-        const bool onPicture = std::any_of(candidates.begin(), candidates.end(), [&](const QString& candidate) {
-            return distanceToStretch(line, candidate) <= line.size() / 4;
-        });
+        const bool onPicture =
+            std::any_of(candidates.begin(), candidates.end(), [&](const QString& candidate) { return nearStretch(line, candidate); });
         if (!onPicture) score.invented.append(read[n]);
+    }
+    for (qsizetype n = 0; n < shown.size(); ++n) {
+        if (!std::any_of(got.begin(), got.end(), [&](const QString& line) { return nearStretch(shown[n], line); })) {
+            score.dropped.append(picture.lines[n]);
+        }
     }
     return score;
 }

@@ -30,6 +30,8 @@ struct LineScore {
     qsizetype whole = 0;
     QStringList invented;
     QStringList missing; // shown lines not among those whole, for the failure's report
+    // Shown lines found in no line read, not even misread by a letter in four or inside a longer line.
+    QStringList dropped;
 };
 
 // The engine readings' file: "== <picture> --psm <mode>" before the lines of each reading.
