@@ -106,17 +106,22 @@ int corpus(int rounds, bool text, const char* engineReadings)
             [&] { return EngineAlone::lines(picture.file, 6); },
         };
         Tally row[3];
+        test::LineScore scores[3];
         for (int reader = 0; reader < 3; ++reader) {
             const auto [lines, ms] = timed(rounds, readers[reader]);
-            const test::LineScore score = test::scoreLines(picture, lines);
-            row[reader] = {picture.lines.size(), score.whole, score.invented.size(), ms, 1, 0};
+            scores[reader] = test::scoreLines(picture, lines);
+            row[reader] = {picture.lines.size(), scores[reader].whole, scores[reader].invented.size(), ms, 1, 0};
             if (reader > 0 && readingsFile.isOpen()) {
                 readingsFile.write((test::engineReadingHead(picture.name, reader == 1 ? 3 : 6) + QLatin1Char('\n')).toUtf8());
                 for (const QString& line : lines) readingsFile.write((line + QLatin1Char('\n')).toUtf8());
             }
             if (text) std::printf("-- %s, %s:\n%s\n", qPrintable(picture.name), heads[reader], qPrintable(lines.join(QLatin1Char('\n'))));
         }
-        row[0].atLeastEngine = row[0].whole >= std::max(row[1].whole, row[2].whole) && row[0].invented == 0 ? 1 : 0;
+        // As the corpus test asks: no fewer lines whole, none invented, none dropped that an engine reading holds.
+        const bool loses = std::any_of(scores[0].dropped.begin(), scores[0].dropped.end(), [&](const QString& line) {
+            return !scores[1].dropped.contains(line) || !scores[2].dropped.contains(line);
+        });
+        row[0].atLeastEngine = row[0].whole >= std::max(row[1].whole, row[2].whole) && row[0].invented == 0 && !loses ? 1 : 0;
         printTally(qPrintable(picture.name), row);
         std::array<Tally, 3>& family = families[picture.family];
         for (int reader = 0; reader < 3; ++reader) {
