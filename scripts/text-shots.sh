@@ -73,6 +73,18 @@ window_named() {
   echo "$window"
 }
 
+# grab <window> <xwd file> <seconds to settle> [xdotool steps]: once the window has drawn, the steps taken and
+# the pointer moved out of the way, the window's pixels.
+grab() {
+  local window=$1 file=$2
+  sleep "$3"
+  shift 3
+  [ $# -gt 0 ] && timeout 10 xdotool "$@" && sleep 0.5
+  timeout 5 xdotool mousemove 1590 990
+  sleep 0.3
+  timeout 10 xwd -id "$window" -out "$file"
+}
+
 # shot <name> <grey|rgb> <left top right bottom> [xdotool steps] -- <program...>: starts the program, which
 # titles its window "fixture-<name>", and keeps the box of its window.
 shot() {
@@ -82,13 +94,7 @@ shot() {
   shift
   "$@" &
   program=$!
-  local window
-  window=$(window_named "fixture-$name")
-  sleep 1.2
-  [ ${#steps[@]} -gt 0 ] && timeout 10 xdotool "${steps[@]}" && sleep 0.5
-  timeout 5 xdotool mousemove 1590 990
-  sleep 0.3
-  timeout 10 xwd -id "$window" -out "$work/$name.xwd"
+  grab "$(window_named "fixture-$name")" "$work/$name.xwd" 1.2 "${steps[@]}"
   kill "$program"
   wait "$program" 2>/dev/null || true
   program=
