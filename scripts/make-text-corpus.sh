@@ -18,6 +18,7 @@ wanted() {
   return 1
 }
 mkdir -p "$out"
+screen=1600x1000
 # shellcheck source=text-shots.sh
 source "$here/text-shots.sh"
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
@@ -121,7 +122,7 @@ side_by_side() {
   xterm_in "$name-right" "$theme" "${right}x$rows+$gap+0" "${font[@]}" -- "$6; sleep 600"
   second=$(window_named "fixture-$name-right")
   sleep 2
-  timeout 5 xdotool mousemove 1590 990
+  timeout 5 xdotool mousemove $((${screen%x*} - 10)) $((${screen#*x} - 10))
   sleep 0.5
   { panes_text "$name-left"; panes_text "$name-right"; } >"$work/$name.screen"
   eval "$(xdotool getwindowgeometry --shell "$second")"
@@ -262,9 +263,10 @@ for theme in light dark; do
   terminal terminal-ls "$theme" 84x16 "${mono[@]}" -- \
     "cd '$files/listing' && ls --color=always -F && LC_ALL=C ls -l --color=always --time-style='+%b %e %H:%M' -d setup.sh latest-notes photos notes.txt"
   terminal terminal-man "$theme" 80x24 -- "MANWIDTH=80 man grep"
-  # The cursor on the empty third line, the file filling the window.
+  # The cursor on the empty third line, the file filling the window. Vim does not ask the terminal for its
+  # colours, whose late answer would change the theme asked for.
   terminal terminal-vim "$theme" 80x24 "${mono[@]}" -- \
-    "cd '$files' && vim -u NONE -N -c 'set background=$theme' -c 'syntax on' -c 'set number' +3 count.c"
+    "cd '$files' && vim -u NONE -N --cmd 'set t_RB= t_RF= t_u7= t_RV=' -c 'set background=$theme' -c 'syntax on' -c 'set number' +3 count.c"
   terminal terminal-less "$theme" 80x18 -fa "DejaVu Sans Mono" -fs 12 -- "cd '$files' && less -N release.txt"
   terminal terminal-top "$theme" 80x14 -fa "DejaVu Sans Mono" -fs 10 -- "sh '$files/processes.sh'"
   side_by_side terminal-tree-code "$theme" 40x26 60 "cd '$files' && tree project" "cat '$files/count.c'"

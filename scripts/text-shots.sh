@@ -1,9 +1,12 @@
 # Shared by the scripts that capture the text recognition pictures (sourced, not run): a private Xvfb, and
 # helpers that keep a real window's pixels as a small PNG.
 #   source scripts/text-shots.sh; `out` is the output folder, `work` a scratch folder removed at exit.
+# `screen` (default 1280x800) is the screen's size: the fonts' smoothing follows it, so a set of pictures is
+# made again the same only on a screen of the size it was made on.
+screen=${screen:-1280x800}
 work=$(mktemp -d)
 display=:$((200 + RANDOM % 500))
-Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp &
+Xvfb "$display" -screen 0 "${screen}x24" -nolisten tcp &
 server=$!
 program=
 programs=()
@@ -80,7 +83,7 @@ grab() {
   sleep "$3"
   shift 3
   [ $# -gt 0 ] && timeout 10 xdotool "$@" && sleep 0.5
-  timeout 5 xdotool mousemove 1590 990
+  timeout 5 xdotool mousemove $((${screen%x*} - 10)) $((${screen#*x} - 10))
   sleep 0.3
   timeout 10 xwd -id "$window" -out "$file"
 }
