@@ -31,6 +31,19 @@ proc headed {w heading lines} {
   show $heading
   foreach line $lines {$w insert end "$line\n"; show $line}
 }
+# Columns of four lines of prose beside each other in a frame, each read to its end before the next.
+proc besideEachOther {w columns font width spacing} {
+  global c
+  frame $w -background $c(bg)
+  set n 0
+  foreach column $columns {
+    page $w.c$n -font $font -width $width -height 4 -padx 14 -pady 10 -spacing3 $spacing
+    $w.c$n insert end [join $column "\n"]
+    foreach line $column {show $line}
+    pack $w.c$n -side left
+    incr n
+  }
+}
 # A row of cells at the given lefts, as a table lays them out; the row is shown as one line.
 proc cells {w y lefts row args} {
   global c
@@ -311,28 +324,13 @@ switch $layout {
        "should stay private, crop the picture and"
        "add a background before you share it."}
     }
-    set n 0
-    frame .top -background $c(bg)
-    foreach column $columns {
-      page .top.c$n -font [font {DejaVu Serif} 15] -width 44 -height 4 -padx 14 -pady 10 -spacing3 5
-      .top.c$n insert end [join $column "\n"]
-      foreach line $column {show $line}
-      pack .top.c$n -side left
-      incr n
-    }
+    besideEachOther .top $columns [font {DejaVu Serif} 15] 44 5
     set columns {
       {"The council met on" "Tuesday to discuss" "the new bridge over" "the river."}
       {"Local schools will" "open a week later" "this autumn while" "builders finish."}
       {"Tickets for the" "summer festival go" "on sale on Friday" "at the town hall."}
     }
-    frame .bottom -background $c(bg)
-    foreach column $columns {
-      page .bottom.c$n -font [font {DejaVu Sans} 13] -width 24 -height 4 -padx 14 -pady 10 -spacing3 4
-      .bottom.c$n insert end [join $column "\n"]
-      foreach line $column {show $line}
-      pack .bottom.c$n -side left
-      incr n
-    }
+    besideEachOther .bottom $columns [font {DejaVu Sans} 13] 24 4
     pack .top .bottom -side top -anchor w
   }
   sizes {

@@ -16,7 +16,7 @@ struct CorpusPicture {
     QStringList lines;   // shown, in reading order
     QStringList mayRead; // shown struck through: read as they stand or left out
     // The engine's own readings of the file, whole page (`--psm 3`) and one block (`--psm 6`), as stored in
-    // engine-readings.txt beside the pictures: reading them again would double the test's time.
+    // engine-readings.txt beside the pictures: reading them in the test would triple its time.
     QStringList wholePageReading;
     QStringList oneBlockReading;
     bool engineRead = false;
