@@ -5,21 +5,29 @@
 # running tmux, whose panes give the lines shown; the other layouts are the Tk windows of text-corpus.tcl.
 # The corpus test and bench_text_recognition read the committed pictures; this runs by hand only.
 # Needs, beyond Vesk's build packages: xterm tk tmux vim less man-db tree qrencode zint x11-apps (xwd).
-#   scripts/make-text-corpus.sh [output folder, default tests/support/text-corpus]
+#   scripts/make-text-corpus.sh [output folder, default tests/support/text-corpus] [layouts, default all]
 set -euo pipefail
 here=$(realpath "$(dirname "$0")")
 out=$(realpath "${1:-$here/../tests/support/text-corpus}")
+only=("${@:2}")
+# wanted <layout>: whether to make it this time.
+wanted() {
+  [ ${#only[@]} -eq 0 ] && return 0
+  local layout
+  for layout in "${only[@]}"; do [ "$layout" = "$1" ] && return 0; done
+  return 1
+}
 mkdir -p "$out"
+screen=1600x1000
 # shellcheck source=text-shots.sh
 source "$here/text-shots.sh"
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
-# Frame widths, taken in turn.
-frames=(10 14 18 22 26 30)
-framed=0
-next_frame() {
-  frame=${frames[$((framed % ${#frames[@]}))]}
-  framed=$((framed + 1))
+# frame_for <picture>: a frame width of 10-30 pixels of the picture's own, whatever else is made.
+frame_for() {
+  local sum
+  sum=$(printf '%s' "$1" | cksum | cut -d' ' -f1)
+  echo $((10 + sum % 21))
 }
 
 # lines_of <file>: what a screen's text shows as lines: trailing spaces and blank rows dropped, runs of spaces
@@ -88,19 +96,13 @@ terminal() {
     shift
   fi
   local name=$layout-$theme
+  wanted "$layout" || return 0
   xterm_in "$name" "$theme" "$size+0+0" "${font[@]}" -- "$1; sleep 600" "${@:2}"
-  local window
-  window=$(window_named "fixture-$name")
-  sleep 2
-  [ ${#steps[@]} -gt 0 ] && timeout 10 xdotool "${steps[@]}" && sleep 0.5
-  timeout 5 xdotool mousemove 1590 990
-  sleep 0.5
+  grab "$(window_named "fixture-$name")" "$work/$name.xwd" 2 "${steps[@]}"
   panes_text "$name" >"$work/$name.screen"
-  timeout 10 xwd -id "$window" -out "$work/$name.xwd"
   tmux_ kill-session -t "$name"
   stop_all
-  next_frame
-  keep "$work/$name.xwd" "$out/$name.png" rgb 2 2 -2 -2 "$frame"
+  keep "$work/$name.xwd" "$out/$name.png" rgb 2 2 -2 -2 "$(frame_for "$name")"
   lines_of "$work/$name.screen" >"$work/$name.txt"
   same_lines "$layout" "$work/$name.txt"
 }
@@ -110,6 +112,7 @@ terminal() {
 side_by_side() {
   local layout=$1 theme=$2 left=$3 right=$4
   local name=$layout-$theme rows=${left#*x}
+  wanted "$layout" || return 0
   local font=(-fa "DejaVu Sans Mono" -fs 10)
   xterm_in "$name-left" "$theme" "$left+0+0" "${font[@]}" -- "$5; sleep 600"
   local first second
@@ -119,7 +122,7 @@ side_by_side() {
   xterm_in "$name-right" "$theme" "${right}x$rows+$gap+0" "${font[@]}" -- "$6; sleep 600"
   second=$(window_named "fixture-$name-right")
   sleep 2
-  timeout 5 xdotool mousemove 1590 990
+  timeout 5 xdotool mousemove $((${screen%x*} - 10)) $((${screen#*x} - 10))
   sleep 0.5
   { panes_text "$name-left"; panes_text "$name-right"; } >"$work/$name.screen"
   eval "$(xdotool getwindowgeometry --shell "$second")"
@@ -127,8 +130,7 @@ side_by_side() {
   tmux_ kill-session -t "$name-left"
   tmux_ kill-session -t "$name-right"
   stop_all
-  next_frame
-  keep "$work/$name.xwd" "$out/$name.png" rgb 2 2 $((X + WIDTH - 2)) $((Y + HEIGHT - 2)) "$frame"
+  keep "$work/$name.xwd" "$out/$name.png" rgb 2 2 $((X + WIDTH - 2)) $((Y + HEIGHT - 2)) "$(frame_for "$name")"
   lines_of "$work/$name.screen" >"$work/$name.txt"
   same_lines "$layout" "$work/$name.txt"
 }
@@ -136,16 +138,11 @@ side_by_side() {
 # tk <layout> <corpus name> <theme> [picture files]: a Tk window of text-corpus.tcl, whole.
 tk() {
   local layout=$1 name=$2-$3 theme=$3
+  wanted "$2" || return 0
   started wish "$here/text-corpus.tcl" "$layout" "$theme" "fixture-$name" "$work/$name.txt" "${@:4}"
-  local window
-  window=$(window_named "fixture-$name")
-  sleep 1.5
-  timeout 5 xdotool mousemove 1590 990
-  sleep 0.3
-  timeout 10 xwd -id "$window" -out "$work/$name.xwd"
+  grab "$(window_named "fixture-$name")" "$work/$name.xwd" 1.5
   stop_all
-  next_frame
-  keep "$work/$name.xwd" "$out/$name.png" rgb 0 0 0 0 "$frame"
+  keep "$work/$name.xwd" "$out/$name.png" rgb 0 0 0 0 "$(frame_for "$name")"
   same_lines "$2" "$work/$name.txt"
 }
 
@@ -253,10 +250,11 @@ printf '10:41:06 GET /logo.png 304\n10:41:09 POST /login 302\n10:41:10 GET /acco
 LOG
 
 qrencode -s 5 -m 2 -o "$work/qr.png" "https://example.org/guide/start"
+qrencode -s 8 -m 2 -o "$work/qr-large.png" "https://example.org/app/download?from=poster"
 zint --barcode=13 --height=40 --scale=1.5 --notext -d 400638133393 -o "$work/barcode.png" >/dev/null
 tk_layouts=(page-colours:page editor-files:editor table-sentences:sentences table-ruled:ruled table-numbers:numbers
   table-settings:settings list-links:links list-sidebar:sidebar dialog-export:dialog web-release:web prose-columns:columns
-  prose-sizes:sizes codes-qr:codes struck-todo:todo)
+  prose-sizes:sizes codes-qr:codes codes-poster:poster struck-todo:todo)
 
 for theme in light dark; do
   mono=(-fa "DejaVu Sans Mono" -fs 11)
@@ -265,16 +263,17 @@ for theme in light dark; do
   terminal terminal-ls "$theme" 84x16 "${mono[@]}" -- \
     "cd '$files/listing' && ls --color=always -F && LC_ALL=C ls -l --color=always --time-style='+%b %e %H:%M' -d setup.sh latest-notes photos notes.txt"
   terminal terminal-man "$theme" 80x24 -- "MANWIDTH=80 man grep"
-  # The cursor on the empty third line, the file filling the window.
+  # The cursor on the empty third line, the file filling the window. Vim does not ask the terminal for its
+  # colours, whose late answer would change the theme asked for.
   terminal terminal-vim "$theme" 80x24 "${mono[@]}" -- \
-    "cd '$files' && vim -u NONE -N -c 'set background=$theme' -c 'syntax on' -c 'set number' +3 count.c"
+    "cd '$files' && vim -u NONE -N --cmd 'set t_RB= t_RF= t_u7= t_RV=' -c 'set background=$theme' -c 'syntax on' -c 'set number' +3 count.c"
   terminal terminal-less "$theme" 80x18 -fa "DejaVu Sans Mono" -fs 12 -- "cd '$files' && less -N release.txt"
   terminal terminal-top "$theme" 80x14 -fa "DejaVu Sans Mono" -fs 10 -- "sh '$files/processes.sh'"
   side_by_side terminal-tree-code "$theme" 40x26 60 "cd '$files' && tree project" "cat '$files/count.c'"
   terminal terminal-split "$theme" 100x14 "${mono[@]}" -- \
     "sh '$files/build.sh'" ';' set status on ';' rename-window build ';' split-window -h "sh '$files/log.sh'; sleep 600"
   for entry in "${tk_layouts[@]}"; do
-    tk "${entry#*:}" "${entry%%:*}" "$theme" "$work/qr.png" "$work/barcode.png"
+    tk "${entry#*:}" "${entry%%:*}" "$theme" "$work/qr.png" "$work/barcode.png" "$work/qr-large.png"
   done
 done
 ls "$out" | wc -l

@@ -24,6 +24,26 @@ proc page {w args} {
   text $w -background $c(bg) -foreground $c(fg) -borderwidth 0 -highlightthickness 0 -wrap none {*}$args
   return $w
 }
+# A heading and lines of prose below it in a text widget.
+proc headed {w heading lines} {
+  $w tag configure heading -font [font {DejaVu Sans} 20 bold]
+  $w insert end "$heading\n" heading
+  show $heading
+  foreach line $lines {$w insert end "$line\n"; show $line}
+}
+# Columns of four lines of prose beside each other in a frame, each read to its end before the next.
+proc besideEachOther {w columns font width spacing} {
+  global c
+  frame $w -background $c(bg)
+  set n 0
+  foreach column $columns {
+    page $w.c$n -font $font -width $width -height 4 -padx 14 -pady 10 -spacing3 $spacing
+    $w.c$n insert end [join $column "\n"]
+    foreach line $column {show $line}
+    pack $w.c$n -side left
+    incr n
+  }
+}
 # A row of cells at the given lefts, as a table lays them out; the row is shown as one line.
 proc cells {w y lefts row args} {
   global c
@@ -197,15 +217,12 @@ switch $layout {
     .l tag configure link -foreground $c(link) -underline 1
     foreach item {Overview Installation Configuration Shortcuts Troubleshooting} {.l insert end "$item\n" link; show $item}
     page .r -font [font {DejaVu Sans} 15] -width 52 -height 11 -padx 14 -pady 12 -spacing3 8
-    .r tag configure heading -font [font {DejaVu Sans} 20 bold]
-    .r insert end "Configuration\n" heading
-    show Configuration
-    foreach line {
+    headed .r Configuration {
       "Settings are read once when the program starts and again"
       "whenever the settings file changes on the disk. A setting"
       "that cannot be read is reported in the log and keeps its"
       "default value, so a typing mistake never stops the program."
-    } {.r insert end "$line\n"; show $line}
+    }
     pack .l .r -side left -anchor n
   }
   sidebar {
@@ -218,15 +235,12 @@ switch $layout {
       show $item
     }
     page .r -font [font {DejaVu Sans} 14] -width 58 -height 12 -padx 16 -pady 12 -spacing3 7
-    .r tag configure heading -font [font {DejaVu Sans} 20 bold]
-    .r insert end "Recordings\n" heading
-    show Recordings
-    foreach line {
+    headed .r Recordings {
       "A recording keeps the screen, the sound of the computer and"
       "the microphone in one video. Pause it as often as you like:"
       "the parts are joined when you stop. Trim the start and the"
       "end in the editor, then export it as an MP4 or a GIF."
-    } {.r insert end "$line\n"; show $line}
+    }
     pack .l .r -side left -fill y
   }
   dialog {
@@ -310,28 +324,13 @@ switch $layout {
        "should stay private, crop the picture and"
        "add a background before you share it."}
     }
-    set n 0
-    frame .top -background $c(bg)
-    foreach column $columns {
-      page .top.c$n -font [font {DejaVu Serif} 15] -width 44 -height 4 -padx 14 -pady 10 -spacing3 5
-      .top.c$n insert end [join $column "\n"]
-      foreach line $column {show $line}
-      pack .top.c$n -side left
-      incr n
-    }
+    besideEachOther .top $columns [font {DejaVu Serif} 15] 44 5
     set columns {
       {"The council met on" "Tuesday to discuss" "the new bridge over" "the river."}
       {"Local schools will" "open a week later" "this autumn while" "builders finish."}
       {"Tickets for the" "summer festival go" "on sale on Friday" "at the town hall."}
     }
-    frame .bottom -background $c(bg)
-    foreach column $columns {
-      page .bottom.c$n -font [font {DejaVu Sans} 13] -width 24 -height 4 -padx 14 -pady 10 -spacing3 4
-      .bottom.c$n insert end [join $column "\n"]
-      foreach line $column {show $line}
-      pack .bottom.c$n -side left
-      incr n
-    }
+    besideEachOther .bottom $columns [font {DejaVu Sans} 13] 24 4
     pack .top .bottom -side top -anchor w
   }
   sizes {
@@ -373,6 +372,21 @@ switch $layout {
     }
     grid .f.bar .f.u -padx 14 -pady 14 -sticky w
     pack .f
+  }
+  poster {
+    # A large QR code on a page, as a download page shows one, its words below it.
+    image create photo qr -file [lindex $images 2]
+    label .qr -image qr -background white -borderwidth 0
+    page .t -font [font {DejaVu Sans} 16] -width 40 -height 3 -padx 20 -pady 10 -spacing3 6
+    .t tag configure heading -font [font {DejaVu Sans} 22 bold]
+    .t insert end "Get the app\n" heading
+    show "Get the app"
+    foreach line {"Point your phone's camera at the code" "to download it for free."} {
+      .t insert end "$line\n"
+      show $line
+    }
+    pack .qr -padx 20 -pady {20 0} -anchor w
+    pack .t -anchor w
   }
   todo {
     # A list of tasks, those done struck through.

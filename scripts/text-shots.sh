@@ -1,9 +1,12 @@
 # Shared by the scripts that capture the text recognition pictures (sourced, not run): a private Xvfb, and
 # helpers that keep a real window's pixels as a small PNG.
 #   source scripts/text-shots.sh; `out` is the output folder, `work` a scratch folder removed at exit.
+# `screen` (default 1280x800) is the screen's size: the fonts' smoothing follows it, so a set of pictures is
+# made again the same only on a screen of the size it was made on.
+screen=${screen:-1280x800}
 work=$(mktemp -d)
 display=:$((200 + RANDOM % 500))
-Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp &
+Xvfb "$display" -screen 0 "${screen}x24" -nolisten tcp &
 server=$!
 program=
 programs=()
@@ -73,6 +76,18 @@ window_named() {
   echo "$window"
 }
 
+# grab <window> <xwd file> <seconds to settle> [xdotool steps]: once the window has drawn, the steps taken and
+# the pointer moved out of the way, the window's pixels.
+grab() {
+  local window=$1 file=$2
+  sleep "$3"
+  shift 3
+  [ $# -gt 0 ] && timeout 10 xdotool "$@" && sleep 0.5
+  timeout 5 xdotool mousemove $((${screen%x*} - 10)) $((${screen#*x} - 10))
+  sleep 0.3
+  timeout 10 xwd -id "$window" -out "$file"
+}
+
 # shot <name> <grey|rgb> <left top right bottom> [xdotool steps] -- <program...>: starts the program, which
 # titles its window "fixture-<name>", and keeps the box of its window.
 shot() {
@@ -82,13 +97,7 @@ shot() {
   shift
   "$@" &
   program=$!
-  local window
-  window=$(window_named "fixture-$name")
-  sleep 1.2
-  [ ${#steps[@]} -gt 0 ] && timeout 10 xdotool "${steps[@]}" && sleep 0.5
-  timeout 5 xdotool mousemove 1590 990
-  sleep 0.3
-  timeout 10 xwd -id "$window" -out "$work/$name.xwd"
+  grab "$(window_named "fixture-$name")" "$work/$name.xwd" 1.2 "${steps[@]}"
   kill "$program"
   wait "$program" 2>/dev/null || true
   program=
