@@ -83,6 +83,12 @@ QList<CorpusPicture> textCorpus()
             readings[reading].append(line);
         }
     }
+    QMap<QString, QString> shortfalls;
+    for (const QString& line : linesOfFile(folder.filePath(QLatin1String(shortfallsFile)))) {
+        if (line.startsWith(QLatin1Char('#'))) continue;
+        const QString name = line.section(QLatin1Char(' '), 0, 0);
+        shortfalls.insert(name, line.mid(name.size()).trimmed());
+    }
     QList<CorpusPicture> pictures;
     for (const QString& name : folder.entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name)) {
         CorpusPicture picture;
@@ -105,8 +111,10 @@ QList<CorpusPicture> textCorpus()
         picture.engineRead = readings.contains(wholePage) && readings.contains(oneBlock);
         picture.wholePageReading = readings.value(wholePage);
         picture.oneBlockReading = readings.value(oneBlock);
+        picture.shortfall = shortfalls.take(picture.name);
         pictures.append(picture);
     }
+    if (!shortfalls.isEmpty()) qFatal("%s lists %s, which is not in the corpus", shortfallsFile, qPrintable(shortfalls.firstKey()));
     return pictures;
 }
 

@@ -20,6 +20,9 @@ struct CorpusPicture {
     QStringList wholePageReading;
     QStringList oneBlockReading;
     bool engineRead = false;
+    // Why the picture does not yet read as well as the engine alone, as listed in shortfalls.txt; empty
+    // where it is expected to.
+    QString shortfall;
 };
 
 // How many of a picture's lines a reading holds whole and in order (the longest run of shown lines found,
@@ -36,6 +39,8 @@ struct LineScore {
 
 // The engine readings' file: "== <picture> --psm <mode>" before the lines of each reading.
 constexpr const char* engineReadingsFile = "engine-readings.txt";
+// The pictures known to fall short: "<picture> <why>" a line, "#" before a remark.
+constexpr const char* shortfallsFile = "shortfalls.txt";
 QString engineReadingHead(const QString& picture, int mode);
 
 QList<CorpusPicture> textCorpus();
