@@ -3,6 +3,7 @@
 #include "platform/Platform.h"
 #include "platform/recognition/OnDeviceRecognizer.h"
 #include "support/AwaitTask.h"
+#include "support/TextCorpus.h"
 #include "support/TextPictures.h"
 
 #include <QFontMetrics>
@@ -278,5 +279,20 @@ TEST(Recognition, ReadsEveryLineOfTerminalsCodeTablesAndColumnsAsItStands)
             EXPECT_TRUE(sameLine(lines[n], picture.lines[n]))
                 << "line " << n + 1 << " reads \"" << lines[n].toStdString() << "\" for \"" << picture.lines[n].toStdString() << "\"";
         }
+    }
+}
+
+// vim in a light terminal: its code is read apart from the rest, and the column of line numbers beside it,
+// read again, is read with the code it numbers, not as a column of its own.
+TEST(Recognition, ReadsLineNumbersWithTheCodeTheyNumberInALightEditor)
+{
+    const QList<test::CorpusPicture> pictures = test::textCorpus();
+    const auto vim = std::find_if(pictures.begin(), pictures.end(),
+                                  [](const test::CorpusPicture& picture) { return picture.name == QStringLiteral("terminal-vim-light"); });
+    ASSERT_NE(vim, pictures.end());
+    const QStringList read = OnDeviceRecognizer().recognize(vim->image).lines;
+    for (const char* line : {"1 #include <stdio.h>", "2 #include <string.h>", "5 int main(void)",
+                             "11 while (fgets(line, sizeof line, stdin) != NULL) {", "23 }"}) {
+        EXPECT_TRUE(read.contains(QString::fromLatin1(line))) << line << " not in:\n" << read.join(QLatin1Char('\n')).toStdString();
     }
 }

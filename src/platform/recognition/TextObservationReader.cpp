@@ -318,14 +318,22 @@ std::optional<QRect> lostPart(const QList<QRect>& lines, const QList<QRect>& let
 // stood. Only the text left out is read again where it stands clear of the lines beside it, which are then
 // joined to it row by row as one block reads them; otherwise the whole area as one block of whole lines.
 QList<EngineLine> withLostText(tesseract::TessBaseAPI& api, QList<EngineLine> lines, const QList<QRect>& ink,
-                               const SplitLines::PanelEdge& edge, const QRect& page, const std::atomic<bool>& stop)
+                               const SplitLines::PanelEdge& edge, const QImage& page, const QList<QRect>& blanked,
+                               const QRect& placed, const std::atomic<bool>& stop)
 {
     const QList<QRect> letters = SplitLines::letters(boxesOf(lines), ink);
     const QList<QRect> areas = SplitLines::lostText(boxesOf(lines), letters, edge);
     if (areas.isEmpty()) return lines;
     api.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+    // The engine's page has the regions read apart blanked; an area that reaches into one is read on the
+    // whole page, or its lines there would be lost again.
+    bool whole = blanked.isEmpty();
     for (const QRect& area : areas) {
-        const QRect inside = area & page;
+        const QRect inside = area & placed;
+        if (!whole && std::any_of(blanked.begin(), blanked.end(), [&](const QRect& region) { return region.intersects(inside); })) {
+            TesseractEngine::setPage(api, page);
+            whole = true;
+        }
         QList<EngineLine> kept, replaced;
         qsizetype at = -1;
         for (const EngineLine& line : std::as_const(lines)) {
@@ -384,7 +392,7 @@ QList<TextObservation> TextObservationReader::read(QImage picture, const std::at
         const QList<QRect> regions = SplitLines::regions(blocks, blankRun(engine), edge, ink);
         // Reads the layout found above, or the regions apart from the rest.
         lines = regions.isEmpty() ? recognize(api, stop) : readApart(api, page, placement, blocks, regions, ink, stop);
-        if (!stop) lines = withLostText(api, lines, ink, edge, placement.page, stop);
+        if (!stop) lines = withLostText(api, lines, ink, edge, page, regions, placement.page, stop);
     } catch (...) {
         api.Clear();
         throw;
