@@ -2,18 +2,29 @@
 // and dark, code, a file tree, tables, columns of prose): for each, the thread's CPU time to read it, best and
 // median of the rounds, and how many of its lines were read whole and in order.
 //   bench_text_recognition [rounds, default 3] [--text] [picture files...]
-// --text prints what was read; picture files are read in place of the tests' pictures (no lines expected). The recogniser works on the calling thread, so its CPU time is the cost itself,
-// steadier than wall time on a shared machine.
+//   bench_text_recognition --corpus [rounds, default 1] [--text] [--engine-readings FILE]
+// --text prints what was read; picture files are read in place of the tests' pictures (no lines expected). The
+// recogniser works on the calling thread, so its CPU time is the cost itself, steadier than wall time on a
+// shared machine. --corpus reads the corpus of real screens beside the engine alone (`tesseract --psm 3` and
+// `--psm 6` through the same library) and prints, per picture and per family, the lines each holds whole and
+// in order, the lines each invents, and the median time. --engine-readings writes the engine's readings in
+// the form the corpus test reads them (tests/support/text-corpus/engine-readings.txt).
 #include "Measure.h"
+#include "platform/recognition/EngineAlone.h"
 #include "platform/recognition/OnDeviceRecognizer.h"
+#include "support/TextCorpus.h"
 #include "support/TextPictures.h"
 
+#include <QFile>
 #include <QGuiApplication>
+#include <QMap>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 using namespace vesk;
@@ -42,17 +53,115 @@ qsizetype inOrder(const QStringList& expected, const QStringList& read)
     return found;
 }
 
+// The lines of the last round and the median CPU time of all.
+std::pair<QStringList, double> timed(int rounds, const std::function<QStringList()>& read)
+{
+    std::vector<double> times;
+    QStringList lines;
+    for (int round = 0; round < rounds; ++round) {
+        const double start = bench::cpuMs(RUSAGE_THREAD);
+        lines = read();
+        times.push_back(bench::cpuMs(RUSAGE_THREAD) - start);
+    }
+    std::sort(times.begin(), times.end());
+    return {lines, times[times.size() / 2]};
+}
+
+// Lines whole, lines invented and time, summed over pictures.
+struct Tally {
+    qsizetype shown = 0;
+    qsizetype whole = 0;
+    qsizetype invented = 0;
+    double ms = 0;
+    qsizetype pictures = 0;
+    qsizetype atLeastEngine = 0; // Vesk only: pictures as good as the better engine reading and inventing nothing
+};
+
+void printTally(const char* name, const Tally (&readers)[3])
+{
+    std::printf("%-34s %5lld", name, qlonglong(readers[0].shown));
+    for (const Tally& reader : readers) {
+        std::printf(" | %5lld %4lld %8.0f", qlonglong(reader.whole), qlonglong(reader.invented), reader.ms);
+    }
+    std::printf(" | %lld/%lld\n", qlonglong(readers[0].atLeastEngine), qlonglong(readers[0].pictures));
+}
+
+int corpus(int rounds, bool text, const char* engineReadings)
+{
+    QFile readingsFile(QString::fromLocal8Bit(engineReadings ? engineReadings : ""));
+    if (engineReadings && !readingsFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        std::fprintf(stderr, "%s cannot be written\n", engineReadings);
+        return 1;
+    }
+    OnDeviceRecognizer recognizer;
+    const char* heads[] = {"Vesk", "--psm 3", "--psm 6"};
+    std::printf("%-34s %5s | %-19s | %-19s | %-19s | %s\n", "picture", "shown", "Vesk: whole inv. ms", "--psm 3: whole inv. ms",
+                "--psm 6: whole inv. ms", "holds");
+    QMap<QString, std::array<Tally, 3>> families;
+    Tally all[3];
+    for (const test::CorpusPicture& picture : test::textCorpus()) {
+        const std::function<QStringList()> readers[] = {
+            [&] { return recognizer.recognize(picture.image).lines; },
+            [&] { return EngineAlone::lines(picture.file, 3); },
+            [&] { return EngineAlone::lines(picture.file, 6); },
+        };
+        Tally row[3];
+        test::LineScore scores[3];
+        for (int reader = 0; reader < 3; ++reader) {
+            const auto [lines, ms] = timed(rounds, readers[reader]);
+            scores[reader] = test::scoreLines(picture, lines);
+            row[reader] = {picture.lines.size(), scores[reader].whole, scores[reader].invented.size(), ms, 1, 0};
+            if (reader > 0 && readingsFile.isOpen()) {
+                readingsFile.write((test::engineReadingHead(picture.name, reader == 1 ? 3 : 6) + QLatin1Char('\n')).toUtf8());
+                for (const QString& line : lines) readingsFile.write((line + QLatin1Char('\n')).toUtf8());
+            }
+            if (text) std::printf("-- %s, %s:\n%s\n", qPrintable(picture.name), heads[reader], qPrintable(lines.join(QLatin1Char('\n'))));
+        }
+        // As the corpus test asks: no fewer lines whole, none invented, none dropped that an engine reading holds.
+        const bool loses = std::any_of(scores[0].dropped.begin(), scores[0].dropped.end(), [&](const QString& line) {
+            return !scores[1].dropped.contains(line) || !scores[2].dropped.contains(line);
+        });
+        row[0].atLeastEngine = row[0].whole >= std::max(row[1].whole, row[2].whole) && row[0].invented == 0 && !loses ? 1 : 0;
+        printTally(qPrintable(picture.name), row);
+        std::array<Tally, 3>& family = families[picture.family];
+        for (int reader = 0; reader < 3; ++reader) {
+            for (Tally* sum : {&family[size_t(reader)], &all[reader]}) {
+                sum->shown += row[reader].shown;
+                sum->whole += row[reader].whole;
+                sum->invented += row[reader].invented;
+                sum->ms += row[reader].ms;
+                sum->pictures += 1;
+                sum->atLeastEngine += row[reader].atLeastEngine;
+            }
+        }
+        std::fflush(stdout);
+    }
+    std::printf("\nper family\n");
+    for (auto family = families.cbegin(); family != families.cend(); ++family) {
+        const Tally readers[3] = {family.value()[0], family.value()[1], family.value()[2]};
+        printTally(qPrintable(family.key()), readers);
+    }
+    printTally("all", all);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    int rounds = 3;
+    int rounds = 0;
     bool text = false;
+    bool wholeCorpus = false;
+    const char* engineReadings = nullptr;
     QList<test::TextPicture> pictures;
     for (int n = 1; n < argc; ++n) {
         if (std::strcmp(argv[n], "--text") == 0) {
             text = true;
+        } else if (std::strcmp(argv[n], "--corpus") == 0) {
+            wholeCorpus = true;
+        } else if (std::strcmp(argv[n], "--engine-readings") == 0 && n + 1 < argc) {
+            engineReadings = argv[++n];
         } else if (std::isdigit(static_cast<unsigned char>(argv[n][0]))) {
             rounds = std::max(1, std::atoi(argv[n]));
         } else {
@@ -63,13 +172,14 @@ int main(int argc, char** argv)
             }
         }
     }
+    if (wholeCorpus) return corpus(std::max(rounds, 1), text, engineReadings);
     if (pictures.isEmpty()) pictures = test::textPictures();
     OnDeviceRecognizer recognizer;
     std::printf("%-40s %9s %9s %7s\n", "picture", "best ms", "median ms", "lines");
     for (const test::TextPicture& picture : pictures) {
         std::vector<double> times;
         QStringList lines;
-        for (int round = 0; round < rounds; ++round) {
+        for (int round = 0; round < (rounds > 0 ? rounds : 3); ++round) {
             const double start = bench::cpuMs(RUSAGE_THREAD);
             lines = recognizer.recognize(picture.image).lines;
             times.push_back(bench::cpuMs(RUSAGE_THREAD) - start);

@@ -8,19 +8,8 @@
 #   scripts/make-text-pictures.sh [output folder, default tests/support/text-pictures]
 set -euo pipefail
 out=$(realpath "${1:-$(dirname "$0")/../tests/support/text-pictures}")
-work=$(mktemp -d)
-display=:$((200 + RANDOM % 500))
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp &
-server=$!
-program=
-cleanup() {
-  [ -n "$program" ] && kill "$program" 2>/dev/null
-  kill "$server" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-export DISPLAY=$display
-sleep 1
+# shellcheck source=text-shots.sh
+source "$(dirname "$0")/text-shots.sh"
 
 lines='for i in $(seq 1 29); do echo "Line $i text"; done'
 band='echo "Line 1 text"; for i in $(seq 2 17); do printf "\033[7m%-80s\033[0m" "Line $i text"; done; for i in $(seq 18 29); do echo "Line $i text"; done'
@@ -32,59 +21,6 @@ for name in alpha bravo charlie delta echo foxtrot golf hotel india juliet kilo 
 done
 mkdir "$work/listing/notes" "$work/listing/src"
 touch -d "2026-04-02 09:15" "$work/listing/notes" "$work/listing/src"
-
-# keep <xwd> <png> <grey|rgb> <left> <top> <right> <bottom>: the window's pixels in the box (edges from the
-# right and bottom where not above 0) as a PNG, grey as the recogniser weighs colours or in colour.
-keep() {
-  python3 - "$@" <<'PYTHON'
-import struct, sys, zlib
-data = open(sys.argv[1], 'rb').read()
-head = struct.unpack('>25I', data[:100])
-size, width, height, order, line, colours = head[0], head[4], head[5], head[7], head[12], head[19]
-pixels = data[size + colours * 12:]
-grey = sys.argv[3] == 'grey'
-left, top, right, bottom = (int(v) for v in sys.argv[4:8])
-right = min(width, right if right > 0 else width + right)
-bottom = min(height, bottom if bottom > 0 else height + bottom)
-rows = bytearray()
-for y in range(top, bottom):
-    rows.append(0)
-    for x in range(left, right):
-        p = pixels[y * line + x * 4:y * line + x * 4 + 4]
-        b, g, r = (p[0], p[1], p[2]) if order == 0 else (p[3], p[2], p[1])
-        rows += bytes(((r * 11 + g * 16 + b * 5) // 32,)) if grey else bytes((r, g, b))
-def chunk(kind, body):
-    return struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body))
-header = struct.pack('>IIBBBBB', right - left, bottom - top, 8, 0 if grey else 2, 0, 0, 0)
-open(sys.argv[2], 'wb').write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) + chunk(b'IDAT', zlib.compress(bytes(rows), 9)) + chunk(b'IEND', b''))
-PYTHON
-}
-
-# shot <name> <grey|rgb> <left top right bottom> [xdotool steps] -- <program...>: starts the program, which
-# titles its window "fixture-<name>", and keeps the box of its window.
-shot() {
-  local name=$1 mode=$2 box=$3 steps=()
-  shift 3
-  while [ "$1" != -- ]; do steps+=("$1"); shift; done
-  shift
-  "$@" &
-  program=$!
-  local window=
-  for _ in $(seq 50); do
-    window=$(timeout 5 xdotool search --onlyvisible --name "^fixture-$name\$" 2>/dev/null | tail -1) && [ -n "$window" ] && break
-    sleep 0.1
-  done
-  sleep 1.2
-  [ ${#steps[@]} -gt 0 ] && timeout 10 xdotool "${steps[@]}" && sleep 0.5
-  timeout 5 xdotool mousemove 1200 780
-  sleep 0.3
-  timeout 10 xwd -id "$window" -out "$work/$name.xwd"
-  kill "$program"
-  wait "$program" 2>/dev/null || true
-  program=
-  # shellcheck disable=SC2086 # the box is four numbers
-  keep "$work/$name.xwd" "$out/$name.png" "$mode" $box
-}
 
 # capture <name> <shell command> [rows to keep] [xdotool steps]: a classic xterm (its own bitmap font, 80 x 30)
 # as grey, its 1-pixel border off, the 2-pixel inner border and `rows` rows of 13 pixels kept.

@@ -3,6 +3,7 @@
 #include "platform/Platform.h"
 #include "platform/recognition/OnDeviceRecognizer.h"
 #include "support/AwaitTask.h"
+#include "support/TextCorpus.h"
 #include "support/TextPictures.h"
 
 #include <QFontMetrics>
@@ -185,6 +186,35 @@ TEST(Recognition, ReadsHighlightedWordsAndBrightlyColouredText)
     EXPECT_EQ(recognize(image).toStdString(), "Search found highlighted words\nNames link.txt and script.sh");
 }
 
+// An area a little larger than a window on a dark desktop: the window's coloured lines read as on the window
+// alone, and so does coloured text on a dark panel beside it.
+TEST(Recognition, ReadsColouredLinesOfALightWindowInADarkFrame)
+{
+    QImage image(760, 260, QImage::Format_RGB32);
+    image.fill(QColor(0x1e, 0x1e, 0x1e));
+    QPainter painter(&image);
+    painter.fillRect(20, 20, 720, 220, Qt::white);
+    painter.fillRect(20, 180, 720, 60, QColor(0x25, 0x25, 0x26));
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(20);
+    painter.setFont(font);
+    const QList<std::pair<QColor, QString>> lines{
+        {Qt::black, QStringLiteral("Setting up the new release")},
+        {QColor(0, 0, 0xee), QStringLiteral("The download page is at example.org/download")},
+        {QColor(0xcc, 0, 0), QStringLiteral("Warning: back up your settings first.")},
+        {QColor(0, 0xaa, 0xaa), QStringLiteral("Linked folder: shared/projects/archive")},
+        {QColor(0x6c, 0xb6, 0xff), QStringLiteral("Output written to the build folder")},
+    };
+    QStringList expected;
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        painter.setPen(lines[n].first);
+        painter.drawText(36, 50 + 36 * int(n) + (n == 4 ? 14 : 0), lines[n].second);
+        expected.append(lines[n].second);
+    }
+    painter.end();
+    EXPECT_EQ(recognize(image).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
+}
+
 TEST(Recognition, FindsNothingOnAnEmptyPicture)
 {
     QImage blank(640, 480, QImage::Format_ARGB32_Premultiplied);
@@ -249,5 +279,20 @@ TEST(Recognition, ReadsEveryLineOfTerminalsCodeTablesAndColumnsAsItStands)
             EXPECT_TRUE(sameLine(lines[n], picture.lines[n]))
                 << "line " << n + 1 << " reads \"" << lines[n].toStdString() << "\" for \"" << picture.lines[n].toStdString() << "\"";
         }
+    }
+}
+
+// vim in a light terminal: its code is read apart from the rest, and the column of line numbers beside it,
+// read again, is read with the code it numbers, not as a column of its own.
+TEST(Recognition, ReadsLineNumbersWithTheCodeTheyNumberInALightEditor)
+{
+    const QList<test::CorpusPicture> pictures = test::textCorpus();
+    const auto vim = std::find_if(pictures.begin(), pictures.end(),
+                                  [](const test::CorpusPicture& picture) { return picture.name == QStringLiteral("terminal-vim-light"); });
+    ASSERT_NE(vim, pictures.end());
+    const QStringList read = OnDeviceRecognizer().recognize(vim->image).lines;
+    for (const char* line : {"1 #include <stdio.h>", "2 #include <string.h>", "5 int main(void)",
+                             "11 while (fgets(line, sizeof line, stdin) != NULL) {", "23 }"}) {
+        EXPECT_TRUE(read.contains(QString::fromLatin1(line))) << line << " not in:\n" << read.join(QLatin1Char('\n')).toStdString();
     }
 }

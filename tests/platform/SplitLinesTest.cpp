@@ -8,16 +8,16 @@ using namespace vesk;
 
 namespace {
 
-// A block of `rows` lines 16 pixels high every 28 pixels from `top`; each line holds the words given by
-// their left edge and width.
-SplitLines::Block block(int rows, const QList<QPair<int, int>>& words, bool vertical = false, int top = 20)
+// A block of `rows` lines 16 pixels high every `step` pixels from `top`, as a paragraph's lines stand unless
+// set apart; each line holds the words given by their left edge and width.
+SplitLines::Block block(int rows, const QList<QPair<int, int>>& words, bool vertical = false, int top = 20, int step = 28)
 {
     SplitLines::Block result;
     result.vertical = vertical;
     for (int row = 0; row < rows; ++row) {
         SplitLines::Line line;
         for (const auto& [left, width] : words) {
-            line.words.append(QRect(left, top + 28 * row, width, 16));
+            line.words.append(QRect(left, top + step * row, width, 16));
             line.box |= line.words.last();
         }
         result.lines.append(line);
@@ -101,6 +101,15 @@ TEST(SplitLines, FindsWholeTerminalLinesButNotColumnsOrIcons)
          {QRect(20, 20, 320, 184).adjusted(-8, -8, 8, 8)}},
         // A side panel's names beside prose on the same ground, its rows lining up with the prose's.
         {"a list beside prose", {block(7, {{20, 52}}), block(7, {{300, 40}, {346, 40}, {392, 40}, {438, 40}, {484, 40}})}, {}, {}},
+        // A table's rows set apart, with sentences in their cells: beside a column of days, or of labels.
+        {"a table of sentences",
+         {block(5, {{20, 52}}, false, 20, 40), block(5, {{300, 40}, {346, 40}, {392, 40}, {438, 40}, {484, 40}}, false, 20, 40)},
+         {},
+         {QRect(20, 20, 504, 176).adjusted(-8, -8, 8, 8)}},
+        {"a table of labels and values",
+         {block(5, {{20, 40}, {66, 40}}, false, 20, 40), block(5, {{300, 40}, {346, 40}, {392, 40}}, false, 20, 40)},
+         {},
+         {QRect(20, 20, 412, 176).adjusted(-8, -8, 8, 8)}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);

@@ -1,9 +1,8 @@
 #include "platform/recognition/PageGround.h"
 
-#include "platform/recognition/LeptonicaDestroy.h"
-
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace vesk {
 
@@ -36,6 +35,52 @@ int mostCommon(const Counts& counts)
     return int(std::max_element(counts.begin(), counts.end()) - counts.begin());
 }
 
+// A ground of one shade and what it closes in (its letters), at `left`, `top` of the picture.
+struct Region {
+    l_int32 left = 0, top = 0;
+    qint64 area = 0;
+    bool dark = false;
+    PixPointer ground, closedIn;
+};
+
+// Which ground each pixel stands on, 1 where it is dark: the innermost ground (a window, a panel, a band) that
+// holds it or closes it in, as it closes in its letters; where none does, the ground along the picture's edges.
+// A light window in a dark frame (an area a little larger than a window, on a dark desktop) is a light ground
+// for its coloured lines, and a dark side panel beside a light page a dark one.
+QImage groundsOf(const QImage& grey)
+{
+    QImage grounds(grey.size(), QImage::Format_Grayscale8);
+    grounds.fill(PageGround::atEdges(grey) < darkGroundBelow ? 1 : 0);
+    std::vector<Region> regions;
+    for (const bool dark : {false, true}) {
+        const PixPointer mask = PageGround::shade(grey, darkGroundBelow, dark);
+        if (!mask) continue;
+        PageGround::forEachGround(mask.get(), [&](Pix* piece, int left, int top) {
+            PixPointer closedIn(pixHolesByFilling(piece, 8));
+            if (!closedIn) return;
+            const qint64 area = qint64(pixGetWidth(piece)) * pixGetHeight(piece);
+            regions.push_back({left, top, area, dark, PixPointer(pixClone(piece)), std::move(closedIn)});
+        });
+    }
+    // Outer grounds first, so that those inside them have the last word.
+    std::sort(regions.begin(), regions.end(), [](const Region& a, const Region& b) { return a.area > b.area; });
+    for (const Region& region : regions) {
+        const l_uint32* groundData = pixGetData(region.ground.get());
+        const l_uint32* closedData = pixGetData(region.closedIn.get());
+        const int groundWords = pixGetWpl(region.ground.get()), closedWords = pixGetWpl(region.closedIn.get());
+        const int width = int(pixGetWidth(region.ground.get())), height = int(pixGetHeight(region.ground.get()));
+        for (int y = 0; y < height; ++y) {
+            uchar* to = grounds.scanLine(region.top + y) + region.left;
+            const l_uint32* groundLine = groundData + y * groundWords;
+            const l_uint32* closedLine = closedData + y * closedWords;
+            for (int x = 0; x < width; ++x) {
+                if (GET_DATA_BIT(groundLine, x) || GET_DATA_BIT(closedLine, x)) to[x] = region.dark ? 1 : 0;
+            }
+        }
+    }
+    return grounds;
+}
+
 } // namespace
 
 QImage PageGround::textGrey(const QImage& picture)
@@ -43,7 +88,7 @@ QImage PageGround::textGrey(const QImage& picture)
     QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
     if (picture.format() == QImage::Format_Grayscale8 || picture.isNull()) return grey;
     const QImage colours = picture.convertToFormat(QImage::Format_RGB32);
-    const bool darkGround = atEdges(grey) < darkGroundBelow;
+    const QImage grounds = groundsOf(grey);
     // Pixels whose telling channel stands on the other side of the middle than their brightness: coloured ink,
     // or a ground of a bright colour (a yellow highlight), which keeps its brightness so that the dark text on it
     // stays apart from it.
@@ -55,34 +100,59 @@ QImage PageGround::textGrey(const QImage& picture)
     for (int y = 0; y < grey.height(); ++y) {
         const QRgb* from = reinterpret_cast<const QRgb*>(colours.constScanLine(y));
         const uchar* bright = grey.constScanLine(y);
+        const uchar* dark = grounds.constScanLine(y);
         uchar* to = telling.scanLine(y);
         l_uint32* mask = colouredData + y * colouredWords;
         for (int x = 0; x < grey.width(); ++x) {
             const int red = qRed(from[x]), green = qGreen(from[x]), blue = qBlue(from[x]);
-            to[x] = uchar(darkGround ? std::max({red, green, blue}) : std::min({red, green, blue}));
+            to[x] = uchar(dark[x] ? std::max({red, green, blue}) : std::min({red, green, blue}));
             if ((to[x] < darkGroundBelow) != (bright[x] < darkGroundBelow)) SET_DATA_BIT(mask, x);
         }
     }
+    forEachGround(coloured.get(), [&](Pix* piece, int left, int top) {
+        // The ground's colour within its box, in the letters' holes too.
+        for (int y = top; y < top + int(pixGetHeight(piece)); ++y) {
+            const uchar* bright = grey.constScanLine(y);
+            uchar* to = telling.scanLine(y);
+            const l_uint32* mask = colouredData + y * colouredWords;
+            for (int x = left; x < left + int(pixGetWidth(piece)); ++x) {
+                if (GET_DATA_BIT(mask, x)) to[x] = bright[x];
+            }
+        }
+    });
+    return telling;
+}
+
+void PageGround::forEachGround(Pix* mask, const std::function<void(Pix* piece, int left, int top)>& visit)
+{
     Pixa* pieces = nullptr;
-    const BoxaPointer boxes(pixConnComp(coloured.get(), &pieces, 8));
+    const BoxaPointer boxes(pixConnComp(mask, &pieces, 8));
     const PixaPointer owned(pieces);
-    if (!boxes || !pieces) return telling;
+    if (!boxes || !pieces) return;
     for (l_int32 i = 0; i < boxaGetCount(boxes.get()); ++i) {
         l_int32 left = 0, top = 0, width = 0, height = 0, pixels = 0;
         if (boxaGetBoxGeometry(boxes.get(), i, &left, &top, &width, &height) != 0) continue;
         const PixPointer piece(pixaGetPix(pieces, i, L_CLONE));
         if (!piece || pixCountPixels(piece.get(), &pixels, nullptr) != 0 || !ground(width, height, pixels)) continue;
-        // The ground's colour within its box, in the letters' holes too.
-        for (int y = top; y < top + height; ++y) {
-            const uchar* bright = grey.constScanLine(y);
-            uchar* to = telling.scanLine(y);
-            const l_uint32* mask = colouredData + y * colouredWords;
-            for (int x = left; x < left + width; ++x) {
-                if (GET_DATA_BIT(mask, x)) to[x] = bright[x];
-            }
+        visit(piece.get(), left, top);
+    }
+}
+
+PixPointer PageGround::shade(const QImage& grey, int bound, bool dark)
+{
+    Q_ASSERT(grey.format() == QImage::Format_Grayscale8);
+    PixPointer mask(pixCreate(grey.width(), grey.height(), 1));
+    if (!mask) return mask;
+    l_uint32* data = pixGetData(mask.get());
+    const int words = pixGetWpl(mask.get());
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* row = grey.constScanLine(y);
+        l_uint32* line = data + y * words;
+        for (int x = 0; x < grey.width(); ++x) {
+            if ((row[x] < bound) == dark) SET_DATA_BIT(line, x);
         }
     }
-    return telling;
+    return mask;
 }
 
 bool PageGround::ground(int width, int height, qint64 pixels)

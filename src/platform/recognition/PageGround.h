@@ -1,21 +1,30 @@
 #pragma once
 
+#include "platform/recognition/LeptonicaDestroy.h"
+
 #include <QImage>
+
+#include <functional>
 
 namespace vesk {
 
 // The ground a picture of text is drawn on, in an 8-bit grey picture, and the grey picture to read text from.
 class PageGround {
 public:
-    // The picture in grey, each pixel as far from the page's ground as its most telling colour channel: the
-    // darkest channel on a light ground, the lightest on a dark one. Coloured text (a terminal's cyan or green
+    // The picture in grey, each pixel as far from the ground it stands on as its most telling colour channel:
+    // the darkest channel on a light ground, the lightest on a dark one, judged ground by ground (a light window
+    // in a dark frame, a dark panel beside a light page). Coloured text (a terminal's cyan or green
     // names, a link) keeps the contrast it has on screen, which its brightness alone loses: bright cyan on white
     // is as light as the engine's ground. A ground of a bright colour behind words (a yellow highlight) keeps its
     // brightness, so that the dark words on it stay apart from it. A grey picture is returned as it is.
     static QImage textGrey(const QImage& picture);
+    // The pixels of the grey picture darker than `bound` (`dark`) or not, as a mask; none when it cannot be made.
+    static PixPointer shade(const QImage& grey, int bound, bool dark);
     // Whether a piece of one shade, `width` x `height` pixels with `pixels` of its own, is a ground behind text
     // (a band, a selection, a highlight), not letters joined by an underline or a line struck through them.
     static bool ground(int width, int height, qint64 pixels);
+    // Each connected piece of `mask` that is a ground, with the place of its box in the mask.
+    static void forEachGround(Pix* mask, const std::function<void(Pix* piece, int left, int top)>& visit);
     // The most common grey of the picture: its background as a rule.
     static int grey(const QImage& page);
     // The most common grey along the picture's edges, a few pixels deep: the ground of the window or terminal

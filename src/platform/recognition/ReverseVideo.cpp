@@ -21,22 +21,6 @@ constexpr int darkBelow = 128;
 // heading ("B", "8") closes in two pieces at most, a grid of rules is mostly light.
 constexpr int leastTextPieces = 3;
 
-PixPointer darkPixels(const QImage& page)
-{
-    PixPointer dark(pixCreate(page.width(), page.height(), 1));
-    if (!dark) return dark;
-    l_uint32* data = pixGetData(dark.get());
-    const int words = pixGetWpl(dark.get());
-    for (int y = 0; y < page.height(); ++y) {
-        const uchar* row = page.constScanLine(y);
-        l_uint32* line = data + y * words;
-        for (int x = 0; x < page.width(); ++x) {
-            if (row[x] < darkBelow) SET_DATA_BIT(line, x);
-        }
-    }
-    return dark;
-}
-
 // Whether any pixel of `mask`, placed at `at` of `dark`, is dark.
 bool holdsDark(Pix* mask, Pix* dark, l_int32 atX, l_int32 atY)
 {
@@ -148,25 +132,17 @@ void ReverseVideo::toDarkOnLight(QImage& page)
     Q_ASSERT(page.format() == QImage::Format_Grayscale8);
     // A dark window or terminal is read as a light one; its light bands are then dark grounds like any other.
     if (PageGround::atEdges(page) < darkBelow) page.invertPixels();
-    const PixPointer dark = darkPixels(page);
+    const PixPointer dark = PageGround::shade(page, darkBelow, true);
     if (!dark) return;
-    Pixa* pieces = nullptr;
-    const BoxaPointer boxes(pixConnComp(dark.get(), &pieces, 8));
-    const PixaPointer owned(pieces);
-    if (!boxes || !pieces) return;
-    for (l_int32 i = 0; i < boxaGetCount(boxes.get()); ++i) {
-        l_int32 left = 0, top = 0, width = 0, height = 0;
-        if (boxaGetBoxGeometry(boxes.get(), i, &left, &top, &width, &height) != 0) continue;
-        // Letters joined by an underline close in their holes as a ground closes in light text.
-        const PixPointer ground(pixaGetPix(pieces, i, L_CLONE));
-        l_int32 groundPixels = 0;
-        if (!ground || pixCountPixels(ground.get(), &groundPixels, nullptr) != 0 || !PageGround::ground(width, height, groundPixels)) continue;
-        const PixPointer text = lightText(ground.get(), dark.get(), left, top);
-        if (!text) continue;
-        const l_uint32* groundData = pixGetData(ground.get());
+    // Letters joined by an underline close in their holes as a ground closes in light text.
+    PageGround::forEachGround(dark.get(), [&](Pix* ground, int left, int top) {
+        const int width = int(pixGetWidth(ground)), height = int(pixGetHeight(ground));
+        const PixPointer text = lightText(ground, dark.get(), left, top);
+        if (!text) return;
+        const l_uint32* groundData = pixGetData(ground);
         const l_uint32* textData = pixGetData(text.get());
-        const int groundWords = pixGetWpl(ground.get()), textWords = pixGetWpl(text.get());
-        const QList<std::pair<int, int>> spans = rowSpans(ground.get());
+        const int groundWords = pixGetWpl(ground), textWords = pixGetWpl(text.get());
+        const QList<std::pair<int, int>> spans = rowSpans(ground);
         for (int y = 0; y < height; ++y) {
             uchar* row = page.scanLine(top + y) + left;
             const l_uint32* groundLine = groundData + y * groundWords;
@@ -176,7 +152,7 @@ void ReverseVideo::toDarkOnLight(QImage& page)
                 if ((x >= from && x <= to) || GET_DATA_BIT(groundLine, x) || GET_DATA_BIT(textLine, x)) row[x] = uchar(255 - row[x]);
             }
         }
-    }
+    });
 }
 
 } // namespace vesk

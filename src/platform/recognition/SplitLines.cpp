@@ -20,10 +20,13 @@ constexpr double mostLineHeights = 1.5;
 // next as its alignment puts it, when the rows of both line up one to one; a gutter between columns of prose is
 // crossed by no line, and a side panel's list (a file tree) stands beside a document on rows of its own.
 constexpr double mostLineHeightsInATable = 24.0;
-// A block whose lines hold this many words or more, most of them, is prose: a document beside a side panel's
-// list on the same ground lines up with it row by row as a table's columns do, but a table's cells are a word
-// or a few.
+// A block whose lines hold this many words or more, most of them, is prose where its lines follow each other
+// as a paragraph's do: a document beside a side panel's list on the same ground lines up with it row by row as
+// a table's columns do.
 constexpr int leastWordsOfProse = 4;
+// A paragraph's lines stand closer than this many line heights apart; a table's rows, sentences in their cells
+// or not, are set further apart, each on a row of its own.
+constexpr double mostGapBetweenLinesOfProse = 0.8;
 // A column the layout took for vertical text (line numbers, a listing's short fields) from the lines beside it.
 constexpr double mostLineHeightsFromVerticalText = 8.0;
 // Rows of two blocks line up where their middles are this close, in line heights...
@@ -89,10 +92,29 @@ bool fieldColumn(const SplitLines::Block& block)
     return 2 * single > block.lines.size();
 }
 
-// Lines of several words: a column of prose or a document, no field of a table.
+// Lines set apart from each other by more than a paragraph's: the rows of a table.
+bool rowsSetApart(const SplitLines::Block& block)
+{
+    if (block.vertical || block.lines.size() < 2) return false;
+    QList<int> heights, gaps;
+    for (qsizetype i = 0; i < block.lines.size(); ++i) {
+        heights.append(block.lines[i].box.height());
+        if (i > 0) gaps.append(block.lines[i].box.top() - block.lines[i - 1].box.bottom() - 1);
+    }
+    return median(gaps) > mostGapBetweenLinesOfProse * median(heights);
+}
+
+// A field of a table or listing: one word on most of its lines, or rows set apart.
+bool tableColumn(const SplitLines::Block& block)
+{
+    return fieldColumn(block) || rowsSetApart(block);
+}
+
+// Lines of several words that follow each other as a paragraph's do: a column of prose or a document, no
+// column of a table.
 bool proseColumn(const SplitLines::Block& block)
 {
-    if (block.vertical || block.lines.isEmpty()) return false;
+    if (block.vertical || block.lines.isEmpty() || rowsSetApart(block)) return false;
     const auto wordy = std::count_if(block.lines.begin(), block.lines.end(),
                                      [](const SplitLines::Line& line) { return line.words.size() >= leastWordsOfProse; });
     return 2 * wordy > block.lines.size();
@@ -181,7 +203,7 @@ bool piecesOfSameLines(const SplitLines::Block& first, const SplitLines::Block& 
     const bool vertical = left.vertical || right.vertical;
     if (const QRect gap = between(left.box, right.box); !vertical && gap.width() > 0 && gap.height() > 0 && panelEdge(gap)) return false;
     const int most = vertical ? int(mostLineHeightsFromVerticalText * height)
-                     : (fieldColumn(left) || fieldColumn(right)) && !proseColumn(left) && !proseColumn(right) &&
+                     : (tableColumn(left) || tableColumn(right)) && !proseColumn(left) && !proseColumn(right) &&
                                rowsLineUp(left, right, height)
                          ? int(mostLineHeightsInATable * height)
                          : mostGap(left, right);

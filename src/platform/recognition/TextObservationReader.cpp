@@ -102,9 +102,11 @@ SplitLines::BlankRun blankRun(const EnginePage& page)
 
 // A step of at least this many grey levels across a few pixels is the edge of a panel: a panel's light grey
 // beside white is a few levels, the difference of two shades the eye still tells apart. The step is taken
-// across a rule of up to three pixels, so that a table's rules between the same ground are no panel's edge.
+// across a rule of up to three pixels, between grounds that go on unchanged for a few pixels on both sides, so
+// that a table's rules between the same ground are no panel's edge.
 constexpr int leastEdgeStep = 4;
 constexpr int edgeReach = 2;
+constexpr int groundReach = 3;
 // An edge crosses an area where it stands on this share of its rows, in one column of pixels.
 constexpr double leastEdgeRows = 0.9;
 
@@ -118,11 +120,14 @@ SplitLines::PanelEdge panelEdge(const QImage& page, const TesseractEngine::Place
 {
     return [page, placement](const QRect& area) {
         const QRect inside = placement.inPicture(area).toAlignedRect() & page.rect();
-        for (int x = inside.left() + edgeReach; x <= inside.right() - edgeReach; ++x) {
+        const int reach = edgeReach + groundReach;
+        for (int x = inside.left() + reach; x <= inside.right() - reach; ++x) {
             int lighter = 0, darker = 0;
             for (int y = inside.top(); y <= inside.bottom(); ++y) {
                 const uchar* row = page.constScanLine(y);
-                const int step = int(row[x + edgeReach]) - int(row[x - edgeReach]);
+                const int before = row[x - edgeReach], after = row[x + edgeReach];
+                if (std::abs(int(row[x - reach]) - before) >= leastEdgeStep || std::abs(int(row[x + reach]) - after) >= leastEdgeStep) continue;
+                const int step = after - before;
                 lighter += step >= leastEdgeStep;
                 darker += step <= -leastEdgeStep;
             }
@@ -313,14 +318,22 @@ std::optional<QRect> lostPart(const QList<QRect>& lines, const QList<QRect>& let
 // stood. Only the text left out is read again where it stands clear of the lines beside it, which are then
 // joined to it row by row as one block reads them; otherwise the whole area as one block of whole lines.
 QList<EngineLine> withLostText(tesseract::TessBaseAPI& api, QList<EngineLine> lines, const QList<QRect>& ink,
-                               const SplitLines::PanelEdge& edge, const QRect& page, const std::atomic<bool>& stop)
+                               const SplitLines::PanelEdge& edge, const QImage& page, const QList<QRect>& blanked,
+                               const QRect& placed, const std::atomic<bool>& stop)
 {
     const QList<QRect> letters = SplitLines::letters(boxesOf(lines), ink);
     const QList<QRect> areas = SplitLines::lostText(boxesOf(lines), letters, edge);
     if (areas.isEmpty()) return lines;
     api.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+    // The engine's page has the regions read apart blanked; an area that reaches into one is read on the
+    // whole page, or its lines there would be lost again.
+    bool whole = blanked.isEmpty();
     for (const QRect& area : areas) {
-        const QRect inside = area & page;
+        const QRect inside = area & placed;
+        if (!whole && std::any_of(blanked.begin(), blanked.end(), [&](const QRect& region) { return region.intersects(inside); })) {
+            TesseractEngine::setPage(api, page);
+            whole = true;
+        }
         QList<EngineLine> kept, replaced;
         qsizetype at = -1;
         for (const EngineLine& line : std::as_const(lines)) {
@@ -379,7 +392,7 @@ QList<TextObservation> TextObservationReader::read(QImage picture, const std::at
         const QList<QRect> regions = SplitLines::regions(blocks, blankRun(engine), edge, ink);
         // Reads the layout found above, or the regions apart from the rest.
         lines = regions.isEmpty() ? recognize(api, stop) : readApart(api, page, placement, blocks, regions, ink, stop);
-        if (!stop) lines = withLostText(api, lines, ink, edge, placement.page, stop);
+        if (!stop) lines = withLostText(api, lines, ink, edge, page, regions, placement.page, stop);
     } catch (...) {
         api.Clear();
         throw;
