@@ -464,7 +464,9 @@ TEST_F(RecordingRecoveryTest, WhatCannotBeReadIsKeptAndSaid)
         EXPECT_TRUE(QFileInfo::exists(work));
         EXPECT_FALSE(RecordingWorkFolder::claim(work));
         EXPECT_TRUE(Asset::probe(outside).audioTracks().size() == 1);
-        if (c.sound == Sound::folder) EXPECT_TRUE(QFileInfo::exists(QDir(sound).filePath(QStringLiteral("inside.mp4"))));
+        if (c.sound == Sound::folder) {
+            EXPECT_TRUE(QFileInfo::exists(QDir(sound).filePath(QStringLiteral("inside.mp4"))));
+        }
     }
 }
 
