@@ -290,7 +290,7 @@ TEST(Shell, AFileOpenedWhileTextWaitsForIdleCoresGoesInAndOpens)
     QTemporaryDir folder;
     QImage large(6000, 6000, QImage::Format_RGB32);
     large.fill(Qt::darkCyan);
-    for (const QString name : {QStringLiteral("large one.png"), QStringLiteral("large two.png")}) {
+    for (const QString& name : {QStringLiteral("large one.png"), QStringLiteral("large two.png")}) {
         ASSERT_TRUE(large.save(folder.filePath(name)));
     }
     QImage small(64, 48, QImage::Format_RGB32);
