@@ -10,6 +10,7 @@
 #include "platform/UserDefaults.h"
 #include "quickaccess/QuickAccessController.h"
 #include "recording/edit/RecordingProjectStore.h"
+#include "recording/views/RecordingWindowChooser.h"
 #include "support/FakePreviewPlayer.h"
 #include "support/MediaFixture.h"
 #include "videoeditor/model/VideoEditorModel.h"

@@ -50,6 +50,23 @@ qint64 residentMiB(qint64 pid)
     return 0;
 }
 
+// A bound on resident memory, with what AddressSanitizer holds on top in a sanitizer build: the freed memory it
+// keeps out of use to catch late uses (its quarantine, 256 MiB unless ASAN_OPTIONS sets quarantine_size_mb), and
+// its shadow, an eighth of the memory it watches.
+qint64 residentBoundMiB(qint64 bound)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    qint64 quarantine = 256;
+    const QRegularExpression setting(QStringLiteral("(?:^|:)quarantine_size_mb=(\\d+)"));
+    if (const auto match = setting.match(qEnvironmentVariable("ASAN_OPTIONS")); match.hasMatch()) {
+        quarantine = match.captured(1).toLongLong();
+    }
+    return (bound + quarantine) * 9 / 8;
+#else
+    return bound;
+#endif
+}
+
 // A launch whose output the test reads, run in the folder.
 std::unique_ptr<QProcess> launch(const XvfbSession& x, const QString& folder, const QStringList& arguments)
 {
@@ -248,7 +265,7 @@ TEST(Shell, ManyFilesHandedOverKeepVeskAnsweringWithinBoundedMemoryAndAQuitStops
         largest = std::max(largest, residentMiB(first.processId()));
         QThread::msleep(100);
     }
-    EXPECT_LT(largest, 700) << "MiB resident while adding";
+    EXPECT_LT(largest, residentBoundMiB(700)) << "MiB resident while adding";
     const auto editors = x.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                                            QStringLiteral("--name"), QStringLiteral("^img[0-9]+$")});
     EXPECT_LE(editors.value_or(QString()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 3);
@@ -290,7 +307,7 @@ TEST(Shell, AFileOpenedWhileTextWaitsForIdleCoresGoesInAndOpens)
     QTemporaryDir folder;
     QImage large(6000, 6000, QImage::Format_RGB32);
     large.fill(Qt::darkCyan);
-    for (const QString name : {QStringLiteral("large one.png"), QStringLiteral("large two.png")}) {
+    for (const QString& name : {QStringLiteral("large one.png"), QStringLiteral("large two.png")}) {
         ASSERT_TRUE(large.save(folder.filePath(name)));
     }
     QImage small(64, 48, QImage::Format_RGB32);
