@@ -7,7 +7,7 @@ TEST_JOBS ?= $(shell echo $$((2 * $(JOBS))))
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: deps configure build run test test-stress sanitize-build test-sanitize test-sanitize-e2e bench ci-time clean
+.PHONY: deps configure build run test check-sources test-stress sanitize-build test-sanitize test-sanitize-e2e bench ci-time clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -23,6 +23,11 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure --timeout 600 -j $(TEST_JOBS)
+
+# Every source compiled in a batch parsed on its own, as a build without batches compiles it: about 50 CPU
+# minutes when nothing was checked before, so it stands apart from the suite; again only what changed after.
+check-sources: build
+	cmake -DBUILD=$(CURDIR)/$(BUILD) -DSOURCE=$(CURDIR) -P cmake/CompileAlone.cmake
 
 # The whole suite as CI sees it on a busy 2-core machine: tests and a CPU load pinned to the same two cores.
 test-stress: build
