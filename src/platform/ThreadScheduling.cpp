@@ -44,8 +44,17 @@ Attributes current()
 }
 
 // The threads that run when idle, by their kernel ids, each listed until it ends.
-std::mutex idleLock;
-std::vector<pid_t> idleThreads;
+struct IdleThreads {
+    std::mutex lock;
+    std::vector<pid_t> ids;
+};
+
+// Never destroyed: a pool thread that nothing joins may end, and unlist itself, after the exit handlers ran.
+IdleThreads& idleThreads()
+{
+    static auto* threads = new IdleThreads;
+    return *threads;
+}
 
 struct IdleThread {
     pid_t id = 0;
@@ -53,8 +62,9 @@ struct IdleThread {
     ~IdleThread()
     {
         if (id == 0) return;
-        std::lock_guard guard(idleLock);
-        std::erase(idleThreads, id);
+        IdleThreads& threads = idleThreads();
+        std::lock_guard guard(threads.lock);
+        std::erase(threads.ids, id);
     }
 };
 
@@ -78,16 +88,18 @@ void ThreadScheduling::runWhenIdle()
     setAttributes(attributes);
     if (current().policy != SCHED_IDLE || idleThread.id != 0) return;
     idleThread.id = pid_t(::syscall(SYS_gettid));
-    std::lock_guard guard(idleLock);
-    idleThreads.push_back(idleThread.id);
+    IdleThreads& threads = idleThreads();
+    std::lock_guard guard(threads.lock);
+    threads.ids.push_back(idleThread.id);
 }
 
 void ThreadScheduling::endIdleThreads(std::chrono::milliseconds wait)
 {
     std::vector<pid_t> threads;
     {
-        std::lock_guard guard(idleLock);
-        threads = idleThreads;
+        IdleThreads& idle = idleThreads();
+        std::lock_guard guard(idle.lock);
+        threads = idle.ids;
     }
     if (threads.empty()) return;
     // The thread leaves at once, without unwinding the work it is in.
