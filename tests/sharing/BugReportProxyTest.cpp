@@ -61,7 +61,7 @@ protected:
 
     // Sends a report through the real form with the setting (to the service, or to a server at another port);
     // what the form shows afterwards: the thanks or the notice.
-    QString send(const ScopedEnvironment::Values& setting, quint16 port = 0)
+    QString send(const ScopedEnvironment::Values& setting, int port = 0)
     {
         const ScopedEnvironment environment(setting);
         const QUrl endpoint(QStringLiteral("https://%1:%2/v1/bug-reports")
@@ -195,7 +195,7 @@ TEST_F(BugReportProxyTest, EachFailureNamesThePartyThatFailed)
     const struct {
         const char* what;
         QByteArray proxy;
-        quint16 port;
+        int port;
         QString notice;
         // Where a silent row ends. Behind the proxy, long enough for a loaded machine to open the way first.
         std::chrono::milliseconds lifetime = std::chrono::milliseconds(300000);

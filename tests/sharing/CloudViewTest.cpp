@@ -157,7 +157,7 @@ TEST_F(CloudViewTest, APageThatCouldNotReadTheServiceSaysWhyAndNeverThatItIsEmpt
     const struct {
         const char* what;
         std::optional<QByteArray> proxy; // https_proxy; none for a direct route
-        quint16 port;                    // where the service's name leads
+        int port;                        // where the service's name leads
         QString title;
         QString sentence;
         bool answered = false; // the service itself answers
