@@ -3,24 +3,46 @@
 
 #include <ZXing/ReadBarcode.h>
 
+#include <algorithm>
+
 namespace vesk {
 
-QList<CodeReader::Code> CodeReader::read(const QImage& page)
+namespace {
+
+QList<CodeReader::Code> codesIn(const QImage& page, bool lightOnDark)
 {
-    Q_ASSERT(page.format() == QImage::Format_Grayscale8);
     const ZXing::ImageView view(page.constBits(), page.width(), page.height(), ZXing::ImageFormat::Lum,
                                 int(page.bytesPerLine()));
     ZXing::DecodeHints hints;
     hints.setFormats(ZXing::BarcodeFormat::Any);
     hints.setTryHarder(true);
     hints.setTryRotate(true);
-    QList<Code> codes;
+    QList<CodeReader::Code> codes;
     for (const ZXing::Result& result : ZXing::ReadBarcodes(view, hints)) {
         const QString payload = QString::fromStdString(result.text());
         if (!result.isValid() || payload.isEmpty()) continue;
         QPolygon outline;
         for (const auto& corner : result.position()) outline << QPoint(corner.x, corner.y);
-        codes.append({payload, outline});
+        codes.append({payload, outline, lightOnDark});
+    }
+    return codes;
+}
+
+} // namespace
+
+QList<CodeReader::Code> CodeReader::read(const QImage& page)
+{
+    Q_ASSERT(page.format() == QImage::Format_Grayscale8);
+    QList<Code> codes = codesIn(page, false);
+    // ZXing finds only dark modules on a light ground; left unread, a light code's modules would be read as
+    // stray letters.
+    QImage negative = page.copy();
+    negative.invertPixels();
+    for (const Code& code : codesIn(negative, true)) {
+        const bool found = std::any_of(codes.begin(), codes.end(), [&](const Code& other) {
+            return other.payload == code.payload && other.outline.boundingRect().intersects(code.outline.boundingRect());
+        });
+        if (!found) codes.append(code);
     }
     return codes;
 }
