@@ -9,14 +9,15 @@ namespace vesk {
 
 namespace {
 
-QList<CodeReader::Code> codesIn(const QImage& page, bool lightOnDark)
+QList<CodeReader::Code> codesIn(const QImage& page, ZXing::BarcodeFormats formats, bool lightOnDark)
 {
     const ZXing::ImageView view(page.constBits(), page.width(), page.height(), ZXing::ImageFormat::Lum,
                                 int(page.bytesPerLine()));
     ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::Any);
+    hints.setFormats(formats);
     hints.setTryHarder(true);
-    hints.setTryRotate(true);
+    // Turning the picture serves bars printed on end; a matrix code is found however it stands.
+    hints.setTryRotate(!lightOnDark);
     QList<CodeReader::Code> codes;
     for (const ZXing::Result& result : ZXing::ReadBarcodes(view, hints)) {
         const QString payload = QString::fromStdString(result.text());
@@ -33,12 +34,13 @@ QList<CodeReader::Code> codesIn(const QImage& page, bool lightOnDark)
 QList<CodeReader::Code> CodeReader::read(const QImage& page)
 {
     Q_ASSERT(page.format() == QImage::Format_Grayscale8);
-    QList<Code> codes = codesIn(page, false);
+    QList<Code> codes = codesIn(page, ZXing::BarcodeFormat::Any, false);
     // ZXing finds only dark modules on a light ground; left unread, a light code's modules would be read as
-    // stray letters.
+    // stray letters. Light on dark is how a dark theme draws a QR code: matrix codes are looked for there,
+    // at a fifth of the cost of every format turned both ways.
     QImage negative = page.copy();
     negative.invertPixels();
-    for (const Code& code : codesIn(negative, true)) {
+    for (const Code& code : codesIn(negative, ZXing::BarcodeFormat::MatrixCodes, true)) {
         const bool found = std::any_of(codes.begin(), codes.end(), [&](const Code& other) {
             return other.payload == code.payload && other.outline.boundingRect().intersects(code.outline.boundingRect());
         });
