@@ -4,7 +4,7 @@
 # in reverse video to the full width, xterm's own selection from the middle of line 2 to the middle of line 17,
 # and `ls -l` of a folder made for it. In colour: an xterm in DejaVu Sans Mono 12 showing a manual page with
 # underlined words (light and dark), `ls -l --color=always`, a dark xterm with a light band, and the Tk windows
-# of text-pictures.tcl in a light and a dark theme.
+# of text-pictures.tcl in a light and a dark theme, and a dark one with a light QR code, also inside a dark frame.
 #   scripts/make-text-pictures.sh [output folder, default tests/support/text-pictures]
 set -euo pipefail
 out=$(realpath "${1:-$(dirname "$0")/../tests/support/text-pictures}")
@@ -62,3 +62,5 @@ for theme in light dark; do
     shot "tk-$layout-$theme" rgb "0 0 0 0" -- wish "$(dirname "$0")/text-pictures.tcl" "$layout" "$theme" "fixture-tk-$layout-$theme"
   done
 done
+qrencode -s 4 -m 2 --foreground=DCDCDC --background=1E1E1E -o "$work/qr-dark.png" "https://example.org/app/download?from=poster"
+shot tk-qr-dark rgb "0 0 0 0 14" -- wish "$(dirname "$0")/text-pictures.tcl" qr dark fixture-tk-qr-dark "$work/qr-dark.png"

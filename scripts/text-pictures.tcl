@@ -1,6 +1,6 @@
 # The Tk windows of the text recognition tests, drawn as a user sees them (scripts/make-text-pictures.sh):
-#   wish text-pictures.tcl <links|table|ruled|tree|panel> <light|dark> <window title>
-lassign $argv case theme title
+#   wish text-pictures.tcl <links|table|ruled|tree|panel|qr> <light|dark> <window title> [QR code picture]
+lassign $argv case theme title code
 wm title . $title
 if {$theme eq "dark"} {set bg "#1e1e1e"; set fg "#dcdcdc"; set link "#6cb6ff"; set rule "#555555"; set panel "#1e1e1e"} else {set bg "#ffffff"; set fg "#1a1a1a"; set link "#0645ad"; set rule "#bbbbbb"; set panel "#ffffff"}
 wm geometry . +0+0
@@ -61,5 +61,15 @@ switch $case {
     text .r -font {{DejaVu Sans} 11} -background $bg -foreground $fg -width 48 -height 9 -borderwidth 0 -highlightthickness 0 -padx 10 -pady 8 -spacing3 6
     .r insert end "Vesk keeps every capture in one library on\nthis computer. Screenshots, recordings and\nscrolling captures are stored side by side,\neach with a title and the time it was taken,\nso that a search finds a picture by the\nwords it shows. Nothing leaves the machine\nunless you share it yourself."
     pack .l .r -side left -anchor n
+  }
+  qr {
+    # A QR code in the theme's colours beside the words that explain it, as a dark theme draws it: light modules
+    # on the dark ground.
+    image create photo code -file $code
+    label .q -image code -background $bg -borderwidth 0
+    text .t -font {{DejaVu Sans} -15} -background $bg -foreground $fg -width 34 -height 4 -borderwidth 0 -highlightthickness 0
+    .t insert end "Scan to open the download page\non your phone, or visit\nexample.org/app/download"
+    pack .q -side left -padx 16 -pady 16
+    pack .t -side left -padx 16
   }
 }

@@ -41,6 +41,9 @@ std::array<QThreadPool, 2>& recognitionPools()
         auto* created = new std::array<QThreadPool, 2>;
         (*created)[0].setMaxThreadCount(2);
         (*created)[1].setMaxThreadCount(1);
+        // Each thread loads the recogniser's language data once, which takes about as long as reading a
+        // small area: threads ending after a while idle made the next capture's text wait for it again.
+        for (QThreadPool& pool : *created) pool.setExpiryTimeout(-1);
         // A recognition paints text while it runs: the application must not take its fonts away under it.
         qAddPostRoutine([] {
             for (QThreadPool& pool : recognitionPools()) pool.clear();

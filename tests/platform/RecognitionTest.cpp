@@ -157,6 +157,19 @@ TEST(Recognition, ListsAPrintedPayloadOnceAndAnUnprintedOneLast)
     EXPECT_TRUE(lines.contains(QStringLiteral("Scan the code"))) << text.toStdString();
 }
 
+// A dark theme draws its QR code light on the dark ground: the code is read, and its modules are not read as
+// stray words beside the lines (a real Tk window, alone and in a dark frame).
+TEST(Recognition, ReadsALightCodeOnADarkGroundAsItsPayloadAlone)
+{
+    for (const char* name : {"tk-qr-dark", "tk-qr-dark-framed"}) {
+        const QImage picture(QStringLiteral(":/text-pictures/%1.png").arg(QLatin1String(name)));
+        ASSERT_FALSE(picture.isNull()) << name;
+        EXPECT_EQ(recognize(picture).toStdString(), "Scan to open the download page\non your phone, or visit\n"
+                                                    "example.org/app/download\nhttps://example.org/app/download?from=poster")
+            << name;
+    }
+}
+
 // Words on a ground of a bright colour (a search's yellow highlight, a green or cyan marker) read as on the
 // page, as does text in those colours on white.
 TEST(Recognition, ReadsHighlightedWordsAndBrightlyColouredText)

@@ -7,6 +7,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace vesk {
 
 namespace {
@@ -28,6 +30,19 @@ QImage greyOnWhite(const QImage& image)
     return PageGround::textGrey(page);
 }
 
+// The darkest grey within `area` of a grey picture: the ground of a code drawn light on dark. Black would stand
+// out from a dark grey ground as a box of its own once the page is read as dark text on light.
+QColor darkest(const QImage& page, const QRect& area)
+{
+    const QRect inside = area & page.rect();
+    int grey = 255;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        const uchar* row = page.constScanLine(y);
+        grey = std::min(grey, int(*std::min_element(row + inside.left(), row + inside.right() + 1)));
+    }
+    return QColor(grey, grey, grey);
+}
+
 } // namespace
 
 RecognizedContent OnDeviceRecognizer::recognize(QImage image)
@@ -37,14 +52,15 @@ RecognizedContent OnDeviceRecognizer::recognize(QImage image)
     image = QImage();
     const QList<CodeReader::Code> codes = CodeReader::read(page);
 
-    // Codes are blanked out before reading text: their modules would otherwise read as stray letters and
-    // can make the layout analysis take the whole neighbourhood for a picture.
+    // Codes are blanked out with their own ground before reading text: their modules would otherwise read as
+    // stray letters and can make the layout analysis take the whole neighbourhood for a picture.
     RecognizedContent content;
     if (!codes.isEmpty()) {
         QPainter painter(&page);
-        painter.setPen(QPen(Qt::white, 12));
-        painter.setBrush(Qt::white);
         for (const CodeReader::Code& code : codes) {
+            const QColor ground = code.lightOnDark ? darkest(page, code.outline.boundingRect()) : Qt::white;
+            painter.setPen(QPen(ground, 12));
+            painter.setBrush(ground);
             painter.drawPolygon(code.outline);
             content.payloads.append(code.payload);
         }
