@@ -1,6 +1,7 @@
 #include "platform/recognition/TextObservationReader.h"
 
 #include "platform/PlatformError.h"
+#include "platform/recognition/EmptyCursor.h"
 #include "platform/recognition/LeptonicaDestroy.h"
 #include "platform/recognition/PageGround.h"
 #include "platform/recognition/ReverseVideo.h"
@@ -379,6 +380,7 @@ QList<TextObservation> TextObservationReader::read(QImage picture, const std::at
     QImage page = PageGround::textGrey(picture);
     picture = QImage();
     ReverseVideo::toDarkOnLight(page);
+    EmptyCursor::erase(page);
     tesseract::TessBaseAPI& api = TesseractEngine::forThisThread();
     const TesseractEngine::Placement placement = TesseractEngine::setPage(api, page);
 
