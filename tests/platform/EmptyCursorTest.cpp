@@ -10,7 +10,7 @@ using namespace vesk;
 
 namespace {
 
-QImage drawn(const std::function<void(QPainter&)>& draw)
+QImage cursorRow(const std::function<void(QPainter&)>& draw)
 {
     QImage image(200, 60, QImage::Format_Grayscale8);
     image.fill(Qt::white);
@@ -34,10 +34,10 @@ void outline(QPainter& painter, const QRect& box, int thickness)
 
 TEST(EmptyCursor, PaintsOverAnEmptyCellSizedBoxAndLeavesCheckBoxesAndLettersAlone)
 {
-    const QImage number = drawn([](QPainter&) {});
+    const QImage number = cursorRow([](QPainter&) {});
     for (const int thickness : {1, 2}) {
         SCOPED_TRACE(thickness);
-        QImage page = drawn([&](QPainter& painter) { outline(painter, QRect(40, 12, 9, 19), thickness); });
+        QImage page = cursorRow([&](QPainter& painter) { outline(painter, QRect(40, 12, 9, 19), thickness); });
         EmptyCursor::erase(page);
         EXPECT_EQ(page, number);
     }
@@ -59,7 +59,7 @@ TEST(EmptyCursor, PaintsOverAnEmptyCellSizedBoxAndLeavesCheckBoxesAndLettersAlon
     };
     for (const Case& shape : kept) {
         SCOPED_TRACE(shape.name);
-        const QImage before = drawn(shape.draw);
+        const QImage before = cursorRow(shape.draw);
         QImage after = before;
         EmptyCursor::erase(after);
         EXPECT_EQ(after, before);

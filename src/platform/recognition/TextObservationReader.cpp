@@ -6,6 +6,7 @@
 #include "platform/recognition/PageGround.h"
 #include "platform/recognition/ReverseVideo.h"
 #include "platform/recognition/SplitLines.h"
+#include "platform/recognition/StrikeThrough.h"
 #include "platform/recognition/TesseractEngine.h"
 
 #include <tesseract/baseapi.h>
@@ -381,6 +382,7 @@ QList<TextObservation> TextObservationReader::read(QImage picture, const std::at
     picture = QImage();
     ReverseVideo::toDarkOnLight(page);
     EmptyCursor::erase(page);
+    StrikeThrough::remove(page);
     tesseract::TessBaseAPI& api = TesseractEngine::forThisThread();
     const TesseractEngine::Placement placement = TesseractEngine::setPage(api, page);
 
