@@ -164,3 +164,30 @@ TEST(ReverseVideo, LeavesTheLineAboveABandAsItIsWhereItsDescendersTouchTheBand)
     // The bar itself is turned.
     EXPECT_EQ(page.pixelColor(290, bar.center().y()), QColor(Qt::white));
 }
+
+TEST(ReverseVideo, TurnsABandOfALightWindowInADarkFrame)
+{
+    // An area a little larger than a light terminal on a dark desktop, with selected lines in it.
+    const QRect window(20, 10, 360, 140);
+    const QRect band(22, 60, 300, 40);
+    const auto lines = [&](QPainter& painter, const QColor& chosen) {
+        text(painter, Qt::black, 14, false, QRect(30, 20, 340, 30), QStringLiteral("Above the band"));
+        text(painter, chosen, 14, false, QRect(30, 65, 280, 30), QStringLiteral("First chosen line"));
+        text(painter, Qt::black, 14, false, QRect(30, 110, 340, 30), QStringLiteral("Below the band"));
+    };
+    QImage page(400, 160, QImage::Format_Grayscale8);
+    page.fill(QColor(0x1e, 0x1e, 0x1e));
+    {
+        QPainter painter(&page);
+        painter.fillRect(window, Qt::white);
+        painter.fillRect(band, Qt::black);
+        lines(painter, Qt::white);
+    }
+    ReverseVideo::toDarkOnLight(page);
+    const QImage expected = drawn([&](QPainter& painter) { lines(painter, Qt::black); });
+    int differ = 0;
+    for (int y = window.top(); y <= window.bottom(); ++y) {
+        for (int x = window.left(); x <= window.right(); ++x) differ += (qGray(page.pixel(x, y)) < 128) != (qGray(expected.pixel(x, y)) < 128);
+    }
+    EXPECT_LT(differ, 40);
+}

@@ -28,6 +28,8 @@ constexpr double leastSolidShare = 0.25;
 // stands in it; letters of the line above or below that touch a band (a descender on a status bar) stand in rows
 // of their own strokes and stay as they are.
 constexpr double leastRowFill = 0.5;
+// Grounds inside grounds are turned this deep: a frame, a window, a band.
+constexpr int mostNesting = 3;
 
 bool bitAt(const l_uint32* data, int words, int x, int y)
 {
@@ -167,30 +169,37 @@ void ReverseVideo::toDarkOnLight(QImage& page)
     Q_ASSERT(page.format() == QImage::Format_Grayscale8);
     // A dark window or terminal is read as a light one; its light bands are then dark grounds like any other.
     if (PageGround::atEdges(page) < darkBelow) page.invertPixels();
-    const PixPointer dark = PageGround::shade(page, darkBelow, true);
-    if (!dark) return;
-    // Letters joined by an underline close in their holes as a ground closes in light text.
-    PageGround::forEachGround(dark.get(), [&](Pix* ground, int left, int top) {
-        const int width = int(pixGetWidth(ground)), height = int(pixGetHeight(ground));
-        const PixPointer text = lightText(ground, dark.get(), left, top);
-        if (!text) return;
-        const l_uint32* groundData = pixGetData(ground);
-        const l_uint32* textData = pixGetData(text.get());
-        const int groundWords = pixGetWpl(ground), textWords = pixGetWpl(text.get());
-        const QList<std::pair<int, int>> spans = rowSpans(ground);
-        for (int y = 0; y < height; ++y) {
-            uchar* row = page.scanLine(top + y) + left;
-            const l_uint32* groundLine = groundData + y * groundWords;
-            const l_uint32* textLine = textData + y * textWords;
-            const auto [from, to] = spans[y];
-            int filled = 0;
-            for (int x = std::max(from, 0); x <= to; ++x) filled += GET_DATA_BIT(groundLine, x) || GET_DATA_BIT(textLine, x) ? 1 : 0;
-            if (filled < leastRowFill * (to - from + 1)) continue;
-            for (int x = 0; x < width; ++x) {
-                if ((x >= from && x <= to) || GET_DATA_BIT(groundLine, x) || GET_DATA_BIT(textLine, x)) row[x] = uchar(255 - row[x]);
+    // A band inside a ground (a selection in a light window that a dark frame around it turned) is dark again
+    // once its ground is turned, and is turned in the next pass.
+    for (int pass = 0; pass < mostNesting; ++pass) {
+        const PixPointer dark = PageGround::shade(page, darkBelow, true);
+        if (!dark) return;
+        bool turned = false;
+        // Letters joined by an underline close in their holes as a ground closes in light text.
+        PageGround::forEachGround(dark.get(), [&](Pix* ground, int left, int top) {
+            const int width = int(pixGetWidth(ground)), height = int(pixGetHeight(ground));
+            const PixPointer text = lightText(ground, dark.get(), left, top);
+            if (!text) return;
+            turned = true;
+            const l_uint32* groundData = pixGetData(ground);
+            const l_uint32* textData = pixGetData(text.get());
+            const int groundWords = pixGetWpl(ground), textWords = pixGetWpl(text.get());
+            const QList<std::pair<int, int>> spans = rowSpans(ground);
+            for (int y = 0; y < height; ++y) {
+                uchar* row = page.scanLine(top + y) + left;
+                const l_uint32* groundLine = groundData + y * groundWords;
+                const l_uint32* textLine = textData + y * textWords;
+                const auto [from, to] = spans[y];
+                int filled = 0;
+                for (int x = std::max(from, 0); x <= to; ++x) filled += GET_DATA_BIT(groundLine, x) || GET_DATA_BIT(textLine, x) ? 1 : 0;
+                if (filled < leastRowFill * (to - from + 1)) continue;
+                for (int x = 0; x < width; ++x) {
+                    if ((x >= from && x <= to) || GET_DATA_BIT(groundLine, x) || GET_DATA_BIT(textLine, x)) row[x] = uchar(255 - row[x]);
+                }
             }
-        }
-    });
+        });
+        if (!turned) return;
+    }
 }
 
 } // namespace vesk
