@@ -225,8 +225,19 @@ QList<EngineLine> readApart(tesseract::TessBaseAPI& api, const QImage& page, con
     std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first < b.first : a.second.box.top() < b.second.box.top();
     });
+    // A line never comes before one it stands under: the layout may put a block that starts further left (a
+    // pager's status bar) before the lines above it, and a region with it.
+    const auto under = [](const QRect& line, const QRect& above) {
+        return above.bottom() < line.top() && above.left() <= line.right() && line.left() <= above.right();
+    };
     QList<EngineLine> lines;
-    for (const auto& [at, line] : placed) lines.append(line);
+    while (!placed.isEmpty()) {
+        const auto next = std::find_if(placed.begin(), placed.end(), [&](const auto& candidate) {
+            return std::none_of(placed.begin(), placed.end(), [&](const auto& other) { return under(candidate.second.box, other.second.box); });
+        });
+        lines.append(next->second);
+        placed.erase(next);
+    }
     return lines;
 }
 
@@ -372,6 +383,32 @@ QList<EngineLine> withLostText(tesseract::TessBaseAPI& api, QList<EngineLine> li
     return lines;
 }
 
+// Lines the engine is this unsure of (a line number alone read as "1.") are read again on their own.
+constexpr double doubtfulReading = 0.4;
+
+// Reads each doubtful line again on its own, on the whole page, and keeps the new reading where the engine is
+// surer of it.
+QList<EngineLine> withDoubtfulLinesReadAgain(tesseract::TessBaseAPI& api, QList<EngineLine> lines, const QImage& page,
+                                             const std::atomic<bool>& stop)
+{
+    std::optional<TesseractEngine::Placement> wholePage;
+    for (EngineLine& line : lines) {
+        if (line.confidence >= doubtfulReading || line.vertical) continue;
+        if (!wholePage) {
+            wholePage = TesseractEngine::setPage(api, page);
+            api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+        }
+        const int room = line.box.height() / 2;
+        const QRect read = line.box.adjusted(-room, -room / 2, room, room / 2) & wholePage->page;
+        api.SetRectangle(read.x(), read.y(), read.width(), read.height());
+        const QList<EngineLine> again = recognize(api, stop);
+        if (stop) break;
+        if (again.size() == 1 && again.first().confidence > line.confidence) line = again.first();
+    }
+    if (wholePage) api.SetPageSegMode(tesseract::PSM_AUTO);
+    return lines;
+}
+
 } // namespace
 
 QList<TextObservation> TextObservationReader::read(QImage picture, const std::atomic<bool>& stop)
@@ -397,6 +434,7 @@ QList<TextObservation> TextObservationReader::read(QImage picture, const std::at
         // Reads the layout found above, or the regions apart from the rest.
         lines = regions.isEmpty() ? recognize(api, stop) : readApart(api, page, placement, blocks, regions, ink, stop);
         if (!stop) lines = withLostText(api, lines, ink, edge, page, regions, placement.page, stop);
+        if (!stop) lines = withDoubtfulLinesReadAgain(api, lines, page, stop);
     } catch (...) {
         api.Clear();
         throw;
