@@ -383,8 +383,10 @@ QList<EngineLine> withLostText(tesseract::TessBaseAPI& api, QList<EngineLine> li
     return lines;
 }
 
-// Lines the engine is this unsure of (a line number alone read as "1.") are read again on their own.
+// Lines the engine is this unsure of (a line number alone read as "1.") are read again on their own, this many
+// at the most: a picture read as letters makes lines the engine is unsure of however they are read.
 constexpr double doubtfulReading = 0.4;
+constexpr int mostReadAgain = 8;
 
 // Reads each doubtful line again on its own, on the whole page, and keeps the new reading where the engine is
 // surer of it.
@@ -392,8 +394,10 @@ QList<EngineLine> withDoubtfulLinesReadAgain(tesseract::TessBaseAPI& api, QList<
                                              const std::atomic<bool>& stop)
 {
     std::optional<TesseractEngine::Placement> wholePage;
+    int readAgain = 0;
     for (EngineLine& line : lines) {
         if (line.confidence >= doubtfulReading || line.vertical) continue;
+        if (++readAgain > mostReadAgain) break;
         if (!wholePage) {
             wholePage = TesseractEngine::setPage(api, page);
             api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
