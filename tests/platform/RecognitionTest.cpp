@@ -309,3 +309,23 @@ TEST(Recognition, ReadsLineNumbersWithTheCodeTheyNumberInALightEditor)
         EXPECT_TRUE(read.contains(QString::fromLatin1(line))) << line << " not in:\n" << read.join(QLatin1Char('\n')).toStdString();
     }
 }
+
+// less -N, light and dark: lines that hold a number alone are read as that number, and the layout's putting
+// the status bar, which starts further left, before the text does not put the last lines after it.
+TEST(Recognition, ReadsAPagersNumberedLinesInOrderAboveItsStatusBar)
+{
+    const QList<test::CorpusPicture> pictures = test::textCorpus();
+    for (const char* name : {"terminal-less-light", "terminal-less-dark"}) {
+        SCOPED_TRACE(name);
+        const auto less = std::find_if(pictures.begin(), pictures.end(),
+                                       [&](const test::CorpusPicture& picture) { return picture.name == QLatin1String(name); });
+        ASSERT_NE(less, pictures.end());
+        const QStringList read = OnDeviceRecognizer().recognize(less->image).lines;
+        qsizetype at = 0;
+        for (const char* line : {"10 across every pause.", "11", "12 The library finds a capture by the words it shows. Text is read on", "14",
+                                 "16 scroll when asked; capture them a screen at a time.", "release.txt (END)"}) {
+            at = read.indexOf(QString::fromLatin1(line), at);
+            ASSERT_GE(at, 0) << line << " not in order in:\n" << read.join(QLatin1Char('\n')).toStdString();
+        }
+    }
+}

@@ -29,6 +29,20 @@ void text(QPainter& painter, const QColor& colour, int pixels, bool bold, const 
     painter.drawText(at, Qt::AlignLeft | Qt::AlignVCenter, words);
 }
 
+// Words in a terminal's bold: each letter drawn twice a pixel apart, as xterm does, so that they touch and
+// close in their holes.
+void terminalBold(QPainter& painter, const QPoint& at, const QString& words)
+{
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(12);
+    font.setStyleStrategy(QFont::NoAntialias);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, -1);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(at, words);
+    painter.drawText(at + QPoint(1, 0), words);
+}
+
 // A line of text with a line under it or through it.
 void crossed(QPainter& painter, bool underlined, const QString& words)
 {
@@ -83,6 +97,7 @@ TEST(ReverseVideo, TurnsLightTextOnADarkGroundDarkOnLightAndLeavesDarkTextAlone)
              for (int y = 0; y < 160; y += 40) painter.drawLine(0, y, 399, y);
              text(painter, Qt::black, 14, false, QRect(45, 45, 300, 30), QStringLiteral("In a cell"));
          }},
+        {"words in a terminal's bold", [](QPainter& painter) { terminalBold(painter, QPoint(10, 40), QStringLiteral("grep egrep DESCRIPTION")); }},
         {"a dark bar without text", [](QPainter& painter) { painter.fillRect(0, 0, 400, 24, Qt::black); }},
         // An underline or a line through the letters joins them into one piece that closes in their holes.
         {"underlined words", [](QPainter& painter) { crossed(painter, true, QStringLiteral("https://bugs.example.com/new/report")); }},
@@ -122,6 +137,57 @@ TEST(ReverseVideo, ReadsADarkPageAsALightOneWithItsLightBandsTurnedToo)
     int differ = 0;
     for (int y = 0; y < page.height(); ++y) {
         for (int x = 0; x < page.width(); ++x) differ += (qGray(page.pixel(x, y)) < 128) != (qGray(expected.pixel(x, y)) < 128);
+    }
+    EXPECT_LT(differ, 40);
+}
+
+TEST(ReverseVideo, LeavesTheLineAboveABandAsItIsWhereItsDescendersTouchTheBand)
+{
+    // A pager's status bar in the row right below the text, as in a terminal: the tails of "p" and "y" reach
+    // the bar's top and join the bar's ground.
+    const auto withLine = [](QPainter& painter) { text(painter, Qt::black, 14, false, QRect(10, 10, 380, 30), QStringLiteral("respectively happy typing")); };
+    QImage line = drawn(withLine);
+    int lowestInk = 0;
+    for (int y = 0; y < line.height(); ++y) {
+        for (int x = 0; x < line.width(); ++x) lowestInk = qGray(line.pixel(x, y)) < 128 ? y : lowestInk;
+    }
+    const QRect bar(0, lowestInk, 300, 20);
+    const auto withBar = [&](QPainter& painter) {
+        withLine(painter);
+        painter.fillRect(bar, Qt::black);
+        text(painter, Qt::white, 14, false, bar.adjusted(10, 0, 0, 0), QStringLiteral("Manual page line 1"));
+    };
+    QImage page = drawn(withBar);
+    ReverseVideo::toDarkOnLight(page);
+    const QImage before = drawn(withBar);
+    EXPECT_EQ(page.copy(0, 0, 400, lowestInk - 1), before.copy(0, 0, 400, lowestInk - 1));
+    // The bar itself is turned.
+    EXPECT_EQ(page.pixelColor(290, bar.center().y()), QColor(Qt::white));
+}
+
+TEST(ReverseVideo, TurnsABandOfALightWindowInADarkFrame)
+{
+    // An area a little larger than a light terminal on a dark desktop, with selected lines in it.
+    const QRect window(20, 10, 360, 140);
+    const QRect band(22, 60, 300, 40);
+    const auto lines = [&](QPainter& painter, const QColor& chosen) {
+        text(painter, Qt::black, 14, false, QRect(30, 20, 340, 30), QStringLiteral("Above the band"));
+        text(painter, chosen, 14, false, QRect(30, 65, 280, 30), QStringLiteral("First chosen line"));
+        text(painter, Qt::black, 14, false, QRect(30, 110, 340, 30), QStringLiteral("Below the band"));
+    };
+    QImage page(400, 160, QImage::Format_Grayscale8);
+    page.fill(QColor(0x1e, 0x1e, 0x1e));
+    {
+        QPainter painter(&page);
+        painter.fillRect(window, Qt::white);
+        painter.fillRect(band, Qt::black);
+        lines(painter, Qt::white);
+    }
+    ReverseVideo::toDarkOnLight(page);
+    const QImage expected = drawn([&](QPainter& painter) { lines(painter, Qt::black); });
+    int differ = 0;
+    for (int y = window.top(); y <= window.bottom(); ++y) {
+        for (int x = window.left(); x <= window.right(); ++x) differ += (qGray(page.pixel(x, y)) < 128) != (qGray(expected.pixel(x, y)) < 128);
     }
     EXPECT_LT(differ, 40);
 }

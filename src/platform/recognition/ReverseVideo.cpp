@@ -20,6 +20,42 @@ constexpr int darkBelow = 128;
 // A dark ground closes in at least this many pieces of light text and is mostly dark: a letter of a large bold
 // heading ("B", "8") closes in two pieces at most, a grid of rules is mostly light.
 constexpr int leastTextPieces = 3;
+// At least this share of a ground's pixels have ground all around them: a band or a selection has room around
+// and between its letters, where the strokes of a bold word (a manual page's "grep", a heading set in a
+// terminal's bold) that close in their letters' holes have none.
+constexpr double leastSolidShare = 0.25;
+// A row of a ground's box is turned where the ground and its text fill at least this share of where the ground
+// stands in it; letters of the line above or below that touch a band (a descender on a status bar) stand in rows
+// of their own strokes and stay as they are.
+constexpr double leastRowFill = 0.5;
+// Grounds inside grounds are turned this deep: a frame, a window, a band.
+constexpr int mostNesting = 3;
+
+bool bitAt(const l_uint32* data, int words, int x, int y)
+{
+    return GET_DATA_BIT(data + y * words, x);
+}
+
+// Whether the ground is mostly strokes: few of its pixels have ground on every side.
+bool strokes(Pix* ground)
+{
+    const int width = int(pixGetWidth(ground)), height = int(pixGetHeight(ground));
+    const l_uint32* data = pixGetData(ground);
+    const int words = pixGetWpl(ground);
+    qint64 pixels = 0, solid = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (!bitAt(data, words, x, y)) continue;
+            ++pixels;
+            bool around = x > 0 && y > 0 && x + 1 < width && y + 1 < height;
+            for (int dy = -1; dy <= 1 && around; ++dy) {
+                for (int dx = -1; dx <= 1 && around; ++dx) around = bitAt(data, words, x + dx, y + dy);
+            }
+            solid += around ? 1 : 0;
+        }
+    }
+    return double(solid) < leastSolidShare * double(pixels);
+}
 
 // Whether any pixel of `mask`, placed at `at` of `dark`, is dark.
 bool holdsDark(Pix* mask, Pix* dark, l_int32 atX, l_int32 atY)
@@ -46,6 +82,7 @@ bool holdsDark(Pix* mask, Pix* dark, l_int32 atX, l_int32 atY)
 PixPointer lightText(Pix* ground, Pix* dark, l_int32 left, l_int32 top)
 {
     const l_int32 width = pixGetWidth(ground), height = pixGetHeight(ground);
+    if (strokes(ground)) return nullptr;
     const PixPointer framed(pixCreate(width + 2, height + 2, 1));
     PixPointer text(pixCreate(width, height, 1));
     if (!framed || !text) return nullptr;
@@ -132,27 +169,37 @@ void ReverseVideo::toDarkOnLight(QImage& page)
     Q_ASSERT(page.format() == QImage::Format_Grayscale8);
     // A dark window or terminal is read as a light one; its light bands are then dark grounds like any other.
     if (PageGround::atEdges(page) < darkBelow) page.invertPixels();
-    const PixPointer dark = PageGround::shade(page, darkBelow, true);
-    if (!dark) return;
-    // Letters joined by an underline close in their holes as a ground closes in light text.
-    PageGround::forEachGround(dark.get(), [&](Pix* ground, int left, int top) {
-        const int width = int(pixGetWidth(ground)), height = int(pixGetHeight(ground));
-        const PixPointer text = lightText(ground, dark.get(), left, top);
-        if (!text) return;
-        const l_uint32* groundData = pixGetData(ground);
-        const l_uint32* textData = pixGetData(text.get());
-        const int groundWords = pixGetWpl(ground), textWords = pixGetWpl(text.get());
-        const QList<std::pair<int, int>> spans = rowSpans(ground);
-        for (int y = 0; y < height; ++y) {
-            uchar* row = page.scanLine(top + y) + left;
-            const l_uint32* groundLine = groundData + y * groundWords;
-            const l_uint32* textLine = textData + y * textWords;
-            const auto [from, to] = spans[y];
-            for (int x = 0; x < width; ++x) {
-                if ((x >= from && x <= to) || GET_DATA_BIT(groundLine, x) || GET_DATA_BIT(textLine, x)) row[x] = uchar(255 - row[x]);
+    // A band inside a ground (a selection in a light window that a dark frame around it turned) is dark again
+    // once its ground is turned, and is turned in the next pass.
+    for (int pass = 0; pass < mostNesting; ++pass) {
+        const PixPointer dark = PageGround::shade(page, darkBelow, true);
+        if (!dark) return;
+        bool turned = false;
+        // Letters joined by an underline close in their holes as a ground closes in light text.
+        PageGround::forEachGround(dark.get(), [&](Pix* ground, int left, int top) {
+            const int width = int(pixGetWidth(ground)), height = int(pixGetHeight(ground));
+            const PixPointer text = lightText(ground, dark.get(), left, top);
+            if (!text) return;
+            turned = true;
+            const l_uint32* groundData = pixGetData(ground);
+            const l_uint32* textData = pixGetData(text.get());
+            const int groundWords = pixGetWpl(ground), textWords = pixGetWpl(text.get());
+            const QList<std::pair<int, int>> spans = rowSpans(ground);
+            for (int y = 0; y < height; ++y) {
+                uchar* row = page.scanLine(top + y) + left;
+                const l_uint32* groundLine = groundData + y * groundWords;
+                const l_uint32* textLine = textData + y * textWords;
+                const auto [from, to] = spans[y];
+                int filled = 0;
+                for (int x = std::max(from, 0); x <= to; ++x) filled += GET_DATA_BIT(groundLine, x) || GET_DATA_BIT(textLine, x) ? 1 : 0;
+                if (filled < leastRowFill * (to - from + 1)) continue;
+                for (int x = 0; x < width; ++x) {
+                    if ((x >= from && x <= to) || GET_DATA_BIT(groundLine, x) || GET_DATA_BIT(textLine, x)) row[x] = uchar(255 - row[x]);
+                }
             }
-        }
-    });
+        });
+        if (!turned) return;
+    }
 }
 
 } // namespace vesk

@@ -1,10 +1,12 @@
 #include "platform/recognition/TextObservationReader.h"
 
 #include "platform/PlatformError.h"
+#include "platform/recognition/EmptyCursor.h"
 #include "platform/recognition/LeptonicaDestroy.h"
 #include "platform/recognition/PageGround.h"
 #include "platform/recognition/ReverseVideo.h"
 #include "platform/recognition/SplitLines.h"
+#include "platform/recognition/StrikeThrough.h"
 #include "platform/recognition/TesseractEngine.h"
 
 #include <tesseract/baseapi.h>
@@ -223,8 +225,19 @@ QList<EngineLine> readApart(tesseract::TessBaseAPI& api, const QImage& page, con
     std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first < b.first : a.second.box.top() < b.second.box.top();
     });
+    // A line never comes before one it stands under: the layout may put a block that starts further left (a
+    // pager's status bar) before the lines above it, and a region with it.
+    const auto under = [](const QRect& line, const QRect& above) {
+        return above.bottom() < line.top() && above.left() <= line.right() && line.left() <= above.right();
+    };
     QList<EngineLine> lines;
-    for (const auto& [at, line] : placed) lines.append(line);
+    while (!placed.isEmpty()) {
+        const auto next = std::find_if(placed.begin(), placed.end(), [&](const auto& candidate) {
+            return std::none_of(placed.begin(), placed.end(), [&](const auto& other) { return under(candidate.second.box, other.second.box); });
+        });
+        lines.append(next->second);
+        placed.erase(next);
+    }
     return lines;
 }
 
@@ -370,6 +383,36 @@ QList<EngineLine> withLostText(tesseract::TessBaseAPI& api, QList<EngineLine> li
     return lines;
 }
 
+// Lines the engine is this unsure of (a line number alone read as "1.") are read again on their own, this many
+// at the most: a picture read as letters makes lines the engine is unsure of however they are read.
+constexpr double doubtfulReading = 0.4;
+constexpr int mostReadAgain = 8;
+
+// Reads each doubtful line again on its own, on the whole page, and keeps the new reading where the engine is
+// surer of it.
+QList<EngineLine> withDoubtfulLinesReadAgain(tesseract::TessBaseAPI& api, QList<EngineLine> lines, const QImage& page,
+                                             const std::atomic<bool>& stop)
+{
+    std::optional<TesseractEngine::Placement> wholePage;
+    int readAgain = 0;
+    for (EngineLine& line : lines) {
+        if (line.confidence >= doubtfulReading || line.vertical) continue;
+        if (++readAgain > mostReadAgain) break;
+        if (!wholePage) {
+            wholePage = TesseractEngine::setPage(api, page);
+            api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+        }
+        const int room = line.box.height() / 2;
+        const QRect read = line.box.adjusted(-room, -room / 2, room, room / 2) & wholePage->page;
+        api.SetRectangle(read.x(), read.y(), read.width(), read.height());
+        const QList<EngineLine> again = recognize(api, stop);
+        if (stop) break;
+        if (again.size() == 1 && again.first().confidence > line.confidence) line = again.first();
+    }
+    if (wholePage) api.SetPageSegMode(tesseract::PSM_AUTO);
+    return lines;
+}
+
 } // namespace
 
 QList<TextObservation> TextObservationReader::read(QImage picture, const std::atomic<bool>& stop)
@@ -379,6 +422,8 @@ QList<TextObservation> TextObservationReader::read(QImage picture, const std::at
     QImage page = PageGround::textGrey(picture);
     picture = QImage();
     ReverseVideo::toDarkOnLight(page);
+    EmptyCursor::erase(page);
+    StrikeThrough::remove(page);
     tesseract::TessBaseAPI& api = TesseractEngine::forThisThread();
     const TesseractEngine::Placement placement = TesseractEngine::setPage(api, page);
 
@@ -393,6 +438,7 @@ QList<TextObservation> TextObservationReader::read(QImage picture, const std::at
         // Reads the layout found above, or the regions apart from the rest.
         lines = regions.isEmpty() ? recognize(api, stop) : readApart(api, page, placement, blocks, regions, ink, stop);
         if (!stop) lines = withLostText(api, lines, ink, edge, page, regions, placement.page, stop);
+        if (!stop) lines = withDoubtfulLinesReadAgain(api, lines, page, stop);
     } catch (...) {
         api.Clear();
         throw;
