@@ -65,6 +65,16 @@ void endPreparation()
     Q_EMIT recorder.preparationEnded();
 }
 
+// Starts a scrolling capture on the fake page and waits while its area is being selected.
+void startSelecting(ScrollingCapture& scrolling, const test::FakeScrollingSources& sources)
+{
+    Platform::setScreenAccess(std::make_shared<test::FakeScreenAccess>(true));
+    const bool started = scrolling.start(ScrollAxis::vertical, false);
+    Platform::setScreenAccess(nullptr);
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(test::eventually([&] { return sources.source->waiting; }));
+}
+
 QStringList messages(const test::FakeAlerts& alerts)
 {
     QStringList result;
@@ -206,11 +216,7 @@ TEST_F(QuitSequence, ScrollingCaptureIsSavedAndTheQuitStops)
 {
     auto& scrolling = ScrollingCapture::shared();
     test::FakeScrollingSources sources(scrolling);
-    Platform::setScreenAccess(std::make_shared<test::FakeScreenAccess>(true));
-    const bool started = scrolling.start(ScrollAxis::vertical, false);
-    Platform::setScreenAccess(nullptr);
-    ASSERT_TRUE(started);
-    ASSERT_TRUE(test::eventually([&] { return sources.source->waiting; }));
+    ASSERT_NO_FATAL_FAILURE(startSelecting(scrolling, sources));
     sources.source->holdFrames = true;
     sources.source->release();
     ASSERT_TRUE(test::eventually([&] { return scrolling.active() && sources.source->waiting; }));
@@ -236,11 +242,7 @@ TEST_F(QuitSequence, ScrollingCaptureSettingUpGoesOnOnlyOnceItsAreaIsChosen)
         SCOPED_TRACE(chosen ? "chosen" : "being chosen");
         auto& scrolling = ScrollingCapture::shared();
         test::FakeScrollingSources sources(scrolling);
-        Platform::setScreenAccess(std::make_shared<test::FakeScreenAccess>(true));
-        const bool started = scrolling.start(ScrollAxis::vertical, false);
-        Platform::setScreenAccess(nullptr);
-        ASSERT_TRUE(started);
-        ASSERT_TRUE(test::eventually([&] { return sources.source->waiting; }));
+        ASSERT_NO_FATAL_FAILURE(startSelecting(scrolling, sources));
         sources.source->chosen = chosen;
         sources.source->holdFrames = true;
 
