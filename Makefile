@@ -25,9 +25,10 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure --timeout 600 -j $(TEST_JOBS)
 
 # Every source compiled in a batch parsed on its own, as a build without batches compiles it: about 50 CPU
-# minutes when nothing was checked before, so it stands apart from the suite; again only what changed after.
+# minutes on a machine whose compiler cache never held the check, so it stands apart from the suite; again only
+# what changed after.
 check-sources: build
-	cmake -DBUILD=$(CURDIR)/$(BUILD) -DSOURCE=$(CURDIR) -P cmake/CompileAlone.cmake
+	cmake -DBUILD=$(CURDIR)/$(BUILD) -DSOURCE=$(CURDIR) -DJOBS=$(JOBS) -P cmake/CompileAlone.cmake
 
 # The whole suite as CI sees it on a busy 2-core machine: tests and a CPU load pinned to the same two cores.
 test-stress: build

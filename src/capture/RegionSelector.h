@@ -44,9 +44,6 @@ public:
     // finishes with nothing and answers false.
     bool validateFrozenDisplays();
 
-    // Whether a rectangle was let go of and its release's work runs.
-    bool released() const { return releasing_; }
-
     // Read by the caller inside its completion.
     std::optional<quint32> selectedDisplayID() const { return selectedDisplayID_; }
     std::exception_ptr failure() const { return failure_; }

@@ -65,6 +65,16 @@ void endPreparation()
     Q_EMIT recorder.preparationEnded();
 }
 
+// Starts a scrolling capture on the fake page and waits while its area is being selected.
+void startSelecting(ScrollingCapture& scrolling, const test::FakeScrollingSources& sources)
+{
+    Platform::setScreenAccess(std::make_shared<test::FakeScreenAccess>(true));
+    const bool started = scrolling.start(ScrollAxis::vertical, false);
+    Platform::setScreenAccess(nullptr);
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(test::eventually([&] { return sources.source->waiting; }));
+}
+
 QStringList messages(const test::FakeAlerts& alerts)
 {
     QStringList result;
@@ -206,11 +216,7 @@ TEST_F(QuitSequence, ScrollingCaptureIsSavedAndTheQuitStops)
 {
     auto& scrolling = ScrollingCapture::shared();
     test::FakeScrollingSources sources(scrolling);
-    Platform::setScreenAccess(std::make_shared<test::FakeScreenAccess>(true));
-    const bool started = scrolling.start(ScrollAxis::vertical, false);
-    Platform::setScreenAccess(nullptr);
-    ASSERT_TRUE(started);
-    ASSERT_TRUE(test::eventually([&] { return sources.source->waiting; }));
+    ASSERT_NO_FATAL_FAILURE(startSelecting(scrolling, sources));
     sources.source->holdFrames = true;
     sources.source->release();
     ASSERT_TRUE(test::eventually([&] { return scrolling.active() && sources.source->waiting; }));
@@ -226,6 +232,36 @@ TEST_F(QuitSequence, ScrollingCaptureIsSavedAndTheQuitStops)
     sources.source->release();
     ASSERT_TRUE(test::eventually([&] { return !AppModel::shared().scrolling(); }));
     EXPECT_EQ(AppModel::shared().status(), QStringLiteral("Ended by the test."));
+}
+
+// A quit while the capture sets up: an area let go of is captured, even once its selector is gone (a busy
+// machine closes it well before the set-up ends); one still being chosen is cancelled.
+TEST_F(QuitSequence, ScrollingCaptureSettingUpGoesOnOnlyOnceItsAreaIsChosen)
+{
+    for (const bool chosen : {true, false}) {
+        SCOPED_TRACE(chosen ? "chosen" : "being chosen");
+        auto& scrolling = ScrollingCapture::shared();
+        test::FakeScrollingSources sources(scrolling);
+        ASSERT_NO_FATAL_FAILURE(startSelecting(scrolling, sources));
+        sources.source->chosen = chosen;
+        sources.source->holdFrames = true;
+
+        EXPECT_EQ(delegate->shouldTerminate(), Reply::cancel);
+        settle();
+        if (chosen) {
+            EXPECT_FALSE(scrolling.finishing()) << "the quit did not wait for the set-up";
+            sources.source->release();
+            ASSERT_TRUE(test::eventually([&] { return scrolling.active() && sources.source->waiting; }));
+            EXPECT_TRUE(scrolling.finishing());
+            EXPECT_EQ(scrolling.message(), QStringLiteral("Finishing…"));
+            sources.source->frameFailures = {QStringLiteral("Ended by the test.")};
+            sources.source->release();
+        } else {
+            EXPECT_EQ(scrolling.message(), QStringLiteral("Cancelling…"));
+        }
+        ASSERT_TRUE(test::eventually([&] { return !AppModel::shared().scrolling(); }));
+        EXPECT_FALSE(delegate->waitingForScrollingToQuit);
+    }
 }
 
 TEST_F(QuitSequence, ExportsAreKeptOrCancelledAsTheUserChooses)

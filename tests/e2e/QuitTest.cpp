@@ -48,11 +48,13 @@ void startOn(XvfbSession& x, const Screen& screen, QProcess& vesk)
     ASSERT_TRUE(x.waitForWindow(QStringLiteral("^Vesk$")));
 }
 
-// Asks Vesk to quit as the system does, and waits for it to end by itself with status 0.
+// Asks Vesk to quit as the system does, and waits for it to end by itself with status 0. The quit first saves what
+// was chosen, the text read from a large area among it, which a sanitizer build on a busy machine takes minutes
+// over: the wait has no deadline of its own.
 void quitBySystem(QProcess& vesk)
 {
     vesk.terminate();
-    ASSERT_TRUE(vesk::test::ended(vesk)) << "Vesk did not end";
+    ASSERT_TRUE(vesk.waitForFinished(vesk::test::withoutDeadline)) << "Vesk did not end";
     EXPECT_EQ(vesk.exitStatus(), QProcess::NormalExit) << "Vesk crashed";
     EXPECT_EQ(vesk.exitCode(), 0);
 }

@@ -23,6 +23,7 @@ public:
     void cleanup() override;
     std::optional<QRectF> region() const override;
     bool canAdvance() const override { return hasTarget; }
+    bool regionChosen() const override { return chosen; }
 
     // Scrolls by hand, clamped to the document.
     void scrollBy(int pixels);
@@ -34,6 +35,8 @@ public:
     int step = 150;
     bool hasTarget = true;
     bool holdPrepare = false;
+    // Whether the user let go of the region: a held preparation goes on to set the capture up.
+    bool chosen = false;
     bool holdFrames = false;
     // Handed out before any view of the document, first to last.
     QList<QImage> queuedFrames;

@@ -88,8 +88,9 @@ QCoro::Task<> ScreenScrollingSource::prepare()
         const std::function<bool()> notCancelled;
         // Filled before the selection ends; a cancelled selection may end first, and leaves it behind.
         auto released = std::make_shared<std::optional<Released>>();
-        const std::function<QCoro::Task<>(const QRectF&)> atRelease = [axis = axis_, released](const QRectF& area) {
-            return takeReleased(area, axis, released);
+        const std::function<QCoro::Task<>(const QRectF&)> atRelease = [this, released](const QRectF& area) {
+            chosen_ = true;
+            return takeReleased(area, axis_, released);
         };
         chosen = co_await CaptureController::shared().selectRegion(prompt, notCancelled, atRelease);
         if (!chosen) throw CancellationError();
@@ -244,6 +245,7 @@ void ScreenScrollingSource::cleanup()
 {
     hidden_.restore();
     region_.reset();
+    chosen_ = false;
     nativeRect_.reset();
     released_.reset();
     target_.reset();

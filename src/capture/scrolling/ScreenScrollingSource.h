@@ -33,6 +33,7 @@ public:
     void cleanup() override;
     std::optional<QRectF> region() const override { return region_; }
     bool canAdvance() const override { return target_.has_value(); }
+    bool regionChosen() const override { return chosen_; }
 
 private:
     // One automatic step as posted, to be undone when steps moved the view the wrong way.
@@ -64,6 +65,7 @@ private:
     const std::optional<UnifiedCaptureTarget> selected_;
     HiddenWindows hidden_;
     std::optional<QRectF> region_;
+    bool chosen_ = false;
     std::optional<QRect> nativeRect_; // root pixels of the region, exactly one frame's size
     std::optional<Released> released_;
     std::optional<ScrollingTarget> target_;

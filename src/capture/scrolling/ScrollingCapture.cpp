@@ -226,13 +226,16 @@ void ScrollingCapture::finish(bool save)
 
 QCoro::Task<> ScrollingCapture::finishForQuit()
 {
-    if (session_.phase() == ScrollingSession::Phase::preparing && capture_.selector) {
-        // A selector over a large display handles the pointer well behind it: the release may not have reached it.
-        QCoro::Task<> handling = capture_.inputHandled();
-        co_await std::move(handling);
-        // Let go of, the region's frames begin a moment later, or its set-up fails and the capture ends.
-        const auto letGo = [this] { return !capture_.selector || capture_.selector->released(); };
-        while (session_.phase() == ScrollingSession::Phase::preparing && letGo()) {
+    if (session_.phase() == ScrollingSession::Phase::preparing) {
+        if (capture_.selector) {
+            // A selector over a large display handles the pointer well behind it: the release may not have reached it.
+            QCoro::Task<> handling = capture_.inputHandled();
+            co_await std::move(handling);
+        }
+        // Let go of, the region's frames begin a moment later, or its set-up fails and the capture ends. On a busy
+        // machine the selector may be gone by the quit while the set-up still runs.
+        const auto chosen = [this] { return source_ && source_->regionChosen(); };
+        while (session_.phase() == ScrollingSession::Phase::preparing && chosen()) {
             co_await qCoro(this, &ScrollingCapture::changed);
         }
     }

@@ -29,6 +29,9 @@ public:
     virtual std::optional<QRectF> region() const = 0;
     // Whether a target window was found, so that automatic scrolling is possible.
     virtual bool canAdvance() const = 0;
+    // Whether the user let go of a region in the selection `prepare()` shows: the set-up goes on from there
+    // without them, and the selection may already be gone. False again after `cleanup()`.
+    virtual bool regionChosen() const = 0;
 };
 
 } // namespace vesk
