@@ -378,15 +378,26 @@ QList<QRect> bandColumns(const QList<SplitLines::Block>& blocks, const QList<QRe
     QList<QRect> columns;
     for (const Column& column : std::as_const(found)) columns.append(column.box);
     if (columns.size() < 2) return {};
-    // With room around their words, which are lost where they touch the area's edge, short of a rule between.
+    // With room around their words, which are lost where they touch the area's edge, short of a rule between;
+    // columns parted by a rule end where it does (a terminal's status line below its panes is one line).
     const int room = std::max(2, height / 2);
+    // Clear of the rule's blurred edge, which reads as a bar.
+    const int clear = std::max(2, height / 8);
     QList<QRect> read;
     for (qsizetype i = 0; i < columns.size(); ++i) {
         QRect area = columns[i].adjusted(-room, -room, room, room);
+        const auto besideRule = [&](const QRect& rule) {
+            area.setTop(std::max(area.top(), rule.top()));
+            area.setBottom(std::min(area.bottom(), rule.bottom()));
+        };
         for (const QRect& rule : rules) {
-            if (i > 0 && rule.left() > columns[i - 1].right() && rule.right() < columns[i].left()) area.setLeft(std::max(area.left(), rule.right() + 1));
+            if (i > 0 && rule.left() > columns[i - 1].right() && rule.right() < columns[i].left()) {
+                area.setLeft(std::max(area.left(), rule.right() + 1 + clear));
+                besideRule(rule);
+            }
             if (i + 1 < columns.size() && rule.left() > columns[i].right() && rule.right() < columns[i + 1].left()) {
-                area.setRight(std::min(area.right(), rule.left() - 1));
+                area.setRight(std::min(area.right(), rule.left() - 1 - clear));
+                besideRule(rule);
             }
         }
         read.append(area);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <tuple>
 
 namespace vesk {
@@ -242,7 +243,7 @@ QList<EngineLine> readApart(tesseract::TessBaseAPI& api, const QImage& page, con
         for (qsizetype column = 0; column < columns.size() && !stop; ++column) {
             readBlock(columns[column], [&](const EngineLine&) { return Place{at, band.top(), column + 1}; });
         }
-        apart += columns;
+        apart += band; // with what stands between the columns: a rule
     }
     api.SetPageSegMode(tesseract::PSM_AUTO);
     // The rest of the page, where it holds any ink.
@@ -437,7 +438,9 @@ QList<TextObservation> TextObservationReader::read(QImage picture, const std::at
             });
         });
         QList<QRect> apart = regions;
-        for (const QList<QRect>& columns : bands) apart += columns;
+        for (const QList<QRect>& columns : bands) {
+            apart += std::accumulate(columns.begin(), columns.end(), QRect(), [](const QRect& band, const QRect& column) { return band | column; });
+        }
         // Reads the layout found above, or the regions apart from the rest.
         lines = apart.isEmpty() ? recognize(api, stop) : readApart(api, page, placement, blocks, regions, bands, ink, stop);
         if (!stop) lines = withLostText(api, lines, ink, edge, page, apart, placement.page, stop);
