@@ -175,6 +175,8 @@ TEST(SplitLines, PartsColumnsAtAGutterOrARuleButNotATablesColumns)
     const Case cases[] = {
         {"a list beside prose", {list, beside}, {}, 2},
         {"a table's columns", {list, fields}, {}, 0},
+        // A file tree beside code in another window, on the same rows, the code going on below it.
+        {"a list beside lines that go on below it", {text(6, {{20, 8}}), text(7, {{200, 3}, {250, 3}})}, {}, 2},
         {"panes parted by a rule", {left, right, status}, {rule}, 2},
         {"panes with no rule between", {left, right}, {}, 0},
         {"a single row", {text(1, {{20, 6}, {400, 6}})}, {}, 0},

@@ -299,11 +299,20 @@ SplitLines::Block linesWithin(const QList<SplitLines::Block>& blocks, const QRec
     return column;
 }
 
+// Whether two columns end on the same row, as a table's do at its last row: windows or panes side by side
+// end where their text does. (A column's first line may be a heading the layout set apart, and a lone line a
+// cell it cut out of its column.)
+bool endOnOneRow(const SplitLines::Block& left, const SplitLines::Block& right, int height)
+{
+    return left.lines.size() < 2 || right.lines.size() < 2 ||
+           std::abs(left.lines.last().box.center().y() - right.lines.last().box.center().y()) <= mostRowOffset * height;
+}
+
 // Two columns whose lines line up one to one as a table's (or a listing's) fields do, read row by row.
 bool tableColumns(const SplitLines::Block& left, const SplitLines::Block& right, int height)
 {
     return (tableColumn(left) || tableColumn(right)) && !proseColumn(left) && !proseColumn(right) &&
-           rowsLineUp(left, right, height);
+           rowsLineUp(left, right, height) && endOnOneRow(left, right, height);
 }
 
 // The band's columns, left to right: the stretches of its letters between gutters and rules, but for those
