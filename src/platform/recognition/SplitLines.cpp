@@ -315,6 +315,72 @@ bool tableColumns(const SplitLines::Block& left, const SplitLines::Block& right,
            rowsLineUp(left, right, height) && endOnOneRow(left, right, height);
 }
 
+// The vertical rules among the pieces of ink: narrow pieces one above the other, all but touching (a pane's
+// border drawn a glyph a row is one), as high as a few lines at least; the pieces of one rule where a glyph
+// touching it broke it, if it is still mostly drawn.
+QList<QRect> rulesIn(const QList<QRect>& ink, int height)
+{
+    QList<QRect> narrow;
+    for (const QRect& piece : ink) {
+        if (4 * piece.width() <= height && 3 * piece.height() >= height) narrow.append(piece);
+    }
+    std::sort(narrow.begin(), narrow.end(), [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
+    QList<QRect> rules;
+    for (const QRect& piece : std::as_const(narrow)) {
+        const auto below = std::find_if(rules.begin(), rules.end(), [&](const QRect& rule) {
+            return rule.left() <= piece.right() && piece.left() <= rule.right() && piece.top() - rule.bottom() - 1 <= mostRuleBreak * height;
+        });
+        if (below == rules.end()) {
+            rules.append(piece);
+        } else {
+            *below |= piece;
+        }
+    }
+    rules.removeIf([&](const QRect& rule) { return rule.height() < leastRuleLineHeights * height || 2 * rule.width() > height; });
+    QList<QRect> broken;
+    QList<int> drawn;
+    for (const QRect& rule : std::as_const(rules)) {
+        const auto same = std::find_if(broken.begin(), broken.end(),
+                                       [&](const QRect& other) { return other.left() <= rule.right() && rule.left() <= other.right(); });
+        if (same == broken.end()) {
+            broken.append(rule);
+            drawn.append(rule.height());
+        } else {
+            *same |= rule;
+            drawn[same - broken.begin()] += rule.height();
+        }
+    }
+    rules.clear();
+    for (qsizetype i = 0; i < broken.size(); ++i) {
+        if (drawn[i] >= leastRuleShareOfBand * broken[i].height()) rules.append(broken[i]);
+    }
+    return rules;
+}
+
+// The pieces of ink the size of letters, those that touch a rule cut apart by it.
+QList<QRect> lettersBeside(const QList<QRect>& rules, const QList<QRect>& ink, int height)
+{
+    QList<QRect> letters;
+    for (const QRect& piece : ink) {
+        if (!letterSized(piece, height)) continue;
+        QList<QRect> parts{piece};
+        for (const QRect& rule : std::as_const(rules)) {
+            QList<QRect> cut;
+            for (const QRect& part : std::as_const(parts)) {
+                if (!part.intersects(rule)) {
+                    cut.append(part);
+                    continue;
+                }
+                if (part.left() < rule.left()) cut.append(QRect(QPoint(part.left(), part.top()), QPoint(rule.left() - 1, part.bottom())));
+                if (part.right() > rule.right()) cut.append(QRect(QPoint(rule.right() + 1, part.top()), QPoint(part.right(), part.bottom())));
+            }
+            parts = cut;
+        }
+        letters += parts;
+    }
+    return letters;
+}
+
 // The band's columns, left to right: the stretches of its letters between gutters and rules, but for those
 // that hold too few rows or line up with their neighbour as a table does, which stay with it.
 QList<QRect> bandColumns(const QList<SplitLines::Block>& blocks, const QList<QRect>& letters, const QList<QRect>& rules,
@@ -425,62 +491,8 @@ QList<QList<QRect>> SplitLines::columns(const QList<Block>& blocks, const QList<
     }
     const int height = usualHeight(lines);
     if (height <= 0) return {};
-    // Rules: narrow pieces one above the other, all but touching (a pane's border drawn a glyph a row is one),
-    // as high as a few lines at least.
-    QList<QRect> narrow;
-    for (const QRect& piece : ink + taken) {
-        if (4 * piece.width() <= height && 3 * piece.height() >= height) narrow.append(piece);
-    }
-    std::sort(narrow.begin(), narrow.end(), [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
-    QList<QRect> rules;
-    for (const QRect& piece : std::as_const(narrow)) {
-        const auto below = std::find_if(rules.begin(), rules.end(), [&](const QRect& rule) {
-            return rule.left() <= piece.right() && piece.left() <= rule.right() && piece.top() - rule.bottom() - 1 <= mostRuleBreak * height;
-        });
-        if (below == rules.end()) {
-            rules.append(piece);
-        } else {
-            *below |= piece;
-        }
-    }
-    rules.removeIf([&](const QRect& rule) { return rule.height() < leastRuleLineHeights * height || 2 * rule.width() > height; });
-    // Pieces of one rule where a glyph touching it broke it, if it is still mostly drawn.
-    QList<QRect> broken;
-    QList<int> drawn;
-    for (const QRect& rule : std::as_const(rules)) {
-        const auto same = std::find_if(broken.begin(), broken.end(),
-                                       [&](const QRect& other) { return other.left() <= rule.right() && rule.left() <= other.right(); });
-        if (same == broken.end()) {
-            broken.append(rule);
-            drawn.append(rule.height());
-        } else {
-            *same |= rule;
-            drawn[same - broken.begin()] += rule.height();
-        }
-    }
-    rules.clear();
-    for (qsizetype i = 0; i < broken.size(); ++i) {
-        if (drawn[i] >= leastRuleShareOfBand * broken[i].height()) rules.append(broken[i]);
-    }
-    // Letters, those that touch a rule cut apart by it.
-    QList<QRect> letters;
-    for (const QRect& piece : ink) {
-        if (!letterSized(piece, height)) continue;
-        QList<QRect> parts{piece};
-        for (const QRect& rule : std::as_const(rules)) {
-            QList<QRect> cut;
-            for (const QRect& part : std::as_const(parts)) {
-                if (!part.intersects(rule)) {
-                    cut.append(part);
-                    continue;
-                }
-                if (part.left() < rule.left()) cut.append(QRect(QPoint(part.left(), part.top()), QPoint(rule.left() - 1, part.bottom())));
-                if (part.right() > rule.right()) cut.append(QRect(QPoint(rule.right() + 1, part.top()), QPoint(part.right(), part.bottom())));
-            }
-            parts = cut;
-        }
-        letters += parts;
-    }
+    const QList<QRect> rules = rulesIn(ink + taken, height);
+    const QList<QRect> letters = lettersBeside(rules, ink, height);
     // Bands top to bottom, parted by blank rows; a rule holds a band together as letters do.
     QList<QRect> pieces = letters + rules;
     std::sort(pieces.begin(), pieces.end(), [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
