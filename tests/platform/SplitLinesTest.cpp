@@ -120,6 +120,99 @@ TEST(SplitLines, FindsWholeTerminalLinesButNotColumnsOrIcons)
     const SplitLines::PanelEdge everywhere = [](const QRect&) { return true; };
     EXPECT_EQ(SplitLines::regions(cases[4].blocks, inkIn({}), everywhere, {}), QList<QRect>());
     EXPECT_EQ(SplitLines::regions(cases[6].blocks, inkIn({}), everywhere, {}), cases[6].regions);
+    // A file list on a panel of its own before those numbers is not theirs.
+    EXPECT_EQ(SplitLines::regions({block(6, {{20, 52}}), block(1, {{120, 12}}, true)}, inkIn({}), everywhere, {}), QList<QRect>());
+}
+
+namespace {
+
+// Lines of words given by their left edge and number of glyphs, the glyphs as glyphs() lays them, from `top`
+// every 28 pixels; with the ink of their glyphs.
+struct Text {
+    SplitLines::Block block;
+    QList<QRect> ink;
+};
+Text text(int rows, const QList<QPair<int, int>>& words, int top = 20, bool vertical = false)
+{
+    Text result;
+    result.block.vertical = vertical;
+    for (int row = 0; row < rows; ++row) {
+        SplitLines::Line line;
+        for (const auto& [left, count] : words) {
+            line.words.append(QRect(left, top + 28 * row, 13 * count - 1, 16));
+            line.box |= line.words.last();
+            for (int glyph = 0; glyph < count; ++glyph) result.ink.append(QRect(left + 13 * glyph, top + 28 * row, 12, 16));
+        }
+        result.block.lines.append(line);
+        result.block.box |= line.box;
+    }
+    return result;
+}
+
+} // namespace
+
+TEST(SplitLines, PartsColumnsAtAGutterOrARuleButNotATablesColumns)
+{
+    // Prose of four words a line, or the fields of a table: one word a line on the same rows.
+    const QList<QPair<int, int>> prose{{0, 5}, {71, 5}, {142, 5}, {213, 5}};
+    const auto shifted = [](QList<QPair<int, int>> words, int by) {
+        for (auto& word : words) word.first += by;
+        return words;
+    };
+    const Text list = text(5, {{20, 8}});
+    const Text beside = text(5, shifted(prose, 200), 30); // rows between the list's
+    const Text fields = text(5, {{200, 4}});
+    const Text left = text(6, shifted(prose, 20)), right = text(6, shifted(prose, 320));
+    const Text status = text(1, {{20, 6}, {400, 6}}, 20 + 28 * 6);
+    const QRect rule(304, 18, 2, 28 * 6 - 10);
+    const Text files = text(6, {{20, 8}}), numbers = text(6, {{220, 1}}, 20, true), code = text(6, shifted(prose, 260));
+    struct Case {
+        const char* name;
+        QList<Text> texts;
+        QList<QRect> rules;
+        int columns; // in the one band, 0 for none
+    };
+    const Case cases[] = {
+        {"a list beside prose", {list, beside}, {}, 2},
+        {"a table's columns", {list, fields}, {}, 0},
+        // A file tree beside code in another window, on the same rows, the code going on below it.
+        {"a list beside lines that go on below it", {text(6, {{20, 8}}), text(7, {{200, 3}, {250, 3}})}, {}, 2},
+        {"panes parted by a rule", {left, right, status}, {rule}, 2},
+        {"panes with no rule between", {left, right}, {}, 0},
+        {"a single row", {text(1, {{20, 6}, {400, 6}})}, {}, 0},
+        {"line numbers go with the code beside them", {files, numbers, code}, {}, 2},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        QList<SplitLines::Block> blocks;
+        QList<QRect> ink;
+        for (const Text& part : test.texts) {
+            blocks.append(part.block);
+            ink += part.ink;
+        }
+        const QList<QList<QRect>> bands = SplitLines::columns(blocks, ink, test.rules);
+        if (test.columns == 0) {
+            EXPECT_TRUE(bands.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(bands.size(), 1);
+        ASSERT_EQ(bands[0].size(), test.columns);
+        // Each text wholly in one column, the first on the left.
+        for (const Text& part : test.texts) {
+            if (part.block.lines.size() < 2) continue;
+            EXPECT_EQ(std::count_if(bands[0].begin(), bands[0].end(), [&](const QRect& column) { return column.contains(part.block.box); }), 1);
+        }
+        EXPECT_TRUE(bands[0][0].contains(test.texts[0].block.box));
+    }
+    // Panes end where their rule does: the status line below them is one line of the rest of the page, and no
+    // pane reaches over the rule.
+    const QList<QRect> panes = SplitLines::columns({left.block, right.block, status.block}, left.ink + right.ink + status.ink, {rule})[0];
+    for (const QRect& pane : panes) {
+        EXPECT_FALSE(pane.intersects(status.block.box));
+        EXPECT_FALSE(pane.intersects(rule));
+    }
+    // The numbers go with the code on their right, not with the file list.
+    EXPECT_FALSE(SplitLines::columns({files.block, numbers.block, code.block}, files.ink + numbers.ink + code.ink, {})[0][0].intersects(numbers.block.box));
 }
 
 TEST(SplitLines, FindsTextAReadingLeftOutWithTheLinesBesideItOnItsSideOfAPanel)

@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 #include <optional>
 
@@ -39,6 +40,19 @@ constexpr int leastDroppedGlyphs = 3;
 constexpr int leastLinesWithDroppedWords = 2;
 // Text left out by a reading: at least this many letters; a cursor, a bullet or an icon is fewer pieces.
 constexpr int leastLostLetters = 3;
+// A gutter between columns is at least this many line heights wide, wider than a word gap or a terminal's
+// aligned fields; a vertical rule between them, this many line heights high at least and on this share of the
+// band's height, is one however narrow.
+constexpr double leastGutterLineHeights = 1.5;
+constexpr double leastRuleLineHeights = 2.0;
+constexpr double leastRuleShareOfBand = 0.8;
+// The glyphs of a rule drawn a glyph a row all but touch: a line's brackets or bars stand a line gap apart.
+constexpr double mostRuleBreak = 0.125;
+// A band of columns ends at a blank this many line heights high (a blank line, a gap between paragraphs), where
+// the columns beside each other may change; lines without descenders stand a line height apart.
+constexpr double leastBandGapLineHeights = 1.5;
+// Each column holds this many rows at least: a single row with a wide gap (a status line, buttons) is one line.
+constexpr int leastColumnRows = 2;
 
 int median(QList<int> values)
 {
@@ -199,9 +213,10 @@ bool piecesOfSameLines(const SplitLines::Block& first, const SplitLines::Block& 
     if (left.box.bottom() < right.box.top() || right.box.bottom() < left.box.top()) return false;
     const int height = lineHeight(left, right);
     if (height <= 0 || 4 * (right.box.left() - left.box.right() - 1) < -height) return false; // overlapping blocks
-    // Line numbers in a gutter of their own shade are taken for vertical text; words on a panel are not.
+    // Line numbers in a gutter of their own shade are taken for vertical text, and go with the text on their
+    // right across the gutter's edge; words on a panel before them (a file list) are not theirs.
     const bool vertical = left.vertical || right.vertical;
-    if (const QRect gap = between(left.box, right.box); !vertical && gap.width() > 0 && gap.height() > 0 && panelEdge(gap)) return false;
+    if (const QRect gap = between(left.box, right.box); !left.vertical && gap.width() > 0 && gap.height() > 0 && panelEdge(gap)) return false;
     const int most = vertical ? int(mostLineHeightsFromVerticalText * height)
                      : (tableColumn(left) || tableColumn(right)) && !proseColumn(left) && !proseColumn(right) &&
                                rowsLineUp(left, right, height)
@@ -244,7 +259,257 @@ bool inLine(const QRect& piece, const QList<QRect>& lines)
     return std::any_of(lines.begin(), lines.end(), [&](const QRect& line) { return line.contains(piece.center()); });
 }
 
+// The rows of these pieces: runs of them whose middles follow each other within half a line.
+int rowsOf(QList<QRect> pieces, int height)
+{
+    std::sort(pieces.begin(), pieces.end(), [](const QRect& a, const QRect& b) { return a.center().y() < b.center().y(); });
+    int rows = 0;
+    int last = 0;
+    for (const QRect& piece : pieces) {
+        if (rows == 0 || 2 * (piece.center().y() - last) > height) ++rows;
+        last = piece.center().y();
+    }
+    return rows;
+}
+
+// The lines of the blocks within `area`, each with those of its words whose middles lie in it; lines of a
+// block taken for vertical text (line numbers) count for none.
+SplitLines::Block linesWithin(const QList<SplitLines::Block>& blocks, const QRect& area)
+{
+    SplitLines::Block column;
+    for (const SplitLines::Block& block : blocks) {
+        if (block.vertical) continue;
+        for (const SplitLines::Line& line : block.lines) {
+            SplitLines::Line part;
+            for (const QRect& word : line.words) {
+                if (!area.contains(word.center())) continue;
+                part.words.append(word);
+                part.box |= word;
+            }
+            if (part.words.isEmpty()) continue;
+            // As high as the line: its words' boxes are as high as their letters.
+            part.box.setTop(line.box.top());
+            part.box.setBottom(line.box.bottom());
+            column.lines.append(part);
+            column.box |= part.box;
+        }
+    }
+    std::sort(column.lines.begin(), column.lines.end(),
+              [](const SplitLines::Line& a, const SplitLines::Line& b) { return a.box.top() < b.box.top(); });
+    return column;
+}
+
+// Whether two columns end on the same row, as a table's do at its last row: windows or panes side by side
+// end where their text does. (A column's first line may be a heading the layout set apart, and a lone line a
+// cell it cut out of its column.)
+bool endOnOneRow(const SplitLines::Block& left, const SplitLines::Block& right, int height)
+{
+    return left.lines.size() < 2 || right.lines.size() < 2 ||
+           std::abs(left.lines.last().box.center().y() - right.lines.last().box.center().y()) <= mostRowOffset * height;
+}
+
+// Two columns whose lines line up one to one as a table's (or a listing's) fields do, read row by row.
+bool tableColumns(const SplitLines::Block& left, const SplitLines::Block& right, int height)
+{
+    return (tableColumn(left) || tableColumn(right)) && !proseColumn(left) && !proseColumn(right) &&
+           rowsLineUp(left, right, height) && endOnOneRow(left, right, height);
+}
+
+// The vertical rules among the pieces of ink: narrow pieces one above the other, all but touching (a pane's
+// border drawn a glyph a row is one), as high as a few lines at least; the pieces of one rule where a glyph
+// touching it broke it, if it is still mostly drawn.
+QList<QRect> rulesIn(const QList<QRect>& ink, int height)
+{
+    QList<QRect> narrow;
+    for (const QRect& piece : ink) {
+        if (4 * piece.width() <= height && 3 * piece.height() >= height) narrow.append(piece);
+    }
+    std::sort(narrow.begin(), narrow.end(), [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
+    QList<QRect> rules;
+    for (const QRect& piece : std::as_const(narrow)) {
+        const auto below = std::find_if(rules.begin(), rules.end(), [&](const QRect& rule) {
+            return rule.left() <= piece.right() && piece.left() <= rule.right() && piece.top() - rule.bottom() - 1 <= mostRuleBreak * height;
+        });
+        if (below == rules.end()) {
+            rules.append(piece);
+        } else {
+            *below |= piece;
+        }
+    }
+    rules.removeIf([&](const QRect& rule) { return rule.height() < leastRuleLineHeights * height || 2 * rule.width() > height; });
+    QList<QRect> broken;
+    QList<int> drawn;
+    for (const QRect& rule : std::as_const(rules)) {
+        const auto same = std::find_if(broken.begin(), broken.end(),
+                                       [&](const QRect& other) { return other.left() <= rule.right() && rule.left() <= other.right(); });
+        if (same == broken.end()) {
+            broken.append(rule);
+            drawn.append(rule.height());
+        } else {
+            *same |= rule;
+            drawn[same - broken.begin()] += rule.height();
+        }
+    }
+    rules.clear();
+    for (qsizetype i = 0; i < broken.size(); ++i) {
+        if (drawn[i] >= leastRuleShareOfBand * broken[i].height()) rules.append(broken[i]);
+    }
+    return rules;
+}
+
+// The pieces of ink the size of letters, those that touch a rule cut apart by it.
+QList<QRect> lettersBeside(const QList<QRect>& rules, const QList<QRect>& ink, int height)
+{
+    QList<QRect> letters;
+    for (const QRect& piece : ink) {
+        if (!letterSized(piece, height)) continue;
+        QList<QRect> parts{piece};
+        for (const QRect& rule : std::as_const(rules)) {
+            QList<QRect> cut;
+            for (const QRect& part : std::as_const(parts)) {
+                if (!part.intersects(rule)) {
+                    cut.append(part);
+                    continue;
+                }
+                if (part.left() < rule.left()) cut.append(QRect(QPoint(part.left(), part.top()), QPoint(rule.left() - 1, part.bottom())));
+                if (part.right() > rule.right()) cut.append(QRect(QPoint(rule.right() + 1, part.top()), QPoint(part.right(), part.bottom())));
+            }
+            parts = cut;
+        }
+        letters += parts;
+    }
+    return letters;
+}
+
+// The band's columns, left to right: the stretches of its letters between gutters and rules, but for those
+// that hold too few rows or line up with their neighbour as a table does, which stay with it.
+QList<QRect> bandColumns(const QList<SplitLines::Block>& blocks, const QList<QRect>& letters, const QList<QRect>& rules,
+                         const QRect& band, int height)
+{
+    QList<QRect> inBand;
+    for (const QRect& piece : letters) {
+        if (band.contains(piece)) inBand.append(piece);
+    }
+    std::sort(inBand.begin(), inBand.end(), [](const QRect& a, const QRect& b) { return a.left() < b.left(); });
+    // Stretches of letters left to right, cut where a wide gap or a rule crosses the whole band.
+    QList<QList<QRect>> stretches;
+    int right = 0;
+    for (const QRect& piece : std::as_const(inBand)) {
+        const QRect gap(QPoint(right + 1, band.top()), QPoint(piece.left() - 1, band.bottom()));
+        const bool ruled = std::any_of(rules.begin(), rules.end(), [&](const QRect& rule) {
+            return rule.left() > right && rule.right() < piece.left() && (rule & band).height() >= leastRuleShareOfBand * band.height();
+        });
+        if (stretches.isEmpty() || gap.width() >= leastGutterLineHeights * height || (gap.width() > 0 && ruled)) {
+            stretches.append(QList<QRect>());
+            right = piece.right();
+        }
+        stretches.last().append(piece);
+        right = std::max(right, piece.right());
+    }
+    struct Column {
+        QRect box;
+        QList<QRect> pieces;
+        SplitLines::Block lines;
+        SplitLines::Block own; // the lines of its last stretch that stood alone, to tell a table's column by
+    };
+    QList<Column> found;
+    for (const QList<QRect>& stretch : std::as_const(stretches)) {
+        Column column{{}, stretch, {}, {}};
+        for (const QRect& piece : stretch) column.box |= piece;
+        column.box.setTop(band.top());
+        column.box.setBottom(band.bottom());
+        column.lines = linesWithin(blocks, column.box);
+        column.own = column.lines;
+        found.append(column);
+    }
+    const auto join = [&](qsizetype into, qsizetype from, const SplitLines::Block& own) {
+        found[into].box |= found[from].box;
+        found[into].pieces += found[from].pieces;
+        found[into].lines = linesWithin(blocks, found[into].box);
+        found[into].own = own;
+        found.removeAt(from);
+    };
+    // A stretch with too few rows, or with no line but of vertical text (numbers), is part of the column
+    // nearer to it.
+    for (qsizetype i = 0; i < found.size() && found.size() > 1;) {
+        if (rowsOf(found[i].pieces, height) >= leastColumnRows && !found[i].lines.lines.isEmpty()) {
+            ++i;
+            continue;
+        }
+        const int before = i > 0 ? found[i].box.left() - found[i - 1].box.right() : std::numeric_limits<int>::max();
+        const int after = i + 1 < found.size() ? found[i + 1].box.left() - found[i].box.right() : std::numeric_limits<int>::max();
+        const qsizetype into = after < before ? i + 1 : i - 1;
+        join(into, i, found[into].own);
+        i = 0;
+    }
+    // Columns that line up row by row as a table's do are one.
+    for (qsizetype i = 1; i < found.size();) {
+        if (tableColumns(found[i - 1].own, found[i].own, height)) {
+            join(i - 1, i, found[i].own);
+        } else {
+            ++i;
+        }
+    }
+    QList<QRect> columns;
+    for (const Column& column : std::as_const(found)) columns.append(column.box);
+    if (columns.size() < 2) return {};
+    // With room around their words, which are lost where they touch the area's edge, short of a rule between;
+    // columns parted by a rule end where it does (a terminal's status line below its panes is one line).
+    const int room = std::max(2, height / 2);
+    // Clear of the rule's blurred edge, which reads as a bar.
+    const int clear = std::max(2, height / 8);
+    QList<QRect> read;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        QRect area = columns[i].adjusted(-room, -room, room, room);
+        const auto besideRule = [&](const QRect& rule) {
+            area.setTop(std::max(area.top(), rule.top()));
+            area.setBottom(std::min(area.bottom(), rule.bottom()));
+        };
+        for (const QRect& rule : rules) {
+            if (i > 0 && rule.left() > columns[i - 1].right() && rule.right() < columns[i].left()) {
+                area.setLeft(std::max(area.left(), rule.right() + 1 + clear));
+                besideRule(rule);
+            }
+            if (i + 1 < columns.size() && rule.left() > columns[i].right() && rule.right() < columns[i + 1].left()) {
+                area.setRight(std::min(area.right(), rule.left() - 1 - clear));
+                besideRule(rule);
+            }
+        }
+        read.append(area);
+    }
+    return read;
+}
+
 } // namespace
+
+QList<QList<QRect>> SplitLines::columns(const QList<Block>& blocks, const QList<QRect>& ink, const QList<QRect>& taken)
+{
+    QList<QRect> lines;
+    for (const Block& block : blocks) {
+        if (block.vertical) continue;
+        for (const Line& line : block.lines) lines.append(line.box);
+    }
+    const int height = usualHeight(lines);
+    if (height <= 0) return {};
+    const QList<QRect> rules = rulesIn(ink + taken, height);
+    const QList<QRect> letters = lettersBeside(rules, ink, height);
+    // Bands top to bottom, parted by blank rows; a rule holds a band together as letters do.
+    QList<QRect> pieces = letters + rules;
+    std::sort(pieces.begin(), pieces.end(), [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
+    QList<QRect> bands;
+    for (const QRect& piece : std::as_const(pieces)) {
+        if (bands.isEmpty() || piece.top() - bands.last().bottom() - 1 >= leastBandGapLineHeights * height) {
+            bands.append(piece);
+        } else {
+            bands.last() |= piece;
+        }
+    }
+    QList<QList<QRect>> found;
+    for (const QRect& band : std::as_const(bands)) {
+        if (const QList<QRect> columns = bandColumns(blocks, letters, rules, band, height); !columns.isEmpty()) found.append(columns);
+    }
+    return found;
+}
 
 QList<QRect> SplitLines::letters(const QList<QRect>& lines, const QList<QRect>& ink)
 {

@@ -39,6 +39,14 @@ public:
     static QList<QRect> regions(const QList<Block>& blocks, const BlankRun& blankRun, const PanelEdge& panelEdge,
                                 const QList<QRect>& ink);
 
+    // The columns of a page that stand side by side, a gutter of ground or a vertical rule between them
+    // running their whole height, as areas to read one block of whole lines each: a list beside prose, panes or
+    // windows side by side, columns of prose. `ink` is as for regions(), `rules` the pieces of the rules the
+    // layout took out of it. Returned band by band, top to bottom (a band ends at a blank as high as a line),
+    // each band's columns left to right; a band whose lines cross no gutter, or whose columns line up row by
+    // row as a table's do, has none.
+    static QList<QList<QRect>> columns(const QList<Block>& blocks, const QList<QRect>& ink, const QList<QRect>& rules);
+
     // The pieces of `ink` the size of the letters of these lines (their boxes): no dot, rule or picture.
     static QList<QRect> letters(const QList<QRect>& lines, const QList<QRect>& ink);
     // The areas around text that a reading with these `lines` left out: several of the `letters` outside every

@@ -16,7 +16,10 @@
 #include <leptonica/allheaders.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <numeric>
+#include <tuple>
 
 namespace vesk {
 
@@ -77,10 +80,21 @@ QList<SplitLines::Block> layoutBlocks(tesseract::TessBaseAPI& api)
 
 using EnginePage = std::shared_ptr<Pix>;
 
+void destroy(Pix* pix)
+{
+    pixDestroy(&pix);
+}
+
 // The engine's black and white page.
 EnginePage thresholded(tesseract::TessBaseAPI& api)
 {
-    return EnginePage(api.GetThresholdedImage(), [](Pix* pix) { pixDestroy(&pix); });
+    return EnginePage(api.GetThresholdedImage(), destroy);
+}
+
+// A copy of its own of a page the engine goes on changing.
+EnginePage copied(const EnginePage& page)
+{
+    return page ? EnginePage(pixCopy(nullptr, page.get()), destroy) : page;
 }
 
 // Tells runs of blank columns in the engine's page (the layout's lost blobs included).
@@ -187,44 +201,66 @@ QList<EngineLine> recognize(tesseract::TessBaseAPI& api, const std::atomic<bool>
     return lines;
 }
 
-// Reads each region as one block of whole lines, then the rest of the page with the regions blanked out,
-// and puts the lines in the reading order of the layout's blocks.
+// Where a line read apart stands in reading order: at a block of the layout, then from the top, then (the
+// columns of a band, which start at the band's top) left to right.
+struct Place {
+    qsizetype block = 0;
+    int top = 0;
+    qsizetype column = 0;
+    bool operator<(const Place& other) const
+    {
+        return std::tie(block, top, column) < std::tie(other.block, other.top, other.column);
+    }
+};
+
+// Reads each region and each column of a band as one block of whole lines, then the rest of the page with
+// them blanked out, and puts the lines in the reading order of the layout's blocks.
 QList<EngineLine> readApart(tesseract::TessBaseAPI& api, const QImage& page, const TesseractEngine::Placement& placement,
-                            const QList<SplitLines::Block>& blocks, const QList<QRect>& regions, const QList<QRect>& ink,
-                            const std::atomic<bool>& stop)
+                            const QList<SplitLines::Block>& blocks, const QList<QRect>& regions,
+                            const QList<QList<QRect>>& bands, const QList<QRect>& ink, const std::atomic<bool>& stop)
 {
     // Where a line stands in reading order: the first block that holds it, or else after the line before it;
-    // a region where its first block stood.
+    // a region where its first block stood, a band's columns where the first block it meets stood.
     const auto first = [&](const auto& holds, qsizetype otherwise) {
         const auto block = std::find_if(blocks.begin(), blocks.end(), holds);
         return block == blocks.end() ? otherwise : block - blocks.begin();
     };
-    QList<std::pair<qsizetype, EngineLine>> placed;
+    QList<std::pair<Place, EngineLine>> placed;
+    const auto readBlock = [&](const QRect& area, const std::function<Place(const EngineLine&)>& place) {
+        const QRect inside = area & placement.page;
+        api.SetRectangle(inside.x(), inside.y(), inside.width(), inside.height());
+        for (const EngineLine& line : recognize(api, stop)) placed.append({place(line), line});
+    };
+    QList<QRect> apart = regions;
     api.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
     for (const QRect& region : regions) {
-        const QRect inside = region & placement.page;
-        api.SetRectangle(inside.x(), inside.y(), inside.width(), inside.height());
-        const qsizetype at = first([&](const SplitLines::Block& block) { return region.contains(block.box.center()); }, 0);
-        for (const EngineLine& line : recognize(api, stop)) placed.append({at, line});
         if (stop) break;
+        const qsizetype at = first([&](const SplitLines::Block& block) { return region.contains(block.box.center()); }, 0);
+        readBlock(region, [&](const EngineLine& line) { return Place{at, line.box.top(), 0}; });
+    }
+    for (const QList<QRect>& columns : bands) {
+        QRect band;
+        for (const QRect& column : columns) band |= column;
+        const qsizetype at = first([&](const SplitLines::Block& block) { return band.intersects(block.box); }, 0);
+        for (qsizetype column = 0; column < columns.size() && !stop; ++column) {
+            readBlock(columns[column], [&](const EngineLine&) { return Place{at, band.top(), column + 1}; });
+        }
+        apart += band; // with what stands between the columns: a rule
     }
     api.SetPageSegMode(tesseract::PSM_AUTO);
     // The rest of the page, where it holds any ink.
     const bool rest = std::any_of(ink.begin(), ink.end(), [&](const QRect& piece) {
-        return std::none_of(regions.begin(), regions.end(), [&](const QRect& region) { return region.contains(piece); });
+        return std::none_of(apart.begin(), apart.end(), [&](const QRect& area) { return area.contains(piece); });
     });
     if (!stop && rest) {
-        TesseractEngine::setPage(api, page, regions);
+        TesseractEngine::setPage(api, page, apart);
         qsizetype at = 0;
         for (const EngineLine& line : recognize(api, stop)) {
             at = first([&](const SplitLines::Block& block) { return block.box.contains(line.box.center()); }, at);
-            placed.append({at, line});
+            placed.append({Place{at, line.box.top(), 0}, line});
         }
     }
-    // Lines of the same place (a region and lines of no block beside it) top to bottom.
-    std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) {
-        return a.first != b.first ? a.first < b.first : a.second.box.top() < b.second.box.top();
-    });
+    std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     // A line never comes before one it stands under: the layout may put a block that starts further left (a
     // pager's status bar) before the lines above it, and a region with it.
     const auto under = [](const QRect& line, const QRect& above) {
@@ -430,14 +466,29 @@ QList<TextObservation> TextObservationReader::read(QImage picture, const std::at
     QList<EngineLine> lines;
     try {
         api.SetPageSegMode(tesseract::PSM_AUTO);
+        // The layout takes the rules it finds out of the engine's page; they are what it took.
+        const EnginePage withRules = copied(thresholded(api));
         const QList<SplitLines::Block> blocks = layoutBlocks(api);
         const EnginePage engine = thresholded(api);
         const QList<QRect> ink = inkPieces(engine);
+        const QList<QRect> rules = withRules && engine ? inkPieces(EnginePage(pixSubtract(nullptr, withRules.get(), engine.get()), destroy))
+                                                       : QList<QRect>();
         const SplitLines::PanelEdge edge = panelEdge(page, placement);
-        const QList<QRect> regions = SplitLines::regions(blocks, blankRun(engine), edge, ink);
+        const QList<QList<QRect>> bands = SplitLines::columns(blocks, ink, rules);
+        // A region that reaches into a column is read with it.
+        QList<QRect> regions = SplitLines::regions(blocks, blankRun(engine), edge, ink);
+        regions.removeIf([&](const QRect& region) {
+            return std::any_of(bands.begin(), bands.end(), [&](const QList<QRect>& columns) {
+                return std::any_of(columns.begin(), columns.end(), [&](const QRect& column) { return column.intersects(region); });
+            });
+        });
+        QList<QRect> apart = regions;
+        for (const QList<QRect>& columns : bands) {
+            apart += std::accumulate(columns.begin(), columns.end(), QRect(), [](const QRect& band, const QRect& column) { return band | column; });
+        }
         // Reads the layout found above, or the regions apart from the rest.
-        lines = regions.isEmpty() ? recognize(api, stop) : readApart(api, page, placement, blocks, regions, ink, stop);
-        if (!stop) lines = withLostText(api, lines, ink, edge, page, regions, placement.page, stop);
+        lines = apart.isEmpty() ? recognize(api, stop) : readApart(api, page, placement, blocks, regions, bands, ink, stop);
+        if (!stop) lines = withLostText(api, lines, ink, edge, page, apart, placement.page, stop);
         if (!stop) lines = withDoubtfulLinesReadAgain(api, lines, page, stop);
     } catch (...) {
         api.Clear();
