@@ -335,9 +335,10 @@ public:
                                                 QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-movflags"),
                                                 QStringLiteral("+frag_keyframe+empty_moov+default_base_moof"), QStringLiteral("-frag_duration"),
                                                 QStringLiteral("100000"), file});
+        ffmpeg.waitForStarted();
         waitUntil([&] {
             QFile written(file);
-            return ffmpeg.state() != QProcess::Running || (written.open(QIODevice::ReadOnly) && written.readAll().contains("moof"));
+            return ffmpeg.state() == QProcess::NotRunning || (written.open(QIODevice::ReadOnly) && written.readAll().contains("moof"));
         }, 60000);
         const auto onDisk = Clock::now();
         std::this_thread::sleep_until(std::max(started + std::chrono::milliseconds(int(delay * 1000)), onDisk + std::chrono::milliseconds(500)));
