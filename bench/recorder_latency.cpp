@@ -7,7 +7,7 @@
 // build's) records the same takes in the same run, take by take in turn.
 // Beside them, after each round of takes, ffmpeg's x11grab started on the same display and cores: from its start to
 // its first frame, printed under Vesk's press to first frame.
-//   bench_recorder_latency [--cores 0,1] [--load] [--takes 3] [--size 1920x1080] [--frames] [--fast] [--camera]
+//   bench_recorder_latency [--cores 0,1] [--load] [--takes 3] [--size 1920x1080] [--frames] [--fast] [--kill] [--camera]
 //                          [vesk programs...]
 // --size is the display's (default 1280x720); --cores pins everything the benchmark runs to those cores: the X
 // server, the window manager, the sound server, the clock's painter, xdotool, Vesk and ffmpeg, as a busy machine
@@ -16,7 +16,11 @@
 // 0.1-0.5 s apart instead, and tells per take how many recorded stretches have a frame in the file, when each
 // Resume's first frame came, and how many frames show moments well inside a pause (0.1 s after its press and
 // 0.05 s before the next, for xdotool's start and the clock's painter, which a busy machine holds back). --camera records with
-// Vesk's synthetic camera.
+// Vesk's synthetic camera. --kill starts Vesk afresh for each take (which then recovers the take killed before),
+// presses Record as soon as its window shows and kills it (SIGKILL) 1-3 s after the press, at least 0.5 s after the
+// part's first fragment is on the disk; then ffmpeg (x11grab, libx264 ultrafast, fragments of 0.1 s) is killed as
+// long after its start, at least 0.5 s after its first fragment. Per kill: how old the newest picture in the file
+// was at the kill (by the clock it shows), the frames kept, and the longest gap between two of them.
 #include "app/ShortcutManager.h"
 #include "platform/screen/XcbConnection.h"
 #include "support/BuiltProgram.h"
@@ -30,6 +34,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -118,6 +123,19 @@ struct FastTake {
     std::vector<double> resumes; // seconds from each Resume press to its first frame; -1 for none
     int paused = 0; // frames showing a moment more than 0.1 s into a pause and 0.05 s before its end
 };
+
+// A take killed: how old its newest picture on the disk was at the kill, how many it had, the longest gap between
+// two, and when that began (all by the clock in the pictures), in seconds; a loss of -1 when it had none.
+struct Kill {
+    double delay = 0; // after the press or start
+    double lost = -1;
+    int frames = 0;
+    double gap = 0;
+    double gapAt = 0; // after the press or start
+};
+
+// Seconds after the press or start at which the takes are killed, in turn.
+constexpr double killDelays[] = {1.0, 2.0, 3.0, 1.5, 2.5, 1.25, 2.75, 1.75};
 
 // The pauses between fast presses, and the stretches recorded between them, in seconds.
 constexpr double fastGaps[] = {0.3, 0.2, 0.4, 0.1, 0.5, 0.25, 0.15, 0.35, 0.2, 0.45, 0.1, 0.3};
@@ -267,6 +285,72 @@ public:
         return (counts.front() - clock.countAt(started)) * step / 1000.0;
     }
 
+    // Starts Vesk, presses Record as soon as its window shows and kills it `delay` after the press (at least 0.5 s
+    // after its first fragment is on the disk); what its part file held at the kill is measured. Vesk's next
+    // start recovers that take while its next take records.
+    std::optional<Kill> killedTake(const QString& program, bool camera, double delay, int number)
+    {
+        if (!startVesk(program, camera)) return std::nullopt;
+        const QStringList earlier = workFolders();
+        const vesk::test::ScreenClock clock(x_.display());
+        const Clock::time_point pressed = press("ctrl+shift+super+r");
+        QString part;
+        waitUntil([&] {
+            for (const QString& file : workFiles(QStringLiteral(".vesk-write-*-part-*"))) {
+                if (earlier.contains(QFileInfo(file).dir().dirName())) continue;
+                QFile candidate(file);
+                if (candidate.open(QIODevice::ReadOnly) && candidate.readAll().contains("moof")) part = file;
+            }
+            return !part.isEmpty();
+        }, 60000);
+        const auto onDisk = Clock::now();
+        const auto at = std::max(pressed + std::chrono::milliseconds(int(delay * 1000)), onDisk + std::chrono::milliseconds(500));
+        std::this_thread::sleep_until(at);
+        const Clock::time_point killed = Clock::now();
+        vesk_.kill();
+        vesk_.waitForFinished(30000);
+        const QString copy = QDir(x_.environment().value(QStringLiteral("TMPDIR"))).filePath(QStringLiteral("killed-%1.mp4").arg(number));
+        QFile::remove(copy);
+        if (!part.isEmpty()) QFile::copy(part, copy);
+        Kill kill = measure(copy, clock, pressed, killed);
+        kill.delay = std::chrono::duration<double>(killed - pressed).count();
+        QFile::remove(copy);
+        return kill;
+    }
+
+    // The same with ffmpeg recording the display into fragments of a tenth of a second, killed `delay` after its start
+    // (at least 0.5 s after its first fragment is on the disk).
+    Kill killedFfmpeg(const QString& size, double delay)
+    {
+        const vesk::test::ScreenClock clock(x_.display());
+        QThread::msleep(300);
+        const QString file = QDir(x_.environment().value(QStringLiteral("TMPDIR"))).filePath(QStringLiteral("x11grab-killed.mp4"));
+        QFile::remove(file);
+        QProcess ffmpeg;
+        ffmpeg.setProcessEnvironment(x_.environment());
+        const Clock::time_point started = Clock::now();
+        ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
+                                                QStringLiteral("x11grab"), QStringLiteral("-framerate"), QStringLiteral("30"), QStringLiteral("-video_size"),
+                                                size, QStringLiteral("-i"), x_.display(), QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                                                QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-movflags"),
+                                                QStringLiteral("+frag_keyframe+empty_moov+default_base_moof"), QStringLiteral("-frag_duration"),
+                                                QStringLiteral("100000"), file});
+        ffmpeg.waitForStarted();
+        waitUntil([&] {
+            QFile written(file);
+            return ffmpeg.state() == QProcess::NotRunning || (written.open(QIODevice::ReadOnly) && written.readAll().contains("moof"));
+        }, 60000);
+        const auto onDisk = Clock::now();
+        std::this_thread::sleep_until(std::max(started + std::chrono::milliseconds(int(delay * 1000)), onDisk + std::chrono::milliseconds(500)));
+        const Clock::time_point killed = Clock::now();
+        ffmpeg.kill();
+        ffmpeg.waitForFinished(30000);
+        Kill kill = measure(file, clock, started, killed);
+        kill.delay = std::chrono::duration<double>(killed - started).count();
+        QFile::remove(file);
+        return kill;
+    }
+
 private:
     // The clock counts the frames of the take last added to the library show, and their times in the file.
     std::vector<int> framesOfNewTake(QStringList& times)
@@ -288,6 +372,22 @@ private:
              QStringLiteral("-show_entries"), QStringLiteral("frame=pts_time"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path}))
                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         return vesk::test::ScreenClock::countsIn(path);
+    }
+
+    static Kill measure(const QString& file, const vesk::test::ScreenClock& clock, Clock::time_point from, Clock::time_point killed)
+    {
+        Kill kill;
+        const std::vector<int> counts = QFile::exists(file) ? vesk::test::ScreenClock::countsIn(file) : std::vector<int>{};
+        kill.frames = int(counts.size());
+        if (counts.empty()) return kill;
+        kill.lost = (clock.countAt(killed) - counts.back()) * step / 1000.0;
+        for (size_t i = 1; i < counts.size(); ++i) {
+            const double gap = (counts[i] - counts[i - 1]) * step / 1000.0;
+            if (gap <= kill.gap) continue;
+            kill.gap = gap;
+            kill.gapAt = (counts[i - 1] - clock.countAt(from)) * step / 1000.0;
+        }
+        return kill;
     }
 
     // The time xdotool was started to press the keys: each figure includes xdotool's own start.
@@ -390,6 +490,7 @@ int main(int argc, char** argv)
     int takes = 3;
     bool fast = false;
     bool camera = false;
+    bool kills = false;
     QString size = QStringLiteral("1280x720");
     QStringList programs;
     const QStringList arguments = app.arguments().mid(1);
@@ -399,6 +500,7 @@ int main(int argc, char** argv)
         else if (arguments[i] == QLatin1String("--frames")) frames = true;
         else if (arguments[i] == QLatin1String("--fast")) fast = true;
         else if (arguments[i] == QLatin1String("--camera")) camera = true;
+        else if (arguments[i] == QLatin1String("--kill")) kills = true;
         else if (arguments[i] == QLatin1String("--takes") && i + 1 < arguments.size()) takes = arguments[++i].toInt();
         else if (arguments[i] == QLatin1String("--size") && i + 1 < arguments.size()) size = arguments[++i];
         else programs.append(arguments[i]);
@@ -441,11 +543,41 @@ int main(int argc, char** argv)
         }
         run.sound->playTone();
         run.bench = std::make_unique<Bench>(*run.x, *run.sound, frames);
+        if (kills) {
+            runs.push_back(std::move(run));
+            continue;
+        }
         if (!run.bench->startVesk(program, camera)) {
             std::fprintf(stderr, "%s did not start\n", qPrintable(program));
             return 1;
         }
         runs.push_back(std::move(run));
+    }
+    if (kills) {
+        // Each program's kills, then ffmpeg's, by turns.
+        std::vector<std::vector<Kill>> killed(runs.size() + 1);
+        for (int number = 1; number <= takes; ++number) {
+            const double delay = killDelays[size_t(number - 1) % std::size(killDelays)];
+            for (size_t i = 0; i < runs.size(); ++i) {
+                const auto kill = runs[i].bench->killedTake(programs[qsizetype(i)], camera, delay, number);
+                if (kill) killed[i].push_back(*kill);
+                else std::fprintf(stderr, "%s did not start\n", qPrintable(programs[qsizetype(i)]));
+            }
+            killed.back().push_back(runs.front().bench->killedFfmpeg(size, delay));
+        }
+        std::printf("killed after the press (Vesk) or start (ffmpeg): age of the newest picture on the disk, frames, longest gap (at)\n");
+        for (size_t i = 0; i < killed.size(); ++i) {
+            std::printf("%s\n", i < runs.size() ? qPrintable(programs[qsizetype(i)]) : "ffmpeg -f x11grab, libx264 ultrafast, fragments of 0.1 s");
+            for (const Kill& kill : killed[i]) {
+                std::printf("  at %.2f s: lost %5.2f s, %3d frames, longest gap %.2f s (at %.2f s)\n", kill.delay, kill.lost, kill.frames,
+                            kill.gap, kill.gapAt);
+            }
+        }
+        if (load) {
+            stress.terminate();
+            stress.waitForFinished();
+        }
+        return 0;
     }
     for (int number = 1; number <= takes; ++number) {
         for (size_t i = 0; i < runs.size(); ++i) {

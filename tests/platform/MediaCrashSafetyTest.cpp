@@ -12,6 +12,7 @@
 #include "platform/screen/ScreenRecordingOutput.h"
 #include "support/DecodeErrors.h"
 #include "support/MediaFixture.h"
+#include "support/WaitUntil.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,6 +38,7 @@ namespace {
 
 using test::decodeErrors;
 using test::MediaFixture;
+using test::waitUntil;
 
 class MediaCrashSafety : public ::testing::Test {
 protected:
@@ -117,10 +119,11 @@ std::optional<CacheCounts> cacheCounts(const QString& path)
     return counts;
 }
 
-// A power loss while recording keeps every fragment the copy completed: none of its pages waits for the disk. And the
-// copy grows by a fragment at least every few pictures, however long it runs: what a kill loses is the latest tenth of
-// a second, what the encoder's threads hold (five at most), the picture kept until the next shows how long it lasts
-// and the one that closes the fragment.
+// A power loss while recording keeps every fragment the copy completed: each goes to the disk beside the writing.
+// And the copy grows by a fragment each tenth of a second, however long it runs: what a kill loses is the latest
+// tenth of a second and what the encoder holds (a picture for each of its threads but one, five at most). A
+// picture's packet is written as soon as the picture after it went to the encoder, and a fragment is cut as soon
+// as it holds its tenth of a second: neither waits for a later packet.
 TEST_F(MediaCrashSafety, EveryFewPicturesAFragmentIsOnTheDisk)
 {
     VideoWriter::Settings settings;
@@ -133,20 +136,33 @@ TEST_F(MediaCrashSafety, EveryFewPicturesAFragmentIsOnTheDisk)
     const QStringList copies = QDir(dir.path()).entryList({QStringLiteral(".vesk-write-*.mp4")}, QDir::Files | QDir::Hidden);
     ASSERT_EQ(copies.size(), 1);
     const QString copy = dir.filePath(copies.front());
-    constexpr int most = 3 + 5 + 2;
+    const auto fragments = [&copy] {
+        QFile file(copy);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().count("moof") : -1;
+    };
+    // Pictures a fragment apart: each is a fragment of its own once the encoder lets it go (after its first
+    // pictures, which it takes a moment longer over).
+    constexpr int held = 5;
+    for (int i = 0; i < 30; ++i) {
+        writer.addFrame(MediaFixture::picture(i, settings.size), Time(i * 6000, 60000));
+        if (i >= 10) ASSERT_GE(fragments(), i - held) << "picture " << i;
+    }
+    // Over three seconds of movie at 30 pictures a second: what the copy holds is its first fragments.
+    constexpr int most = 3;
     int since = 0;
-    qint64 size = 0;
-    // Over three seconds of movie: what the copy holds is its first fragments.
-    for (int i = 0; i < 100; ++i) {
-        writer.addFrame(MediaFixture::picture(i, settings.size), Time(i * 2000, 60000));
+    qint64 size = QFileInfo(copy).size();
+    for (int i = 30; i < 130; ++i) {
+        writer.addFrame(MediaFixture::picture(i, settings.size), Time(180000 + (i - 30) * 2000, 60000));
         const qint64 now = QFileInfo(copy).size();
         since = now > size ? 0 : since + 1;
         size = now;
         ASSERT_LE(since, most) << "picture " << i;
     }
-    const std::optional<CacheCounts> counts = cacheCounts(copy);
-    if (!counts) GTEST_SKIP() << "the kernel does not count a file's pages";
-    EXPECT_EQ(counts->dirty + counts->writeback, 0u);
+    if (!cacheCounts(copy)) GTEST_SKIP() << "the kernel does not count a file's pages";
+    EXPECT_TRUE(waitUntil([&] {
+        const std::optional<CacheCounts> counts = cacheCounts(copy);
+        return counts && counts->dirty + counts->writeback == 0;
+    }, test::withoutDeadline)) << "fragments left for the disk to take in its own time";
     writer.finish();
 }
 

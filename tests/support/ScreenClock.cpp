@@ -13,6 +13,10 @@ namespace vesk::test {
 namespace {
 
 constexpr int cycle = 4096; // counts the colours tell apart
+// The square of the screen the count is read from, and painted with a margin around it: the whole of a large
+// screen painted every few milliseconds would keep a busy X server from much else, grabs included.
+constexpr int readAt = 100;
+constexpr int readSide = 16;
 
 // The count as a colour of steps of 16 in each channel.
 quint32 colourOf(int count)
@@ -36,7 +40,7 @@ ScreenClock::ScreenClock(const QString& display)
         while (running_) {
             const quint32 pixel = colourOf(now());
             xcb_change_window_attributes(x.get(), x.root(), XCB_CW_BACK_PIXEL, &pixel);
-            xcb_clear_area(x.get(), 0, x.root(), 0, 0, 0, 0);
+            xcb_clear_area(x.get(), 0, x.root(), readAt - readSide, readAt - readSide, 3 * readSide, 3 * readSide);
             xcb_flush(x.get());
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -59,7 +63,7 @@ std::vector<int> ScreenClock::countsIn(const QString& path)
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:v:0"),
-                  QStringLiteral("-vf"), QStringLiteral("crop=16:16:100:100,scale=1:1"), QStringLiteral("-fps_mode"),
+                  QStringLiteral("-vf"), QStringLiteral("crop=%1:%1:%2:%2,scale=1:1").arg(readSide).arg(readAt), QStringLiteral("-fps_mode"),
                   QStringLiteral("passthrough"), QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
                   QStringLiteral("rgb24"), QStringLiteral("-")});
     ffmpeg.waitForFinished(120000);

@@ -3,6 +3,7 @@
 #include "platform/PlatformError.h"
 #include "platform/media/Av.h"
 #include "platform/media/OutputFile.h"
+#include "platform/media/OutputFileSync.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -34,9 +35,10 @@ constexpr int pictureAlignment = 64;
 // being encoded. A tenth of a second: a fragment more costs its index and a sync, which a recording makes
 // ten times a second at most.
 constexpr int64_t fragmentMicroseconds = 100'000;
-// A prompt encoder's frame threads, each holding a picture, and pictures looked ahead at where the preset looks
-// ahead at all (for its macroblock tree): at 30 a second, under a third of a second in all. More threads add little
-// speed past a handful of cores.
+// A prompt encoder's frame threads, one a core, each holding a picture but the one encoding the latest, and pictures
+// looked ahead at where the preset looks ahead at all (for its macroblock tree): at 30 a second, under a third of a
+// second in all. More threads add little speed past a handful of cores, and a thread more than the cores holds a
+// picture more without encoding any faster.
 constexpr int promptThreads = 6;
 constexpr int promptLookahead = 4;
 
@@ -85,9 +87,14 @@ struct VideoWriter::State {
     bool opened = false;
     // The fragmented copy of a crash-safe movie, and where it is written.
     std::optional<OutputFile> fragmentFile;
+    // Puts each fragment on the disk as it is complete, beside the writing.
+    std::optional<OutputFileSync> fragmentSync;
     AVFormatContext* fragments = nullptr;
-    // How much of the fragmented copy is on the disk.
-    int64_t fragmentsSynced = 0;
+    // How much of the fragmented copy is whole fragments.
+    int64_t fragmentsWhole = 0;
+    // Where the fragment being filled begins, in microseconds, and the tracks with a packet in the copy so far.
+    int64_t fragmentBegin = AV_NOPTS_VALUE;
+    std::vector<bool> fragmentTracks;
     bool finished = false;
 
     av::Codec video;
@@ -99,6 +106,9 @@ struct VideoWriter::State {
     Time lastKeyframe = Time::invalid();
     av::Packet held = av::packet(); // the latest video packet, written once its duration is known
     bool holding = false;
+    // The times of the pictures sent to an encoder without B-frames whose packets have not come out yet: a packet
+    // lasts until the picture sent after it, known as soon as that one is sent, long before its own packet comes.
+    std::deque<int64_t> sent;
 
     struct Audio {
         av::Codec codec;
@@ -150,11 +160,22 @@ struct VideoWriter::State {
             const av::Packet copy = av::packet();
             av::check(av_packet_ref(copy.get(), packet), QStringLiteral("write the video %1").arg(target));
             av_packet_rescale_ts(copy.get(), stream->time_base, fragments->streams[stream->index]->time_base);
+            const int64_t end = av_rescale_q(packet->dts + packet->duration, stream->time_base, AV_TIME_BASE_Q);
+            if (fragmentBegin == AV_NOPTS_VALUE) fragmentBegin = av_rescale_q(packet->dts, stream->time_base, AV_TIME_BASE_Q);
+            fragmentTracks[size_t(stream->index)] = true;
             av::check(av_interleaved_write_frame(fragments, copy.get()), QStringLiteral("write the video %1").arg(target));
-            // The file grows by whole fragments: each is on the disk once complete.
-            if (const int64_t written = avio_tell(fragments->pb); written > fragmentsSynced) {
-                fragmentFile->syncWritten();
-                fragmentsSynced = written;
+            // A fragment is cut as soon as it holds a tenth of a second, rather than when a later packet shows that it
+            // does, which on a busy machine comes a picture or more later. Not before every track has its first
+            // packet: the first fragment carries the index, which must know where each track starts.
+            if (end - fragmentBegin >= fragmentMicroseconds
+                && std::all_of(fragmentTracks.begin(), fragmentTracks.end(), [](bool started) { return started; })) {
+                av::check(av_write_frame(fragments, nullptr), QStringLiteral("write the video %1").arg(target));
+                fragmentBegin = end;
+            }
+            // The file grows by whole fragments: each goes to the disk once complete.
+            if (const int64_t written = avio_tell(fragments->pb); written > fragmentsWhole) {
+                fragmentSync->request();
+                fragmentsWhole = written;
             }
         }
         av::check(av_interleaved_write_frame(output, packet), QStringLiteral("write the video %1").arg(target));
@@ -169,6 +190,20 @@ struct VideoWriter::State {
         }
         av_packet_move_ref(held.get(), packet);
         holding = true;
+        releaseHeld();
+    }
+
+    // Writes the held packet once the picture after it has gone to the encoder, where pictures come out in the
+    // order they went in: what a crash loses is then only what the encoder holds.
+    void releaseHeld()
+    {
+        if (!holding) return;
+        const int64_t shown = av_rescale_q(held->pts, videoStream->time_base, writerTimeBase);
+        while (!sent.empty() && sent.front() <= shown) sent.pop_front();
+        if (sent.empty()) return;
+        held->duration = av_rescale_q(sent.front(), writerTimeBase, videoStream->time_base) - held->pts;
+        write(held.get(), videoStream);
+        holding = false;
     }
 
     void drainVideo()
@@ -342,7 +377,7 @@ void VideoWriter::openVideo(State& s)
     av_opt_set(video->priv_data, "preset", settings.preset.toUtf8().constData(), 0);
     av_opt_set(video->priv_data, "crf", QByteArray::number(settings.crf).constData(), 0);
     if (settings.prompt) {
-        video->thread_count = std::clamp(QThread::idealThreadCount() * 3 / 2, 1, promptThreads);
+        video->thread_count = std::clamp(QThread::idealThreadCount(), 1, promptThreads);
         av_opt_set_int(video->priv_data, "rc-lookahead", promptLookahead, 0);
         // Frames go to the lookahead thread and come back from it without a queue of their own.
         av_opt_set(video->priv_data, "x264-params", "sync-lookahead=0", 0);
@@ -394,13 +429,15 @@ void VideoWriter::openFragments(State& s)
         av::check(av_dict_copy(&to->metadata, from->metadata, 0), QStringLiteral("write the video %1").arg(target));
     }
     s.fragmentFile.emplace(target, QStringLiteral("mp4"), QStringLiteral("the video"), true);
+    s.fragmentSync.emplace(*s.fragmentFile);
+    s.fragmentTracks.assign(s.fragments->nb_streams, false);
     const QByteArray url = s.fragmentFile->url();
     av::check(avio_open(&s.fragments->pb, url.constData(), AVIO_FLAG_WRITE), QStringLiteral("create the video %1").arg(target));
     AVDictionary* options = nullptr;
     // The index is written once every track has its first packets, so sound that starts late keeps its offset,
     // with the first fragment: a recording cut short at once keeps its start. Then a fragment every tenth of a
-    // second, each on the disk as soon as it is complete (see write()).
-    av_dict_set(&options, "movflags", "+frag_keyframe+delay_moov+default_base_moof", 0);
+    // second, each cut and put on the disk as soon as it is complete (see write()).
+    av_dict_set(&options, "movflags", "+frag_keyframe+frag_custom+delay_moov+default_base_moof", 0);
     av_dict_set_int(&options, "frag_duration", fragmentMicroseconds, 0);
     av_dict_set(&options, "movie_timescale", "60000", 0);
     s.fragments->flags |= AVFMT_FLAG_FLUSH_PACKETS;
@@ -561,8 +598,10 @@ void VideoWriter::addFrame(const Picture& picture, const Time& time)
     frame->pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     if (key) s.lastKeyframe = time;
     s.lastPts = pts;
+    if (!s.settings.forSharing) s.sent.push_back(pts); // no B-frames: packets come out in this order
     av::check(avcodec_send_frame(s.video.get(), frame), QStringLiteral("encode the video %1").arg(s.target));
     s.drainVideo();
+    s.releaseHeld();
     for (State::Audio& audio : s.audio) s.releaseAudio(audio);
 }
 
@@ -674,6 +713,7 @@ void VideoWriter::finish(const Time& end)
     // The fragments go once the movie is in place: a crash in between leaves both, never neither.
     if (s.fragments) {
         avio_closep(&s.fragments->pb);
+        s.fragmentSync.reset();
         s.fragmentFile.reset();
     }
     s.finished = true;
@@ -691,12 +731,18 @@ void VideoWriter::keepFragments()
         whole = avio_closep(&s.fragments->pb) >= 0 && whole;
     }
     avformat_free_context(std::exchange(s.fragments, nullptr));
+    try {
+        s.fragmentSync->finish();
+    } catch (const PlatformError&) {
+        // The disk refused a sync too: what was written is cut and synced again below.
+    }
+    s.fragmentSync.reset();
     if (!whole) {
-        if (s.fragmentsSynced == 0) {
+        if (s.fragmentsWhole == 0) {
             s.fragmentFile.reset();
             return;
         }
-        QFile::resize(s.fragmentFile->path(), s.fragmentsSynced);
+        QFile::resize(s.fragmentFile->path(), s.fragmentsWhole);
     }
     s.fragmentFile->commit();
     s.fragmentFile.reset();

@@ -43,8 +43,9 @@ public:
         QString preset = QStringLiteral("veryfast");
         // Each picture's packet leaves the encoder a few pictures after it went in, where x264 would hold back one
         // for each of its frame threads (one and a half a core) and those it looks ahead at: a movie cut short by a
-        // crash keeps its pictures up to the last fragment written, less what the encoder held. Encoding is as fast
-        // and as good: slices on threads, which hold nothing back, would keep up only half as well on busy cores.
+        // crash keeps its pictures up to the last fragment written, less what the encoder held (a picture a core
+        // but one). Encoding is as fast and as good: slices on threads, which hold nothing back, would keep up only
+        // half as well on busy cores.
         bool prompt = false;
         // A finished movie that people watch rather than edit: the smallest file at the quality, at the cost of
         // costlier seeking and of packets that come out later than their pictures went in.

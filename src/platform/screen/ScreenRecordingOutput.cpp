@@ -26,9 +26,9 @@ constexpr int outputSampleRate = media::PulseAudioSource::sampleRate;
 // (silence fills a gap, a surplus is dropped); smaller jitter keeps the sound continuous.
 constexpr qint64 audioDriftLimit = outputSampleRate * 40 / 1000;
 constexpr qint64 partStartJitter = outputSampleRate * 10 / 1000;
-// The converter's time slice: longer than the grab's, which still comes first, and short enough that the
-// scheduler lets the converter in soon after a frame arrives.
-constexpr std::chrono::microseconds convertSlice{1000};
+// The time slice of the converter and of the thread that hands pictures to the encoder: longer than the grab's,
+// which still comes first, and short enough that the scheduler lets them in soon after they wake.
+constexpr std::chrono::microseconds promptSlice{1000};
 
 // x264's speed for the picture rate each core this process may run on has to carry: the quicker presets
 // give up some compression so that every frame is encoded in real time on a small or busy machine. What the
@@ -129,11 +129,17 @@ void ScreenRecordingOutput::hear(std::shared_ptr<media::TakeSound> sound)
 bool ScreenRecordingOutput::hasRoomLocked() const
 {
     const size_t unconverted = frames_.size() + size_t(converting_);
+    // Full-size frames wait for a converter slower than they come no longer than `converterWait` in all: what
+    // waits is lost if Vesk dies, and a frame grabbed once there is room does as well. One always waits while
+    // another is converted, so the converter never waits for the grabber. A converter that keeps up has the whole
+    // queue for the moments it is held up.
+    const size_t converterRoom = convertTime_ > frameInterval_ ? std::max<size_t>(2, size_t(std::chrono::nanoseconds(converterWait) / convertTime_))
+                                                               : queueDepth_;
     const size_t notice = frameInterval_.count() > 0 ? size_t(std::chrono::nanoseconds(endNotice) / frameInterval_) : 0;
     const size_t waiting = notice + catchUp_;
     // The writer keeps the latest picture until the next one comes: that one is always taken.
     if (behind_ > encoderLag && unconverted + pictures_.size() + held_ > 1) return false;
-    return unconverted < queueDepth_ && unconverted + pictures_.size() < queueDepth_ + waiting - std::min(waiting, held_);
+    return unconverted < std::min(queueDepth_, converterRoom) && unconverted + pictures_.size() < queueDepth_ + waiting - std::min(waiting, held_);
 }
 
 bool ScreenRecordingOutput::waitUntilReady(std::chrono::milliseconds timeout) const
@@ -309,7 +315,7 @@ void ScreenRecordingOutput::convert(const media::VideoWriter& writer, QSize size
     // Frames wait here at full size, few of them: a converter that waits its turn behind the machine's other
     // work (as the batch work it is started from does) loses the next frames. The encoder behind it has room
     // to catch up.
-    ThreadScheduling::wakePromptly(convertSlice);
+    ThreadScheduling::wakePromptly(promptSlice);
     // The scaler of this thread is made and its memory put in place before the first frame is due.
     QString warmUpError;
     try {
@@ -337,15 +343,18 @@ void ScreenRecordingOutput::convert(const media::VideoWriter& writer, QSize size
         }
         Picture picture{{}, frame.time, frame.handedOver};
         QString error;
+        const auto began = hostNow();
         try {
             picture.picture = writer.convert(frame.image);
         } catch (const std::exception& failure) {
             error = QString::fromUtf8(failure.what());
         }
+        const auto took = hostNow() - began;
         frame.image = QImage();
         {
             std::lock_guard guard(lock_);
             converting_ = false;
+            convertTime_ = convertTime_.count() > 0 ? (convertTime_ * 3 + took) / 4 : took;
             if (!error.isEmpty()) {
                 conversionError_ = error;
                 break;
@@ -379,6 +388,10 @@ void ScreenRecordingOutput::run(QSize size, int framesPerSecond)
         settings.fragmented = true;
         // The file is made once the output is named; the encoder warms up meanwhile.
         media::VideoWriter writer(settings);
+        // The encoder's threads, made with the writer, are batch work; this one hands them pictures once the presses
+        // before those were told, and mostly waits: it runs as soon as it wakes, or pictures that may go wait (and
+        // are lost if Vesk dies) behind the machine's other work.
+        ThreadScheduling::wakePromptly(promptSlice);
         std::thread converter([this, &writer, size] { convert(writer, size); });
         // The converter uses the writer: it stops before the writer goes, however the recording ends.
         const auto converterStops = qScopeGuard([this, &converter] {

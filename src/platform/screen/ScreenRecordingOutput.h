@@ -23,7 +23,8 @@ namespace vesk {
 
 // Writes a screen stream into an H.264/AAC MP4 file: one thread converts the pictures for the encoder,
 // another encodes and writes them, so the two share the machine's cores. At most `queueDepth` frames are
-// on their way (waiting, being converted, converted), and as many more converted ones as the writer holds
+// on their way (waiting, being converted, converted), fewer full-size ones where the converter is slower than they
+// come (`converterWait`), and as many more converted ones as the writer holds
 // fewer than the frames of `endNotice` and those that fit in `catchUpBytes` (all of those while the encoder
 // warms up): an encoder held up for a moment, as in a part's first second on a busy machine, catches up
 // without losing a frame. When it stays behind, or falls `encoderLag` behind, new frames are dropped and
@@ -110,6 +111,9 @@ public:
     // for it is lost if Vesk dies, so beyond this new frames are dropped until it has caught up. With what the
     // encoder and the latest fragment hold, a kill loses under a second.
     static constexpr std::chrono::milliseconds encoderLag{300};
+    // How long full-size frames may wait in all for a converter slower than the frames come (as on a busy machine
+    // at 4K), at the pace it converts them; at least one waits.
+    static constexpr std::chrono::milliseconds converterWait{100};
 
     qint64 framesWritten() const;
     qint64 framesDropped() const;
@@ -183,6 +187,7 @@ private:
     std::deque<VideoFrame> frames_;   // waiting for the converter
     std::deque<Picture> pictures_;    // converted, waiting for the encoder
     bool converting_ = false;         // the converter holds a frame
+    std::chrono::nanoseconds convertTime_{0}; // how long a conversion takes, over the latest few
     bool conversionEnded_ = false;
     bool converterStopped_ = false;
     QString conversionError_;
