@@ -205,9 +205,11 @@ Recorder::Services Recorder::platformServices()
                                                   CameraRecording::Failed failed) {
             return std::make_shared<CameraRecording>(options, pictureSize, std::move(failed), camera);
         };
-        return ScreenRecordingSegment::make(setup.configuration, setup.directory, setup.cameraDevice,
-                                            setup.cameraOptions, setup.pointerTarget, setup.pointerClicks,
-                                            std::move(services));
+        std::shared_ptr<ScreenRecordingSegment> segment =
+            ScreenRecordingSegment::make(setup.configuration, setup.directory, setup.cameraDevice, setup.cameraOptions,
+                                         setup.pointerTarget, setup.pointerClicks, std::move(services));
+        segment->setTake(setup.take);
+        return segment;
     };
     services.finish = [](QList<RecordingPart> parts, QString directory, std::function<void(double)> progress) {
         return RecordingAssembly::finish(std::move(parts), std::move(directory), nullptr, &CameraMovieExport::exportMovie,
@@ -630,6 +632,7 @@ void Recorder::startSession(const RecorderSetup& setup)
     filter_ = setup.filter;
     if (filter_) filterRefresh_.start();
     soundLosses_.clear();
+    partTake_ = 0;
     const QString folder = setup.directory;
     const auto makeSegment = services.segment;
     const auto finish = services.finish;
@@ -639,6 +642,9 @@ void Recorder::startSession(const RecorderSetup& setup)
         [self, makeSegment, parts, folder] {
             RecorderSetup setup = parts;
             if (!self) return makeSegment(setup);
+            // A resume goes on with the take; a start or restart begins the next.
+            if (self->session_->phase() != Phase::resuming || self->partTake_ == 0) ++self->partTake_;
+            setup.take = self->partTake_;
             // The take's first part records before its sound has come, and hears it once it has.
             setup.configuration.soundLater = self->soundComing_;
             if (!self->soundComing_) {

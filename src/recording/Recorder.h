@@ -247,6 +247,8 @@ private:
     // The recording's sound sources are being opened while its first part records, and that part.
     bool soundComing_ = false;
     std::weak_ptr<RecordingSegmentSource> firstPart_;
+    // The take of the part made last, counted from 1 in the recording.
+    int partTake_ = 0;
     // The take's running time when they came, its sound silent before.
     std::optional<double> soundJoinedAt_;
     // When that part began, on the uptime clock: the take's time counts from then.
