@@ -141,7 +141,8 @@ void throwIfCancelled(const CancellableTask& task)
     if (task.isCancelled()) throw CancellationError();
 }
 
-// Throws the sentence of a microphone that cannot be recorded.
+// Throws the sentence of a microphone that cannot be recorded. A sound server that did not answer refused
+// nothing: the take records on, and says so once its sound has not come.
 void throwIfRefused(MicrophoneAccess::Answer answer)
 {
     if (answer == MicrophoneAccess::Answer::denied) {
@@ -242,6 +243,7 @@ Recorder::Services Recorder::platformServices()
                 if (!audio.system && !audio.microphone) return opened;
                 opened.sources = std::make_shared<media::RecordingSoundSources>(audio.system, audio.microphone, streamName, lost);
                 opened.refusals = opened.sources->open();
+                opened.unanswered = opened.sources->unanswered();
                 return opened;
             },
             soundRequests());
@@ -564,6 +566,13 @@ QCoro::Task<> Recorder::hearSound(std::optional<QCoro::Task<MicrophoneAccess::An
     }
     // A take being saved goes without; the save says so.
     if (session_->stopTaken()) co_return;
+    // A server that held the request until the client gave up on it never answered: the take goes on without
+    // its sound, as while it waited, and says so.
+    if (opened.unanswered && (!opened.sources || opened.sources->tracks() == 0)) {
+        soundRefusals_ = std::move(opened.refusals);
+        firstPart_.reset();
+        co_return;
+    }
     adoptSound(std::move(opened));
     std::shared_ptr<media::TakeSound> made;
     if (sound_ && sound_->tracks() > 0) {

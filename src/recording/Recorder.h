@@ -53,6 +53,8 @@ public:
     struct OpenedSound {
         std::shared_ptr<media::RecordingSoundSources> sources;
         QStringList refusals;
+        // The sound server took the request and did not answer it.
+        bool unanswered = false;
     };
 
     // What the recorder works with; the platform's unless a test gives its own.
