@@ -245,6 +245,9 @@ TEST_F(RecordingRecoveryTest, ATakeWhoseSoundCameLateComesBackWholeWhenKilledAtA
         {"after a resume, the sound having come in the first part",
          {{true, 60, 1, true, 1.0}, {false, 90, 1, true}}, 1.0, false, 1, 4.0, 5.05, {0.3}, {1.5, 2.5}, false, 1.0},
         {"in the save after Stop", {{true, 60, 1, false}, {true, 60, 1, true}}, 0.0, true, 1, 4.0, 4.05, {1.5}, {2.5, 3.5}, false, 2.0},
+        // Notes of a version that did not name the take: the parts that awaited the sound are of the take that names it.
+        {"after a resume, the notes naming no take",
+         {{true, 60, 0, false}, {false, 90, 0, true}}, 0.0, false, 1, 4.0, 5.05, {0.5, 1.5}, {2.5, 3.5}, false, 2.0},
         {"in a restart's countdown, the sound having come to the new take only",
          {{true, 60, 1, false}, {false, 90, 2, true}}, 0.0, false, 2, 2.0, 3.05, {}, {}, true, 0},
     };
