@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 
+#include <limits>
+
 namespace vesk {
 
 QString RecordingPartNote::path(const QString& partURL)
@@ -31,11 +33,11 @@ std::optional<RecordingPartNote::Place> RecordingPartNote::read(const QString& n
         const QString sound = Json::optionalStringAt(note, "sound").value_or(QString());
         // Only a file beside the note.
         if (sound != QFileInfo(sound).fileName() || sound.startsWith(QLatin1Char('.'))) return std::nullopt;
-        const int take = Json::has(note, "take") ? int(Json::integerAt(note, "take")) : 0;
+        const qint64 take = Json::has(note, "take") ? Json::integerAt(note, "take") : 0;
         const qint64 heard = Json::has(note, "heard") ? Json::integerAt(note, "heard") : 0;
-        if (take < 0 || heard < 0) return std::nullopt;
+        if (take < 0 || take > std::numeric_limits<int>::max() || heard < 0) return std::nullopt;
         return Place{sound, Json::integerAt(note, "began"), Json::has(note, "soundAwaited") && Json::booleanAt(note, "soundAwaited"),
-                     take, heard};
+                     int(take), heard};
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -77,7 +77,7 @@ struct PulseAudioSource::State {
     qint64 frames = 0;
     bool recording = false;
     bool stopping = false;
-    // The last start reached the sound server, or met one that did not answer.
+    // The last start reached the sound server; it failed on one that took its requests and answered none in time.
     bool reached = false;
     bool silent = false;
     // While starting: when the server must have answered, and whether that time has passed.

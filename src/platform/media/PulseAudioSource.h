@@ -52,8 +52,9 @@ public:
     Device device() const;
     // Whether the last start() reached the sound server, even when it then failed.
     bool reachedServer() const;
-    // Whether the last start() failed because a sound server took the connection but did not answer it within
-    // the client's time-out (a server stopped or hung), rather than refusing it or there being none.
+    // Whether the last start() failed because a sound server took its requests and answered none in time (within
+    // `answerWithin` or the client library's time-out, or before abandonStarts()): a server stopped or hung,
+    // rather than one that refused or none at all.
     bool serverSilent() const;
 
     // Whether a system-audio recording of this process runs now. Vesk's own playback plays silence meanwhile:
