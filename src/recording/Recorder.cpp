@@ -141,7 +141,8 @@ void throwIfCancelled(const CancellableTask& task)
     if (task.isCancelled()) throw CancellationError();
 }
 
-// Throws the sentence of a microphone that cannot be recorded.
+// Throws the sentence of a microphone that cannot be recorded. A sound server that did not answer refused
+// nothing: the take records on, and says so once its sound has not come.
 void throwIfRefused(MicrophoneAccess::Answer answer)
 {
     if (answer == MicrophoneAccess::Answer::denied) {
@@ -205,9 +206,11 @@ Recorder::Services Recorder::platformServices()
                                                   CameraRecording::Failed failed) {
             return std::make_shared<CameraRecording>(options, pictureSize, std::move(failed), camera);
         };
-        return ScreenRecordingSegment::make(setup.configuration, setup.directory, setup.cameraDevice,
-                                            setup.cameraOptions, setup.pointerTarget, setup.pointerClicks,
-                                            std::move(services));
+        std::shared_ptr<ScreenRecordingSegment> segment =
+            ScreenRecordingSegment::make(setup.configuration, setup.directory, setup.cameraDevice, setup.cameraOptions,
+                                         setup.pointerTarget, setup.pointerClicks, std::move(services));
+        segment->setTake(setup.take);
+        return segment;
     };
     services.finish = [](QList<RecordingPart> parts, QString directory, std::function<void(double)> progress) {
         return RecordingAssembly::finish(std::move(parts), std::move(directory), nullptr, &CameraMovieExport::exportMovie,
@@ -240,6 +243,7 @@ Recorder::Services Recorder::platformServices()
                 if (!audio.system && !audio.microphone) return opened;
                 opened.sources = std::make_shared<media::RecordingSoundSources>(audio.system, audio.microphone, streamName, lost);
                 opened.refusals = opened.sources->open();
+                opened.unanswered = opened.sources->unanswered();
                 return opened;
             },
             soundRequests());
@@ -562,6 +566,13 @@ QCoro::Task<> Recorder::hearSound(std::optional<QCoro::Task<MicrophoneAccess::An
     }
     // A take being saved goes without; the save says so.
     if (session_->stopTaken()) co_return;
+    // A server that held the request until the client gave up on it never answered: the take goes on without
+    // its sound, as while it waited, and says so.
+    if (opened.unanswered && (!opened.sources || opened.sources->tracks() == 0)) {
+        soundRefusals_ = std::move(opened.refusals);
+        firstPart_.reset();
+        co_return;
+    }
     adoptSound(std::move(opened));
     std::shared_ptr<media::TakeSound> made;
     if (sound_ && sound_->tracks() > 0) {
@@ -630,6 +641,7 @@ void Recorder::startSession(const RecorderSetup& setup)
     filter_ = setup.filter;
     if (filter_) filterRefresh_.start();
     soundLosses_.clear();
+    partTake_ = 0;
     const QString folder = setup.directory;
     const auto makeSegment = services.segment;
     const auto finish = services.finish;
@@ -639,6 +651,9 @@ void Recorder::startSession(const RecorderSetup& setup)
         [self, makeSegment, parts, folder] {
             RecorderSetup setup = parts;
             if (!self) return makeSegment(setup);
+            // A resume goes on with the take; a start or restart begins the next.
+            if (self->session_->phase() != Phase::resuming || self->partTake_ == 0) ++self->partTake_;
+            setup.take = self->partTake_;
             // The take's first part records before its sound has come, and hears it once it has.
             setup.configuration.soundLater = self->soundComing_;
             if (!self->soundComing_) {

@@ -53,6 +53,8 @@ public:
     struct OpenedSound {
         std::shared_ptr<media::RecordingSoundSources> sources;
         QStringList refusals;
+        // The sound server took the request and did not answer it.
+        bool unanswered = false;
     };
 
     // What the recorder works with; the platform's unless a test gives its own.
@@ -247,6 +249,8 @@ private:
     // The recording's sound sources are being opened while its first part records, and that part.
     bool soundComing_ = false;
     std::weak_ptr<RecordingSegmentSource> firstPart_;
+    // The take of the part made last, counted from 1 in the recording.
+    int partTake_ = 0;
     // The take's running time when they came, its sound silent before.
     std::optional<double> soundJoinedAt_;
     // When that part began, on the uptime clock: the take's time counts from then.

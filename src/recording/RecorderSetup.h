@@ -35,6 +35,8 @@ struct RecorderSetup {
     QString title;
     // The recorded place in global points.
     QRectF recorded;
+    // The take of the part being made, counted from 1 in the recording.
+    int take = 1;
 };
 
 } // namespace vesk

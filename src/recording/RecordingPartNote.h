@@ -7,7 +7,8 @@
 namespace vesk {
 
 // Where a part stands in its recording, written beside the part ("part-<UUID>.take.json") before the part's file
-// is made: the sound file of its take and when the part began on the computer's steady clock. A recording cut
+// is made: its take, the sound file of its take and when the part began on the computer's steady clock. A sound
+// that comes later rewrites the note, so parts recorded before it still belong to the same take. A recording cut
 // short by a crash is put back together from these, whatever the wall clock did meanwhile (a step of it during a
 // restart's countdown would otherwise give parts to the wrong take).
 class RecordingPartNote {
@@ -20,6 +21,11 @@ public:
         qint64 began = 0;
         // The take's sound was chosen but had not come when the note was written.
         bool soundAwaited = false;
+        // The take the part belongs to, counted from 1 in its recording; 0 in a note from before parts said so.
+        int take = 0;
+        // Nanoseconds of the steady clock when the take's sound joined the part after it began; 0 when the part
+        // had it from its start. The sound file is silent before then.
+        qint64 heard = 0;
     };
 
     // The note of the part whose video is, or is being written to, `partURL`.

@@ -344,20 +344,27 @@ RecordingRecovery::Found RecordingRecovery::recover(const QString& folder)
     std::vector<Take> takes;
     const bool noted = std::all_of(pieces.begin(), pieces.end(), [](const Piece& piece) { return piece.noted; });
     if (noted) {
-        // Each part names its take's sound and when it began on the steady clock.
+        // Each part names its take and its take's sound, and when it began on the steady clock. Parts recorded
+        // before a late sound came name none and are of the take all the same; a note that does not name its take
+        // (from before notes did) goes by the sound alone, the parts that awaited it with the parts that name it.
         std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.place.began < b.place.began; });
+        const auto sameTake = [](const Take& take, const Piece& piece) {
+            const RecordingPartNote::Place& last = take.pieces.back().place;
+            if (last.take > 0 && piece.place.take > 0) return last.take == piece.place.take;
+            if (take.named == piece.place.sound) return true;
+            return take.named.isEmpty() && last.soundAwaited && !piece.place.sound.isEmpty();
+        };
         for (const Piece& piece : pieces) {
+            if (takes.empty() || !sameTake(takes.back(), piece)) takes.emplace_back();
+            Take& take = takes.back();
+            take.pieces.push_back(piece);
             const QString& named = piece.place.sound;
-            if (takes.empty() || takes.back().named != named) {
-                Take take;
-                take.named = named;
-                const QString target = QFileInfo(named).completeBaseName();
-                const auto sound = std::find_if(sounds.begin(), sounds.end(), [&](const TakeSoundFile& s) { return s.target == target; });
-                if (!named.isEmpty() && sound != sounds.end()) take.sound = int(sound - sounds.begin());
-                take.soundMissing = !named.isEmpty() && sound == sounds.end();
-                takes.push_back(take);
-            }
-            takes.back().pieces.push_back(piece);
+            if (named.isEmpty() || !take.named.isEmpty()) continue;
+            take.named = named;
+            const QString target = QFileInfo(named).completeBaseName();
+            const auto sound = std::find_if(sounds.begin(), sounds.end(), [&](const TakeSoundFile& s) { return s.target == target; });
+            if (sound != sounds.end()) take.sound = int(sound - sounds.begin());
+            take.soundMissing = sound == sounds.end();
         }
     } else {
         // A folder from before parts had notes: each part belongs to the take whose sound began last before the
@@ -380,26 +387,40 @@ RecordingRecovery::Found RecordingRecovery::recover(const QString& folder)
         QStringList videos;
         // A part missing before the take's last one leaves the sound of the parts after it unplaceable.
         bool gap = false;
+        // Parts recorded while the sound was awaited: the sound begins where the first that heard it does, as
+        // long into the pictures as they last, and later still where it joined that part after it began. Without
+        // notes naming it, the sound begins with the pictures.
+        bool awaited = false;
+        bool named = take.named.isEmpty();
+        media::Time lead = media::Time::zero();
+        double late = 0;
         for (size_t index = 0; index < take.pieces.size(); ++index) {
             const Piece& piece = take.pieces[index];
+            const bool first = !named && piece.place.sound == take.named;
+            named = named || first;
+            awaited = awaited || piece.place.soundAwaited;
             if (piece.playable) {
                 videos.append(withCamera(piece, folder, cameraClips));
-                // Its sound was chosen but had not come.
-                if (piece.place.soundAwaited) found.soundLost = true;
+                if (!named) {
+                    if (const std::optional<media::Asset::Track> video = media::Asset::probe(videos.back()).videoTrack())
+                        lead += video->range.duration;
+                }
             } else {
                 found.picturesLost = true;
                 gap = gap || index + 1 < take.pieces.size();
             }
+            if (first) late = lead.seconds() + std::max<qint64>(0, piece.place.heard - piece.place.began) / 1e9;
         }
         if (videos.isEmpty()) continue;
         std::optional<media::Joiner::Sound> sound;
         if (take.sound >= 0) {
             heard[size_t(take.sound)] = true;
             const QString& playable = sounds[size_t(take.sound)].playable;
-            if (!playable.isEmpty()) sound = media::Joiner::Sound{playable};
+            if (!playable.isEmpty()) sound = media::Joiner::Sound{playable, -lead};
         }
-        // Recorded with sound, and back without it.
-        if (take.soundMissing || (take.sound >= 0 && !sound)) found.soundLost = true;
+        // Recorded with sound, and back without it, or its sound chosen but never come.
+        if (take.soundMissing || (take.sound >= 0 && !sound) || (awaited && take.named.isEmpty())) found.soundLost = true;
+        if (sound && std::llround(late) > 0 && found.soundLate == 0) found.soundLate = late;
         if (sound && gap) {
             found.keptSounds.append(sound->path);
             sound.reset();
@@ -462,6 +483,7 @@ QStringList RecordingRecovery::sentences(const Found& found, const QString& fold
         if (found.separated != Separated::no) said.append(separatedSentence(found.separated));
         if (found.picturesLost) said.append(picturesLostSentence());
         if (found.soundLost) said.append(soundLostSentence());
+        else if (found.soundLate > 0) said.append(soundLateSentence(found.soundLate));
         if (!found.keptSounds.isEmpty()) said.append(soundKeptSentence(found.keptSounds));
         if (found.cameraLost) said.append(cameraLostSentence());
     } else if (found.hadFootage || !found.soundsWithoutPictures.isEmpty()) {
@@ -574,6 +596,11 @@ QString RecordingRecovery::soundKeptSentence(const QStringList& sounds)
 {
     return QStringLiteral("Its sound could not be put under all of its pictures, so it is kept whole in %1.")
         .arg(sounds.join(QStringLiteral(" and ")));
+}
+
+QString RecordingRecovery::soundLateSentence(double seconds)
+{
+    return QStringLiteral("The sound server answered only %1 into it, so it has no sound before then.").arg(lengthText(seconds));
 }
 
 QString RecordingRecovery::soundLostSentence()

@@ -42,8 +42,11 @@ public:
         bool picturesLost = false;
         // Sound files in the folder, complete, that could not go under all of their pictures.
         QStringList keptSounds;
-        // A take came back without the sound it was recorded with.
+        // A take came back without the sound it was recorded with, or chosen for it.
         bool soundLost = false;
+        // Seconds into a take's pictures where its sound begins, the sound server having answered late; 0 when
+        // every take's sound begins with its pictures.
+        double soundLate = 0;
         // Sound files in the folder, complete, of takes none of whose pictures could be played.
         QStringList soundsWithoutPictures;
         // Something recorded could not be read or made playable, or the folder holds what the recorder never
@@ -74,6 +77,7 @@ public:
     static QString picturesLostSentence();
     static QString soundKeptSentence(const QStringList& sounds);
     static QString soundLostSentence();
+    static QString soundLateSentence(double seconds);
     static QString soundWithoutPicturesSentence(const QStringList& sounds);
     static QString unreadableKeptSentence(const QString& folder);
 };

@@ -161,8 +161,11 @@ bool ScreenRecordingSegment::hear(std::shared_ptr<media::RecordingSoundSources> 
     configuration_.sound = sources;
     configuration_.takeSound = takeSound;
     if (stream_) stream_->hear(std::move(sources), std::move(takeSound));
-    // A crash from here on finds the part's sound by its note.
-    if (began_) writePartNote();
+    // A crash from here on finds the part's sound by its note, silent before now.
+    if (began_) {
+        heard_ = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        writePartNote();
+    }
     return true;
 }
 
@@ -173,7 +176,7 @@ void ScreenRecordingSegment::writePartNote()
     const bool soundAwaited = configuration_.soundLater && !configuration_.takeSound;
     if (!began_) began_ = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
     try {
-        RecordingPartNote::write(url_, {sound, *began_, soundAwaited});
+        RecordingPartNote::write(url_, {sound, *began_, soundAwaited, take_, heard_});
     } catch (const std::exception&) {
         // Only a crash needs the note: the part records on without it.
     }

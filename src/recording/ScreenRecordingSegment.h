@@ -64,6 +64,8 @@ public:
 
     // The part's video file.
     const QString& url() const { return url_; }
+    // Before start(): the take of its recording the part belongs to, counted from 1, for its note.
+    void setTake(int take) { take_ = take; }
 
     static QString cursorLimitSentence();
     static QString cursorLostPrefix();
@@ -124,8 +126,10 @@ private:
     bool endsTake_ = false;
     RecordingSignal started_;
     RecordingSignal ended_;
-    // When the part began, as its note says.
+    // When the part began, and when its sound came after that, as its note says.
     std::optional<qint64> began_;
+    qint64 heard_ = 0;
+    int take_ = 0;
     std::shared_ptr<FinishRun> finishRun_;
     std::shared_ptr<CancellableTask> cancelRun_;
 };

@@ -648,7 +648,7 @@ TEST_F(RecorderApp, ASystemQuitSavesTheRecordingThenQuits)
 }
 
 // A take exists from its first picture. With the sound server stopped from before the press (system audio and the
-// microphone on), Stop & save, the shortcut or a logout (SIGTERM) 0.5-25 s after the press keeps the take with its
+// microphone on), Stop & save, the shortcut or a logout (SIGTERM) 0.5-32 s after the press keeps the take with its
 // pictures up to the end and no sound, and says the sound was lost; the logout ends Vesk while the server is
 // still stopped.
 struct SilentServerEnd {
@@ -710,9 +710,8 @@ TEST_P(RecorderAppSilentSound, TheTakeKeepsItsPicturesAndSaysItsSoundWasLost)
     if (end.by == By::logout) {
         EXPECT_TRUE(workFolders().isEmpty()) << workFolders().join(QLatin1Char(' ')).toStdString();
     } else {
-        // That the server did not answer, or, once the server's own time-out for its clients has passed, that
-        // there is none: either way the sentence begins by naming it.
-        EXPECT_TRUE(shows(x, QStringLiteral("sound server")));
+        // Also once the client library gave up waiting for the server: it did not answer, and there is one.
+        EXPECT_TRUE(shows(x, QStringLiteral("sound server did not answer")));
     }
 }
 
@@ -720,7 +719,8 @@ INSTANTIATE_TEST_SUITE_P(Ends, RecorderAppSilentSound,
                          ::testing::Values(SilentServerEnd{"StopAndSave", SilentServerEnd::By::stopButton, 500},
                                            SilentServerEnd{"Shortcut", SilentServerEnd::By::shortcut, 3000},
                                            SilentServerEnd{"Logout", SilentServerEnd::By::logout, 1500},
-                                           SilentServerEnd{"ShortcutAfterTwentyFiveSeconds", SilentServerEnd::By::shortcut, 25000}),
+                                           // Past the client library's own time-out for the server's answer (30 s).
+                                           SilentServerEnd{"ShortcutAfterTheClientsTimeOut", SilentServerEnd::By::shortcut, 32000}),
                          [](const ::testing::TestParamInfo<SilentServerEnd>& info) { return std::string(info.param.name); });
 
 // The shortcut pressed again 0.1-0.5 s after Stop, while that take is being saved, on two busy cores, system audio
@@ -1588,6 +1588,60 @@ TEST_P(RecorderAppKills, EachTakeComesBackOnceWithItsSound)
 
 INSTANTIATE_TEST_SUITE_P(End, RecorderAppKills, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return std::string(info.param ? "Stop" : "Pause"); });
+
+// The sound server held from before the press (system audio and the microphone on) and let go while the take is
+// paused, so its sound comes to the part after the pause; Vesk killed in that part: the next start has the take
+// in the library as one recording, its pictures from the first part on, its sound where it came, silent before,
+// and says how far into the take the sound begins.
+class RecorderAppLateSoundKill : public RecorderAppCrash {
+protected:
+    RecorderAppLateSoundKill() { extraSettings.insert(QStringLiteral("microphone"), true); }
+};
+
+TEST_F(RecorderAppLateSoundKill, ATakeWhoseSoundCameInAPauseComesBackAsOne)
+{
+    ASSERT_TRUE(sound.playTone(440, 600, std::nullopt));
+    sound.hold(true);
+    auto letGo = qScopeGuard([&] { sound.hold(false); });
+    QElapsedTimer clock;
+    startRecording(clock);
+    if (HasFatalFailure()) return;
+    QThread::msleep(2000);
+    press("ctrl+shift+super+p");
+    waitUntilPaused(1);
+    if (HasFatalFailure()) return;
+    letGo.dismiss();
+    sound.hold(false);
+    ASSERT_TRUE(waitUntil([&] { return !workFiles(QStringLiteral("*sound-*.mp4")).isEmpty(); })) << "the sound did not come";
+    resume();
+    if (HasFatalFailure()) return;
+    QThread::msleep(2500);
+    vesk.kill();
+    ASSERT_TRUE(vesk.waitForFinished(30000)) << "Vesk did not end";
+    restart(x);
+    if (HasFatalFailure()) return;
+
+    const QList<CaptureItem> items = library(1);
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].title, QStringLiteral("Recovered recording"));
+    const QString video = QDir(x.libraryFolder()).filePath(items[0].filename);
+    const media::Asset asset = media::Asset::probe(video);
+    const double pictures = asset.videoTrack()->range.duration.seconds();
+    ASSERT_EQ(asset.audioTracks().size(), 3u);
+    const media::TimeRange heard = asset.audioTracks().front().range;
+    std::printf("%.2f s of pictures, sound to %.2f s\n", pictures, heard.end().seconds());
+    // The first part whole and the second but for its last second at most.
+    EXPECT_GE(pictures, 2.0 + 2.5 - 1.0);
+    const size_t rate = test::SoundTrackSamples::sampleRate;
+    const std::vector<float> system = test::SoundTrackSamples::read(video, 1);
+    // Silent under the first part, the tone under the second.
+    EXPECT_LT(test::SoundTrackSamples::strength(system, 440, rate / 2, rate / 2), 0.02);
+    ASSERT_GT(heard.end().seconds(), 1.0);
+    EXPECT_GT(test::SoundTrackSamples::strength(system, 440, size_t((heard.end().seconds() - 0.6) * rate), rate / 2), 0.05);
+    EXPECT_EQ(test::decodeErrors(video).toStdString(), "");
+    EXPECT_TRUE(shows(x, QStringLiteral("answered only")));
+    EXPECT_TRUE(waitUntil([&] { return workFolders().isEmpty(); })) << workFolders().join(QLatin1Char(' ')).toStdString();
+}
 
 // A take pressed as soon as Vesk's window shows, while Vesk puts a take an earlier kill left into the library,
 // killed 2.5 s after its press and at least 1.5 s after its first pictures were on the disk: the next start has

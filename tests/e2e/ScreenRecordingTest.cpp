@@ -13,12 +13,14 @@
 #include "support/SoundTrackSamples.h"
 #include "support/XvfbSession.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QThread>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -362,6 +364,37 @@ TEST(MicrophoneAccess, ASoundServerThatIsNotRunningIsNotARefusal)
     EXPECT_EQ(MicrophoneAccess::ask(), MicrophoneAccess::Answer::noSoundServer);
     if (before.isNull()) qunsetenv("PULSE_SERVER");
     else qputenv("PULSE_SERVER", before);
+}
+
+// A sound server that is stopped (kill -STOP) takes the connection and answers nothing: the microphone check
+// does not wait for the client library's own 30 s to say so and refuses nothing, and a source given a time to
+// answer in says the server did not answer; let go, the server answers both again.
+TEST(MicrophoneAccess, AStoppedSoundServerIsNotAnsweringNotARefusal)
+{
+    PulseAudioSession pulse;
+    ASSERT_TRUE(pulse.isRunning());
+    pulse.serveThisProcess();
+    pulse.hold(true);
+    auto letGo = qScopeGuard([&] { pulse.hold(false); });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(MicrophoneAccess::ask(), MicrophoneAccess::Answer::unanswered);
+    EXPECT_LT(clock.elapsed(), 20000) << "the check waited for the client library's time-out";
+    media::PulseAudioSource source(media::PulseAudioSource::Device::SystemAudio, QStringLiteral("Vesk"),
+                                   [](std::chrono::nanoseconds, std::span<const float>) {}, {});
+    try {
+        source.start(std::chrono::milliseconds(500));
+        ADD_FAILURE() << "a stopped server started a recording";
+    } catch (const std::exception& error) {
+        EXPECT_STREQ(error.what(), "Vesk could not record system audio: the sound server did not answer. This recording has no system audio.");
+    }
+    EXPECT_TRUE(source.serverSilent());
+    letGo.dismiss();
+    pulse.hold(false);
+    EXPECT_EQ(MicrophoneAccess::ask(), MicrophoneAccess::Answer::granted);
+    source.start(std::chrono::milliseconds(20000));
+    EXPECT_FALSE(source.serverSilent());
+    source.stop();
 }
 
 // The sound server stops while the microphone is recorded: the source says so once, with the moment, after the

@@ -126,7 +126,7 @@ protected:
             soundLost = std::move(lost);
             auto sources = std::make_shared<media::RecordingSoundSources>(audio.system, audio.microphone, streamName, nullptr);
             sound = sources;
-            return opened(soundGate, Recorder::OpenedSound{sources, soundRefusals});
+            return opened(soundGate, Recorder::OpenedSound{sources, soundRefusals, soundUnanswered});
         };
         recorder = std::make_unique<Recorder>(services);
         recorder->openControls = [this](QRectF recorded) -> QWidget* {
@@ -262,6 +262,7 @@ protected:
     media::PulseAudioSource::FailureHandler soundLost;
     std::weak_ptr<media::RecordingSoundSources> sound;
     QStringList soundRefusals;
+    bool soundUnanswered = false;
     QStringList finished;
     QStringList prompts;
     Gate microphoneGate;
@@ -464,7 +465,8 @@ TEST_F(RecorderTest, ATakeIsKeptWhateverItsSoundDoes)
     const QString refused = QStringLiteral("Microphone access was denied. Turn off Microphone to record without it.");
     struct Case {
         const char* name;
-        bool microphone;
+        // The microphone's answer; none with the microphone off.
+        std::optional<MicrophoneAccess::Answer> microphone;
         // What happens while the take records, before it is stopped.
         std::function<void()> meanwhile;
         QString said;
@@ -478,12 +480,20 @@ TEST_F(RecorderTest, ATakeIsKeptWhateverItsSoundDoes)
         recorder->pauseOrResume();
         ASSERT_TRUE(eventually([&] { return recorder->session().phase() == Phase::recording && sources.made.size() == 2; }));
     };
+    using Answer = MicrophoneAccess::Answer;
     const Case cases[] = {
-        {"never came", false, [] {}, QStringLiteral("The sound server did not answer, so this recording has no system audio."), {}},
-        {"refused", true, [&] { microphoneGate.open(); },
+        {"never came", {}, [] {}, QStringLiteral("The sound server did not answer, so this recording has no system audio."), {}},
+        {"refused", Answer::denied, [&] { microphoneGate.open(); },
          refused + QStringLiteral(" This recording has no system audio or microphone audio."), {}},
-        {"came in a pause", false, [&] { pauseAndResume([&] { soundGate.open(); }); }, {}, 1},
-        {"came late", false, [&] {
+        // The server held both requests until the client gave up on them: one sentence, not one for each source.
+        {"not answered", Answer::unanswered,
+         [&] {
+             microphoneGate.open();
+             soundGate.open();
+         },
+         QStringLiteral("The sound server did not answer, so this recording has no system audio or microphone audio."), {}},
+        {"came in a pause", {}, [&] { pauseAndResume([&] { soundGate.open(); }); }, {}, 1},
+        {"came late", {}, [&] {
              now += 25.2;
              soundGate.open();
          },
@@ -493,8 +503,9 @@ TEST_F(RecorderTest, ATakeIsKeptWhateverItsSoundDoes)
         SCOPED_TRACE(c.name);
         sources.made.clear();
         setups.clear();
-        model.setMicrophone(c.microphone);
-        microphoneAnswer = c.microphone ? MicrophoneAccess::Answer::denied : MicrophoneAccess::Answer::granted;
+        model.setMicrophone(c.microphone.has_value());
+        microphoneAnswer = c.microphone.value_or(Answer::granted);
+        soundUnanswered = microphoneAnswer == Answer::unanswered;
         microphoneGate.task = std::make_shared<CancellableTask>();
         soundGate.task = std::make_shared<CancellableTask>();
         model.setStatus(QString());
@@ -515,6 +526,7 @@ TEST_F(RecorderTest, ATakeIsKeptWhateverItsSoundDoes)
         microphoneGate.open();
         soundGate.open();
     }
+    soundUnanswered = false;
     model.setMicrophone(false);
     microphoneAnswer = MicrophoneAccess::Answer::granted;
 }

@@ -201,6 +201,113 @@ TEST_F(RecordingRecoveryTest, ATakeKilledBeforeItsSoundCameSaysItsSoundIsLost)
     }
 }
 
+// A take whose sound server answered late, killed at each moment of it: whatever parts were on the disk come back as
+// one take, their pictures whole, the sound where it began in them (silence before) and the sentence saying what of
+// it is missing. Parts recorded while the sound was awaited name no sound; the sound file begins at the first part
+// that heard it, silent until the sound joined that part. A restart is what makes a second take.
+TEST_F(RecordingRecoveryTest, ATakeWhoseSoundCameLateComesBackWholeWhenKilledAtAnyMoment)
+{
+    const qint64 second = 1'000'000'000;
+    const QString sound = QStringLiteral("sound-%1.mp4").arg(firstId);
+    // Part `index` of the folder: finished, or cut short in its fragments, of `frames` pictures numbered from
+    // index * 100, its note placing it in `take` with or without the sound.
+    struct Part {
+        bool finished;
+        int frames;
+        int take;
+        bool named;
+        // Seconds into the part when the sound joined it; 0 when it had it from its start.
+        double heard = 0;
+    };
+    struct Case {
+        const char* moment;
+        std::vector<Part> parts;
+        // The take's sound on the disk, beginning this far into its file's timeline; none when it never came.
+        std::optional<double> soundFrom;
+        bool soundFinished = false;
+        // What comes back: the videos, and each take's shortest and longest length.
+        int videos;
+        double shortest;
+        double longest;
+        // Where the first video's first sound track is silent and where it holds the tone; empty without sound.
+        std::vector<double> silentAt;
+        std::vector<double> toneAt;
+        bool soundLost;
+        double soundLate;
+    };
+    const Case cases[] = {
+        {"before the sound came", {{false, 90, 1, false}}, std::nullopt, false, 1, 2.0, 3.05, {}, {}, true, 0},
+        {"after the sound came late into the part", {{false, 90, 1, true, 1.0}}, 1.0, false, 1, 2.0, 3.05, {0.3}, {1.5}, false, 1.0},
+        {"in a pause after the sound came", {{true, 60, 1, true, 1.0}}, 1.0, false, 1, 2.0, 2.05, {0.3}, {1.5}, false, 1.0},
+        {"in a pause before the sound came", {{true, 60, 1, false}}, std::nullopt, false, 1, 2.0, 2.05, {}, {}, true, 0},
+        {"after a resume, the sound having come in the pause",
+         {{true, 60, 1, false}, {false, 90, 1, true}}, 0.0, false, 1, 4.0, 5.05, {0.5, 1.5}, {2.5, 3.5}, false, 2.0},
+        {"after a resume, the sound having come in the first part",
+         {{true, 60, 1, true, 1.0}, {false, 90, 1, true}}, 1.0, false, 1, 4.0, 5.05, {0.3}, {1.5, 2.5}, false, 1.0},
+        {"in the save after Stop", {{true, 60, 1, false}, {true, 60, 1, true}}, 0.0, true, 1, 4.0, 4.05, {1.5}, {2.5, 3.5}, false, 2.0},
+        // Notes of a version that did not name the take: the parts that awaited the sound are of the take that names it.
+        {"after a resume, the notes naming no take",
+         {{true, 60, 0, false}, {false, 90, 0, true}}, 0.0, false, 1, 4.0, 5.05, {0.5, 1.5}, {2.5, 3.5}, false, 2.0},
+        {"in a restart's countdown, the sound having come to the new take only",
+         {{true, 60, 1, false}, {false, 90, 2, true}}, 0.0, false, 2, 2.0, 3.05, {}, {}, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.moment);
+        QTemporaryDir parent;
+        const QString work = folder(firstId, 0700, &parent);
+        for (size_t index = 0; index < c.parts.size(); ++index) {
+            const Part& part = c.parts[index];
+            const QString id = QStringLiteral("%1-0000-0000-0000-000000000000").arg(index + 1, 8, 10, QLatin1Char('0'));
+            const QString url = QDir(work).filePath(QStringLiteral("part-%1.mp4").arg(id));
+            MediaFixture pictures;
+            pictures.frames = part.frames;
+            pictures.firstIndex = int(index) * 100;
+            if (part.finished) written(pictures.write(url), int(index) * 5 + 2);
+            else written(pictures.writeCutShort(QDir(work).filePath(QStringLiteral(".vesk-write-%1-part-%2.mp4").arg(secondId, id))), 9);
+            const qint64 began = qint64(index + 1) * 10 * second;
+            RecordingPartNote::write(url, {part.named ? sound : QString(), began, !part.named, part.take,
+                                           part.heard > 0 ? began + qint64(part.heard * second) : 0});
+        }
+        if (c.soundFrom) {
+            MediaFixture heard;
+            heard.end = 6;
+            heard.tones = {{*c.soundFrom, 6 - *c.soundFrom, 440}};
+            if (c.soundFinished) {
+                heard.writeTakeSound(QDir(work).filePath(sound));
+                RecordingSoundNote::write(QDir(work).filePath(sound));
+            } else {
+                cutShortSound(work, heard, firstId, 5, 9);
+            }
+        }
+
+        const RecordingRecovery::Found found = RecordingRecovery::recover(work);
+        ASSERT_EQ(found.videos.size(), c.videos);
+        EXPECT_EQ(found.takes, c.videos);
+        EXPECT_FALSE(found.picturesLost);
+        EXPECT_FALSE(RecordingRecovery::keeps(found));
+        for (const RecordingRecovery::Video& video : found.videos) {
+            const double seconds = Asset::probe(video.path).duration().seconds();
+            EXPECT_GE(seconds, c.shortest);
+            EXPECT_LE(seconds, c.longest);
+        }
+        // The pictures of every part, in order, in the first take.
+        media::FrameSource frames(Asset::probe(found.videos.first().path));
+        EXPECT_EQ(MediaFixture::indexOf(frames.frame(Time::zero()).image), 0);
+        if (c.videos == 1 && c.parts.size() > 1) {
+            EXPECT_EQ(MediaFixture::indexOf(frames.frame(Time(c.parts[0].frames, 30)).image), 100);
+        }
+        const QString first = found.videos.first().path;
+        EXPECT_EQ(Asset::probe(first).audioTracks().empty(), c.toneAt.empty());
+        for (const double at : c.silentAt) EXPECT_LT(toneAt(first, 440, at), 0.02) << at;
+        for (const double at : c.toneAt) EXPECT_NEAR(toneAt(first, 440, at), 0.25, 0.03) << at;
+        EXPECT_EQ(found.soundLost, c.soundLost);
+        EXPECT_NEAR(found.soundLate, c.soundLate, 0.01);
+        const QStringList said = RecordingRecovery::sentences(found, work);
+        EXPECT_EQ(said.contains(RecordingRecovery::soundLostSentence()), c.soundLost);
+        EXPECT_EQ(said.contains(RecordingRecovery::soundLateSentence(c.soundLate)), c.soundLate > 0) << said.join(' ').toStdString();
+    }
+}
+
 // The camera clip of a part, finished or cut short in its fragments, is drawn into the recovered part where the
 // part's note places it; a clip that no note places is said to be lost.
 TEST_F(RecordingRecoveryTest, ACameraClipIsDrawnIntoItsPartWhereItsNotePlacesIt)

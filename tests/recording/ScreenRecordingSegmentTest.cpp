@@ -418,7 +418,8 @@ TEST_F(ScreenRecordingSegmentTest, AFailingCameraStartFailsThePartStart)
 
 // A take's first part records before the take's sound has come: its start returns with its pictures, and its
 // note says the sound is awaited, so that a crash before it comes says the sound was lost. Sound given while the
-// part records is the part's and named in its note; given once the part was told to end, it is not taken.
+// part records is the part's and named in its note with when it came; given once the part was told to end, it is
+// not taken. The note names the part's take throughout.
 TEST_F(ScreenRecordingSegmentTest, APartWhoseSoundComesLaterRecordsMeanwhile)
 {
     const auto sound = std::make_shared<media::TakeSound>(folder.filePath(QStringLiteral("sound-1.mp4")),
@@ -427,11 +428,14 @@ TEST_F(ScreenRecordingSegmentTest, APartWhoseSoundComesLaterRecordsMeanwhile)
     for (const bool ended : {false, true}) {
         SCOPED_TRACE(ended ? "after its end" : "while it records");
         const auto part = segment(false, false, RecordingSignal::defaultTimeout, nullptr, true);
+        part->setTake(2);
         ASSERT_EQ(outcomeOf(part->start()), QStringLiteral("ok")) << "the part waited for its sound";
         const std::optional<RecordingPartNote::Place> before = noteOf(*part);
         ASSERT_TRUE(before);
         EXPECT_TRUE(before->soundAwaited);
         EXPECT_TRUE(before->sound.isEmpty());
+        EXPECT_EQ(before->take, 2);
+        EXPECT_EQ(before->heard, 0);
         if (ended) part->endAt(std::chrono::steady_clock::now().time_since_epoch());
         EXPECT_EQ(part->hear(nullptr, sound), !ended);
         const std::optional<RecordingPartNote::Place> after = noteOf(*part);
@@ -439,6 +443,8 @@ TEST_F(ScreenRecordingSegmentTest, APartWhoseSoundComesLaterRecordsMeanwhile)
         EXPECT_EQ(after->soundAwaited, ended);
         EXPECT_EQ(after->sound, ended ? QString() : QStringLiteral("sound-1.mp4"));
         EXPECT_EQ(after->began, before->began);
+        EXPECT_EQ(after->take, 2);
+        EXPECT_EQ(after->heard >= after->began, !ended) << after->heard;
         const auto finished = launch(part->finish());
         ASSERT_TRUE(eventually([&] { return finished->outcome.has_value(); }));
         ASSERT_EQ(*finished->outcome, QStringLiteral("ok"));

@@ -4,6 +4,7 @@
 #include "platform/media/SoundClock.h"
 
 #include <pulse/pulseaudio.h>
+#include <pulse/rtclock.h>
 
 #include <algorithm>
 #include <atomic>
@@ -76,8 +77,12 @@ struct PulseAudioSource::State {
     qint64 frames = 0;
     bool recording = false;
     bool stopping = false;
-    // The last start reached the sound server.
+    // The last start reached the sound server; it failed on one that took its requests and answered none in time.
     bool reached = false;
+    bool silent = false;
+    // While starting: when the server must have answered, and whether that time has passed.
+    pa_time_event* answerDeadline = nullptr;
+    bool overdue = false;
     // Counted in systemAudioRecordings from the start until the close.
     bool counted = false;
     // The sink whose monitor the stream records, and whether it renders far ahead: while starting.
@@ -146,7 +151,15 @@ struct PulseAudioSource::State {
         if (operation) pa_operation_unref(operation);
     }
 
-    static bool abandoned() { return startsAbandoned; }
+    // The start is given up: the application ends, or the server did not answer in the time the start allows.
+    bool abandoned() const { return startsAbandoned || overdue; }
+
+    static void answerDue(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* data)
+    {
+        auto* s = static_cast<State*>(data);
+        s->overdue = true;
+        pa_threaded_mainloop_signal(s->loop, 0);
+    }
 
     // While starting, an abandonment wakes the waits on `loop`.
     void listedAsStarting(bool listed)
@@ -218,6 +231,15 @@ struct PulseAudioSource::State {
 
     static void latencyUpdated(pa_stream* stream, void* data) { static_cast<State*>(data)->read(stream, false); }
 
+    // Under the loop's lock.
+    void dropAnswerDeadline()
+    {
+        if (!answerDeadline) return;
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop);
+        api->time_free(answerDeadline);
+        answerDeadline = nullptr;
+    }
+
     void close()
     {
         if (counted) {
@@ -229,6 +251,7 @@ struct PulseAudioSource::State {
         // What waits for the clock to settle belongs to the recording too.
         if (stream && recording) read(stream, true);
         stopping = true;
+        dropAnswerDeadline();
         if (stream) {
             pa_stream_set_read_callback(stream, nullptr, nullptr);
             pa_stream_set_latency_update_callback(stream, nullptr, nullptr);
@@ -265,7 +288,7 @@ PulseAudioSource::~PulseAudioSource()
     stop();
 }
 
-void PulseAudioSource::start()
+void PulseAudioSource::start(std::optional<std::chrono::milliseconds> answerWithin)
 {
     State& s = *state_;
     if (s.loop) return;
@@ -273,6 +296,8 @@ void PulseAudioSource::start()
     s.clock = SoundClock(sampleRate);
     s.frames = 0;
     s.reached = false;
+    s.silent = false;
+    s.overdue = false;
     if (s.device == Device::SystemAudio) {
         ++systemAudioRecordings;
         s.counted = true;
@@ -281,30 +306,37 @@ void PulseAudioSource::start()
     if (!s.loop) throw PlatformError(s.refusal(QStringLiteral("the sound system could not be started")));
     s.listedAsStarting(true);
     pa_threaded_mainloop_lock(s.loop);
-    const auto fail = [&s](const QString& reason) {
+    const QString silent = QStringLiteral("the sound server did not answer");
+    const auto fail = [&s, &silent](const QString& reason) {
+        // A request the server held until the client gave up on it (or until the application ended) was
+        // never answered, whatever the step.
+        s.silent = reason == silent || (s.context && pa_context_errno(s.context) == PA_ERR_TIMEOUT);
         pa_threaded_mainloop_unlock(s.loop);
-        const QString sentence = s.refusal(reason);
+        const QString sentence = s.refusal(s.silent ? silent : reason);
         s.close();
         throw PlatformError(sentence);
     };
     s.context = pa_context_new(pa_threaded_mainloop_get_api(s.loop), "Vesk");
     pa_context_set_state_callback(s.context, &State::contextChanged, &s);
+    if (answerWithin) {
+        const pa_usec_t within = pa_usec_t(std::max<qint64>(0, std::chrono::microseconds(*answerWithin).count()));
+        s.answerDeadline = pa_context_rttime_new(s.context, pa_rtclock_now() + within, &State::answerDue, &s);
+    }
     if (pa_context_connect(s.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 || pa_threaded_mainloop_start(s.loop) < 0) {
         fail(QStringLiteral("no sound server is running"));
     }
-    const QString silent = QStringLiteral("the sound server did not answer");
     for (;;) {
         const pa_context_state_t state = pa_context_get_state(s.context);
         if (state == PA_CONTEXT_READY) break;
         if (!PA_CONTEXT_IS_GOOD(state)) fail(QStringLiteral("no sound server is running"));
-        if (State::abandoned()) fail(silent);
+        if (s.abandoned()) fail(silent);
         pa_threaded_mainloop_wait(s.loop);
     }
     s.reached = true;
 
     if (s.device == Device::SystemAudio) {
         s.await(pa_context_get_server_info(s.context, &State::serverInfo, &s));
-        if (State::abandoned()) fail(silent);
+        if (s.abandoned()) fail(silent);
         if (s.sourceName.isEmpty()) fail(QStringLiteral("the sound server has no output device"));
     }
 
@@ -327,11 +359,12 @@ void PulseAudioSource::start()
         const pa_stream_state_t state = pa_stream_get_state(s.stream);
         if (state == PA_STREAM_READY) break;
         if (!PA_STREAM_IS_GOOD(state)) fail(QStringLiteral("the sound server refused the recording"));
-        if (State::abandoned()) fail(silent);
+        if (s.abandoned()) fail(silent);
         pa_threaded_mainloop_wait(s.loop);
     }
     s.renderMonitoredSinkFromNow();
-    if (State::abandoned()) fail(silent);
+    if (s.abandoned()) fail(silent);
+    s.dropAnswerDeadline();
     s.recording = true;
     pa_threaded_mainloop_unlock(s.loop);
     s.listedAsStarting(false);
@@ -345,6 +378,11 @@ PulseAudioSource::Device PulseAudioSource::device() const
 bool PulseAudioSource::reachedServer() const
 {
     return state_->reached;
+}
+
+bool PulseAudioSource::serverSilent() const
+{
+    return state_->silent;
 }
 
 bool PulseAudioSource::recordingSystemAudio()

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 
 namespace vesk::media {
@@ -43,13 +44,18 @@ public:
     PulseAudioSource& operator=(const PulseAudioSource&) = delete;
 
     // Connects and starts recording; throws PlatformError with a sentence naming the device when there is
-    // no sound server or no such device.
-    void start();
+    // no sound server or no such device. A server that does not answer is waited for up to `answerWithin`,
+    // else as long as the sound server's client library waits for any answer (30 s).
+    void start(std::optional<std::chrono::milliseconds> answerWithin = std::nullopt);
     // Returns once no handler runs any more.
     void stop();
     Device device() const;
     // Whether the last start() reached the sound server, even when it then failed.
     bool reachedServer() const;
+    // Whether the last start() failed because a sound server took its requests and answered none in time (within
+    // `answerWithin` or the client library's time-out, or before abandonStarts()): a server stopped or hung,
+    // rather than one that refused or none at all.
+    bool serverSilent() const;
 
     // Whether a system-audio recording of this process runs now. Vesk's own playback plays silence meanwhile:
     // the application's own sounds are never recorded.

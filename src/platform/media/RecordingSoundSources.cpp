@@ -73,11 +73,14 @@ QStringList RecordingSoundSources::open()
             [lost = onLoss_](const PulseAudioSource::Loss& loss) {
                 if (lost) lost(loss);
             });
+        // The same server holds the next request as long: the take is told once that it did not answer.
+        if (unanswered_) return;
         try {
             source->start();
             sources_.push_back(std::move(source));
         } catch (const PlatformError& error) {
-            refusals.append(QString::fromUtf8(error.what()));
+            if (source->serverSilent()) unanswered_ = true;
+            else refusals.append(QString::fromUtf8(error.what()));
         }
     };
     if (systemAudio_) add(PulseAudioSource::Device::SystemAudio);

@@ -31,7 +31,10 @@ public:
     RecordingSoundSources& operator=(const RecordingSoundSources&) = delete;
 
     // Opens the chosen sources, once; returns the sentences of those that cannot be recorded, which have no track.
+    // Those left unopened because the sound server did not answer have no sentence: see unanswered().
     QStringList open();
+    // The sound server took a source's request and did not answer it; the sources after it were not tried.
+    bool unanswered() const { return unanswered_; }
     int tracks() const { return int(sources_.size()); }
     // What each track's source is called, in track order: "System audio", "Microphone".
     std::vector<QString> names() const;
@@ -50,6 +53,7 @@ private:
     std::shared_ptr<Route> route_;
     std::vector<std::unique_ptr<PulseAudioSource>> sources_;
     bool opened_ = false;
+    bool unanswered_ = false;
 };
 
 } // namespace vesk::media
