@@ -377,10 +377,14 @@ TEST_F(CaptureControllerTest, AQuitTakesAnAreaLetGoOfBeforeItAndCancelsOneStillD
         test::awaitTask(controller->finishStills());
         EXPECT_FALSE(controller->takingStills());
         EXPECT_FALSE(controller->selector);
-        if (c.mode == CaptureMode::text) EXPECT_EQ(clipboard->storedText, QStringLiteral("Read before the quit"));
+        if (c.mode == CaptureMode::text) {
+            EXPECT_EQ(clipboard->storedText, QStringLiteral("Read before the quit"));
+        }
         ASSERT_TRUE(ended());
         EXPECT_EQ(model->items().size() - before, c.released ? 1 : 0);
-        if (c.released) EXPECT_EQ(model->items().first().width, 200);
+        if (c.released) {
+            EXPECT_EQ(model->items().first().width, 200);
+        }
         EXPECT_TRUE(ownWindow.isVisible());
     }
 }

@@ -145,7 +145,9 @@ TEST_F(MediaCrashSafety, EveryFewPicturesAFragmentIsOnTheDisk)
     constexpr int held = 5;
     for (int i = 0; i < 30; ++i) {
         writer.addFrame(MediaFixture::picture(i, settings.size), Time(i * 6000, 60000));
-        if (i >= 10) ASSERT_GE(fragments(), i - held) << "picture " << i;
+        if (i >= 10) {
+            ASSERT_GE(fragments(), i - held) << "picture " << i;
+        }
     }
     // Over three seconds of movie at 30 pictures a second: what the copy holds is its first fragments.
     constexpr int most = 3;
