@@ -166,6 +166,16 @@ TEST(SplitLines, PartsColumnsAtAGutterOrARuleButNotATablesColumns)
     const Text status = text(1, {{20, 6}, {400, 6}}, 20 + 28 * 6);
     const QRect rule(304, 18, 2, 28 * 6 - 10);
     const Text files = text(6, {{20, 8}}), numbers = text(6, {{220, 1}}, 20, true), code = text(6, shifted(prose, 260));
+    // A process table: ids and names, then numbers set in columns, four fields a row as many words as prose.
+    const Text ids = text(5, {{20, 4}, {80, 3}}), figures = text(5, {{200, 2}, {235, 1}, {255, 7}, {352, 6}});
+    const QRect paneRule(160, 18, 2, 28 * 5 - 10);
+    // Prose whose words fall where its sentences put them, a row at a time.
+    QList<Text> sentences;
+    const QList<QList<QPair<int, int>>> sentenceRows{{{20, 4}, {73, 6}, {152, 3}}, {{20, 7}, {112, 2}, {141, 5}},
+                                                      {{20, 3}, {60, 5}, {126, 4}}, {{20, 5}, {86, 8}},
+                                                      {{20, 6}, {99, 3}, {138, 4}}};
+    for (qsizetype row = 0; row < sentenceRows.size(); ++row) sentences.append(text(1, sentenceRows[row], 20 + 28 * int(row)));
+    const Text farFigures = text(5, {{260, 2}, {295, 1}, {315, 7}, {412, 6}});
     struct Case {
         const char* name;
         QList<Text> texts;
@@ -181,6 +191,9 @@ TEST(SplitLines, PartsColumnsAtAGutterOrARuleButNotATablesColumns)
         {"panes with no rule between", {left, right}, {}, 0},
         {"a single row", {text(1, {{20, 6}, {400, 6}})}, {}, 0},
         {"line numbers go with the code beside them", {files, numbers, code}, {}, 2},
+        {"a table's fields, several a row", {ids, figures}, {}, 0},
+        {"the same fields parted by a rule", {ids, figures}, {paneRule}, 2},
+        {"prose beside a table's fields", sentences + QList<Text>{farFigures}, {}, 2},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);

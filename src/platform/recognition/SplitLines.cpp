@@ -53,6 +53,12 @@ constexpr double mostRuleBreak = 0.125;
 constexpr double leastBandGapLineHeights = 1.5;
 // Each column holds this many rows at least: a single row with a wide gap (a status line, buttons) is one line.
 constexpr int leastColumnRows = 2;
+// Fields of a table: words whose edges stand within this share of a line height of those of words on half the
+// other lines at least (a monospace letter is about half a line height wide), for this share of the words
+// after the first of each line, over this many rows at least.
+constexpr double mostFieldEdgeOffset = 0.25;
+constexpr double leastAlignedFields = 0.75;
+constexpr int leastRowsOfFields = 3;
 
 int median(QList<int> values)
 {
@@ -308,10 +314,36 @@ bool endOnOneRow(const SplitLines::Block& left, const SplitLines::Block& right, 
            std::abs(left.lines.last().box.center().y() - right.lines.last().box.center().y()) <= mostRowOffset * height;
 }
 
-// Two columns whose lines line up one to one as a table's (or a listing's) fields do, read row by row.
-bool tableColumns(const SplitLines::Block& left, const SplitLines::Block& right, int height)
+// Whether the words of the block's lines after the first stand where words of the other lines stand, their
+// left or right edges in line, as a table's or a listing's fields do (numbers set right, names set left); the
+// words of prose fall where its sentences put them. A row of such fields holds as many words as a line of prose.
+bool fieldsLineUp(const SplitLines::Block& block, int height)
 {
-    return (tableColumn(left) || tableColumn(right)) && !proseColumn(left) && !proseColumn(right) &&
+    if (block.vertical || block.lines.size() < leastRowsOfFields) return false;
+    const int most = std::max(1, int(mostFieldEdgeOffset * height));
+    const auto near = [most](int a, int b) { return std::abs(a - b) <= most; };
+    qsizetype words = 0, aligned = 0;
+    for (const SplitLines::Line& line : block.lines) {
+        for (qsizetype i = 1; i < line.words.size(); ++i) {
+            const QRect& word = line.words[i];
+            const auto besides = std::count_if(block.lines.begin(), block.lines.end(), [&](const SplitLines::Line& other) {
+                return &other != &line && std::any_of(other.words.begin(), other.words.end(), [&](const QRect& field) {
+                    return near(field.left(), word.left()) || near(field.right(), word.right());
+                });
+            });
+            ++words;
+            aligned += 2 * besides >= block.lines.size() - 1;
+        }
+    }
+    return words >= block.lines.size() && aligned >= leastAlignedFields * double(words);
+}
+
+// Two columns whose lines line up one to one as a table's (or a listing's) fields do, read row by row. Where a
+// rule parts them, fields on both sides are no table's: panes or windows meet there.
+bool tableColumns(const SplitLines::Block& left, const SplitLines::Block& right, int height, bool ruled)
+{
+    const bool fields = !ruled && fieldsLineUp(left, height) && fieldsLineUp(right, height);
+    return (fields || ((tableColumn(left) || tableColumn(right)) && !proseColumn(left) && !proseColumn(right))) &&
            rowsLineUp(left, right, height) && endOnOneRow(left, right, height);
 }
 
@@ -444,7 +476,11 @@ QList<QRect> bandColumns(const QList<SplitLines::Block>& blocks, const QList<QRe
     }
     // Columns that line up row by row as a table's do are one.
     for (qsizetype i = 1; i < found.size();) {
-        if (tableColumns(found[i - 1].own, found[i].own, height)) {
+        const bool ruled = std::any_of(rules.begin(), rules.end(), [&](const QRect& rule) {
+            return rule.left() > found[i - 1].box.right() && rule.right() < found[i].box.left() &&
+                   (rule & band).height() >= leastRuleShareOfBand * band.height();
+        });
+        if (tableColumns(found[i - 1].own, found[i].own, height, ruled)) {
             join(i - 1, i, found[i].own);
         } else {
             ++i;
