@@ -8,11 +8,15 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdlib>
+
 namespace vesk::test {
 
 namespace {
 
 constexpr int cycle = 4096; // counts the colours tell apart
+// Where the clock is painted, around the 16 × 16 square `countsIn` reads at (100, 100).
+constexpr xcb_rectangle_t patch{64, 64, 88, 88};
 
 // The count as a colour of steps of 16 in each channel.
 quint32 colourOf(int count)
@@ -36,8 +40,11 @@ ScreenClock::ScreenClock(const QString& display)
         while (running_) {
             const quint32 pixel = colourOf(now());
             xcb_change_window_attributes(x.get(), x.root(), XCB_CW_BACK_PIXEL, &pixel);
-            xcb_clear_area(x.get(), 0, x.root(), 0, 0, 0, 0);
-            xcb_flush(x.get());
+            // Only the patch the frames are read at: a whole 4K root at this rate is more than a busy X server
+            // paints, and the counts would fall behind the time they stand for.
+            xcb_clear_area(x.get(), 0, x.root(), patch.x, patch.y, patch.width, patch.height);
+            // Waits until the X server has painted it, so no paint is queued behind others.
+            std::free(xcb_get_input_focus_reply(x.get(), xcb_get_input_focus(x.get()), nullptr));
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     });

@@ -9,7 +9,7 @@
 
 namespace vesk::test {
 
-// Paints the root window of a display, until it goes, with the count of 10 ms steps since it began, as a colour
+// Paints a patch of the root window of a display, until it goes, with the count of 10 ms steps since it began, as a colour
 // that survives H.264 whole: each frame of a recording of the root then tells when the screen it shows was
 // painted.
 class ScreenClock {
