@@ -136,6 +136,11 @@ void setUpCommon(RecorderSetup& setup, QSize pixels, Recorder::Audio audio, cons
     setup.cameraOptions = model.cameraOptions();
 }
 
+std::chrono::nanoseconds steadyNow()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
 void throwIfCancelled(const CancellableTask& task)
 {
     if (task.isCancelled()) throw CancellationError();
@@ -394,6 +399,8 @@ QCoro::Task<> Recorder::prepare(std::shared_ptr<CancellableTask> task, Recording
 {
     AppModel& model = AppModel::shared();
     const CancellableTask& running = *task;
+    // From when the take may show the screen: its press, where Vesk's windows never show in its pictures.
+    std::chrono::nanoseconds ready = steadyNow();
     bool quiet = false;
     // The session records: it ends the recording itself from here on, however the rest goes.
     bool started = false;
@@ -460,6 +467,7 @@ QCoro::Task<> Recorder::prepare(std::shared_ptr<CancellableTask> task, Recording
             workFolder_ = RecordingWorkFolder::create(RecordingWorkFolder::home());
             directory = workFolder_->path();
             hiddenWindows.hide();
+            bool waited = false;
             // Vesk's windows must be off the screen before the area selector shows it, or before the first frame
             // of a capture that would show them; a display composed without them records at once.
             if (mode == RecordingMode::window || (mode == RecordingMode::area && !target)
@@ -467,6 +475,7 @@ QCoro::Task<> Recorder::prepare(std::shared_ptr<CancellableTask> task, Recording
                 QCoro::Task<> waiting = services.sleep(hideWait, task);
                 co_await waiting;
                 throwIfCancelled(running);
+                waited = true;
             }
 
             if (mode == RecordingMode::area) {
@@ -486,6 +495,8 @@ QCoro::Task<> Recorder::prepare(std::shared_ptr<CancellableTask> task, Recording
                     if (area) showControls(*area);
                 }
             }
+            // Otherwise once they have left it, and the area has been chosen.
+            if (waited) ready = steadyNow();
         }
 
         if (!quiet) {
@@ -514,7 +525,7 @@ QCoro::Task<> Recorder::prepare(std::shared_ptr<CancellableTask> task, Recording
             // The first part records before the sound sources have opened; they join it once they have.
             audio_ = audio;
             soundComing_ = audio.system || audio.microphone;
-            startSession(setup);
+            startSession(setup, ready);
             started = true;
         }
     } catch (...) {
@@ -617,7 +628,7 @@ void Recorder::adoptSound(OpenedSound opened)
     soundRefusals_ = std::move(opened.refusals);
 }
 
-void Recorder::startSession(const RecorderSetup& setup)
+void Recorder::startSession(const RecorderSetup& setup, std::chrono::nanoseconds ready)
 {
     AppModel& model = AppModel::shared();
     model.setRecordingSource(sourceText());
@@ -630,6 +641,7 @@ void Recorder::startSession(const RecorderSetup& setup)
     filter_ = setup.filter;
     if (filter_) filterRefresh_.start();
     soundLosses_.clear();
+    firstPartFrom_ = ready;
     const QString folder = setup.directory;
     const auto makeSegment = services.segment;
     const auto finish = services.finish;
@@ -639,6 +651,10 @@ void Recorder::startSession(const RecorderSetup& setup)
         [self, makeSegment, parts, folder] {
             RecorderSetup setup = parts;
             if (!self) return makeSegment(setup);
+            // The take opens with the first picture grabbed since it may show the screen, often the grabber's warm-up
+            // read; a cursor recorded apart starts with the part, so that part starts as it always did.
+            const std::optional<std::chrono::nanoseconds> earliest = std::exchange(self->firstPartFrom_, std::nullopt);
+            if (!setup.pointerTarget) setup.configuration.earliest = earliest;
             // The take's first part records before its sound has come, and hears it once it has.
             setup.configuration.soundLater = self->soundComing_;
             if (!self->soundComing_) {
@@ -1016,6 +1032,7 @@ void Recorder::releaseTake()
     soundJoinedAt_.reset();
     firstPart_.reset();
     firstPartAt_.reset();
+    firstPartFrom_.reset();
     soundRefusals_.clear();
     soundIdentity_.reset();
 }
