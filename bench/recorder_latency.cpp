@@ -1,7 +1,8 @@
 // How soon the recorder answers its presses, Vesk run as a user runs it: on a private Xvfb (1280 × 720 unless told) with
 // openbox and a PulseAudio daemon playing a tone, system audio and microphone on, display recordings started, paused, resumed
-// and stopped with the global shortcuts. The root window shows a clock (its colour counts 10 ms steps), so each
-// recorded frame tells when the screen it shows was painted. Per take: when the "Vesk · Recording" controls were
+// and stopped with the global shortcuts. A patch of the root window shows a clock (its colour counts 10 ms steps; only
+// the patch is painted, so that a 4K screen on busy cores keeps up with it), so each recorded frame tells when the
+// screen it shows was painted. Per take: when the "Vesk · Recording" controls were
 // mapped, when the first frame and the first frame after Resume were painted, all after their press, and the
 // longest frozen picture of the first second. Each Vesk program named on the command line (default: this
 // build's) records the same takes in the same run, take by take in turn.

@@ -136,6 +136,11 @@ void setUpCommon(RecorderSetup& setup, QSize pixels, Recorder::Audio audio, cons
     setup.cameraOptions = model.cameraOptions();
 }
 
+std::chrono::nanoseconds steadyNow()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
 void throwIfCancelled(const CancellableTask& task)
 {
     if (task.isCancelled()) throw CancellationError();
@@ -398,6 +403,8 @@ QCoro::Task<> Recorder::prepare(std::shared_ptr<CancellableTask> task, Recording
 {
     AppModel& model = AppModel::shared();
     const CancellableTask& running = *task;
+    // From when the take may show the screen: its press, where Vesk's windows never show in its pictures.
+    std::chrono::nanoseconds ready = steadyNow();
     bool quiet = false;
     // The session records: it ends the recording itself from here on, however the rest goes.
     bool started = false;
@@ -464,6 +471,7 @@ QCoro::Task<> Recorder::prepare(std::shared_ptr<CancellableTask> task, Recording
             workFolder_ = RecordingWorkFolder::create(RecordingWorkFolder::home());
             directory = workFolder_->path();
             hiddenWindows.hide();
+            bool waited = false;
             // Vesk's windows must be off the screen before the area selector shows it, or before the first frame
             // of a capture that would show them; a display composed without them records at once.
             if (mode == RecordingMode::window || (mode == RecordingMode::area && !target)
@@ -471,6 +479,7 @@ QCoro::Task<> Recorder::prepare(std::shared_ptr<CancellableTask> task, Recording
                 QCoro::Task<> waiting = services.sleep(hideWait, task);
                 co_await waiting;
                 throwIfCancelled(running);
+                waited = true;
             }
 
             if (mode == RecordingMode::area) {
@@ -490,6 +499,8 @@ QCoro::Task<> Recorder::prepare(std::shared_ptr<CancellableTask> task, Recording
                     if (area) showControls(*area);
                 }
             }
+            // Otherwise once they have left it, and the area has been chosen.
+            if (waited) ready = steadyNow();
         }
 
         if (!quiet) {
@@ -518,7 +529,7 @@ QCoro::Task<> Recorder::prepare(std::shared_ptr<CancellableTask> task, Recording
             // The first part records before the sound sources have opened; they join it once they have.
             audio_ = audio;
             soundComing_ = audio.system || audio.microphone;
-            startSession(setup);
+            startSession(setup, ready);
             started = true;
         }
     } catch (...) {
@@ -628,7 +639,7 @@ void Recorder::adoptSound(OpenedSound opened)
     soundRefusals_ = std::move(opened.refusals);
 }
 
-void Recorder::startSession(const RecorderSetup& setup)
+void Recorder::startSession(const RecorderSetup& setup, std::chrono::nanoseconds ready)
 {
     AppModel& model = AppModel::shared();
     model.setRecordingSource(sourceText());
@@ -642,6 +653,7 @@ void Recorder::startSession(const RecorderSetup& setup)
     if (filter_) filterRefresh_.start();
     soundLosses_.clear();
     partTake_ = 0;
+    firstPartFrom_ = ready;
     const QString folder = setup.directory;
     const auto makeSegment = services.segment;
     const auto finish = services.finish;
@@ -654,6 +666,10 @@ void Recorder::startSession(const RecorderSetup& setup)
             // A resume goes on with the take; a start or restart begins the next.
             if (self->session_->phase() != Phase::resuming || self->partTake_ == 0) ++self->partTake_;
             setup.take = self->partTake_;
+            // The take opens with the first picture grabbed since it may show the screen, often the grabber's warm-up
+            // read; a cursor recorded apart starts with the part, so that part starts as it always did.
+            const std::optional<std::chrono::nanoseconds> earliest = std::exchange(self->firstPartFrom_, std::nullopt);
+            if (!setup.pointerTarget) setup.configuration.earliest = earliest;
             // The take's first part records before its sound has come, and hears it once it has.
             setup.configuration.soundLater = self->soundComing_;
             if (!self->soundComing_) {
@@ -1031,6 +1047,7 @@ void Recorder::releaseTake()
     soundJoinedAt_.reset();
     firstPart_.reset();
     firstPartAt_.reset();
+    firstPartFrom_.reset();
     soundRefusals_.clear();
     soundIdentity_.reset();
 }

@@ -197,7 +197,8 @@ private:
                             std::optional<QCoro::Task<OpenedSound>> opening);
     // The take's running time in seconds, also while its first part records before the take is told so.
     double takeTime() const;
-    void startSession(const RecorderSetup& setup);
+    // `ready`: the steady-clock time from which the take's first part may show the screen.
+    void startSession(const RecorderSetup& setup, std::chrono::nanoseconds ready);
     // Lets go of what the take recorded with: its stream and grabber, filter and sound.
     void releaseTake();
     // Has the next part recording `configuration` warmed up on the recording's shelf.
@@ -255,6 +256,8 @@ private:
     std::optional<double> soundJoinedAt_;
     // When that part began, on the uptime clock: the take's time counts from then.
     std::optional<double> firstPartAt_;
+    // From when the recording may show the screen, until its first part is made.
+    std::optional<std::chrono::nanoseconds> firstPartFrom_;
     // The start that waits for the save of the stopped take; none when nothing waits.
     std::shared_ptr<QueuedStart> queuedStart_;
     // Counts accepted start requests: a take being added to the library resets the recorder only while no

@@ -2,6 +2,7 @@
 #include "platform/media/Asset.h"
 #include "recording/ScreenRecordingSegment.h"
 #include "support/AwaitTask.h"
+#include "support/ScreenClock.h"
 #include "support/XvfbSession.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 
 using namespace vesk;
 using vesk::test::awaitTask;
+using vesk::test::ScreenClock;
 using vesk::test::XvfbSession;
 
 namespace recording_segment_e2e {
@@ -36,6 +38,11 @@ protected:
 
     std::shared_ptr<ScreenRecordingSegment> segment() const
     {
+        return ScreenRecordingSegment::make(configuration(), folder.path(), std::nullopt, {}, std::nullopt, false);
+    }
+
+    ScreenStream::Configuration configuration() const
+    {
         ScreenStream::Configuration configuration;
         configuration.displayName = x->display();
         configuration.sourceRect = QRect(0, 0, 320, 240);
@@ -43,7 +50,7 @@ protected:
         configuration.framesPerSecond = 30;
         configuration.capturesAudio = true;
         configuration.streamName = QStringLiteral("Vesk — test");
-        return ScreenRecordingSegment::make(configuration, folder.path(), std::nullopt, {}, std::nullopt, false);
+        return configuration;
     }
 
     QStringList parts() const { return QDir(folder.path()).entryList({QStringLiteral("part-*.mp4")}, QDir::Files); }
@@ -99,6 +106,39 @@ TEST_F(RecordingSegmentOnScreen, APartBegunBeforeItsFirstPictureSaysHowLongItHad
     awaitTask(first->start());
     QTest::qWait(300);
     EXPECT_EQ(awaitTask(first->finish()).unpictured, 0ns);
+}
+
+// The grabber warmed up for a part reads the screen once ahead: a take's first part opens with that picture when
+// it was read after the take could show the screen, and any other part (a resume, a new take of a restart) with a
+// picture of its own moment.
+TEST_F(RecordingSegmentOnScreen, OnlyATakesFirstPartOpensWithTheReadMadeAhead)
+{
+    const ScreenClock clock(x->display());
+    // The clock shows before anything reads the screen.
+    QTest::qWait(300);
+    for (const bool first : {true, false}) {
+        SCOPED_TRACE(first ? "first part" : "later part");
+        ScreenStream::Configuration configuration = this->configuration();
+        configuration.grabbers = std::make_shared<ScreenStream::PartShelf>();
+        if (first) {
+            configuration.earliest =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
+        }
+        configuration.grabbers->warm(configuration);
+        configuration.grabbers->waitUntilWarm();
+        const int warmed = clock.now();
+        QTest::qWait(500);
+        const auto part = ScreenRecordingSegment::make(configuration, folder.path(), std::nullopt, {}, std::nullopt, false);
+        awaitTask(part->start());
+        QTest::qWait(300);
+        const RecordingPart recorded = awaitTask(part->finish());
+        configuration.grabbers->clear();
+        const std::vector<int> counts = ScreenClock::countsIn(recorded.url);
+        ASSERT_GE(counts.size(), 2u);
+        if (first) EXPECT_LE(counts.front(), warmed);
+        else EXPECT_GT(counts.front(), warmed);
+        EXPECT_EQ(recorded.unpictured, std::chrono::nanoseconds(0)) << "nothing is missing from a part's start";
+    }
 }
 
 TEST_F(RecordingSegmentOnScreen, ACancelledPartLeavesNoFile)

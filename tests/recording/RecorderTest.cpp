@@ -802,10 +802,18 @@ TEST_F(RecorderTest, EachPartWarmsUpBeforeItOpens)
     ASSERT_TRUE(eventually([&] { return sleeps == 1; }));
     ASSERT_EQ(warmed.size(), 1);
     EXPECT_TRUE(setups.isEmpty());
+    const auto steadyNow = [] {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
+    };
+    const std::chrono::nanoseconds hidden = steadyNow();
     sleepGate.open();
     ASSERT_TRUE(eventually([&] { return AppModel::shared().recording(); }));
     ASSERT_EQ(setups.size(), 1);
     const ScreenStream::Configuration part = setups[0].configuration;
+    // The take may open with what was grabbed while the rest was prepared, once Vesk's windows had left the screen.
+    ASSERT_TRUE(part.earliest);
+    EXPECT_GE(*part.earliest, hidden);
+    EXPECT_LE(*part.earliest, steadyNow());
     EXPECT_EQ(warmed[0].sourceRect, part.sourceRect);
     EXPECT_EQ(warmed[0].size, part.size);
     EXPECT_EQ(warmed[0].framesPerSecond, part.framesPerSecond);
@@ -821,6 +829,7 @@ TEST_F(RecorderTest, EachPartWarmsUpBeforeItOpens)
     recorder->pauseOrResume();
     ASSERT_TRUE(eventually([&] { return session.phase() == Phase::recording && setups.size() == 2; }));
     EXPECT_EQ(setups[1].configuration.grabbers, part.grabbers);
+    EXPECT_FALSE(setups[1].configuration.earliest) << "a resumed part begins at its press";
 }
 
 // The session is idle while a saved take is added to the library, so a new take can start then: it records
@@ -930,6 +939,7 @@ TEST_F(RecorderTest, AnAreaRecordingAsksForTheAreaAndTheMicrophone)
     EXPECT_FALSE(setups[0].configuration.showsCursor);
     ASSERT_TRUE(setups[0].pointerTarget);
     EXPECT_EQ(setups[0].pointerTarget->rectangle, QRectF(100, 100, 400, 300));
+    EXPECT_FALSE(setups[0].configuration.earliest) << "the cursor file starts with the part, and so do its pictures";
     EXPECT_EQ(setups[0].cameraDevice, QString()) << "an empty camera id is still a camera";
     EXPECT_EQ(model.recordingSource(), QStringLiteral("Area recording · Camera on"));
     model.setCameraEnabled(false);
@@ -1215,6 +1225,7 @@ TEST_F(RecorderTest, ARestartCompletesTheEarlierTakesSoundAndNotesEachTake)
     // The countdown takes three seconds.
     ASSERT_TRUE(eventually([&] { return recorder->session().take() == 2; }));
     ASSERT_EQ(setups.size(), 2);
+    EXPECT_FALSE(setups[1].configuration.earliest) << "nothing of the take it replaces opens the new one";
     const std::shared_ptr<media::TakeSound> earlier = soundOfPart(0).second;
     const std::shared_ptr<media::TakeSound> next = soundOfPart(1).second;
     ASSERT_TRUE(earlier && next);

@@ -8,6 +8,8 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdlib>
+
 namespace vesk::test {
 
 namespace {
@@ -41,7 +43,8 @@ ScreenClock::ScreenClock(const QString& display)
             const quint32 pixel = colourOf(now());
             xcb_change_window_attributes(x.get(), x.root(), XCB_CW_BACK_PIXEL, &pixel);
             xcb_clear_area(x.get(), 0, x.root(), readAt - readSide, readAt - readSide, 3 * readSide, 3 * readSide);
-            xcb_flush(x.get());
+            // Waits until the X server has painted it, so no paint is queued behind others.
+            std::free(xcb_get_input_focus_reply(x.get(), xcb_get_input_focus(x.get()), nullptr));
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     });

@@ -64,7 +64,8 @@ QCoro::Task<> ScreenRecordingStream::startCapture()
     if (configuration_.sound) stream_->hear(configuration_.sound, nullptr);
     const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
     stretch_ = stream_->attach(output_, observers_, ScreenStream::Handlers{events_.didStopWithError, events_.warning, {}},
-                               configuration_.takeSound, configuration_.overlay, from_.value_or(now));
+                               configuration_.takeSound, configuration_.overlay,
+                               from_.value_or(configuration_.earliest.value_or(now)));
 }
 
 void ScreenRecordingStream::hear(std::shared_ptr<media::RecordingSoundSources> sound,

@@ -75,9 +75,21 @@ bool displayPresent(XcbConnection& x, const QRect& rect)
 } // namespace
 
 struct ScreenStream::Grabber {
+    // The warm-up's read of a display or an area, kept to be the stream's first frame: on a busy machine the
+    // first read is most of a start.
+    struct FirstRead {
+        QImage picture;
+        std::optional<CursorImage> cursor;
+        FramePacer::Clock::time_point readAt;
+        ScreenComposition composition;
+    };
+
     std::shared_ptr<XcbConnection> connection;
     XcbScreenPicture picture;
     XcbScreenCursor pointer;
+    // This process's windows, which the pictures leave out whatever the composition says.
+    std::optional<XcbOwnWindows::Ids> own;
+    std::optional<FirstRead> first;
 
     // `memory`: where the pictures come from, made ahead (see placeAhead); none makes it here.
     Grabber(std::shared_ptr<XcbConnection> x, int queueDepth, std::optional<XcbOwnWindows::Ids> own,
@@ -85,11 +97,28 @@ struct ScreenStream::Grabber {
         : connection(x)
         , picture(x, true, XcbScreenPicture::Redirection::whenNeeded)
         , pointer(x)
+        , own(own)
     {
         if (own) picture.leaveOutOwnWindows(*own);
         picture.reader().reuseMemory(memory ? std::move(memory) : memoryFor(queueDepth));
     }
     bool lost() const { return xcb_connection_has_error(connection->get()) != 0; }
+
+    // The first read, when it left out what `now` leaves out: the windows of this process may be missing from
+    // the composition it was read with (set up before the window list was read), as they are never shown.
+    std::optional<FirstRead> takeFirst(const ScreenComposition& now)
+    {
+        std::optional<FirstRead> read = std::exchange(first, std::nullopt);
+        const auto others = [this](QSet<quint32> windows) {
+            if (own) windows.removeIf([this](quint32 window) { return own->contains(window); });
+            return windows;
+        };
+        if (!read || read->picture.isNull() || others(now.leftOut) != others(read->composition.leftOut)
+            || now.only != read->composition.only) {
+            return std::nullopt;
+        }
+        return read;
+    }
 
     static std::shared_ptr<ImageBufferPool> memoryFor(int queueDepth)
     {
@@ -117,13 +146,25 @@ struct ScreenStream::Grabber {
     // Memory used for the first time costs a page fault for each page, for a whole picture a tenth of a second
     // or more on a busy or virtual machine: the first grab finds its memory in place, and the pool's own thread
     // puts it in place for the later ones ahead of them (not here: each picture's worth would hold the start back).
-    // The server's first read costs it far more than later ones: that one is made here too, and thrown away.
+    // The server's first read costs it far more than later ones: that one is made here too, and kept as the
+    // first frame of a stream that starts soon after it.
     void warmUp(const Configuration& c, std::unique_ptr<XcbShmSegment> segment = nullptr)
     {
+        first.reset();
         try {
             if (c.window == 0) {
                 picture.reader().prepare(c.sourceRect.size(), 1, std::move(segment));
-                picture.read(c.sourceRect, c.composition ? *c.composition() : ScreenComposition());
+                const ScreenComposition composition = c.composition ? *c.composition() : ScreenComposition();
+                // Asked along with the read, as for every grab: one wait on the server for both.
+                auto pointerQuestion = c.showsCursor ? pointer.ask() : std::nullopt;
+                const auto unanswered = qScopeGuard([&] {
+                    if (pointerQuestion) pointer.forget(*pointerQuestion);
+                });
+                const auto asked = FramePacer::Clock::now();
+                QImage read = picture.read(c.sourceRect, composition);
+                std::optional<CursorImage> cursor =
+                    pointerQuestion ? pointer.answer(*std::exchange(pointerQuestion, std::nullopt)) : std::nullopt;
+                first = FirstRead{std::move(read), std::move(cursor), picture.reader().readAt().value_or(asked), composition};
             } else if (const auto geometry = XcbWindowGeometry::of(*connection, c.window)) {
                 picture.reader().prepare(geometry->clientRect.size(), 1);
                 if (!picture.window(c.window, *geometry)) picture.reader().readRoot(geometry->clientRect);
@@ -731,7 +772,21 @@ void ScreenStream::run(std::shared_ptr<Grabber> grabber, bool warm)
     ThreadScheduling::wakePromptly(grabSlice);
     // A grabber handed on by the part before, or warmed up ahead, has read the screen already.
     if (!warm) grabber->warmUp(c);
-    FramePacer pacer(c.framesPerSecond, FramePacer::Clock::now());
+    // The warm-up's read is the first frame, when it is recent and left out what the frames leave out now.
+    std::optional<Grabber::FirstRead> first =
+        grabber->takeFirst(c.composition ? *c.composition() : ScreenComposition());
+    if (first && FramePacer::Clock::now() - first->readAt > leadIn) first.reset();
+    // The deadlines count from the first frame, so the frames after it stay whole frame intervals from it.
+    FramePacer pacer(c.framesPerSecond, first ? first->readAt : FramePacer::Clock::now());
+    if (first && !stopping_ && hostNow().count() <= end_) {
+        const QPoint origin = c.sourceRect.topLeft();
+        if (c.filter) c.filter(first->picture, origin);
+        ++grabbed_;
+        const auto readAt = std::chrono::duration_cast<std::chrono::nanoseconds>(first->readAt.time_since_epoch());
+        deliver(Grabbed{std::move(first->picture), origin, std::move(first->cursor), readAt, readAt});
+        // Nothing grabbed since: the deadlines passed meanwhile are not missed ones.
+        pacer.advance(FramePacer::Clock::now());
+    }
     // Once a stretch has recorded, the lead-in's grabs of a pause are at least this many frames apart, and the next
     // is due at `leadInTick`; before the first stretch every frame is kept.
     const qint64 leadInStride = std::max<qint64>(1, qint64(c.framesPerSecond) * leadInSpacing.count() / 1000);

@@ -141,6 +141,9 @@ public:
         // cold every time.
         std::shared_ptr<PartShelf> grabbers;
         int queueDepth = 5;
+        // A take's first part may open with a picture grabbed as early as this steady-clock time (its press, or
+        // once Vesk's windows had left the screen), rather than only with one grabbed after it was attached.
+        std::optional<std::chrono::nanoseconds> earliest;
     };
 
     struct Handlers {
