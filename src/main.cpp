@@ -11,6 +11,7 @@
 #include "platform/Platform.h"
 #include "platform/ProcessMemory.h"
 #include "platform/TerminationSignals.h"
+#include "platform/X11ConnectionLoss.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,6 +35,7 @@ int main(int argc, char* argv[])
     QApplication::setDesktopFileName(QStringLiteral("vesk"));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setStyle(QStringLiteral("Fusion"));
+    const vesk::X11ConnectionLoss connectionLoss;
 
     // File names are taken as the bytes given: decoded text would lose a name that is not UTF-8.
     QList<QByteArray> rawArguments;

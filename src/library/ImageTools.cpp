@@ -17,13 +17,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <functional>
 #include <optional>
 #include <utility>
 #include <variant>
-
-#include <unistd.h>
 
 namespace vesk {
 
@@ -49,9 +46,7 @@ std::array<QThreadPool, 2>& recognitionPools()
             for (QThreadPool& pool : recognitionPools()) pool.clear();
             QThreadPool& idle = recognitionPools()[1];
             if (exitWithoutIdleRecognition && idle.activeThreadCount() > 0) {
-                std::fflush(nullptr);
-                ThreadScheduling::endIdleThreads(std::chrono::seconds(30));
-                ::_exit(*exitWithoutIdleRecognition);
+                ThreadScheduling::endProcess(*exitWithoutIdleRecognition, std::chrono::seconds(30));
             }
             for (QThreadPool& pool : recognitionPools()) pool.waitForDone();
         });

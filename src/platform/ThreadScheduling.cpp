@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -115,6 +116,13 @@ void ThreadScheduling::endIdleThreads(std::chrono::milliseconds wait)
     while (!std::all_of(threads.begin(), threads.end(), gone) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+}
+
+void ThreadScheduling::endProcess(int exitCode, std::chrono::milliseconds wait)
+{
+    std::fflush(nullptr);
+    endIdleThreads(wait);
+    ::_exit(exitCode);
 }
 
 void ThreadScheduling::wakePromptly(std::chrono::microseconds slice)

@@ -25,6 +25,9 @@ public:
     // machine an idle thread is given the time to go minutes late, the last thread of a process freeing all its
     // memory. Locks such a thread held stay held.
     static void endIdleThreads(std::chrono::milliseconds wait);
+    // Ends the process with `exitCode` at once, its output flushed and its idle threads ended first (for at most
+    // `wait`), without destroying static objects: for an end that threads still running must not race.
+    [[noreturn]] static void endProcess(int exitCode, std::chrono::milliseconds wait);
 };
 
 } // namespace vesk

@@ -312,6 +312,29 @@ TEST(ScreenRecordingOutput, PicturesWaitForThePressesBeforeThemToBeHandledButNot
     unanswered.output.end();
 }
 
+// A process about to end ends every output: the pictures each holds back for presses not yet handled are in its
+// file, and an owner ending its output at the same moment is no harm.
+TEST(ScreenRecordingOutput, EndingEveryOutputWritesWhatEachHoldsBack)
+{
+    const QSize size(320, 180);
+    std::list<WrittenPart> parts(2);
+    for (WrittenPart& part : parts) {
+        part.output.followInput([] { return std::optional(std::chrono::nanoseconds(0)); });
+        part.output.begin(size, 30, nullptr, 40);
+        ASSERT_TRUE(part.output.waitUntilReady(warmUp));
+        handASecondOfPictures(part, size, std::chrono::seconds(0));
+    }
+    std::thread ending([] { ScreenRecordingOutput::endEvery(); });
+    parts.front().output.end();
+    ending.join();
+    for (WrittenPart& part : parts) {
+        ASSERT_TRUE(part.failure.isEmpty()) << part.failure.toStdString();
+        EXPECT_EQ(part.output.framesWritten(), 30);
+        EXPECT_EQ(test::decodeErrors(part.path).toStdString(), "");
+        EXPECT_NEAR(media::Asset::probe(part.path).duration().seconds(), 1.0, 0.05);
+    }
+}
+
 // The sound of a take goes on from part to part: each part's sound lies on the take's sound where the part
 // begins, from its first picture to its end, whether a source is heard from the start, only later (silence up to
 // its place) or not at all; what was heard after the end is left out, and the part's own file holds pictures only.

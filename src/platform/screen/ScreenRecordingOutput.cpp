@@ -12,8 +12,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include <sched.h>
 
@@ -45,19 +47,46 @@ QString presetFor(QSize size, int framesPerSecond)
     return QStringLiteral("veryfast");
 }
 
+// Every output of the process. Never destroyed: a thread may end an output while the process exits.
+struct Outputs {
+    std::mutex lock;
+    std::vector<ScreenRecordingOutput*> all;
+};
+
+Outputs& outputs()
+{
+    static auto* made = new Outputs;
+    return *made;
+}
+
 } // namespace
 
 ScreenRecordingOutput::ScreenRecordingOutput(QString path, Handlers handlers)
-    : path_(std::move(path))
-    , handlers_(std::move(handlers))
+    : ScreenRecordingOutput()
 {
+    path_ = std::move(path);
+    handlers_ = std::move(handlers);
 }
 
-ScreenRecordingOutput::ScreenRecordingOutput() = default;
+ScreenRecordingOutput::ScreenRecordingOutput()
+{
+    std::lock_guard guard(outputs().lock);
+    outputs().all.push_back(this);
+}
 
 ScreenRecordingOutput::~ScreenRecordingOutput()
 {
+    {
+        std::lock_guard guard(outputs().lock);
+        std::erase(outputs().all, this);
+    }
     end();
+}
+
+void ScreenRecordingOutput::endEvery()
+{
+    std::lock_guard guard(outputs().lock);
+    for (ScreenRecordingOutput* output : outputs().all) output->end();
 }
 
 void ScreenRecordingOutput::followInput(InputMark heardUntil)
@@ -229,6 +258,7 @@ void ScreenRecordingOutput::end()
     }
     frameArrived_.notify_one();
     wake_.notify_one();
+    std::lock_guard joining(joining_);
     if (thread_.joinable()) thread_.join();
 }
 

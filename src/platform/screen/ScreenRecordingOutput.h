@@ -90,6 +90,9 @@ public:
     void waitForSound();
     // Ends the movie at the time given to endAt(), else one frame after its last picture, and waits for the file.
     void end();
+    // Ends every output of the process as end() does, for a process about to end at once (whose own end would
+    // lose what they hold back): returns once each file is complete.
+    static void endEvery();
 
     // How far the program has handled the user's presses: a frame or sound after that mark waits, since a pause
     // or stop pressed before it may not be told yet, and one before it is encoded at once, so that a crash loses
@@ -176,6 +179,8 @@ private:
     QString path_;     // under the lock once the writer thread runs
     Handlers handlers_; // set before begin()
     mutable std::mutex lock_;
+    // Held while the writer thread is joined, which end() may be asked for from two threads at once.
+    std::mutex joining_;
     std::condition_variable wake_;
     std::condition_variable frameArrived_;
     std::condition_variable audioArrived_;
