@@ -53,8 +53,14 @@ qsizetype inOrder(const QStringList& expected, const QStringList& read)
     return found;
 }
 
-// The lines of the last round and the median CPU time of all.
-std::pair<QStringList, double> timed(int rounds, const std::function<QStringList()>& read)
+// The lines of the last round, and the best and median CPU time of all.
+struct Timed {
+    QStringList lines;
+    double best = 0;
+    double median = 0;
+};
+
+Timed timed(int rounds, const std::function<QStringList()>& read)
 {
     std::vector<double> times;
     QStringList lines;
@@ -64,7 +70,7 @@ std::pair<QStringList, double> timed(int rounds, const std::function<QStringList
         times.push_back(bench::cpuMs(RUSAGE_THREAD) - start);
     }
     std::sort(times.begin(), times.end());
-    return {lines, times[times.size() / 2]};
+    return {lines, times.front(), times[times.size() / 2]};
 }
 
 // Lines whole, lines invented and time, summed over pictures.
@@ -108,7 +114,7 @@ int corpus(int rounds, bool text, const char* engineReadings)
         Tally row[3];
         test::LineScore scores[3];
         for (int reader = 0; reader < 3; ++reader) {
-            const auto [lines, ms] = timed(rounds, readers[reader]);
+            const auto [lines, best, ms] = timed(rounds, readers[reader]);
             scores[reader] = test::scoreLines(picture, lines);
             row[reader] = {picture.lines.size(), scores[reader].whole, scores[reader].invented.size(), ms, 1, 0};
             if (reader > 0 && readingsFile.isOpen()) {
@@ -177,16 +183,9 @@ int main(int argc, char** argv)
     OnDeviceRecognizer recognizer;
     std::printf("%-40s %9s %9s %7s\n", "picture", "best ms", "median ms", "lines");
     for (const test::TextPicture& picture : pictures) {
-        std::vector<double> times;
-        QStringList lines;
-        for (int round = 0; round < (rounds > 0 ? rounds : 3); ++round) {
-            const double start = bench::cpuMs(RUSAGE_THREAD);
-            lines = recognizer.recognize(picture.image).lines;
-            times.push_back(bench::cpuMs(RUSAGE_THREAD) - start);
-        }
-        std::sort(times.begin(), times.end());
-        std::printf("%-40s %9.1f %9.1f %3lld/%-3lld\n", picture.name, times.front(), times[times.size() / 2],
-                    qlonglong(inOrder(picture.lines, lines)), qlonglong(picture.lines.size()));
+        const auto [lines, best, median] = timed(rounds > 0 ? rounds : 3, [&] { return recognizer.recognize(picture.image).lines; });
+        std::printf("%-40s %9.1f %9.1f %3lld/%-3lld\n", picture.name, best, median, qlonglong(inOrder(picture.lines, lines)),
+                    qlonglong(picture.lines.size()));
         if (text) std::printf("%s\n\n", qPrintable(lines.join(QLatin1Char('\n'))));
     }
     return 0;
