@@ -104,6 +104,18 @@ struct ScreenStream::Grabber {
     }
     bool lost() const { return xcb_connection_has_error(connection->get()) != 0; }
 
+    // Runs `read` with the pointer asked along (none when the cursor is not shown): one wait on the server for
+    // both. A read that throws leaves no reply queued on the connection.
+    template <class Read> std::optional<CursorImage> withPointer(bool showsCursor, Read&& read)
+    {
+        auto question = showsCursor ? pointer.ask() : std::nullopt;
+        const auto unanswered = qScopeGuard([&] {
+            if (question) pointer.forget(*question);
+        });
+        read();
+        return question ? pointer.answer(*std::exchange(question, std::nullopt)) : std::nullopt;
+    }
+
     // The first read, when it left out what `now` leaves out: the windows of this process may be missing from
     // the composition it was read with (set up before the window list was read), as they are never shown.
     std::optional<FirstRead> takeFirst(const ScreenComposition& now)
@@ -155,15 +167,10 @@ struct ScreenStream::Grabber {
             if (c.window == 0) {
                 picture.reader().prepare(c.sourceRect.size(), 1, std::move(segment));
                 const ScreenComposition composition = c.composition ? *c.composition() : ScreenComposition();
-                // Asked along with the read, as for every grab: one wait on the server for both.
-                auto pointerQuestion = c.showsCursor ? pointer.ask() : std::nullopt;
-                const auto unanswered = qScopeGuard([&] {
-                    if (pointerQuestion) pointer.forget(*pointerQuestion);
-                });
                 const auto asked = FramePacer::Clock::now();
-                QImage read = picture.read(c.sourceRect, composition);
+                QImage read;
                 std::optional<CursorImage> cursor =
-                    pointerQuestion ? pointer.answer(*std::exchange(pointerQuestion, std::nullopt)) : std::nullopt;
+                    withPointer(c.showsCursor, [&] { read = picture.read(c.sourceRect, composition); });
                 first = FirstRead{std::move(read), std::move(cursor), picture.reader().readAt().value_or(asked), composition};
             } else if (const auto geometry = XcbWindowGeometry::of(*connection, c.window)) {
                 picture.reader().prepare(geometry->clientRect.size(), 1);
@@ -826,46 +833,39 @@ void ScreenStream::run(std::shared_ptr<Grabber> grabber, bool warm)
             continue;
         }
         const FramePacer::Clock::time_point asked = FramePacer::Clock::now();
-        // Asked along with the grab: one wait on the server for both.
-        auto pointerQuestion = c.showsCursor ? grabber->pointer.ask() : std::nullopt;
-        const auto unanswered = qScopeGuard([&] {
-            if (pointerQuestion) grabber->pointer.forget(*pointerQuestion);
-        });
         QImage picture;
         QPoint origin;
-        try {
-            if (c.window != 0) {
-                const auto geometry = XcbWindowGeometry::of(x, c.window);
-                if (!geometry) {
-                    ended = grabber->lost() ? connectionLostSentence() : windowClosedSentence();
-                    break;
+        std::optional<CursorImage> cursor = grabber->withPointer(c.showsCursor, [&] {
+            try {
+                if (c.window != 0) {
+                    const auto geometry = XcbWindowGeometry::of(x, c.window);
+                    if (!geometry) {
+                        ended = grabber->lost() ? connectionLostSentence() : windowClosedSentence();
+                        return;
+                    }
+                    origin = geometry->clientRect.topLeft();
+                    // A redirected window keeps its pixels covered or not; otherwise its place on the screen is read.
+                    auto own = grabber->picture.window(c.window, *geometry);
+                    picture = own ? *std::move(own) : grabber->picture.reader().readRoot(geometry->clientRect);
+                } else {
+                    if (pacer.tick() % c.framesPerSecond == 0 && !displayPresent(x, c.sourceRect)) {
+                        ended = grabber->lost() ? connectionLostSentence() : displayGoneSentence();
+                        return;
+                    }
+                    origin = c.sourceRect.topLeft();
+                    picture = grabber->picture.read(c.sourceRect, c.composition ? *c.composition() : ScreenComposition());
+                    if (c.filter) c.filter(picture, origin);
                 }
-                origin = geometry->clientRect.topLeft();
-                // A redirected window keeps its pixels covered or not; otherwise its place on the screen is read.
-                auto own = grabber->picture.window(c.window, *geometry);
-                picture = own ? *std::move(own) : grabber->picture.reader().readRoot(geometry->clientRect);
-            } else {
-                if (pacer.tick() % c.framesPerSecond == 0 && !displayPresent(x, c.sourceRect)) {
-                    ended = grabber->lost() ? connectionLostSentence() : displayGoneSentence();
-                    break;
+            } catch (const PlatformError& error) {
+                if (grabber->lost()) {
+                    ended = connectionLostSentence();
+                } else if (c.window == 0) {
+                    ended = QString::fromUtf8(error.what());
                 }
-                origin = c.sourceRect.topLeft();
-                picture = grabber->picture.read(c.sourceRect, c.composition ? *c.composition() : ScreenComposition());
-                if (c.filter) c.filter(picture, origin);
+                // A window that is being unmapped or resized has no pixels for a moment: that tick goes without.
             }
-        } catch (const PlatformError& error) {
-            if (grabber->lost()) {
-                ended = connectionLostSentence();
-                break;
-            }
-            // A window that is being unmapped or resized has no pixels for a moment: that tick goes without.
-            if (c.window == 0) {
-                ended = QString::fromUtf8(error.what());
-                break;
-            }
-        }
-        std::optional<CursorImage> cursor =
-            pointerQuestion ? grabber->pointer.answer(*std::exchange(pointerQuestion, std::nullopt)) : std::nullopt;
+        });
+        if (!ended.isEmpty()) break;
         if (grabber->lost()) {
             ended = connectionLostSentence();
             break;
