@@ -191,6 +191,7 @@ TEST_F(GlobalShortcutsTest, TheRecorderHearsACombinationAnotherProgramHoldsAndRe
     ASSERT_TRUE(ready && ready->startsWith(QStringLiteral("ready "))) << ready.value_or(QStringLiteral("(nothing)")).toStdString();
     const QStringList at = ready->split(QLatin1Char(' '));
     ASSERT_TRUE(x.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), at.at(1), at.at(2), QStringLiteral("click"), QStringLiteral("1")}));
+    ASSERT_EQ(settings.next(), "listening");
 
     press("ctrl+alt+a");
     EXPECT_EQ(settings.next(), "message That shortcut is in use by another app. Your previous shortcut still works.");

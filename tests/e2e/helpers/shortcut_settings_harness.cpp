@@ -1,7 +1,7 @@
 // Shows the shortcut settings on the X display of its environment, over the real global shortcuts, and
 // reports on standard output: "ready <x> <y>", the screen point in the middle of the "Repeat last area"
-// recorder, then "message <text>" whenever the settings' message line changes. Ends when standard input
-// closes.
+// recorder, "listening" once a recorder holds the keyboard, then "message <text>" whenever the settings' message
+// line changes. Ends when standard input closes.
 #include "app/ShortcutManager.h"
 #include "app/ShortcutSettings.h"
 #include "ui/ShortcutButton.h"
@@ -45,6 +45,10 @@ int main(int argc, char* argv[])
     });
     for (const auto* recorder : settings.findChildren<ShortcutButton*>()) {
         if (recorder->accessibleName() != QStringLiteral("Shortcut for Repeat last area")) continue;
+        // Queued: the recorder takes the keyboard after it says it listens, and a press sent before that goes
+        // to whoever holds the combination.
+        QObject::connect(recorder, &ShortcutButton::listeningStarted, recorder, [] { say(QStringLiteral("listening")); },
+                         Qt::QueuedConnection);
         const QPoint middle = recorder->mapToGlobal(recorder->rect().center());
         say(QStringLiteral("ready %1 %2").arg(middle.x()).arg(middle.y()));
     }
