@@ -2,13 +2,17 @@
 // and dark, code, a file tree, tables, columns of prose): for each, the thread's CPU time to read it, best and
 // median of the rounds, and how many of its lines were read whole and in order.
 //   bench_text_recognition [rounds, default 3] [--text] [picture files...]
-//   bench_text_recognition --corpus [rounds, default 1] [--text] [--engine-readings FILE]
+//   bench_text_recognition --corpus [rounds, default 1; 5 with --times] [--text] [--engine-readings FILE] [--times FILE]
 // --text prints what was read; picture files are read in place of the tests' pictures (no lines expected). The
 // recogniser works on the calling thread, so its CPU time is the cost itself, steadier than wall time on a
 // shared machine. --corpus reads the corpus of real screens beside the engine alone (`tesseract --psm 3` and
 // `--psm 6` through the same library) and prints, per picture and per family, the lines each holds whole and
 // in order, the lines each invents, and the median time. --engine-readings writes the engine's readings in
-// the form the corpus test reads them (tests/support/text-corpus/engine-readings.txt).
+// the form the corpus test reads them (tests/support/text-corpus/engine-readings.txt). --times holds each
+// picture's time against a table of reference times (bench/text-recognition-times.txt) and lists the pictures
+// read in more than 1.5 times theirs: a reference is scaled by the engine alone's `--psm 3` time of the same
+// picture, then and in this run, so that a slower or busier machine does not move the ratio. A picture the
+// table lacks has the engine alone as its reference.
 #include "Measure.h"
 #include "platform/recognition/EngineAlone.h"
 #include "platform/recognition/OnDeviceRecognizer.h"
@@ -17,6 +21,7 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QHash>
 #include <QMap>
 
 #include <algorithm>
@@ -25,6 +30,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <vector>
 
 using namespace vesk;
@@ -83,6 +89,62 @@ struct Tally {
     qsizetype atLeastEngine = 0; // Vesk only: pictures as good as the better engine reading and inventing nothing
 };
 
+// A picture's reference time and the engine alone's (`--psm 3`) time measured beside it, in CPU ms.
+struct Reference {
+    double ms = 0;
+    double engineMs = 0;
+};
+
+// "<picture> <reference ms> <--psm 3 ms>" a line, "#" before a remark; empty when the file cannot be read.
+std::optional<QHash<QString, Reference>> referenceTimes(const char* path)
+{
+    QFile file(QString::fromLocal8Bit(path));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return std::nullopt;
+    QHash<QString, Reference> references;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).section(QLatin1Char('#'), 0, 0).simplified();
+        const QStringList fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (fields.isEmpty()) continue;
+        bool msRead = false, engineRead = false;
+        const Reference reference{fields.value(1).toDouble(&msRead), fields.value(2).toDouble(&engineRead)};
+        if (fields.size() != 3 || !msRead || !engineRead || reference.engineMs <= 0) return std::nullopt;
+        references.insert(fields[0], reference);
+    }
+    return references;
+}
+
+// Reading time as a share of the reference, scaled by the engine alone's time then and now.
+struct Ratio {
+    QString picture;
+    double ratio = 0;
+    double ms = 0;
+    double allowedMs = 0; // the reference at this run's speed
+    bool engineReference = false;
+};
+
+constexpr double mostRatio = 1.5;
+constexpr double nearRatio = 1.4;
+constexpr int worstShown = 10;
+
+void printRatios(QList<Ratio> ratios)
+{
+    std::sort(ratios.begin(), ratios.end(), [](const Ratio& a, const Ratio& b) { return a.ratio > b.ratio; });
+    std::printf("\nreading time against the reference (worst %d)\n%-34s %8s %10s %6s\n", worstShown, "picture", "ms",
+                "reference", "ratio");
+    for (const Ratio& ratio : ratios.mid(0, worstShown)) {
+        std::printf("%-34s %8.0f %10.0f %6.2f%s\n", qPrintable(ratio.picture), ratio.ms, ratio.allowedMs, ratio.ratio,
+                    ratio.engineReference ? "  (engine alone)" : "");
+    }
+    const auto over = [&](double bound) {
+        return std::count_if(ratios.begin(), ratios.end(), [&](const Ratio& ratio) { return ratio.ratio > bound; });
+    };
+    std::printf("over %.1fx: %lld of %lld; over %.1fx: %lld\n", mostRatio, qlonglong(over(mostRatio)), qlonglong(ratios.size()),
+                nearRatio, qlonglong(over(nearRatio)));
+    for (const Ratio& ratio : std::as_const(ratios)) {
+        if (ratio.ratio > mostRatio) std::printf("OVER %.1fx: %s %.2f\n", mostRatio, qPrintable(ratio.picture), ratio.ratio);
+    }
+}
+
 void printTally(const char* name, const Tally (&readers)[3])
 {
     std::printf("%-34s %5lld", name, qlonglong(readers[0].shown));
@@ -92,13 +154,20 @@ void printTally(const char* name, const Tally (&readers)[3])
     std::printf(" | %lld/%lld\n", qlonglong(readers[0].atLeastEngine), qlonglong(readers[0].pictures));
 }
 
-int corpus(int rounds, bool text, const char* engineReadings)
+int corpus(int rounds, bool text, const char* engineReadings, const char* timesFile)
 {
     QFile readingsFile(QString::fromLocal8Bit(engineReadings ? engineReadings : ""));
     if (engineReadings && !readingsFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         std::fprintf(stderr, "%s cannot be written\n", engineReadings);
         return 1;
     }
+    const std::optional<QHash<QString, Reference>> references =
+        timesFile ? referenceTimes(timesFile) : std::optional<QHash<QString, Reference>>();
+    if (timesFile && !references) {
+        std::fprintf(stderr, "%s cannot be read as a table of reference times\n", timesFile);
+        return 1;
+    }
+    QList<Ratio> ratios;
     OnDeviceRecognizer recognizer;
     const char* heads[] = {"Vesk", "--psm 3", "--psm 6"};
     std::printf("%-34s %5s | %-19s | %-19s | %-19s | %s\n", "picture", "shown", "Vesk: whole inv. ms", "--psm 3: whole inv. ms",
@@ -129,6 +198,12 @@ int corpus(int rounds, bool text, const char* engineReadings)
         });
         row[0].atLeastEngine = row[0].whole >= std::max(row[1].whole, row[2].whole) && row[0].invented == 0 && !loses ? 1 : 0;
         printTally(qPrintable(picture.name), row);
+        if (references) {
+            const auto reference = references->constFind(picture.name);
+            const bool engineReference = reference == references->cend();
+            const double allowed = engineReference ? row[1].ms : reference->ms * row[1].ms / reference->engineMs;
+            ratios.append({picture.name, row[0].ms / allowed, row[0].ms, allowed, engineReference});
+        }
         std::array<Tally, 3>& family = families[picture.family];
         for (int reader = 0; reader < 3; ++reader) {
             for (Tally* sum : {&family[size_t(reader)], &all[reader]}) {
@@ -148,6 +223,7 @@ int corpus(int rounds, bool text, const char* engineReadings)
         printTally(qPrintable(family.key()), readers);
     }
     printTally("all", all);
+    if (references) printRatios(ratios);
     return 0;
 }
 
@@ -160,6 +236,7 @@ int main(int argc, char** argv)
     bool text = false;
     bool wholeCorpus = false;
     const char* engineReadings = nullptr;
+    const char* timesFile = nullptr;
     QList<test::TextPicture> pictures;
     for (int n = 1; n < argc; ++n) {
         if (std::strcmp(argv[n], "--text") == 0) {
@@ -168,6 +245,8 @@ int main(int argc, char** argv)
             wholeCorpus = true;
         } else if (std::strcmp(argv[n], "--engine-readings") == 0 && n + 1 < argc) {
             engineReadings = argv[++n];
+        } else if (std::strcmp(argv[n], "--times") == 0 && n + 1 < argc) {
+            timesFile = argv[++n];
         } else if (std::isdigit(static_cast<unsigned char>(argv[n][0]))) {
             rounds = std::max(1, std::atoi(argv[n]));
         } else {
@@ -178,7 +257,8 @@ int main(int argc, char** argv)
             }
         }
     }
-    if (wholeCorpus) return corpus(std::max(rounds, 1), text, engineReadings);
+    // Times held against a bound want a median of several rounds: the first also starts the engines.
+    if (wholeCorpus || timesFile) return corpus(rounds > 0 ? rounds : timesFile ? 5 : 1, text, engineReadings, timesFile);
     if (pictures.isEmpty()) pictures = test::textPictures();
     OnDeviceRecognizer recognizer;
     std::printf("%-40s %9s %9s %7s\n", "picture", "best ms", "median ms", "lines");
