@@ -73,6 +73,15 @@ TEST(ControlMarks, PaintsOverFieldFramesAndCheckAndRadioMarksBeforeLabels)
          220},
         // A field's frame, one or two pixels, around its text; a button's frame around its face.
         {"a field's frame", [](QPainter& p) { p.setPen(frameGrey); p.drawRect(34, 10, 200, 25); }},
+        // A face of another shade inside a button's frame goes with it, the letters on it as dark as they were.
+        {"a button's frame around its face",
+         [](QPainter& p) {
+             p.fillRect(34, 10, 200, 26, QColor(225, 225, 225));
+             p.setPen(frameGrey);
+             p.drawRect(34, 10, 200, 25);
+             p.setPen(Qt::black);
+             p.drawText(40, 30, QStringLiteral("Label"));
+         }},
         {"a field's frame two pixels thick",
          [](QPainter& p) {
              p.setPen(Qt::black);

@@ -27,10 +27,11 @@ constexpr int mostMark = 32;
 constexpr double mostMarkSkew = 1.25;
 // A filled mark (a box, a disc) covers at least this share of its box; a ring less.
 constexpr double leastFilled = 0.7;
-// A mark's label starts within this many mark widths after it, and nothing stands before it on its row within
-// this many.
+// A mark's label starts at least and at most this many mark widths after it, further than a letter stands from
+// the next, and nothing stands before it on its row within this many: more than a word gap.
+constexpr double leastLabelGap = 0.25;
 constexpr double mostLabelGap = 1.5;
-constexpr double leastLeadGap = 2;
+constexpr double leastLeadGap = 1;
 // An empty ring is drawn at least this much lighter than its label's letters, or holds a ground at least this
 // much lighter than the one around it.
 constexpr int lighterRing = 40;
@@ -131,7 +132,8 @@ const Piece* labelAfter(const std::vector<Piece>& pieces, const QRect& box)
         if (box.contains(other.box) || other.box.contains(box)) continue;
         const bool onRow = other.box.top() <= box.bottom() && other.box.bottom() >= box.top();
         if (onRow && other.box.right() < box.left() && other.box.right() >= box.left() - leastLeadGap * box.width()) return nullptr;
-        const bool after = other.box.left() > box.right() && other.box.left() <= box.right() + mostLabelGap * box.width();
+        const int gap = other.box.left() - box.right() - 1;
+        const bool after = gap >= leastLabelGap * box.width() && gap <= mostLabelGap * box.width();
         if (after && other.box.top() <= middle && other.box.bottom() >= middle && (!label || other.box.left() < label->box.left())) {
             label = &other;
         }
@@ -184,17 +186,22 @@ void ControlMarks::erase(QImage& page)
     // Every mark and frame is found before any is painted over, which would change what stands around the next.
     QList<int> grounds;
     for (const QRect& box : std::as_const(marks)) grounds.append(PageGround::around(page, box.adjusted(-1, -1, 1, 1)));
-    // A frame's own ground is the one inside it: a field's, or a button's face.
-    for (const Piece* piece : std::as_const(frames)) grounds.append(PageGround::grey(page.copy(inside(piece->box))));
+    QList<std::pair<int, int>> faces;
+    for (const Piece* piece : std::as_const(frames)) {
+        faces.append({PageGround::grey(page.copy(inside(piece->box))), PageGround::around(page, piece->box)});
+    }
     qsizetype n = 0;
     // With the letter edges' soft grey around a mark.
     for (const QRect& box : std::as_const(marks)) fill(page, box.adjusted(-1, -1, 1, 1), grounds[n++]);
+    // A frame goes, and the ground inside it (a button's face) is brought to the ground around it, its letters as
+    // dark as they were: a face of another shade is a box of its own, which the engine may take for a picture.
+    n = 0;
     for (const Piece* piece : std::as_const(frames)) {
-        const uchar grey = uchar(grounds[n++]);
+        const auto [face, ground] = faces[n++];
         for (int y = piece->box.top(); y <= piece->box.bottom(); ++y) {
             uchar* row = page.scanLine(y);
             for (int x = piece->box.left(); x <= piece->box.right(); ++x) {
-                if (piece->at(x, y)) row[x] = grey;
+                row[x] = uchar(piece->at(x, y) ? ground : std::min(255, face > 0 ? row[x] * ground / face : ground));
             }
         }
     }
