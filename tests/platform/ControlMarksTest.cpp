@@ -82,6 +82,24 @@ TEST(ControlMarks, PaintsOverFieldFramesAndCheckAndRadioMarksBeforeLabels)
              p.setPen(Qt::black);
              p.drawText(40, 30, QStringLiteral("Label"));
          }},
+        // A sunken field: its top and left sides dark, the others a grey lighter than drawn lines.
+        {"a sunken field's frame",
+         [](QPainter& p) {
+             p.setPen(QColor(235, 235, 235));
+             p.drawRect(34, 10, 200, 25);
+             p.setPen(frameGrey);
+             p.drawPolyline(QPolygon({{34, 35}, {34, 10}, {234, 10}}));
+         }},
+        // A drop-down list's field with its button, an arrow in it, at its right end.
+        {"a drop-down list's field",
+         [](QPainter& p) {
+             p.setPen(frameGrey);
+             p.drawRect(34, 10, 200, 25);
+             p.drawRect(209, 10, 25, 25);
+             p.setPen(Qt::black);
+             p.setBrush(Qt::black);
+             p.drawPolygon(QPolygon({{215, 20}, {227, 20}, {221, 26}}));
+         }},
         {"a field's frame two pixels thick",
          [](QPainter& p) {
              p.setPen(Qt::black);

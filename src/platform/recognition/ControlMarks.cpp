@@ -69,37 +69,74 @@ std::vector<Piece> drawnPieces(const QImage& page)
     return pieces;
 }
 
-// What a frame of this box closes in.
-QRect inside(const QRect& box)
-{
-    return box.adjusted(mostFrame, mostFrame, -mostFrame, -mostFrame);
-}
+// The sides of a box a piece runs along.
+enum Side { top = 1, left = 2, bottom = 4, right = 8 };
+// A frame is drawn all around, or sunken or raised: two sides dark, the other two lighter than `leastStep` or
+// as light as the ground.
+constexpr int allSides = top | left | bottom | right;
+constexpr int sunken = top | left;
+constexpr int raised = bottom | right;
 
-// Whether the piece runs all around its box, but for a corner's pixel (a rounded one).
-bool closedOutline(const Piece& piece)
+// The sides of its box the piece runs along from end to end, but for a corner's pixel (a rounded one).
+int sidesAlong(const Piece& piece)
 {
     const QRect& box = piece.box;
-    for (int x = box.left() + cornerRoom; x <= box.right() - cornerRoom; ++x) {
-        if (!piece.at(x, box.top()) || !piece.at(x, box.bottom())) return false;
-    }
-    for (int y = box.top() + cornerRoom; y <= box.bottom() - cornerRoom; ++y) {
-        if (!piece.at(box.left(), y) || !piece.at(box.right(), y)) return false;
-    }
-    return true;
+    const auto along = [&](int side) {
+        const bool across = side == top || side == bottom;
+        const int fixed = side == top ? box.top() : side == bottom ? box.bottom() : side == left ? box.left() : box.right();
+        const int first = (across ? box.left() : box.top()) + cornerRoom, last = (across ? box.right() : box.bottom()) - cornerRoom;
+        for (int n = first; n <= last; ++n) {
+            if (!(across ? piece.at(n, fixed) : piece.at(fixed, n))) return false;
+        }
+        return true;
+    };
+    int sides = 0;
+    for (const int side : {top, left, bottom, right}) sides |= along(side) ? side : 0;
+    return sides;
 }
 
-// Whether the piece is the frame of a field or a button: a closed outline at most `mostFrame` thick with nothing
-// of its own inside, at least twice as wide as it is tall (a letter "0" is a closed outline too).
-bool frame(const Piece& piece)
+// What a frame draws: its sides (0 where the piece is none), and whether it holds a drop-down or spin button at
+// its right end.
+struct FrameShape {
+    int sides = 0;
+    bool button = false;
+};
+
+// The square at the right end of a frame where a drop-down list or a number field has its button.
+QRect buttonEnd(const QRect& box)
 {
-    const QRect within = inside(piece.box);
-    if (within.isEmpty() || piece.box.width() < 2 * piece.box.height() || !closedOutline(piece)) return false;
+    return QRect(QPoint(box.right() - box.height() + 1, box.top()), box.bottomRight());
+}
+
+// The frame the piece draws, with nothing of its own further than `mostFrame` inside its sides but a button at
+// its right end.
+FrameShape frameShape(const Piece& piece)
+{
+    const int along = sidesAlong(piece);
+    FrameShape shape;
+    shape.sides = along == allSides ? allSides : (along & sunken) == sunken ? sunken : (along & raised) == raised ? raised : 0;
+    if (shape.sides == 0) return shape;
+    const QRect& box = piece.box;
+    const int sides = shape.sides;
+    const QRect within = box.adjusted(sides & left ? mostFrame : 0, sides & top ? mostFrame : 0, sides & right ? -mostFrame : 0,
+                                      sides & bottom ? -mostFrame : 0);
+    const QRect button = buttonEnd(box);
     for (int y = within.top(); y <= within.bottom(); ++y) {
         for (int x = within.left(); x <= within.right(); ++x) {
-            if (piece.at(x, y)) return false;
+            if (!piece.at(x, y)) continue;
+            if (!button.contains(x, y) || box.width() < 2 * box.height()) return {};
+            shape.button = true;
         }
     }
-    return true;
+    if (within.isEmpty()) return {};
+    return shape;
+}
+
+// Whether the piece is the frame of a field or a button: at least twice as wide as it is tall (a letter "0" is a
+// closed outline too).
+bool frame(const Piece& piece)
+{
+    return piece.box.width() >= 2 * piece.box.height() && frameShape(piece).sides != 0;
 }
 
 // Whether the piece is solid across its middle row and column, as a filled disc or box is and no letter.
@@ -148,7 +185,7 @@ bool mark(const QImage& page, const std::vector<Piece>& pieces, const Piece& pie
     const Piece* label = labelAfter(pieces, piece.box);
     if (!label) return false;
     // A check box, empty, crossed or filled; a filled disc.
-    if (closedOutline(piece) || solid(piece)) return true;
+    if (frameShape(piece).sides != 0 || solid(piece)) return true;
     // A ring around a dot: a filled piece in its middle.
     const QPoint middle = piece.box.center();
     const bool dot = std::any_of(pieces.begin(), pieces.end(), [&](const Piece& other) {
@@ -175,33 +212,45 @@ void ControlMarks::erase(QImage& page)
     Q_ASSERT(page.format() == QImage::Format_Grayscale8);
     const std::vector<Piece> pieces = drawnPieces(page);
     QList<QRect> marks;
-    QList<const Piece*> frames;
+    struct Frame {
+        const Piece* piece;
+        QRect area;   // with the light sides of a sunken or raised one
+        QRect button; // a drop-down or spin button, painted over whole
+        int sides = 0;
+        int face = 0; // the ground inside it
+        int ground = 0;
+    };
+    QList<Frame> frames;
+    // Every mark and frame is found before any is painted over, which would change what stands around the next.
     for (const Piece& piece : pieces) {
         if (mark(page, pieces, piece)) {
-            marks.append(piece.box);
+            marks.append(piece.box.adjusted(-1, -1, 1, 1)); // with the soft grey of its edges
         } else if (frame(piece)) {
-            frames.append(&piece);
+            const FrameShape shape = frameShape(piece);
+            const int sides = shape.sides;
+            const QRect& box = piece.box;
+            const QRect area = box.adjusted(sides & left ? 0 : -1, sides & top ? 0 : -1, sides & right ? 0 : 1, sides & bottom ? 0 : 1);
+            const QRect within = box.adjusted(mostFrame, mostFrame, -mostFrame, -mostFrame);
+            frames.append({&piece, area & page.rect(), shape.button ? buttonEnd(box) : QRect(), sides, PageGround::grey(page.copy(within.isEmpty() ? box : within)),
+                           PageGround::around(page, area)});
         }
     }
-    // Every mark and frame is found before any is painted over, which would change what stands around the next.
     QList<int> grounds;
-    for (const QRect& box : std::as_const(marks)) grounds.append(PageGround::around(page, box.adjusted(-1, -1, 1, 1)));
-    QList<std::pair<int, int>> faces;
-    for (const Piece* piece : std::as_const(frames)) {
-        faces.append({PageGround::grey(page.copy(inside(piece->box))), PageGround::around(page, piece->box)});
-    }
-    qsizetype n = 0;
-    // With the letter edges' soft grey around a mark.
-    for (const QRect& box : std::as_const(marks)) fill(page, box.adjusted(-1, -1, 1, 1), grounds[n++]);
+    for (const QRect& box : std::as_const(marks)) grounds.append(PageGround::around(page, box));
+    for (qsizetype n = 0; n < marks.size(); ++n) fill(page, marks[n], grounds[n]);
     // A frame goes, and the ground inside it (a button's face) is brought to the ground around it, its letters as
     // dark as they were: a face of another shade is a box of its own, which the engine may take for a picture.
-    n = 0;
-    for (const Piece* piece : std::as_const(frames)) {
-        const auto [face, ground] = faces[n++];
-        for (int y = piece->box.top(); y <= piece->box.bottom(); ++y) {
+    for (const Frame& frame : std::as_const(frames)) {
+        const QRect& box = frame.piece->box;
+        for (int y = frame.area.top(); y <= frame.area.bottom(); ++y) {
             uchar* row = page.scanLine(y);
-            for (int x = piece->box.left(); x <= piece->box.right(); ++x) {
-                row[x] = uchar(piece->at(x, y) ? ground : std::min(255, face > 0 ? row[x] * ground / face : ground));
+            for (int x = frame.area.left(); x <= frame.area.right(); ++x) {
+                const bool onLightSide = frame.sides == sunken   ? y >= box.bottom() || x >= box.right()
+                                         : frame.sides == raised ? y <= box.top() || x <= box.left()
+                                                                 : false;
+                const bool lightSide = onLightSide && row[x] > frame.ground - leastStep;
+                row[x] = uchar(frame.piece->at(x, y) || lightSide || frame.button.contains(x, y) ? frame.ground
+                                                                  : std::min(255, frame.face > 0 ? row[x] * frame.ground / frame.face : frame.ground));
             }
         }
     }
