@@ -38,6 +38,7 @@ TEST(ControlMarks, PaintsOverFieldFramesAndCheckAndRadioMarksBeforeLabels)
         const char* name;
         std::function<void(QPainter&)> draw;
         int ground = 255;
+        std::function<void(QPainter&)> remains = [](QPainter&) {};
     };
     const Case erased[] = {
         {"an empty check box", [&](QPainter& p) { p.setPen(frameGrey); p.drawRect(mark); }},
@@ -71,6 +72,18 @@ TEST(ControlMarks, PaintsOverFieldFramesAndCheckAndRadioMarksBeforeLabels)
              p.drawEllipse(mark.adjusted(3, 3, -3, -3));
          },
          220},
+        // Radio buttons of a group on a row, drawn as dark as their labels: the empty one is a mark because the
+        // one with a dot is.
+        {"an empty ring beside a ring with a dot",
+         [&](QPainter& p) {
+             p.setPen(Qt::black);
+             p.drawEllipse(mark);
+             p.drawEllipse(mark.translated(120, 0));
+             p.setBrush(Qt::black);
+             p.drawEllipse(mark.translated(120, 0).adjusted(3, 3, -3, -3));
+             p.drawText(160, 30, QStringLiteral("Other"));
+         },
+         255, [](QPainter& p) { p.drawText(160, 30, QStringLiteral("Other")); }},
         // A field's frame, one or two pixels, around its text; a button's frame around its face.
         {"a field's frame", [](QPainter& p) { p.setPen(frameGrey); p.drawRect(34, 10, 200, 25); }},
         // A face of another shade inside a button's frame goes with it, the letters on it as dark as they were.
@@ -111,7 +124,7 @@ TEST(ControlMarks, PaintsOverFieldFramesAndCheckAndRadioMarksBeforeLabels)
         SCOPED_TRACE(test.name);
         QImage page = dialogRow(test.draw, test.ground);
         ControlMarks::erase(page);
-        EXPECT_EQ(page, dialogRow([](QPainter&) {}, test.ground));
+        EXPECT_EQ(page, dialogRow(test.remains, test.ground));
     }
 
     const Case kept[] = {

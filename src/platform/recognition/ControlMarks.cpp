@@ -7,6 +7,7 @@
 #include <QRect>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -35,6 +36,8 @@ constexpr double leastLeadGap = 1;
 // An empty ring is drawn at least this much lighter than its label's letters, or holds a ground at least this
 // much lighter than the one around it.
 constexpr int lighterRing = 40;
+// A ring's pixels stand this far outside the circle of its box at most.
+constexpr double ringSlack = 0.75;
 constexpr int lighterWell = 16;
 
 struct Piece {
@@ -178,25 +181,73 @@ const Piece* labelAfter(const std::vector<Piece>& pieces, const QRect& box)
     return label;
 }
 
-// Whether the piece is a check box or a radio button's mark before a label.
-bool mark(const QImage& page, const std::vector<Piece>& pieces, const Piece& piece)
+enum class Mark { none, sure, ring };
+
+// Whether the piece is a round ring, empty inside its stroke, that goes all around: no "C", "V" or "Q".
+bool ring(const Piece& piece)
 {
-    if (!markSized(piece.box)) return false;
+    const QRect& box = piece.box;
+    if (std::abs(box.width() - box.height()) > 1) return false;
+    const double x = box.left() + (box.width() - 1) / 2.0, y = box.top() + (box.height() - 1) / 2.0;
+    const double radius = std::max(box.width(), box.height()) / 2.0;
+    for (int row = box.top(); row <= box.bottom(); ++row) {
+        for (int column = box.left(); column <= box.right(); ++column) {
+            if (!piece.at(column, row)) continue;
+            const double distance = std::hypot(column - x, row - y);
+            if (distance > radius + ringSlack || distance < radius - mostFrame - 1) return false;
+        }
+    }
+    // Nothing in the middle (a letter "x" is round enough), and ink where the stroke stands, every eighth of the
+    // way around.
+    for (int row = int(y) - 1; row <= int(std::ceil(y)) + 1; ++row) {
+        for (int column = int(x) - 1; column <= int(std::ceil(x)) + 1; ++column) {
+            if (piece.at(column, row)) return false;
+        }
+    }
+    for (int step = 0; step < 8; ++step) {
+        const double angle = step * M_PI / 4;
+        bool met = false;
+        for (double at = radius - 0.5; at >= radius - 2.5 && !met; at -= 1) {
+            const int column = int(std::lround(x + at * std::cos(angle))), row = int(std::lround(y + at * std::sin(angle)));
+            for (int dy = -1; dy <= 1 && !met; ++dy) {
+                for (int dx = -1; dx <= 1 && !met; ++dx) met = piece.at(column + dx, row + dy);
+            }
+        }
+        if (!met) return false;
+    }
+    return true;
+}
+
+// Whether the piece is a check box or a radio button's mark before a label: surely, or an empty ring that is one
+// where the ring is drawn lighter than the label's letters, holds a ground of its own or lines up with a sure mark.
+Mark mark(const QImage& page, const std::vector<Piece>& pieces, const Piece& piece)
+{
+    if (!markSized(piece.box)) return Mark::none;
     const Piece* label = labelAfter(pieces, piece.box);
-    if (!label) return false;
+    if (!label) return Mark::none;
     // A check box, empty, crossed or filled; a filled disc.
-    if (frameShape(piece).sides != 0 || solid(piece)) return true;
+    if (sidesAlong(piece) == allSides || frameShape(piece).sides != 0 || solid(piece)) return Mark::sure;
     // A ring around a dot: a filled piece in its middle.
     const QPoint middle = piece.box.center();
     const bool dot = std::any_of(pieces.begin(), pieces.end(), [&](const Piece& other) {
         return &other != &piece && piece.box.contains(other.box) && solid(other) &&
                (other.box.center() - middle).manhattanLength() <= 2;
     });
-    if (dot) return true;
+    if (dot) return Mark::sure;
     // An empty ring: a letter "o" is drawn as dark as the label beside it, on the same ground.
-    if (piece.at(middle.x(), middle.y())) return false;
-    return PageGround::darkest(page, piece.box) >= PageGround::darkest(page, label->box) + lighterRing ||
-           int(page.constScanLine(middle.y())[middle.x()]) >= PageGround::around(page, piece.box) + lighterWell;
+    if (!ring(piece)) return Mark::none;
+    const bool lighter = PageGround::darkest(page, piece.box) >= PageGround::darkest(page, label->box) + lighterRing ||
+                         int(page.constScanLine(middle.y())[middle.x()]) >= PageGround::around(page, piece.box) + lighterWell;
+    return lighter ? Mark::sure : Mark::ring;
+}
+
+// Whether a ring stands in the row or the column of a sure mark of its size, as the radio buttons of a group do,
+// drawn alike to the pixel.
+bool inGroup(const QRect& ring, const QList<QRect>& sure)
+{
+    return std::any_of(sure.begin(), sure.end(), [&](const QRect& mark) {
+        return mark.size() == ring.size() && (std::abs(mark.left() - ring.left()) <= 1 || std::abs(mark.top() - ring.top()) <= 1);
+    });
 }
 
 void fill(QImage& page, const QRect& area, int grey)
@@ -222,9 +273,13 @@ void ControlMarks::erase(QImage& page)
     };
     QList<Frame> frames;
     // Every mark and frame is found before any is painted over, which would change what stands around the next.
+    QList<QRect> rings;
     for (const Piece& piece : pieces) {
-        if (mark(page, pieces, piece)) {
-            marks.append(piece.box.adjusted(-1, -1, 1, 1)); // with the soft grey of its edges
+        const Mark kind = mark(page, pieces, piece);
+        if (kind == Mark::sure) {
+            marks.append(piece.box);
+        } else if (kind == Mark::ring) {
+            rings.append(piece.box);
         } else if (frame(piece)) {
             const FrameShape shape = frameShape(piece);
             const int sides = shape.sides;
@@ -235,6 +290,11 @@ void ControlMarks::erase(QImage& page)
                            PageGround::around(page, area)});
         }
     }
+    for (const QRect& ring : std::as_const(rings)) {
+        if (inGroup(ring, marks)) marks.append(ring);
+    }
+    // With the soft grey of their edges.
+    for (QRect& box : marks) box.adjust(-1, -1, 1, 1);
     QList<int> grounds;
     for (const QRect& box : std::as_const(marks)) grounds.append(PageGround::around(page, box));
     for (qsizetype n = 0; n < marks.size(); ++n) fill(page, marks[n], grounds[n]);
