@@ -36,9 +36,9 @@ constexpr double leastLeadGap = 1;
 // An empty ring is drawn at least this much lighter than its label's letters, or holds a ground at least this
 // much lighter than the one around it.
 constexpr int lighterRing = 40;
+constexpr int lighterWell = 16;
 // A ring's pixels stand this far outside the circle of its box at most.
 constexpr double ringSlack = 0.75;
-constexpr int lighterWell = 16;
 
 struct Piece {
     QRect box;
@@ -52,24 +52,34 @@ struct Piece {
     bool filled() const { return double(count) >= leastFilled * double(box.width()) * double(box.height()); }
 };
 
-// The connected pieces of what is drawn darker than the ground.
-std::vector<Piece> drawnPieces(const QImage& page)
-{
+// What is drawn darker than the ground, and its connected pieces.
+struct Drawn {
+    PixPointer mask;
     std::vector<Piece> pieces;
-    const PixPointer drawn = PageGround::shade(page, PageGround::grey(page) - leastStep + 1, true);
-    if (!drawn) return pieces;
+
+    bool at(int x, int y) const
+    {
+        return x >= 0 && y >= 0 && x < int(pixGetWidth(mask.get())) && y < int(pixGetHeight(mask.get())) &&
+               GET_DATA_BIT(pixGetData(mask.get()) + y * pixGetWpl(mask.get()), x);
+    }
+};
+
+Drawn drawnOn(const QImage& page)
+{
+    Drawn drawn{PageGround::shade(page, PageGround::grey(page) - leastStep + 1, true), {}};
+    if (!drawn.mask) return drawn;
     Pixa* found = nullptr;
-    const BoxaPointer boxes(pixConnComp(drawn.get(), &found, 8));
+    const BoxaPointer boxes(pixConnComp(drawn.mask.get(), &found, 8));
     const PixaPointer owned(found);
-    if (!boxes || !found) return pieces;
+    if (!boxes || !found) return drawn;
     for (l_int32 i = 0; i < boxaGetCount(boxes.get()); ++i) {
         l_int32 x = 0, y = 0, width = 0, height = 0, count = 0;
         if (boxaGetBoxGeometry(boxes.get(), i, &x, &y, &width, &height) != 0) continue;
         PixPointer pixels(pixaGetPix(found, i, L_CLONE));
         if (!pixels || pixCountPixels(pixels.get(), &count, nullptr) != 0) continue;
-        pieces.push_back({QRect(x, y, width, height), std::move(pixels), count});
+        drawn.pieces.push_back({QRect(x, y, width, height), std::move(pixels), count});
     }
-    return pieces;
+    return drawn;
 }
 
 // The sides of a box a piece runs along.
@@ -123,6 +133,7 @@ FrameShape frameShape(const Piece& piece)
     const int sides = shape.sides;
     const QRect within = box.adjusted(sides & left ? mostFrame : 0, sides & top ? mostFrame : 0, sides & right ? -mostFrame : 0,
                                       sides & bottom ? -mostFrame : 0);
+    if (within.isEmpty()) return {};
     const QRect button = buttonEnd(box);
     for (int y = within.top(); y <= within.bottom(); ++y) {
         for (int x = within.left(); x <= within.right(); ++x) {
@@ -131,15 +142,7 @@ FrameShape frameShape(const Piece& piece)
             shape.button = true;
         }
     }
-    if (within.isEmpty()) return {};
     return shape;
-}
-
-// Whether the piece is the frame of a field or a button: at least twice as wide as it is tall (a letter "0" is a
-// closed outline too).
-bool frame(const Piece& piece)
-{
-    return piece.box.width() >= 2 * piece.box.height() && frameShape(piece).sides != 0;
 }
 
 // Whether the piece is solid across its middle row and column, as a filled disc or box is and no letter.
@@ -220,22 +223,30 @@ bool ring(const Piece& piece)
 
 // Whether the piece is a check box or a radio button's mark before a label: surely, or an empty ring that is one
 // where the ring is drawn lighter than the label's letters, holds a ground of its own or lines up with a sure mark.
-Mark mark(const QImage& page, const std::vector<Piece>& pieces, const Piece& piece)
+// The label is looked for last, among all the pieces, once the shape is a mark's.
+Mark mark(const QImage& page, const Drawn& drawn, const Piece& piece)
 {
     if (!markSized(piece.box)) return Mark::none;
-    const Piece* label = labelAfter(pieces, piece.box);
-    if (!label) return Mark::none;
+    const auto before = [&](Mark kind) { return labelAfter(drawn.pieces, piece.box) ? kind : Mark::none; };
     // A check box, empty, crossed or filled; a filled disc.
-    if (sidesAlong(piece) == allSides || frameShape(piece).sides != 0 || solid(piece)) return Mark::sure;
+    if (sidesAlong(piece) == allSides || frameShape(piece).sides != 0 || solid(piece)) return before(Mark::sure);
     // A ring around a dot: a filled piece in its middle.
     const QPoint middle = piece.box.center();
-    const bool dot = std::any_of(pieces.begin(), pieces.end(), [&](const Piece& other) {
-        return &other != &piece && piece.box.contains(other.box) && solid(other) &&
-               (other.box.center() - middle).manhattanLength() <= 2;
-    });
-    if (dot) return Mark::sure;
+    // Something else drawn in its middle.
+    const auto besides = [&](int dx, int dy) {
+        return drawn.at(middle.x() + dx, middle.y() + dy) && !piece.at(middle.x() + dx, middle.y() + dy);
+    };
+    if (besides(0, 0) || besides(-1, -1) || besides(1, -1) || besides(-1, 1) || besides(1, 1)) {
+        const bool dot = std::any_of(drawn.pieces.begin(), drawn.pieces.end(), [&](const Piece& other) {
+            return &other != &piece && piece.box.contains(other.box) && solid(other) &&
+                   (other.box.center() - middle).manhattanLength() <= 2;
+        });
+        if (dot) return before(Mark::sure);
+    }
     // An empty ring: a letter "o" is drawn as dark as the label beside it, on the same ground.
     if (!ring(piece)) return Mark::none;
+    const Piece* label = labelAfter(drawn.pieces, piece.box);
+    if (!label) return Mark::none;
     const bool lighter = PageGround::darkest(page, piece.box) >= PageGround::darkest(page, label->box) + lighterRing ||
                          int(page.constScanLine(middle.y())[middle.x()]) >= PageGround::around(page, piece.box) + lighterWell;
     return lighter ? Mark::sure : Mark::ring;
@@ -261,8 +272,8 @@ void fill(QImage& page, const QRect& area, int grey)
 void ControlMarks::erase(QImage& page)
 {
     Q_ASSERT(page.format() == QImage::Format_Grayscale8);
-    const std::vector<Piece> pieces = drawnPieces(page);
-    QList<QRect> marks;
+    const Drawn drawn = drawnOn(page);
+    QList<QRect> marks, rings;
     struct Frame {
         const Piece* piece;
         QRect area;   // with the light sides of a sunken or raised one
@@ -273,22 +284,26 @@ void ControlMarks::erase(QImage& page)
     };
     QList<Frame> frames;
     // Every mark and frame is found before any is painted over, which would change what stands around the next.
-    QList<QRect> rings;
-    for (const Piece& piece : pieces) {
-        const Mark kind = mark(page, pieces, piece);
+    for (const Piece& piece : drawn.pieces) {
+        const Mark kind = mark(page, drawn, piece);
         if (kind == Mark::sure) {
             marks.append(piece.box);
-        } else if (kind == Mark::ring) {
-            rings.append(piece.box);
-        } else if (frame(piece)) {
-            const FrameShape shape = frameShape(piece);
-            const int sides = shape.sides;
-            const QRect& box = piece.box;
-            const QRect area = box.adjusted(sides & left ? 0 : -1, sides & top ? 0 : -1, sides & right ? 0 : 1, sides & bottom ? 0 : 1);
-            const QRect within = box.adjusted(mostFrame, mostFrame, -mostFrame, -mostFrame);
-            frames.append({&piece, area & page.rect(), shape.button ? buttonEnd(box) : QRect(), sides, PageGround::grey(page.copy(within.isEmpty() ? box : within)),
-                           PageGround::around(page, area)});
+            continue;
         }
+        if (kind == Mark::ring) {
+            rings.append(piece.box);
+            continue;
+        }
+        // A field's or a button's frame is at least twice as wide as it is tall: a letter "0" is a closed outline.
+        const QRect& box = piece.box;
+        if (box.width() < 2 * box.height()) continue;
+        const FrameShape shape = frameShape(piece);
+        if (shape.sides == 0) continue;
+        const int sides = shape.sides;
+        const QRect area = box.adjusted(sides & left ? 0 : -1, sides & top ? 0 : -1, sides & right ? 0 : 1, sides & bottom ? 0 : 1);
+        const QRect within = box.adjusted(mostFrame, mostFrame, -mostFrame, -mostFrame);
+        frames.append({&piece, area & page.rect(), shape.button ? buttonEnd(box) : QRect(), sides,
+                       PageGround::grey(page.copy(within.isEmpty() ? box : within)), PageGround::around(page, area)});
     }
     for (const QRect& ring : std::as_const(rings)) {
         if (inGroup(ring, marks)) marks.append(ring);
