@@ -113,6 +113,15 @@ TEST(ControlMarks, PaintsOverFieldFramesAndCheckAndRadioMarksBeforeLabels)
              p.setBrush(Qt::black);
              p.drawPolygon(QPolygon({{215, 20}, {227, 20}, {221, 26}}));
          }},
+        {"a drop-down list's field with its button drawn apart",
+         [](QPainter& p) {
+             p.setPen(frameGrey);
+             p.drawRect(34, 10, 200, 25);
+             p.drawRect(211, 12, 20, 21);
+             p.setPen(Qt::black);
+             p.setBrush(Qt::black);
+             p.drawPolygon(QPolygon({{215, 20}, {227, 20}, {221, 26}}));
+         }},
         {"a field's frame two pixels thick",
          [](QPainter& p) {
              p.setPen(Qt::black);

@@ -22,6 +22,8 @@ constexpr int leastStep = 40;
 // each corner (a rounded one).
 constexpr int mostFrame = 3;
 constexpr int cornerRoom = 1;
+// A drop-down or spin button drawn apart from its field's frame is at least this share of the field's height.
+constexpr double leastButtonShare = 0.7;
 // A mark is at least and at most this wide and tall, and as wide as it is tall within this ratio.
 constexpr int leastMark = 7;
 constexpr int mostMark = 32;
@@ -297,8 +299,14 @@ void ControlMarks::erase(QImage& page)
         // A field's or a button's frame is at least twice as wide as it is tall: a letter "0" is a closed outline.
         const QRect& box = piece.box;
         if (box.width() < 2 * box.height()) continue;
-        const FrameShape shape = frameShape(piece);
+        FrameShape shape = frameShape(piece);
         if (shape.sides == 0) continue;
+        // A drop-down button drawn as a frame of its own at the field's right end: a piece near as tall as the
+        // field there, where its text's letters are half its height.
+        const QRect end = buttonEnd(box);
+        shape.button = shape.button || std::any_of(drawn.pieces.begin(), drawn.pieces.end(), [&](const Piece& other) {
+                           return end.contains(other.box) && other.box.height() >= leastButtonShare * box.height();
+                       });
         const int sides = shape.sides;
         const QRect area = box.adjusted(sides & left ? 0 : -1, sides & top ? 0 : -1, sides & right ? 0 : 1, sides & bottom ? 0 : 1);
         const QRect within = box.adjusted(mostFrame, mostFrame, -mostFrame, -mostFrame);
