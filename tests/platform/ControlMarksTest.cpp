@@ -84,6 +84,19 @@ TEST(ControlMarks, PaintsOverFieldFramesAndCheckAndRadioMarksBeforeLabels)
              p.drawText(160, 30, QStringLiteral("Other"));
          },
          255, [](QPainter& p) { p.drawText(160, 30, QStringLiteral("Other")); }},
+        // A theme that draws its radio buttons sunken: the upper left half of each ring dark, the rest as light as
+        // the ground.
+        {"half rings beside one with a dot",
+         [&](QPainter& p) {
+             p.setPen(QPen(Qt::black, 2));
+             p.drawArc(mark, 45 * 16, 180 * 16);
+             p.drawArc(mark.translated(120, 0), 45 * 16, 180 * 16);
+             p.setPen(Qt::black);
+             p.setBrush(Qt::black);
+             p.drawEllipse(mark.translated(120, 0).adjusted(3, 3, -3, -3));
+             p.drawText(160, 30, QStringLiteral("Other"));
+         },
+         255, [](QPainter& p) { p.drawText(160, 30, QStringLiteral("Other")); }},
         // A field's frame, one or two pixels, around its text; a button's frame around its face.
         {"a field's frame", [](QPainter& p) { p.setPen(frameGrey); p.drawRect(34, 10, 200, 25); }},
         // A face of another shade inside a button's frame goes with it, the letters on it as dark as they were.

@@ -188,13 +188,12 @@ const Piece* labelAfter(const std::vector<Piece>& pieces, const QRect& box)
 
 enum class Mark { none, sure, ring };
 
-// Whether the piece is a round ring, empty inside its stroke, that goes all around: no "C", "V" or "Q".
-bool ring(const Piece& piece)
+// Whether the piece lies on a circle about (`x`, `y`) of this radius, empty inside its stroke and in its middle
+// (a letter "x" is round enough), with ink where the stroke stands in these of the eight directions from east
+// around (bit 0 east, 1 south-east, ...) and none in those.
+bool onCircle(const Piece& piece, double x, double y, double radius, int inked, int blank)
 {
     const QRect& box = piece.box;
-    if (std::abs(box.width() - box.height()) > 1) return false;
-    const double x = box.left() + (box.width() - 1) / 2.0, y = box.top() + (box.height() - 1) / 2.0;
-    const double radius = std::max(box.width(), box.height()) / 2.0;
     for (int row = box.top(); row <= box.bottom(); ++row) {
         for (int column = box.left(); column <= box.right(); ++column) {
             if (!piece.at(column, row)) continue;
@@ -202,14 +201,13 @@ bool ring(const Piece& piece)
             if (distance > radius + ringSlack || distance < radius - mostFrame - 1) return false;
         }
     }
-    // Nothing in the middle (a letter "x" is round enough), and ink where the stroke stands, every eighth of the
-    // way around.
     for (int row = int(y) - 1; row <= int(std::ceil(y)) + 1; ++row) {
         for (int column = int(x) - 1; column <= int(std::ceil(x)) + 1; ++column) {
             if (piece.at(column, row)) return false;
         }
     }
     for (int step = 0; step < 8; ++step) {
+        if (!(inked & (1 << step)) && !(blank & (1 << step))) continue;
         const double angle = step * M_PI / 4;
         bool met = false;
         for (double at = radius - 0.5; at >= radius - 2.5 && !met; at -= 1) {
@@ -218,9 +216,42 @@ bool ring(const Piece& piece)
                 for (int dx = -1; dx <= 1 && !met; ++dx) met = piece.at(column + dx, row + dy);
             }
         }
-        if (!met) return false;
+        if (met != bool(inked & (1 << step))) return false;
     }
     return true;
+}
+
+// Whether the piece is a round ring that goes all around: no "C", "V" or "Q".
+bool ring(const Piece& piece)
+{
+    const QRect& box = piece.box;
+    if (std::abs(box.width() - box.height()) > 1) return false;
+    return onCircle(piece, box.left() + (box.width() - 1) / 2.0, box.top() + (box.height() - 1) / 2.0,
+                    std::max(box.width(), box.height()) / 2.0, 0xff, 0);
+}
+
+// Whether the piece is the dark half of a sunken ring, the other half drawn as light as the ground: from south-west
+// around to north-east, nothing east, south-east or south (a "C" goes on below). Its circle's middle is where its
+// top and its left side are.
+bool sunkenRing(const Piece& piece)
+{
+    const QRect& box = piece.box;
+    const auto middleOf = [&](bool across) {
+        double sum = 0;
+        int count = 0;
+        for (int n = 0; n < (across ? box.width() : box.height()); ++n) {
+            if (across ? piece.at(box.left() + n, box.top()) : piece.at(box.left(), box.top() + n)) {
+                sum += n;
+                ++count;
+            }
+        }
+        return count > 0 ? sum / count : 0.0;
+    };
+    const double x = box.left() + middleOf(true), y = box.top() + middleOf(false);
+    const double across = x - box.left() + 0.5, down = y - box.top() + 0.5;
+    if (std::abs(across - down) > 1) return false;
+    constexpr int east = 1, southEast = 2, south = 4, west = 16, northWest = 32, north = 64;
+    return onCircle(piece, x, y, (across + down) / 2, west | northWest | north, east | southEast | south);
 }
 
 // Whether the piece is a check box or a radio button's mark before a label: surely, or an empty ring that is one
@@ -246,7 +277,7 @@ Mark mark(const QImage& page, const Drawn& drawn, const Piece& piece)
         if (dot) return before(Mark::sure);
     }
     // An empty ring: a letter "o" is drawn as dark as the label beside it, on the same ground.
-    if (!ring(piece)) return Mark::none;
+    if (!ring(piece) && !sunkenRing(piece)) return Mark::none;
     const Piece* label = labelAfter(drawn.pieces, piece.box);
     if (!label) return Mark::none;
     const bool lighter = PageGround::darkest(page, piece.box) >= PageGround::darkest(page, label->box) + lighterRing ||
