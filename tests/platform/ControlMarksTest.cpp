@@ -29,6 +29,19 @@ QImage dialogRow(const std::function<void(QPainter&)>& draw, int ground = 255)
 
 const QColor frameGrey(145, 145, 145);
 
+// A drop-down list's field with its `button` and the arrow in it.
+std::function<void(QPainter&)> dropDown(const QRect& button)
+{
+    return [button](QPainter& p) {
+        p.setPen(frameGrey);
+        p.drawRect(34, 10, 200, 25);
+        p.drawRect(button.adjusted(0, 0, -1, -1));
+        p.setPen(Qt::black);
+        p.setBrush(Qt::black);
+        p.drawPolygon(QPolygon({{215, 20}, {227, 20}, {221, 26}}));
+    };
+}
+
 } // namespace
 
 TEST(ControlMarks, PaintsOverFieldFramesAndCheckAndRadioMarksBeforeLabels)
@@ -116,25 +129,10 @@ TEST(ControlMarks, PaintsOverFieldFramesAndCheckAndRadioMarksBeforeLabels)
              p.setPen(frameGrey);
              p.drawPolyline(QPolygon({{34, 35}, {34, 10}, {234, 10}}));
          }},
-        // A drop-down list's field with its button, an arrow in it, at its right end.
-        {"a drop-down list's field",
-         [](QPainter& p) {
-             p.setPen(frameGrey);
-             p.drawRect(34, 10, 200, 25);
-             p.drawRect(209, 10, 25, 25);
-             p.setPen(Qt::black);
-             p.setBrush(Qt::black);
-             p.drawPolygon(QPolygon({{215, 20}, {227, 20}, {221, 26}}));
-         }},
-        {"a drop-down list's field with its button drawn apart",
-         [](QPainter& p) {
-             p.setPen(frameGrey);
-             p.drawRect(34, 10, 200, 25);
-             p.drawRect(211, 12, 20, 21);
-             p.setPen(Qt::black);
-             p.setBrush(Qt::black);
-             p.drawPolygon(QPolygon({{215, 20}, {227, 20}, {221, 26}}));
-         }},
+        // A drop-down list's field with its button, an arrow in it, at its right end: on the field's frame, or a
+        // frame of its own.
+        {"a drop-down list's field", dropDown(QRect(209, 10, 26, 26))},
+        {"a drop-down list's field with its button drawn apart", dropDown(QRect(211, 12, 21, 22))},
         {"a field's frame two pixels thick",
          [](QPainter& p) {
              p.setPen(Qt::black);
