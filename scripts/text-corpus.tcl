@@ -284,6 +284,48 @@ switch $layout {
     show "Cancel Export"
     pack .f
   }
+  find {
+    # A find and replace dialog: two fields, check buttons side by side, radio buttons on the row of their
+    # label, buttons.
+    ttk::style theme use clam
+    ttk::style configure . -background $c(bg) -foreground $c(fg) -fieldbackground $c(bg) -font [font {DejaVu Sans} 13]
+    ttk::style configure TButton -background $c(button)
+    option add *TEntry.font [font {DejaVu Sans} 13]
+    ttk::frame .f -padding 12
+    foreach {n label value} {1 "Find" "colour" 2 "Replace with" "color"} {
+      ttk::label .f.l$n -text $label
+      ttk::entry .f.e$n -width 24
+      .f.e$n insert 0 $value
+      grid .f.l$n .f.e$n -sticky w -pady 4 -padx {0 10}
+      show "$label $value"
+    }
+    set case 1
+    set whole 0
+    set wrap 1
+    ttk::frame .f.c
+    ttk::checkbutton .f.c.case -text "Match case" -variable case
+    ttk::checkbutton .f.c.whole -text "Whole words" -variable whole
+    ttk::checkbutton .f.c.wrap -text "Wrap around" -variable wrap
+    pack .f.c.case .f.c.whole .f.c.wrap -side left -padx {0 14}
+    grid .f.c -columnspan 2 -sticky w -pady 4
+    show "Match case Whole words Wrap around"
+    set direction down
+    ttk::frame .f.d
+    ttk::label .f.d.l -text "Direction"
+    ttk::radiobutton .f.d.up -text "Up" -variable direction -value up
+    ttk::radiobutton .f.d.down -text "Down" -variable direction -value down
+    pack .f.d.l .f.d.up .f.d.down -side left -padx {0 12}
+    grid .f.d -columnspan 2 -sticky w -pady 4
+    show "Direction Up Down"
+    ttk::frame .f.b
+    ttk::button .f.b.all -text "Replace all"
+    ttk::button .f.b.next -text "Find next"
+    ttk::button .f.b.close -text "Close"
+    pack .f.b.all .f.b.next .f.b.close -side left -padx 5
+    grid .f.b -columnspan 2 -sticky e -pady {12 0}
+    show "Replace all Find next Close"
+    pack .f
+  }
   web {
     # A web page: a navigation bar, a heading, paragraphs with underlined links, a footer.
     page .t -font [font {DejaVu Sans} 15] -width 70 -height 12 -padx 20 -pady 10 -spacing1 4 -spacing3 4

@@ -110,6 +110,11 @@ TEST(SplitLines, FindsWholeTerminalLinesButNotColumnsOrIcons)
          {block(5, {{20, 40}, {66, 40}}, false, 20, 40), block(5, {{300, 40}, {346, 40}, {392, 40}}, false, 20, 40)},
          {},
          {QRect(20, 20, 412, 176).adjusted(-8, -8, 8, 8)}},
+        // A form's labels beside its fields, which go on below them in check boxes.
+        {"a form's labels and fields",
+         {block(3, {{20, 40}, {66, 40}}, false, 20, 40), block(5, {{300, 40}, {346, 40}, {392, 40}}, false, 20, 40)},
+         {},
+         {QRect(20, 20, 412, 176).adjusted(-8, -8, 8, 8)}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);

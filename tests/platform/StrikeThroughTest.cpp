@@ -89,3 +89,25 @@ TEST(StrikeThrough, TakesOutALineThroughWordsAndLeavesTheirLettersAndOtherLinesA
         EXPECT_EQ(after, before);
     }
 }
+
+// A struck task on a grey panel of a white page: the line is taken out with the panel's grey, not the page's
+// white, which would leave a light line through the letters.
+TEST(StrikeThrough, TakesOutALineWithTheGroundAroundIt)
+{
+    const QImage struck = taskLine([](QPainter& painter) {
+        painter.fillRect(0, 10, 400, 30, QColor(228, 228, 228));
+        words(painter, true, false);
+    });
+    QImage page = struck;
+    StrikeThrough::remove(page);
+    int changed = 0, notPanel = 0;
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            if (page.constScanLine(y)[x] == struck.constScanLine(y)[x]) continue;
+            ++changed;
+            notPanel += page.constScanLine(y)[x] != 228 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(changed, 200);
+    EXPECT_EQ(notPanel, 0);
+}

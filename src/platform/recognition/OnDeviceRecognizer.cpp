@@ -30,19 +30,6 @@ QImage greyOnWhite(const QImage& image)
     return PageGround::textGrey(page);
 }
 
-// The darkest grey within `area` of a grey picture: the ground of a code drawn light on dark. Black would stand
-// out from a dark grey ground as a box of its own once the page is read as dark text on light.
-QColor darkest(const QImage& page, const QRect& area)
-{
-    const QRect inside = area & page.rect();
-    int grey = 255;
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        const uchar* row = page.constScanLine(y);
-        grey = std::min(grey, int(*std::min_element(row + inside.left(), row + inside.right() + 1)));
-    }
-    return QColor(grey, grey, grey);
-}
-
 } // namespace
 
 RecognizedContent OnDeviceRecognizer::recognize(QImage image)
@@ -58,7 +45,10 @@ RecognizedContent OnDeviceRecognizer::recognize(QImage image)
     if (!codes.isEmpty()) {
         QPainter painter(&page);
         for (const CodeReader::Code& code : codes) {
-            const QColor ground = code.lightOnDark ? darkest(page, code.outline.boundingRect()) : Qt::white;
+            // The darkest grey of a code drawn light on dark is its ground: black would stand out from a dark grey
+            // ground as a box of its own once the page is read as dark text on light.
+            const int dark = code.lightOnDark ? PageGround::darkest(page, code.outline.boundingRect()) : 255;
+            const QColor ground(dark, dark, dark);
             painter.setPen(QPen(ground, 12));
             painter.setBrush(ground);
             painter.drawPolygon(code.outline);

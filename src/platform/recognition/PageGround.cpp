@@ -181,4 +181,30 @@ int PageGround::atEdges(const QImage& page)
     return mostCommon(counts);
 }
 
+int PageGround::darkest(const QImage& page, const QRect& area)
+{
+    Q_ASSERT(page.format() == QImage::Format_Grayscale8);
+    const QRect inside = area & page.rect();
+    int grey = 255;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        const uchar* row = page.constScanLine(y);
+        grey = std::min(grey, int(*std::min_element(row + inside.left(), row + inside.right() + 1)));
+    }
+    return grey;
+}
+
+int PageGround::around(const QImage& page, const QRect& area, int depth)
+{
+    Q_ASSERT(page.format() == QImage::Format_Grayscale8);
+    const QRect outer = area.adjusted(-depth, -depth, depth, depth);
+    Counts counts{};
+    count(page, QRect(outer.left(), outer.top(), outer.width(), depth), counts);
+    count(page, QRect(outer.left(), area.bottom() + 1, outer.width(), depth), counts);
+    count(page, QRect(outer.left(), area.top(), depth, area.height()), counts);
+    count(page, QRect(area.right() + 1, area.top(), depth, area.height()), counts);
+    // An area as large as the page has no ground around it but its own.
+    if (std::all_of(counts.begin(), counts.end(), [](qsizetype n) { return n == 0; })) count(page, area, counts);
+    return mostCommon(counts);
+}
+
 } // namespace vesk

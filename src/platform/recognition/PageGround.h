@@ -30,6 +30,11 @@ public:
     // The most common grey along the picture's edges, a few pixels deep: the ground of the window or terminal
     // it shows, also where a band of another ground (a selection, highlighted lines) covers most of it.
     static int atEdges(const QImage& page);
+    // The darkest grey within `area`.
+    static int darkest(const QImage& page, const QRect& area);
+    // The most common grey of the pixels just around `area`, `depth` deep: the ground it stands on, also on a
+    // panel of another shade than the page.
+    static int around(const QImage& page, const QRect& area, int depth = 2);
 };
 
 } // namespace vesk

@@ -184,17 +184,24 @@ std::optional<QRect> withDroppedWords(const SplitLines::Block& block, const QLis
     return box;
 }
 
-// Most lines of each block stand on a row of the other: a table's columns, not a list beside a document. A
-// lone line (a cell the layout cut out of its column) needs only stand on a row of the other.
+// Most lines of each block stand on a row of the other: a table's columns, not a list beside a document. Where
+// both are a table's columns, only over the rows both reach: a form's fields go on past its labels in check
+// boxes or buttons. A lone line (a cell the layout cut out of its column) needs only stand on a row of the other.
 bool rowsLineUp(const SplitLines::Block& a, const SplitLines::Block& b, int height)
 {
-    const auto onSharedRows = [height](const SplitLines::Block& block, const SplitLines::Block& other) {
+    const bool table = tableColumn(a) && tableColumn(b);
+    const int top = table ? std::max(a.box.top(), b.box.top()) - height : std::numeric_limits<int>::min();
+    const int bottom = table ? std::min(a.box.bottom(), b.box.bottom()) + height : std::numeric_limits<int>::max();
+    const auto onSharedRows = [&](const SplitLines::Block& block, const SplitLines::Block& other) {
+        qsizetype within = 0;
         const auto shared = std::count_if(block.lines.begin(), block.lines.end(), [&](const SplitLines::Line& line) {
+            const int middle = line.box.center().y();
+            within += middle >= top && middle <= bottom ? 1 : 0;
             return std::any_of(other.lines.begin(), other.lines.end(), [&](const SplitLines::Line& beside) {
-                return std::abs(beside.box.center().y() - line.box.center().y()) <= mostRowOffset * height;
+                return std::abs(beside.box.center().y() - middle) <= mostRowOffset * height;
             });
         });
-        return shared >= leastLinesOnSharedRows * double(block.lines.size());
+        return within > 0 && shared >= leastLinesOnSharedRows * double(within);
     };
     if (a.lines.size() == 1 || b.lines.size() == 1) return onSharedRows(a, b) || onSharedRows(b, a);
     return onSharedRows(a, b) && onSharedRows(b, a);

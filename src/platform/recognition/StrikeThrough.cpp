@@ -68,8 +68,12 @@ void StrikeThrough::remove(QImage& page)
         }
     }
     if (struck.isEmpty()) return;
-    const uchar ground = uchar(PageGround::grey(page));
-    for (const QRect& line : std::as_const(struck)) {
+    // Each line's own ground, found before any is taken out: a panel of another shade than the page's.
+    QList<uchar> grounds;
+    for (const QRect& line : std::as_const(struck)) grounds.append(uchar(PageGround::around(page, line)));
+    for (qsizetype n = 0; n < struck.size(); ++n) {
+        const QRect& line = struck[n];
+        const uchar ground = grounds[n];
         for (int x = line.left(); x <= line.right(); ++x) {
             if (inkAt(page, x, line.top() - 1) && inkAt(page, x, line.bottom() + 1)) continue;
             for (int y = line.top(); y <= line.bottom(); ++y) page.scanLine(y)[x] = ground;

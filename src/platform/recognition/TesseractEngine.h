@@ -26,8 +26,8 @@ public:
     };
     // Hands an 8-bit grey picture to the engine, doubled when it is small, on a margin of its own background:
     // the engine drops words that touch the picture's edge (a terminal's first column). The `blank` areas
-    // (engine pixels of an earlier placement) are filled with the background. The engine keeps a copy of its
-    // own, so the picture is not needed once this returns.
+    // (engine pixels of an earlier placement) are filled each with the ground around it. The engine keeps a copy
+    // of its own, so the picture is not needed once this returns.
     static Placement setPage(tesseract::TessBaseAPI& api, const QImage& page, const QList<QRect>& blank = {});
 };
 

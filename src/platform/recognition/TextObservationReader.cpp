@@ -1,6 +1,7 @@
 #include "platform/recognition/TextObservationReader.h"
 
 #include "platform/PlatformError.h"
+#include "platform/recognition/ControlMarks.h"
 #include "platform/recognition/EmptyCursor.h"
 #include "platform/recognition/LeptonicaDestroy.h"
 #include "platform/recognition/PageGround.h"
@@ -459,6 +460,7 @@ QList<TextObservation> TextObservationReader::read(QImage picture, const std::at
     picture = QImage();
     ReverseVideo::toDarkOnLight(page);
     EmptyCursor::erase(page);
+    ControlMarks::erase(page);
     StrikeThrough::remove(page);
     tesseract::TessBaseAPI& api = TesseractEngine::forThisThread();
     const TesseractEngine::Placement placement = TesseractEngine::setPage(api, page);

@@ -1,0 +1,373 @@
+#include "platform/recognition/ControlMarks.h"
+
+#include "platform/recognition/LeptonicaDestroy.h"
+#include "platform/recognition/PageGround.h"
+
+#include <QList>
+#include <QRect>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace vesk {
+
+namespace {
+
+// Darker than the page's ground by this much is drawn: the grey of a field's frame or of a light theme's check
+// box, not the face of a button.
+constexpr int leastStep = 40;
+// A frame's outline is at most this thick, a shade line inside it included, and may leave this much out at
+// each corner (a rounded one).
+constexpr int mostFrame = 3;
+constexpr int cornerRoom = 1;
+// A drop-down or spin button drawn apart from its field's frame is at least this share of the field's height.
+constexpr double leastButtonShare = 0.7;
+// A mark is at least and at most this wide and tall, and as wide as it is tall within this ratio.
+constexpr int leastMark = 7;
+constexpr int mostMark = 32;
+constexpr double mostMarkSkew = 1.25;
+// A filled mark (a box, a disc) covers at least this share of its box; a ring less.
+constexpr double leastFilled = 0.7;
+// A mark's label starts at least and at most this many mark widths after it, further than a letter stands from
+// the next, and nothing stands before it on its row within this many: more than a word gap.
+constexpr double leastLabelGap = 0.25;
+constexpr double mostLabelGap = 1.5;
+constexpr double leastLeadGap = 1;
+// An empty ring is drawn at least this much lighter than its label's letters, or holds a ground at least this
+// much lighter than the one around it.
+constexpr int lighterRing = 40;
+constexpr int lighterWell = 16;
+// A ring's pixels stand this far outside the circle of its box at most.
+constexpr double ringSlack = 0.75;
+
+struct Piece {
+    QRect box;
+    PixPointer pixels;
+    qint64 count = 0;
+
+    bool at(int x, int y) const
+    {
+        return box.contains(x, y) && GET_DATA_BIT(pixGetData(pixels.get()) + (y - box.top()) * pixGetWpl(pixels.get()), x - box.left());
+    }
+    bool filled() const { return double(count) >= leastFilled * double(box.width()) * double(box.height()); }
+};
+
+// What is drawn darker than the ground, and its connected pieces.
+struct Drawn {
+    PixPointer mask;
+    std::vector<Piece> pieces;
+
+    bool at(int x, int y) const
+    {
+        return x >= 0 && y >= 0 && x < int(pixGetWidth(mask.get())) && y < int(pixGetHeight(mask.get())) &&
+               GET_DATA_BIT(pixGetData(mask.get()) + y * pixGetWpl(mask.get()), x);
+    }
+};
+
+Drawn drawnOn(const QImage& page)
+{
+    Drawn drawn{PageGround::shade(page, PageGround::grey(page) - leastStep + 1, true), {}};
+    if (!drawn.mask) return drawn;
+    Pixa* found = nullptr;
+    const BoxaPointer boxes(pixConnComp(drawn.mask.get(), &found, 8));
+    const PixaPointer owned(found);
+    if (!boxes || !found) return drawn;
+    for (l_int32 i = 0; i < boxaGetCount(boxes.get()); ++i) {
+        l_int32 x = 0, y = 0, width = 0, height = 0, count = 0;
+        if (boxaGetBoxGeometry(boxes.get(), i, &x, &y, &width, &height) != 0) continue;
+        PixPointer pixels(pixaGetPix(found, i, L_CLONE));
+        if (!pixels || pixCountPixels(pixels.get(), &count, nullptr) != 0) continue;
+        drawn.pieces.push_back({QRect(x, y, width, height), std::move(pixels), count});
+    }
+    return drawn;
+}
+
+// The sides of a box a piece runs along.
+enum Side { top = 1, left = 2, bottom = 4, right = 8 };
+// A frame is drawn all around, or sunken or raised: two sides dark, the other two lighter than `leastStep` or
+// as light as the ground.
+constexpr int allSides = top | left | bottom | right;
+constexpr int sunken = top | left;
+constexpr int raised = bottom | right;
+
+// The sides of its box the piece runs along from end to end, but for a corner's pixel (a rounded one).
+int sidesAlong(const Piece& piece)
+{
+    const QRect& box = piece.box;
+    const auto along = [&](int side) {
+        const bool across = side == top || side == bottom;
+        const int fixed = side == top ? box.top() : side == bottom ? box.bottom() : side == left ? box.left() : box.right();
+        const int first = (across ? box.left() : box.top()) + cornerRoom, last = (across ? box.right() : box.bottom()) - cornerRoom;
+        for (int n = first; n <= last; ++n) {
+            if (!(across ? piece.at(n, fixed) : piece.at(fixed, n))) return false;
+        }
+        return true;
+    };
+    int sides = 0;
+    for (const int side : {top, left, bottom, right}) sides |= along(side) ? side : 0;
+    return sides;
+}
+
+// What a frame draws: its sides (0 where the piece is none), and whether it holds a drop-down or spin button at
+// its right end.
+struct FrameShape {
+    int sides = 0;
+    bool button = false;
+};
+
+// The square at the right end of a frame where a drop-down list or a number field has its button.
+QRect buttonEnd(const QRect& box)
+{
+    return QRect(QPoint(box.right() - box.height() + 1, box.top()), box.bottomRight());
+}
+
+// The frame the piece draws, with nothing of its own further than `mostFrame` inside its sides but a button at
+// its right end.
+FrameShape frameShape(const Piece& piece)
+{
+    const int along = sidesAlong(piece);
+    FrameShape shape;
+    shape.sides = along == allSides ? allSides : (along & sunken) == sunken ? sunken : (along & raised) == raised ? raised : 0;
+    if (shape.sides == 0) return shape;
+    const QRect& box = piece.box;
+    const int sides = shape.sides;
+    const QRect within = box.adjusted(sides & left ? mostFrame : 0, sides & top ? mostFrame : 0, sides & right ? -mostFrame : 0,
+                                      sides & bottom ? -mostFrame : 0);
+    if (within.isEmpty()) return {};
+    const QRect button = buttonEnd(box);
+    for (int y = within.top(); y <= within.bottom(); ++y) {
+        for (int x = within.left(); x <= within.right(); ++x) {
+            if (!piece.at(x, y)) continue;
+            if (!button.contains(x, y) || box.width() < 2 * box.height()) return {};
+            shape.button = true;
+        }
+    }
+    return shape;
+}
+
+// Whether the piece is solid across its middle row and column, as a filled disc or box is and no letter.
+bool solid(const Piece& piece)
+{
+    const QRect& box = piece.box;
+    const QPoint middle = box.center();
+    for (int x = box.left() + cornerRoom; x <= box.right() - cornerRoom; ++x) {
+        if (!piece.at(x, middle.y())) return false;
+    }
+    for (int y = box.top() + cornerRoom; y <= box.bottom() - cornerRoom; ++y) {
+        if (!piece.at(middle.x(), y)) return false;
+    }
+    return piece.filled();
+}
+
+bool markSized(const QRect& box)
+{
+    const int shorter = std::min(box.width(), box.height()), longer = std::max(box.width(), box.height());
+    return shorter >= leastMark && longer <= mostMark && longer <= mostMarkSkew * shorter;
+}
+
+// The first letter of the label right after a mark in `box`, if one follows and nothing stands before the mark
+// on its row.
+const Piece* labelAfter(const std::vector<Piece>& pieces, const QRect& box)
+{
+    const int middle = box.center().y();
+    const Piece* label = nullptr;
+    for (const Piece& other : pieces) {
+        if (box.contains(other.box) || other.box.contains(box)) continue;
+        const bool onRow = other.box.top() <= box.bottom() && other.box.bottom() >= box.top();
+        if (onRow && other.box.right() < box.left() && other.box.right() >= box.left() - leastLeadGap * box.width()) return nullptr;
+        const int gap = other.box.left() - box.right() - 1;
+        const bool after = gap >= leastLabelGap * box.width() && gap <= mostLabelGap * box.width();
+        if (after && other.box.top() <= middle && other.box.bottom() >= middle && (!label || other.box.left() < label->box.left())) {
+            label = &other;
+        }
+    }
+    return label;
+}
+
+enum class Mark { none, sure, ring };
+
+// Whether the piece lies on a circle about (`x`, `y`) of this radius, empty inside its stroke and in its middle
+// (a letter "x" is round enough), with ink where the stroke stands in these of the eight directions from east
+// around (bit 0 east, 1 south-east, ...) and none in those.
+bool onCircle(const Piece& piece, double x, double y, double radius, int inked, int blank)
+{
+    const QRect& box = piece.box;
+    for (int row = box.top(); row <= box.bottom(); ++row) {
+        for (int column = box.left(); column <= box.right(); ++column) {
+            if (!piece.at(column, row)) continue;
+            const double distance = std::hypot(column - x, row - y);
+            if (distance > radius + ringSlack || distance < radius - mostFrame - 1) return false;
+        }
+    }
+    for (int row = int(y) - 1; row <= int(std::ceil(y)) + 1; ++row) {
+        for (int column = int(x) - 1; column <= int(std::ceil(x)) + 1; ++column) {
+            if (piece.at(column, row)) return false;
+        }
+    }
+    for (int step = 0; step < 8; ++step) {
+        if (!(inked & (1 << step)) && !(blank & (1 << step))) continue;
+        const double angle = step * M_PI / 4;
+        bool met = false;
+        for (double at = radius - 0.5; at >= radius - 2.5 && !met; at -= 1) {
+            const int column = int(std::lround(x + at * std::cos(angle))), row = int(std::lround(y + at * std::sin(angle)));
+            for (int dy = -1; dy <= 1 && !met; ++dy) {
+                for (int dx = -1; dx <= 1 && !met; ++dx) met = piece.at(column + dx, row + dy);
+            }
+        }
+        if (met != bool(inked & (1 << step))) return false;
+    }
+    return true;
+}
+
+// Whether the piece is a round ring that goes all around: no "C", "V" or "Q".
+bool ring(const Piece& piece)
+{
+    const QRect& box = piece.box;
+    if (std::abs(box.width() - box.height()) > 1) return false;
+    return onCircle(piece, box.left() + (box.width() - 1) / 2.0, box.top() + (box.height() - 1) / 2.0,
+                    std::max(box.width(), box.height()) / 2.0, 0xff, 0);
+}
+
+// Whether the piece is the dark half of a sunken ring, the other half drawn as light as the ground: from south-west
+// around to north-east, nothing east, south-east or south (a "C" goes on below). Its circle's middle is where its
+// top and its left side are.
+bool sunkenRing(const Piece& piece)
+{
+    const QRect& box = piece.box;
+    const auto middleOf = [&](bool across) {
+        double sum = 0;
+        int count = 0;
+        for (int n = 0; n < (across ? box.width() : box.height()); ++n) {
+            if (across ? piece.at(box.left() + n, box.top()) : piece.at(box.left(), box.top() + n)) {
+                sum += n;
+                ++count;
+            }
+        }
+        return count > 0 ? sum / count : 0.0;
+    };
+    const double x = box.left() + middleOf(true), y = box.top() + middleOf(false);
+    const double across = x - box.left() + 0.5, down = y - box.top() + 0.5;
+    if (std::abs(across - down) > 1) return false;
+    constexpr int east = 1, southEast = 2, south = 4, west = 16, northWest = 32, north = 64;
+    return onCircle(piece, x, y, (across + down) / 2, west | northWest | north, east | southEast | south);
+}
+
+// Whether the piece is a check box or a radio button's mark before a label: surely, or an empty ring that is one
+// where the ring is drawn lighter than the label's letters, holds a ground of its own or lines up with a sure mark.
+// The label is looked for last, among all the pieces, once the shape is a mark's.
+Mark mark(const QImage& page, const Drawn& drawn, const Piece& piece)
+{
+    if (!markSized(piece.box)) return Mark::none;
+    const auto before = [&](Mark kind) { return labelAfter(drawn.pieces, piece.box) ? kind : Mark::none; };
+    // A check box, empty, crossed or filled; a filled disc.
+    if (sidesAlong(piece) == allSides || frameShape(piece).sides != 0 || solid(piece)) return before(Mark::sure);
+    // A ring around a dot: a filled piece in its middle.
+    const QPoint middle = piece.box.center();
+    // Something else drawn in its middle.
+    const auto besides = [&](int dx, int dy) {
+        return drawn.at(middle.x() + dx, middle.y() + dy) && !piece.at(middle.x() + dx, middle.y() + dy);
+    };
+    if (besides(0, 0) || besides(-1, -1) || besides(1, -1) || besides(-1, 1) || besides(1, 1)) {
+        const bool dot = std::any_of(drawn.pieces.begin(), drawn.pieces.end(), [&](const Piece& other) {
+            return &other != &piece && piece.box.contains(other.box) && solid(other) &&
+                   (other.box.center() - middle).manhattanLength() <= 2;
+        });
+        if (dot) return before(Mark::sure);
+    }
+    // An empty ring: a letter "o" is drawn as dark as the label beside it, on the same ground.
+    if (!ring(piece) && !sunkenRing(piece)) return Mark::none;
+    const Piece* label = labelAfter(drawn.pieces, piece.box);
+    if (!label) return Mark::none;
+    const bool lighter = PageGround::darkest(page, piece.box) >= PageGround::darkest(page, label->box) + lighterRing ||
+                         int(page.constScanLine(middle.y())[middle.x()]) >= PageGround::around(page, piece.box) + lighterWell;
+    return lighter ? Mark::sure : Mark::ring;
+}
+
+// Whether a ring stands in the row or the column of a sure mark of its size, as the radio buttons of a group do,
+// drawn alike to the pixel.
+bool inGroup(const QRect& ring, const QList<QRect>& sure)
+{
+    return std::any_of(sure.begin(), sure.end(), [&](const QRect& mark) {
+        return mark.size() == ring.size() && (std::abs(mark.left() - ring.left()) <= 1 || std::abs(mark.top() - ring.top()) <= 1);
+    });
+}
+
+void fill(QImage& page, const QRect& area, int grey)
+{
+    const QRect inside = area & page.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) std::memset(page.scanLine(y) + inside.left(), grey, size_t(inside.width()));
+}
+
+} // namespace
+
+void ControlMarks::erase(QImage& page)
+{
+    Q_ASSERT(page.format() == QImage::Format_Grayscale8);
+    const Drawn drawn = drawnOn(page);
+    QList<QRect> marks, rings;
+    struct Frame {
+        const Piece* piece;
+        QRect area;   // with the light sides of a sunken or raised one
+        QRect button; // a drop-down or spin button, painted over whole
+        int sides = 0;
+        int face = 0; // the ground inside it
+        int ground = 0;
+    };
+    QList<Frame> frames;
+    // Every mark and frame is found before any is painted over, which would change what stands around the next.
+    for (const Piece& piece : drawn.pieces) {
+        const Mark kind = mark(page, drawn, piece);
+        if (kind == Mark::sure) {
+            marks.append(piece.box);
+            continue;
+        }
+        if (kind == Mark::ring) {
+            rings.append(piece.box);
+            continue;
+        }
+        // A field's or a button's frame is at least twice as wide as it is tall: a letter "0" is a closed outline.
+        const QRect& box = piece.box;
+        if (box.width() < 2 * box.height()) continue;
+        FrameShape shape = frameShape(piece);
+        if (shape.sides == 0) continue;
+        // A drop-down button drawn as a frame of its own at the field's right end: a piece near as tall as the
+        // field there, where its text's letters are half its height.
+        const QRect end = buttonEnd(box);
+        shape.button = shape.button || std::any_of(drawn.pieces.begin(), drawn.pieces.end(), [&](const Piece& other) {
+                           return end.contains(other.box) && other.box.height() >= leastButtonShare * box.height();
+                       });
+        const int sides = shape.sides;
+        const QRect area = box.adjusted(sides & left ? 0 : -1, sides & top ? 0 : -1, sides & right ? 0 : 1, sides & bottom ? 0 : 1);
+        const QRect within = box.adjusted(mostFrame, mostFrame, -mostFrame, -mostFrame);
+        frames.append({&piece, area & page.rect(), shape.button ? buttonEnd(box) : QRect(), sides,
+                       PageGround::grey(page.copy(within.isEmpty() ? box : within)), PageGround::around(page, area)});
+    }
+    for (const QRect& ring : std::as_const(rings)) {
+        if (inGroup(ring, marks)) marks.append(ring);
+    }
+    // With the soft grey of their edges.
+    for (QRect& box : marks) box.adjust(-1, -1, 1, 1);
+    QList<int> grounds;
+    for (const QRect& box : std::as_const(marks)) grounds.append(PageGround::around(page, box));
+    for (qsizetype n = 0; n < marks.size(); ++n) fill(page, marks[n], grounds[n]);
+    // A frame goes, and the ground inside it (a button's face) is brought to the ground around it, its letters as
+    // dark as they were: a face of another shade is a box of its own, which the engine may take for a picture.
+    for (const Frame& frame : std::as_const(frames)) {
+        const QRect& box = frame.piece->box;
+        for (int y = frame.area.top(); y <= frame.area.bottom(); ++y) {
+            uchar* row = page.scanLine(y);
+            for (int x = frame.area.left(); x <= frame.area.right(); ++x) {
+                const bool onLightSide = frame.sides == sunken   ? y >= box.bottom() || x >= box.right()
+                                         : frame.sides == raised ? y <= box.top() || x <= box.left()
+                                                                 : false;
+                const bool lightSide = onLightSide && row[x] > frame.ground - leastStep;
+                row[x] = uchar(frame.piece->at(x, y) || lightSide || frame.button.contains(x, y) ? frame.ground
+                                                                  : std::min(255, frame.face > 0 ? row[x] * frame.ground / frame.face : frame.ground));
+            }
+        }
+    }
+}
+
+} // namespace vesk

@@ -1,0 +1,176 @@
+#include "platform/recognition/ControlMarks.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace vesk;
+
+namespace {
+
+// A row of a dialog on a ground of `ground`: "Label" in black from x = 40, and what `draw` adds before it or
+// around it. No smoothing, so that a mark painted over leaves exactly the row without it.
+QImage dialogRow(const std::function<void(QPainter&)>& draw, int ground = 255)
+{
+    QImage image(320, 48, QImage::Format_Grayscale8);
+    image.fill(QColor(ground, ground, ground));
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(15);
+    font.setStyleStrategy(QFont::NoAntialias);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(40, 30, QStringLiteral("Label"));
+    draw(painter);
+    return image;
+}
+
+const QColor frameGrey(145, 145, 145);
+
+// A drop-down list's field with its `button` and the arrow in it.
+std::function<void(QPainter&)> dropDown(const QRect& button)
+{
+    return [button](QPainter& p) {
+        p.setPen(frameGrey);
+        p.drawRect(34, 10, 200, 25);
+        p.drawRect(button.adjusted(0, 0, -1, -1));
+        p.setPen(Qt::black);
+        p.setBrush(Qt::black);
+        p.drawPolygon(QPolygon({{215, 20}, {227, 20}, {221, 26}}));
+    };
+}
+
+} // namespace
+
+TEST(ControlMarks, PaintsOverFieldFramesAndCheckAndRadioMarksBeforeLabels)
+{
+    const QRect mark(20, 18, 10, 10);
+    struct Case {
+        const char* name;
+        std::function<void(QPainter&)> draw;
+        int ground = 255;
+        std::function<void(QPainter&)> remains = [](QPainter&) {};
+    };
+    const Case erased[] = {
+        {"an empty check box", [&](QPainter& p) { p.setPen(frameGrey); p.drawRect(mark); }},
+        {"a crossed check box",
+         [&](QPainter& p) {
+             p.setPen(frameGrey);
+             p.drawRect(mark);
+             p.setPen(Qt::black);
+             p.drawLine(mark.topLeft() + QPoint(3, 3), mark.bottomRight() - QPoint(2, 2));
+             p.drawLine(mark.topRight() + QPoint(-2, 3), mark.bottomLeft() + QPoint(3, -2));
+         }},
+        {"a filled box", [&](QPainter& p) { p.fillRect(mark, Qt::black); }},
+        {"a filled disc", [&](QPainter& p) { p.setPen(Qt::black); p.setBrush(Qt::black); p.drawEllipse(mark); }},
+        {"a ring around a dot",
+         [&](QPainter& p) {
+             p.setPen(frameGrey);
+             p.drawEllipse(mark);
+             p.setPen(Qt::black);
+             p.setBrush(Qt::black);
+             p.drawEllipse(mark.adjusted(3, 3, -3, -3));
+         }},
+        {"an empty ring lighter than its label", [&](QPainter& p) { p.setPen(frameGrey); p.drawEllipse(mark); }},
+        // A dark theme's radio button turned dark on light: a ring around a ground lighter than the page's.
+        {"a ring around a well of its own",
+         [&](QPainter& p) {
+             p.setPen(Qt::black);
+             p.setBrush(Qt::black);
+             p.drawEllipse(mark);
+             p.setPen(Qt::white);
+             p.setBrush(Qt::white);
+             p.drawEllipse(mark.adjusted(3, 3, -3, -3));
+         },
+         220},
+        // Radio buttons of a group on a row, drawn as dark as their labels: the empty one is a mark because the
+        // one with a dot is.
+        {"an empty ring beside a ring with a dot",
+         [&](QPainter& p) {
+             p.setPen(Qt::black);
+             p.drawEllipse(mark);
+             p.drawEllipse(mark.translated(120, 0));
+             p.setBrush(Qt::black);
+             p.drawEllipse(mark.translated(120, 0).adjusted(3, 3, -3, -3));
+             p.drawText(160, 30, QStringLiteral("Other"));
+         },
+         255, [](QPainter& p) { p.drawText(160, 30, QStringLiteral("Other")); }},
+        // A theme that draws its radio buttons sunken: the upper left half of each ring dark, the rest as light as
+        // the ground.
+        {"half rings beside one with a dot",
+         [&](QPainter& p) {
+             p.setPen(QPen(Qt::black, 2));
+             p.drawArc(mark, 45 * 16, 180 * 16);
+             p.drawArc(mark.translated(120, 0), 45 * 16, 180 * 16);
+             p.setPen(Qt::black);
+             p.setBrush(Qt::black);
+             p.drawEllipse(mark.translated(120, 0).adjusted(3, 3, -3, -3));
+             p.drawText(160, 30, QStringLiteral("Other"));
+         },
+         255, [](QPainter& p) { p.drawText(160, 30, QStringLiteral("Other")); }},
+        // A field's frame, one or two pixels, around its text; a button's frame around its face.
+        {"a field's frame", [](QPainter& p) { p.setPen(frameGrey); p.drawRect(34, 10, 200, 25); }},
+        // A face of another shade inside a button's frame goes with it, the letters on it as dark as they were.
+        {"a button's frame around its face",
+         [](QPainter& p) {
+             p.fillRect(34, 10, 200, 26, QColor(225, 225, 225));
+             p.setPen(frameGrey);
+             p.drawRect(34, 10, 200, 25);
+             p.setPen(Qt::black);
+             p.drawText(40, 30, QStringLiteral("Label"));
+         }},
+        // A sunken field: its top and left sides dark, the others a grey lighter than drawn lines.
+        {"a sunken field's frame",
+         [](QPainter& p) {
+             p.setPen(QColor(235, 235, 235));
+             p.drawRect(34, 10, 200, 25);
+             p.setPen(frameGrey);
+             p.drawPolyline(QPolygon({{34, 35}, {34, 10}, {234, 10}}));
+         }},
+        // A drop-down list's field with its button, an arrow in it, at its right end: on the field's frame, or a
+        // frame of its own.
+        {"a drop-down list's field", dropDown(QRect(209, 10, 26, 26))},
+        {"a drop-down list's field with its button drawn apart", dropDown(QRect(211, 12, 21, 22))},
+        {"a field's frame two pixels thick",
+         [](QPainter& p) {
+             p.setPen(Qt::black);
+             p.drawRect(34, 10, 200, 25);
+             p.drawRect(35, 11, 198, 23);
+         }},
+    };
+    for (const Case& test : erased) {
+        SCOPED_TRACE(test.name);
+        QImage page = dialogRow(test.draw, test.ground);
+        ControlMarks::erase(page);
+        EXPECT_EQ(page, dialogRow(test.remains, test.ground));
+    }
+
+    const Case kept[] = {
+        {"a letter o before a word", [](QPainter& p) { p.drawText(8, 30, QStringLiteral("o")); }},
+        {"a copyright sign before a word", [](QPainter& p) { p.drawText(8, 30, QStringLiteral("\u00a9")); }},
+        {"a bold capital before its word",
+         [](QPainter& p) {
+             QFont bold = p.font();
+             bold.setBold(true);
+             bold.setPixelSize(20);
+             p.setFont(bold);
+             p.drawText(18, 30, QStringLiteral("E"));
+         }},
+        {"a mark after a word on its row", [&](QPainter& p) { p.fillRect(mark.translated(100, 0), Qt::black); p.drawText(126, 30, QStringLiteral("x")); }},
+        {"a box with nothing after it", [&](QPainter& p) { p.setPen(frameGrey); p.drawRect(mark.translated(240, 0)); }},
+        {"a table's cells", [](QPainter& p) {
+             p.setPen(frameGrey);
+             p.drawRect(34, 10, 200, 25);
+             p.drawLine(120, 10, 120, 35);
+         }},
+    };
+    for (const Case& test : kept) {
+        SCOPED_TRACE(test.name);
+        const QImage shown = dialogRow(test.draw, test.ground);
+        QImage page = shown;
+        ControlMarks::erase(page);
+        EXPECT_EQ(page, shown);
+    }
+}
