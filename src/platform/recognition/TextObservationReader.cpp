@@ -335,8 +335,8 @@ QList<EngineLine> asOneBlock(QList<EngineLine> lines)
 }
 
 // The part of `area` to read again: the letters no line holds, with room around them short of the lines
-// beside them; none where it would take in a piece of a line (text left out above and below or on both sides
-// of one).
+// above, below and beside them; none where it would take in a piece of a line (text left out above and below
+// or on both sides of one). A sliver of a line's letters cut off by the part's edge reads as garbage.
 std::optional<QRect> lostPart(const QList<QRect>& lines, const QList<QRect>& letters, const QRect& area)
 {
     QRect lost;
@@ -352,6 +352,11 @@ std::optional<QRect> lostPart(const QList<QRect>& lines, const QList<QRect>& let
     std::sort(heights.begin(), heights.end());
     const int room = std::max(2, heights.isEmpty() ? 0 : heights[heights.size() / 2] / 2);
     QRect part = lost.adjusted(-room, -room, room, room) & area;
+    for (const QRect& line : lines) {
+        if (line.right() < part.left() || line.left() > part.right()) continue;
+        if (line.bottom() < lost.top()) part.setTop(std::max(part.top(), line.bottom() + 1));
+        if (line.top() > lost.bottom()) part.setBottom(std::min(part.bottom(), line.top() - 1));
+    }
     for (const QRect& line : lines) {
         if (line.bottom() < part.top() || line.top() > part.bottom()) continue;
         if (line.right() < lost.left()) part.setLeft(std::max(part.left(), line.right() + 1));
