@@ -126,9 +126,13 @@ constexpr int groundReach = 3;
 // An edge crosses an area where it stands on this share of its rows, in one column of pixels.
 constexpr double leastEdgeRows = 0.9;
 
+// Lines the engine is this unsure of (a line number alone read as "1.") are doubtful.
+constexpr double doubtfulReading = 0.4;
+
 // Text read again in place of what a first reading left out is kept only where the engine is at least as sure
 // of it as of the lines it replaces, or as of plain text where it replaces none: garbage read from a picture or
-// from letters cut by a rule accounts for letters too.
+// from letters cut by a rule accounts for letters too. Letters left out read on their own need only not be
+// doubtful.
 constexpr double confidentReading = 0.9;
 
 // Tells the edges of panels in the grey picture, for areas in engine pixels.
@@ -403,6 +407,8 @@ QList<EngineLine> withLostText(tesseract::TessBaseAPI& api, QList<EngineLine> li
         api.SetRectangle(read.x(), read.y(), read.width(), read.height());
         QList<EngineLine> again = recognize(api, stop);
         if (stop) break;
+        // The rest of a word the layout dropped may read less surely than the line it ends.
+        const bool partSure = part && !again.isEmpty() && confidence(again) >= doubtfulReading;
         if (part) {
             // Lines taken for vertical text are the garbage of what is read again.
             for (const EngineLine& line : std::as_const(replaced)) {
@@ -412,7 +418,7 @@ QList<EngineLine> withLostText(tesseract::TessBaseAPI& api, QList<EngineLine> li
         }
         // Icons or a picture read as letters are read with little confidence, and so are letters cut by a rule;
         // lines joined with what was left out are as sure as their letters.
-        const bool sure = confidence(again) >= (replaced.isEmpty() ? confidentReading : confidence(replaced));
+        const bool sure = partSure || confidence(again) >= (replaced.isEmpty() ? confidentReading : confidence(replaced));
         if (!sure || SplitLines::read(boxesOf(again), letters, inside) <= SplitLines::read(boxesOf(lines), letters, inside)) continue;
         if (at < 0) {
             at = std::find_if(kept.begin(), kept.end(), [&](const EngineLine& line) { return line.box.top() > inside.top(); }) - kept.begin();
@@ -424,9 +430,8 @@ QList<EngineLine> withLostText(tesseract::TessBaseAPI& api, QList<EngineLine> li
     return lines;
 }
 
-// Lines the engine is this unsure of (a line number alone read as "1.") are read again on their own, this many
-// at the most: a picture read as letters makes lines the engine is unsure of however they are read.
-constexpr double doubtfulReading = 0.4;
+// Doubtful lines are read again on their own, this many at the most: a picture read as letters makes lines the
+// engine is unsure of however they are read.
 constexpr int mostReadAgain = 8;
 
 // Reads each doubtful line again on its own, on the whole page, and keeps the new reading where the engine is
