@@ -263,6 +263,8 @@ for theme in light dark; do
   terminal terminal-ls "$theme" 84x16 "${mono[@]}" -- \
     "cd '$files/listing' && ls --color=always -F && LC_ALL=C ls -l --color=always --time-style='+%b %e %H:%M' -d setup.sh latest-notes photos notes.txt"
   terminal terminal-man "$theme" 80x24 -- "MANWIDTH=80 man grep"
+  # Further down the same page: justified lines, bold options and underlined arguments.
+  terminal terminal-man-options "$theme" 80x24 -- "MANWIDTH=80 MANPAGER='less -G -p ^OPTIONS' man grep"
   # The cursor on the empty third line, the file filling the window. Vim does not ask the terminal for its
   # colours, whose late answer would change the theme asked for.
   terminal terminal-vim "$theme" 80x24 "${mono[@]}" -- \

@@ -264,3 +264,17 @@ TEST(SplitLines, FindsTextAReadingLeftOutWithTheLinesBesideItOnItsSideOfAPanel)
         EXPECT_EQ(SplitLines::lostText(lines, test.letters, test.panelEdge), test.areas);
     }
 }
+
+TEST(SplitLines, TakesAWideWordOfTouchingLettersForItsLettersButNoRuleOrPicture)
+{
+    // Two lines 16 pixels high read, and beside the first a word of touching letters 40 pixels wide that the
+    // reading left out; a rule and a picture as wide beside the second.
+    const QList<QRect> lines{QRect(20, 20, 52, 16), QRect(20, 48, 52, 16)};
+    const QRect word(90, 20, 40, 16);
+    const QRect rule(90, 54, 40, 2);
+    const QRect picture(90, 48, 40, 40);
+    const QList<QRect> letters = SplitLines::letters(lines, {word, rule, picture});
+    EXPECT_EQ(letters, (QList<QRect>{QRect(90, 20, 16, 16), QRect(106, 20, 16, 16), QRect(122, 20, 8, 16)}));
+    // Enough letters to be read again, with the line beside them.
+    EXPECT_EQ(SplitLines::lostText(lines, letters, noPanels), QList<QRect>{QRect(20, 20, 110, 16).adjusted(-8, -8, 8, 8)});
+}

@@ -261,10 +261,16 @@ int usualHeight(const QList<QRect>& lines)
     return median(heights);
 }
 
-// A piece of ink the size of a letter of lines `height` high: not a dot, a rule, an icon's frame or a picture.
+// A piece of ink as high as a letter of lines `height` high: not a dot, a rule or a picture.
+bool letterHigh(const QRect& piece, int height)
+{
+    return height > 0 && 3 * piece.height() >= height && 2 * piece.height() <= 3 * height;
+}
+
+// A piece of ink the size of a letter: no icon's frame either.
 bool letterSized(const QRect& piece, int height)
 {
-    return height > 0 && 3 * piece.height() >= height && 2 * piece.height() <= 3 * height && piece.width() <= 2 * height;
+    return letterHigh(piece, height) && piece.width() <= 2 * height;
 }
 
 bool inLine(const QRect& piece, const QList<QRect>& lines)
@@ -559,7 +565,15 @@ QList<QRect> SplitLines::letters(const QList<QRect>& lines, const QList<QRect>& 
     const int height = usualHeight(lines);
     QList<QRect> letters;
     for (const QRect& piece : ink) {
-        if (letterSized(piece, height)) letters.append(piece);
+        if (letterSized(piece, height)) {
+            letters.append(piece);
+        } else if (letterHigh(piece, height)) {
+            // A word whose letters touch (a terminal's bold drawn twice over, joined by its hyphens) is one wide
+            // piece, which the engine's layout may drop whole: it counts as letters a line high wide.
+            for (int x = piece.left(); x <= piece.right(); x += height) {
+                letters.append(QRect(x, piece.top(), std::min(height, piece.right() + 1 - x), piece.height()));
+            }
+        }
     }
     return letters;
 }

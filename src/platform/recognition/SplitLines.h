@@ -47,7 +47,8 @@ public:
     // row as a table's do, has none.
     static QList<QList<QRect>> columns(const QList<Block>& blocks, const QList<QRect>& ink, const QList<QRect>& rules);
 
-    // The pieces of `ink` the size of the letters of these lines (their boxes): no dot, rule or picture.
+    // The pieces of `ink` the size of the letters of these lines (their boxes): no dot, rule or picture; a
+    // wide piece a letter high (a word whose letters touch) as its parts a line high wide.
     static QList<QRect> letters(const QList<QRect>& lines, const QList<QRect>& ink);
     // The areas around text that a reading with these `lines` left out: several of the `letters` outside every
     // line, taken with the lines read beside them on the same rows (on the same side of a panel's edge), so

@@ -127,9 +127,13 @@ constexpr int groundReach = 3;
 // An edge crosses an area where it stands on this share of its rows, in one column of pixels.
 constexpr double leastEdgeRows = 0.9;
 
+// Lines the engine is this unsure of (a line number alone read as "1.") are doubtful.
+constexpr double doubtfulReading = 0.4;
+
 // Text read again in place of what a first reading left out is kept only where the engine is at least as sure
 // of it as of the lines it replaces, or as of plain text where it replaces none: garbage read from a picture or
-// from letters cut by a rule accounts for letters too.
+// from letters cut by a rule accounts for letters too. Letters left out read on their own need only not be
+// doubtful.
 constexpr double confidentReading = 0.9;
 
 // Tells the edges of panels in the grey picture, for areas in engine pixels.
@@ -336,8 +340,8 @@ QList<EngineLine> asOneBlock(QList<EngineLine> lines)
 }
 
 // The part of `area` to read again: the letters no line holds, with room around them short of the lines
-// beside them; none where it would take in a piece of a line (text left out above and below or on both sides
-// of one).
+// above, below and beside them; none where it would take in a piece of a line (text left out above and below
+// or on both sides of one). A sliver of a line's letters cut off by the part's edge reads as garbage.
 std::optional<QRect> lostPart(const QList<QRect>& lines, const QList<QRect>& letters, const QRect& area)
 {
     QRect lost;
@@ -353,6 +357,11 @@ std::optional<QRect> lostPart(const QList<QRect>& lines, const QList<QRect>& let
     std::sort(heights.begin(), heights.end());
     const int room = std::max(2, heights.isEmpty() ? 0 : heights[heights.size() / 2] / 2);
     QRect part = lost.adjusted(-room, -room, room, room) & area;
+    for (const QRect& line : lines) {
+        if (line.right() < part.left() || line.left() > part.right()) continue;
+        if (line.bottom() < lost.top()) part.setTop(std::max(part.top(), line.bottom() + 1));
+        if (line.top() > lost.bottom()) part.setBottom(std::min(part.bottom(), line.top() - 1));
+    }
     for (const QRect& line : lines) {
         if (line.bottom() < part.top() || line.top() > part.bottom()) continue;
         if (line.right() < lost.left()) part.setLeft(std::max(part.left(), line.right() + 1));
@@ -399,6 +408,8 @@ QList<EngineLine> withLostText(tesseract::TessBaseAPI& api, QList<EngineLine> li
         api.SetRectangle(read.x(), read.y(), read.width(), read.height());
         QList<EngineLine> again = recognize(api, stop);
         if (stop) break;
+        // The rest of a word the layout dropped may read less surely than the line it ends.
+        const bool partSure = part && !again.isEmpty() && confidence(again) >= doubtfulReading;
         if (part) {
             // Lines taken for vertical text are the garbage of what is read again.
             for (const EngineLine& line : std::as_const(replaced)) {
@@ -408,7 +419,7 @@ QList<EngineLine> withLostText(tesseract::TessBaseAPI& api, QList<EngineLine> li
         }
         // Icons or a picture read as letters are read with little confidence, and so are letters cut by a rule;
         // lines joined with what was left out are as sure as their letters.
-        const bool sure = confidence(again) >= (replaced.isEmpty() ? confidentReading : confidence(replaced));
+        const bool sure = partSure || confidence(again) >= (replaced.isEmpty() ? confidentReading : confidence(replaced));
         if (!sure || SplitLines::read(boxesOf(again), letters, inside) <= SplitLines::read(boxesOf(lines), letters, inside)) continue;
         if (at < 0) {
             at = std::find_if(kept.begin(), kept.end(), [&](const EngineLine& line) { return line.box.top() > inside.top(); }) - kept.begin();
@@ -420,9 +431,8 @@ QList<EngineLine> withLostText(tesseract::TessBaseAPI& api, QList<EngineLine> li
     return lines;
 }
 
-// Lines the engine is this unsure of (a line number alone read as "1.") are read again on their own, this many
-// at the most: a picture read as letters makes lines the engine is unsure of however they are read.
-constexpr double doubtfulReading = 0.4;
+// Doubtful lines are read again on their own, this many at the most: a picture read as letters makes lines the
+// engine is unsure of however they are read.
 constexpr int mostReadAgain = 8;
 
 // Reads each doubtful line again on its own, on the whole page, and keeps the new reading where the engine is
