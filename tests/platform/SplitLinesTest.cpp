@@ -176,6 +176,8 @@ TEST(SplitLines, PartsColumnsAtAGutterOrARuleButNotATablesColumns)
                                                       {{20, 6}, {99, 3}, {138, 4}}};
     for (qsizetype row = 0; row < sentenceRows.size(); ++row) sentences.append(text(1, sentenceRows[row], 20 + 28 * int(row)));
     const Text farFigures = text(5, {{260, 2}, {295, 1}, {315, 7}, {412, 6}});
+    // A status of two rows with a note set between them ("Saved on this computer"), a pane of two rows beside.
+    const Text twoRows = text(2, shifted(prose, 200)), note = text(1, {{520, 6}}, 34), pane = text(2, {{700, 8}});
     struct Case {
         const char* name;
         QList<Text> texts;
@@ -194,6 +196,7 @@ TEST(SplitLines, PartsColumnsAtAGutterOrARuleButNotATablesColumns)
         {"a table's fields, several a row", {ids, figures}, {}, 0},
         {"the same fields parted by a rule", {ids, figures}, {paneRule}, 2},
         {"prose beside a table's fields", sentences + QList<Text>{farFigures}, {}, 2},
+        {"a note between a status's rows, a pane beside", {twoRows, note, pane}, {}, 3},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);

@@ -265,17 +265,31 @@ bool inLine(const QRect& piece, const QList<QRect>& lines)
     return std::any_of(lines.begin(), lines.end(), [&](const QRect& line) { return line.contains(piece.center()); });
 }
 
-// The rows of these pieces: runs of them whose middles follow each other within half a line.
-int rowsOf(QList<QRect> pieces, int height)
+// The middles of the rows of these pieces, top to bottom: runs of them whose middles lie within half a line
+// of the first of their run, each at its median. (A chain of middles each near the one before would run down
+// a row's letters and a note set between two rows into the next row.)
+QList<int> rowsOf(QList<QRect> pieces, int height)
 {
     std::sort(pieces.begin(), pieces.end(), [](const QRect& a, const QRect& b) { return a.center().y() < b.center().y(); });
-    int rows = 0;
-    int last = 0;
+    QList<QList<int>> runs;
     for (const QRect& piece : pieces) {
-        if (rows == 0 || 2 * (piece.center().y() - last) > height) ++rows;
-        last = piece.center().y();
+        if (runs.isEmpty() || 2 * (piece.center().y() - runs.last().first()) > height) runs.append(QList<int>());
+        runs.last().append(piece.center().y());
     }
+    QList<int> rows;
+    for (const QList<int>& run : std::as_const(runs)) rows.append(median(run));
     return rows;
+}
+
+// Whether a row stands between two rows of a column rather than on one of them (a note set beside a status
+// of two rows): further than a quarter of their spacing from both.
+bool betweenRows(int row, const QList<int>& rows)
+{
+    for (qsizetype i = 1; i < rows.size(); ++i) {
+        const int spacing = rows[i] - rows[i - 1];
+        if (row > rows[i - 1] && row < rows[i]) return 4 * std::min(row - rows[i - 1], rows[i] - row) > spacing;
+    }
+    return false;
 }
 
 // The lines of the blocks within `area`, each with those of its words whose middles lie in it; lines of a
@@ -462,15 +476,20 @@ QList<QRect> bandColumns(const QList<SplitLines::Block>& blocks, const QList<QRe
         found.removeAt(from);
     };
     // A stretch with too few rows, or with no line but of vertical text (numbers), is part of the column
-    // nearer to it.
+    // nearer to it, unless its one row stands between two of that column's.
     for (qsizetype i = 0; i < found.size() && found.size() > 1;) {
-        if (rowsOf(found[i].pieces, height) >= leastColumnRows && !found[i].lines.lines.isEmpty()) {
+        const QList<int> rows = rowsOf(found[i].pieces, height);
+        if (rows.size() >= leastColumnRows && !found[i].lines.lines.isEmpty()) {
             ++i;
             continue;
         }
         const int before = i > 0 ? found[i].box.left() - found[i - 1].box.right() : std::numeric_limits<int>::max();
         const int after = i + 1 < found.size() ? found[i + 1].box.left() - found[i].box.right() : std::numeric_limits<int>::max();
         const qsizetype into = after < before ? i + 1 : i - 1;
+        if (rows.size() == 1 && !found[i].lines.lines.isEmpty() && betweenRows(rows.first(), rowsOf(found[into].pieces, height))) {
+            ++i;
+            continue;
+        }
         join(into, i, found[into].own);
         i = 0;
     }
