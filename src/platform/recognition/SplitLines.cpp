@@ -130,14 +130,19 @@ bool tableColumn(const SplitLines::Block& block)
     return fieldColumn(block) || rowsSetApart(block);
 }
 
-// Lines of several words that follow each other as a paragraph's do: a column of prose or a document, no
-// column of a table.
+// Lines of several words that follow each other as a paragraph's do, most of them flush left: a column of
+// prose or a document, no column of a table (whose fields set right or left empty start where they fall).
 bool proseColumn(const SplitLines::Block& block)
 {
     if (block.vertical || block.lines.isEmpty() || rowsSetApart(block)) return false;
     const auto wordy = std::count_if(block.lines.begin(), block.lines.end(),
                                      [](const SplitLines::Line& line) { return line.words.size() >= leastWordsOfProse; });
-    return 2 * wordy > block.lines.size();
+    QList<int> heights;
+    for (const SplitLines::Line& line : block.lines) heights.append(line.box.height());
+    const int most = std::max(1, int(mostFieldEdgeOffset * median(heights)));
+    const auto flush = std::count_if(block.lines.begin(), block.lines.end(),
+                                     [&](const SplitLines::Line& line) { return line.box.left() - block.box.left() <= most; });
+    return 2 * wordy > block.lines.size() && 2 * flush > block.lines.size();
 }
 
 // The left edge of the glyphs that go on from the line to its left, each within `most` of the next, when
