@@ -250,6 +250,8 @@ TEST(SplitLines, FindsTextAReadingLeftOutWithTheLinesBesideItOnItsSideOfAPanel)
     const QList<QRect> read = glyphs(6, 20, 4);
     const QList<QRect> cells = glyphs(6, 170, 2);
     const SplitLines::PanelEdge edgeAt300 = [](const QRect& area) { return area.left() <= 300 && area.right() >= 300; };
+    QList<QRect> tableRow;
+    for (const QRect& glyph : glyphs(1, 20, 4) + glyphs(1, 170, 3) + glyphs(1, 320, 2)) tableRow.append(glyph.translated(0, 224));
     struct Case {
         const char* name;
         QList<QRect> letters;
@@ -264,6 +266,8 @@ TEST(SplitLines, FindsTextAReadingLeftOutWithTheLinesBesideItOnItsSideOfAPanel)
         // A cursor or a bullet: too few letters to read again.
         {"two pieces", read + glyphs(1, 170, 2), noPanels, {}},
         {"nothing left out", read, noPanels, {}},
+        // A table's row below them of which no line was read: its cells, far apart, are one area.
+        {"a row left out", read + tableRow, noPanels, {QRect(20, 244, 325, 16).adjusted(-8, -8, 8, 8)}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);

@@ -604,13 +604,17 @@ QList<QRect> SplitLines::lostText(const QList<QRect>& lines, const QList<QRect>&
         if (right) area |= *right;
         areas.append(area);
     }
-    // Areas of neighbouring rows become one (swept top to bottom), and an area takes in every line it cuts;
-    // areas that then meet become one, until none changes.
+    // Areas of neighbouring rows become one (swept top to bottom), and so do those of one row, short of a
+    // panel's edge between them (a row of which no line was read); an area takes in every line it cuts; areas
+    // that then meet become one, until none changes.
     std::sort(areas.begin(), areas.end(), [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
     QList<QRect> merged;
     for (const QRect& area : std::as_const(areas)) {
         const auto near = std::find_if(merged.begin(), merged.end(), [&](const QRect& other) {
-            return other.adjusted(0, -3 * height / 2, 0, 3 * height / 2).intersects(area);
+            if (other.adjusted(0, -3 * height / 2, 0, 3 * height / 2).intersects(area)) return true;
+            if (!sameRow(other, area)) return false;
+            const QRect gap = other.right() < area.left() ? between(other, area) : between(area, other);
+            return gap.width() <= 0 || !panelEdge(gap);
         });
         if (near == merged.end()) {
             merged.append(area);
