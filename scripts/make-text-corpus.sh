@@ -3,7 +3,8 @@
 # alone and inside a dark desktop frame 10-30 pixels wide, with the lines it shows in <layout>.txt (a line per
 # row of the screen in reading order; "~~ " before a line that may be read or left out). Terminals are xterms
 # running tmux, whose panes give the lines shown; the other layouts are the Tk windows of text-corpus.tcl and
-# the Qt windows of bench_text_corpus_windows (built in the build folder, or where VESK_BUILD says).
+# the Qt windows of text_corpus_windows (tests/platform/helpers; built in the build folder, or where VESK_BUILD
+# says).
 # The corpus test and bench_text_recognition read the committed pictures; this runs by hand only.
 # Needs, beyond Vesk's build packages: xterm tk tmux vim less man-db tree qrencode zint x11-apps (xwd).
 #   scripts/make-text-corpus.sh [output folder, default tests/support/text-corpus] [layouts, default all]
@@ -147,8 +148,8 @@ tk() {
   same_lines "$2" "$work/$name.txt"
 }
 
-# qt <layout> <corpus name> <theme>: a Qt window of bench_text_corpus_windows, whole.
-windows=${VESK_BUILD:-$here/../build}/bench_text_corpus_windows
+# qt <layout> <corpus name> <theme>: a Qt window of text_corpus_windows, whole.
+windows=${VESK_BUILD:-$here/../build}/text_corpus_windows
 qt() {
   local layout=$1 name=$2-$3 theme=$3
   wanted "$2" || return 0

@@ -1,5 +1,5 @@
 // The Qt windows of the text recognition corpus, drawn as a user sees them (scripts/make-text-corpus.sh):
-//   bench_text_corpus_windows <layout> <light|dark> <window title> <lines file>
+//   text_corpus_windows <layout> <light|dark> <window title> <lines file>
 // Layouts: "preferences" (group boxes of fields, a combo box, check and radio buttons, a button row),
 // "mailbox" (a list of folders beside a table of messages), "files" (a tree of folders with columns) and
 // "library" (the foot of Vesk's library window: a status of two rows with a note beside it, a details pane
