@@ -2,7 +2,9 @@
 # Captures the text recognition corpus from real programs on a private Xvfb: each layout light and dark, each
 # alone and inside a dark desktop frame 10-30 pixels wide, with the lines it shows in <layout>.txt (a line per
 # row of the screen in reading order; "~~ " before a line that may be read or left out). Terminals are xterms
-# running tmux, whose panes give the lines shown; the other layouts are the Tk windows of text-corpus.tcl.
+# running tmux, whose panes give the lines shown; the other layouts are the Tk windows of text-corpus.tcl and
+# the Qt windows of text_corpus_windows (tests/platform/helpers; built in the build folder, or where VESK_BUILD
+# says).
 # The corpus test and bench_text_recognition read the committed pictures; this runs by hand only.
 # Needs, beyond Vesk's build packages: xterm tk tmux vim less man-db tree qrencode zint x11-apps (xwd).
 #   scripts/make-text-corpus.sh [output folder, default tests/support/text-corpus] [layouts, default all]
@@ -146,6 +148,18 @@ tk() {
   same_lines "$2" "$work/$name.txt"
 }
 
+# qt <layout> <corpus name> <theme>: a Qt window of text_corpus_windows, whole.
+windows=${VESK_BUILD:-$here/../build}/text_corpus_windows
+qt() {
+  local layout=$1 name=$2-$3 theme=$3
+  wanted "$2" || return 0
+  started "$windows" "$layout" "$theme" "fixture-$name" "$work/$name.txt"
+  grab "$(window_named "fixture-$name")" "$work/$name.xwd" 1.5
+  stop_all
+  keep "$work/$name.xwd" "$out/$name.png" rgb 0 0 0 0 "$(frame_for "$name")"
+  same_lines "$2" "$work/$name.txt"
+}
+
 # The files the terminals show.
 files=$work/files
 mkdir -p "$files/project/src" "$files/project/tests" "$files/project/docs" "$files/listing/photos" "$files/listing/music"
@@ -255,6 +269,7 @@ zint --barcode=13 --height=40 --scale=1.5 --notext -d 400638133393 -o "$work/bar
 tk_layouts=(page-colours:page editor-files:editor table-sentences:sentences table-ruled:ruled table-numbers:numbers
   table-settings:settings list-links:links list-sidebar:sidebar dialog-export:dialog web-release:web prose-columns:columns
   prose-sizes:sizes codes-qr:codes codes-poster:poster struck-todo:todo dialog-find:find)
+qt_layouts=(qt-preferences:preferences qt-mailbox:mailbox qt-files:files qt-library:library)
 
 for theme in light dark; do
   mono=(-fa "DejaVu Sans Mono" -fs 11)
@@ -276,6 +291,9 @@ for theme in light dark; do
     "sh '$files/build.sh'" ';' set status on ';' rename-window build ';' split-window -h "sh '$files/log.sh'; sleep 600"
   for entry in "${tk_layouts[@]}"; do
     tk "${entry#*:}" "${entry%%:*}" "$theme" "$work/qr.png" "$work/barcode.png" "$work/qr-large.png"
+  done
+  for entry in "${qt_layouts[@]}"; do
+    qt "${entry#*:}" "${entry%%:*}" "$theme"
   done
 done
 ls "$out" | wc -l

@@ -710,10 +710,8 @@ TEST_P(RecorderAppSilentSound, TheTakeKeepsItsPicturesAndSaysItsSoundWasLost)
     if (end.by == By::logout) {
         EXPECT_TRUE(workFolders().isEmpty()) << workFolders().join(QLatin1Char(' ')).toStdString();
     } else {
-        // Also once the client library gave up waiting for the server: it did not answer, and there is one. The
-        // sentence's first words share their rows with the note and the details pane beside them, which text
-        // recognition reads less surely than the rest.
-        EXPECT_TRUE(shows(x, QStringLiteral("not answer, so this recording has no")));
+        // Also once the client library gave up waiting for the server: it did not answer, and there is one.
+        EXPECT_TRUE(shows(x, QStringLiteral("The sound server did not answer, so this recording has no")));
     }
 }
 

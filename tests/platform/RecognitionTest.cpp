@@ -171,10 +171,10 @@ TEST(Recognition, ReadsALightCodeOnADarkGroundAsItsPayloadAlone)
 }
 
 // Words on a ground of a bright colour (a search's yellow highlight, a green or cyan marker) read as on the
-// page, as does text in those colours on white.
+// page, as does text in those colours on white, and white words on a selection in a desktop's accent colour.
 TEST(Recognition, ReadsHighlightedWordsAndBrightlyColouredText)
 {
-    QImage image(720, 120, QImage::Format_RGB32);
+    QImage image(720, 170, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
     QFont font(QStringLiteral("DejaVu Sans"));
@@ -195,8 +195,10 @@ TEST(Recognition, ReadsHighlightedWordsAndBrightlyColouredText)
          {Qt::white, Qt::yellow, Qt::yellow, QColor(0, 255, 0)}, {Qt::black, Qt::black, Qt::black, Qt::black});
     draw(90, {QStringLiteral("Names"), QStringLiteral("link.txt"), QStringLiteral("and"), QStringLiteral("script.sh")},
          {Qt::white, Qt::white, Qt::white, Qt::white}, {Qt::black, QColor(0, 255, 255), Qt::black, QColor(0, 255, 0)});
+    draw(140, {QStringLiteral("Chosen"), QStringLiteral("folders"), QStringLiteral("and"), QStringLiteral("files")},
+         {QColor(0x30, 0x8c, 0xc6), Qt::white, QColor(0x3d, 0xae, 0xe9), Qt::white}, {Qt::white, Qt::black, Qt::white, Qt::black});
     painter.end();
-    EXPECT_EQ(recognize(image).toStdString(), "Search found highlighted words\nNames link.txt and script.sh");
+    EXPECT_EQ(recognize(image).toStdString(), "Search found highlighted words\nNames link.txt and script.sh\nChosen folders and files");
 }
 
 // An area a little larger than a window on a dark desktop: the window's coloured lines read as on the window

@@ -181,6 +181,15 @@ TEST(SplitLines, PartsColumnsAtAGutterOrARuleButNotATablesColumns)
                                                       {{20, 6}, {99, 3}, {138, 4}}};
     for (qsizetype row = 0; row < sentenceRows.size(); ++row) sentences.append(text(1, sentenceRows[row], 20 + 28 * int(row)));
     const Text farFigures = text(5, {{260, 2}, {295, 1}, {315, 7}, {412, 6}});
+    // A tree's names beside sizes set right and dates, as many words a row as prose but starting where the
+    // sizes' widths put them.
+    QList<Text> treeFields;
+    const int sizeLefts[] = {200, 213, 226, 213, 239};
+    for (int row = 0; row < 5; ++row) {
+        treeFields.append(text(1, {{sizeLefts[row], 2}, {252, 2}, {290, 1}, {310, 3}, {360, 4}}, 20 + 28 * row));
+    }
+    // A status of two rows with a note set between them ("Saved on this computer"), a pane of two rows beside.
+    const Text twoRows = text(2, shifted(prose, 200)), note = text(1, {{520, 6}}, 34), pane = text(2, {{700, 8}});
     struct Case {
         const char* name;
         QList<Text> texts;
@@ -199,6 +208,8 @@ TEST(SplitLines, PartsColumnsAtAGutterOrARuleButNotATablesColumns)
         {"a table's fields, several a row", {ids, figures}, {}, 0},
         {"the same fields parted by a rule", {ids, figures}, {paneRule}, 2},
         {"prose beside a table's fields", sentences + QList<Text>{farFigures}, {}, 2},
+        {"a note between a status's rows, a pane beside", {twoRows, note, pane}, {}, 3},
+        {"a tree's names beside sizes and dates", QList<Text>{list} + treeFields, {}, 0},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -244,6 +255,8 @@ TEST(SplitLines, FindsTextAReadingLeftOutWithTheLinesBesideItOnItsSideOfAPanel)
     const QList<QRect> read = glyphs(6, 20, 4);
     const QList<QRect> cells = glyphs(6, 170, 2);
     const SplitLines::PanelEdge edgeAt300 = [](const QRect& area) { return area.left() <= 300 && area.right() >= 300; };
+    QList<QRect> tableRow;
+    for (const QRect& glyph : glyphs(1, 20, 4) + glyphs(1, 170, 3) + glyphs(1, 320, 2)) tableRow.append(glyph.translated(0, 224));
     struct Case {
         const char* name;
         QList<QRect> letters;
@@ -258,6 +271,8 @@ TEST(SplitLines, FindsTextAReadingLeftOutWithTheLinesBesideItOnItsSideOfAPanel)
         // A cursor or a bullet: too few letters to read again.
         {"two pieces", read + glyphs(1, 170, 2), noPanels, {}},
         {"nothing left out", read, noPanels, {}},
+        // A table's row below them of which no line was read: its cells, far apart, are one area.
+        {"a row left out", read + tableRow, noPanels, {QRect(20, 244, 325, 16).adjusted(-8, -8, 8, 8)}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);

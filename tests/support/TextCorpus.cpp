@@ -20,7 +20,7 @@ QStringList linesOfFile(const QString& path)
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-// A line as compared: no spaces, and one form of each quote and dash whatever the font or engine chose.
+// A line as compared: no spaces, and one form of each quote, dash and ellipsis whatever the font or engine chose.
 QString compared(const QString& line)
 {
     QString out;
@@ -31,6 +31,7 @@ QString compared(const QString& line)
         case 0x2018: case 0x2019: case 0x201a: case 0x2032: out += QLatin1Char('\''); break;
         case 0x201c: case 0x201d: case 0x201e: case 0x2033: out += QLatin1Char('"'); break;
         case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2212: out += QLatin1Char('-'); break;
+        case 0x2026: out += QStringLiteral("..."); break;
         case 0xfb01: out += QStringLiteral("fi"); break;
         case 0xfb02: out += QStringLiteral("fl"); break;
         default: out += c;

@@ -6,7 +6,7 @@
 
 namespace vesk::test {
 
-// A real screen of the text recognition corpus (scripts/make-text-corpus.sh): xterms, Tk windows, light and
+// A real screen of the text recognition corpus (scripts/make-text-corpus.sh): xterms, Tk and Qt windows, light and
 // dark, alone and inside a dark desktop frame.
 struct CorpusPicture {
     QString name;   // "terminal-man-dark-framed"

@@ -81,6 +81,30 @@ QImage groundsOf(const QImage& grey)
     return grounds;
 }
 
+// Whether what the ground at `left`, `top` of the grey picture closes in (its letters) is lighter than the ground.
+bool closesInLighter(Pix* ground, const QImage& grey, int left, int top)
+{
+    const PixPointer filled(pixHolesByFilling(ground, 8));
+    if (!filled) return false;
+    const l_uint32* groundData = pixGetData(ground);
+    const l_uint32* filledData = pixGetData(filled.get());
+    const int groundWords = pixGetWpl(ground), filledWords = pixGetWpl(filled.get());
+    qint64 groundSum = 0, groundPixels = 0, letterSum = 0, letterPixels = 0;
+    for (int y = 0; y < int(pixGetHeight(ground)); ++y) {
+        const uchar* row = grey.constScanLine(top + y) + left;
+        for (int x = 0; x < int(pixGetWidth(ground)); ++x) {
+            if (GET_DATA_BIT(groundData + y * groundWords, x)) {
+                groundSum += row[x];
+                ++groundPixels;
+            } else if (GET_DATA_BIT(filledData + y * filledWords, x)) {
+                letterSum += row[x];
+                ++letterPixels;
+            }
+        }
+    }
+    return letterPixels > 0 && groundPixels > 0 && letterSum * groundPixels > groundSum * letterPixels;
+}
+
 } // namespace
 
 QImage PageGround::textGrey(const QImage& picture)
@@ -110,6 +134,9 @@ QImage PageGround::textGrey(const QImage& picture)
         }
     }
     forEachGround(coloured.get(), [&](Pix* piece, int left, int top) {
+        // A coloured ground behind light text (a selection in the desktop's accent colour) stays as dark as its
+        // telling channel, so that it is turned as any dark ground behind light text is.
+        if (closesInLighter(piece, grey, left, top)) return;
         // The ground's colour within its box, in the letters' holes too.
         for (int y = top; y < top + int(pixGetHeight(piece)); ++y) {
             const uchar* bright = grey.constScanLine(y);

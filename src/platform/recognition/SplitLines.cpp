@@ -130,14 +130,19 @@ bool tableColumn(const SplitLines::Block& block)
     return fieldColumn(block) || rowsSetApart(block);
 }
 
-// Lines of several words that follow each other as a paragraph's do: a column of prose or a document, no
-// column of a table.
+// Lines of several words that follow each other as a paragraph's do, most of them flush left: a column of
+// prose or a document, no column of a table (whose fields set right or left empty start where they fall).
 bool proseColumn(const SplitLines::Block& block)
 {
     if (block.vertical || block.lines.isEmpty() || rowsSetApart(block)) return false;
     const auto wordy = std::count_if(block.lines.begin(), block.lines.end(),
                                      [](const SplitLines::Line& line) { return line.words.size() >= leastWordsOfProse; });
-    return 2 * wordy > block.lines.size();
+    QList<int> heights;
+    for (const SplitLines::Line& line : block.lines) heights.append(line.box.height());
+    const int most = std::max(1, int(mostFieldEdgeOffset * median(heights)));
+    const auto flush = std::count_if(block.lines.begin(), block.lines.end(),
+                                     [&](const SplitLines::Line& line) { return line.box.left() - block.box.left() <= most; });
+    return 2 * wordy > block.lines.size() && 2 * flush > block.lines.size();
 }
 
 // The left edge of the glyphs that go on from the line to its left, each within `most` of the next, when
@@ -278,17 +283,31 @@ bool inLine(const QRect& piece, const QList<QRect>& lines)
     return std::any_of(lines.begin(), lines.end(), [&](const QRect& line) { return line.contains(piece.center()); });
 }
 
-// The rows of these pieces: runs of them whose middles follow each other within half a line.
-int rowsOf(QList<QRect> pieces, int height)
+// The middles of the rows of these pieces, top to bottom: runs of them whose middles lie within half a line
+// of the first of their run, each at its median. (A chain of middles each near the one before would run down
+// a row's letters and a note set between two rows into the next row.)
+QList<int> rowsOf(QList<QRect> pieces, int height)
 {
     std::sort(pieces.begin(), pieces.end(), [](const QRect& a, const QRect& b) { return a.center().y() < b.center().y(); });
-    int rows = 0;
-    int last = 0;
+    QList<QList<int>> runs;
     for (const QRect& piece : pieces) {
-        if (rows == 0 || 2 * (piece.center().y() - last) > height) ++rows;
-        last = piece.center().y();
+        if (runs.isEmpty() || 2 * (piece.center().y() - runs.last().first()) > height) runs.append(QList<int>());
+        runs.last().append(piece.center().y());
     }
+    QList<int> rows;
+    for (const QList<int>& run : std::as_const(runs)) rows.append(median(run));
     return rows;
+}
+
+// Whether a row stands between two rows of a column rather than on one of them (a note set beside a status
+// of two rows): further than a quarter of their spacing from both.
+bool betweenRows(int row, const QList<int>& rows)
+{
+    for (qsizetype i = 1; i < rows.size(); ++i) {
+        const int spacing = rows[i] - rows[i - 1];
+        if (row > rows[i - 1] && row < rows[i]) return 4 * std::min(row - rows[i - 1], rows[i] - row) > spacing;
+    }
+    return false;
 }
 
 // The lines of the blocks within `area`, each with those of its words whose middles lie in it; lines of a
@@ -475,15 +494,20 @@ QList<QRect> bandColumns(const QList<SplitLines::Block>& blocks, const QList<QRe
         found.removeAt(from);
     };
     // A stretch with too few rows, or with no line but of vertical text (numbers), is part of the column
-    // nearer to it.
+    // nearer to it, unless its one row stands between two of that column's.
     for (qsizetype i = 0; i < found.size() && found.size() > 1;) {
-        if (rowsOf(found[i].pieces, height) >= leastColumnRows && !found[i].lines.lines.isEmpty()) {
+        const QList<int> rows = rowsOf(found[i].pieces, height);
+        if (rows.size() >= leastColumnRows && !found[i].lines.lines.isEmpty()) {
             ++i;
             continue;
         }
         const int before = i > 0 ? found[i].box.left() - found[i - 1].box.right() : std::numeric_limits<int>::max();
         const int after = i + 1 < found.size() ? found[i + 1].box.left() - found[i].box.right() : std::numeric_limits<int>::max();
         const qsizetype into = after < before ? i + 1 : i - 1;
+        if (rows.size() == 1 && !found[i].lines.lines.isEmpty() && betweenRows(rows.first(), rowsOf(found[into].pieces, height))) {
+            ++i;
+            continue;
+        }
         join(into, i, found[into].own);
         i = 0;
     }
@@ -601,13 +625,17 @@ QList<QRect> SplitLines::lostText(const QList<QRect>& lines, const QList<QRect>&
         if (right) area |= *right;
         areas.append(area);
     }
-    // Areas of neighbouring rows become one (swept top to bottom), and an area takes in every line it cuts;
-    // areas that then meet become one, until none changes.
+    // Areas of neighbouring rows become one (swept top to bottom), and so do those of one row, short of a
+    // panel's edge between them (a row of which no line was read); an area takes in every line it cuts; areas
+    // that then meet become one, until none changes.
     std::sort(areas.begin(), areas.end(), [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
     QList<QRect> merged;
     for (const QRect& area : std::as_const(areas)) {
         const auto near = std::find_if(merged.begin(), merged.end(), [&](const QRect& other) {
-            return other.adjusted(0, -3 * height / 2, 0, 3 * height / 2).intersects(area);
+            if (other.adjusted(0, -3 * height / 2, 0, 3 * height / 2).intersects(area)) return true;
+            if (!sameRow(other, area)) return false;
+            const QRect gap = other.right() < area.left() ? between(other, area) : between(area, other);
+            return gap.width() <= 0 || !panelEdge(gap);
         });
         if (near == merged.end()) {
             merged.append(area);
