@@ -1,6 +1,6 @@
 #!/bin/bash
 # Captures the text recognition corpus from real programs on a private Xvfb: each layout light and dark, each
-# alone and inside a dark desktop frame 10-30 pixels wide, with the lines it shows in <layout>.txt (a line per
+# alone and inside a desktop frame 10-30 pixels wide (dark, or a wallpaper of another colour), with the lines it shows in <layout>.txt (a line per
 # row of the screen in reading order; "~~ " before a line that may be read or left out). Terminals are xterms
 # running tmux, whose panes give the lines shown; the other layouts are the Tk windows of text-corpus.tcl.
 # The corpus test and bench_text_recognition read the committed pictures; this runs by hand only.
@@ -29,6 +29,9 @@ frame_for() {
   sum=$(printf '%s' "$1" | cksum | cut -d' ' -f1)
   echo $((10 + sum % 21))
 }
+
+# The desktop's colour around framed pictures; a few layouts set another wallpaper for their call.
+desktop=1e1e1e
 
 # lines_of <file>: what a screen's text shows as lines: trailing spaces and blank rows dropped, runs of spaces
 # between words made one.
@@ -102,7 +105,7 @@ terminal() {
   panes_text "$name" >"$work/$name.screen"
   tmux_ kill-session -t "$name"
   stop_all
-  keep "$work/$name.xwd" "$out/$name.png" rgb 2 2 -2 -2 "$(frame_for "$name")"
+  keep "$work/$name.xwd" "$out/$name.png" rgb 2 2 -2 -2 "$(frame_for "$name")" "$desktop"
   lines_of "$work/$name.screen" >"$work/$name.txt"
   same_lines "$layout" "$work/$name.txt"
 }
@@ -130,7 +133,7 @@ side_by_side() {
   tmux_ kill-session -t "$name-left"
   tmux_ kill-session -t "$name-right"
   stop_all
-  keep "$work/$name.xwd" "$out/$name.png" rgb 2 2 $((X + WIDTH - 2)) $((Y + HEIGHT - 2)) "$(frame_for "$name")"
+  keep "$work/$name.xwd" "$out/$name.png" rgb 2 2 $((X + WIDTH - 2)) $((Y + HEIGHT - 2)) "$(frame_for "$name")" "$desktop"
   lines_of "$work/$name.screen" >"$work/$name.txt"
   same_lines "$layout" "$work/$name.txt"
 }
@@ -142,7 +145,7 @@ tk() {
   started wish "$here/text-corpus.tcl" "$layout" "$theme" "fixture-$name" "$work/$name.txt" "${@:4}"
   grab "$(window_named "fixture-$name")" "$work/$name.xwd" 1.5
   stop_all
-  keep "$work/$name.xwd" "$out/$name.png" rgb 0 0 0 0 "$(frame_for "$name")"
+  keep "$work/$name.xwd" "$out/$name.png" rgb 0 0 0 0 "$(frame_for "$name")" "$desktop"
   same_lines "$2" "$work/$name.txt"
 }
 
@@ -272,6 +275,9 @@ for theme in light dark; do
   side_by_side terminal-tree-code "$theme" 40x26 60 "cd '$files' && tree project" "cat '$files/count.c'"
   terminal terminal-split "$theme" 100x14 "${mono[@]}" -- \
     "sh '$files/build.sh'" ';' set status on ';' rename-window build ';' split-window -h "sh '$files/log.sh'; sleep 600"
+  # A light page on a wallpaper of another colour than the usual dark one.
+  desktop=3b3030 terminal terminal-entries "$theme" 80x30 -fa "Nimbus Mono PS" -fs 13 -- "seq 1 29 | sed 's/.*/Entry & value/'"
+  desktop=2e3b4e tk cities table-cities "$theme"
   for entry in "${tk_layouts[@]}"; do
     tk "${entry#*:}" "${entry%%:*}" "$theme" "$work/qr.png" "$work/barcode.png" "$work/qr-large.png"
   done

@@ -163,6 +163,30 @@ switch $layout {
     foreach x {160 320 470} {.t create line $x 8 $x $y -fill $c(rule)}
     pack .t
   }
+  cities {
+    # A ruled table in a smaller font: four columns, a heading and eight rows.
+    set rows {
+      {City Country Population Area}
+      {Lisbon Portugal {545 thousand} {100 km2}}
+      {Porto Portugal {232 thousand} {41 km2}}
+      {Madrid Spain {3.3 million} {604 km2}}
+      {Seville Spain {684 thousand} {140 km2}}
+      {Lyon France {522 thousand} {48 km2}}
+      {Nantes France {320 thousand} {65 km2}}
+      {Turin Italy {848 thousand} {130 km2}}
+      {Genoa Italy {565 thousand} {243 km2}}
+    }
+    canvas .t -width 540 -height 300 -background $c(bg) -highlightthickness 0
+    set y 8
+    foreach row $rows {
+      .t create line 10 $y 530 $y -fill $c(rule)
+      cells .t [expr {$y + 16}] {20 137 267 410} $row -font [font Inter 13] -fill $c(fg)
+      incr y 32
+    }
+    .t create line 10 $y 530 $y -fill $c(rule)
+    foreach x {10 127 257 400 530} {.t create line $x 8 $x $y -fill $c(rule)}
+    pack .t
+  }
   numbers {
     # A spreadsheet's figures: five columns, striped rows, numbers aligned on the right.
     canvas .t -width 640 -height 290 -background $c(bg) -highlightthickness 0
