@@ -249,6 +249,23 @@ switch $layout {
     }
     pack .l .r -side left -anchor n
   }
+  help {
+    # The same in a small font with the lines spaced wider, as a help window shows its contents beside a topic.
+    page .l -font [font Inter 12] -width 14 -height 10 -padx 14 -pady 12 -spacing3 8
+    .l tag configure link -foreground $c(link) -underline 1
+    foreach item {Welcome {Getting started} Accounts Backups {Release notes} Contact} {.l insert end "$item\n" link; show $item}
+    page .r -font [font Inter 12] -width 50 -height 10 -padx 14 -pady 12 -spacing3 8
+    .r tag configure heading -font [font Inter 12 bold]
+    .r insert end "Backups\n" heading
+    show Backups
+    foreach line {
+      "Every night the server copies the changed files to"
+      "a second disk and keeps the last thirty copies. You"
+      "can restore a single file or the whole folder from"
+      "any of them, and the copy you replace is kept too."
+    } {.r insert end "$line\n"; show $line}
+    pack .l .r -side left -anchor n
+  }
   sidebar {
     # A shaded sidebar of sections beside a page with a heading.
     text .l -font [font {DejaVu Sans} 14] -background $c(stripe) -foreground $c(fg) -borderwidth 0 -highlightthickness 0 \
