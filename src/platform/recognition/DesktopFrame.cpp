@@ -34,17 +34,10 @@ QRect DesktopFrame::inside(const QImage& page)
     const int frame = PageGround::atEdges(page);
     if (frame < leastGroundGrey) return page.rect();
     // The pixels of the frame's grey that reach the picture's edge.
-    const PixPointer shade(pixCreate(page.width(), page.height(), 1));
+    const PixPointer lighter = PageGround::shade(page, frame - mostFrameStep, false);
+    const PixPointer darker = PageGround::shade(page, frame + mostFrameStep + 1, true);
+    const PixPointer shade(lighter && darker ? pixAnd(nullptr, lighter.get(), darker.get()) : nullptr);
     if (!shade) return page.rect();
-    l_uint32* data = pixGetData(shade.get());
-    const int words = pixGetWpl(shade.get());
-    for (int y = 0; y < page.height(); ++y) {
-        const uchar* row = page.constScanLine(y);
-        l_uint32* line = data + y * words;
-        for (int x = 0; x < page.width(); ++x) {
-            if (std::abs(int(row[x]) - frame) <= mostFrameStep) SET_DATA_BIT(line, x);
-        }
-    }
     const PixPointer outer(pixExtractBorderConnComps(shade.get(), 4));
     if (!outer) return page.rect();
     const l_uint32* outerData = pixGetData(outer.get());
