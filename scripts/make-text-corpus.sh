@@ -1,10 +1,10 @@
 #!/bin/bash
 # Captures the text recognition corpus from real programs on a private Xvfb: each layout light and dark, each
-# alone and inside a dark desktop frame 10-30 pixels wide, with the lines it shows in <layout>.txt (a line per
-# row of the screen in reading order; "~~ " before a line that may be read or left out). Terminals are xterms
-# running tmux, whose panes give the lines shown; the other layouts are the Tk windows of text-corpus.tcl and
-# the Qt windows of text_corpus_windows (tests/platform/helpers; built in the build folder, or where VESK_BUILD
-# says).
+# alone and inside a desktop frame 10-30 pixels wide (dark, or a wallpaper of another colour), with the lines it
+# shows in <layout>.txt (a line per row of the screen in reading order; "~~ " before a line that may be read or
+# left out). Terminals are xterms running tmux, whose panes give the lines shown; the other layouts are the Tk
+# windows of text-corpus.tcl and the Qt windows of text_corpus_windows (tests/platform/helpers; built in the
+# build folder, or where VESK_BUILD says).
 # The corpus test and bench_text_recognition read the committed pictures; this runs by hand only.
 # Needs, beyond Vesk's build packages: xterm tk tmux vim less man-db tree qrencode zint x11-apps (xwd).
 #   scripts/make-text-corpus.sh [output folder, default tests/support/text-corpus] [layouts, default all]
@@ -31,6 +31,9 @@ frame_for() {
   sum=$(printf '%s' "$1" | cksum | cut -d' ' -f1)
   echo $((10 + sum % 21))
 }
+
+# The desktop's colour around framed pictures; a few layouts set another wallpaper for their call.
+desktop=1e1e1e
 
 # lines_of <file>: what a screen's text shows as lines: trailing spaces and blank rows dropped, runs of spaces
 # between words made one.
@@ -104,7 +107,7 @@ terminal() {
   panes_text "$name" >"$work/$name.screen"
   tmux_ kill-session -t "$name"
   stop_all
-  keep "$work/$name.xwd" "$out/$name.png" rgb 2 2 -2 -2 "$(frame_for "$name")"
+  keep "$work/$name.xwd" "$out/$name.png" rgb 2 2 -2 -2 "$(frame_for "$name")" "$desktop"
   lines_of "$work/$name.screen" >"$work/$name.txt"
   same_lines "$layout" "$work/$name.txt"
 }
@@ -132,7 +135,7 @@ side_by_side() {
   tmux_ kill-session -t "$name-left"
   tmux_ kill-session -t "$name-right"
   stop_all
-  keep "$work/$name.xwd" "$out/$name.png" rgb 2 2 $((X + WIDTH - 2)) $((Y + HEIGHT - 2)) "$(frame_for "$name")"
+  keep "$work/$name.xwd" "$out/$name.png" rgb 2 2 $((X + WIDTH - 2)) $((Y + HEIGHT - 2)) "$(frame_for "$name")" "$desktop"
   lines_of "$work/$name.screen" >"$work/$name.txt"
   same_lines "$layout" "$work/$name.txt"
 }
@@ -144,7 +147,7 @@ tk() {
   started wish "$here/text-corpus.tcl" "$layout" "$theme" "fixture-$name" "$work/$name.txt" "${@:4}"
   grab "$(window_named "fixture-$name")" "$work/$name.xwd" 1.5
   stop_all
-  keep "$work/$name.xwd" "$out/$name.png" rgb 0 0 0 0 "$(frame_for "$name")"
+  keep "$work/$name.xwd" "$out/$name.png" rgb 0 0 0 0 "$(frame_for "$name")" "$desktop"
   same_lines "$2" "$work/$name.txt"
 }
 
@@ -267,8 +270,8 @@ qrencode -s 5 -m 2 -o "$work/qr.png" "https://example.org/guide/start"
 qrencode -s 8 -m 2 -o "$work/qr-large.png" "https://example.org/app/download?from=poster"
 zint --barcode=13 --height=40 --scale=1.5 --notext -d 400638133393 -o "$work/barcode.png" >/dev/null
 tk_layouts=(page-colours:page editor-files:editor table-sentences:sentences table-ruled:ruled table-numbers:numbers
-  table-settings:settings list-links:links list-sidebar:sidebar dialog-export:dialog web-release:web prose-columns:columns
-  prose-sizes:sizes codes-qr:codes codes-poster:poster struck-todo:todo dialog-find:find)
+  table-settings:settings list-links:links list-help:help list-sidebar:sidebar dialog-export:dialog web-release:web
+  prose-columns:columns prose-sizes:sizes codes-qr:codes codes-poster:poster struck-todo:todo dialog-find:find)
 qt_layouts=(qt-preferences:preferences qt-mailbox:mailbox qt-files:files qt-library:library)
 
 for theme in light dark; do
@@ -289,6 +292,9 @@ for theme in light dark; do
   side_by_side terminal-tree-code "$theme" 40x26 60 "cd '$files' && tree project" "cat '$files/count.c'"
   terminal terminal-split "$theme" 100x14 "${mono[@]}" -- \
     "sh '$files/build.sh'" ';' set status on ';' rename-window build ';' split-window -h "sh '$files/log.sh'; sleep 600"
+  # A light page on a wallpaper of another colour than the usual dark one.
+  desktop=3b3030 terminal terminal-entries "$theme" 80x30 -fa "Nimbus Mono PS" -fs 13 -- "seq 1 29 | sed 's/.*/Entry & value/'"
+  desktop=2e3b4e tk cities table-cities "$theme"
   for entry in "${tk_layouts[@]}"; do
     tk "${entry#*:}" "${entry%%:*}" "$theme" "$work/qr.png" "$work/barcode.png" "$work/qr-large.png"
   done

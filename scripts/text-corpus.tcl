@@ -163,6 +163,30 @@ switch $layout {
     foreach x {160 320 470} {.t create line $x 8 $x $y -fill $c(rule)}
     pack .t
   }
+  cities {
+    # A ruled table in a smaller font: four columns, a heading and eight rows.
+    set rows {
+      {City Country Population Area}
+      {Lisbon Portugal {545 thousand} {100 km2}}
+      {Porto Portugal {232 thousand} {41 km2}}
+      {Madrid Spain {3.3 million} {604 km2}}
+      {Seville Spain {684 thousand} {140 km2}}
+      {Lyon France {522 thousand} {48 km2}}
+      {Nantes France {320 thousand} {65 km2}}
+      {Turin Italy {848 thousand} {130 km2}}
+      {Genoa Italy {565 thousand} {243 km2}}
+    }
+    canvas .t -width 540 -height 300 -background $c(bg) -highlightthickness 0
+    set y 8
+    foreach row $rows {
+      .t create line 10 $y 530 $y -fill $c(rule)
+      cells .t [expr {$y + 16}] {20 137 267 410} $row -font [font Inter 13] -fill $c(fg)
+      incr y 32
+    }
+    .t create line 10 $y 530 $y -fill $c(rule)
+    foreach x {10 127 257 400 530} {.t create line $x 8 $x $y -fill $c(rule)}
+    pack .t
+  }
   numbers {
     # A spreadsheet's figures: five columns, striped rows, numbers aligned on the right.
     canvas .t -width 640 -height 290 -background $c(bg) -highlightthickness 0
@@ -223,6 +247,23 @@ switch $layout {
       "that cannot be read is reported in the log and keeps its"
       "default value, so a typing mistake never stops the program."
     }
+    pack .l .r -side left -anchor n
+  }
+  help {
+    # The same in a small font with the lines spaced wider, as a help window shows its contents beside a topic.
+    page .l -font [font Inter 12] -width 14 -height 10 -padx 14 -pady 12 -spacing3 8
+    .l tag configure link -foreground $c(link) -underline 1
+    foreach item {Welcome {Getting started} Accounts Backups {Release notes} Contact} {.l insert end "$item\n" link; show $item}
+    page .r -font [font Inter 12] -width 50 -height 10 -padx 14 -pady 12 -spacing3 8
+    .r tag configure heading -font [font Inter 12 bold]
+    .r insert end "Backups\n" heading
+    show Backups
+    foreach line {
+      "Every night the server copies the changed files to"
+      "a second disk and keeps the last thirty copies. You"
+      "can restore a single file or the whole folder from"
+      "any of them, and the copy you replace is kept too."
+    } {.r insert end "$line\n"; show $line}
     pack .l .r -side left -anchor n
   }
   sidebar {

@@ -20,10 +20,10 @@ trap cleanup EXIT
 export DISPLAY=$display
 sleep 1
 
-# keep <xwd> <png> <grey|rgb> <left> <top> <right> <bottom> [frame]: the window's pixels in the box (edges from
+# keep <xwd> <png> <grey|rgb> <left> <top> <right> <bottom> [frame [colour]]: the window's pixels in the box (edges from
 # the right and bottom where not above 0) as a PNG, grey as the recogniser weighs colours or in colour. With a
-# frame width, also <png>-framed.png: the same inside a dark desktop frame (#1e1e1e) that many pixels wide, as
-# an area chosen a little larger than the window gives.
+# frame width, also <png>-framed.png: the same inside a desktop frame that many pixels wide (dark, #1e1e1e, or the
+# colour given as six hex digits), as an area chosen a little larger than the window gives.
 keep() {
   python3 - "$@" <<'PYTHON'
 import struct, sys, zlib
@@ -34,6 +34,7 @@ pixels = data[size + colours * 12:]
 grey = sys.argv[3] == 'grey'
 left, top, right, bottom = (int(v) for v in sys.argv[4:8])
 frame = int(sys.argv[8]) if len(sys.argv) > 8 else 0
+desktop = bytes.fromhex(sys.argv[9] if len(sys.argv) > 9 else '1e1e1e')
 right = min(width, right if right > 0 else width + right)
 bottom = min(height, bottom if bottom > 0 else height + bottom)
 def pixel(x, y):
@@ -49,7 +50,7 @@ def write(path, rows, width):
     open(path, 'wb').write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) + chunk(b'IDAT', body) + chunk(b'IEND', b''))
 write(sys.argv[2], rows, right - left)
 if frame:
-    dark = bytes((0x1e,)) if grey else bytes((0x1e, 0x1e, 0x1e))
+    dark = bytes(((desktop[0] * 11 + desktop[1] * 16 + desktop[2] * 5) // 32,)) if grey else desktop
     side = dark * frame
     outer = [dark * (right - left + 2 * frame)] * frame
     write(sys.argv[2][:-4] + '-framed.png', outer + [side + row + side for row in rows] + outer, right - left + 2 * frame)

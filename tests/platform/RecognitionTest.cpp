@@ -2,6 +2,7 @@
 #include "library/ImageTools.h"
 #include "platform/Platform.h"
 #include "platform/recognition/OnDeviceRecognizer.h"
+#include "platform/recognition/TextObservationReader.h"
 #include "support/AwaitTask.h"
 #include "support/TextCorpus.h"
 #include "support/TextPictures.h"
@@ -228,6 +229,35 @@ TEST(Recognition, ReadsColouredLinesOfALightWindowInADarkFrame)
     }
     painter.end();
     EXPECT_EQ(recognize(image).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
+}
+
+// An area a little larger than a terminal on a desktop of any shade: every line, each where it stands on the
+// picture.
+TEST(Recognition, ReadsAWindowOnADesktopOfAnyShadeAndPlacesItsLines)
+{
+    QStringList rows;
+    for (int n = 1; n <= 12; ++n) rows.append(QStringLiteral("Entry %1 value").arg(n));
+    const QImage window = terminal(QSize(880, 560), rows, 14);
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(14);
+    const int lineHeight = QFontMetrics(font).height();
+    for (const QColor desktop : {QColor(0x3b, 0x30, 0x30), QColor(0x2e, 0x3b, 0x4e), QColor(0xa0, 0xa0, 0xa0)}) {
+        for (const int frame : {4, 40}) {
+            SCOPED_TRACE(qPrintable(QStringLiteral("%1, %2 px").arg(desktop.name()).arg(frame)));
+            QImage image(window.size() + QSize(2 * frame, 2 * frame), QImage::Format_RGB32);
+            image.fill(desktop);
+            QPainter(&image).drawImage(frame, frame, window);
+            const QList<TextObservation> lines = TextObservationReader::read(image, std::atomic<bool>(false));
+            ASSERT_EQ(lines.size(), rows.size());
+            for (qsizetype n = 0; n < rows.size(); ++n) {
+                EXPECT_TRUE(sameLine(lines[n].text, rows[n])) << lines[n].text.toStdString();
+                // The box as a share of the picture from its bottom-left corner: its top is the line's bottom.
+                const QRectF& box = lines[n].box;
+                EXPECT_NEAR(box.left() * image.width(), frame + 2, 4);
+                EXPECT_NEAR((1 - box.top()) * image.height(), frame + lineHeight * (n + 1) - 3, lineHeight / 2.0);
+            }
+        }
+    }
 }
 
 TEST(Recognition, FindsNothingOnAnEmptyPicture)

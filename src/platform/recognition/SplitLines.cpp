@@ -51,6 +51,8 @@ constexpr double mostRuleBreak = 0.125;
 // A band of columns ends at a blank this many line heights high (a blank line, a gap between paragraphs), where
 // the columns beside each other may change; lines without descenders stand a line height apart.
 constexpr double leastBandGapLineHeights = 1.5;
+// Line numbers of up to four digits stand within this many line heights.
+constexpr double mostNumbersLineHeights = 3.0;
 // Each column holds this many rows at least: a single row with a wide gap (a status line, buttons) is one line.
 constexpr int leastColumnRows = 2;
 // Fields of a table: words whose edges stand within this share of a line height of those of words on half the
@@ -447,7 +449,7 @@ QList<QRect> lettersBeside(const QList<QRect>& rules, const QList<QRect>& ink, i
 
 // The band's columns, left to right: the stretches of its letters between gutters and rules, but for those
 // that hold too few rows or line up with their neighbour as a table does, which stay with it.
-QList<QRect> bandColumns(const QList<SplitLines::Block>& blocks, const QList<QRect>& letters, const QList<QRect>& rules,
+QList<QRect> bandColumns(const QList<SplitLines::Block>& blocks, const QList<QRect>& letters, const QList<QRect>& ink, const QList<QRect>& rules,
                          const QRect& band, int height)
 {
     QList<QRect> inBand;
@@ -493,11 +495,14 @@ QList<QRect> bandColumns(const QList<SplitLines::Block>& blocks, const QList<QRe
         found[into].own = own;
         found.removeAt(from);
     };
-    // A stretch with too few rows, or with no line but of vertical text (numbers), is part of the column
-    // nearer to it, unless its one row stands between two of that column's.
+    // A stretch with too few rows, or as narrow as a gutter's numbers with no line but of vertical text, is part
+    // of the column nearer to it, unless its one row stands between two of that column's. A wider one the layout
+    // lost (a list of links beside a page) is a column of its own, joined to its neighbour only where the two
+    // line up as a table's do.
     for (qsizetype i = 0; i < found.size() && found.size() > 1;) {
         const QList<int> rows = rowsOf(found[i].pieces, height);
-        if (rows.size() >= leastColumnRows && !found[i].lines.lines.isEmpty()) {
+        const bool lost = found[i].lines.lines.isEmpty() && found[i].box.width() <= mostNumbersLineHeights * height;
+        if (rows.size() >= leastColumnRows && !lost) {
             ++i;
             continue;
         }
@@ -548,6 +553,14 @@ QList<QRect> bandColumns(const QList<SplitLines::Block>& blocks, const QList<QRe
                 besideRule(rule);
             }
         }
+        // With what its letters are joined to: a link's underline touching them makes a piece wider than a
+        // letter, and the letters on it would be cut at the area's edge.
+        for (const QRect& piece : ink) {
+            if (!band.contains(piece) || !piece.intersects(area) || area.contains(piece)) continue;
+            const QRect grown = area | piece;
+            const bool reaches = (i > 0 && grown.left() <= columns[i - 1].right()) || (i + 1 < columns.size() && grown.right() >= columns[i + 1].left());
+            if (!reaches && std::none_of(rules.begin(), rules.end(), [&](const QRect& rule) { return rule.intersects(piece); })) area = grown;
+        }
         read.append(area);
     }
     return read;
@@ -579,7 +592,7 @@ QList<QList<QRect>> SplitLines::columns(const QList<Block>& blocks, const QList<
     }
     QList<QList<QRect>> found;
     for (const QRect& band : std::as_const(bands)) {
-        if (const QList<QRect> columns = bandColumns(blocks, letters, rules, band, height); !columns.isEmpty()) found.append(columns);
+        if (const QList<QRect> columns = bandColumns(blocks, letters, ink, rules, band, height); !columns.isEmpty()) found.append(columns);
     }
     return found;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/PlatformError.h"
 #include "platform/recognition/ControlMarks.h"
+#include "platform/recognition/DesktopFrame.h"
 #include "platform/recognition/EmptyCursor.h"
 #include "platform/recognition/LeptonicaDestroy.h"
 #include "platform/recognition/PageGround.h"
@@ -469,6 +470,8 @@ QList<TextObservation> TextObservationReader::read(QImage picture, const std::at
     QImage page = PageGround::textGrey(picture);
     picture = QImage();
     ReverseVideo::toDarkOnLight(page);
+    const QRect window = DesktopFrame::inside(page);
+    if (window != page.rect()) page = page.copy(window);
     EmptyCursor::erase(page);
     ControlMarks::erase(page);
     StrikeThrough::remove(page);
@@ -510,7 +513,7 @@ QList<TextObservation> TextObservationReader::read(QImage picture, const std::at
 
     // Boxes normalized to the picture with the origin at the bottom-left.
     const auto normalized = [&](const QRect& box) {
-        const QRectF rect = placement.inPicture(box);
+        const QRectF rect = placement.inPicture(box).translated(window.topLeft());
         return QRectF(rect.left() / size.width(), 1 - rect.bottom() / size.height(), rect.width() / size.width(),
                       rect.height() / size.height());
     };
