@@ -31,6 +31,7 @@ QStringList EngineAlone::lines(const QByteArray& pictureFile, int pageSegmentati
     engine->SetImage(picture.get());
     const std::unique_ptr<char[]> text(engine->GetUTF8Text());
     engine->Clear();
+    engine->ClearAdaptiveClassifier();
     QStringList lines;
     for (const QString& line : QString::fromUtf8(text.get()).split(QLatin1Char('\n'))) {
         if (!line.trimmed().isEmpty()) lines.append(line);
