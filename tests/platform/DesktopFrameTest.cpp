@@ -38,12 +38,14 @@ TEST(DesktopFrame, FindsTheWindowADesktopFrameClosesInAndNothingElse)
         {"a turned dark desktop", page(196, window, 255), window},
         {"a light grey desktop", page(160, window, 255), window},
         {"a wide frame round a small window", page(225, QRect(50, 45, 200, 110), 255), QRect(50, 45, 200, 110)},
-        // Not frames: the page's own ground, a panel at one side, a dark ground, a desktop of nearly the page's grey.
+        // Not frames: the page's own ground, a panel at one side, a dark ground, a desktop of nearly the page's grey,
+        // a margin as light as a window's own.
         {"a page without a frame", page(255, window, 255), QRect(0, 0, 300, 200)},
         {"a panel along three sides", page(230, QRect(60, 0, 240, 200), 255), QRect(0, 0, 300, 200)},
         {"a dark frame", page(40, window, 255), QRect(0, 0, 300, 200)},
         {"a frame of nearly the window's grey", page(250, window, 255), QRect(0, 0, 300, 200)},
         {"a frame round a dark window", page(200, window, 60), QRect(0, 0, 300, 200)},
+        {"a light window's own margin round its view", page(239, window, 255), QRect(0, 0, 300, 200)},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);

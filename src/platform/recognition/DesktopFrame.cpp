@@ -14,6 +14,9 @@ namespace {
 
 // A frame darker than this is ink once the page is dark on light, and a window's ground too.
 constexpr int leastGroundGrey = 128;
+// A frame lighter than this is ground to the engine's threshold, whatever it closes in: a light window's own
+// margin around its views, which is part of what the window shows.
+constexpr int mostFrameGrey = 232;
 // A desktop is one flat colour...
 constexpr int mostFrameStep = 2;
 // ...and stands this many levels from the window's ground: a desktop of nearly the page's grey is as good as the
@@ -32,7 +35,7 @@ QRect DesktopFrame::inside(const QImage& page)
 {
     Q_ASSERT(page.format() == QImage::Format_Grayscale8);
     const int frame = PageGround::atEdges(page);
-    if (frame < leastGroundGrey) return page.rect();
+    if (frame < leastGroundGrey || frame > mostFrameGrey) return page.rect();
     // The pixels of the frame's grey that reach the picture's edge.
     const PixPointer lighter = PageGround::shade(page, frame - mostFrameStep, false);
     const PixPointer darker = PageGround::shade(page, frame + mostFrameStep + 1, true);
