@@ -25,6 +25,7 @@
 #include "recording/views/RecordingWindowChooser.h"
 #include "support/AwaitTask.h"
 #include "support/Contrast.h"
+#include "support/FakeScreen.h"
 #include "support/FocusVisibility.h"
 #include "support/MediaFixture.h"
 #include "support/WidgetPath.h"
@@ -331,7 +332,7 @@ protected:
             ScreenWindow window;
             window.id = quint32(0x400001 + windows.size());
             window.title = title;
-            window.pid = 4242;
+            window.pid = vesk::test::otherProcess;
             window.applicationName = QStringLiteral("Office");
             window.frameRect = QRect(40, 40, 900, 640);
             window.clientRect = window.frameRect;

@@ -59,7 +59,7 @@ QStringList workFolders()
     return QDir(RecordingWorkFolder::home()).entryList({QStringLiteral("Vesk-recording-*")}, QDir::Dirs);
 }
 
-ScreenWindow window(quint32 id, QString title, std::optional<qint64> pid = 4242)
+ScreenWindow window(quint32 id, QString title, std::optional<qint64> pid = vesk::test::otherProcess)
 {
     ScreenWindow window;
     window.id = id;
@@ -1055,9 +1055,9 @@ TEST_F(RecorderTest, AWindowTargetMustStillBeThere)
 {
     UnifiedCaptureWindow gone;
     gone.id = 99;
-    gone.processID = 4242;
+    gone.processID = qint32(vesk::test::otherProcess);
     // The same id, but another process's: not the window that was chosen.
-    windows->list.append(window(99, QStringLiteral("Other"), 4243));
+    windows->list.append(window(99, QStringLiteral("Other"), vesk::test::otherProcess + 1));
     ASSERT_TRUE(start(RecordingMode::window, UnifiedCaptureTarget::window(gone)));
     expectPreparationEnded();
     expectAllReset();

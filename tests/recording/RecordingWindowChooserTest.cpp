@@ -4,6 +4,7 @@
 #include "library/VeskError.h"
 #include "recording/views/RecordingWindowChooser.h"
 #include "support/Eventually.h"
+#include "support/FakeScreen.h"
 #include "ui/VeskWindow.h"
 
 #include <QCoreApplication>
@@ -20,7 +21,7 @@ using vesk::test::eventually;
 
 namespace chooser_test {
 
-ScreenWindow windowOf(quint32 id, QSize size, WindowKind kind = WindowKind::normal, std::optional<qint64> pid = 4242)
+ScreenWindow windowOf(quint32 id, QSize size, WindowKind kind = WindowKind::normal, std::optional<qint64> pid = vesk::test::otherProcess)
 {
     ScreenWindow window;
     window.id = id;

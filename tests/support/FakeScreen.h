@@ -11,6 +11,10 @@
 
 namespace vesk::test {
 
+// A process id no process has, above the highest the kernel gives (2^22): a window of it (or of the ids after
+// it) is always another program's, however the machine numbers this test's own process.
+constexpr qint64 otherProcess = 4'200'000;
+
 // Windows set by the test.
 class FakeWindowList : public WindowList {
 public:

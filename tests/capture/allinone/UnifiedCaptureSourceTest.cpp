@@ -20,7 +20,7 @@ ScreenWindow listedWindow(quint32 id, QRect frame, QString title = QStringLitera
     ScreenWindow window;
     window.id = id;
     window.title = std::move(title);
-    window.pid = 4000 + id;
+    window.pid = vesk::test::otherProcess + id;
     window.applicationName = QStringLiteral("Program %1").arg(id);
     window.frameRect = frame;
     window.clientRect = frame;
@@ -105,7 +105,7 @@ TEST(UnifiedCaptureWindows, ListsOrdinaryOtherWindowsFrontToBack)
     };
     const QList<UnifiedCaptureWindow> listed = UnifiedCaptureSource::windows(stacked, layout);
     EXPECT_EQ(listedIds(listed), (QList<quint32>{4, 12, 1}));
-    EXPECT_EQ(listed[0], (UnifiedCaptureWindow{4, 4004, QRectF(50, 100, 300, 200), QStringLiteral("Window"),
+    EXPECT_EQ(listed[0], (UnifiedCaptureWindow{4, qint32(vesk::test::otherProcess + 4), QRectF(50, 100, 300, 200), QStringLiteral("Window"),
                                                QStringLiteral("Program 4")}));
 }
 
@@ -147,7 +147,7 @@ TEST_F(UnifiedCaptureSourceTest, TakesEachKindOfTargetAtItsPixelSize)
 
 TEST_F(UnifiedCaptureSourceTest, RefusesBeforeGrabbing)
 {
-    const UnifiedCaptureWindow gone{9, 4009, QRectF(0, 0, 200, 200), QString(), QStringLiteral("Gone")};
+    const UnifiedCaptureWindow gone{9, qint32(vesk::test::otherProcess + 9), QRectF(0, 0, 200, 200), QString(), QStringLiteral("Gone")};
     EXPECT_EQ(imageSentence(UnifiedCaptureTarget::display(first), 11),
               QStringLiteral("Choose a delay between zero and ten seconds."));
     EXPECT_EQ(imageSentence(UnifiedCaptureTarget::window(gone)),
