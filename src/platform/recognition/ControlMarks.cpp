@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 namespace vesk {
@@ -294,12 +293,6 @@ bool inGroup(const QRect& ring, const QList<QRect>& sure)
     });
 }
 
-void fill(QImage& page, const QRect& area, int grey)
-{
-    const QRect inside = area & page.rect();
-    for (int y = inside.top(); y <= inside.bottom(); ++y) std::memset(page.scanLine(y) + inside.left(), grey, size_t(inside.width()));
-}
-
 } // namespace
 
 void ControlMarks::erase(QImage& page)
@@ -349,9 +342,7 @@ void ControlMarks::erase(QImage& page)
     }
     // With the soft grey of their edges.
     for (QRect& box : marks) box.adjust(-1, -1, 1, 1);
-    QList<int> grounds;
-    for (const QRect& box : std::as_const(marks)) grounds.append(PageGround::around(page, box));
-    for (qsizetype n = 0; n < marks.size(); ++n) fill(page, marks[n], grounds[n]);
+    PageGround::fillWithGround(page, marks);
     // A frame goes, and the ground inside it (a button's face) is brought to the ground around it, its letters as
     // dark as they were: a face of another shade is a box of its own, which the engine may take for a picture.
     for (const Frame& frame : std::as_const(frames)) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 namespace vesk {
@@ -232,6 +233,17 @@ int PageGround::around(const QImage& page, const QRect& area, int depth)
     // An area as large as the page has no ground around it but its own.
     if (std::all_of(counts.begin(), counts.end(), [](qsizetype n) { return n == 0; })) count(page, area, counts);
     return mostCommon(counts);
+}
+
+void PageGround::fillWithGround(QImage& page, const QList<QRect>& areas)
+{
+    Q_ASSERT(page.format() == QImage::Format_Grayscale8);
+    QList<int> grounds;
+    for (const QRect& area : areas) grounds.append(around(page, area));
+    for (qsizetype n = 0; n < areas.size(); ++n) {
+        const QRect inside = areas[n] & page.rect();
+        for (int y = inside.top(); y <= inside.bottom(); ++y) std::memset(page.scanLine(y) + inside.left(), grounds[n], size_t(inside.width()));
+    }
 }
 
 } // namespace vesk

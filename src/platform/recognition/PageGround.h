@@ -3,6 +3,8 @@
 #include "platform/recognition/LeptonicaDestroy.h"
 
 #include <QImage>
+#include <QList>
+#include <QRect>
 
 #include <functional>
 
@@ -36,6 +38,9 @@ public:
     // The most common grey of the pixels just around `area`, `depth` deep: the ground it stands on, also on a
     // panel of another shade than the page.
     static int around(const QImage& page, const QRect& area, int depth = 2);
+    // Paints each area with the ground around it, each found before any is painted: on a panel of another shade
+    // than the page's, the page's grey would leave a box with hard edges, read as a frame or "|".
+    static void fillWithGround(QImage& page, const QList<QRect>& areas);
 };
 
 } // namespace vesk

@@ -70,14 +70,9 @@ TesseractEngine::Placement TesseractEngine::setPage(tesseract::TessBaseAPI& api,
     for (int y = 0; y < scaled.height(); ++y) {
         std::memcpy(framed.scanLine(y + margin) + margin, scaled.constScanLine(y), size_t(scaled.width()));
     }
-    // Each area with the ground around it, found before any is blanked: on a panel of another shade than the
-    // page's, the page's grey would leave a box with hard edges, read as a frame or "|".
-    QList<int> grounds;
-    for (const QRect& area : blank) grounds.append(PageGround::around(framed, area & framed.rect()));
-    for (qsizetype n = 0; n < blank.size(); ++n) {
-        const QRect inside = blank[n] & framed.rect();
-        for (int y = inside.top(); y <= inside.bottom(); ++y) std::memset(framed.scanLine(y) + inside.left(), grounds[n], size_t(inside.width()));
-    }
+    QList<QRect> blanked;
+    for (const QRect& area : blank) blanked.append(area & framed.rect());
+    PageGround::fillWithGround(framed, blanked);
     placement.page = framed.rect();
     api.SetImage(framed.constBits(), framed.width(), framed.height(), 1, int(framed.bytesPerLine()));
     api.SetSourceResolution(96 * placement.scale);
