@@ -127,6 +127,10 @@ TEST(SplitLines, FindsWholeTerminalLinesButNotColumnsOrIcons)
     EXPECT_EQ(SplitLines::regions(cases[6].blocks, inkIn({}), everywhere, {}), cases[6].regions);
     // A file list on a panel of its own before those numbers is not theirs.
     EXPECT_EQ(SplitLines::regions({block(6, {{20, 52}}), block(1, {{120, 12}}, true)}, inkIn({}), everywhere, {}), QList<QRect>());
+    // The room round a region stops short of lines set close above and below it, which the rest of the page
+    // reads with the region blanked.
+    const QList<SplitLines::Block> closeRows{block(1, {{20, 300}}, false, -2), line, text, block(1, {{20, 300}}, false, 826)};
+    EXPECT_EQ(SplitLines::regions(closeRows, inkIn({}), noPanels, {}), QList<QRect>{QRect(QPoint(12, 14), QPoint(181, 825))});
 }
 
 namespace {
@@ -190,6 +194,16 @@ TEST(SplitLines, PartsColumnsAtAGutterOrARuleButNotATablesColumns)
     }
     // A status of two rows with a note set between them ("Saved on this computer"), a pane of two rows beside.
     const Text twoRows = text(2, shifted(prose, 200)), note = text(1, {{520, 6}}, 34), pane = text(2, {{700, 8}});
+    // A manual's synopsis, "grep [OPTION...] PATTERNS [FILE...]": the dots after the word leave a gutter's width
+    // without letters on every row.
+    QList<Text> synopsis;
+    const QList<QList<QPair<int, int>>> synopsisRows{{{20, 4}, {73, 7}, {200, 8}, {311, 7}},
+                                                     {{20, 4}, {73, 7}, {200, 2}, {233, 8}, {344, 3}, {396, 7}},
+                                                     {{20, 4}, {73, 7}, {200, 2}, {233, 12}, {396, 3}, {448, 7}}};
+    for (int row = 0; row < 3; ++row) {
+        synopsis.append(text(1, synopsisRows[row], 20 + 28 * row));
+        for (int dot = 0; dot < 3; ++dot) synopsis.last().ink.append(QRect(168 + 10 * dot, 20 + 28 * row + 13, 3, 3));
+    }
     struct Case {
         const char* name;
         QList<Text> texts;
@@ -210,6 +224,7 @@ TEST(SplitLines, PartsColumnsAtAGutterOrARuleButNotATablesColumns)
         {"prose beside a table's fields", sentences + QList<Text>{farFigures}, {}, 2},
         {"a note between a status's rows, a pane beside", {twoRows, note, pane}, {}, 3},
         {"a tree's names beside sizes and dates", QList<Text>{list} + treeFields, {}, 0},
+        {"a word's dots on every row", synopsis, {}, 0},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);

@@ -7,6 +7,7 @@
 #include <limits>
 #include <numeric>
 #include <optional>
+#include <utility>
 
 namespace vesk {
 
@@ -456,16 +457,38 @@ QList<QRect> bandColumns(const QList<SplitLines::Block>& blocks, const QList<QRe
     for (const QRect& piece : letters) {
         if (band.contains(piece)) inBand.append(piece);
     }
-    std::sort(inBand.begin(), inBand.end(), [](const QRect& a, const QRect& b) { return a.left() < b.left(); });
+    // Marks smaller than a letter on a line's row (dots, commas, hyphens) go on from the letters before them: a
+    // line's "[OPTION...]" leaves no gutter after its word however few letters stand above and below the dots.
+    QList<QRect> marks;
+    for (const QRect& piece : ink) {
+        if (!band.contains(piece) || letterHigh(piece, height) || piece.width() > height) continue;
+        if (std::any_of(blocks.begin(), blocks.end(), [&](const SplitLines::Block& block) {
+                return !block.vertical && std::any_of(block.lines.begin(), block.lines.end(), [&](const SplitLines::Line& line) {
+                    return line.box.contains(piece.center());
+                });
+            })) {
+            marks.append(piece);
+        }
+    }
+    QList<std::pair<QRect, bool>> pieces; // with whether it is a mark
+    for (const QRect& piece : std::as_const(inBand)) pieces.append({piece, false});
+    for (const QRect& mark : std::as_const(marks)) pieces.append({mark, true});
+    std::sort(pieces.begin(), pieces.end(), [](const auto& a, const auto& b) { return a.first.left() < b.first.left(); });
     // Stretches of letters left to right, cut where a wide gap or a rule crosses the whole band.
     QList<QList<QRect>> stretches;
     int right = 0;
-    for (const QRect& piece : std::as_const(inBand)) {
+    for (const auto& [piece, mark] : std::as_const(pieces)) {
         const QRect gap(QPoint(right + 1, band.top()), QPoint(piece.left() - 1, band.bottom()));
         const bool ruled = std::any_of(rules.begin(), rules.end(), [&](const QRect& rule) {
             return rule.left() > right && rule.right() < piece.left() && (rule & band).height() >= leastRuleShareOfBand * band.height();
         });
-        if (stretches.isEmpty() || gap.width() >= leastGutterLineHeights * height || (gap.width() > 0 && ruled)) {
+        const bool cut = stretches.isEmpty() || gap.width() >= leastGutterLineHeights * height || (gap.width() > 0 && ruled);
+        // A mark starts no column: a stretch of letters goes on over it.
+        if (mark) {
+            if (!cut) right = std::max(right, piece.right());
+            continue;
+        }
+        if (cut) {
             stretches.append(QList<QRect>());
             right = piece.right();
         }
@@ -746,11 +769,23 @@ QList<QRect> SplitLines::regions(const QList<Block>& blocks, const BlankRun& bla
         if (blocks[i].vertical) continue;
         for (const Line& line : blocks[i].lines) heights[root(i)].append(line.box.height());
     }
-    // With room around the words, which are lost where they touch the area's edge.
+    // With room around the words, which are lost where they touch the area's edge, short of the lines above and
+    // below: the rest of the page is read with the region blanked, and a line set close under it would lose the
+    // tops of its letters ("tne" for "the"), the region reading the cut-off parts as stray marks.
     QList<QRect> regions;
     for (auto group = joined.cbegin(); group != joined.cend(); ++group) {
         const int room = std::max(2, median(heights.value(group.key())) / 2);
-        regions.append(group.value().adjusted(-room, -room, room, room));
+        const QRect& box = group.value();
+        QRect region = box.adjusted(-room, -room, room, room);
+        for (qsizetype i = 0; i < blocks.size(); ++i) {
+            if (blocks[i].vertical || root(i) == group.key()) continue;
+            for (const Line& line : blocks[i].lines) {
+                if (line.box.right() < region.left() || line.box.left() > region.right()) continue;
+                if (line.box.bottom() < box.top()) region.setTop(std::max(region.top(), line.box.bottom() + 1));
+                if (line.box.top() > box.bottom()) region.setBottom(std::min(region.bottom(), line.box.top() - 1));
+            }
+        }
+        regions.append(region);
     }
     return regions;
 }
