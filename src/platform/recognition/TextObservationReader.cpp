@@ -3,12 +3,12 @@
 #include "platform/PlatformError.h"
 #include "platform/recognition/ControlMarks.h"
 #include "platform/recognition/DesktopFrame.h"
-#include "platform/recognition/EmptyCursor.h"
 #include "platform/recognition/LeptonicaDestroy.h"
 #include "platform/recognition/PageGround.h"
 #include "platform/recognition/ReverseVideo.h"
 #include "platform/recognition/SplitLines.h"
 #include "platform/recognition/StrikeThrough.h"
+#include "platform/recognition/TerminalCursor.h"
 #include "platform/recognition/TesseractEngine.h"
 
 #include <tesseract/baseapi.h>
@@ -472,7 +472,7 @@ QList<TextObservation> TextObservationReader::read(QImage picture, const std::at
     ReverseVideo::toDarkOnLight(page);
     const QRect window = DesktopFrame::inside(page);
     if (window != page.rect()) page = page.copy(window);
-    EmptyCursor::erase(page);
+    TerminalCursor::erase(page);
     ControlMarks::erase(page);
     StrikeThrough::remove(page);
     tesseract::TessBaseAPI& api = TesseractEngine::forThisThread();

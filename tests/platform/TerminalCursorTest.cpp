@@ -1,4 +1,4 @@
-#include "platform/recognition/EmptyCursor.h"
+#include "platform/recognition/TerminalCursor.h"
 
 #include <QPainter>
 
@@ -32,15 +32,18 @@ void outline(QPainter& painter, const QRect& box, int thickness)
 
 } // namespace
 
-TEST(EmptyCursor, PaintsOverAnEmptyCellSizedBoxAndLeavesCheckBoxesAndLettersAlone)
+TEST(TerminalCursor, PaintsOverAnEmptyOrSolidCellSizedBoxAndLeavesCheckBoxesAndLettersAlone)
 {
     const QImage number = cursorRow([](QPainter&) {});
     for (const int thickness : {1, 2}) {
         SCOPED_TRACE(thickness);
         QImage page = cursorRow([&](QPainter& painter) { outline(painter, QRect(40, 12, 9, 19), thickness); });
-        EmptyCursor::erase(page);
+        TerminalCursor::erase(page);
         EXPECT_EQ(page, number);
     }
+    QImage focused = cursorRow([](QPainter& painter) { painter.fillRect(QRect(40, 12, 9, 19), Qt::black); });
+    TerminalCursor::erase(focused);
+    EXPECT_EQ(focused, number);
 
     struct Case {
         const char* name;
@@ -56,12 +59,14 @@ TEST(EmptyCursor, PaintsOverAnEmptyCellSizedBoxAndLeavesCheckBoxesAndLettersAlon
         {"a box open on one side", [](QPainter& painter) { painter.drawPolyline(QPolygon({{48, 12}, {40, 12}, {40, 30}, {48, 30}})); }},
         {"a field as wide as a line", [](QPainter& painter) { outline(painter, QRect(40, 12, 120, 19), 1); }},
         {"letters", [](QPainter& painter) { painter.drawText(40, 30, QStringLiteral("0O[]D")); }},
+        {"a ticked check box", [](QPainter& painter) { painter.fillRect(QRect(40, 14, 14, 14), Qt::black); }},
+        {"a bold letter's stroke", [](QPainter& painter) { painter.fillRect(QRect(40, 14, 4, 16), Qt::black); }},
     };
     for (const Case& shape : kept) {
         SCOPED_TRACE(shape.name);
         const QImage before = cursorRow(shape.draw);
         QImage after = before;
-        EmptyCursor::erase(after);
+        TerminalCursor::erase(after);
         EXPECT_EQ(after, before);
     }
 }
