@@ -283,6 +283,8 @@ for theme in light dark; do
   terminal terminal-man "$theme" 80x24 -- "MANWIDTH=80 man grep"
   # Further down the same page: justified lines, bold options and underlined arguments.
   terminal terminal-man-options "$theme" 80x24 -- "MANWIDTH=80 MANPAGER='less -G -p ^OPTIONS' man grep"
+  # The same page in a large font: its rows set close, the gaps of justified lines and the synopsis' dots wide.
+  terminal terminal-man-large "$theme" 80x24 -fa "DejaVu Sans Mono" -fs 15 -- "MANWIDTH=80 man grep"
   # The cursor on the empty third line, the file filling the window. Vim does not ask the terminal for its
   # colours, whose late answer would change the theme asked for.
   terminal terminal-vim "$theme" 80x24 "${mono[@]}" -- \
