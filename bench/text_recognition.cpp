@@ -3,6 +3,7 @@
 // median of the rounds, and how many of its lines were read whole and in order.
 //   bench_text_recognition [rounds, default 3] [--text] [picture files...]
 //   bench_text_recognition --corpus [rounds, default 1; 5 with --times] [--text] [--engine-readings FILE] [--times FILE]
+//       [--folder DIR]
 // --text prints what was read; picture files are read in place of the tests' pictures (no lines expected). The
 // recogniser works on the calling thread, so its CPU time is the cost itself, steadier than wall time on a
 // shared machine. --corpus reads the corpus of real screens beside the engine alone (`tesseract --psm 3` and
@@ -12,7 +13,8 @@
 // picture's time against a table of reference times (bench/text-recognition-times.txt) and lists the pictures
 // read in more than 1.5 times theirs: a reference is scaled by the engine alone's `--psm 3` time of the same
 // picture, then and in this run, so that a slower or busier machine does not move the ratio. A picture the
-// table lacks has the engine alone as its reference.
+// table lacks has the engine alone as its reference. --folder reads the pictures of a folder made the same way
+// (fresh pictures outside the repository, each with its <picture>.txt) in place of the corpus.
 #include "Measure.h"
 #include "platform/recognition/EngineAlone.h"
 #include "platform/recognition/OnDeviceRecognizer.h"
@@ -20,6 +22,7 @@
 #include "support/TextPictures.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
 #include <QMap>
@@ -154,7 +157,7 @@ void printTally(const char* name, const Tally (&readers)[3])
     std::printf(" | %lld/%lld\n", qlonglong(readers[0].atLeastEngine), qlonglong(readers[0].pictures));
 }
 
-int corpus(int rounds, bool text, const char* engineReadings, const char* timesFile)
+int corpus(int rounds, bool text, const char* engineReadings, const char* timesFile, const QString& folder)
 {
     QFile readingsFile(QString::fromLocal8Bit(engineReadings ? engineReadings : ""));
     if (engineReadings && !readingsFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -174,7 +177,7 @@ int corpus(int rounds, bool text, const char* engineReadings, const char* timesF
                 "--psm 6: whole inv. ms", "holds");
     QMap<QString, std::array<Tally, 3>> families;
     Tally all[3];
-    for (const test::CorpusPicture& picture : test::textCorpus()) {
+    for (const test::CorpusPicture& picture : test::textCorpus(folder)) {
         const std::function<QStringList()> readers[] = {
             [&] { return recognizer.recognize(picture.image).lines; },
             [&] { return EngineAlone::lines(picture.file, 3); },
@@ -237,6 +240,7 @@ int main(int argc, char** argv)
     bool wholeCorpus = false;
     const char* engineReadings = nullptr;
     const char* timesFile = nullptr;
+    QString folder = QStringLiteral(":/text-corpus");
     QList<test::TextPicture> pictures;
     for (int n = 1; n < argc; ++n) {
         if (std::strcmp(argv[n], "--text") == 0) {
@@ -247,6 +251,13 @@ int main(int argc, char** argv)
             engineReadings = argv[++n];
         } else if (std::strcmp(argv[n], "--times") == 0 && n + 1 < argc) {
             timesFile = argv[++n];
+        } else if (std::strcmp(argv[n], "--folder") == 0 && n + 1 < argc) {
+            folder = QString::fromLocal8Bit(argv[++n]);
+            wholeCorpus = true;
+            if (!QFileInfo(folder).isDir()) {
+                std::fprintf(stderr, "%s is not a folder\n", argv[n]);
+                return 1;
+            }
         } else if (std::isdigit(static_cast<unsigned char>(argv[n][0]))) {
             rounds = std::max(1, std::atoi(argv[n]));
         } else {
@@ -258,7 +269,7 @@ int main(int argc, char** argv)
         }
     }
     // Times held against a bound want a median of several rounds: the first also starts the engines.
-    if (wholeCorpus || timesFile) return corpus(rounds > 0 ? rounds : timesFile ? 5 : 1, text, engineReadings, timesFile);
+    if (wholeCorpus || timesFile) return corpus(rounds > 0 ? rounds : timesFile ? 5 : 1, text, engineReadings, timesFile, folder);
     if (pictures.isEmpty()) pictures = test::textPictures();
     OnDeviceRecognizer recognizer;
     std::printf("%-40s %9s %9s %7s\n", "picture", "best ms", "median ms", "lines");

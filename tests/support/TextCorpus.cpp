@@ -13,9 +13,11 @@ namespace {
 
 const QString mayReadMark = QStringLiteral("~~ ");
 
-QStringList linesOfFile(const QString& path)
+// The lines of a file; none where the file is missing and `required` is false.
+QStringList linesOfFile(const QString& path, bool required = true)
 {
     QFile file(path);
+    if (!required && !file.exists()) return {};
     if (!file.open(QIODevice::ReadOnly)) qFatal("%s is missing", qPrintable(path));
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
@@ -71,12 +73,14 @@ QString engineReadingHead(const QString& picture, int mode)
     return QStringLiteral("== %1 --psm %2").arg(picture).arg(mode);
 }
 
-QList<CorpusPicture> textCorpus()
+QList<CorpusPicture> textCorpus(const QString& folderPath)
 {
-    const QDir folder(QStringLiteral(":/text-corpus"));
+    const QDir folder(folderPath);
+    // The tests' own corpus has every file; a folder of fresh pictures may have only the pictures and lines.
+    const bool own = folderPath.startsWith(QLatin1Char(':'));
     QMap<QString, QStringList> readings;
     QString reading;
-    for (const QString& line : linesOfFile(folder.filePath(QLatin1String(engineReadingsFile)))) {
+    for (const QString& line : linesOfFile(folder.filePath(QLatin1String(engineReadingsFile)), own)) {
         if (line.startsWith(QStringLiteral("== "))) {
             reading = line;
             readings[reading];
@@ -85,7 +89,7 @@ QList<CorpusPicture> textCorpus()
         }
     }
     QMap<QString, QString> shortfalls;
-    for (const QString& line : linesOfFile(folder.filePath(QLatin1String(shortfallsFile)))) {
+    for (const QString& line : linesOfFile(folder.filePath(QLatin1String(shortfallsFile)), own)) {
         if (line.startsWith(QLatin1Char('#'))) continue;
         const QString name = line.section(QLatin1Char(' '), 0, 0);
         shortfalls.insert(name, line.mid(name.size()).trimmed());
@@ -101,7 +105,8 @@ QList<CorpusPicture> textCorpus()
         picture.image = QImage::fromData(picture.file);
         // The light and dark pictures of a layout, framed or not, show the same lines.
         const QString layout = picture.name.section(QLatin1Char('-'), 0, -2).remove(QStringLiteral("-light")).remove(QStringLiteral("-dark"));
-        for (const QString& line : linesOfFile(folder.filePath(layout + QStringLiteral(".txt")))) {
+        const QString ownLines = folder.filePath(picture.name + QStringLiteral(".txt"));
+        for (const QString& line : linesOfFile(QFile::exists(ownLines) ? ownLines : folder.filePath(layout + QStringLiteral(".txt")))) {
             if (line.startsWith(mayReadMark)) {
                 picture.mayRead.append(line.mid(mayReadMark.size()));
             } else {

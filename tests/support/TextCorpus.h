@@ -43,7 +43,9 @@ constexpr const char* engineReadingsFile = "engine-readings.txt";
 constexpr const char* shortfallsFile = "shortfalls.txt";
 QString engineReadingHead(const QString& picture, int mode);
 
-QList<CorpusPicture> textCorpus();
+// The corpus the tests read, or a folder of pictures made the same way: each picture's lines in <picture>.txt
+// or its layout's, engine readings and shortfalls where the folder has their files.
+QList<CorpusPicture> textCorpus(const QString& folder = QStringLiteral(":/text-corpus"));
 LineScore scoreLines(const CorpusPicture& picture, const QStringList& read);
 
 } // namespace vesk::test

@@ -469,9 +469,15 @@ QList<TextObservation> TextObservationReader::read(QImage picture, const std::at
     const QSizeF size(picture.size());
     QImage page = PageGround::textGrey(picture);
     picture = QImage();
+    const QImage unturned = page;
     ReverseVideo::toDarkOnLight(page);
     const QRect window = DesktopFrame::inside(page);
-    if (window != page.rect()) page = page.copy(window);
+    // The window's dark grounds are turned as they are where it is taken alone: beside the desktop a dark panel
+    // at its edge can pass for part of the desktop and be left dark.
+    if (window != page.rect()) {
+        page = unturned.copy(window);
+        ReverseVideo::toDarkOnLight(page);
+    }
     TerminalCursor::erase(page);
     ControlMarks::erase(page);
     StrikeThrough::remove(page);

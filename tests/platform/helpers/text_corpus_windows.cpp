@@ -1,9 +1,10 @@
 // The Qt windows of the text recognition corpus, drawn as a user sees them (scripts/make-text-corpus.sh):
-//   text_corpus_windows <layout> <light|dark> <window title> <lines file>
+//   text_corpus_windows <layout> <light|dark> <window title> <lines file> [library status]
 // Layouts: "preferences" (group boxes of fields, a combo box, check and radio buttons, a button row),
 // "mailbox" (a list of folders beside a table of messages), "files" (a tree of folders with columns) and
 // "library" (the foot of Vesk's library window: a status of two rows with a note beside it, a details pane
-// beside that, made of Vesk's own widgets on a screen at 1.5 times the scale). Writes the lines the window shows,
+// beside that, made of Vesk's own widgets on a screen at 1.5 times the scale; the status may be given, as other
+// takes show other ones, which wrap to other widths beside the note). Writes the lines the window shows,
 // in reading order, to the lines file: a row of a table or of buttons is one line, a panel is read to its end
 // before the next.
 #include "ui/ColorScheme.h"
@@ -206,8 +207,9 @@ Window files()
     return window;
 }
 
-// The foot of the library window after a take whose sound server did not answer, the take's details beside it.
-Window library()
+// The foot of the library window after a take whose sound server did not answer (or with the status given),
+// the take's details beside it.
+Window library(const QString& statusText)
 {
     Window window{std::make_unique<QWidget>(), {}};
     auto* row = new QHBoxLayout(window.widget.get());
@@ -244,7 +246,8 @@ Window library()
     footer->addWidget(symbol);
     QFont caption = main->font();
     caption.setPixelSize(11);
-    auto* status = new PlainLabel(QStringLiteral("The sound server did not answer, so this recording has no system audio or microphone audio."));
+    auto* status = new PlainLabel(statusText.isEmpty() ? QStringLiteral("The sound server did not answer, so this recording has no system audio or microphone audio.")
+                                                        : statusText);
     status->setMaximumLineCount(3);
     status->setFont(caption);
     status->setForegroundRole(QPalette::PlaceholderText);
@@ -288,8 +291,9 @@ Window library()
 
 int main(int argc, char** argv)
 {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: %s <preferences|mailbox|files|library> <light|dark> <window title> <lines file>\n", argv[0]);
+    if (argc != 5 && argc != 6) {
+        std::fprintf(stderr, "usage: %s <preferences|mailbox|files|library> <light|dark> <window title> <lines file> [library status]\n",
+                     argv[0]);
         return 2;
     }
     const QString layout = QString::fromLocal8Bit(argv[1]);
@@ -300,7 +304,7 @@ int main(int argc, char** argv)
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
     const std::map<QString, std::function<Window()>> layouts{
         {QStringLiteral("preferences"), preferences}, {QStringLiteral("mailbox"), mailbox}, {QStringLiteral("files"), files},
-        {QStringLiteral("library"), library}};
+        {QStringLiteral("library"), [status = QString::fromLocal8Bit(argc == 6 ? argv[5] : "")] { return library(status); }}};
     const auto make = layouts.find(layout);
     if (make == layouts.end()) {
         std::fprintf(stderr, "no layout %s\n", argv[1]);
