@@ -138,6 +138,25 @@ switch $layout {
     }
     pack .t
   }
+  tasks {
+    # A plan of five columns: a narrow column of numbers, names, days, a task sentence and a word of state.
+    canvas .t -width 880 -height 226 -background $c(bg) -highlightthickness 0
+    set rows {
+      {No Owner Day Task State}
+      {1 Ana Monday {Move the build server to the new rack.} open}
+      {2 Tom Tuesday {Write the release notes for version 4.2.} done}
+      {3 Marta Wednesday {Review the open pull requests.} open}
+      {4 Luis Thursday {Run the full test suite on two cores.} late}
+      {5 Eva Friday {Tag the release and tell the users.} done}
+      {6 Rui Saturday {Clean the old logs from the shared disk.} open}
+    }
+    set y 23
+    foreach row $rows {
+      cells .t $y {12 44 130 220 540} $row -font [font Inter 12] -fill $c(fg)
+      incr y 30
+    }
+    pack .t
+  }
   ruled {
     # A ruled table: four columns, a heading and eight rows, grey rules between the rows.
     canvas .t -width 620 -height 300 -background $c(bg) -highlightthickness 0

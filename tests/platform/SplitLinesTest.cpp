@@ -106,6 +106,18 @@ TEST(SplitLines, FindsWholeTerminalLinesButNotColumnsOrIcons)
          {block(5, {{20, 52}}, false, 20, 40), block(5, {{300, 40}, {346, 40}, {392, 40}, {438, 40}, {484, 40}}, false, 20, 40)},
          {},
          {QRect(20, 20, 504, 176).adjusted(-8, -8, 8, 8)}},
+        // Its last row's cells cut out of their columns one by one, each a line of its own: read with the rows
+        // above. A note two rows below the table, or one not in line with a column, is no cell of it.
+        {"a table's last row cut out",
+         {block(5, {{20, 52}}, false, 20, 40), block(5, {{300, 40}, {346, 40}, {392, 40}, {438, 40}, {484, 40}}, false, 20, 40),
+          block(1, {{20, 52}}, false, 220), block(1, {{300, 40}, {346, 40}, {392, 40}, {438, 40}, {484, 40}}, false, 220)},
+         {},
+         {QRect(20, 20, 504, 216).adjusted(-8, -8, 8, 8)}},
+        {"a note below a table",
+         {block(5, {{20, 52}}, false, 20, 40), block(5, {{300, 40}, {346, 40}, {392, 40}, {438, 40}, {484, 40}}, false, 20, 40),
+          block(1, {{300, 40}, {346, 40}, {392, 40}, {438, 40}}, false, 260), block(1, {{320, 40}, {366, 40}, {412, 40}}, false, 220)},
+         {},
+         {QRect(20, 20, 504, 176).adjusted(-8, -8, 8, 8)}},
         {"a table of labels and values",
          {block(5, {{20, 40}, {66, 40}}, false, 20, 40), block(5, {{300, 40}, {346, 40}, {392, 40}}, false, 20, 40)},
          {},
@@ -319,4 +331,29 @@ TEST(SplitLines, TakesAWideWordOfTouchingLettersForItsLettersButNoRuleOrPicture)
     EXPECT_EQ(letters, (QList<QRect>{QRect(90, 20, 16, 16), QRect(106, 20, 16, 16), QRect(122, 20, 8, 16)}));
     // Enough letters to be read again, with the line beside them.
     EXPECT_EQ(SplitLines::lostText(lines, letters, noPanels), QList<QRect>{QRect(20, 20, 110, 16).adjusted(-8, -8, 8, 8)});
+}
+
+TEST(SplitLines, CutsATableOfSentencesIntoItsCellsAtItsGuttersAndRows)
+{
+    const QRect area(0, 10, 800, 28 * 4 + 10);
+    const auto cellsOf = [&](const QList<Text>& texts) {
+        QList<SplitLines::Block> blocks;
+        QList<QRect> ink;
+        for (const Text& part : texts) {
+            blocks.append(part.block);
+            ink += part.ink;
+        }
+        return SplitLines::cells(blocks, area, ink);
+    };
+    // Sentences beside days and their numbers: a cell a row, the numbers' narrow column with the days.
+    const Text numbers = text(4, {{20, 1}}), days = text(4, {{60, 6}});
+    const Text sentences = text(4, {{200, 5}, {271, 5}, {342, 5}, {413, 5}});
+    const QList<QRect> rows = cellsOf({numbers, days, sentences});
+    ASSERT_EQ(rows.size(), 8);
+    EXPECT_TRUE(rows[0].contains(numbers.ink[0] | days.ink[0]));
+    EXPECT_FALSE(rows[0].intersects(days.ink[6]) || rows[0].intersects(sentences.ink[0]));
+    EXPECT_TRUE(rows[4].contains(sentences.block.lines[0].box));
+    // Fields of a word or two are read as one block, and so is prose crossed by no gutter.
+    EXPECT_TRUE(cellsOf({days, text(4, {{200, 4}, {258, 2}})}).isEmpty());
+    EXPECT_TRUE(cellsOf({text(4, {{20, 5}, {91, 5}, {162, 5}})}).isEmpty());
 }

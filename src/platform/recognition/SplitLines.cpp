@@ -148,6 +148,26 @@ bool proseColumn(const SplitLines::Block& block)
     return 2 * wordy > block.lines.size() && 2 * flush > block.lines.size();
 }
 
+// Whether the lone line goes on the column of a table's rows below its last one: one row further down, its left or
+// right edge in line with those of the column's lines. The layout tends to cut a table's last row out of its
+// columns, each cell a block of its own, which then tell a table's cell from a line of prose by nothing.
+bool nextCell(const SplitLines::Block& column, const SplitLines::Line& cell)
+{
+    if (!rowsSetApart(column)) return false;
+    QList<int> heights, steps;
+    for (qsizetype i = 0; i < column.lines.size(); ++i) {
+        heights.append(column.lines[i].box.height());
+        if (i > 0) steps.append(column.lines[i].box.center().y() - column.lines[i - 1].box.center().y());
+    }
+    const int height = median(heights);
+    const int step = cell.box.center().y() - column.lines.last().box.center().y();
+    if (std::abs(step - median(steps)) > mostRowOffset * height) return false;
+    const int most = std::max(1, int(mostFieldEdgeOffset * height));
+    return std::any_of(column.lines.begin(), column.lines.end(), [&](const SplitLines::Line& line) {
+        return std::abs(line.box.left() - cell.box.left()) <= most || std::abs(line.box.right() - cell.box.right()) <= most;
+    });
+}
+
 // The left edge of the glyphs that go on from the line to its left, each within `most` of the next, when
 // there are enough of them; the walk ends at a piece of ink of another size than a glyph of the line (an
 // icon, a rule, a picture).
@@ -591,6 +611,75 @@ QList<QRect> bandColumns(const QList<SplitLines::Block>& blocks, const QList<QRe
 
 } // namespace
 
+QList<QRect> SplitLines::cells(const QList<Block>& blocks, const QRect& area, const QList<QRect>& ink)
+{
+    QList<QRect> lines;
+    for (const Block& block : blocks) {
+        if (block.vertical) continue;
+        for (const Line& line : block.lines) {
+            if (area.contains(line.box.center())) lines.append(line.box);
+        }
+    }
+    const int height = usualHeight(lines);
+    if (height <= 0) return {};
+    QList<QRect> inside;
+    for (const QRect& piece : ink) {
+        if (letterSized(piece, height) && area.contains(piece)) inside.append(piece);
+    }
+    std::sort(inside.begin(), inside.end(), [](const QRect& a, const QRect& b) { return a.left() < b.left(); });
+    QList<QRect> stretches;
+    for (const QRect& piece : std::as_const(inside)) {
+        if (stretches.isEmpty() || piece.left() - stretches.last().right() - 1 >= leastGutterLineHeights * height) {
+            stretches.append(piece);
+        } else {
+            stretches.last() |= piece;
+        }
+    }
+    // A column as narrow as a gutter's numbers is read with the cells beside it: a digit alone in its block
+    // reads as a mark.
+    for (qsizetype i = 0; i < stretches.size() && stretches.size() > 1;) {
+        if (stretches[i].width() > mostNumbersLineHeights * height) {
+            ++i;
+            continue;
+        }
+        const qsizetype into = i + 1 < stretches.size() ? i + 1 : i - 1;
+        stretches[into] |= stretches[i];
+        stretches.removeAt(i);
+    }
+    if (stretches.size() < 2) return {};
+    // Only where a column's cells hold sentences: fields of a word or two read as one block keep their digits,
+    // which a block of their own misreads.
+    const bool sentences = std::any_of(stretches.begin(), stretches.end(), [&](const QRect& stretch) {
+        qsizetype rows = 0, wordy = 0;
+        for (const Block& block : blocks) {
+            if (block.vertical) continue;
+            for (const Line& line : block.lines) {
+                const auto words = std::count_if(line.words.begin(), line.words.end(), [&](const QRect& word) {
+                    return area.contains(word.center()) && word.center().x() >= stretch.left() && word.center().x() <= stretch.right();
+                });
+                rows += words > 0 ? 1 : 0;
+                wordy += words >= leastWordsOfProse ? 1 : 0;
+            }
+        }
+        return 2 * wordy > rows;
+    });
+    if (!sentences) return {};
+    // Each to the middle of the gutters beside it and of the rows above and below.
+    const QList<int> rows = rowsOf(inside, height);
+    QList<QRect> cells;
+    for (qsizetype i = 0; i < stretches.size(); ++i) {
+        const int left = i > 0 ? (stretches[i - 1].right() + stretches[i].left()) / 2 : area.left();
+        const int right = i + 1 < stretches.size() ? (stretches[i].right() + stretches[i + 1].left()) / 2 : area.right();
+        for (qsizetype row = 0; row < rows.size(); ++row) {
+            const int top = row > 0 ? (rows[row - 1] + rows[row]) / 2 : area.top();
+            const int bottom = row + 1 < rows.size() ? (rows[row] + rows[row + 1]) / 2 : area.bottom();
+            const QRect cell(QPoint(left, top), QPoint(right, bottom));
+            if (std::any_of(inside.begin(), inside.end(), [&](const QRect& piece) { return cell.contains(piece.center()); })) cells.append(cell);
+        }
+    }
+    return cells;
+}
+
 QList<QList<QRect>> SplitLines::columns(const QList<Block>& blocks, const QList<QRect>& ink, const QList<QRect>& taken)
 {
     QList<QRect> lines;
@@ -733,10 +822,34 @@ QList<QRect> SplitLines::regions(const QList<Block>& blocks, const BlankRun& bla
         const qsizetype a = root(i), b = root(j);
         group[std::max(a, b)] = std::min(a, b);
     };
+    // A table's columns with the cells the layout cut out of them below, top to bottom; each such cell is read
+    // with its column.
+    QList<Block> columns = blocks;
+    QList<std::optional<qsizetype>> cell(blocks.size());
+    QList<qsizetype> byTop(blocks.size());
+    std::iota(byTop.begin(), byTop.end(), 0);
+    std::stable_sort(byTop.begin(), byTop.end(), [&](qsizetype a, qsizetype b) { return blocks[a].box.top() < blocks[b].box.top(); });
+    for (const qsizetype j : std::as_const(byTop)) {
+        if (blocks[j].vertical || blocks[j].lines.size() != 1) continue;
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            if (i == j || cell[i] || columns[i].vertical || !nextCell(columns[i], blocks[j].lines.first())) continue;
+            columns[i].lines.append(blocks[j].lines.first());
+            columns[i].box |= blocks[j].box;
+            cell[j] = i;
+            break;
+        }
+    }
     for (qsizetype i = 0; i < blocks.size(); ++i) {
         for (qsizetype j = i + 1; j < blocks.size(); ++j) {
-            if (piecesOfSameLines(blocks[i], blocks[j], blankRun, panelEdge)) unite(i, j);
+            if (!cell[i] && !cell[j] && piecesOfSameLines(columns[i], columns[j], blankRun, panelEdge)) unite(i, j);
         }
+    }
+    // Only where the column is read with others: a column alone is read as the layout found it.
+    for (qsizetype j = 0; j < blocks.size(); ++j) {
+        if (!cell[j]) continue;
+        const qsizetype column = root(*cell[j]);
+        const bool joined = std::any_of(byTop.begin(), byTop.end(), [&](qsizetype i) { return i != *cell[j] && !cell[i] && root(i) == column; });
+        if (joined) unite(*cell[j], j);
     }
     QList<std::optional<QRect>> widened;
     for (const Block& block : blocks) widened.append(withDroppedWords(block, ink));

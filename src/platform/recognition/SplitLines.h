@@ -39,6 +39,13 @@ public:
     static QList<QRect> regions(const QList<Block>& blocks, const BlankRun& blankRun, const PanelEdge& panelEdge,
                                 const QList<QRect>& ink);
 
+    // The cells of a table of sentences that `area` (one of the regions()) holds, each a row high, to be read as
+    // a line each and joined row by row: the engine drops the full stop before a wide gap, and at the end of a
+    // line in a block of several. Its columns are the stretches of its letters (of `ink`) between gutters of
+    // ground that run the area's whole height, a column as narrow as numbers with the one beside it; none when
+    // no such gutter parts the area or no column's cells hold sentences.
+    static QList<QRect> cells(const QList<Block>& blocks, const QRect& area, const QList<QRect>& ink);
+
     // The columns of a page that stand side by side, a gutter of ground or a vertical rule between them
     // running their whole height, as areas to read one block of whole lines each: a list beside prose, panes or
     // windows side by side, columns of prose. `ink` is as for regions(), `rules` the pieces of the rules the

@@ -207,6 +207,8 @@ QList<EngineLine> recognize(tesseract::TessBaseAPI& api, const std::atomic<bool>
     return lines;
 }
 
+QList<EngineLine> asOneBlock(QList<EngineLine> lines);
+
 // Where a line read apart stands in reading order: at a block of the layout, then from the top, then (the
 // columns of a band, which start at the band's top) left to right.
 struct Place {
@@ -232,17 +234,33 @@ QList<EngineLine> readApart(tesseract::TessBaseAPI& api, const QImage& page, con
         return block == blocks.end() ? otherwise : block - blocks.begin();
     };
     QList<std::pair<Place, EngineLine>> placed;
-    const auto readBlock = [&](const QRect& area, const std::function<Place(const EngineLine&)>& place) {
+    const auto readArea = [&](const QRect& area) {
         const QRect inside = area & placement.page;
         api.SetRectangle(inside.x(), inside.y(), inside.width(), inside.height());
-        for (const EngineLine& line : recognize(api, stop)) placed.append({place(line), line});
+        return recognize(api, stop);
+    };
+    const auto readBlock = [&](const QRect& area, const std::function<Place(const EngineLine&)>& place) {
+        for (const EngineLine& line : readArea(area)) placed.append({place(line), line});
     };
     QList<QRect> apart = regions;
     api.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
     for (const QRect& region : regions) {
         if (stop) break;
         const qsizetype at = first([&](const SplitLines::Block& block) { return region.contains(block.box.center()); }, 0);
-        readBlock(region, [&](const EngineLine& line) { return Place{at, line.box.top(), 0}; });
+        const QList<QRect> cells = SplitLines::cells(blocks, region, ink);
+        if (cells.isEmpty()) {
+            readBlock(region, [&](const EngineLine& line) { return Place{at, line.box.top(), 0}; });
+            continue;
+        }
+        // A table of sentences a cell at a time, its cells joined row by row.
+        QList<EngineLine> cellLines;
+        api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+        for (const QRect& cell : cells) {
+            if (stop) break;
+            cellLines += readArea(cell);
+        }
+        api.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+        for (const EngineLine& line : asOneBlock(cellLines)) placed.append({Place{at, line.box.top(), 0}, line});
     }
     for (const QList<QRect>& columns : bands) {
         QRect band;
