@@ -472,6 +472,7 @@ QList<TextObservation> TextObservationReader::read(QImage picture, const std::at
     ReverseVideo::toDarkOnLight(page);
     const QRect window = DesktopFrame::inside(page);
     if (window != page.rect()) page = page.copy(window);
+    PageGround::liftGreyGrounds(page);
     EmptyCursor::erase(page);
     ControlMarks::erase(page);
     StrikeThrough::remove(page);
