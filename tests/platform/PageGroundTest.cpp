@@ -35,7 +35,7 @@ TEST(PageGround, LiftsAMidGreyPanelToAGroundTheThresholdKeepsWithItsTextStillDar
     const QImage before = page;
     PageGround::liftGreyGrounds(page);
     // The panel is light enough to be ground, and still a panel of its own beside the gutter and the page.
-    EXPECT_EQ(page.pixelColor(5, 190), QColor(232, 232, 232));
+    EXPECT_EQ(page.pixelColor(5, 190), QColor(226, 226, 226));
     EXPECT_EQ(page.pixelColor(110, 190), QColor(240, 240, 240));
     EXPECT_EQ(page.pixelColor(300, 190), QColor(Qt::white));
     // The panel's words keep their contrast; those of the page are untouched.

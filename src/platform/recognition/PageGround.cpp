@@ -17,9 +17,12 @@ constexpr int leastGroundHeight = 8;
 // ...and fills at least this share of its box, as a band, a selection or a highlight behind whole words does:
 // letters joined by an underline or by a line struck through them fill a fifth of theirs.
 constexpr double leastGroundFill = 0.5;
-// Lighter than this is ground to the engine's threshold, whatever else the page holds: a ground of a mid grey
-// is lifted to it, no further, so that it stays a panel of its own beside lighter ones (a gutter, the page).
+// Lighter than this is ground to the engine's threshold, whatever else the page holds.
 constexpr int leastSafeGround = 232;
+// A ground of a mid grey beside such a one is lifted to this grey, which the threshold keeps as ground beside
+// white (a turned file list of 207-217 beside a light editor is lost, one of 218 and up kept), and no further:
+// nearer a light gutter's grey (240), the engine lays out the gutter's numbers apart from their lines.
+constexpr int liftedGround = 226;
 // A ground of one grey, a level or two either way, holds at least this share of the page.
 constexpr int groundSpread = 2;
 constexpr double leastGroundShare = 0.02;
@@ -256,9 +259,9 @@ void PageGround::liftGreyGrounds(QImage& page)
     int lightest = 255;
     while (lightest >= leastSafeGround && double(counts[lightest]) < leastPixels) --lightest;
     if (lightest < leastSafeGround) return;
-    // The greys of grounds too dark for the threshold: the most common of each run of greys a ground may hold.
+    // The greys of grounds to lift: the most common of each run of greys a ground may hold.
     QList<int> greys;
-    for (int grey = darkGroundBelow; grey < leastSafeGround; ++grey) {
+    for (int grey = darkGroundBelow; grey + groundSpread < liftedGround; ++grey) {
         if (double(counts[grey]) < leastPixels / (2 * groundSpread + 1) || double(spread(grey)) < leastPixels) continue;
         if (!greys.isEmpty() && grey - greys.last() <= 2 * groundSpread) {
             if (counts[grey] > counts[greys.last()]) greys.last() = grey;
@@ -282,7 +285,7 @@ void PageGround::liftGreyGrounds(QImage& page)
                 const l_uint32* groundLine = groundData + y * groundWords;
                 const l_uint32* closedLine = closedData + y * closedWords;
                 for (int x = 0; x < int(pixGetWidth(piece)); ++x) {
-                    if (GET_DATA_BIT(groundLine, x) || GET_DATA_BIT(closedLine, x)) row[x] = uchar(std::min(255, row[x] * leastSafeGround / grey));
+                    if (GET_DATA_BIT(groundLine, x) || GET_DATA_BIT(closedLine, x)) row[x] = uchar(std::min(255, row[x] * liftedGround / grey));
                 }
             }
         });
