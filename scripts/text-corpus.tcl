@@ -53,6 +53,61 @@ proc cells {w y lefts row args} {
   show [join $row " "]
 }
 
+# A code editor: a file list of the given colours, then (with a gutter) line numbers, then code in colour, the
+# code `columns` letters wide.
+proc codeEditor {panel panelfg pixels gutter columns} {
+  global c
+  set files {CMakeLists.txt README.md main.cpp parser.cpp parser.h tokens.h}
+  text .files -font [font {DejaVu Sans} $pixels] -background $panel -foreground $panelfg -borderwidth 0 \
+    -highlightthickness 0 -width 16 -height 16 -padx 12 -pady 10 -spacing3 6
+  foreach file $files {.files insert end "$file\n"; show $file}
+  set code {
+    {{comment "// Counts the words of each file named on the command line."}}
+    {{keyword "#include"} {plain " "} {string "\"parser.h\""}}
+    {{keyword "#include"} {plain " "} {string "<cstdio>"}}
+    {}
+    {{keyword "int"} {plain " main(" } {keyword "int"} {plain " argc, "} {keyword "char"} {plain "** argv)"}}
+    {{plain "\{"}}
+    {{plain "    "} {keyword "for"} {plain " ("} {keyword "int"} {plain " n = 1; n < argc; ++n) \{"}}
+    {{plain "        Parser parser(argv\[n\]);"}}
+    {{plain "        "} {keyword "if"} {plain " (!parser.open()) \{"}}
+    {{plain "            std::fprintf(stderr, "} {string "\"cannot read %s\\n\""} {plain ", argv\[n\]);"}}
+    {{plain "            "} {keyword "return"} {plain " 1;"}}
+    {{plain "        \}"}}
+    {{plain "        std::printf("} {string "\"%s: %d words\\n\""} {plain ", argv\[n\], parser.count());"}}
+    {{plain "    \}"}}
+    {{plain "    "} {keyword "return"} {plain " 0;"}}
+    {{plain "\}"}}
+  }
+  if {$gutter} {
+    text .gutter -font [font {DejaVu Sans Mono} $pixels] -background $c(gutter) -foreground $c(dim) -borderwidth 0 \
+      -highlightthickness 0 -width 3 -height 16 -padx 8 -pady 10 -spacing3 6
+    .gutter tag configure right -justify right
+  }
+  page .code -font [font {DejaVu Sans Mono} $pixels] -width $columns -height 16 -padx 12 -pady 10 -spacing3 6
+  .code tag configure keyword -foreground $c(blue)
+  .code tag configure string -foreground $c(red)
+  .code tag configure comment -foreground $c(green)
+  set n 0
+  foreach row $code {
+    incr n
+    set line ""
+    foreach run $row {
+      lassign $run tag words
+      .code insert end $words $tag
+      append line $words
+    }
+    .code insert end "\n"
+    if {$gutter} {
+      .gutter insert end "$n\n" right
+      show [string trim "$n $line"]
+    } elseif {[string trim $line] ne ""} {
+      show [string trim $line]
+    }
+  }
+  if {$gutter} {pack .files .gutter .code -side left -fill y} else {pack .files .code -side left -fill y}
+}
+
 switch $layout {
   page {
     # A text window of coloured lines: each colour a user meets in a terminal or a log viewer.
@@ -76,49 +131,12 @@ switch $layout {
   }
   editor {
     # A code editor: a dark file list, line numbers in a gutter, keywords, strings and comments in colour.
-    set files {CMakeLists.txt README.md main.cpp parser.cpp parser.h tokens.h}
-    text .files -font [font {DejaVu Sans} 14] -background $c(panel) -foreground $c(panelfg) -borderwidth 0 \
-      -highlightthickness 0 -width 16 -height 16 -padx 12 -pady 10 -spacing3 6
-    foreach file $files {.files insert end "$file\n"; show $file}
-    set code {
-      {{comment "// Counts the words of each file named on the command line."}}
-      {{keyword "#include"} {plain " "} {string "\"parser.h\""}}
-      {{keyword "#include"} {plain " "} {string "<cstdio>"}}
-      {}
-      {{keyword "int"} {plain " main(" } {keyword "int"} {plain " argc, "} {keyword "char"} {plain "** argv)"}}
-      {{plain "\{"}}
-      {{plain "    "} {keyword "for"} {plain " ("} {keyword "int"} {plain " n = 1; n < argc; ++n) \{"}}
-      {{plain "        Parser parser(argv\[n\]);"}}
-      {{plain "        "} {keyword "if"} {plain " (!parser.open()) \{"}}
-      {{plain "            std::fprintf(stderr, "} {string "\"cannot read %s\\n\""} {plain ", argv\[n\]);"}}
-      {{plain "            "} {keyword "return"} {plain " 1;"}}
-      {{plain "        \}"}}
-      {{plain "        std::printf("} {string "\"%s: %d words\\n\""} {plain ", argv\[n\], parser.count());"}}
-      {{plain "    \}"}}
-      {{plain "    "} {keyword "return"} {plain " 0;"}}
-      {{plain "\}"}}
-    }
-    text .gutter -font [font {DejaVu Sans Mono} 14] -background $c(gutter) -foreground $c(dim) -borderwidth 0 \
-      -highlightthickness 0 -width 3 -height 16 -padx 8 -pady 10 -spacing3 6
-    page .code -font [font {DejaVu Sans Mono} 14] -width 62 -height 16 -padx 12 -pady 10 -spacing3 6
-    .gutter tag configure right -justify right
-    .code tag configure keyword -foreground $c(blue)
-    .code tag configure string -foreground $c(red)
-    .code tag configure comment -foreground $c(green)
-    set n 0
-    foreach row $code {
-      incr n
-      .gutter insert end "$n\n" right
-      set line ""
-      foreach run $row {
-        lassign $run tag words
-        .code insert end $words $tag
-        append line $words
-      }
-      .code insert end "\n"
-      show [string trim "$n $line"]
-    }
-    pack .files .gutter .code -side left -fill y
+    codeEditor $c(panel) $c(panelfg) 14 true 62
+  }
+  editor-list {
+    # A file list straight beside the code, without a gutter: a mid-dark list beside light code, a light list
+    # beside dark code.
+    if {$theme eq "dark"} {codeEditor #f3f3f3 #333333 13 false 64} else {codeEditor #2b2d30 #bbbbbb 13 false 64}
   }
   sentences {
     # A plan: a day, a task sentence and a reason sentence on each row.

@@ -191,3 +191,35 @@ TEST(ReverseVideo, TurnsABandOfALightWindowInADarkFrame)
     }
     EXPECT_LT(differ, 40);
 }
+
+TEST(ReverseVideo, TurnsADarkPanelAtTheSideOfAWindowInAThinFrameOfItsShade)
+{
+    // The frame, a few pixels of a dark desktop, touches the panel and would join it into one ground closing
+    // in the whole window.
+    const QRect window(3, 3, 394, 154);
+    const QRect panel(3, 3, 110, 154);
+    const auto lines = [&](QPainter& painter, const QColor& names) {
+        for (int row = 0; row < 4; ++row) {
+            text(painter, names, 14, false, QRect(10, 10 + 30 * row, 100, 30), QStringLiteral("parser.cpp"));
+            text(painter, Qt::black, 14, false, QRect(130, 10 + 30 * row, 260, 30), QStringLiteral("return parser.count();"));
+        }
+    };
+    QImage page(400, 160, QImage::Format_Grayscale8);
+    page.fill(QColor(0x1e, 0x1e, 0x1e));
+    {
+        QPainter painter(&page);
+        painter.fillRect(window, Qt::white);
+        painter.fillRect(panel, QColor(0x25, 0x25, 0x26));
+        lines(painter, QColor(0xd4, 0xd4, 0xd4));
+    }
+    ReverseVideo::toDarkOnLight(page);
+    // No ink is left around the window, and the names are dark on light as the code beside them.
+    EXPECT_GE(qGray(page.pixel(1, 80)), 128);
+    EXPECT_GE(qGray(page.pixel(200, 1)), 128);
+    const QImage expected = drawn([&](QPainter& painter) { lines(painter, Qt::black); });
+    int differ = 0;
+    for (int y = window.top(); y <= window.bottom(); ++y) {
+        for (int x = window.left(); x <= window.right(); ++x) differ += (qGray(page.pixel(x, y)) < 128) != (qGray(expected.pixel(x, y)) < 128);
+    }
+    EXPECT_LT(differ, 40);
+}

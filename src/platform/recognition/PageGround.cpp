@@ -17,6 +17,15 @@ constexpr int leastGroundHeight = 8;
 // ...and fills at least this share of its box, as a band, a selection or a highlight behind whole words does:
 // letters joined by an underline or by a line struck through them fill a fifth of theirs.
 constexpr double leastGroundFill = 0.5;
+// Lighter than this is ground to the engine's threshold, whatever else the page holds.
+constexpr int leastSafeGround = 232;
+// A ground of a mid grey beside such a one is lifted to this grey, which the threshold keeps as ground beside
+// white (a turned file list of 207-217 beside a light editor is lost, one of 218 and up kept), and no further:
+// nearer a light gutter's grey (240), the engine lays out the gutter's numbers apart from their lines.
+constexpr int liftedGround = 226;
+// A ground of one grey, a level or two either way, holds at least this share of the page.
+constexpr int groundSpread = 2;
+constexpr double leastGroundShare = 0.02;
 // Deep enough that a window's one-pixel border is outweighed by the ground inside it.
 constexpr int edgeDepth = 8;
 
@@ -233,6 +242,54 @@ int PageGround::around(const QImage& page, const QRect& area, int depth)
     // An area as large as the page has no ground around it but its own.
     if (std::all_of(counts.begin(), counts.end(), [](qsizetype n) { return n == 0; })) count(page, area, counts);
     return mostCommon(counts);
+}
+
+void PageGround::liftGreyGrounds(QImage& page)
+{
+    Q_ASSERT(page.format() == QImage::Format_Grayscale8);
+    Counts counts{};
+    count(page, page.rect(), counts);
+    const auto spread = [&](int grey) {
+        qsizetype pixels = 0;
+        for (int near = std::max(0, grey - groundSpread); near <= std::min(255, grey + groundSpread); ++near) pixels += counts[near];
+        return pixels;
+    };
+    const double leastPixels = leastGroundShare * double(page.width()) * double(page.height());
+    // Only beside a ground the threshold keeps: on a page all of one mid grey the threshold falls below it.
+    int lightest = 255;
+    while (lightest >= leastSafeGround && double(counts[lightest]) < leastPixels) --lightest;
+    if (lightest < leastSafeGround) return;
+    // The greys of grounds to lift: the most common of each run of greys a ground may hold.
+    QList<int> greys;
+    for (int grey = darkGroundBelow; grey + groundSpread < liftedGround; ++grey) {
+        if (double(counts[grey]) < leastPixels / (2 * groundSpread + 1) || double(spread(grey)) < leastPixels) continue;
+        if (!greys.isEmpty() && grey - greys.last() <= 2 * groundSpread) {
+            if (counts[grey] > counts[greys.last()]) greys.last() = grey;
+        } else {
+            greys.append(grey);
+        }
+    }
+    for (const int grey : std::as_const(greys)) {
+        const PixPointer lighter = shade(page, grey - groundSpread, false);
+        const PixPointer darker = shade(page, grey + groundSpread + 1, true);
+        const PixPointer mask(lighter && darker ? pixAnd(nullptr, lighter.get(), darker.get()) : nullptr);
+        if (!mask) continue;
+        forEachGround(mask.get(), [&](Pix* piece, int left, int top) {
+            const PixPointer closedIn(pixHolesByFilling(piece, 8));
+            if (!closedIn) return;
+            const l_uint32* groundData = pixGetData(piece);
+            const l_uint32* closedData = pixGetData(closedIn.get());
+            const int groundWords = pixGetWpl(piece), closedWords = pixGetWpl(closedIn.get());
+            for (int y = 0; y < int(pixGetHeight(piece)); ++y) {
+                uchar* row = page.scanLine(top + y) + left;
+                const l_uint32* groundLine = groundData + y * groundWords;
+                const l_uint32* closedLine = closedData + y * closedWords;
+                for (int x = 0; x < int(pixGetWidth(piece)); ++x) {
+                    if (GET_DATA_BIT(groundLine, x) || GET_DATA_BIT(closedLine, x)) row[x] = uchar(std::min(255, row[x] * liftedGround / grey));
+                }
+            }
+        });
+    }
 }
 
 void PageGround::fillWithGround(QImage& page, const QList<QRect>& areas)

@@ -38,6 +38,11 @@ public:
     // The most common grey of the pixels just around `area`, `depth` deep: the ground it stands on, also on a
     // panel of another shade than the page.
     static int around(const QImage& page, const QRect& area, int depth = 2);
+    // Lifts each ground of a mid grey beside a light one (a dark side panel once turned, beside a light page),
+    // with the text it closes in, to a grey the engine takes for ground. The engine sets one threshold for the
+    // whole page and may set it between the panel and the page, taking the panel for ink with all its text;
+    // lifted no further, the panel keeps its edge, which parts its lines from those beside it.
+    static void liftGreyGrounds(QImage& page);
     // Paints each area with the ground around it, each found before any is painted: on a panel of another shade
     // than the page's, the page's grey would leave a box with hard edges, read as a frame or "|".
     static void fillWithGround(QImage& page, const QList<QRect>& areas);

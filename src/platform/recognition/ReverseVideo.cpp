@@ -4,6 +4,7 @@
 #include "platform/recognition/PageGround.h"
 
 #include <QList>
+#include <QMargins>
 #include <QRect>
 
 #include <algorithm>
@@ -162,6 +163,40 @@ QList<std::pair<int, int>> rowSpans(Pix* ground)
     return spans;
 }
 
+// Clears from the mask of dark pixels a frame all round the picture, its rows and columns dark from end to end,
+// and returns its depth on each side (left, top, right, bottom): a desktop a few pixels wide around a window,
+// which would join a dark panel at the window's side into one ground with it, closing in the whole window,
+// which is no text of the panel's.
+QMargins withoutFrame(Pix* dark)
+{
+    const int width = int(pixGetWidth(dark)), height = int(pixGetHeight(dark));
+    const l_uint32* data = pixGetData(dark);
+    const int words = pixGetWpl(dark);
+    const auto darkRow = [&](int y) {
+        for (int x = 0; x < width; ++x) {
+            if (!bitAt(data, words, x, y)) return false;
+        }
+        return true;
+    };
+    const auto darkColumn = [&](int x) {
+        for (int y = 0; y < height; ++y) {
+            if (!bitAt(data, words, x, y)) return false;
+        }
+        return true;
+    };
+    int top = 0, bottom = 0, left = 0, right = 0;
+    while (top < height / 4 && darkRow(top)) ++top;
+    while (bottom < height / 4 && darkRow(height - 1 - bottom)) ++bottom;
+    while (left < width / 4 && darkColumn(left)) ++left;
+    while (right < width / 4 && darkColumn(width - 1 - right)) ++right;
+    if (top == 0 || bottom == 0 || left == 0 || right == 0) return {};
+    pixRasterop(dark, 0, 0, width, top, PIX_CLR, nullptr, 0, 0);
+    pixRasterop(dark, 0, height - bottom, width, bottom, PIX_CLR, nullptr, 0, 0);
+    pixRasterop(dark, 0, 0, left, height, PIX_CLR, nullptr, 0, 0);
+    pixRasterop(dark, width - right, 0, right, height, PIX_CLR, nullptr, 0, 0);
+    return QMargins(left, top, right, bottom);
+}
+
 } // namespace
 
 void ReverseVideo::toDarkOnLight(QImage& page)
@@ -174,6 +209,17 @@ void ReverseVideo::toDarkOnLight(QImage& page)
     for (int pass = 0; pass < mostNesting; ++pass) {
         const PixPointer dark = PageGround::shade(page, darkBelow, true);
         if (!dark) return;
+        const QMargins frame = withoutFrame(dark.get());
+        if (!frame.isNull()) {
+            // The frame is turned as the page's ground, so that it is no ink beside the letters at the window's edge.
+            const QRect inside = page.rect().marginsRemoved(frame);
+            for (int y = 0; y < page.height(); ++y) {
+                uchar* row = page.scanLine(y);
+                for (int x = 0; x < page.width(); ++x) {
+                    if (!inside.contains(x, y)) row[x] = uchar(255 - row[x]);
+                }
+            }
+        }
         bool turned = false;
         // Letters joined by an underline close in their holes as a ground closes in light text.
         PageGround::forEachGround(dark.get(), [&](Pix* ground, int left, int top) {

@@ -496,6 +496,7 @@ QList<TextObservation> TextObservationReader::read(QImage picture, const std::at
         page = unturned.copy(window);
         ReverseVideo::toDarkOnLight(page);
     }
+    PageGround::liftGreyGrounds(page);
     TerminalCursor::erase(page);
     ControlMarks::erase(page);
     StrikeThrough::remove(page);
