@@ -499,7 +499,7 @@ qsizetype lettersApart(const QString& a, const QString& b)
 }
 
 // Reads each doubtful word again alone at the other scale (undoubled where the picture was doubled), and takes
-// the new reading where the engine is surer of it: smoothing a small picture's pixels up thickens some glyphs
+// the new reading where the engine is sure of it and surer than before: smoothing a small picture's pixels up thickens some glyphs
 // into others ("11" into "1l", a brace into "f{"), while other words read surely only once doubled. The area read
 // is the line's height, with room beside the word.
 QList<EngineLine> withDoubtfulWordsReadAtOtherScale(tesseract::TessBaseAPI& api, QList<EngineLine> lines, const QImage& page,
@@ -530,8 +530,9 @@ QList<EngineLine> withDoubtfulWordsReadAtOtherScale(tesseract::TessBaseAPI& api,
             const QList<EngineLine> again = recognize(api, stop);
             if (again.size() != 1 || again.first().words.size() != 1) continue;
             const EngineWord& alone = again.first().words.first();
-            // A reading that keeps less than half of the word's letters is of another piece of the picture.
-            if (alone.text != again.first().text || alone.confidence <= word.confidence ||
+            // Only a reading the engine is sure of, and of the same word: one that keeps less than half of the
+            // word's letters is of another piece of the picture.
+            if (alone.text != again.first().text || alone.confidence < doubtfulWord || alone.confidence <= word.confidence ||
                 2 * lettersApart(alone.text, word.text) > word.text.size()) {
                 continue;
             }
