@@ -469,8 +469,9 @@ QList<EngineLine> withDoubtfulLinesReadAgain(tesseract::TessBaseAPI& api, QList<
 
 // Words the engine is less sure of than this are read again at the other scale.
 constexpr double doubtfulWord = 0.8;
-// At most this many: a picture read as letters makes words the engine is unsure of at any scale.
-constexpr int mostWordsReadAgain = 12;
+// At most this many: a picture read as letters makes words the engine is unsure of at any scale, and each costs
+// a reading of its own.
+constexpr int mostWordsReadAgain = 6;
 
 // Whether a word is worth reading alone: one of marks only ("==", a tree's branches) gives the engine too little
 // to go by on its own, and a confidence of nought tells nothing (the engine gives it to words it split out of a
@@ -500,52 +501,59 @@ qsizetype lettersApart(const QString& a, const QString& b)
 
 // Reads each doubtful word again alone at the other scale (undoubled where the picture was doubled), and takes
 // the new reading where the engine is sure of it and surer than before: smoothing a small picture's pixels up thickens some glyphs
-// into others ("11" into "1l", a brace into "f{"), while other words read surely only once doubled. The area read
-// is the line's height, with room beside the word.
+// into others ("11" into "1l", a brace into "f{"), while other words read surely only once doubled.
 QList<EngineLine> withDoubtfulWordsReadAtOtherScale(tesseract::TessBaseAPI& api, QList<EngineLine> lines, const QImage& page,
                                                     const TesseractEngine::Placement& placement, const std::atomic<bool>& stop)
 {
-    std::optional<TesseractEngine::Placement> other;
-    int readAgain = 0;
-    for (EngineLine& line : lines) {
-        if (line.vertical) continue;
-        const int room = line.box.height() / 4;
-        bool changed = false;
-        for (qsizetype n = 0; n < line.words.size() && readAgain < mostWordsReadAgain && !stop; ++n) {
-            EngineWord& word = line.words[n];
-            if (word.confidence >= doubtfulWord || !readableAlone(word)) continue;
-            ++readAgain;
-            if (!other) {
-                other = TesseractEngine::setPage(api, page, {}, placement.scale == 1 ? 2 : 1);
-                api.SetPageSegMode(tesseract::PSM_SINGLE_WORD);
-            }
-            // Room beside the word up to halfway to its neighbours: a sliver of one reads as a letter.
-            int left = word.box->left() - room, right = word.box->right() + room;
-            if (n > 0 && line.words[n - 1].box) left = std::max(left, (line.words[n - 1].box->right() + word.box->left()) / 2 + 1);
-            if (n + 1 < line.words.size() && line.words[n + 1].box) right = std::min(right, (word.box->right() + line.words[n + 1].box->left()) / 2 - 1);
-            const QRectF area = placement.inPicture(QRect(QPoint(left, std::min(line.box.top(), word.box->top()) - room),
-                                                          QPoint(right, std::max(line.box.bottom(), word.box->bottom()) + room)));
-            const QRect read = other->inEngine(area) & other->page;
-            api.SetRectangle(read.x(), read.y(), read.width(), read.height());
-            const QList<EngineLine> again = recognize(api, stop);
-            if (again.size() != 1 || again.first().words.size() != 1) continue;
-            const EngineWord& alone = again.first().words.first();
-            // Only a reading the engine is sure of, and of the same word: one that keeps less than half of the
-            // word's letters is of another piece of the picture.
-            if (alone.text != again.first().text || alone.confidence < doubtfulWord || alone.confidence <= word.confidence ||
-                2 * lettersApart(alone.text, word.text) > word.text.size()) {
-                continue;
-            }
-            word.text = alone.text;
-            word.confidence = alone.confidence;
-            changed = true;
+    // The least sure first, as many as are read.
+    QList<std::pair<qsizetype, qsizetype>> doubtful; // line, word
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        for (qsizetype w = 0; w < lines[n].words.size(); ++w) {
+            const EngineWord& word = lines[n].words[w];
+            if (!lines[n].vertical && word.confidence < doubtfulWord && readableAlone(word)) doubtful.append({n, w});
         }
-        if (!changed) continue;
-        QStringList texts;
-        for (const EngineWord& word : std::as_const(line.words)) texts.append(word.text);
-        line.text = texts.join(QLatin1Char(' '));
     }
-    if (other) api.SetPageSegMode(tesseract::PSM_AUTO);
+    if (doubtful.isEmpty()) return lines;
+    const auto sureness = [&](const std::pair<qsizetype, qsizetype>& at) { return lines[at.first].words[at.second].confidence; };
+    std::stable_sort(doubtful.begin(), doubtful.end(), [&](const auto& a, const auto& b) { return sureness(a) < sureness(b); });
+    doubtful = doubtful.mid(0, mostWordsReadAgain);
+
+    const TesseractEngine::Placement other = TesseractEngine::setPage(api, page, {}, placement.scale == 1 ? 2 : 1);
+    api.SetPageSegMode(tesseract::PSM_SINGLE_WORD);
+    QList<qsizetype> changed;
+    for (const auto& [n, w] : std::as_const(doubtful)) {
+        if (stop) break;
+        const EngineLine& line = lines[n];
+        EngineWord& word = lines[n].words[w];
+        // The line's height, with room beside the word up to halfway to its neighbours: a sliver of one reads as a
+        // letter.
+        const int room = line.box.height() / 4;
+        int left = word.box->left() - room, right = word.box->right() + room;
+        if (w > 0 && line.words[w - 1].box) left = std::max(left, (line.words[w - 1].box->right() + word.box->left()) / 2 + 1);
+        if (w + 1 < line.words.size() && line.words[w + 1].box) right = std::min(right, (word.box->right() + line.words[w + 1].box->left()) / 2 - 1);
+        const QRectF area = placement.inPicture(QRect(QPoint(left, std::min(line.box.top(), word.box->top()) - room),
+                                                      QPoint(right, std::max(line.box.bottom(), word.box->bottom()) + room)));
+        const QRect read = other.inEngine(area) & other.page;
+        api.SetRectangle(read.x(), read.y(), read.width(), read.height());
+        const QList<EngineLine> again = recognize(api, stop);
+        if (again.size() != 1 || again.first().words.size() != 1) continue;
+        const EngineWord& alone = again.first().words.first();
+        // Only a reading the engine is sure of, and of the same word: one that keeps less than half of the word's
+        // letters is of another piece of the picture.
+        if (alone.text != again.first().text || alone.confidence < doubtfulWord || alone.confidence <= word.confidence ||
+            2 * lettersApart(alone.text, word.text) > word.text.size()) {
+            continue;
+        }
+        word.text = alone.text;
+        word.confidence = alone.confidence;
+        changed.append(n);
+    }
+    api.SetPageSegMode(tesseract::PSM_AUTO);
+    for (const qsizetype n : std::as_const(changed)) {
+        QStringList texts;
+        for (const EngineWord& word : std::as_const(lines[n].words)) texts.append(word.text);
+        lines[n].text = texts.join(QLatin1Char(' '));
+    }
     return lines;
 }
 
