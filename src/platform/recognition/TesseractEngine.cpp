@@ -7,6 +7,7 @@
 #include <tesseract/baseapi.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -54,11 +55,18 @@ QRectF TesseractEngine::Placement::inPicture(const QRect& box) const
                   double(box.height()) / scale);
 }
 
-TesseractEngine::Placement TesseractEngine::setPage(tesseract::TessBaseAPI& api, const QImage& page, const QList<QRect>& blank)
+QRect TesseractEngine::Placement::inEngine(const QRectF& area) const
+{
+    return QRect(QPoint(int(std::floor(area.left() * scale)) + margin, int(std::floor(area.top() * scale)) + margin),
+                 QPoint(int(std::ceil(area.right() * scale)) - 1 + margin, int(std::ceil(area.bottom() * scale)) - 1 + margin));
+}
+
+TesseractEngine::Placement TesseractEngine::setPage(tesseract::TessBaseAPI& api, const QImage& page, const QList<QRect>& blank,
+                                                    std::optional<int> scale)
 {
     Q_ASSERT(page.format() == QImage::Format_Grayscale8);
     Placement placement;
-    placement.scale = std::max(page.width(), page.height()) < upscaleBelowLongerSide ? 2 : 1;
+    placement.scale = scale.value_or(std::max(page.width(), page.height()) < upscaleBelowLongerSide ? 2 : 1);
     placement.margin = margin;
     const QImage scaled = placement.scale == 1
                               ? page

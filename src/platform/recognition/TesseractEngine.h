@@ -4,6 +4,8 @@
 #include <QList>
 #include <QRectF>
 
+#include <optional>
+
 namespace tesseract {
 class TessBaseAPI;
 }
@@ -23,12 +25,15 @@ public:
         QRect page; // what the engine has, in its pixels
         // An engine box (edges included) in pixels of the picture.
         QRectF inPicture(const QRect& box) const;
+        // An area of the picture in engine pixels, covering every pixel it touches.
+        QRect inEngine(const QRectF& area) const;
     };
-    // Hands an 8-bit grey picture to the engine, doubled when it is small, on a margin of its own background:
-    // the engine drops words that touch the picture's edge (a terminal's first column). The `blank` areas
-    // (engine pixels of an earlier placement) are filled each with the ground around it. The engine keeps a copy
-    // of its own, so the picture is not needed once this returns.
-    static Placement setPage(tesseract::TessBaseAPI& api, const QImage& page, const QList<QRect>& blank = {});
+    // Hands an 8-bit grey picture to the engine, enlarged `scale` times (by default doubled when it is small), on a
+    // margin of its own background: the engine drops words that touch the picture's edge (a terminal's first
+    // column). The `blank` areas (engine pixels of an earlier placement) are filled each with the ground around
+    // it. The engine keeps a copy of its own, so the picture is not needed once this returns.
+    static Placement setPage(tesseract::TessBaseAPI& api, const QImage& page, const QList<QRect>& blank = {},
+                             std::optional<int> scale = std::nullopt);
 };
 
 } // namespace vesk

@@ -46,12 +46,19 @@ QString textAt(const tesseract::ResultIterator& at, tesseract::PageIteratorLevel
     return text ? QString::fromUtf8(text.get()).trimmed() : QString();
 }
 
+// A word read, its box in engine pixels.
+struct EngineWord {
+    std::optional<QRect> box;
+    QString text;
+    double confidence = 0;
+};
+
 // A line read, boxes in engine pixels.
 struct EngineLine {
     QRect box;
     QString text;
     double confidence = 0;
-    QList<std::optional<QRect>> words;
+    QList<EngineWord> words;
     // Of a block taken for vertical text: in a screen's text, most often a column of short words or numbers
     // read as garbage.
     bool vertical = false;
@@ -195,9 +202,8 @@ QList<EngineLine> recognize(tesseract::TessBaseAPI& api, const std::atomic<bool>
         line.vertical = at->BlockType() == tesseract::PT_VERTICAL_TEXT;
         // Words of the line until its last one; the outer step then moves on to the next line.
         do {
-            if (!at->Empty(tesseract::RIL_WORD) && !textAt(*at, tesseract::RIL_WORD).isEmpty()) {
-                line.words.append(engineBox(*at, tesseract::RIL_WORD));
-            }
+            const QString word = at->Empty(tesseract::RIL_WORD) ? QString() : textAt(*at, tesseract::RIL_WORD);
+            if (!word.isEmpty()) line.words.append({engineBox(*at, tesseract::RIL_WORD), word, at->Confidence(tesseract::RIL_WORD) / 100.0});
         } while (!at->IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_WORD) && at->Next(tesseract::RIL_WORD));
         if (box && !line.text.isEmpty()) {
             line.box = *box;
@@ -479,6 +485,96 @@ QList<EngineLine> withDoubtfulLinesReadAgain(tesseract::TessBaseAPI& api, QList<
     return lines;
 }
 
+// Words the engine is less sure of than this are read again at the other scale.
+constexpr double doubtfulWord = 0.8;
+// At most this many: a picture read as letters makes words the engine is unsure of at any scale, and each costs
+// a reading of its own.
+constexpr int mostWordsReadAgain = 6;
+
+// Whether a word is worth reading alone: one of marks only ("==", a tree's branches) gives the engine too little
+// to go by on its own, and a confidence of nought tells nothing (the engine gives it to words it split out of a
+// longer reading, right or wrong).
+bool readableAlone(const EngineWord& word)
+{
+    return word.box && word.confidence > 0 &&
+           std::any_of(word.text.begin(), word.text.end(), [](const QChar c) { return c.isLetterOrNumber(); });
+}
+
+// How many letters must be put in, taken out or changed to make one text the other.
+qsizetype lettersApart(const QString& a, const QString& b)
+{
+    QList<qsizetype> row(b.size() + 1);
+    std::iota(row.begin(), row.end(), 0);
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        qsizetype diagonal = row[0];
+        row[0] = i;
+        for (qsizetype j = 1; j <= b.size(); ++j) {
+            const qsizetype above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// Reads each doubtful word again alone at the other scale (undoubled where the picture was doubled), and takes
+// the new reading where the engine is sure of it and surer than before: smoothing a small picture's pixels up thickens some glyphs
+// into others ("11" into "1l", a brace into "f{"), while other words read surely only once doubled.
+QList<EngineLine> withDoubtfulWordsReadAtOtherScale(tesseract::TessBaseAPI& api, QList<EngineLine> lines, const QImage& page,
+                                                    const TesseractEngine::Placement& placement, const std::atomic<bool>& stop)
+{
+    // The least sure first, as many as are read.
+    QList<std::pair<qsizetype, qsizetype>> doubtful; // line, word
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        for (qsizetype w = 0; w < lines[n].words.size(); ++w) {
+            const EngineWord& word = lines[n].words[w];
+            if (!lines[n].vertical && word.confidence < doubtfulWord && readableAlone(word)) doubtful.append({n, w});
+        }
+    }
+    if (doubtful.isEmpty()) return lines;
+    const auto sureness = [&](const std::pair<qsizetype, qsizetype>& at) { return lines[at.first].words[at.second].confidence; };
+    std::stable_sort(doubtful.begin(), doubtful.end(), [&](const auto& a, const auto& b) { return sureness(a) < sureness(b); });
+    doubtful = doubtful.mid(0, mostWordsReadAgain);
+
+    const TesseractEngine::Placement other = TesseractEngine::setPage(api, page, {}, placement.scale == 1 ? 2 : 1);
+    api.SetPageSegMode(tesseract::PSM_SINGLE_WORD);
+    QList<qsizetype> changed;
+    for (const auto& [n, w] : std::as_const(doubtful)) {
+        if (stop) break;
+        const EngineLine& line = lines[n];
+        EngineWord& word = lines[n].words[w];
+        // The line's height, with room beside the word up to halfway to its neighbours: a sliver of one reads as a
+        // letter.
+        const int room = line.box.height() / 4;
+        int left = word.box->left() - room, right = word.box->right() + room;
+        if (w > 0 && line.words[w - 1].box) left = std::max(left, (line.words[w - 1].box->right() + word.box->left()) / 2 + 1);
+        if (w + 1 < line.words.size() && line.words[w + 1].box) right = std::min(right, (word.box->right() + line.words[w + 1].box->left()) / 2 - 1);
+        const QRectF area = placement.inPicture(QRect(QPoint(left, std::min(line.box.top(), word.box->top()) - room),
+                                                      QPoint(right, std::max(line.box.bottom(), word.box->bottom()) + room)));
+        const QRect read = other.inEngine(area) & other.page;
+        api.SetRectangle(read.x(), read.y(), read.width(), read.height());
+        const QList<EngineLine> again = recognize(api, stop);
+        if (again.size() != 1 || again.first().words.size() != 1) continue;
+        const EngineWord& alone = again.first().words.first();
+        // Only a reading the engine is sure of, and of the same word: one that keeps less than half of the word's
+        // letters is of another piece of the picture.
+        if (alone.text != again.first().text || alone.confidence < doubtfulWord || alone.confidence <= word.confidence ||
+            2 * lettersApart(alone.text, word.text) > word.text.size()) {
+            continue;
+        }
+        word.text = alone.text;
+        word.confidence = alone.confidence;
+        changed.append(n);
+    }
+    api.SetPageSegMode(tesseract::PSM_AUTO);
+    for (const qsizetype n : std::as_const(changed)) {
+        QStringList texts;
+        for (const EngineWord& word : std::as_const(lines[n].words)) texts.append(word.text);
+        lines[n].text = texts.join(QLatin1Char(' '));
+    }
+    return lines;
+}
+
 } // namespace
 
 QList<TextObservation> TextObservationReader::read(QImage picture, const std::atomic<bool>& stop)
@@ -530,6 +626,7 @@ QList<TextObservation> TextObservationReader::read(QImage picture, const std::at
         lines = apart.isEmpty() ? recognize(api, stop) : readApart(api, page, placement, blocks, regions, bands, ink, stop);
         if (!stop) lines = withLostText(api, lines, ink, edge, page, apart, placement.page, stop);
         if (!stop) lines = withDoubtfulLinesReadAgain(api, lines, page, stop);
+        if (!stop) lines = withDoubtfulWordsReadAtOtherScale(api, lines, page, placement, stop);
     } catch (...) {
         api.Clear();
         throw;
@@ -545,8 +642,8 @@ QList<TextObservation> TextObservationReader::read(QImage picture, const std::at
     QList<TextObservation> observations;
     for (const EngineLine& line : lines) {
         TextObservation observation{normalized(line.box), line.text, line.confidence, {}};
-        for (const std::optional<QRect>& word : line.words) {
-            observation.words.append(word ? std::optional<QRectF>(normalized(*word)) : std::nullopt);
+        for (const EngineWord& word : line.words) {
+            observation.words.append(word.box ? std::optional<QRectF>(normalized(*word.box)) : std::nullopt);
         }
         observations.append(observation);
     }
