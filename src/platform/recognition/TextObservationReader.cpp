@@ -517,6 +517,17 @@ qsizetype lettersApart(const QString& a, const QString& b)
     return row[b.size()];
 }
 
+// Whether a reading puts a mark where the other has a letter or digit of a word as long: at a small picture's own
+// size a glyph with detail inside (a dotted zero) reads as a mark ("@") the engine is sure of.
+bool letterTurnedMark(const QString& before, const QString& after)
+{
+    if (before.size() != after.size()) return false;
+    for (qsizetype n = 0; n < before.size(); ++n) {
+        if (before[n].isLetterOrNumber() && !after[n].isLetterOrNumber()) return true;
+    }
+    return false;
+}
+
 // Reads each doubtful word again alone at the other scale (undoubled where the picture was doubled), and takes
 // the new reading where the engine is sure of it and surer than before: smoothing a small picture's pixels up thickens some glyphs
 // into others ("11" into "1l", a brace into "f{"), while other words read surely only once doubled.
@@ -557,9 +568,9 @@ QList<EngineLine> withDoubtfulWordsReadAtOtherScale(tesseract::TessBaseAPI& api,
         if (again.size() != 1 || again.first().words.size() != 1) continue;
         const EngineWord& alone = again.first().words.first();
         // Only a reading the engine is sure of, and of the same word: one that keeps less than half of the word's
-        // letters is of another piece of the picture.
+        // letters is of another piece of the picture, and one with a mark for a letter lost the letter's detail.
         if (alone.text != again.first().text || alone.confidence < doubtfulWord || alone.confidence <= word.confidence ||
-            2 * lettersApart(alone.text, word.text) > word.text.size()) {
+            2 * lettersApart(alone.text, word.text) > word.text.size() || letterTurnedMark(word.text, alone.text)) {
             continue;
         }
         word.text = alone.text;
