@@ -290,6 +290,12 @@ TEST(SplitLines, FindsTextAReadingLeftOutWithTheLinesBesideItOnItsSideOfAPanel)
         SCOPED_TRACE(test.name);
         EXPECT_EQ(SplitLines::lostText(lines, test.letters, test.panelEdge), test.areas);
     }
+    // Left out in a panel of their own shade at the start of the rows: line numbers go with the lines they
+    // number across the panel's edge, a side panel's names do not.
+    QList<QRect> code;
+    for (const SplitLines::Line& line : block(6, {{320, 40}}).lines) code.append(line.box);
+    EXPECT_EQ(SplitLines::lostText(code, glyphs(6, 262, 2), edgeAt300), QList<QRect>{QRect(262, 20, 98, 156).adjusted(-8, -8, 8, 8)});
+    EXPECT_EQ(SplitLines::lostText(code, glyphs(6, 210, 6), edgeAt300), QList<QRect>{QRect(210, 20, 77, 156).adjusted(-8, -8, 8, 8)});
 }
 
 TEST(SplitLines, TakesAWideWordOfTouchingLettersForItsLettersButNoRuleOrPicture)

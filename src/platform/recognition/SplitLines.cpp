@@ -312,6 +312,27 @@ bool betweenRows(int row, const QList<int>& rows)
     return false;
 }
 
+// The gutters of line numbers among letters a reading left out: the stretches of them side by side, a letter's
+// gap or less apart, as narrow as numbers of up to four digits and of two rows at least. A side panel's names
+// are wider.
+QList<QRect> gutters(QList<QRect> lost, int height)
+{
+    std::sort(lost.begin(), lost.end(), [](const QRect& a, const QRect& b) { return a.left() < b.left(); });
+    QList<QList<QRect>> stretches;
+    int right = std::numeric_limits<int>::min();
+    for (const QRect& piece : std::as_const(lost)) {
+        if (stretches.isEmpty() || piece.left() - right - 1 > height / 2) stretches.append(QList<QRect>());
+        stretches.last().append(piece);
+        right = std::max(right, piece.right());
+    }
+    QList<QRect> found;
+    for (const QList<QRect>& stretch : std::as_const(stretches)) {
+        const QRect box = std::accumulate(stretch.begin(), stretch.end(), QRect(), [](const QRect& all, const QRect& piece) { return all | piece; });
+        if (box.width() <= mostNumbersLineHeights * height && rowsOf(stretch, height).size() >= leastColumnRows) found.append(box);
+    }
+    return found;
+}
+
 // The lines of the blocks within `area`, each with those of its words whose middles lie in it; lines of a
 // block taken for vertical text (line numbers) count for none.
 SplitLines::Block linesWithin(const QList<SplitLines::Block>& blocks, const QRect& area)
@@ -623,16 +644,25 @@ QList<QRect> SplitLines::lostText(const QList<QRect>& lines, const QList<QRect>&
         if (!inLine(piece, lines)) lost.append(piece);
     }
     if (lost.size() < leastLostLetters) return {};
-    // Each lost letter with the lines next to it on its row, left and right.
+    // Each lost letter with the lines next to it on its row, left and right. A gutter's numbers, which start
+    // their rows, go with the lines to their right even where the gutter is a panel of its own shade.
+    const QList<QRect> numbers = gutters(lost, height);
     QList<QRect> areas;
     for (const QRect& piece : lost) {
         QRect area = piece;
         const QRect* left = nullptr;
         const QRect* right = nullptr;
         for (const QRect& line : lines) {
-            if (!sameRow(line, piece)) continue;
-            if (line.right() < piece.left() && (!left || line.right() > left->right()) && !panelEdge(between(line, piece))) left = &line;
-            if (line.left() > piece.right() && (!right || line.left() < right->left()) && !panelEdge(between(piece, line))) right = &line;
+            if (sameRow(line, piece) && line.right() < piece.left() && (!left || line.right() > left->right()) && !panelEdge(between(line, piece))) {
+                left = &line;
+            }
+        }
+        const bool number = !left && std::any_of(numbers.begin(), numbers.end(), [&](const QRect& gutter) { return gutter.contains(piece); });
+        for (const QRect& line : lines) {
+            if (sameRow(line, piece) && line.left() > piece.right() && (!right || line.left() < right->left()) &&
+                (number || !panelEdge(between(piece, line)))) {
+                right = &line;
+            }
         }
         if (left) area |= *left;
         if (right) area |= *right;
