@@ -244,14 +244,16 @@ TEST(SplitLines, PartsColumnsAtAGutterOrARuleButNotATablesColumns)
     EXPECT_FALSE(SplitLines::columns({files.block, numbers.block, code.block}, files.ink + numbers.ink + code.ink, {})[0][0].intersects(numbers.block.box));
 
     // A list of links the layout lost beside prose is a column of its own, taking in whole a link whose last
-    // letters its underline joins into one piece wider than a letter; numbers it lost still go with their code.
+    // letters its underline joins into one piece wider than a letter, also where the underline starts a pixel
+    // left of the list's first letters; numbers it lost still go with their code.
     Text links = text(5, {{20, 8}});
     const QRect underlined(20 + 13 * 8, 20 + 28 * 2, 13 * 4 - 1, 18);
-    links.ink.append(underlined);
+    const QRect fromItsStart(19, 20 + 28 * 3, 13 * 11, 18);
+    links.ink += {underlined, fromItsStart};
     const QList<QList<QRect>> lost = SplitLines::columns({beside.block}, links.ink + beside.ink, {});
     ASSERT_EQ(lost.size(), 1);
     ASSERT_EQ(lost[0].size(), 2);
-    EXPECT_TRUE(lost[0][0].contains(links.block.box | underlined));
+    EXPECT_TRUE(lost[0][0].contains(links.block.box | underlined | fromItsStart));
     EXPECT_FALSE(lost[0][0].intersects(beside.block.box));
     EXPECT_TRUE(SplitLines::columns({code.block}, numbers.ink + code.ink, {}).isEmpty());
 }

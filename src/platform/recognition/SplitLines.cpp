@@ -575,9 +575,12 @@ QList<QRect> bandColumns(const QList<SplitLines::Block>& blocks, const QList<QRe
             }
         }
         // With what its letters are joined to: a link's underline touching them makes a piece wider than a
-        // letter, and the letters on it would be cut at the area's edge.
+        // letter, and the letters on it would be cut at the area's edge. An underline starts where its text does,
+        // a little left of its first letter's ink, which may be the band's edge; a frame round a row reaches
+        // above and below the band.
+        const QRect near = band.adjusted(-room, 0, room, 0);
         for (const QRect& piece : ink) {
-            if (!band.contains(piece) || !piece.intersects(area) || area.contains(piece)) continue;
+            if (!near.contains(piece) || !piece.intersects(area) || area.contains(piece)) continue;
             const QRect grown = area | piece;
             const bool reaches = (i > 0 && grown.left() <= columns[i - 1].right()) || (i + 1 < columns.size() && grown.right() >= columns[i + 1].left());
             if (!reaches && std::none_of(rules.begin(), rules.end(), [&](const QRect& rule) { return rule.intersects(piece); })) area = grown;
