@@ -190,6 +190,10 @@ TEST(SplitLines, PartsColumnsAtAGutterOrARuleButNotATablesColumns)
     }
     // A status of two rows with a note set between them ("Saved on this computer"), a pane of two rows beside.
     const Text twoRows = text(2, shifted(prose, 200)), note = text(1, {{520, 6}}, 34), pane = text(2, {{700, 8}});
+    // A list whose last line the layout lost: its letters go on a row below the column beside it.
+    Text cutShort = text(6, {{20, 8}});
+    cutShort.block.lines.removeLast();
+    cutShort.block.box = text(5, {{20, 8}}).block.box;
     struct Case {
         const char* name;
         QList<Text> texts;
@@ -199,6 +203,7 @@ TEST(SplitLines, PartsColumnsAtAGutterOrARuleButNotATablesColumns)
     const Case cases[] = {
         {"a list beside prose", {list, beside}, {}, 2},
         {"a table's columns", {list, fields}, {}, 0},
+        {"a list going on below them", {cutShort, fields}, {}, 2},
         // A file tree beside code in another window, on the same rows, the code going on below it.
         {"a list beside lines that go on below it", {text(6, {{20, 8}}), text(7, {{200, 3}, {250, 3}})}, {}, 2},
         {"panes parted by a rule", {left, right, status}, {rule}, 2},

@@ -543,7 +543,10 @@ QList<QRect> bandColumns(const QList<SplitLines::Block>& blocks, const QList<QRe
             return rule.left() > found[i - 1].box.right() && rule.right() < found[i].box.left() &&
                    (rule & band).height() >= leastRuleShareOfBand * band.height();
         });
-        if (tableColumns(found[i - 1].own, found[i].own, height, ruled)) {
+        // The layout may have lost a column's last lines; its letters show where it ends.
+        const QList<int> leftRows = rowsOf(found[i - 1].pieces, height), rightRows = rowsOf(found[i].pieces, height);
+        const bool endTogether = std::abs(leftRows.last() - rightRows.last()) <= mostRowOffset * height;
+        if (endTogether && tableColumns(found[i - 1].own, found[i].own, height, ruled)) {
             join(i - 1, i, found[i].own);
         } else {
             ++i;
