@@ -137,16 +137,16 @@ struct Text {
     SplitLines::Block block;
     QList<QRect> ink;
 };
-Text text(int rows, const QList<QPair<int, int>>& words, int top = 20, bool vertical = false)
+Text text(int rows, const QList<QPair<int, int>>& words, int top = 20, bool vertical = false, int step = 28)
 {
     Text result;
     result.block.vertical = vertical;
     for (int row = 0; row < rows; ++row) {
         SplitLines::Line line;
         for (const auto& [left, count] : words) {
-            line.words.append(QRect(left, top + 28 * row, 13 * count - 1, 16));
+            line.words.append(QRect(left, top + step * row, 13 * count - 1, 16));
             line.box |= line.words.last();
-            for (int glyph = 0; glyph < count; ++glyph) result.ink.append(QRect(left + 13 * glyph, top + 28 * row, 12, 16));
+            for (int glyph = 0; glyph < count; ++glyph) result.ink.append(QRect(left + 13 * glyph, top + step * row, 12, 16));
         }
         result.block.lines.append(line);
         result.block.box |= line.box;
@@ -202,6 +202,8 @@ TEST(SplitLines, PartsColumnsAtAGutterOrARuleButNotATablesColumns)
     };
     const Case cases[] = {
         {"a list beside prose", {list, beside}, {}, 2},
+        // Lines spaced a blank as high as a line and a half apart: no blank line parts the rows.
+        {"a longer list beside prose spaced wide", {text(6, {{20, 8}}, 20, false, 56), text(5, shifted(prose, 200), 20, false, 56)}, {}, 2},
         {"a table's columns", {list, fields}, {}, 0},
         {"a list going on below them", {cutShort, fields}, {}, 2},
         // A file tree beside code in another window, on the same rows, the code going on below it.

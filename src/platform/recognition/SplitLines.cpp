@@ -604,6 +604,16 @@ QList<QList<QRect>> SplitLines::columns(const QList<Block>& blocks, const QList<
     }
     const int height = usualHeight(lines);
     if (height <= 0) return {};
+    // A paragraph spaced wider than usual stands a blank apart that is no blank line: a band ends at a blank a
+    // line height wider than the usual gap between the lines of paragraphs (lines of several words, three at
+    // least; a dialog's or a table's rows stand apart as they please).
+    QList<int> gaps;
+    for (const Block& block : blocks) {
+        const auto wordy = std::count_if(block.lines.begin(), block.lines.end(), [](const Line& line) { return line.words.size() >= leastWordsOfProse; });
+        if (block.vertical || block.lines.size() < 3 || 2 * wordy <= block.lines.size()) continue;
+        for (qsizetype i = 1; i < block.lines.size(); ++i) gaps.append(block.lines[i].box.top() - block.lines[i - 1].box.bottom() - 1);
+    }
+    const double bandGap = std::max(leastBandGapLineHeights * height, double(median(gaps) + height));
     const QList<QRect> rules = rulesIn(ink + taken, height);
     const QList<QRect> letters = lettersBeside(rules, ink, height);
     // Bands top to bottom, parted by blank rows; a rule holds a band together as letters do.
@@ -611,7 +621,7 @@ QList<QList<QRect>> SplitLines::columns(const QList<Block>& blocks, const QList<
     std::sort(pieces.begin(), pieces.end(), [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
     QList<QRect> bands;
     for (const QRect& piece : std::as_const(pieces)) {
-        if (bands.isEmpty() || piece.top() - bands.last().bottom() - 1 >= leastBandGapLineHeights * height) {
+        if (bands.isEmpty() || piece.top() - bands.last().bottom() - 1 >= bandGap) {
             bands.append(piece);
         } else {
             bands.last() |= piece;
