@@ -153,16 +153,16 @@ struct Text {
     SplitLines::Block block;
     QList<QRect> ink;
 };
-Text text(int rows, const QList<QPair<int, int>>& words, int top = 20, bool vertical = false)
+Text text(int rows, const QList<QPair<int, int>>& words, int top = 20, bool vertical = false, int step = 28)
 {
     Text result;
     result.block.vertical = vertical;
     for (int row = 0; row < rows; ++row) {
         SplitLines::Line line;
         for (const auto& [left, count] : words) {
-            line.words.append(QRect(left, top + 28 * row, 13 * count - 1, 16));
+            line.words.append(QRect(left, top + step * row, 13 * count - 1, 16));
             line.box |= line.words.last();
-            for (int glyph = 0; glyph < count; ++glyph) result.ink.append(QRect(left + 13 * glyph, top + 28 * row, 12, 16));
+            for (int glyph = 0; glyph < count; ++glyph) result.ink.append(QRect(left + 13 * glyph, top + step * row, 12, 16));
         }
         result.block.lines.append(line);
         result.block.box |= line.box;
@@ -216,6 +216,10 @@ TEST(SplitLines, PartsColumnsAtAGutterOrARuleButNotATablesColumns)
         synopsis.append(text(1, synopsisRows[row], 20 + 28 * row));
         for (int dot = 0; dot < 3; ++dot) synopsis.last().ink.append(QRect(168 + 10 * dot, 20 + 28 * row + 13, 3, 3));
     }
+    // A list whose last line the layout lost: its letters go on a row below the column beside it.
+    Text cutShort = text(6, {{20, 8}});
+    cutShort.block.lines.removeLast();
+    cutShort.block.box = text(5, {{20, 8}}).block.box;
     struct Case {
         const char* name;
         QList<Text> texts;
@@ -224,7 +228,10 @@ TEST(SplitLines, PartsColumnsAtAGutterOrARuleButNotATablesColumns)
     };
     const Case cases[] = {
         {"a list beside prose", {list, beside}, {}, 2},
+        // Lines spaced a blank as high as a line and a half apart: no blank line parts the rows.
+        {"a longer list beside prose spaced wide", {text(6, {{20, 8}}, 20, false, 56), text(5, shifted(prose, 200), 20, false, 56)}, {}, 2},
         {"a table's columns", {list, fields}, {}, 0},
+        {"a list going on below them", {cutShort, fields}, {}, 2},
         // A file tree beside code in another window, on the same rows, the code going on below it.
         {"a list beside lines that go on below it", {text(6, {{20, 8}}), text(7, {{200, 3}, {250, 3}})}, {}, 2},
         {"panes parted by a rule", {left, right, status}, {rule}, 2},
@@ -271,14 +278,16 @@ TEST(SplitLines, PartsColumnsAtAGutterOrARuleButNotATablesColumns)
     EXPECT_FALSE(SplitLines::columns({files.block, numbers.block, code.block}, files.ink + numbers.ink + code.ink, {})[0][0].intersects(numbers.block.box));
 
     // A list of links the layout lost beside prose is a column of its own, taking in whole a link whose last
-    // letters its underline joins into one piece wider than a letter; numbers it lost still go with their code.
+    // letters its underline joins into one piece wider than a letter, also where the underline starts a pixel
+    // left of the list's first letters; numbers it lost still go with their code.
     Text links = text(5, {{20, 8}});
     const QRect underlined(20 + 13 * 8, 20 + 28 * 2, 13 * 4 - 1, 18);
-    links.ink.append(underlined);
+    const QRect fromItsStart(19, 20 + 28 * 3, 13 * 11, 18);
+    links.ink += {underlined, fromItsStart};
     const QList<QList<QRect>> lost = SplitLines::columns({beside.block}, links.ink + beside.ink, {});
     ASSERT_EQ(lost.size(), 1);
     ASSERT_EQ(lost[0].size(), 2);
-    EXPECT_TRUE(lost[0][0].contains(links.block.box | underlined));
+    EXPECT_TRUE(lost[0][0].contains(links.block.box | underlined | fromItsStart));
     EXPECT_FALSE(lost[0][0].intersects(beside.block.box));
     EXPECT_TRUE(SplitLines::columns({code.block}, numbers.ink + code.ink, {}).isEmpty());
 }
@@ -317,6 +326,12 @@ TEST(SplitLines, FindsTextAReadingLeftOutWithTheLinesBesideItOnItsSideOfAPanel)
         SCOPED_TRACE(test.name);
         EXPECT_EQ(SplitLines::lostText(lines, test.letters, test.panelEdge), test.areas);
     }
+    // Left out in a panel of their own shade at the start of the rows: line numbers go with the lines they
+    // number across the panel's edge, a side panel's names do not.
+    QList<QRect> code;
+    for (const SplitLines::Line& line : block(6, {{320, 40}}).lines) code.append(line.box);
+    EXPECT_EQ(SplitLines::lostText(code, glyphs(6, 262, 2), edgeAt300), QList<QRect>{QRect(262, 20, 98, 156).adjusted(-8, -8, 8, 8)});
+    EXPECT_EQ(SplitLines::lostText(code, glyphs(6, 210, 6), edgeAt300), QList<QRect>{QRect(210, 20, 77, 156).adjusted(-8, -8, 8, 8)});
 }
 
 TEST(SplitLines, TakesAWideWordOfTouchingLettersForItsLettersButNoRuleOrPicture)

@@ -333,6 +333,27 @@ bool betweenRows(int row, const QList<int>& rows)
     return false;
 }
 
+// The gutters of line numbers among letters a reading left out: the stretches of them side by side, a letter's
+// gap or less apart, as narrow as numbers of up to four digits and of two rows at least. A side panel's names
+// are wider.
+QList<QRect> gutters(QList<QRect> lost, int height)
+{
+    std::sort(lost.begin(), lost.end(), [](const QRect& a, const QRect& b) { return a.left() < b.left(); });
+    QList<QList<QRect>> stretches;
+    int right = std::numeric_limits<int>::min();
+    for (const QRect& piece : std::as_const(lost)) {
+        if (stretches.isEmpty() || piece.left() - right - 1 > height / 2) stretches.append(QList<QRect>());
+        stretches.last().append(piece);
+        right = std::max(right, piece.right());
+    }
+    QList<QRect> found;
+    for (const QList<QRect>& stretch : std::as_const(stretches)) {
+        const QRect box = std::accumulate(stretch.begin(), stretch.end(), QRect(), [](const QRect& all, const QRect& piece) { return all | piece; });
+        if (box.width() <= mostNumbersLineHeights * height && rowsOf(stretch, height).size() >= leastColumnRows) found.append(box);
+    }
+    return found;
+}
+
 // The lines of the blocks within `area`, each with those of its words whose middles lie in it; lines of a
 // block taken for vertical text (line numbers) count for none.
 SplitLines::Block linesWithin(const QList<SplitLines::Block>& blocks, const QRect& area)
@@ -565,7 +586,10 @@ QList<QRect> bandColumns(const QList<SplitLines::Block>& blocks, const QList<QRe
             return rule.left() > found[i - 1].box.right() && rule.right() < found[i].box.left() &&
                    (rule & band).height() >= leastRuleShareOfBand * band.height();
         });
-        if (tableColumns(found[i - 1].own, found[i].own, height, ruled)) {
+        // The layout may have lost a column's last lines; its letters show where it ends.
+        const QList<int> leftRows = rowsOf(found[i - 1].pieces, height), rightRows = rowsOf(found[i].pieces, height);
+        const bool endTogether = std::abs(leftRows.last() - rightRows.last()) <= mostRowOffset * height;
+        if (endTogether && tableColumns(found[i - 1].own, found[i].own, height, ruled)) {
             join(i - 1, i, found[i].own);
         } else {
             ++i;
@@ -597,9 +621,12 @@ QList<QRect> bandColumns(const QList<SplitLines::Block>& blocks, const QList<QRe
             }
         }
         // With what its letters are joined to: a link's underline touching them makes a piece wider than a
-        // letter, and the letters on it would be cut at the area's edge.
+        // letter, and the letters on it would be cut at the area's edge. An underline starts where its text does,
+        // a little left of its first letter's ink, which may be the band's edge; a frame round a row reaches
+        // above and below the band.
+        const QRect near = band.adjusted(-room, 0, room, 0);
         for (const QRect& piece : ink) {
-            if (!band.contains(piece) || !piece.intersects(area) || area.contains(piece)) continue;
+            if (!near.contains(piece) || !piece.intersects(area) || area.contains(piece)) continue;
             const QRect grown = area | piece;
             const bool reaches = (i > 0 && grown.left() <= columns[i - 1].right()) || (i + 1 < columns.size() && grown.right() >= columns[i + 1].left());
             if (!reaches && std::none_of(rules.begin(), rules.end(), [&](const QRect& rule) { return rule.intersects(piece); })) area = grown;
@@ -689,6 +716,16 @@ QList<QList<QRect>> SplitLines::columns(const QList<Block>& blocks, const QList<
     }
     const int height = usualHeight(lines);
     if (height <= 0) return {};
+    // A paragraph spaced wider than usual stands a blank apart that is no blank line: a band ends at a blank a
+    // line height wider than the usual gap between the lines of paragraphs (lines of several words, three at
+    // least; a dialog's or a table's rows stand apart as they please).
+    QList<int> gaps;
+    for (const Block& block : blocks) {
+        const auto wordy = std::count_if(block.lines.begin(), block.lines.end(), [](const Line& line) { return line.words.size() >= leastWordsOfProse; });
+        if (block.vertical || block.lines.size() < 3 || 2 * wordy <= block.lines.size()) continue;
+        for (qsizetype i = 1; i < block.lines.size(); ++i) gaps.append(block.lines[i].box.top() - block.lines[i - 1].box.bottom() - 1);
+    }
+    const double bandGap = std::max(leastBandGapLineHeights * height, double(median(gaps) + height));
     const QList<QRect> rules = rulesIn(ink + taken, height);
     const QList<QRect> letters = lettersBeside(rules, ink, height);
     // Bands top to bottom, parted by blank rows; a rule holds a band together as letters do.
@@ -696,7 +733,7 @@ QList<QList<QRect>> SplitLines::columns(const QList<Block>& blocks, const QList<
     std::sort(pieces.begin(), pieces.end(), [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
     QList<QRect> bands;
     for (const QRect& piece : std::as_const(pieces)) {
-        if (bands.isEmpty() || piece.top() - bands.last().bottom() - 1 >= leastBandGapLineHeights * height) {
+        if (bands.isEmpty() || piece.top() - bands.last().bottom() - 1 >= bandGap) {
             bands.append(piece);
         } else {
             bands.last() |= piece;
@@ -735,16 +772,25 @@ QList<QRect> SplitLines::lostText(const QList<QRect>& lines, const QList<QRect>&
         if (!inLine(piece, lines)) lost.append(piece);
     }
     if (lost.size() < leastLostLetters) return {};
-    // Each lost letter with the lines next to it on its row, left and right.
+    // Each lost letter with the lines next to it on its row, left and right. A gutter's numbers, which start
+    // their rows, go with the lines to their right even where the gutter is a panel of its own shade.
+    const QList<QRect> numbers = gutters(lost, height);
     QList<QRect> areas;
     for (const QRect& piece : lost) {
         QRect area = piece;
         const QRect* left = nullptr;
         const QRect* right = nullptr;
         for (const QRect& line : lines) {
-            if (!sameRow(line, piece)) continue;
-            if (line.right() < piece.left() && (!left || line.right() > left->right()) && !panelEdge(between(line, piece))) left = &line;
-            if (line.left() > piece.right() && (!right || line.left() < right->left()) && !panelEdge(between(piece, line))) right = &line;
+            if (sameRow(line, piece) && line.right() < piece.left() && (!left || line.right() > left->right()) && !panelEdge(between(line, piece))) {
+                left = &line;
+            }
+        }
+        const bool number = !left && std::any_of(numbers.begin(), numbers.end(), [&](const QRect& gutter) { return gutter.contains(piece); });
+        for (const QRect& line : lines) {
+            if (sameRow(line, piece) && line.left() > piece.right() && (!right || line.left() < right->left()) &&
+                (number || !panelEdge(between(piece, line)))) {
+                right = &line;
+            }
         }
         if (left) area |= *left;
         if (right) area |= *right;

@@ -317,12 +317,17 @@ QList<QRect> boxesOf(const QList<EngineLine>& lines)
     return boxes;
 }
 
-// How sure the engine is of the lines, on the whole.
+// How sure the engine is of the lines, on the whole: as of their letters, so that a short line read doubtfully
+// (a brace, a number alone) weighs as little as it holds.
 double confidence(const QList<EngineLine>& lines)
 {
     double sum = 0;
-    for (const EngineLine& line : lines) sum += line.confidence;
-    return lines.isEmpty() ? 0 : sum / double(lines.size());
+    qsizetype letters = 0;
+    for (const EngineLine& line : lines) {
+        sum += line.confidence * double(line.text.size());
+        letters += line.text.size();
+    }
+    return letters == 0 ? 0 : sum / double(letters);
 }
 
 // Lines of one row, read apart, joined left to right; sure of the whole as of its letters.
