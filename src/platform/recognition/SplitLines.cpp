@@ -718,11 +718,18 @@ QList<QList<QRect>> SplitLines::columns(const QList<Block>& blocks, const QList<
     if (height <= 0) return {};
     // A paragraph spaced wider than usual stands a blank apart that is no blank line: a band ends at a blank a
     // line height wider than the usual gap between the lines of paragraphs (lines of several words, three at
-    // least; a dialog's or a table's rows stand apart as they please).
+    // least; a dialog's or a table's rows stand apart as they please, also a table's column of sentences, whose
+    // rows stand on the rows of two blocks or more, cells the layout cut out of their columns among them: a list
+    // beside prose spaced as wide may line up with it).
+    const auto cellsOfRows = [&](const Block& block) {
+        return std::count_if(blocks.begin(), blocks.end(), [&](const Block& other) {
+                   return &other != &block && !other.vertical && rowsLineUp(block, other, height);
+               }) >= 2;
+    };
     QList<int> gaps;
     for (const Block& block : blocks) {
         const auto wordy = std::count_if(block.lines.begin(), block.lines.end(), [](const Line& line) { return line.words.size() >= leastWordsOfProse; });
-        if (block.vertical || block.lines.size() < 3 || 2 * wordy <= block.lines.size()) continue;
+        if (block.vertical || block.lines.size() < 3 || 2 * wordy <= block.lines.size() || cellsOfRows(block)) continue;
         for (qsizetype i = 1; i < block.lines.size(); ++i) gaps.append(block.lines[i].box.top() - block.lines[i - 1].box.bottom() - 1);
     }
     const double bandGap = std::max(leastBandGapLineHeights * height, double(median(gaps) + height));
