@@ -174,3 +174,41 @@ TEST(ControlMarks, PaintsOverFieldFramesAndCheckAndRadioMarksBeforeLabels)
         EXPECT_EQ(page, shown);
     }
 }
+
+TEST(ControlMarks, BringsAMidGreyFaceToTheGroundAndLeavesAPanelAsItIs)
+{
+    // A dark theme turned dark on light: a list's header bar or a button of a mid grey, its words darker still.
+    const int ground = 225, face = 175;
+    const auto withFace = [&](const QRect& area) {
+        QImage page(320, 120, QImage::Format_Grayscale8);
+        page.fill(QColor(ground, ground, ground));
+        QPainter painter(&page);
+        painter.fillRect(area, QColor(face, face, face));
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(13);
+        painter.setFont(font);
+        painter.setPen(QColor(70, 70, 70));
+        painter.drawText(area.adjusted(6, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Name Size"));
+        return page;
+    };
+    const auto darkest = [](const QImage& page, const QRect& area) {
+        int least = 255;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) least = std::min(least, qGray(page.pixel(x, y)));
+        }
+        return least;
+    };
+
+    const QRect bar(10, 10, 300, 20);
+    QImage page = withFace(bar);
+    ControlMarks::erase(page);
+    // The bar's ground at the page's; its letters still the darkest there, further from it than they were.
+    EXPECT_NEAR(qGray(page.pixel(bar.right() - 4, bar.center().y())), ground, 2);
+    EXPECT_LT(darkest(page, bar), 110);
+
+    // A panel beside the page, taller than half its width, is no face.
+    const QImage panel = withFace(QRect(10, 10, 100, 100));
+    QImage after = panel;
+    ControlMarks::erase(after);
+    EXPECT_EQ(after, panel);
+}

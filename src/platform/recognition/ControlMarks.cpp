@@ -40,6 +40,10 @@ constexpr int lighterRing = 40;
 constexpr int lighterWell = 16;
 // A ring's pixels stand this far outside the circle of its box at most.
 constexpr double ringSlack = 0.75;
+// A face of another shade than the ground is lighter than any letter's ink and darker than the ground by at
+// least this much.
+constexpr int leastFaceGrey = 128;
+constexpr int leastFaceStep = 20;
 
 struct Piece {
     QRect box;
@@ -293,11 +297,61 @@ bool inGroup(const QRect& ring, const QList<QRect>& sure)
     });
 }
 
+// Brings each face of a mid grey, darker than the page's ground and the ground around it and lighter than ink, to
+// the lighter of those grounds, its letters as dark against it as they were: a button, a drop-down list or a
+// list's header bar of a dark theme read as a light one. The engine's page takes such a face for ink, a black box
+// in which its words are lost; brought only to a ground between panels, a header bar no longer stands apart
+// from the panel beside it, whose first row is then read with it. A face is a ground (a band) at least twice as
+// wide as it is tall: a panel beside the page is taller.
+void facesToGround(QImage& page)
+{
+    const int ground = PageGround::grey(page);
+    PixPointer mid(pixCreate(page.width(), page.height(), 1));
+    if (!mid) return;
+    l_uint32* data = pixGetData(mid.get());
+    const int words = pixGetWpl(mid.get());
+    for (int y = 0; y < page.height(); ++y) {
+        const uchar* row = page.constScanLine(y);
+        for (int x = 0; x < page.width(); ++x) {
+            if (row[x] >= leastFaceGrey && row[x] <= ground - leastFaceStep) SET_DATA_BIT(data + y * words, x);
+        }
+    }
+    struct Face {
+        QRect box;
+        PixPointer area; // the face with the letters it closes in
+        int grey = 0;
+        int ground = 0;
+    };
+    std::vector<Face> faces;
+    PageGround::forEachGround(mid.get(), [&](Pix* piece, int left, int top) {
+        const QRect box(left, top, int(pixGetWidth(piece)), int(pixGetHeight(piece)));
+        if (box.width() < 2 * box.height()) return;
+        PixPointer area(pixHolesByFilling(piece, 4));
+        if (!area) return;
+        pixOr(area.get(), area.get(), piece);
+        const int around = PageGround::around(page, box);
+        const int grey = PageGround::grey(page.copy(box));
+        if (grey > around - leastFaceStep) return;
+        faces.push_back({box, std::move(area), grey, std::max(around, ground)});
+    });
+    for (const Face& face : faces) {
+        const l_uint32* areaData = pixGetData(face.area.get());
+        const int areaWords = pixGetWpl(face.area.get());
+        for (int y = 0; y < face.box.height(); ++y) {
+            uchar* row = page.scanLine(face.box.top() + y) + face.box.left();
+            for (int x = 0; x < face.box.width(); ++x) {
+                if (GET_DATA_BIT(areaData + y * areaWords, x)) row[x] = uchar(std::min(255, row[x] * face.ground / face.grey));
+            }
+        }
+    }
+}
+
 } // namespace
 
 void ControlMarks::erase(QImage& page)
 {
     Q_ASSERT(page.format() == QImage::Format_Grayscale8);
+    facesToGround(page);
     const Drawn drawn = drawnOn(page);
     QList<QRect> marks, rings;
     struct Frame {

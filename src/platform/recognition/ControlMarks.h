@@ -13,7 +13,8 @@ namespace vesk {
 // letters, followed closely by a label with nothing just before it on its row: a small box (empty, crossed or
 // filled), a filled disc, a ring around a dot, or a round empty ring that is drawn lighter than the label's
 // letters, holds a ground of its own or stands in a row or column with another mark drawn alike; a letter "o" is
-// none of these.
+// none of these. Faces of a mid grey without such a frame (a dark theme's buttons and header bars, turned) are
+// brought to the ground first.
 class ControlMarks {
 public:
     // `page` is an 8-bit grey picture of dark text on a light ground.
