@@ -199,12 +199,15 @@ TEST(ControlMarks, BringsAMidGreyFaceToTheGroundAndLeavesAPanelAsItIs)
         return least;
     };
 
-    const QRect bar(10, 10, 300, 20);
-    QImage page = withFace(bar);
-    ControlMarks::erase(page);
-    // The bar's ground at the page's; its letters still the darkest there, further from it than they were.
-    EXPECT_NEAR(qGray(page.pixel(bar.right() - 4, bar.center().y())), ground, 2);
-    EXPECT_LT(darkest(page, bar), 110);
+    // A header bar; a dialog's pane of tabs, which covers more of it than the window's ground along its edges.
+    for (const QRect& face : {QRect(10, 10, 300, 20), QRect(6, 6, 308, 108)}) {
+        SCOPED_TRACE(face.height());
+        QImage page = withFace(face);
+        ControlMarks::erase(page);
+        // The face's ground at the page's; its letters still the darkest there, further from it than they were.
+        EXPECT_NEAR(qGray(page.pixel(face.right() - 4, face.bottom() - 4)), ground, 2);
+        EXPECT_LT(darkest(page, face), 110);
+    }
 
     // A panel beside the page, taller than half its width, is no face.
     const QImage panel = withFace(QRect(10, 10, 100, 100));

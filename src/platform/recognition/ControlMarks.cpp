@@ -298,14 +298,15 @@ bool inGroup(const QRect& ring, const QList<QRect>& sure)
 }
 
 // Brings each face of a mid grey, darker than the page's ground and the ground around it and lighter than ink, to
-// the lighter of those grounds, its letters as dark against it as they were: a button, a drop-down list or a
-// list's header bar of a dark theme read as a light one. The engine's page takes such a face for ink, a black box
+// the lighter of those grounds, its letters as dark against it as they were: a button, a drop-down list, a
+// list's header bar or a pane of tabs of a dark theme read as a light one. The engine's page takes such a face for ink, a black box
 // in which its words are lost; brought only to a ground between panels, a header bar no longer stands apart
 // from the panel beside it, whose first row is then read with it. A face is a ground (a band) at least twice as
 // wide as it is tall: a panel beside the page is taller.
 void facesToGround(QImage& page)
 {
-    const int ground = PageGround::grey(page);
+    // A dialog's pane of tabs may cover more of it than the window's ground along its edges.
+    const int ground = std::max(PageGround::grey(page), PageGround::atEdges(page));
     PixPointer mid(pixCreate(page.width(), page.height(), 1));
     if (!mid) return;
     l_uint32* data = pixGetData(mid.get());
