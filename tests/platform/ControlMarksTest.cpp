@@ -85,6 +85,25 @@ TEST(ControlMarks, PaintsOverFieldFramesAndCheckAndRadioMarksBeforeLabels)
              p.drawEllipse(mark.adjusted(3, 3, -3, -3));
          },
          220},
+        // A dark theme's radio button and check box turned dark on light: a well lighter than the ground, without
+        // an outline, around a dot or a tick.
+        {"a light well around a dot",
+         [&](QPainter& p) {
+             p.setPen(Qt::white);
+             p.setBrush(Qt::white);
+             p.drawEllipse(mark.adjusted(-2, -2, 2, 2));
+             p.setPen(Qt::black);
+             p.setBrush(Qt::black);
+             p.drawEllipse(mark.adjusted(3, 3, -3, -3));
+         },
+         200},
+        {"a light well around a tick",
+         [&](QPainter& p) {
+             p.fillRect(mark.adjusted(-2, -2, 2, 2), Qt::white);
+             p.setPen(Qt::black);
+             p.drawPolyline(QPolygon({{22, 23}, {24, 26}, {29, 19}}));
+         },
+         200},
         // Radio buttons of a group on a row, drawn as dark as their labels: the empty one is a mark because the
         // one with a dot is.
         {"an empty ring beside a ring with a dot",

@@ -347,6 +347,35 @@ void facesToGround(QImage& page)
     }
 }
 
+// The wells of check boxes and radio buttons drawn lighter than the ground around them, without an outline of
+// their own (a dark theme's, turned), with their tick or dot in them, before a label: pieces of a light ground
+// that are mark-sized and filled but for what is drawn in them.
+QList<QRect> lightWells(const QImage& page, const Drawn& drawn)
+{
+    QList<QRect> wells;
+    const PixPointer light = PageGround::shade(page, PageGround::grey(page) + lighterWell, false);
+    if (!light) return wells;
+    Pixa* found = nullptr;
+    const BoxaPointer boxes(pixConnComp(light.get(), &found, 8));
+    const PixaPointer owned(found);
+    if (!boxes || !found) return wells;
+    for (l_int32 i = 0; i < boxaGetCount(boxes.get()); ++i) {
+        l_int32 x = 0, y = 0, width = 0, height = 0;
+        if (boxaGetBoxGeometry(boxes.get(), i, &x, &y, &width, &height) != 0) continue;
+        const QRect box(x, y, width, height);
+        if (!markSized(box)) continue;
+        const PixPointer piece(pixaGetPix(found, i, L_CLONE));
+        const PixPointer filled(piece ? pixHolesByFilling(piece.get(), 4) : nullptr);
+        if (!filled) continue;
+        pixOr(filled.get(), filled.get(), piece.get());
+        l_int32 count = 0;
+        if (pixCountPixels(filled.get(), &count, nullptr) != 0 || double(count) < leastFilled * double(width) * double(height)) continue;
+        if (PageGround::grey(page.copy(box)) < PageGround::around(page, box) + lighterWell) continue;
+        if (labelAfter(drawn.pieces, box)) wells.append(box);
+    }
+    return wells;
+}
+
 } // namespace
 
 void ControlMarks::erase(QImage& page)
@@ -395,6 +424,7 @@ void ControlMarks::erase(QImage& page)
     for (const QRect& ring : std::as_const(rings)) {
         if (inGroup(ring, marks)) marks.append(ring);
     }
+    marks += lightWells(page, drawn);
     // With the soft grey of their edges.
     for (QRect& box : marks) box.adjust(-1, -1, 1, 1);
     PageGround::fillWithGround(page, marks);
