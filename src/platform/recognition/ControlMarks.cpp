@@ -38,6 +38,9 @@ constexpr double leastLeadGap = 1;
 // much lighter than the one around it.
 constexpr int lighterRing = 40;
 constexpr int lighterWell = 16;
+// A well without an outline, whose shape alone tells it from a letter's hole, stands this much lighter than the
+// ground around it: a dark theme's well a few shades above its window, turned.
+constexpr int lighterOpenWell = 8;
 // A ring's pixels stand this far outside the circle of its box at most.
 constexpr double ringSlack = 0.75;
 // A face of another shade than the ground is lighter than any letter's ink and darker than the ground by at
@@ -353,7 +356,7 @@ void facesToGround(QImage& page)
 QList<QRect> lightWells(const QImage& page, const Drawn& drawn)
 {
     QList<QRect> wells;
-    const PixPointer light = PageGround::shade(page, PageGround::grey(page) + lighterWell, false);
+    const PixPointer light = PageGround::shade(page, PageGround::grey(page) + lighterOpenWell, false);
     if (!light) return wells;
     Pixa* found = nullptr;
     const BoxaPointer boxes(pixConnComp(light.get(), &found, 8));
@@ -370,7 +373,7 @@ QList<QRect> lightWells(const QImage& page, const Drawn& drawn)
         pixOr(filled.get(), filled.get(), piece.get());
         l_int32 count = 0;
         if (pixCountPixels(filled.get(), &count, nullptr) != 0 || double(count) < leastFilled * double(width) * double(height)) continue;
-        if (PageGround::grey(page.copy(box)) < PageGround::around(page, box) + lighterWell) continue;
+        if (PageGround::grey(page.copy(box)) < PageGround::around(page, box) + lighterOpenWell) continue;
         if (labelAfter(drawn.pieces, box)) wells.append(box);
     }
     return wells;
