@@ -209,7 +209,8 @@ void ReverseVideo::toDarkOnLight(QImage& page)
             }
             // The soft edge of a drawn ground (a smoothed, rounded button's) is part ground, part page: turned or
             // not, it would be a line of mid grey round the ground, read as "|" or "]". Where a turned pixel of the
-            // ground meets one left as it was, both are as light as the lighter, unless that one is dark ink.
+            // ground meets one left as it was, it is as light as that one; that one, where it is no dark ink and
+            // darker than the page beyond it, is as light as that page. A hard edge (a window's in a frame) stays.
             const l_uint32* darkData = pixGetData(dark.get());
             const int darkWords = pixGetWpl(dark.get());
             const auto turnedPixel = [&](int x, int y) {
@@ -226,7 +227,9 @@ void ReverseVideo::toDarkOnLight(QImage& page)
                         if (turnedPixel(x + dx, y + dy) || nx < 0 || ny < 0 || nx >= page.width() || ny >= page.height()) continue;
                         uchar& beside = page.scanLine(ny)[nx];
                         pixel = std::max(pixel, beside);
-                        if (!bitAt(darkData, darkWords, nx, ny)) beside = pixel;
+                        const int fx = nx + dx, fy = ny + dy;
+                        if (bitAt(darkData, darkWords, nx, ny) || fx < 0 || fy < 0 || fx >= page.width() || fy >= page.height()) continue;
+                        beside = std::max(beside, page.constScanLine(fy)[fx]);
                     }
                 }
             }
