@@ -300,12 +300,12 @@ bool inGroup(const QRect& ring, const QList<QRect>& sure)
     });
 }
 
-// Brings each face of a mid grey, darker than the page's ground and the ground around it and lighter than ink, to
-// the lighter of those grounds, its letters as dark against it as they were: a button, a drop-down list, a
-// list's header bar or a pane of tabs of a dark theme read as a light one. The engine's page takes such a face for ink, a black box
-// in which its words are lost; brought only to a ground between panels, a header bar no longer stands apart
-// from the panel beside it, whose first row is then read with it. A face is a ground (a band) at least twice as
-// wide as it is tall: a panel beside the page is taller.
+// Brings each face of a mid grey, darker than the page's ground and lighter than ink, to the lighter of that
+// ground and the one around it (a focused button's dark outline is none), its letters as dark against it as they
+// were: a button, a drop-down list, a list's header bar or a pane of tabs of a dark theme read as a light one.
+// The engine's page takes such a face for ink, a black box in which its words are lost; brought only to a ground
+// between panels, a header bar no longer stands apart from the panel beside it, whose first row is then read
+// with it. A face is a ground (a band) at least twice as wide as it is tall: a panel beside the page is taller.
 void facesToGround(QImage& page)
 {
     // A dialog's pane of tabs may cover more of it than the window's ground along its edges.
@@ -333,10 +333,10 @@ void facesToGround(QImage& page)
         PixPointer area(pixHolesByFilling(piece, 4));
         if (!area) return;
         pixOr(area.get(), area.get(), piece);
-        const int around = PageGround::around(page, box);
+        const int lighter = std::max(PageGround::around(page, box), ground);
         const int grey = PageGround::grey(page.copy(box));
-        if (grey > around - leastFaceStep) return;
-        faces.push_back({box, std::move(area), grey, std::max(around, ground)});
+        if (grey > lighter - leastFaceStep) return;
+        faces.push_back({box, std::move(area), grey, lighter});
     });
     for (const Face& face : faces) {
         const l_uint32* areaData = pixGetData(face.area.get());
