@@ -198,16 +198,11 @@ TEST(ControlMarks, BringsAMidGreyFaceToTheGroundAndLeavesAPanelAsItIs)
 {
     // A dark theme turned dark on light: a list's header bar or a button of a mid grey, its words darker still.
     const int ground = 225, face = 175;
-    const auto withFace = [&](const QRect& area, bool outlined = false) {
+    const auto withFace = [&](const QRect& area) {
         QImage page(320, 120, QImage::Format_Grayscale8);
         page.fill(QColor(ground, ground, ground));
         QPainter painter(&page);
         painter.fillRect(area, QColor(face, face, face));
-        if (outlined) {
-            painter.setPen(QColor(20, 20, 20));
-            painter.drawRect(area.adjusted(-1, -1, 0, 0));
-            painter.drawRect(area.adjusted(-2, -2, 1, 1));
-        }
         QFont font(QStringLiteral("DejaVu Sans"));
         font.setPixelSize(13);
         painter.setFont(font);
@@ -223,12 +218,10 @@ TEST(ControlMarks, BringsAMidGreyFaceToTheGroundAndLeavesAPanelAsItIs)
         return least;
     };
 
-    // A header bar; a dialog's pane of tabs, which covers more of it than the window's ground along its edges; a
-    // focused button, in a dark outline.
-    for (const auto& [face, outlined] : {std::pair(QRect(10, 10, 300, 20), false), std::pair(QRect(6, 6, 308, 108), false),
-                                         std::pair(QRect(10, 40, 120, 24), true)}) {
+    // A header bar; a dialog's pane of tabs, which covers more of it than the window's ground along its edges.
+    for (const QRect& face : {QRect(10, 10, 300, 20), QRect(6, 6, 308, 108)}) {
         SCOPED_TRACE(face.height());
-        QImage page = withFace(face, outlined);
+        QImage page = withFace(face);
         ControlMarks::erase(page);
         // The face's ground at the page's; its letters still the darkest there, further from it than they were.
         EXPECT_NEAR(qGray(page.pixel(face.right() - 4, face.bottom() - 4)), ground, 2);

@@ -47,6 +47,10 @@ constexpr double ringSlack = 0.75;
 // least this much.
 constexpr int leastFaceGrey = 128;
 constexpr int leastFaceStep = 20;
+// A face is flat along its rows (a gradient runs down it): at most this share of its pixels differ by more than
+// `faceGrain` levels from the next one on their row. A grained wallpaper's pixels do.
+constexpr double mostGrainedShare = 0.1;
+constexpr int faceGrain = 2;
 
 struct Piece {
     QRect box;
@@ -300,10 +304,27 @@ bool inGroup(const QRect& ring, const QList<QRect>& sure)
     });
 }
 
-// Brings each face of a mid grey, darker than the page's ground and lighter than ink, to the lighter of that
-// ground and the one around it (a focused button's dark outline is none), its letters as dark against it as they
-// were: a button, a drop-down list, a list's header bar or a pane of tabs of a dark theme read as a light one.
-// The engine's page takes such a face for ink, a black box in which its words are lost; brought only to a ground
+// Whether the piece of the page at `at` changes from pixel to pixel along its rows, as grain does.
+bool grained(const QImage& page, Pix* piece, const QPoint& at)
+{
+    const l_uint32* data = pixGetData(piece);
+    const int words = pixGetWpl(piece);
+    const int width = int(pixGetWidth(piece)), height = int(pixGetHeight(piece));
+    qint64 pixels = 0, changes = 0;
+    for (int y = 0; y < height; ++y) {
+        const uchar* row = page.constScanLine(at.y() + y) + at.x();
+        for (int x = 0; x + 1 < width; ++x) {
+            if (!GET_DATA_BIT(data + y * words, x) || !GET_DATA_BIT(data + y * words, x + 1)) continue;
+            ++pixels;
+            changes += std::abs(int(row[x]) - int(row[x + 1])) > faceGrain;
+        }
+    }
+    return double(changes) > mostGrainedShare * double(pixels);
+}
+
+// Brings each face of a mid grey, darker than the page's ground and the ground around it and lighter than ink, to
+// the lighter of those grounds, its letters as dark against it as they were: a button, a drop-down list, a
+// list's header bar or a pane of tabs of a dark theme read as a light one. The engine's page takes such a face for ink, a black box in which its words are lost; brought only to a ground
 // between panels, a header bar no longer stands apart from the panel beside it, whose first row is then read
 // with it. A face is a ground (a band) at least twice as wide as it is tall: a panel beside the page is taller.
 void facesToGround(QImage& page)
@@ -329,14 +350,14 @@ void facesToGround(QImage& page)
     std::vector<Face> faces;
     PageGround::forEachGround(mid.get(), [&](Pix* piece, int left, int top) {
         const QRect box(left, top, int(pixGetWidth(piece)), int(pixGetHeight(piece)));
-        if (box.width() < 2 * box.height()) return;
+        if (box.width() < 2 * box.height() || grained(page, piece, box.topLeft())) return;
         PixPointer area(pixHolesByFilling(piece, 4));
         if (!area) return;
         pixOr(area.get(), area.get(), piece);
-        const int lighter = std::max(PageGround::around(page, box), ground);
+        const int around = PageGround::around(page, box);
         const int grey = PageGround::grey(page.copy(box));
-        if (grey > lighter - leastFaceStep) return;
-        faces.push_back({box, std::move(area), grey, lighter});
+        if (grey > around - leastFaceStep) return;
+        faces.push_back({box, std::move(area), grey, std::max(around, ground)});
     });
     for (const Face& face : faces) {
         const l_uint32* areaData = pixGetData(face.area.get());
