@@ -228,9 +228,19 @@ TEST(ControlMarks, BringsAMidGreyFaceToTheGroundAndLeavesAPanelAsItIs)
         EXPECT_LT(darkest(page, face), 110);
     }
 
-    // A panel beside the page, taller than half its width, is no face.
-    const QImage panel = withFace(QRect(10, 10, 100, 100));
-    QImage after = panel;
-    ControlMarks::erase(after);
-    EXPECT_EQ(after, panel);
+    // A panel beside the page, taller than half its width, is no face; nor is the grain of a wallpaper.
+    QImage grain(320, 120, QImage::Format_Grayscale8);
+    grain.fill(QColor(ground, ground, ground));
+    unsigned noise = 7;
+    for (int y = 10; y < 40; ++y) {
+        for (int x = 10; x < 310; ++x) {
+            noise = noise * 1103515245u + 12345u;
+            grain.scanLine(y)[x] = uchar(face - 6 + int((noise >> 16) % 13));
+        }
+    }
+    for (const QImage& shown : {withFace(QRect(10, 10, 100, 100)), grain}) {
+        QImage after = shown;
+        ControlMarks::erase(after);
+        EXPECT_EQ(after, shown);
+    }
 }
