@@ -85,6 +85,25 @@ TEST(ControlMarks, PaintsOverFieldFramesAndCheckAndRadioMarksBeforeLabels)
              p.drawEllipse(mark.adjusted(3, 3, -3, -3));
          },
          220},
+        // A dark theme's radio button and check box turned dark on light: a well lighter than the ground, without
+        // an outline, around a dot or a tick.
+        {"a light well around a dot",
+         [&](QPainter& p) {
+             p.setPen(Qt::white);
+             p.setBrush(Qt::white);
+             p.drawEllipse(mark.adjusted(-2, -2, 2, 2));
+             p.setPen(Qt::black);
+             p.setBrush(Qt::black);
+             p.drawEllipse(mark.adjusted(3, 3, -3, -3));
+         },
+         200},
+        {"a light well around a tick",
+         [&](QPainter& p) {
+             p.fillRect(mark.adjusted(-2, -2, 2, 2), Qt::white);
+             p.setPen(Qt::black);
+             p.drawPolyline(QPolygon({{22, 23}, {24, 26}, {29, 19}}));
+         },
+         200},
         // Radio buttons of a group on a row, drawn as dark as their labels: the empty one is a mark because the
         // one with a dot is.
         {"an empty ring beside a ring with a dot",
@@ -172,5 +191,56 @@ TEST(ControlMarks, PaintsOverFieldFramesAndCheckAndRadioMarksBeforeLabels)
         QImage page = shown;
         ControlMarks::erase(page);
         EXPECT_EQ(page, shown);
+    }
+}
+
+TEST(ControlMarks, BringsAMidGreyFaceToTheGroundAndLeavesAPanelAsItIs)
+{
+    // A dark theme turned dark on light: a list's header bar or a button of a mid grey, its words darker still.
+    const int ground = 225, face = 175;
+    const auto withFace = [&](const QRect& area) {
+        QImage page(320, 120, QImage::Format_Grayscale8);
+        page.fill(QColor(ground, ground, ground));
+        QPainter painter(&page);
+        painter.fillRect(area, QColor(face, face, face));
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(13);
+        painter.setFont(font);
+        painter.setPen(QColor(70, 70, 70));
+        painter.drawText(area.adjusted(6, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Name Size"));
+        return page;
+    };
+    const auto darkest = [](const QImage& page, const QRect& area) {
+        int least = 255;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) least = std::min(least, qGray(page.pixel(x, y)));
+        }
+        return least;
+    };
+
+    // A header bar; a dialog's pane of tabs, which covers more of it than the window's ground along its edges.
+    for (const QRect& face : {QRect(10, 10, 300, 20), QRect(6, 6, 308, 108)}) {
+        SCOPED_TRACE(face.height());
+        QImage page = withFace(face);
+        ControlMarks::erase(page);
+        // The face's ground at the page's; its letters still the darkest there, further from it than they were.
+        EXPECT_NEAR(qGray(page.pixel(face.right() - 4, face.bottom() - 4)), ground, 2);
+        EXPECT_LT(darkest(page, face), 110);
+    }
+
+    // A panel beside the page, taller than half its width, is no face; nor is the grain of a wallpaper.
+    QImage grain(320, 120, QImage::Format_Grayscale8);
+    grain.fill(QColor(ground, ground, ground));
+    unsigned noise = 7;
+    for (int y = 10; y < 40; ++y) {
+        for (int x = 10; x < 310; ++x) {
+            noise = noise * 1103515245u + 12345u;
+            grain.scanLine(y)[x] = uchar(face - 6 + int((noise >> 16) % 13));
+        }
+    }
+    for (const QImage& shown : {withFace(QRect(10, 10, 100, 100)), grain}) {
+        QImage after = shown;
+        ControlMarks::erase(after);
+        EXPECT_EQ(after, shown);
     }
 }

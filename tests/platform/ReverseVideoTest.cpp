@@ -223,3 +223,29 @@ TEST(ReverseVideo, TurnsADarkPanelAtTheSideOfAWindowInAThinFrameOfItsShade)
     }
     EXPECT_LT(differ, 40);
 }
+
+TEST(ReverseVideo, LeavesNoMarkOutsideTheRoundedCornersAndSoftEdgesOfALightButtonOnADarkPage)
+{
+    // A dark window's default button: light, rounded and smoothed, with dark words on it.
+    const QRect button(100, 40, 90, 48);
+    QImage page(400, 160, QImage::Format_Grayscale8);
+    page.fill(QColor(0x1e, 0x1e, 0x1e));
+    {
+        QPainter painter(&page);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xe0, 0xe0, 0xe0));
+        painter.drawRoundedRect(QRectF(button).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
+        text(painter, Qt::black, 16, false, button.adjusted(24, 0, 0, 0), QStringLiteral("Edit"));
+    }
+    ReverseVideo::toDarkOnLight(page);
+    // Dark words on light: nothing darker than a light grey but the letters, at the corners and edges least.
+    int marks = 0;
+    for (int y = button.top() - 2; y <= button.bottom() + 2; ++y) {
+        for (int x = button.left() - 2; x <= button.right() + 2; ++x) {
+            const bool letters = x >= button.left() + 20 && x <= button.left() + 70 && y >= button.top() + 10 && y <= button.bottom() - 10;
+            marks += !letters && qGray(page.pixel(x, y)) < 170;
+        }
+    }
+    EXPECT_EQ(marks, 0);
+}

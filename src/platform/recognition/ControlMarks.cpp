@@ -38,8 +38,19 @@ constexpr double leastLeadGap = 1;
 // much lighter than the one around it.
 constexpr int lighterRing = 40;
 constexpr int lighterWell = 16;
+// A well without an outline, whose shape alone tells it from a letter's hole, stands this much lighter than the
+// ground around it: a dark theme's well a few shades above its window, turned.
+constexpr int lighterOpenWell = 8;
 // A ring's pixels stand this far outside the circle of its box at most.
 constexpr double ringSlack = 0.75;
+// A face of another shade than the ground is lighter than any letter's ink and darker than the ground by at
+// least this much.
+constexpr int leastFaceGrey = 128;
+constexpr int leastFaceStep = 20;
+// A face is flat along its rows (a gradient runs down it): at most this share of its pixels differ by more than
+// `faceGrain` levels from the next one on their row. A grained wallpaper's pixels do.
+constexpr double mostGrainedShare = 0.1;
+constexpr int faceGrain = 2;
 
 struct Piece {
     QRect box;
@@ -293,11 +304,108 @@ bool inGroup(const QRect& ring, const QList<QRect>& sure)
     });
 }
 
+// Whether the piece of the page at `at` changes from pixel to pixel along its rows, as grain does.
+bool grained(const QImage& page, Pix* piece, const QPoint& at)
+{
+    const l_uint32* data = pixGetData(piece);
+    const int words = pixGetWpl(piece);
+    const int width = int(pixGetWidth(piece)), height = int(pixGetHeight(piece));
+    qint64 pixels = 0, changes = 0;
+    for (int y = 0; y < height; ++y) {
+        const uchar* row = page.constScanLine(at.y() + y) + at.x();
+        for (int x = 0; x + 1 < width; ++x) {
+            if (!GET_DATA_BIT(data + y * words, x) || !GET_DATA_BIT(data + y * words, x + 1)) continue;
+            ++pixels;
+            changes += std::abs(int(row[x]) - int(row[x + 1])) > faceGrain;
+        }
+    }
+    return double(changes) > mostGrainedShare * double(pixels);
+}
+
+// Brings each face of a mid grey, darker than the page's ground and the ground around it and lighter than ink, to
+// the lighter of those grounds, its letters as dark against it as they were: a button, a drop-down list, a
+// list's header bar or a pane of tabs of a dark theme read as a light one. The engine's page takes such a face for ink, a black box in which its words are lost; brought only to a ground
+// between panels, a header bar no longer stands apart from the panel beside it, whose first row is then read
+// with it. A face is a ground (a band) at least twice as wide as it is tall: a panel beside the page is taller.
+void facesToGround(QImage& page)
+{
+    // A dialog's pane of tabs may cover more of it than the window's ground along its edges.
+    const int ground = std::max(PageGround::grey(page), PageGround::atEdges(page));
+    PixPointer mid(pixCreate(page.width(), page.height(), 1));
+    if (!mid) return;
+    l_uint32* data = pixGetData(mid.get());
+    const int words = pixGetWpl(mid.get());
+    for (int y = 0; y < page.height(); ++y) {
+        const uchar* row = page.constScanLine(y);
+        for (int x = 0; x < page.width(); ++x) {
+            if (row[x] >= leastFaceGrey && row[x] <= ground - leastFaceStep) SET_DATA_BIT(data + y * words, x);
+        }
+    }
+    struct Face {
+        QRect box;
+        PixPointer area; // the face with the letters it closes in
+        int grey = 0;
+        int ground = 0;
+    };
+    std::vector<Face> faces;
+    PageGround::forEachGround(mid.get(), [&](Pix* piece, int left, int top) {
+        const QRect box(left, top, int(pixGetWidth(piece)), int(pixGetHeight(piece)));
+        if (box.width() < 2 * box.height() || grained(page, piece, box.topLeft())) return;
+        PixPointer area(pixHolesByFilling(piece, 4));
+        if (!area) return;
+        pixOr(area.get(), area.get(), piece);
+        const int around = PageGround::around(page, box);
+        const int grey = PageGround::grey(page.copy(box));
+        if (grey > around - leastFaceStep) return;
+        faces.push_back({box, std::move(area), grey, std::max(around, ground)});
+    });
+    for (const Face& face : faces) {
+        const l_uint32* areaData = pixGetData(face.area.get());
+        const int areaWords = pixGetWpl(face.area.get());
+        for (int y = 0; y < face.box.height(); ++y) {
+            uchar* row = page.scanLine(face.box.top() + y) + face.box.left();
+            for (int x = 0; x < face.box.width(); ++x) {
+                if (GET_DATA_BIT(areaData + y * areaWords, x)) row[x] = uchar(std::min(255, row[x] * face.ground / face.grey));
+            }
+        }
+    }
+}
+
+// The wells of check boxes and radio buttons drawn lighter than the ground around them, without an outline of
+// their own (a dark theme's, turned), with their tick or dot in them, before a label: pieces of a light ground
+// that are mark-sized and filled but for what is drawn in them.
+QList<QRect> lightWells(const QImage& page, const Drawn& drawn)
+{
+    QList<QRect> wells;
+    const PixPointer light = PageGround::shade(page, PageGround::grey(page) + lighterOpenWell, false);
+    if (!light) return wells;
+    Pixa* found = nullptr;
+    const BoxaPointer boxes(pixConnComp(light.get(), &found, 8));
+    const PixaPointer owned(found);
+    if (!boxes || !found) return wells;
+    for (l_int32 i = 0; i < boxaGetCount(boxes.get()); ++i) {
+        l_int32 x = 0, y = 0, width = 0, height = 0;
+        if (boxaGetBoxGeometry(boxes.get(), i, &x, &y, &width, &height) != 0) continue;
+        const QRect box(x, y, width, height);
+        if (!markSized(box)) continue;
+        const PixPointer piece(pixaGetPix(found, i, L_CLONE));
+        const PixPointer filled(piece ? pixHolesByFilling(piece.get(), 4) : nullptr);
+        if (!filled) continue;
+        pixOr(filled.get(), filled.get(), piece.get());
+        l_int32 count = 0;
+        if (pixCountPixels(filled.get(), &count, nullptr) != 0 || double(count) < leastFilled * double(width) * double(height)) continue;
+        if (PageGround::grey(page.copy(box)) < PageGround::around(page, box) + lighterOpenWell) continue;
+        if (labelAfter(drawn.pieces, box)) wells.append(box);
+    }
+    return wells;
+}
+
 } // namespace
 
 void ControlMarks::erase(QImage& page)
 {
     Q_ASSERT(page.format() == QImage::Format_Grayscale8);
+    facesToGround(page);
     const Drawn drawn = drawnOn(page);
     QList<QRect> marks, rings;
     struct Frame {
@@ -340,6 +448,7 @@ void ControlMarks::erase(QImage& page)
     for (const QRect& ring : std::as_const(rings)) {
         if (inGroup(ring, marks)) marks.append(ring);
     }
+    marks += lightWells(page, drawn);
     // With the soft grey of their edges.
     for (QRect& box : marks) box.adjust(-1, -1, 1, 1);
     PageGround::fillWithGround(page, marks);

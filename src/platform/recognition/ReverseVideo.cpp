@@ -76,10 +76,11 @@ bool holdsDark(Pix* mask, Pix* dark, l_int32 atX, l_int32 atY)
 // closes in. None when there are too few of them or the ground is mostly light (not a ground then).
 //
 // The ground is framed first, so that a letter on its edge (a terminal's first column, the page's margin beside
-// it) is closed in too. A piece closed in only by the frame is text where it holds no dark pixel and is no
-// larger than a letter closed in by the ground itself: beside a ragged edge of the ground (a selection's first
-// and last line) it is the page outside, with dark text of its own, and beside a large letter it is the room
-// around the letter's curves.
+// it) is closed in too. A piece closed in only by the frame is text where it holds no dark pixel, is no larger
+// than a letter closed in by the ground itself and holds no corner of the ground's box: beside a ragged edge of
+// the ground (a selection's first and last line) it is the page outside, with dark text of its own, beside a
+// large letter it is the room around the letter's curves, and at a corner it is the page outside a rounded
+// button, which turned would read as "]" or "|".
 PixPointer lightText(Pix* ground, Pix* dark, l_int32 left, l_int32 top)
 {
     const l_int32 width = pixGetWidth(ground), height = pixGetHeight(ground);
@@ -120,10 +121,16 @@ PixPointer lightText(Pix* ground, Pix* dark, l_int32 left, l_int32 top)
         pixCountPixels(text.get(), &textPixels, nullptr) != 0 || groundPixels < textPixels) {
         return nullptr;
     }
+    // The ground's corners in the frame's pixels.
+    const std::array<QPoint, 4> corners{QPoint(1, 1), QPoint(width, 1), QPoint(1, height), QPoint(width, height)};
     for (const Piece& piece : byTheFrame) {
         const QRect& box = piece.box;
         if (box.width() > largestWidth || box.height() > largestHeight) continue;
         if (holdsDark(piece.mask.get(), dark, left + box.x() - 1, top + box.y() - 1)) continue;
+        const bool corner = std::any_of(corners.begin(), corners.end(), [&](const QPoint& at) {
+            return box.contains(at) && GET_DATA_BIT(pixGetData(piece.mask.get()) + (at.y() - box.y()) * pixGetWpl(piece.mask.get()), at.x() - box.x());
+        });
+        if (corner) continue;
         pixRasterop(text.get(), box.x() - 1, box.y() - 1, box.width(), box.height(), PIX_PAINT, piece.mask.get(), 0, 0);
     }
     return text;
@@ -231,6 +238,7 @@ void ReverseVideo::toDarkOnLight(QImage& page)
             const l_uint32* textData = pixGetData(text.get());
             const int groundWords = pixGetWpl(ground), textWords = pixGetWpl(text.get());
             const QList<std::pair<int, int>> spans = rowSpans(ground);
+            std::vector<bool> turnedAt(std::size_t(width) * std::size_t(height), false);
             for (int y = 0; y < height; ++y) {
                 uchar* row = page.scanLine(top + y) + left;
                 const l_uint32* groundLine = groundData + y * groundWords;
@@ -240,7 +248,35 @@ void ReverseVideo::toDarkOnLight(QImage& page)
                 for (int x = std::max(from, 0); x <= to; ++x) filled += GET_DATA_BIT(groundLine, x) || GET_DATA_BIT(textLine, x) ? 1 : 0;
                 if (filled < leastRowFill * (to - from + 1)) continue;
                 for (int x = 0; x < width; ++x) {
-                    if ((x >= from && x <= to) || GET_DATA_BIT(groundLine, x) || GET_DATA_BIT(textLine, x)) row[x] = uchar(255 - row[x]);
+                    if (!(x >= from && x <= to) && !GET_DATA_BIT(groundLine, x) && !GET_DATA_BIT(textLine, x)) continue;
+                    row[x] = uchar(255 - row[x]);
+                    turnedAt[std::size_t(y) * std::size_t(width) + std::size_t(x)] = true;
+                }
+            }
+            // The soft edge of a drawn ground (a smoothed, rounded button's) is part ground, part page: turned or
+            // not, it would be a line of mid grey round the ground, read as "|" or "]". Where a turned pixel of the
+            // ground meets one left as it was, it is as light as that one; that one, where it is no dark ink and
+            // darker than the page beyond it, is as light as that page. A hard edge (a window's in a frame) stays.
+            const l_uint32* darkData = pixGetData(dark.get());
+            const int darkWords = pixGetWpl(dark.get());
+            const auto turnedPixel = [&](int x, int y) {
+                return x >= 0 && y >= 0 && x < width && y < height && turnedAt[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+            };
+            for (int y = 0; y < height; ++y) {
+                const l_uint32* groundLine = groundData + y * groundWords;
+                const l_uint32* textLine = textData + y * textWords;
+                for (int x = 0; x < width; ++x) {
+                    if (!turnedPixel(x, y) || !GET_DATA_BIT(groundLine, x) || GET_DATA_BIT(textLine, x)) continue;
+                    uchar& pixel = page.scanLine(top + y)[left + x];
+                    for (const auto& [dx, dy] : {std::pair(-1, 0), std::pair(1, 0), std::pair(0, -1), std::pair(0, 1)}) {
+                        const int nx = left + x + dx, ny = top + y + dy;
+                        if (turnedPixel(x + dx, y + dy) || nx < 0 || ny < 0 || nx >= page.width() || ny >= page.height()) continue;
+                        uchar& beside = page.scanLine(ny)[nx];
+                        pixel = std::max(pixel, beside);
+                        const int fx = nx + dx, fy = ny + dy;
+                        if (bitAt(darkData, darkWords, nx, ny) || fx < 0 || fy < 0 || fx >= page.width() || fy >= page.height()) continue;
+                        beside = std::max(beside, page.constScanLine(fy)[fx]);
+                    }
                 }
             }
         });
