@@ -586,9 +586,16 @@ QList<QRect> bandColumns(const QList<SplitLines::Block>& blocks, const QList<QRe
             return rule.left() > found[i - 1].box.right() && rule.right() < found[i].box.left() &&
                    (rule & band).height() >= leastRuleShareOfBand * band.height();
         });
-        // The layout may have lost a column's last lines; its letters show where it ends.
+        // Where the layout lost a column's last lines, its letters show where it ends. Elsewhere the lines tell:
+        // letters joined to a small table's row rules do not.
         const QList<int> leftRows = rowsOf(found[i - 1].pieces, height), rightRows = rowsOf(found[i].pieces, height);
-        const bool endTogether = std::abs(leftRows.last() - rightRows.last()) <= mostRowOffset * height;
+        const auto linesLost = [](const Column& column, const QList<int>& rows) {
+            int bottom = std::numeric_limits<int>::min();
+            for (const SplitLines::Line& line : column.own.lines) bottom = std::max(bottom, line.box.bottom());
+            return rows.last() > bottom;
+        };
+        const bool endTogether = (!linesLost(found[i - 1], leftRows) && !linesLost(found[i], rightRows)) ||
+                                 std::abs(leftRows.last() - rightRows.last()) <= mostRowOffset * height;
         if (endTogether && tableColumns(found[i - 1].own, found[i].own, height, ruled)) {
             join(i - 1, i, found[i].own);
         } else {
