@@ -213,7 +213,44 @@ QList<EngineLine> recognize(tesseract::TessBaseAPI& api, const std::atomic<bool>
     return lines;
 }
 
-QList<EngineLine> asOneBlock(QList<EngineLine> lines);
+// Lines of one row, read apart, joined left to right; sure of the whole as of its letters.
+EngineLine joined(QList<EngineLine> row)
+{
+    std::sort(row.begin(), row.end(), [](const EngineLine& a, const EngineLine& b) { return a.box.left() < b.box.left(); });
+    EngineLine line = row.takeFirst();
+    double sure = line.confidence * double(line.text.size());
+    qsizetype letters = line.text.size();
+    for (const EngineLine& next : std::as_const(row)) {
+        line.box |= next.box;
+        line.text += QLatin1Char(' ') + next.text;
+        line.words += next.words;
+        sure += next.confidence * double(next.text.size());
+        letters += next.text.size();
+    }
+    line.confidence = sure / double(letters);
+    line.vertical = false;
+    return line;
+}
+
+// The lines as one block of whole lines reads them: those on the same row joined, top to bottom.
+QList<EngineLine> asOneBlock(QList<EngineLine> lines)
+{
+    std::stable_sort(lines.begin(), lines.end(), [](const EngineLine& a, const EngineLine& b) { return a.box.top() < b.box.top(); });
+    QList<QList<EngineLine>> rows;
+    for (const EngineLine& line : std::as_const(lines)) {
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const QList<EngineLine>& row) {
+            return SplitLines::sameRow(row.first().box, line.box);
+        });
+        if (row == rows.end()) {
+            rows.append({line});
+        } else {
+            row->append(line);
+        }
+    }
+    QList<EngineLine> block;
+    for (const QList<EngineLine>& row : std::as_const(rows)) block.append(joined(row));
+    return block;
+}
 
 // Where a line read apart stands in reading order: at a block of the layout, then from the top, then (the
 // columns of a band, which start at the band's top) left to right.
@@ -328,45 +365,6 @@ double confidence(const QList<EngineLine>& lines)
         letters += line.text.size();
     }
     return letters == 0 ? 0 : sum / double(letters);
-}
-
-// Lines of one row, read apart, joined left to right; sure of the whole as of its letters.
-EngineLine joined(QList<EngineLine> row)
-{
-    std::sort(row.begin(), row.end(), [](const EngineLine& a, const EngineLine& b) { return a.box.left() < b.box.left(); });
-    EngineLine line = row.takeFirst();
-    double sure = line.confidence * double(line.text.size());
-    qsizetype letters = line.text.size();
-    for (const EngineLine& next : std::as_const(row)) {
-        line.box |= next.box;
-        line.text += QLatin1Char(' ') + next.text;
-        line.words += next.words;
-        sure += next.confidence * double(next.text.size());
-        letters += next.text.size();
-    }
-    line.confidence = sure / double(letters);
-    line.vertical = false;
-    return line;
-}
-
-// The lines as one block of whole lines reads them: those on the same row joined, top to bottom.
-QList<EngineLine> asOneBlock(QList<EngineLine> lines)
-{
-    std::stable_sort(lines.begin(), lines.end(), [](const EngineLine& a, const EngineLine& b) { return a.box.top() < b.box.top(); });
-    QList<QList<EngineLine>> rows;
-    for (const EngineLine& line : std::as_const(lines)) {
-        const auto row = std::find_if(rows.begin(), rows.end(), [&](const QList<EngineLine>& row) {
-            return SplitLines::sameRow(row.first().box, line.box);
-        });
-        if (row == rows.end()) {
-            rows.append({line});
-        } else {
-            row->append(line);
-        }
-    }
-    QList<EngineLine> block;
-    for (const QList<EngineLine>& row : std::as_const(rows)) block.append(joined(row));
-    return block;
 }
 
 // The part of `area` to read again: the letters no line holds, with room around them short of the lines
