@@ -220,6 +220,10 @@ TEST(SplitLines, PartsColumnsAtAGutterOrARuleButNotATablesColumns)
     Text cutShort = text(6, {{20, 8}});
     cutShort.block.lines.removeLast();
     cutShort.block.box = text(5, {{20, 8}}).block.box;
+    // A small table's fields whose last letters joined the row rule under them, no letters any more: the lines
+    // still end on the list's last row.
+    Text fieldsOnARule = fields;
+    fieldsOnARule.ink.removeIf([&](const QRect& glyph) { return glyph.top() == fields.block.lines.last().box.top(); });
     struct Case {
         const char* name;
         QList<Text> texts;
@@ -232,6 +236,7 @@ TEST(SplitLines, PartsColumnsAtAGutterOrARuleButNotATablesColumns)
         {"a longer list beside prose spaced wide", {text(6, {{20, 8}}, 20, false, 56), text(5, shifted(prose, 200), 20, false, 56)}, {}, 2},
         {"a table's columns", {list, fields}, {}, 0},
         {"a list going on below them", {cutShort, fields}, {}, 2},
+        {"a table's fields, the last one's letters joined to a rule", {list, fieldsOnARule}, {}, 0},
         // A file tree beside code in another window, on the same rows, the code going on below it.
         {"a list beside lines that go on below it", {text(6, {{20, 8}}), text(7, {{200, 3}, {250, 3}})}, {}, 2},
         {"panes parted by a rule", {left, right, status}, {rule}, 2},
