@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -245,33 +246,49 @@ TEST_F(ScreenLayer, PicturesSideBySideShowTheRootAsItIsNow)
 }
 
 // A read knows when the server read the pixels: a server held up by another client reads them late, and the
-// frame shows that moment, not the asking.
+// frame shows that moment, not the asking. So does a picture built from the windows, whose time is when the
+// server began to build it.
 TEST_F(ScreenLayer, ReadsKnowWhenTheServerReadThePixels)
 {
     using Clock = XcbServerClock::Clock;
-    XcbConnection connection(x.display());
-    XcbImageReader reader(connection, true);
-    const Clock::time_point before = Clock::now();
-    reader.readRoot(QRect(0, 0, 64, 64));
-    ASSERT_TRUE(reader.readAt()) << "the server's clock was not read";
-    EXPECT_GE(*reader.readAt(), before);
-    EXPECT_LE(*reader.readAt(), Clock::now());
+    XcbScreenPicture picture(std::make_shared<XcbConnection>(x.display()), true, XcbScreenPicture::Redirection::atOnce);
+    ASSERT_TRUE(picture.composes());
+    ScreenComposition bare;
+    bare.only = QSet<quint32>{};
+    const QRect rect(0, 0, 64, 64);
+    struct Case {
+        const char* name;
+        std::function<void()> read;
+    };
+    const Case cases[] = {
+        {"as the screen shows", [&] { picture.reader().readRoot(rect); }},
+        {"built", [&] { picture.read(rect, bare); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Clock::time_point before = Clock::now();
+        c.read();
+        ASSERT_TRUE(picture.reader().readAt()) << "the server's clock was not read";
+        EXPECT_GE(*picture.reader().readAt(), before);
+        EXPECT_LE(*picture.reader().readAt(), Clock::now());
 
-    XcbConnection holder(x.display());
-    xcb_grab_server(holder.get());
-    xcb_flush(holder.get());
-    std::free(xcb_get_input_focus_reply(holder.get(), xcb_get_input_focus(holder.get()), nullptr));
-    const Clock::time_point asked = Clock::now();
-    std::thread read([&] { reader.readRoot(QRect(0, 0, 64, 64)); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const Clock::time_point released = Clock::now();
-    xcb_ungrab_server(holder.get());
-    xcb_flush(holder.get());
-    read.join();
-    ASSERT_TRUE(reader.readAt());
-    // The server's clock ticks in whole (coarse) milliseconds.
-    EXPECT_GE(*reader.readAt(), released - std::chrono::milliseconds(5))
-        << std::chrono::duration_cast<std::chrono::milliseconds>(*reader.readAt() - asked).count() << " ms after the asking";
+        XcbConnection holder(x.display());
+        xcb_grab_server(holder.get());
+        xcb_flush(holder.get());
+        std::free(xcb_get_input_focus_reply(holder.get(), xcb_get_input_focus(holder.get()), nullptr));
+        const Clock::time_point asked = Clock::now();
+        std::thread read(c.read);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const Clock::time_point released = Clock::now();
+        xcb_ungrab_server(holder.get());
+        xcb_flush(holder.get());
+        read.join();
+        ASSERT_TRUE(picture.reader().readAt());
+        // The server's clock ticks in whole (coarse) milliseconds.
+        EXPECT_GE(*picture.reader().readAt(), released - std::chrono::milliseconds(5))
+            << std::chrono::duration_cast<std::chrono::milliseconds>(*picture.reader().readAt() - asked).count()
+            << " ms after the asking";
+    }
 }
 
 // The main thread asks whether the grabber composes while a grab, seconds long on a large screen, runs on
