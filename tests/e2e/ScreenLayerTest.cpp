@@ -19,6 +19,7 @@
 #include "support/XvfbScreenTest.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -26,7 +27,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
+#include <mutex>
 #include <thread>
 
 using namespace vesk;
@@ -245,33 +248,49 @@ TEST_F(ScreenLayer, PicturesSideBySideShowTheRootAsItIsNow)
 }
 
 // A read knows when the server read the pixels: a server held up by another client reads them late, and the
-// frame shows that moment, not the asking.
+// frame shows that moment, not the asking. So does a picture built from the windows, whose time is when the
+// server began to build it.
 TEST_F(ScreenLayer, ReadsKnowWhenTheServerReadThePixels)
 {
     using Clock = XcbServerClock::Clock;
-    XcbConnection connection(x.display());
-    XcbImageReader reader(connection, true);
-    const Clock::time_point before = Clock::now();
-    reader.readRoot(QRect(0, 0, 64, 64));
-    ASSERT_TRUE(reader.readAt()) << "the server's clock was not read";
-    EXPECT_GE(*reader.readAt(), before);
-    EXPECT_LE(*reader.readAt(), Clock::now());
+    XcbScreenPicture picture(std::make_shared<XcbConnection>(x.display()), true, XcbScreenPicture::Redirection::atOnce);
+    ASSERT_TRUE(picture.composes());
+    ScreenComposition bare;
+    bare.only = QSet<quint32>{};
+    const QRect rect(0, 0, 64, 64);
+    struct Case {
+        const char* name;
+        std::function<void()> read;
+    };
+    const Case cases[] = {
+        {"as the screen shows", [&] { picture.reader().readRoot(rect); }},
+        {"built", [&] { picture.read(rect, bare); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Clock::time_point before = Clock::now();
+        c.read();
+        ASSERT_TRUE(picture.reader().readAt()) << "the server's clock was not read";
+        EXPECT_GE(*picture.reader().readAt(), before);
+        EXPECT_LE(*picture.reader().readAt(), Clock::now());
 
-    XcbConnection holder(x.display());
-    xcb_grab_server(holder.get());
-    xcb_flush(holder.get());
-    std::free(xcb_get_input_focus_reply(holder.get(), xcb_get_input_focus(holder.get()), nullptr));
-    const Clock::time_point asked = Clock::now();
-    std::thread read([&] { reader.readRoot(QRect(0, 0, 64, 64)); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const Clock::time_point released = Clock::now();
-    xcb_ungrab_server(holder.get());
-    xcb_flush(holder.get());
-    read.join();
-    ASSERT_TRUE(reader.readAt());
-    // The server's clock ticks in whole (coarse) milliseconds.
-    EXPECT_GE(*reader.readAt(), released - std::chrono::milliseconds(5))
-        << std::chrono::duration_cast<std::chrono::milliseconds>(*reader.readAt() - asked).count() << " ms after the asking";
+        XcbConnection holder(x.display());
+        xcb_grab_server(holder.get());
+        xcb_flush(holder.get());
+        std::free(xcb_get_input_focus_reply(holder.get(), xcb_get_input_focus(holder.get()), nullptr));
+        const Clock::time_point asked = Clock::now();
+        std::thread read(c.read);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const Clock::time_point released = Clock::now();
+        xcb_ungrab_server(holder.get());
+        xcb_flush(holder.get());
+        read.join();
+        ASSERT_TRUE(picture.reader().readAt());
+        // The server's clock ticks in whole (coarse) milliseconds.
+        EXPECT_GE(*picture.reader().readAt(), released - std::chrono::milliseconds(5))
+            << std::chrono::duration_cast<std::chrono::milliseconds>(*picture.reader().readAt() - asked).count()
+            << " ms after the asking";
+    }
 }
 
 // The main thread asks whether the grabber composes while a grab, seconds long on a large screen, runs on
@@ -563,5 +582,85 @@ TEST_F(LargeScreen, BandsOfAPictureMeetWhereTheyBelong)
         EXPECT_EQ(at(600, 2 * seam - 1), overRoot) << c.name;
         EXPECT_EQ(at(600, 2 * seam), overRoot) << c.name;
         EXPECT_EQ(at(600, cover.bottom() + 1), blue) << c.name;
+    }
+}
+
+// A picture built from many large windows takes the server long enough that it answers other programs between
+// the pieces; one of them numbers each change of a window it keeps drawing, and notes the server's time after
+// each. A picture that shows change k was built before change k + 1, so its time is no later than that one's
+// (within the server clock's coarse millisecond).
+TEST_F(LargeScreen, ABuiltPictureIsNotTimedAfterTheChangesItMisses)
+{
+    using Clock = XcbServerClock::Clock;
+    XcbConnection drawer(x.display());
+    xcb_connection_t* c = drawer.get();
+    const QRect screen(0, 0, 3000, 1700);
+    const QRect flag(1400, 750, 200, 200);
+    const auto open = [&](const QRect& box, uint32_t background) {
+        const xcb_window_t window = xcb_generate_id(c);
+        const uint32_t values[] = {background, 1};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window, drawer.root(), int16_t(box.x()), int16_t(box.y()), uint16_t(box.width()),
+                          uint16_t(box.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_map_window(c, window);
+        return window;
+    };
+    std::vector<xcb_window_t> covers;
+    for (uint32_t i = 0; i < 16; ++i) covers.push_back(open(screen, 0x080808 * (i + 1)));
+    const xcb_window_t numbered = open(flag, 0);
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, numbered, 0, nullptr);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+
+    XcbScreenPicture picture(std::make_shared<XcbConnection>(x.display()), true, XcbScreenPicture::Redirection::atOnce);
+    ASSERT_TRUE(picture.composes());
+    ScreenComposition composition;
+    composition.leftOut = {covers.front()};
+    picture.read(screen, composition);
+
+    // The server's time after each change, by its number.
+    std::mutex lock;
+    std::vector<Clock::time_point> changed;
+    std::atomic<bool> drawing = true;
+    std::thread changes([&] {
+        XcbServerClock clock(drawer);
+        for (uint32_t k = 0; drawing; ++k) {
+            const xcb_rectangle_t all{0, 0, uint16_t(flag.width()), uint16_t(flag.height())};
+            xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &k);
+            xcb_poly_fill_rectangle(c, numbered, gc, 1, &all);
+            const std::optional<XcbServerClock::Question> question = clock.ask();
+            const std::optional<Clock::time_point> at = question ? clock.answer(*question) : std::nullopt;
+            if (!at) return;
+            const std::lock_guard guard(lock);
+            changed.push_back(*at);
+        }
+    });
+    const auto stop = qScopeGuard([&] {
+        drawing = false;
+        changes.join();
+    });
+    struct Read {
+        uint32_t shown;
+        Clock::time_point at;
+    };
+    std::vector<Read> reads;
+    for (int i = 0; i < 30; ++i) {
+        const QImage image = picture.read(screen, composition);
+        ASSERT_TRUE(picture.reader().readAt());
+        reads.push_back({image.pixel(flag.center()) & 0xffffffu, *picture.reader().readAt()});
+    }
+    // Every change a picture shows has a next one.
+    const auto following = [&](uint32_t shown) {
+        const std::lock_guard guard(lock);
+        return shown + 1 < changed.size() ? std::optional(changed[shown + 1]) : std::nullopt;
+    };
+    ASSERT_TRUE(vesk::test::waitUntil([&] { return following(reads.back().shown).has_value(); }))
+        << "the window was not drawn, or the server's clock was not read";
+    for (const Read& read : reads) {
+        ASSERT_TRUE(following(read.shown)) << "a picture shows " << read.shown << ", which was never drawn";
+        const Clock::time_point next = *following(read.shown);
+        EXPECT_LE(read.at, next + std::chrono::milliseconds(5))
+            << "a picture of change " << read.shown << " is timed "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(read.at - next).count() << " ms after the next change";
     }
 }

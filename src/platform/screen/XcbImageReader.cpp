@@ -132,6 +132,21 @@ void XcbImageReader::ensureSegment(size_t bytes, std::unique_ptr<XcbShmSegment> 
 
 QImage XcbImageReader::read(xcb_drawable_t drawable, const QRect& rect)
 {
+    return take(drawable, rect, std::nullopt, true);
+}
+
+QImage XcbImageReader::read(xcb_drawable_t drawable, const QRect& rect, std::optional<XcbServerClock::Question> fixed)
+{
+    return take(drawable, rect, fixed, false);
+}
+
+QImage XcbImageReader::take(xcb_drawable_t drawable, const QRect& rect, std::optional<XcbServerClock::Question> fixed,
+                            bool askNow)
+{
+    readAt_.reset();
+    const auto unanswered = qScopeGuard([&] {
+        if (fixed) clock_.forget(*fixed);
+    });
     if (rect.isEmpty()) return QImage();
     const size_t rowBytes = size_t(rect.width()) * 4;
     const size_t bytes = rowBytes * size_t(rect.height());
@@ -159,19 +174,17 @@ QImage XcbImageReader::read(xcb_drawable_t drawable, const QRect& rect)
             useShm_ = false;
         }
     }
-    // The server's clock is asked right before the pixels, and answered in the same go: when the pixels were read.
-    const auto asked = XcbServerClock::Clock::now();
-    std::optional<xcb_sync_query_counter_cookie_t> question = clock_.ask();
-    readAt_.reset();
+    // Otherwise the server's clock is asked right before the pixels, and answered in the same go: when the pixels
+    // were read.
+    if (askNow) fixed = clock_.ask();
     std::vector<unsigned int> pending;
-    const auto unanswered = qScopeGuard([&] {
-        if (question) xcb_discard_reply(x_.get(), question->sequence);
+    const auto unread = qScopeGuard([&] {
         for (const unsigned int sequence : pending) {
             if (sequence) xcb_discard_reply(x_.get(), sequence);
         }
     });
     for (const QRect& band : bands) pending.push_back(ask(band, quint32(size_t(band.y() - rect.y()) * rowBytes)));
-    if (question) readAt_ = clock_.answer(*std::exchange(question, std::nullopt), asked);
+    if (fixed) readAt_ = clock_.answer(*std::exchange(fixed, std::nullopt));
     QImage image = newImage(rect.size());
     for (size_t i = 0; i < pending.size(); ++i) {
         const int firstRow = bands[qsizetype(i)].y() - rect.y();

@@ -28,14 +28,19 @@ public:
 
     // The rectangle of the drawable as an opaque RGB32 image. Throws PlatformError.
     QImage read(xcb_drawable_t drawable, const QRect& rect);
+    // The same for pixels that requests sent after `fixed` put in place (a picture the server assembles before
+    // it is read): the read is of the moment the server came to `fixed`, from askTime().
+    QImage read(xcb_drawable_t drawable, const QRect& rect, std::optional<XcbServerClock::Question> fixed);
+    // Asks the server's clock, in line with the requests sent next.
+    std::optional<XcbServerClock::Question> askTime() { return clock_.ask(); }
 
     // Reads part of the root window; parts outside the screen stay black.
     QImage readRoot(const QRect& rect);
 
     bool usesShm() const { return useShm_; }
 
-    // When the server read the pixels of the last read, which a busy server can do well after it was asked;
-    // none where its clock cannot be read.
+    // When the server read the pixels of the last read, which a busy server can do well after it was asked (for
+    // pixels put in place first, when it came to that); none where its clock cannot be read.
     std::optional<XcbServerClock::Clock::time_point> readAt() const { return readAt_; }
 
     // For a stream of reads: the pictures' memory comes from `memory` and is used again once they go, and
@@ -58,6 +63,8 @@ public:
     static int bandRows(int width);
 
 private:
+    // A read of the moment `fixed` was handled, or with `askNow` of the moment the server comes to the pixels.
+    QImage take(xcb_drawable_t drawable, const QRect& rect, std::optional<XcbServerClock::Question> fixed, bool askNow);
     QImage newImage(QSize size) const;
     static void convert(const uint8_t* data, QImage& image, int firstRow, int rows);
     void ensureSegment(size_t bytes, std::unique_ptr<XcbShmSegment> made = nullptr);

@@ -263,6 +263,9 @@ QImage XcbScreenPicture::read(const QRect& rect, const ScreenComposition& compos
             sources.append({pixmap, part, window.box.topLeft()});
         }
     }
+    // The picture is of the moment the server starts to build it, not of its read: the server answers other
+    // programs between the pieces, and what they draw meanwhile is missing from the pieces built before.
+    const std::optional<XcbServerClock::Question> fixed = reader_.askTime();
     // Built band by band, as it is read: the server answers other programs between the pieces, even where a
     // first picture of a large screen has it map all of the picture's memory.
     const int rows = XcbImageReader::bandRows(rect.width());
@@ -289,7 +292,7 @@ QImage XcbScreenPicture::read(const QRect& rect, const ScreenComposition& compos
     for (const xcb_pixmap_t pixmap : pixmaps) cookies.push_back(xcb_free_pixmap_checked(c, pixmap));
     QImage image;
     try {
-        image = reader_.read(target_, QRect(QPoint(), rect.size()));
+        image = reader_.read(target_, QRect(QPoint(), rect.size()), fixed);
     } catch (...) {
         forget(c, cookies);
         throw;

@@ -47,23 +47,28 @@ XcbServerClock::XcbServerClock(XcbConnection& connection)
     }
 }
 
-std::optional<xcb_sync_query_counter_cookie_t> XcbServerClock::ask()
+std::optional<XcbServerClock::Question> XcbServerClock::ask()
 {
     if (counter_ == XCB_NONE) return std::nullopt;
-    return xcb_sync_query_counter(x_.get(), counter_);
+    const Clock::time_point asked = Clock::now();
+    return Question{xcb_sync_query_counter(x_.get(), counter_), asked};
 }
 
-std::optional<XcbServerClock::Clock::time_point> XcbServerClock::answer(xcb_sync_query_counter_cookie_t question,
-                                                                         Clock::time_point asked)
+std::optional<XcbServerClock::Clock::time_point> XcbServerClock::answer(const Question& question)
 {
-    XcbReply<xcb_sync_query_counter_reply_t> reply(xcb_sync_query_counter_reply(x_.get(), question, nullptr));
+    XcbReply<xcb_sync_query_counter_reply_t> reply(xcb_sync_query_counter_reply(x_.get(), question.cookie, nullptr));
     const Clock::time_point now = Clock::now();
     if (!reply) return std::nullopt;
     const auto server = InputEventClock::fromServerTime(reply->counter_value.lo, now.time_since_epoch());
     if (!server) return std::nullopt;
     const Clock::time_point at{std::chrono::duration_cast<Clock::duration>(*server)};
-    if (at < asked - sameClock) return std::nullopt;
-    return std::clamp(at, asked, now);
+    if (at < question.asked - sameClock) return std::nullopt;
+    return std::clamp(at, question.asked, now);
+}
+
+void XcbServerClock::forget(const Question& question)
+{
+    xcb_discard_reply(x_.get(), question.cookie.sequence);
 }
 
 } // namespace vesk

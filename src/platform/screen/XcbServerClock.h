@@ -18,10 +18,18 @@ public:
 
     explicit XcbServerClock(XcbConnection& connection);
 
+    // A question sent, and when.
+    struct Question {
+        xcb_sync_query_counter_cookie_t cookie;
+        Clock::time_point asked;
+    };
+
     // Asks for the server's time; the server answers when it comes to this request, after those sent before it.
-    std::optional<xcb_sync_query_counter_cookie_t> ask();
-    // The moment the server handled the question, between `asked` and now; none where it cannot be known.
-    std::optional<Clock::time_point> answer(xcb_sync_query_counter_cookie_t question, Clock::time_point asked);
+    std::optional<Question> ask();
+    // The moment the server handled the question, between its asking and now; none where it cannot be known.
+    std::optional<Clock::time_point> answer(const Question& question);
+    // A question whose answer is not wanted any more.
+    void forget(const Question& question);
 
 private:
     XcbConnection& x_;
