@@ -3,6 +3,7 @@
 #include "platform/PlatformError.h"
 #include "platform/recognition/ControlMarks.h"
 #include "platform/recognition/DesktopFrame.h"
+#include "platform/recognition/GutterNumbers.h"
 #include "platform/recognition/LeptonicaDestroy.h"
 #include "platform/recognition/PageGround.h"
 #include "platform/recognition/ReverseVideo.h"
@@ -610,6 +611,26 @@ QList<EngineLine> withDoubtfulWordsReadAtOtherScales(tesseract::TessBaseAPI& api
     return lines;
 }
 
+// The lines with the line numbers of a gutter that read as garbage mended from the numbers around them.
+QList<EngineLine> withGutterNumbersMended(QList<EngineLine> lines)
+{
+    QList<std::optional<GutterNumbers::Word>> firsts;
+    for (const EngineLine& line : std::as_const(lines)) {
+        const bool word = !line.vertical && !line.words.isEmpty() && line.words.first().box;
+        firsts.append(word ? std::optional(GutterNumbers::Word{line.words.first().text, *line.words.first().box, line.words.first().confidence})
+                           : std::nullopt);
+    }
+    GutterNumbers::mend(firsts);
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        if (!firsts[n]) continue;
+        EngineWord& word = lines[n].words.first();
+        if (firsts[n]->text == word.text || !lines[n].text.startsWith(word.text)) continue;
+        lines[n].text = firsts[n]->text + lines[n].text.mid(word.text.size());
+        word.text = firsts[n]->text;
+    }
+    return lines;
+}
+
 } // namespace
 
 QList<TextObservation> TextObservationReader::read(QImage picture, const std::atomic<bool>& stop)
@@ -662,6 +683,7 @@ QList<TextObservation> TextObservationReader::read(QImage picture, const std::at
         if (!stop) lines = withLostText(api, lines, ink, edge, page, apart, placement.page, stop);
         if (!stop) lines = withDoubtfulLinesReadAgain(api, lines, page, stop);
         if (!stop) lines = withDoubtfulWordsReadAtOtherScales(api, lines, page, placement, stop);
+        lines = withGutterNumbersMended(lines);
     } catch (...) {
         api.Clear();
         throw;
