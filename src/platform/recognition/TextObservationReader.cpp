@@ -496,14 +496,18 @@ constexpr double doubtfulWord = 0.8;
 // gutter of them would otherwise take every reading from the code beside it.
 constexpr int mostWordsReadAgain = 6;
 
-// Whether a word is worth reading alone: one of marks only ("==", a tree's branches) gives the engine too little
-// to go by on its own, and a confidence of nought tells nothing (the engine gives it to words it split out of a
-// longer reading, right or wrong). A lone glyph is the exception: a small brace read as a parenthesis is a mark
-// for a mark.
+// A word of this many letters at most may be read again as another word altogether, where the new reading
+// stands on the same ink: one glyph read as two ("Ss" for "5") shares no letter with what it is.
+constexpr qsizetype shortWord = 2;
+
+// Whether a word is worth reading alone: a longer one of marks only (a tree's branches) gives the engine too little
+// to go by on its own, while a short one is most often a small brace read as another mark (")" or "+}" for "}");
+// and a confidence of nought tells nothing (the engine gives it to words it split out of a longer reading, right
+// or wrong).
 bool readableAlone(const EngineWord& word)
 {
     return word.box && word.confidence > 0 &&
-           (word.text.size() == 1 || std::any_of(word.text.begin(), word.text.end(), [](const QChar c) { return c.isLetterOrNumber(); }));
+           (word.text.size() <= shortWord || std::any_of(word.text.begin(), word.text.end(), [](const QChar c) { return c.isLetterOrNumber(); }));
 }
 
 // How many letters must be put in, taken out or changed to make one text the other.
@@ -522,10 +526,6 @@ qsizetype lettersApart(const QString& a, const QString& b)
     }
     return row[b.size()];
 }
-
-// A word of this many letters at most may be read again as another word altogether, where the new reading
-// stands on the same ink: one glyph read as two ("Ss" for "5") shares no letter with what it is.
-constexpr qsizetype shortWord = 2;
 
 // Whether a reading puts a mark where the other has a letter or digit of a word as long: at a small picture's own
 // size a glyph with detail inside (a dotted zero) reads as a mark ("@") the engine is sure of.
