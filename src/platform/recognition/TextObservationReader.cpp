@@ -568,8 +568,6 @@ QList<EngineLine> withDoubtfulWordsReadAtOtherScales(tesseract::TessBaseAPI& api
     const QList<int> scales = placement.scale == 1 ? QList<int>{2} : QList<int>{1, 3};
     QList<qsizetype> changed;
     for (const int scale : scales) {
-        const TesseractEngine::Placement other = TesseractEngine::setPage(api, page, {}, scale);
-        api.SetPageSegMode(tesseract::PSM_SINGLE_WORD);
         for (const auto& [n, w] : std::as_const(toRead)) {
             if (stop) break;
             const EngineLine& line = lines[n];
@@ -583,7 +581,12 @@ QList<EngineLine> withDoubtfulWordsReadAtOtherScales(tesseract::TessBaseAPI& api
             if (w + 1 < line.words.size() && line.words[w + 1].box) right = std::min(right, (word.box->right() + line.words[w + 1].box->left()) / 2 - 1);
             const QRectF area = placement.inPicture(QRect(QPoint(left, std::min(line.box.top(), word.box->top()) - room),
                                                           QPoint(right, std::max(line.box.bottom(), word.box->bottom()) + room)));
-            const QRect read = other.inEngine(area) & other.page;
+            // Only the word's piece of the picture is scaled: the whole page tripled costs more than its readings.
+            const QRect piece = area.toAlignedRect() & page.rect();
+            if (piece.isEmpty()) continue;
+            const TesseractEngine::Placement other = TesseractEngine::setPage(api, page.copy(piece), {}, scale);
+            api.SetPageSegMode(tesseract::PSM_SINGLE_WORD);
+            const QRect read = other.inEngine(area.translated(-piece.topLeft())) & other.page;
             api.SetRectangle(read.x(), read.y(), read.width(), read.height());
             const QList<EngineLine> again = recognize(api, stop);
             if (again.size() != 1 || again.first().words.size() != 1) continue;
@@ -592,7 +595,8 @@ QList<EngineLine> withDoubtfulWordsReadAtOtherScales(tesseract::TessBaseAPI& api
             // longer word's letters, or a short word's that stands beside its ink, is of another piece of the
             // picture, and one with a mark for a letter lost the letter's detail.
             const bool sameInk = alone.box && word.text.size() <= shortWord && alone.text.size() <= shortWord &&
-                                 word.box->contains(placement.inEngine(other.inPicture(*alone.box)).center().x(), word.box->center().y());
+                                 word.box->contains(placement.inEngine(other.inPicture(*alone.box).translated(piece.topLeft())).center().x(),
+                                                    word.box->center().y());
             if (alone.text != again.first().text || alone.confidence < doubtfulWord || alone.confidence <= word.confidence ||
                 (2 * lettersApart(alone.text, word.text) > word.text.size() && !sameInk) || letterTurnedMark(word.text, alone.text)) {
                 continue;
