@@ -447,9 +447,14 @@ QList<EngineLine> withLostText(tesseract::TessBaseAPI& api, QList<EngineLine> li
             again = asOneBlock(again);
         }
         // Icons or a picture read as letters are read with little confidence, and so are letters cut by a rule;
-        // lines joined with what was left out are as sure as their letters.
-        const bool sure = partSure || confidence(again) >= (replaced.isEmpty() ? confidentReading : confidence(replaced));
-        if (!sure || SplitLines::read(boxesOf(again), letters, inside) <= SplitLines::read(boxesOf(lines), letters, inside)) continue;
+        // lines joined with what was left out are as sure as their letters. Where lines are replaced, the letters
+        // each reading holds are weighed by how sure the engine is of them: a gutter read with its code may come
+        // out a hair less sure than the code alone, and the letters it adds are worth more than that hair.
+        const qsizetype readAgain = SplitLines::read(boxesOf(again), letters, inside);
+        const qsizetype readBefore = SplitLines::read(boxesOf(lines), letters, inside);
+        const bool sure = partSure || (replaced.isEmpty() ? confidence(again) >= confidentReading
+                                                          : confidence(again) * double(readAgain) >= confidence(replaced) * double(readBefore));
+        if (!sure || readAgain <= readBefore) continue;
         if (at < 0) {
             at = std::find_if(kept.begin(), kept.end(), [&](const EngineLine& line) { return line.box.top() > inside.top(); }) - kept.begin();
         }
