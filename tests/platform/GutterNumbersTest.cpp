@@ -6,15 +6,16 @@ using namespace vesk;
 
 namespace {
 
-// A gutter's first words, 16 pixels high every 24 pixels, flush right at x = 40 unless moved; the engine sure of
-// each but the one at `doubtful`.
-QList<std::optional<GutterNumbers::Word>> gutter(const QStringList& texts, qsizetype doubtful, int shift = 0, int width = 14)
+// A gutter's first words, 16 pixels high every 24 pixels, flush right at x = 40; the engine sure of each but those
+// at `doubtful`, which may stand `shift` pixels aside and be `width` wide.
+QList<std::optional<GutterNumbers::Word>> gutter(const QStringList& texts, const QList<qsizetype>& doubtful, int shift = 0, int width = 14)
 {
     QList<std::optional<GutterNumbers::Word>> words;
     for (qsizetype n = 0; n < texts.size(); ++n) {
-        const int right = 40 + (n == doubtful ? shift : 0);
-        const int wide = n == doubtful ? width : 14;
-        words.append(GutterNumbers::Word{texts[n], QRect(right - wide + 1, 10 + 24 * int(n), wide, 16), n == doubtful ? 0.4 : 0.95});
+        const bool unsure = doubtful.contains(n);
+        const int right = 40 + (unsure ? shift : 0);
+        const int wide = unsure ? width : 14;
+        words.append(GutterNumbers::Word{texts[n], QRect(right - wide + 1, 10 + 24 * int(n), wide, 16), unsure ? 0.5 : 0.95});
     }
     return words;
 }
@@ -28,22 +29,23 @@ QStringList texts(const QList<std::optional<GutterNumbers::Word>>& words)
 
 } // namespace
 
-TEST(GutterNumbers, ADoubtfulNumberBetweenTwoInSequenceIsTheOneBetweenThem)
+TEST(GutterNumbers, ADoubtfulWordAmongNumbersThatCountUpIsTheNumberOfItsRow)
 {
     struct Case {
         const char* what;
         QStringList read;
-        qsizetype doubtful;
+        QList<qsizetype> doubtful;
         int shift, width;
         QStringList expected;
     };
     const QList<Case> cases{
-        {"two ones read as letters", {"10", "lil", "12"}, 1, 0, 14, {"10", "11", "12"}},
-        {"a five read as two letters", {"4", "Ss", "6"}, 1, 0, 14, {"4", "5", "6"}},
-        {"numbers that do not count up by one", {"10", "lil", "14"}, 1, 0, 14, {"10", "lil", "14"}},
-        {"a word out of the numbers' column", {"10", "lil", "12"}, 1, 30, 14, {"10", "lil", "12"}},
-        {"a word of code much wider than the numbers", {"10", "return", "12"}, 1, 0, 60, {"10", "return", "12"}},
-        {"the first number, with none above", {"lil", "12", "13"}, 0, 0, 14, {"lil", "12", "13"}},
+        {"two ones read as letters", {"8", "9", "10", "lil", "12"}, {3}, 0, 14, {"8", "9", "10", "11", "12"}},
+        {"two doubtful rows in a row", {"7", "8", "9", "16", "ll", "12"}, {3, 4}, 0, 14, {"7", "8", "9", "10", "11", "12"}},
+        {"too few numbers to be a gutter", {"10", "lil", "12", "13"}, {1}, 0, 14, {"10", "lil", "12", "13"}},
+        {"numbers that do not count up with their rows", {"10", "12", "lil", "16", "18"}, {2}, 0, 14, {"10", "12", "lil", "16", "18"}},
+        {"a row past the last number", {"1", "2", "3", "4", "Ss"}, {4}, 0, 14, {"1", "2", "3", "4", "Ss"}},
+        {"a word out of the numbers' column", {"1", "2", "Ss", "4", "5"}, {2}, 30, 14, {"1", "2", "Ss", "4", "5"}},
+        {"a word of code much wider than the numbers", {"1", "2", "return", "4", "5"}, {2}, 0, 60, {"1", "2", "return", "4", "5"}},
     };
     for (const Case& c : cases) {
         auto words = gutter(c.read, c.doubtful, c.shift, c.width);
@@ -52,24 +54,19 @@ TEST(GutterNumbers, ADoubtfulNumberBetweenTwoInSequenceIsTheOneBetweenThem)
     }
 }
 
-TEST(GutterNumbers, OnlyNumbersReadSurelyEnoughVouchForTheOneBetween)
+TEST(GutterNumbers, OnlyNumbersReadSurelyEnoughVouchAndALineWithoutANumberBreaksTheCount)
 {
-    // Two doubtful readings in a row: neither has a number on both sides, and a mended one vouches for none.
-    auto words = gutter({"9", "lo", "lil", "12"}, 1);
-    words[2]->confidence = 0.4;
-    GutterNumbers::mend(words);
-    EXPECT_EQ(texts(words), (QStringList{"9", "lo", "lil", "12"}));
-
-    // A number below read too doubtfully to vouch.
-    auto unsure = gutter({"10", "lil", "12"}, 1);
-    unsure[2]->confidence = 0.5;
+    // Numbers read too doubtfully to vouch leave too few.
+    auto unsure = gutter({"1", "2", "Ss", "4", "5"}, {2});
+    unsure[0]->confidence = unsure[4]->confidence = 0.5;
     GutterNumbers::mend(unsure);
-    EXPECT_EQ(texts(unsure), (QStringList{"10", "lil", "12"}));
+    EXPECT_EQ(texts(unsure), (QStringList{"1", "2", "Ss", "4", "5"}));
 
-    // A line without words between them is passed over; lines of other columns do not count.
-    auto mixed = gutter({"7", "Ss", "9"}, 1);
-    mixed.insert(1, std::nullopt);
-    mixed.append(GutterNumbers::Word{QStringLiteral("8"), QRect(200, 40, 8, 16), 0.95});
-    GutterNumbers::mend(mixed);
-    EXPECT_EQ(texts(mixed), (QStringList{"7", QString(), "8", "9", "8"}));
+    // A line whose number was lost counts no row of the column: the doubtful word after it stands between numbers
+    // that count on from different places. Lines of other columns and lines without words do not count either.
+    auto lost = gutter({"1", "2", "3", "4", "return", "Ss", "7", "8"}, {5});
+    lost[4]->box.moveRight(200);
+    lost.insert(2, std::nullopt);
+    GutterNumbers::mend(lost);
+    EXPECT_EQ(texts(lost), (QStringList{"1", "2", QString(), "3", "4", "return", "Ss", "7", "8"}));
 }

@@ -8,9 +8,9 @@
 
 namespace vesk {
 
-// Line numbers down a code editor's gutter count up by one. At a small size two ones that touch read as "lil" and
-// a five as "Ss", which puts an invented line before the code; a doubtful word between two numbers of its column
-// that count up by two can only be the one between them.
+// Line numbers down a code editor's gutter count up by one. At a small size two ones that touch read as "lil", a
+// five as "Ss" and a naught as a six, which puts an invented line before the code; a doubtful word in a column of
+// numbers that count up with their rows can only be the number of its row.
 class GutterNumbers {
 public:
     // The first word of a line read, its box in any pixels.
@@ -20,16 +20,18 @@ public:
         double confidence = 0;
     };
 
-    // Words the engine is surer of than this are taken as read.
-    static constexpr double sure = 0.8;
-    // Numbers read this surely at least vouch for the one between them: a run of three in sequence is rarely
-    // chance.
+    // Words the engine is less sure of than this are doubtful.
+    static constexpr double sure = 0.9;
+    // Numbers read this surely at least vouch for the rows around them.
     static constexpr double vouching = 0.6;
+    // A column is a gutter where at least this many of its numbers count up with its rows: three in a row of a
+    // table's column may by chance.
+    static constexpr qsizetype leastRun = 4;
 
-    // The first words of the lines read (none for a line without words), in any order. A doubtful one whose
-    // nearest words of its column above and below are the numbers n and n + 2, read surely enough to vouch, is
-    // given n + 1 where it is no wider than they are. A column is the words whose right edges (numbers stand flush
-    // right) lie within half a line's height of each other.
+    // The first words of the lines read (none for a line without words), in any order. A column is the words
+    // whose right edges (numbers stand flush right) lie within half a line's height of each other. A doubtful word
+    // of a column where most numbers that vouch stand equally far from their places, at least `leastRun` of
+    // them, and between two of those, is given the number of its place, where it is no wider than they are.
     static void mend(QList<std::optional<Word>>& firsts);
 };
 
