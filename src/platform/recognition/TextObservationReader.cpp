@@ -3,6 +3,7 @@
 #include "platform/PlatformError.h"
 #include "platform/recognition/ControlMarks.h"
 #include "platform/recognition/DesktopFrame.h"
+#include "platform/recognition/GutterNumbers.h"
 #include "platform/recognition/LeptonicaDestroy.h"
 #include "platform/recognition/PageGround.h"
 #include "platform/recognition/ReverseVideo.h"
@@ -446,9 +447,14 @@ QList<EngineLine> withLostText(tesseract::TessBaseAPI& api, QList<EngineLine> li
             again = asOneBlock(again);
         }
         // Icons or a picture read as letters are read with little confidence, and so are letters cut by a rule;
-        // lines joined with what was left out are as sure as their letters.
-        const bool sure = partSure || confidence(again) >= (replaced.isEmpty() ? confidentReading : confidence(replaced));
-        if (!sure || SplitLines::read(boxesOf(again), letters, inside) <= SplitLines::read(boxesOf(lines), letters, inside)) continue;
+        // lines joined with what was left out are as sure as their letters. Where lines are replaced, the letters
+        // each reading holds are weighed by how sure the engine is of them: a gutter read with its code may come
+        // out a hair less sure than the code alone, and the letters it adds are worth more than that hair.
+        const qsizetype readAgain = SplitLines::read(boxesOf(again), letters, inside);
+        const qsizetype readBefore = SplitLines::read(boxesOf(lines), letters, inside);
+        const bool sure = partSure || (replaced.isEmpty() ? confidence(again) >= confidentReading
+                                                          : confidence(again) * double(readAgain) >= confidence(replaced) * double(readBefore));
+        if (!sure || readAgain <= readBefore) continue;
         if (at < 0) {
             at = std::find_if(kept.begin(), kept.end(), [&](const EngineLine& line) { return line.box.top() > inside.top(); }) - kept.begin();
         }
@@ -488,19 +494,25 @@ QList<EngineLine> withDoubtfulLinesReadAgain(tesseract::TessBaseAPI& api, QList<
     return lines;
 }
 
-// Words the engine is less sure of than this are read again at the other scale.
+// Words the engine is less sure of than this are read again at other scales.
 constexpr double doubtfulWord = 0.8;
 // At most this many: a picture read as letters makes words the engine is unsure of at any scale, and each costs
-// a reading of its own.
+// a reading of its own. Short words (a line number, a brace) are counted apart: they cost little to read, and a
+// gutter of them would otherwise take every reading from the code beside it.
 constexpr int mostWordsReadAgain = 6;
 
-// Whether a word is worth reading alone: one of marks only ("==", a tree's branches) gives the engine too little
-// to go by on its own, and a confidence of nought tells nothing (the engine gives it to words it split out of a
-// longer reading, right or wrong).
+// A word of this many letters at most may be read again as another word altogether, where the new reading
+// stands on the same ink: one glyph read as two ("Ss" for "5") shares no letter with what it is.
+constexpr qsizetype shortWord = 2;
+
+// Whether a word is worth reading alone: a longer one of marks only (a tree's branches) gives the engine too little
+// to go by on its own, while a short one is most often a small brace read as another mark (")" or "+}" for "}");
+// and a confidence of nought tells nothing (the engine gives it to words it split out of a longer reading, right
+// or wrong).
 bool readableAlone(const EngineWord& word)
 {
     return word.box && word.confidence > 0 &&
-           std::any_of(word.text.begin(), word.text.end(), [](const QChar c) { return c.isLetterOrNumber(); });
+           (word.text.size() <= shortWord || std::any_of(word.text.begin(), word.text.end(), [](const QChar c) { return c.isLetterOrNumber(); }));
 }
 
 // How many letters must be put in, taken out or changed to make one text the other.
@@ -531,10 +543,11 @@ bool letterTurnedMark(const QString& before, const QString& after)
     return false;
 }
 
-// Reads each doubtful word again alone at the other scale (undoubled where the picture was doubled), and takes
-// the new reading where the engine is sure of it and surer than before: smoothing a small picture's pixels up thickens some glyphs
-// into others ("11" into "1l", a brace into "f{"), while other words read surely only once doubled.
-QList<EngineLine> withDoubtfulWordsReadAtOtherScale(tesseract::TessBaseAPI& api, QList<EngineLine> lines, const QImage& page,
+// Reads each doubtful word again alone at other scales (undoubled and tripled where the picture was doubled), and
+// takes the new reading where the engine is sure of it and surer than before: smoothing a small picture's pixels up
+// thickens some glyphs into others ("11" into "1l", a brace into "f{"), while other words read surely only once
+// doubled, and a small brace only once tripled.
+QList<EngineLine> withDoubtfulWordsReadAtOtherScales(tesseract::TessBaseAPI& api, QList<EngineLine> lines, const QImage& page,
                                                     const TesseractEngine::Placement& placement, const std::atomic<bool>& stop)
 {
     // The least sure first, as many as are read.
@@ -548,43 +561,81 @@ QList<EngineLine> withDoubtfulWordsReadAtOtherScale(tesseract::TessBaseAPI& api,
     if (doubtful.isEmpty()) return lines;
     const auto sureness = [&](const std::pair<qsizetype, qsizetype>& at) { return lines[at.first].words[at.second].confidence; };
     std::stable_sort(doubtful.begin(), doubtful.end(), [&](const auto& a, const auto& b) { return sureness(a) < sureness(b); });
-    doubtful = doubtful.mid(0, mostWordsReadAgain);
+    QList<std::pair<qsizetype, qsizetype>> toRead;
+    int shortWords = 0, longWords = 0;
+    for (const auto& at : std::as_const(doubtful)) {
+        int& counted = lines[at.first].words[at.second].text.size() <= shortWord ? shortWords : longWords;
+        if (++counted <= mostWordsReadAgain) toRead.append(at);
+    }
 
-    const TesseractEngine::Placement other = TesseractEngine::setPage(api, page, {}, placement.scale == 1 ? 2 : 1);
-    api.SetPageSegMode(tesseract::PSM_SINGLE_WORD);
+    // Smoothed up twice, a small glyph's thin strokes blur into another's; three times keeps them apart. The
+    // scales are tried in turn on the words still doubtful.
+    const QList<int> scales = placement.scale == 1 ? QList<int>{2} : QList<int>{1, 3};
     QList<qsizetype> changed;
-    for (const auto& [n, w] : std::as_const(doubtful)) {
-        if (stop) break;
-        const EngineLine& line = lines[n];
-        EngineWord& word = lines[n].words[w];
-        // The line's height, with room beside the word up to halfway to its neighbours: a sliver of one reads as a
-        // letter.
-        const int room = line.box.height() / 4;
-        int left = word.box->left() - room, right = word.box->right() + room;
-        if (w > 0 && line.words[w - 1].box) left = std::max(left, (line.words[w - 1].box->right() + word.box->left()) / 2 + 1);
-        if (w + 1 < line.words.size() && line.words[w + 1].box) right = std::min(right, (word.box->right() + line.words[w + 1].box->left()) / 2 - 1);
-        const QRectF area = placement.inPicture(QRect(QPoint(left, std::min(line.box.top(), word.box->top()) - room),
-                                                      QPoint(right, std::max(line.box.bottom(), word.box->bottom()) + room)));
-        const QRect read = other.inEngine(area) & other.page;
-        api.SetRectangle(read.x(), read.y(), read.width(), read.height());
-        const QList<EngineLine> again = recognize(api, stop);
-        if (again.size() != 1 || again.first().words.size() != 1) continue;
-        const EngineWord& alone = again.first().words.first();
-        // Only a reading the engine is sure of, and of the same word: one that keeps less than half of the word's
-        // letters is of another piece of the picture, and one with a mark for a letter lost the letter's detail.
-        if (alone.text != again.first().text || alone.confidence < doubtfulWord || alone.confidence <= word.confidence ||
-            2 * lettersApart(alone.text, word.text) > word.text.size() || letterTurnedMark(word.text, alone.text)) {
-            continue;
+    for (const int scale : scales) {
+        for (const auto& [n, w] : std::as_const(toRead)) {
+            if (stop) break;
+            const EngineLine& line = lines[n];
+            EngineWord& word = lines[n].words[w];
+            if (word.confidence >= doubtfulWord) continue;
+            // The line's height, with room beside the word up to halfway to its neighbours: a sliver of one reads
+            // as a letter.
+            const int room = line.box.height() / 4;
+            int left = word.box->left() - room, right = word.box->right() + room;
+            if (w > 0 && line.words[w - 1].box) left = std::max(left, (line.words[w - 1].box->right() + word.box->left()) / 2 + 1);
+            if (w + 1 < line.words.size() && line.words[w + 1].box) right = std::min(right, (word.box->right() + line.words[w + 1].box->left()) / 2 - 1);
+            const QRectF area = placement.inPicture(QRect(QPoint(left, std::min(line.box.top(), word.box->top()) - room),
+                                                          QPoint(right, std::max(line.box.bottom(), word.box->bottom()) + room)));
+            // Only the word's piece of the picture is scaled: the whole page tripled costs more than its readings.
+            const QRect piece = area.toAlignedRect() & page.rect();
+            if (piece.isEmpty()) continue;
+            const TesseractEngine::Placement other = TesseractEngine::setPage(api, page.copy(piece), {}, scale);
+            api.SetPageSegMode(tesseract::PSM_SINGLE_WORD);
+            const QRect read = other.inEngine(area.translated(-piece.topLeft())) & other.page;
+            api.SetRectangle(read.x(), read.y(), read.width(), read.height());
+            const QList<EngineLine> again = recognize(api, stop);
+            if (again.size() != 1 || again.first().words.size() != 1) continue;
+            const EngineWord& alone = again.first().words.first();
+            // Only a reading the engine is sure of, and of the same word: one that keeps less than half of a
+            // longer word's letters, or a short word's that stands beside its ink, is of another piece of the
+            // picture, and one with a mark for a letter lost the letter's detail.
+            const bool sameInk = alone.box && word.text.size() <= shortWord && alone.text.size() <= shortWord &&
+                                 word.box->contains(placement.inEngine(other.inPicture(*alone.box).translated(piece.topLeft())).center().x(),
+                                                    word.box->center().y());
+            if (alone.text != again.first().text || alone.confidence < doubtfulWord || alone.confidence <= word.confidence ||
+                (2 * lettersApart(alone.text, word.text) > word.text.size() && !sameInk) || letterTurnedMark(word.text, alone.text)) {
+                continue;
+            }
+            word.text = alone.text;
+            word.confidence = alone.confidence;
+            changed.append(n);
         }
-        word.text = alone.text;
-        word.confidence = alone.confidence;
-        changed.append(n);
     }
     api.SetPageSegMode(tesseract::PSM_AUTO);
     for (const qsizetype n : std::as_const(changed)) {
         QStringList texts;
         for (const EngineWord& word : std::as_const(lines[n].words)) texts.append(word.text);
         lines[n].text = texts.join(QLatin1Char(' '));
+    }
+    return lines;
+}
+
+// The lines with the line numbers of a gutter that read as garbage mended from the numbers around them.
+QList<EngineLine> withGutterNumbersMended(QList<EngineLine> lines)
+{
+    QList<std::optional<GutterNumbers::Word>> firsts;
+    for (const EngineLine& line : std::as_const(lines)) {
+        const bool word = !line.vertical && !line.words.isEmpty() && line.words.first().box;
+        firsts.append(word ? std::optional(GutterNumbers::Word{line.words.first().text, *line.words.first().box, line.words.first().confidence})
+                           : std::nullopt);
+    }
+    GutterNumbers::mend(firsts);
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        if (!firsts[n]) continue;
+        EngineWord& word = lines[n].words.first();
+        if (firsts[n]->text == word.text || !lines[n].text.startsWith(word.text)) continue;
+        lines[n].text = firsts[n]->text + lines[n].text.mid(word.text.size());
+        word.text = firsts[n]->text;
     }
     return lines;
 }
@@ -640,7 +691,8 @@ QList<TextObservation> TextObservationReader::read(QImage picture, const std::at
         lines = apart.isEmpty() ? recognize(api, stop) : readApart(api, page, placement, blocks, regions, bands, ink, stop);
         if (!stop) lines = withLostText(api, lines, ink, edge, page, apart, placement.page, stop);
         if (!stop) lines = withDoubtfulLinesReadAgain(api, lines, page, stop);
-        if (!stop) lines = withDoubtfulWordsReadAtOtherScale(api, lines, page, placement, stop);
+        if (!stop) lines = withDoubtfulWordsReadAtOtherScales(api, lines, page, placement, stop);
+        lines = withGutterNumbersMended(lines);
     } catch (...) {
         api.Clear();
         throw;
