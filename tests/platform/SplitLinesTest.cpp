@@ -208,6 +208,9 @@ TEST(SplitLines, PartsColumnsAtAGutterOrARuleButNotATablesColumns)
     const Text twoRows = text(2, shifted(prose, 200)), note = text(1, {{520, 6}}, 34), pane = text(2, {{700, 8}});
     // The status runs within a line height of the note (it ends at 477); or the note stands nearer the pane.
     const Text nearNote = text(1, {{494, 6}}, 34), farNote = text(1, {{570, 6}}, 34), nearPane = text(2, {{690, 8}});
+    // The note in words, and the pane's one row of words set between the status's rows too, where a blank parts
+    // it from the pane's buttons.
+    const Text noteWords = text(1, {{520, 5}, {591, 2}, {624, 4}, {681, 8}}, 34), paneRow = text(1, {{830, 4}, {889, 2}, {920, 5}}, 34);
     // A word on the status's first row a line height after it is no note.
     const Text onItsRow = text(1, {{494, 6}});
     // A manual's synopsis, "grep [OPTION...] PATTERNS [FILE...]": the dots after the word leave a gutter's width
@@ -254,6 +257,7 @@ TEST(SplitLines, PartsColumnsAtAGutterOrARuleButNotATablesColumns)
         {"a note a line height from a status's rows", {twoRows, nearNote, pane}, {}, 3},
         {"a note nearer the pane than the status", {twoRows, farNote, nearPane}, {}, 3},
         {"a word on a status's row a line height after it", {twoRows, onItsRow, pane}, {}, 2},
+        {"a note and a pane's one row both between a status's rows", {twoRows, noteWords, paneRow}, {}, 3},
         {"a tree's names beside sizes and dates", QList<Text>{list} + treeFields, {}, 0},
         {"a word's dots on every row", synopsis, {}, 0},
     };

@@ -579,8 +579,8 @@ QList<QRect> bandColumns(const QList<SplitLines::Block>& blocks, const QList<QRe
         found.removeAt(from);
     };
     // A stretch with too few rows, or as narrow as a gutter's numbers with no line but of vertical text, is part
-    // of the column nearer to it, unless its one row stands between two of a neighbour's (a note beside a status
-    // of two rows, whichever stands nearer). A wider one the layout
+    // of the column nearer to it, unless its one row stands between two rows of another column: a note beside a
+    // status of two rows, and a pane's one row beyond the note, are no pieces of one line. A wider one the layout
     // lost (a list of links beside a page) is a column of its own, joined to its neighbour only where the two
     // line up as a table's do.
     for (qsizetype i = 0; i < found.size() && found.size() > 1;) {
@@ -593,10 +593,10 @@ QList<QRect> bandColumns(const QList<SplitLines::Block>& blocks, const QList<QRe
         const int before = i > 0 ? found[i].box.left() - found[i - 1].box.right() : std::numeric_limits<int>::max();
         const int after = i + 1 < found.size() ? found[i + 1].box.left() - found[i].box.right() : std::numeric_limits<int>::max();
         const qsizetype into = after < before ? i + 1 : i - 1;
-        const auto besideRowsOf = [&](qsizetype n) {
-            return n >= 0 && n < found.size() && betweenRows(rows.first(), rowsOf(found[n].pieces, height));
-        };
-        if (rows.size() == 1 && !found[i].lines.lines.isEmpty() && (besideRowsOf(i - 1) || besideRowsOf(i + 1))) {
+        const auto besideRows = std::any_of(found.begin(), found.end(), [&](const Column& other) {
+            return &other != &found[i] && betweenRows(rows.first(), rowsOf(other.pieces, height));
+        });
+        if (rows.size() == 1 && !found[i].lines.lines.isEmpty() && besideRows) {
             ++i;
             continue;
         }
