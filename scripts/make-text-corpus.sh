@@ -151,12 +151,12 @@ tk() {
   same_lines "$2" "$work/$name.txt"
 }
 
-# qt <layout> <corpus name> <theme>: a Qt window of text_corpus_windows, whole.
+# qt <layout> <corpus name> <theme> [library status]: a Qt window of text_corpus_windows, whole.
 windows=${VESK_BUILD:-$here/../build}/text_corpus_windows
 qt() {
   local layout=$1 name=$2-$3 theme=$3
   wanted "$2" || return 0
-  started "$windows" "$layout" "$theme" "fixture-$name" "$work/$name.txt"
+  started "$windows" "$layout" "$theme" "fixture-$name" "$work/$name.txt" ${4:+"$4"}
   grab "$(window_named "fixture-$name")" "$work/$name.xwd" 1.5
   stop_all
   keep "$work/$name.xwd" "$out/$name.png" rgb 0 0 0 0 "$(frame_for "$name")"
@@ -303,5 +303,7 @@ for theme in light dark; do
   for entry in "${qt_layouts[@]}"; do
     qt "${entry#*:}" "${entry%%:*}" "$theme"
   done
+  # A status that runs within a line height of the note set between its two rows.
+  qt library qt-library-note "$theme" "Nothing was heard from the microphone during this recording; check that it is not muted."
 done
 ls "$out" | wc -l

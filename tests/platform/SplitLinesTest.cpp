@@ -206,6 +206,13 @@ TEST(SplitLines, PartsColumnsAtAGutterOrARuleButNotATablesColumns)
     }
     // A status of two rows with a note set between them ("Saved on this computer"), a pane of two rows beside.
     const Text twoRows = text(2, shifted(prose, 200)), note = text(1, {{520, 6}}, 34), pane = text(2, {{700, 8}});
+    // The status runs within a line height of the note (it ends at 477); or the note stands nearer the pane.
+    const Text nearNote = text(1, {{494, 6}}, 34), farNote = text(1, {{570, 6}}, 34), nearPane = text(2, {{690, 8}});
+    // The note in words, and the pane's one row of words set between the status's rows too, where a blank parts
+    // it from the pane's buttons.
+    const Text noteWords = text(1, {{520, 5}, {591, 2}, {624, 4}, {681, 8}}, 34), paneRow = text(1, {{830, 4}, {889, 2}, {920, 5}}, 34);
+    // A word on the status's first row a line height after it is no note.
+    const Text onItsRow = text(1, {{494, 6}});
     // A manual's synopsis, "grep [OPTION...] PATTERNS [FILE...]": the dots after the word leave a gutter's width
     // without letters on every row.
     QList<Text> synopsis;
@@ -247,6 +254,10 @@ TEST(SplitLines, PartsColumnsAtAGutterOrARuleButNotATablesColumns)
         {"the same fields parted by a rule", {ids, figures}, {paneRule}, 2},
         {"prose beside a table's fields", sentences + QList<Text>{farFigures}, {}, 2},
         {"a note between a status's rows, a pane beside", {twoRows, note, pane}, {}, 3},
+        {"a note a line height from a status's rows", {twoRows, nearNote, pane}, {}, 3},
+        {"a note nearer the pane than the status", {twoRows, farNote, nearPane}, {}, 3},
+        {"a word on a status's row a line height after it", {twoRows, onItsRow, pane}, {}, 2},
+        {"a note and a pane's one row both between a status's rows", {twoRows, noteWords, paneRow}, {}, 3},
         {"a tree's names beside sizes and dates", QList<Text>{list} + treeFields, {}, 0},
         {"a word's dots on every row", synopsis, {}, 0},
     };
@@ -271,6 +282,8 @@ TEST(SplitLines, PartsColumnsAtAGutterOrARuleButNotATablesColumns)
             EXPECT_EQ(std::count_if(bands[0].begin(), bands[0].end(), [&](const QRect& column) { return column.contains(part.block.box); }), 1);
         }
         EXPECT_TRUE(bands[0][0].contains(test.texts[0].block.box));
+        // The room round a column's words stops short of the next column's.
+        for (qsizetype i = 1; i < bands[0].size(); ++i) EXPECT_FALSE(bands[0][i - 1].intersects(bands[0][i]));
     }
     // Panes end where their rule does: the status line below them is one line of the rest of the page, and no
     // pane reaches over the rule.

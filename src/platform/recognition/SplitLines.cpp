@@ -56,6 +56,9 @@ constexpr double leastBandGapLineHeights = 1.5;
 constexpr double mostNumbersLineHeights = 3.0;
 // Each column holds this many rows at least: a single row with a wide gap (a status line, buttons) is one line.
 constexpr int leastColumnRows = 2;
+// A note set beside a status of two rows, between its rows, is parted from it by a gap this many line heights
+// wide at least: wider than a word gap, where a gutter between columns is wider still.
+constexpr double leastNoteGapLineHeights = 0.6;
 // Fields of a table: words whose edges stand within this share of a line height of those of words on half the
 // other lines at least (a monospace letter is about half a line height wide), for this share of the words
 // after the first of each line, over this many rows at least.
@@ -536,6 +539,22 @@ QList<QRect> bandColumns(const QList<SplitLines::Block>& blocks, const QList<QRe
         stretches.last().append(piece);
         right = std::max(right, piece.right());
     }
+    // A stretch goes on to the right in a note where a narrower gap parts one row from the letters before it and
+    // that row stands between two of their rows: a status of two rows may run within a line height of it.
+    for (qsizetype n = 0; n < stretches.size(); ++n) {
+        const QList<QRect>& stretch = stretches[n];
+        int before = std::numeric_limits<int>::min();
+        for (qsizetype k = 1; k < stretch.size(); ++k) {
+            before = std::max(before, stretch[k - 1].right());
+            if (stretch[k].left() - before - 1 < leastNoteGapLineHeights * height) continue;
+            const QList<QRect> note = stretch.mid(k);
+            const QList<int> rows = rowsOf(note, height);
+            if (rows.size() != 1 || !betweenRows(rows.first(), rowsOf(stretch.mid(0, k), height))) continue;
+            stretches.insert(n + 1, note);
+            stretches[n] = stretches[n].mid(0, k);
+            break;
+        }
+    }
     struct Column {
         QRect box;
         QList<QRect> pieces;
@@ -560,7 +579,8 @@ QList<QRect> bandColumns(const QList<SplitLines::Block>& blocks, const QList<QRe
         found.removeAt(from);
     };
     // A stretch with too few rows, or as narrow as a gutter's numbers with no line but of vertical text, is part
-    // of the column nearer to it, unless its one row stands between two of that column's. A wider one the layout
+    // of the column nearer to it, unless its one row stands between two rows of another column: a note beside a
+    // status of two rows, and a pane's one row beyond the note, are no pieces of one line. A wider one the layout
     // lost (a list of links beside a page) is a column of its own, joined to its neighbour only where the two
     // line up as a table's do.
     for (qsizetype i = 0; i < found.size() && found.size() > 1;) {
@@ -573,7 +593,10 @@ QList<QRect> bandColumns(const QList<SplitLines::Block>& blocks, const QList<QRe
         const int before = i > 0 ? found[i].box.left() - found[i - 1].box.right() : std::numeric_limits<int>::max();
         const int after = i + 1 < found.size() ? found[i + 1].box.left() - found[i].box.right() : std::numeric_limits<int>::max();
         const qsizetype into = after < before ? i + 1 : i - 1;
-        if (rows.size() == 1 && !found[i].lines.lines.isEmpty() && betweenRows(rows.first(), rowsOf(found[into].pieces, height))) {
+        const auto besideRows = std::any_of(found.begin(), found.end(), [&](const Column& other) {
+            return &other != &found[i] && betweenRows(rows.first(), rowsOf(other.pieces, height));
+        });
+        if (rows.size() == 1 && !found[i].lines.lines.isEmpty() && besideRows) {
             ++i;
             continue;
         }
@@ -613,6 +636,15 @@ QList<QRect> bandColumns(const QList<SplitLines::Block>& blocks, const QList<QRe
     QList<QRect> read;
     for (qsizetype i = 0; i < columns.size(); ++i) {
         QRect area = columns[i].adjusted(-room, -room, room, room);
+        // No further than halfway to a column beside it that no rule parts from it: a note may stand within a line
+        // height of a status.
+        const auto ruledBetween = [&](const QRect& left, const QRect& right) {
+            return std::any_of(rules.begin(), rules.end(), [&](const QRect& rule) { return rule.left() > left.right() && rule.right() < right.left(); });
+        };
+        if (i > 0 && !ruledBetween(columns[i - 1], columns[i])) area.setLeft(std::max(area.left(), (columns[i - 1].right() + columns[i].left()) / 2 + 1));
+        if (i + 1 < columns.size() && !ruledBetween(columns[i], columns[i + 1])) {
+            area.setRight(std::min(area.right(), (columns[i].right() + columns[i + 1].left()) / 2));
+        }
         const auto besideRule = [&](const QRect& rule) {
             area.setTop(std::max(area.top(), rule.top()));
             area.setBottom(std::min(area.bottom(), rule.bottom()));
