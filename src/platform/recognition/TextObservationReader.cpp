@@ -1,5 +1,6 @@
 #include "platform/recognition/TextObservationReader.h"
 
+#include "platform/OpenMpSectionsInPlace.h"
 #include "platform/PlatformError.h"
 #include "platform/recognition/ControlMarks.h"
 #include "platform/recognition/DesktopFrame.h"
@@ -611,6 +612,7 @@ QList<TextObservation> TextObservationReader::read(QImage picture, const std::at
     ControlMarks::erase(page);
     StrikeThrough::remove(page);
     tesseract::TessBaseAPI& api = TesseractEngine::forThisThread();
+    const OpenMpSectionsInPlace sectionsInPlace;
     const TesseractEngine::Placement placement = TesseractEngine::setPage(api, page);
 
     QList<EngineLine> lines;
