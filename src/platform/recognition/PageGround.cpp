@@ -182,10 +182,11 @@ PixPointer PageGround::shade(const QImage& grey, int bound, bool dark)
     if (!mask) return mask;
     l_uint32* data = pixGetData(mask.get());
     const int words = pixGetWpl(mask.get());
-    for (int y = 0; y < grey.height(); ++y) {
+    const int width = grey.width(), height = grey.height();
+    for (int y = 0; y < height; ++y) {
         const uchar* row = grey.constScanLine(y);
         l_uint32* line = data + y * words;
-        for (int x = 0; x < grey.width(); ++x) {
+        for (int x = 0; x < width; ++x) {
             if ((row[x] < bound) == dark) SET_DATA_BIT(line, x);
         }
     }

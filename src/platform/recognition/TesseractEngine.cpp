@@ -78,13 +78,22 @@ TesseractEngine::Placement TesseractEngine::setPage(tesseract::TessBaseAPI& api,
     for (int y = 0; y < scaled.height(); ++y) {
         std::memcpy(framed.scanLine(y + margin) + margin, scaled.constScanLine(y), size_t(scaled.width()));
     }
-    QList<QRect> blanked;
-    for (const QRect& area : blank) blanked.append(area & framed.rect());
-    PageGround::fillWithGround(framed, blanked);
     placement.page = framed.rect();
+    placement.handed = framed;
+    setPage(api, placement, blank);
+    return placement;
+}
+
+void TesseractEngine::setPage(tesseract::TessBaseAPI& api, const Placement& placement, const QList<QRect>& blank)
+{
+    QImage framed = placement.handed;
+    if (!blank.isEmpty()) {
+        QList<QRect> blanked;
+        for (const QRect& area : blank) blanked.append(area & framed.rect());
+        PageGround::fillWithGround(framed, blanked);
+    }
     api.SetImage(framed.constBits(), framed.width(), framed.height(), 1, int(framed.bytesPerLine()));
     api.SetSourceResolution(96 * placement.scale);
-    return placement;
 }
 
 } // namespace vesk

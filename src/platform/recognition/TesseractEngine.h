@@ -23,6 +23,7 @@ public:
         int scale = 1;
         int margin = 0;
         QRect page; // what the engine has, in its pixels
+        QImage handed; // what the engine was handed before any area was blanked
         // An engine box (edges included) in pixels of the picture.
         QRectF inPicture(const QRect& box) const;
         // An area of the picture in engine pixels, covering every pixel it touches.
@@ -34,6 +35,8 @@ public:
     // it. The engine keeps a copy of its own, so the picture is not needed once this returns.
     static Placement setPage(tesseract::TessBaseAPI& api, const QImage& page, const QList<QRect>& blank = {},
                              std::optional<int> scale = std::nullopt);
+    // Hands the engine the page of an earlier placement again, `blank` areas filled, without enlarging it again.
+    static void setPage(tesseract::TessBaseAPI& api, const Placement& placement, const QList<QRect>& blank = {});
 };
 
 } // namespace vesk

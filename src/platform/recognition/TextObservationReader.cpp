@@ -1,5 +1,6 @@
 #include "platform/recognition/TextObservationReader.h"
 
+#include "platform/OpenMpSectionsInPlace.h"
 #include "platform/PlatformError.h"
 #include "platform/recognition/ControlMarks.h"
 #include "platform/recognition/DesktopFrame.h"
@@ -267,7 +268,7 @@ struct Place {
 
 // Reads each region and each column of a band as one block of whole lines, then the rest of the page with
 // them blanked out, and puts the lines in the reading order of the layout's blocks.
-QList<EngineLine> readApart(tesseract::TessBaseAPI& api, const QImage& page, const TesseractEngine::Placement& placement,
+QList<EngineLine> readApart(tesseract::TessBaseAPI& api, const TesseractEngine::Placement& placement,
                             const QList<SplitLines::Block>& blocks, const QList<QRect>& regions,
                             const QList<QList<QRect>>& bands, const QList<QRect>& ink, const std::atomic<bool>& stop)
 {
@@ -321,7 +322,7 @@ QList<EngineLine> readApart(tesseract::TessBaseAPI& api, const QImage& page, con
         return std::none_of(apart.begin(), apart.end(), [&](const QRect& area) { return area.contains(piece); });
     });
     if (!stop && rest) {
-        TesseractEngine::setPage(api, page, apart);
+        TesseractEngine::setPage(api, placement, apart);
         qsizetype at = 0;
         for (const EngineLine& line : recognize(api, stop)) {
             at = first([&](const SplitLines::Block& block) { return block.box.contains(line.box.center()); }, at);
@@ -406,8 +407,8 @@ std::optional<QRect> lostPart(const QList<QRect>& lines, const QList<QRect>& let
 // stood. Only the text left out is read again where it stands clear of the lines beside it, which are then
 // joined to it row by row as one block reads them; otherwise the whole area as one block of whole lines.
 QList<EngineLine> withLostText(tesseract::TessBaseAPI& api, QList<EngineLine> lines, const QList<QRect>& ink,
-                               const SplitLines::PanelEdge& edge, const QImage& page, const QList<QRect>& blanked,
-                               const QRect& placed, const std::atomic<bool>& stop)
+                               const SplitLines::PanelEdge& edge, const TesseractEngine::Placement& placement,
+                               const QList<QRect>& blanked, const std::atomic<bool>& stop)
 {
     const QList<QRect> letters = SplitLines::letters(boxesOf(lines), ink);
     const QList<QRect> areas = SplitLines::lostText(boxesOf(lines), letters, edge);
@@ -417,9 +418,9 @@ QList<EngineLine> withLostText(tesseract::TessBaseAPI& api, QList<EngineLine> li
     // whole page, or its lines there would be lost again.
     bool whole = blanked.isEmpty();
     for (const QRect& area : areas) {
-        const QRect inside = area & placed;
+        const QRect inside = area & placement.page;
         if (!whole && std::any_of(blanked.begin(), blanked.end(), [&](const QRect& region) { return region.intersects(inside); })) {
-            TesseractEngine::setPage(api, page);
+            TesseractEngine::setPage(api, placement);
             whole = true;
         }
         QList<EngineLine> kept, replaced;
@@ -471,20 +472,21 @@ constexpr int mostReadAgain = 8;
 
 // Reads each doubtful line again on its own, on the whole page, and keeps the new reading where the engine is
 // surer of it.
-QList<EngineLine> withDoubtfulLinesReadAgain(tesseract::TessBaseAPI& api, QList<EngineLine> lines, const QImage& page,
-                                             const std::atomic<bool>& stop)
+QList<EngineLine> withDoubtfulLinesReadAgain(tesseract::TessBaseAPI& api, QList<EngineLine> lines,
+                                             const TesseractEngine::Placement& placement, const std::atomic<bool>& stop)
 {
-    std::optional<TesseractEngine::Placement> wholePage;
+    bool wholePage = false;
     int readAgain = 0;
     for (EngineLine& line : lines) {
         if (line.confidence >= doubtfulReading || line.vertical) continue;
         if (++readAgain > mostReadAgain) break;
         if (!wholePage) {
-            wholePage = TesseractEngine::setPage(api, page);
+            TesseractEngine::setPage(api, placement);
             api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+            wholePage = true;
         }
         const int room = line.box.height() / 2;
-        const QRect read = line.box.adjusted(-room, -room / 2, room, room / 2) & wholePage->page;
+        const QRect read = line.box.adjusted(-room, -room / 2, room, room / 2) & placement.page;
         api.SetRectangle(read.x(), read.y(), read.width(), read.height());
         const QList<EngineLine> again = recognize(api, stop);
         if (stop) break;
@@ -662,6 +664,7 @@ QList<TextObservation> TextObservationReader::read(QImage picture, const std::at
     ControlMarks::erase(page);
     StrikeThrough::remove(page);
     tesseract::TessBaseAPI& api = TesseractEngine::forThisThread();
+    const OpenMpSectionsInPlace sectionsInPlace;
     const TesseractEngine::Placement placement = TesseractEngine::setPage(api, page);
 
     QList<EngineLine> lines;
@@ -688,9 +691,9 @@ QList<TextObservation> TextObservationReader::read(QImage picture, const std::at
             apart += std::accumulate(columns.begin(), columns.end(), QRect(), [](const QRect& band, const QRect& column) { return band | column; });
         }
         // Reads the layout found above, or the regions apart from the rest.
-        lines = apart.isEmpty() ? recognize(api, stop) : readApart(api, page, placement, blocks, regions, bands, ink, stop);
-        if (!stop) lines = withLostText(api, lines, ink, edge, page, apart, placement.page, stop);
-        if (!stop) lines = withDoubtfulLinesReadAgain(api, lines, page, stop);
+        lines = apart.isEmpty() ? recognize(api, stop) : readApart(api, placement, blocks, regions, bands, ink, stop);
+        if (!stop) lines = withLostText(api, lines, ink, edge, placement, apart, stop);
+        if (!stop) lines = withDoubtfulLinesReadAgain(api, lines, placement, stop);
         if (!stop) lines = withDoubtfulWordsReadAtOtherScales(api, lines, page, placement, stop);
         lines = withGutterNumbersMended(lines);
     } catch (...) {
