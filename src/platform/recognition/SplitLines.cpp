@@ -29,6 +29,9 @@ constexpr int leastWordsOfProse = 4;
 // A paragraph's lines stand closer than this many line heights apart; a table's rows, sentences in their cells
 // or not, are set further apart, each on a row of its own.
 constexpr double mostGapBetweenLinesOfProse = 0.8;
+// A paragraph tells itself from a table's column of sentences by where its lines break, on this many lines at
+// least.
+constexpr int leastWrappedLines = 2;
 // A column the layout took for vertical text (line numbers, a listing's short fields) from the lines beside it.
 constexpr double mostLineHeightsFromVerticalText = 8.0;
 // Rows of two blocks line up where their middles are this close, in line heights...
@@ -133,11 +136,30 @@ bool tableColumn(const SplitLines::Block& block)
     return fieldColumn(block) || rowsSetApart(block);
 }
 
+// Lines that break where a paragraph's do: none of them, but for the first (a heading) and the last, leaves
+// more than a letter's room for the next line's first word. The sentences in a table's cells end where they
+// end, and a short one leaves room for the next one's first word.
+bool wrapped(const SplitLines::Block& block)
+{
+    if (block.vertical || block.lines.size() < leastWrappedLines + 2) return false;
+    const int gap = wordGap(block, block);
+    // Lines broken by hand, or in a widget a little narrower than the widest, may leave a letter's room.
+    const int slack = lineHeight(block, block) / 2;
+    for (qsizetype i = 1; i + 1 < block.lines.size(); ++i) {
+        const SplitLines::Line& line = block.lines[i];
+        const SplitLines::Line& next = block.lines[i + 1];
+        if (line.words.size() < 2 || next.words.isEmpty()) return false;
+        if (line.box.right() + gap + next.words.first().width() + slack <= block.box.right()) return false;
+    }
+    return true;
+}
+
 // Lines of several words that follow each other as a paragraph's do, most of them flush left: a column of
-// prose or a document, no column of a table (whose fields set right or left empty start where they fall).
+// prose or a document, no column of a table (whose fields set right or left empty start where they fall). A
+// paragraph spaced wide is set as far apart as a table's rows; its lines still break as a paragraph's.
 bool proseColumn(const SplitLines::Block& block)
 {
-    if (block.vertical || block.lines.isEmpty() || rowsSetApart(block)) return false;
+    if (block.vertical || block.lines.isEmpty() || (rowsSetApart(block) && !wrapped(block))) return false;
     const auto wordy = std::count_if(block.lines.begin(), block.lines.end(),
                                      [](const SplitLines::Line& line) { return line.words.size() >= leastWordsOfProse; });
     QList<int> heights;
@@ -301,6 +323,20 @@ bool letterSized(const QRect& piece, int height)
     return letterHigh(piece, height) && piece.width() <= 2 * height;
 }
 
+// The letters of a piece of ink: itself where it is the size of one. A word whose letters touch (a terminal's bold
+// drawn twice over, joined by its hyphens, a small font's letters, a link's letters on their underline) is one
+// wide piece a letter high, which the engine's layout may drop whole: it counts as letters a line high wide.
+QList<QRect> lettersOf(const QRect& piece, int height)
+{
+    if (letterSized(piece, height)) return {piece};
+    QList<QRect> letters;
+    if (!letterHigh(piece, height)) return letters;
+    for (int x = piece.left(); x <= piece.right(); x += height) {
+        letters.append(QRect(x, piece.top(), std::min(height, piece.right() + 1 - x), piece.height()));
+    }
+    return letters;
+}
+
 bool inLine(const QRect& piece, const QList<QRect>& lines)
 {
     return std::any_of(lines.begin(), lines.end(), [&](const QRect& line) { return line.contains(piece.center()); });
@@ -320,6 +356,25 @@ QList<int> rowsOf(QList<QRect> pieces, int height)
     QList<int> rows;
     for (const QList<int>& run : std::as_const(runs)) rows.append(median(run));
     return rows;
+}
+
+// Whether the rows of these pieces end in line, all but one, as numbers set right do: a list's words end where
+// they end.
+bool endInLine(const QList<QRect>& pieces, int height)
+{
+    const QList<int> rows = rowsOf(pieces, height);
+    QList<int> ends(rows.size(), std::numeric_limits<int>::min());
+    for (const QRect& piece : pieces) {
+        const auto nearest = std::min_element(rows.begin(), rows.end(), [&](int a, int b) {
+            return std::abs(a - piece.center().y()) < std::abs(b - piece.center().y());
+        });
+        int& end = ends[nearest - rows.begin()];
+        end = std::max(end, piece.right());
+    }
+    const int usual = median(ends);
+    const int most = std::max(1, int(mostFieldEdgeOffset * height));
+    const auto inLine = std::count_if(ends.begin(), ends.end(), [&](int end) { return std::abs(end - usual) <= most; });
+    return inLine + 1 >= ends.size();
 }
 
 // Whether a row stands between two rows of a column rather than on one of them (a note set beside a status
@@ -465,13 +520,12 @@ QList<QRect> rulesIn(const QList<QRect>& ink, int height)
     return rules;
 }
 
-// The pieces of ink the size of letters, those that touch a rule cut apart by it.
+// The letters of the pieces of ink, those that touch a rule cut apart by it.
 QList<QRect> lettersBeside(const QList<QRect>& rules, const QList<QRect>& ink, int height)
 {
     QList<QRect> letters;
     for (const QRect& piece : ink) {
-        if (!letterSized(piece, height)) continue;
-        QList<QRect> parts{piece};
+        QList<QRect> parts = lettersOf(piece, height);
         for (const QRect& rule : std::as_const(rules)) {
             QList<QRect> cut;
             for (const QRect& part : std::as_const(parts)) {
@@ -559,13 +613,15 @@ QList<QRect> bandColumns(const QList<SplitLines::Block>& blocks, const QList<QRe
         found[into].own = own;
         found.removeAt(from);
     };
-    // A stretch with too few rows, or as narrow as a gutter's numbers with no line but of vertical text, is part
-    // of the column nearer to it, unless its one row stands between two of that column's. A wider one the layout
-    // lost (a list of links beside a page) is a column of its own, joined to its neighbour only where the two
-    // line up as a table's do.
+    // A stretch with too few rows, or as narrow as a gutter's numbers with no line but of vertical text and its
+    // rows ending in line as numbers set right do, is part of the column nearer to it, unless its one row stands
+    // between two of that column's. A wider one the layout lost, or one whose rows end where their words do (a
+    // list of links or short words beside a page), is a column of its own, joined to its neighbour only where the
+    // two line up as a table's do.
     for (qsizetype i = 0; i < found.size() && found.size() > 1;) {
         const QList<int> rows = rowsOf(found[i].pieces, height);
-        const bool lost = found[i].lines.lines.isEmpty() && found[i].box.width() <= mostNumbersLineHeights * height;
+        const bool lost = found[i].lines.lines.isEmpty() && found[i].box.width() <= mostNumbersLineHeights * height &&
+                          endInLine(found[i].pieces, height);
         if (rows.size() >= leastColumnRows && !lost) {
             ++i;
             continue;
@@ -764,17 +820,7 @@ QList<QRect> SplitLines::letters(const QList<QRect>& lines, const QList<QRect>& 
 {
     const int height = usualHeight(lines);
     QList<QRect> letters;
-    for (const QRect& piece : ink) {
-        if (letterSized(piece, height)) {
-            letters.append(piece);
-        } else if (letterHigh(piece, height)) {
-            // A word whose letters touch (a terminal's bold drawn twice over, joined by its hyphens) is one wide
-            // piece, which the engine's layout may drop whole: it counts as letters a line high wide.
-            for (int x = piece.left(); x <= piece.right(); x += height) {
-                letters.append(QRect(x, piece.top(), std::min(height, piece.right() + 1 - x), piece.height()));
-            }
-        }
-    }
+    for (const QRect& piece : ink) letters += lettersOf(piece, height);
     return letters;
 }
 
