@@ -136,10 +136,21 @@ bool tableColumn(const SplitLines::Block& block)
     return fieldColumn(block) || rowsSetApart(block);
 }
 
+// Whether the line's last piece of `ink` is a mark smaller than a letter: a full stop.
+bool endsInStop(const SplitLines::Line& line, const QList<QRect>& ink)
+{
+    const QRect* last = nullptr;
+    for (const QRect& piece : ink) {
+        if (line.box.contains(piece.center()) && (!last || piece.right() > last->right())) last = &piece;
+    }
+    return last && 3 * last->height() < line.box.height();
+}
+
 // Lines that break where a paragraph's do: none of them, but for the first (a heading) and the last, leaves
-// more than a letter's room for the next line's first word. The sentences in a table's cells end where they
-// end, and a short one leaves room for the next one's first word.
-bool wrapped(const SplitLines::Block& block)
+// more than a letter's room for the next line's first word, and not all after the first end a sentence. The
+// sentences in a table's cells end where they end, each in a full stop, and a short one leaves room for the next
+// one's first word.
+bool wrapped(const SplitLines::Block& block, const QList<QRect>& ink)
 {
     if (block.vertical || block.lines.size() < leastWrappedLines + 2) return false;
     const int gap = wordGap(block, block);
@@ -151,15 +162,15 @@ bool wrapped(const SplitLines::Block& block)
         if (line.words.size() < 2 || next.words.isEmpty()) return false;
         if (line.box.right() + gap + next.words.first().width() + slack <= block.box.right()) return false;
     }
-    return true;
+    return !std::all_of(block.lines.begin() + 1, block.lines.end(), [&](const SplitLines::Line& line) { return endsInStop(line, ink); });
 }
 
 // Lines of several words that follow each other as a paragraph's do, most of them flush left: a column of
 // prose or a document, no column of a table (whose fields set right or left empty start where they fall). A
 // paragraph spaced wide is set as far apart as a table's rows; its lines still break as a paragraph's.
-bool proseColumn(const SplitLines::Block& block)
+bool proseColumn(const SplitLines::Block& block, const QList<QRect>& ink)
 {
-    if (block.vertical || block.lines.isEmpty() || (rowsSetApart(block) && !wrapped(block))) return false;
+    if (block.vertical || block.lines.isEmpty() || (rowsSetApart(block) && !wrapped(block, ink))) return false;
     const auto wordy = std::count_if(block.lines.begin(), block.lines.end(),
                                      [](const SplitLines::Line& line) { return line.words.size() >= leastWordsOfProse; });
     QList<int> heights;
@@ -267,7 +278,7 @@ QRect between(const QRect& left, const QRect& right)
 // Side by side, with no wider gap between them than between the words of a line. What lies between them
 // counts as ink even where the layout lost it (a column of numbers between "Line" and "text").
 bool piecesOfSameLines(const SplitLines::Block& first, const SplitLines::Block& second, const SplitLines::BlankRun& blankRun,
-                       const SplitLines::PanelEdge& panelEdge)
+                       const SplitLines::PanelEdge& panelEdge, const QList<QRect>& ink)
 {
     const bool firstLeft = first.box.left() <= second.box.left();
     const SplitLines::Block& left = firstLeft ? first : second;
@@ -281,7 +292,7 @@ bool piecesOfSameLines(const SplitLines::Block& first, const SplitLines::Block& 
     const bool vertical = left.vertical || right.vertical;
     if (const QRect gap = between(left.box, right.box); !left.vertical && gap.width() > 0 && gap.height() > 0 && panelEdge(gap)) return false;
     const int most = vertical ? int(mostLineHeightsFromVerticalText * height)
-                     : (tableColumn(left) || tableColumn(right)) && !proseColumn(left) && !proseColumn(right) &&
+                     : (tableColumn(left) || tableColumn(right)) && !proseColumn(left, ink) && !proseColumn(right, ink) &&
                                rowsLineUp(left, right, height)
                          ? int(mostLineHeightsInATable * height)
                          : mostGap(left, right);
@@ -471,10 +482,10 @@ bool fieldsLineUp(const SplitLines::Block& block, int height)
 
 // Two columns whose lines line up one to one as a table's (or a listing's) fields do, read row by row. Where a
 // rule parts them, fields on both sides are no table's: panes or windows meet there.
-bool tableColumns(const SplitLines::Block& left, const SplitLines::Block& right, int height, bool ruled)
+bool tableColumns(const SplitLines::Block& left, const SplitLines::Block& right, int height, bool ruled, const QList<QRect>& ink)
 {
     const bool fields = !ruled && fieldsLineUp(left, height) && fieldsLineUp(right, height);
-    return (fields || ((tableColumn(left) || tableColumn(right)) && !proseColumn(left) && !proseColumn(right))) &&
+    return (fields || ((tableColumn(left) || tableColumn(right)) && !proseColumn(left, ink) && !proseColumn(right, ink))) &&
            rowsLineUp(left, right, height) && endOnOneRow(left, right, height);
 }
 
@@ -652,7 +663,7 @@ QList<QRect> bandColumns(const QList<SplitLines::Block>& blocks, const QList<QRe
         };
         const bool endTogether = (!linesLost(found[i - 1], leftRows) && !linesLost(found[i], rightRows)) ||
                                  std::abs(leftRows.last() - rightRows.last()) <= mostRowOffset * height;
-        if (endTogether && tableColumns(found[i - 1].own, found[i].own, height, ruled)) {
+        if (endTogether && tableColumns(found[i - 1].own, found[i].own, height, ruled, ink)) {
             join(i - 1, i, found[i].own);
         } else {
             ++i;
@@ -947,7 +958,7 @@ QList<QRect> SplitLines::regions(const QList<Block>& blocks, const BlankRun& bla
     }
     for (qsizetype i = 0; i < blocks.size(); ++i) {
         for (qsizetype j = i + 1; j < blocks.size(); ++j) {
-            if (!cell[i] && !cell[j] && piecesOfSameLines(columns[i], columns[j], blankRun, panelEdge)) unite(i, j);
+            if (!cell[i] && !cell[j] && piecesOfSameLines(columns[i], columns[j], blankRun, panelEdge, ink)) unite(i, j);
         }
     }
     // Only where the column is read with others: a column alone is read as the layout found it.
