@@ -117,6 +117,11 @@ TEST(SplitLines, FindsWholeTerminalLinesButNotColumnsOrIcons)
          {block(5, {{20, 52}}, false, 20, 40), block(5, {{300, 40}, {346, 40}, {392, 40}, {438, 40}, {484, 40}}, false, 20, 40)},
          {QRect(520, 72, 3, 3), QRect(520, 112, 3, 3), QRect(520, 152, 3, 3), QRect(520, 192, 3, 3)},
          {QRect(20, 20, 504, 176).adjusted(-8, -8, 8, 8)}},
+        // Also where the rows stand as close as a paragraph's.
+        {"sentences each in a cell, set close",
+         {block(5, {{20, 52}}), block(5, {{300, 40}, {346, 40}, {392, 40}, {438, 40}, {484, 40}})},
+         {QRect(520, 60, 3, 3), QRect(520, 88, 3, 3), QRect(520, 116, 3, 3), QRect(520, 144, 3, 3)},
+         {QRect(20, 20, 504, 128).adjusted(-8, -8, 8, 8)}},
         {"a table of sentences",
          {block(5, {{20, 52}}, false, 20, 40), sentences},
          {},

@@ -136,21 +136,28 @@ bool tableColumn(const SplitLines::Block& block)
     return fieldColumn(block) || rowsSetApart(block);
 }
 
-// Whether the line's last piece of `ink` is a mark smaller than a letter: a full stop.
+// Whether the line's last piece of `ink` is a dot: a full stop (a semicolon's comma is taller than wide).
 bool endsInStop(const SplitLines::Line& line, const QList<QRect>& ink)
 {
     const QRect* last = nullptr;
     for (const QRect& piece : ink) {
         if (line.box.contains(piece.center()) && (!last || piece.right() > last->right())) last = &piece;
     }
-    return last && 3 * last->height() < line.box.height();
+    return last && 3 * last->height() < line.box.height() && 2 * last->height() <= 3 * last->width();
+}
+
+// Lines that each end a sentence, but for the first (a heading), on this many lines at least: sentences in a
+// table's cells, a paragraph's lines break within its sentences.
+bool sentencesALine(const SplitLines::Block& block, const QList<QRect>& ink)
+{
+    return block.lines.size() > leastWrappedLines &&
+           std::all_of(block.lines.begin() + 1, block.lines.end(), [&](const SplitLines::Line& line) { return endsInStop(line, ink); });
 }
 
 // Lines that break where a paragraph's do: none of them, but for the first (a heading) and the last, leaves
-// more than a letter's room for the next line's first word, and not all after the first end a sentence. The
-// sentences in a table's cells end where they end, each in a full stop, and a short one leaves room for the next
-// one's first word.
-bool wrapped(const SplitLines::Block& block, const QList<QRect>& ink)
+// more than a letter's room for the next line's first word. The sentences in a table's cells end where they
+// end, and a short one leaves room for the next one's first word.
+bool wrapped(const SplitLines::Block& block)
 {
     if (block.vertical || block.lines.size() < leastWrappedLines + 2) return false;
     const int gap = wordGap(block, block);
@@ -162,15 +169,16 @@ bool wrapped(const SplitLines::Block& block, const QList<QRect>& ink)
         if (line.words.size() < 2 || next.words.isEmpty()) return false;
         if (line.box.right() + gap + next.words.first().width() + slack <= block.box.right()) return false;
     }
-    return !std::all_of(block.lines.begin() + 1, block.lines.end(), [&](const SplitLines::Line& line) { return endsInStop(line, ink); });
+    return true;
 }
 
 // Lines of several words that follow each other as a paragraph's do, most of them flush left: a column of
-// prose or a document, no column of a table (whose fields set right or left empty start where they fall). A
-// paragraph spaced wide is set as far apart as a table's rows; its lines still break as a paragraph's.
+// prose or a document, no column of a table (whose fields set right or left empty start where they fall, and
+// whose sentences end a cell each). A paragraph spaced wide is set as far apart as a table's rows; its lines still
+// break as a paragraph's.
 bool proseColumn(const SplitLines::Block& block, const QList<QRect>& ink)
 {
-    if (block.vertical || block.lines.isEmpty() || (rowsSetApart(block) && !wrapped(block, ink))) return false;
+    if (block.vertical || block.lines.isEmpty() || (rowsSetApart(block) && !wrapped(block)) || sentencesALine(block, ink)) return false;
     const auto wordy = std::count_if(block.lines.begin(), block.lines.end(),
                                      [](const SplitLines::Line& line) { return line.words.size() >= leastWordsOfProse; });
     QList<int> heights;
