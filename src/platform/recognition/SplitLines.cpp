@@ -29,8 +29,8 @@ constexpr int leastWordsOfProse = 4;
 // A paragraph's lines stand closer than this many line heights apart; a table's rows, sentences in their cells
 // or not, are set further apart, each on a row of its own.
 constexpr double mostGapBetweenLinesOfProse = 0.8;
-// A paragraph tells itself from a table's column of sentences by where its lines break, on this many lines at
-// least.
+// A paragraph tells itself from a table's column of sentences by where its lines break and end, on this many
+// lines at least after a heading.
 constexpr int leastWrappedLines = 2;
 // A column the layout took for vertical text (line numbers, a listing's short fields) from the lines beside it.
 constexpr double mostLineHeightsFromVerticalText = 8.0;
@@ -178,7 +178,7 @@ bool wrapped(const SplitLines::Block& block)
 // break as a paragraph's.
 bool proseColumn(const SplitLines::Block& block, const QList<QRect>& ink)
 {
-    if (block.vertical || block.lines.isEmpty() || (rowsSetApart(block) && !wrapped(block)) || sentencesALine(block, ink)) return false;
+    if (block.vertical || block.lines.isEmpty() || (rowsSetApart(block) && !wrapped(block))) return false;
     const auto wordy = std::count_if(block.lines.begin(), block.lines.end(),
                                      [](const SplitLines::Line& line) { return line.words.size() >= leastWordsOfProse; });
     QList<int> heights;
@@ -186,7 +186,7 @@ bool proseColumn(const SplitLines::Block& block, const QList<QRect>& ink)
     const int most = std::max(1, int(mostFieldEdgeOffset * median(heights)));
     const auto flush = std::count_if(block.lines.begin(), block.lines.end(),
                                      [&](const SplitLines::Line& line) { return line.box.left() - block.box.left() <= most; });
-    return 2 * wordy > block.lines.size() && 2 * flush > block.lines.size();
+    return 2 * wordy > block.lines.size() && 2 * flush > block.lines.size() && !sentencesALine(block, ink);
 }
 
 // Whether the lone line goes on the column of a table's rows below its last one: one row further down, its left or
