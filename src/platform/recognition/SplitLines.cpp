@@ -632,15 +632,16 @@ QList<QRect> bandColumns(const QList<SplitLines::Block>& blocks, const QList<QRe
         found[into].own = own;
         found.removeAt(from);
     };
-    // A stretch with too few rows, or as narrow as a gutter's numbers with no line but of vertical text and its
-    // rows ending in line as numbers set right do, is part of the column nearer to it, unless its one row stands
-    // between two of that column's. A wider one the layout lost, or one whose rows end where their words do (a
-    // list of links or short words beside a page), is a column of its own, joined to its neighbour only where the
-    // two line up as a table's do.
+    // A stretch with too few rows, or as narrow as a gutter's numbers with no line but of vertical text (between
+    // two others, a table's field; at the side, numbers set right, their rows ending in line), is part of the
+    // column nearer to it, unless its one row stands between two of that column's. A wider one the layout lost, or
+    // one at the side whose rows end where their words do (a list of links or short words beside a page), is a
+    // column of its own, joined to its neighbour only where the two line up as a table's do.
     for (qsizetype i = 0; i < found.size() && found.size() > 1;) {
         const QList<int> rows = rowsOf(found[i].pieces, height);
+        const bool middle = i > 0 && i + 1 < found.size();
         const bool lost = found[i].lines.lines.isEmpty() && found[i].box.width() <= mostNumbersLineHeights * height &&
-                          endInLine(found[i].pieces, height);
+                          (middle || endInLine(found[i].pieces, height));
         if (rows.size() >= leastColumnRows && !lost) {
             ++i;
             continue;
