@@ -106,8 +106,8 @@ TEST(SplitLines, FindsWholeTerminalLinesButNotColumnsOrIcons)
          {QRect(20, 20, 320, 184).adjusted(-8, -8, 8, 8)}},
         // A side panel's names beside prose on the same ground, its rows lining up with the prose's.
         {"a list beside prose", {block(7, {{20, 52}}), block(7, {{300, 40}, {346, 40}, {392, 40}, {438, 40}, {484, 40}})}, {}, {}},
-        // A table's rows set apart, with sentences in their cells: beside a column of days, or of labels.
-        // A paragraph spaced as wide, its lines broken where the next word would not fit: no table's.
+        // A paragraph spaced as wide as a table's rows, its lines broken where the next word would not fit: no
+        // table's.
         {"a paragraph spaced wide beside a word a line",
          {block(5, {{20, 52}}, false, 20, 40), block(5, {{300, 40}, {346, 40}, {392, 40}, {438, 40}, {484, 40}}, false, 20, 40)},
          {},
@@ -122,6 +122,7 @@ TEST(SplitLines, FindsWholeTerminalLinesButNotColumnsOrIcons)
          {block(5, {{20, 52}}), block(5, {{300, 40}, {346, 40}, {392, 40}, {438, 40}, {484, 40}})},
          {QRect(520, 60, 3, 3), QRect(520, 88, 3, 3), QRect(520, 116, 3, 3), QRect(520, 144, 3, 3)},
          {QRect(20, 20, 504, 128).adjusted(-8, -8, 8, 8)}},
+        // A table's rows set apart, with sentences in their cells: beside a column of days, or of labels.
         {"a table of sentences",
          {block(5, {{20, 52}}, false, 20, 40), sentences},
          {},
