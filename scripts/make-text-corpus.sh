@@ -270,7 +270,8 @@ qrencode -s 5 -m 2 -o "$work/qr.png" "https://example.org/guide/start"
 qrencode -s 8 -m 2 -o "$work/qr-large.png" "https://example.org/app/download?from=poster"
 zint --barcode=13 --height=40 --scale=1.5 --notext -d 400638133393 -o "$work/barcode.png" >/dev/null
 tk_layouts=(page-colours:page editor-files:editor editor-list:editor-list table-sentences:sentences table-tasks:tasks table-ruled:ruled table-numbers:numbers
-  table-settings:settings list-links:links list-help:help list-sidebar:sidebar dialog-export:dialog web-release:web
+  table-settings:settings list-links:links list-help:help list-help-small:help-small
+  list-words:words list-sidebar:sidebar dialog-export:dialog web-release:web
   prose-columns:columns prose-sizes:sizes codes-qr:codes codes-poster:poster struck-todo:todo dialog-find:find)
 qt_layouts=(qt-preferences:preferences qt-mailbox:mailbox qt-files:files qt-library:library)
 

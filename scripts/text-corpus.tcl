@@ -286,13 +286,29 @@ switch $layout {
     }
     pack .l .r -side left -anchor n
   }
-  help {
-    # The same in a small font with the lines spaced wider, as a help window shows its contents beside a topic.
-    page .l -font [font Inter 12] -width 14 -height 10 -padx 14 -pady 12 -spacing3 8
+  words {
+    # A word a line beside a paragraph spaced as wide, on as many rows: its rows line up as a table's would.
+    page .l -font [font Inter 11] -width 12 -height 10 -padx 14 -pady 12 -spacing3 6
+    foreach item {Inbox Drafts Sent Archive Trash} {.l insert end "$item\n"; show $item}
+    page .r -font [font Inter 11] -width 52 -height 10 -padx 14 -pady 12 -spacing3 6
+    foreach line {
+      "Messages you send are kept in the folder called Sent"
+      "for a year, and then moved to the archive on the"
+      "first night of the month. Drafts stay where they are"
+      "until you send or delete them, however old they get."
+      "Nothing in the trash is kept for more than a month."
+    } {.r insert end "$line\n"; show $line}
+    pack .l .r -side left -anchor n
+  }
+  help - help-small {
+    # The same in a small font with the lines spaced wider, as a help window shows its contents beside a topic;
+    # smaller still, the links' letters touch their underlines.
+    set size [expr {$layout eq "help" ? [font Inter 12] : [font {Nimbus Sans} 9]}]
+    page .l -font $size -width 14 -height 10 -padx 14 -pady 12 -spacing3 8
     .l tag configure link -foreground $c(link) -underline 1
     foreach item {Welcome {Getting started} Accounts Backups {Release notes} Contact} {.l insert end "$item\n" link; show $item}
-    page .r -font [font Inter 12] -width 50 -height 10 -padx 14 -pady 12 -spacing3 8
-    .r tag configure heading -font [font Inter 12 bold]
+    page .r -font $size -width 50 -height 10 -padx 14 -pady 12 -spacing3 8
+    .r tag configure heading -font [list {*}$size bold]
     .r insert end "Backups\n" heading
     show Backups
     foreach line {

@@ -65,6 +65,11 @@ TEST(SplitLines, FindsWholeTerminalLinesButNotColumnsOrIcons)
     // word a line three line heights apart, as a listing's fields stand. Room of half a line height around
     // the joined area.
     const QRect joined = QRect(20, 20, 154, 800).adjusted(-8, -8, 8, 8);
+    // A table's column of sentences, its rows set apart: the third, shorter, leaves room for the next one's first
+    // word, where a paragraph's lines break.
+    SplitLines::Block sentences = block(5, {{300, 40}, {346, 40}, {392, 40}, {438, 40}, {484, 40}}, false, 20, 40);
+    sentences.lines[2].words.resize(3);
+    sentences.lines[2].box = QRect(300, 100, 132, 16);
     struct Case {
         const char* name;
         QList<SplitLines::Block> blocks;
@@ -101,20 +106,36 @@ TEST(SplitLines, FindsWholeTerminalLinesButNotColumnsOrIcons)
          {QRect(20, 20, 320, 184).adjusted(-8, -8, 8, 8)}},
         // A side panel's names beside prose on the same ground, its rows lining up with the prose's.
         {"a list beside prose", {block(7, {{20, 52}}), block(7, {{300, 40}, {346, 40}, {392, 40}, {438, 40}, {484, 40}})}, {}, {}},
+        // A paragraph spaced as wide as a table's rows, its lines broken where the next word would not fit: no
+        // table's.
+        {"a paragraph spaced wide beside a word a line",
+         {block(5, {{20, 52}}, false, 20, 40), block(5, {{300, 40}, {346, 40}, {392, 40}, {438, 40}, {484, 40}}, false, 20, 40)},
+         {},
+         {}},
+        // The same lines each ending in a full stop after the first (a heading): sentences in a table's cells.
+        {"sentences each in a cell, as long as a paragraph's lines",
+         {block(5, {{20, 52}}, false, 20, 40), block(5, {{300, 40}, {346, 40}, {392, 40}, {438, 40}, {484, 40}}, false, 20, 40)},
+         {QRect(520, 72, 3, 3), QRect(520, 112, 3, 3), QRect(520, 152, 3, 3), QRect(520, 192, 3, 3)},
+         {QRect(20, 20, 504, 176).adjusted(-8, -8, 8, 8)}},
+        // Also where the rows stand as close as a paragraph's.
+        {"sentences each in a cell, set close",
+         {block(5, {{20, 52}}), block(5, {{300, 40}, {346, 40}, {392, 40}, {438, 40}, {484, 40}})},
+         {QRect(520, 60, 3, 3), QRect(520, 88, 3, 3), QRect(520, 116, 3, 3), QRect(520, 144, 3, 3)},
+         {QRect(20, 20, 504, 128).adjusted(-8, -8, 8, 8)}},
         // A table's rows set apart, with sentences in their cells: beside a column of days, or of labels.
         {"a table of sentences",
-         {block(5, {{20, 52}}, false, 20, 40), block(5, {{300, 40}, {346, 40}, {392, 40}, {438, 40}, {484, 40}}, false, 20, 40)},
+         {block(5, {{20, 52}}, false, 20, 40), sentences},
          {},
          {QRect(20, 20, 504, 176).adjusted(-8, -8, 8, 8)}},
         // Its last row's cells cut out of their columns one by one, each a line of its own: read with the rows
         // above. A note two rows below the table, or one not in line with a column, is no cell of it.
         {"a table's last row cut out",
-         {block(5, {{20, 52}}, false, 20, 40), block(5, {{300, 40}, {346, 40}, {392, 40}, {438, 40}, {484, 40}}, false, 20, 40),
+         {block(5, {{20, 52}}, false, 20, 40), sentences,
           block(1, {{20, 52}}, false, 220), block(1, {{300, 40}, {346, 40}, {392, 40}, {438, 40}, {484, 40}}, false, 220)},
          {},
          {QRect(20, 20, 504, 216).adjusted(-8, -8, 8, 8)}},
         {"a note below a table",
-         {block(5, {{20, 52}}, false, 20, 40), block(5, {{300, 40}, {346, 40}, {392, 40}, {438, 40}, {484, 40}}, false, 20, 40),
+         {block(5, {{20, 52}}, false, 20, 40), sentences,
           block(1, {{300, 40}, {346, 40}, {392, 40}, {438, 40}}, false, 260), block(1, {{320, 40}, {366, 40}, {412, 40}}, false, 220)},
          {},
          {QRect(20, 20, 504, 176).adjusted(-8, -8, 8, 8)}},
@@ -231,6 +252,13 @@ TEST(SplitLines, PartsColumnsAtAGutterOrARuleButNotATablesColumns)
     // still end on the list's last row.
     Text fieldsOnARule = fields;
     fieldsOnARule.ink.removeIf([&](const QRect& glyph) { return glyph.top() == fields.block.lines.last().box.top(); });
+    // A paragraph spaced as wide as a table's rows beside a word a line on each of its rows; the same words beside
+    // a table's column of sentences, the third of which leaves room for the next one's first word.
+    const Text words = text(5, {{20, 8}}, 20, false, 56);
+    const Text paragraph = text(5, shifted(prose, 200), 20, false, 56);
+    Text cellsOfSentences = paragraph;
+    cellsOfSentences.block.lines[2].words.resize(2);
+    cellsOfSentences.block.lines[2].box = cellsOfSentences.block.lines[2].words[0] | cellsOfSentences.block.lines[2].words[1];
     struct Case {
         const char* name;
         QList<Text> texts;
@@ -241,6 +269,8 @@ TEST(SplitLines, PartsColumnsAtAGutterOrARuleButNotATablesColumns)
         {"a list beside prose", {list, beside}, {}, 2},
         // Lines spaced a blank as high as a line and a half apart: no blank line parts the rows.
         {"a longer list beside prose spaced wide", {text(6, {{20, 8}}, 20, false, 56), text(5, shifted(prose, 200), 20, false, 56)}, {}, 2},
+        {"a word a line beside a paragraph spaced wide, row for row", {words, paragraph}, {}, 2},
+        {"a word a line beside a column of sentences", {words, cellsOfSentences}, {}, 0},
         {"a table's columns", {list, fields}, {}, 0},
         {"a list going on below them", {cutShort, fields}, {}, 2},
         {"a table's fields, the last one's letters joined to a rule", {list, fieldsOnARule}, {}, 0},
@@ -308,6 +338,14 @@ TEST(SplitLines, PartsColumnsAtAGutterOrARuleButNotATablesColumns)
     EXPECT_TRUE(lost[0][0].contains(links.block.box | underlined | fromItsStart));
     EXPECT_FALSE(lost[0][0].intersects(beside.block.box));
     EXPECT_TRUE(SplitLines::columns({code.block}, numbers.ink + code.ink, {}).isEmpty());
+    // Nor are short words it lost, as narrow as numbers but ending where they end, each of letters that touch.
+    QList<QRect> shortWords;
+    const int widths[] = {30, 44, 22, 38, 26};
+    for (int row = 0; row < 5; ++row) shortWords.append(QRect(20, 20 + 28 * row, widths[row], 16));
+    const QList<QList<QRect>> lostWords = SplitLines::columns({beside.block}, shortWords + beside.ink, {});
+    ASSERT_EQ(lostWords.size(), 1);
+    ASSERT_EQ(lostWords[0].size(), 2);
+    EXPECT_FALSE(lostWords[0][0].intersects(beside.block.box));
 }
 
 TEST(SplitLines, FindsTextAReadingLeftOutWithTheLinesBesideItOnItsSideOfAPanel)

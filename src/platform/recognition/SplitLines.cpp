@@ -29,6 +29,9 @@ constexpr int leastWordsOfProse = 4;
 // A paragraph's lines stand closer than this many line heights apart; a table's rows, sentences in their cells
 // or not, are set further apart, each on a row of its own.
 constexpr double mostGapBetweenLinesOfProse = 0.8;
+// A paragraph tells itself from a table's column of sentences by where its lines break and end, on this many
+// lines at least after a heading.
+constexpr int leastWrappedLines = 2;
 // A column the layout took for vertical text (line numbers, a listing's short fields) from the lines beside it.
 constexpr double mostLineHeightsFromVerticalText = 8.0;
 // Rows of two blocks line up where their middles are this close, in line heights...
@@ -136,11 +139,49 @@ bool tableColumn(const SplitLines::Block& block)
     return fieldColumn(block) || rowsSetApart(block);
 }
 
-// Lines of several words that follow each other as a paragraph's do, most of them flush left: a column of
-// prose or a document, no column of a table (whose fields set right or left empty start where they fall).
-bool proseColumn(const SplitLines::Block& block)
+// Whether the line's last piece of `ink` is a dot: a full stop (a semicolon's comma is taller than wide).
+bool endsInStop(const SplitLines::Line& line, const QList<QRect>& ink)
 {
-    if (block.vertical || block.lines.isEmpty() || rowsSetApart(block)) return false;
+    const QRect* last = nullptr;
+    for (const QRect& piece : ink) {
+        if (line.box.contains(piece.center()) && (!last || piece.right() > last->right())) last = &piece;
+    }
+    return last && 3 * last->height() < line.box.height() && 2 * last->height() <= 3 * last->width();
+}
+
+// Lines that each end a sentence, but for the first (a heading), on this many lines at least: sentences in a
+// table's cells, a paragraph's lines break within its sentences.
+bool sentencesALine(const SplitLines::Block& block, const QList<QRect>& ink)
+{
+    return block.lines.size() > leastWrappedLines &&
+           std::all_of(block.lines.begin() + 1, block.lines.end(), [&](const SplitLines::Line& line) { return endsInStop(line, ink); });
+}
+
+// Lines that break where a paragraph's do: none of them, but for the first (a heading) and the last, leaves
+// more than a letter's room for the next line's first word. The sentences in a table's cells end where they
+// end, and a short one leaves room for the next one's first word.
+bool wrapped(const SplitLines::Block& block)
+{
+    if (block.vertical || block.lines.size() < leastWrappedLines + 2) return false;
+    const int gap = wordGap(block, block);
+    // Lines broken by hand, or in a widget a little narrower than the widest, may leave a letter's room.
+    const int slack = lineHeight(block, block) / 2;
+    for (qsizetype i = 1; i + 1 < block.lines.size(); ++i) {
+        const SplitLines::Line& line = block.lines[i];
+        const SplitLines::Line& next = block.lines[i + 1];
+        if (line.words.size() < 2 || next.words.isEmpty()) return false;
+        if (line.box.right() + gap + next.words.first().width() + slack <= block.box.right()) return false;
+    }
+    return true;
+}
+
+// Lines of several words that follow each other as a paragraph's do, most of them flush left: a column of
+// prose or a document, no column of a table (whose fields set right or left empty start where they fall, and
+// whose sentences end a cell each). A paragraph spaced wide is set as far apart as a table's rows; its lines still
+// break as a paragraph's.
+bool proseColumn(const SplitLines::Block& block, const QList<QRect>& ink)
+{
+    if (block.vertical || block.lines.isEmpty() || (rowsSetApart(block) && !wrapped(block))) return false;
     const auto wordy = std::count_if(block.lines.begin(), block.lines.end(),
                                      [](const SplitLines::Line& line) { return line.words.size() >= leastWordsOfProse; });
     QList<int> heights;
@@ -148,7 +189,7 @@ bool proseColumn(const SplitLines::Block& block)
     const int most = std::max(1, int(mostFieldEdgeOffset * median(heights)));
     const auto flush = std::count_if(block.lines.begin(), block.lines.end(),
                                      [&](const SplitLines::Line& line) { return line.box.left() - block.box.left() <= most; });
-    return 2 * wordy > block.lines.size() && 2 * flush > block.lines.size();
+    return 2 * wordy > block.lines.size() && 2 * flush > block.lines.size() && !sentencesALine(block, ink);
 }
 
 // Whether the lone line goes on the column of a table's rows below its last one: one row further down, its left or
@@ -248,7 +289,7 @@ QRect between(const QRect& left, const QRect& right)
 // Side by side, with no wider gap between them than between the words of a line. What lies between them
 // counts as ink even where the layout lost it (a column of numbers between "Line" and "text").
 bool piecesOfSameLines(const SplitLines::Block& first, const SplitLines::Block& second, const SplitLines::BlankRun& blankRun,
-                       const SplitLines::PanelEdge& panelEdge)
+                       const SplitLines::PanelEdge& panelEdge, const QList<QRect>& ink)
 {
     const bool firstLeft = first.box.left() <= second.box.left();
     const SplitLines::Block& left = firstLeft ? first : second;
@@ -262,7 +303,7 @@ bool piecesOfSameLines(const SplitLines::Block& first, const SplitLines::Block& 
     const bool vertical = left.vertical || right.vertical;
     if (const QRect gap = between(left.box, right.box); !left.vertical && gap.width() > 0 && gap.height() > 0 && panelEdge(gap)) return false;
     const int most = vertical ? int(mostLineHeightsFromVerticalText * height)
-                     : (tableColumn(left) || tableColumn(right)) && !proseColumn(left) && !proseColumn(right) &&
+                     : (tableColumn(left) || tableColumn(right)) && !proseColumn(left, ink) && !proseColumn(right, ink) &&
                                rowsLineUp(left, right, height)
                          ? int(mostLineHeightsInATable * height)
                          : mostGap(left, right);
@@ -304,6 +345,20 @@ bool letterSized(const QRect& piece, int height)
     return letterHigh(piece, height) && piece.width() <= 2 * height;
 }
 
+// The letters of a piece of ink: itself where it is the size of one. A word whose letters touch (a terminal's bold
+// drawn twice over, joined by its hyphens, a small font's letters, a link's letters on their underline) is one
+// wide piece a letter high, which the engine's layout may drop whole: it counts as letters a line high wide.
+QList<QRect> lettersOf(const QRect& piece, int height)
+{
+    if (letterSized(piece, height)) return {piece};
+    QList<QRect> letters;
+    if (!letterHigh(piece, height)) return letters;
+    for (int x = piece.left(); x <= piece.right(); x += height) {
+        letters.append(QRect(x, piece.top(), std::min(height, piece.right() + 1 - x), piece.height()));
+    }
+    return letters;
+}
+
 bool inLine(const QRect& piece, const QList<QRect>& lines)
 {
     return std::any_of(lines.begin(), lines.end(), [&](const QRect& line) { return line.contains(piece.center()); });
@@ -323,6 +378,25 @@ QList<int> rowsOf(QList<QRect> pieces, int height)
     QList<int> rows;
     for (const QList<int>& run : std::as_const(runs)) rows.append(median(run));
     return rows;
+}
+
+// Whether the rows of these pieces end in line, all but one, as numbers set right do: a list's words end where
+// they end.
+bool endInLine(const QList<QRect>& pieces, int height)
+{
+    const QList<int> rows = rowsOf(pieces, height);
+    QList<int> ends(rows.size(), std::numeric_limits<int>::min());
+    for (const QRect& piece : pieces) {
+        const auto nearest = std::min_element(rows.begin(), rows.end(), [&](int a, int b) {
+            return std::abs(a - piece.center().y()) < std::abs(b - piece.center().y());
+        });
+        int& end = ends[nearest - rows.begin()];
+        end = std::max(end, piece.right());
+    }
+    const int usual = median(ends);
+    const int most = std::max(1, int(mostFieldEdgeOffset * height));
+    const auto inLine = std::count_if(ends.begin(), ends.end(), [&](int end) { return std::abs(end - usual) <= most; });
+    return inLine + 1 >= ends.size();
 }
 
 // Whether a row stands between two rows of a column rather than on one of them (a note set beside a status
@@ -419,10 +493,10 @@ bool fieldsLineUp(const SplitLines::Block& block, int height)
 
 // Two columns whose lines line up one to one as a table's (or a listing's) fields do, read row by row. Where a
 // rule parts them, fields on both sides are no table's: panes or windows meet there.
-bool tableColumns(const SplitLines::Block& left, const SplitLines::Block& right, int height, bool ruled)
+bool tableColumns(const SplitLines::Block& left, const SplitLines::Block& right, int height, bool ruled, const QList<QRect>& ink)
 {
     const bool fields = !ruled && fieldsLineUp(left, height) && fieldsLineUp(right, height);
-    return (fields || ((tableColumn(left) || tableColumn(right)) && !proseColumn(left) && !proseColumn(right))) &&
+    return (fields || ((tableColumn(left) || tableColumn(right)) && !proseColumn(left, ink) && !proseColumn(right, ink))) &&
            rowsLineUp(left, right, height) && endOnOneRow(left, right, height);
 }
 
@@ -468,13 +542,12 @@ QList<QRect> rulesIn(const QList<QRect>& ink, int height)
     return rules;
 }
 
-// The pieces of ink the size of letters, those that touch a rule cut apart by it.
+// The letters of the pieces of ink, those that touch a rule cut apart by it.
 QList<QRect> lettersBeside(const QList<QRect>& rules, const QList<QRect>& ink, int height)
 {
     QList<QRect> letters;
     for (const QRect& piece : ink) {
-        if (!letterSized(piece, height)) continue;
-        QList<QRect> parts{piece};
+        QList<QRect> parts = lettersOf(piece, height);
         for (const QRect& rule : std::as_const(rules)) {
             QList<QRect> cut;
             for (const QRect& part : std::as_const(parts)) {
@@ -578,14 +651,17 @@ QList<QRect> bandColumns(const QList<SplitLines::Block>& blocks, const QList<QRe
         found[into].own = own;
         found.removeAt(from);
     };
-    // A stretch with too few rows, or as narrow as a gutter's numbers with no line but of vertical text, is part
-    // of the column nearer to it, unless its one row stands between two rows of another column: a note beside a
-    // status of two rows, and a pane's one row beyond the note, are no pieces of one line. A wider one the layout
-    // lost (a list of links beside a page) is a column of its own, joined to its neighbour only where the two
-    // line up as a table's do.
+    // A stretch with too few rows, or as narrow as a gutter's numbers with no line but of vertical text (between
+    // two others, a table's field; at the side, numbers set right, their rows ending in line), is part of the
+    // column nearer to it, unless its one row stands between two rows of another column: a note beside a status of
+    // two rows, and a pane's one row beyond the note, are no pieces of one line. A wider one the layout lost, or
+    // one at the side whose rows end where their words do (a list of links or short words beside a page), is a
+    // column of its own, joined to its neighbour only where the two line up as a table's do.
     for (qsizetype i = 0; i < found.size() && found.size() > 1;) {
         const QList<int> rows = rowsOf(found[i].pieces, height);
-        const bool lost = found[i].lines.lines.isEmpty() && found[i].box.width() <= mostNumbersLineHeights * height;
+        const bool middle = i > 0 && i + 1 < found.size();
+        const bool lost = found[i].lines.lines.isEmpty() && found[i].box.width() <= mostNumbersLineHeights * height &&
+                          (middle || endInLine(found[i].pieces, height));
         if (rows.size() >= leastColumnRows && !lost) {
             ++i;
             continue;
@@ -619,7 +695,7 @@ QList<QRect> bandColumns(const QList<SplitLines::Block>& blocks, const QList<QRe
         };
         const bool endTogether = (!linesLost(found[i - 1], leftRows) && !linesLost(found[i], rightRows)) ||
                                  std::abs(leftRows.last() - rightRows.last()) <= mostRowOffset * height;
-        if (endTogether && tableColumns(found[i - 1].own, found[i].own, height, ruled)) {
+        if (endTogether && tableColumns(found[i - 1].own, found[i].own, height, ruled, ink)) {
             join(i - 1, i, found[i].own);
         } else {
             ++i;
@@ -796,17 +872,7 @@ QList<QRect> SplitLines::letters(const QList<QRect>& lines, const QList<QRect>& 
 {
     const int height = usualHeight(lines);
     QList<QRect> letters;
-    for (const QRect& piece : ink) {
-        if (letterSized(piece, height)) {
-            letters.append(piece);
-        } else if (letterHigh(piece, height)) {
-            // A word whose letters touch (a terminal's bold drawn twice over, joined by its hyphens) is one wide
-            // piece, which the engine's layout may drop whole: it counts as letters a line high wide.
-            for (int x = piece.left(); x <= piece.right(); x += height) {
-                letters.append(QRect(x, piece.top(), std::min(height, piece.right() + 1 - x), piece.height()));
-            }
-        }
-    }
+    for (const QRect& piece : ink) letters += lettersOf(piece, height);
     return letters;
 }
 
@@ -933,7 +999,7 @@ QList<QRect> SplitLines::regions(const QList<Block>& blocks, const BlankRun& bla
     }
     for (qsizetype i = 0; i < blocks.size(); ++i) {
         for (qsizetype j = i + 1; j < blocks.size(); ++j) {
-            if (!cell[i] && !cell[j] && piecesOfSameLines(columns[i], columns[j], blankRun, panelEdge)) unite(i, j);
+            if (!cell[i] && !cell[j] && piecesOfSameLines(columns[i], columns[j], blankRun, panelEdge, ink)) unite(i, j);
         }
     }
     // Only where the column is read with others: a column alone is read as the layout found it.

@@ -471,7 +471,8 @@ QList<EngineLine> withLostText(tesseract::TessBaseAPI& api, QList<EngineLine> li
 constexpr int mostReadAgain = 8;
 
 // Reads each doubtful line again on its own, on the whole page, and keeps the new reading where the engine is
-// surer of it.
+// surer of it and no longer in doubt: a tree's branches joined from row to row make a line as high as three, and
+// read again with room around it they give other garbage ("EE shanges" for "changes.md") no less doubtful.
 QList<EngineLine> withDoubtfulLinesReadAgain(tesseract::TessBaseAPI& api, QList<EngineLine> lines,
                                              const TesseractEngine::Placement& placement, const std::atomic<bool>& stop)
 {
@@ -490,7 +491,7 @@ QList<EngineLine> withDoubtfulLinesReadAgain(tesseract::TessBaseAPI& api, QList<
         api.SetRectangle(read.x(), read.y(), read.width(), read.height());
         const QList<EngineLine> again = recognize(api, stop);
         if (stop) break;
-        if (again.size() == 1 && again.first().confidence > line.confidence) line = again.first();
+        if (again.size() == 1 && again.first().confidence > std::max(line.confidence, doubtfulReading)) line = again.first();
     }
     if (wholePage) api.SetPageSegMode(tesseract::PSM_AUTO);
     return lines;
