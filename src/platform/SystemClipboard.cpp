@@ -1,6 +1,7 @@
 #include "platform/SystemClipboard.h"
 
 #include "platform/PlatformError.h"
+#include "platform/X11ClipboardChanges.h"
 #include "platform/X11ClipboardReader.h"
 
 #include <QClipboard>
@@ -39,8 +40,29 @@ struct SystemClipboard::State {
     // The latest copy handed to the owner, and its number: this process's own paste reads it from here.
     std::unique_ptr<QMimeData> offered;
     quint64 offer = 0;
+    // Whether, since the latest copy, the X server has told on the main thread of the owner taking the
+    // clipboard, and of another program taking it after that. Told in order with the presses, so a paste
+    // pressed after another program's copy never takes the own copy, however late the owner's thread hears.
+    bool takeTold = false;
+    bool takenAway = false;
+    // Gone before the owner and its window.
+    std::unique_ptr<X11ClipboardChanges> changes;
 
-    const QMimeData* ownCopy() const { return offered && owner && owner->owns() ? offered.get() : nullptr; }
+    const QMimeData* ownCopy() const { return offered && owner && owner->owns() && !takenAway ? offered.get() : nullptr; }
+
+    // Another program's taking told before any of the owner's since the latest copy came before that copy,
+    // which the owner is still to take. One told after it is a later copy: a paste reads that over X, until a
+    // taking of the owner's is told again.
+    void changed(quint32 holder)
+    {
+        if (holder == owner->window()) {
+            takeTold = true;
+            takenAway = false;
+        } else if (takeTold && !takenAway) {
+            takenAway = true;
+            ++generation;
+        }
+    }
 };
 
 SystemClipboard::SystemClipboard()
@@ -82,7 +104,10 @@ bool SystemClipboard::offer(const QList<X11ClipboardOwner::Format>& formats)
             // Without a connection of its own the content still goes out, through Qt.
             return false;
         }
+        state->changes = std::make_unique<X11ClipboardChanges>(state->owner->window(), [state](quint32 holder) { state->changed(holder); });
     }
+    state->takeTold = false;
+    state->takenAway = false;
     state->offer = state->owner->offer(formats);
     return true;
 }

@@ -9,7 +9,8 @@ namespace vesk {
 
 // The session's clipboard: under X11 this process's content is served off the main thread by X11ClipboardOwner,
 // elsewhere by Qt; this process's own paste reads its own content from memory, and another program's through
-// X11ClipboardReader. Main thread only.
+// X11ClipboardReader, from the moment the X server tells the main thread that the other program took the
+// clipboard (X11ClipboardChanges), in order with the presses. Main thread only.
 class SystemClipboard : public Clipboard {
 public:
     SystemClipboard();

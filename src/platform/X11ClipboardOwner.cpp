@@ -115,6 +115,7 @@ public:
     }
 
     bool owns() const { return owns_; }
+    xcb_window_t window() const { return window_; }
 
 private:
     void wake() const { [[maybe_unused]] const ssize_t written = ::write(wake_[1], "w", 1); }
@@ -459,6 +460,11 @@ quint64 X11ClipboardOwner::offer(const QList<Format>& formats)
 bool X11ClipboardOwner::owns() const
 {
     return server_->owns();
+}
+
+quint32 X11ClipboardOwner::window() const
+{
+    return server_->window();
 }
 
 } // namespace vesk

@@ -39,6 +39,8 @@ public:
     // Whether the clipboard is this owner's: from an offer until the X server refuses it or another client
     // takes the clipboard, as far as the owner's thread has heard.
     bool owns() const;
+    // The window that holds the clipboard for this owner, as the X server names the holder.
+    quint32 window() const;
 
 private:
     class Server;

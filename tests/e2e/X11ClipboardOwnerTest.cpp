@@ -163,7 +163,44 @@ protected:
         answered = offer;
     }
 
+    // Starts a process that copies a picture of that size through the platform clipboard; its window, once copied.
+    xcb_window_t startOwnPaste(qint64 bytes)
+    {
+        own.setProcessEnvironment(x.environment());
+        vesk::test::startBuiltProgram(own, QStringLiteral("clipboard_own_paste"), {QString::number(bytes)});
+        const QList<QByteArray> copied = ownPasteSays().split(' ');
+        return copied.size() == 2 && copied[0] == "COPIED" ? xcb_window_t(copied[1].toULong()) : xcb_window_t(XCB_NONE);
+    }
+
+    // Asks that process to paste, as a key press would, behind what the connection asked before.
+    static void askToPaste(xcb_connection_t* c, xcb_window_t copier)
+    {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = copier;
+        message.type = atomNamed(c, "VESK_PASTE");
+        xcb_send_event(c, 0, copier, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+        xcb_flush(c);
+    }
+
+    // The process's next line, without its end.
+    QByteArray ownPasteSays()
+    {
+        while (!own.canReadLine() && own.waitForReadyRead(30000)) {
+        }
+        return own.readLine().trimmed();
+    }
+
+    void TearDown() override
+    {
+        if (own.state() == QProcess::NotRunning) return;
+        own.closeWriteChannel();
+        EXPECT_TRUE(own.waitForFinished(30000)) << "the copying process did not end with its input";
+    }
+
     XvfbSession x;
+    QProcess own;
     std::atomic<int> losses{0};
     std::atomic<quint64> answered{0};
     std::atomic<quint64> taken{0};
@@ -285,13 +322,8 @@ TEST_F(X11ClipboardOwnerTest, AProgramTakingTheClipboardWithTheOwnersOwnTimeLeav
 
 TEST_F(X11ClipboardOwnerTest, TheProcesssOwnPasteReadsItsCopyFromMemory)
 {
-    QProcess copier;
-    copier.setProcessEnvironment(x.environment());
-    copier.start(vesk::test::builtProgram(QStringLiteral("clipboard_own_paste")), {QString::number(40 * 1024 * 1024)});
-    ASSERT_TRUE(copier.waitForStarted());
-    while (!copier.canReadLine() && copier.waitForReadyRead(30000)) {
-    }
-    ASSERT_EQ(copier.readLine().trimmed(), QByteArray("COPIED"));
+    const xcb_window_t copier = startOwnPaste(40 * 1024 * 1024);
+    ASSERT_NE(copier, xcb_window_t(XCB_NONE));
     ASSERT_TRUE(vesk::test::waitUntil([&] {
         return x.run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
                                                QStringLiteral("TARGETS"), QStringLiteral("-o")})
@@ -302,17 +334,61 @@ TEST_F(X11ClipboardOwnerTest, TheProcesssOwnPasteReadsItsCopyFromMemory)
     // With the X server held by another client, a paste that asked it anything would wait until the end.
     xcb_connection_t* c = xcb_connect(x.display().toLocal8Bit().constData(), nullptr);
     xcb_grab_server(c);
-    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    copier.write("paste\n");
-    while (!copier.canReadLine() && copier.waitForReadyRead(30000)) {
-    }
-    const QByteArray pasted = copier.readLine().trimmed();
+    askToPaste(c, copier);
+    const QByteArray decided = ownPasteSays();
+    const QByteArray pasted = ownPasteSays();
     xcb_ungrab_server(c);
     xcb_disconnect(c);
-    const QByteArray whole = QByteArray::number(40 * 1024 * 1024);
-    EXPECT_EQ(pasted.toStdString(), ("PASTED " + whole + ' ' + whole).toStdString());
-    copier.closeWriteChannel();
-    EXPECT_TRUE(copier.waitForFinished(30000));
+    EXPECT_EQ(decided.toStdString(), "DECIDED");
+    EXPECT_EQ(pasted.toStdString(), "PASTED own own");
+}
+
+// Another program copies and a paste is pressed at once, while the owner's thread cannot yet have heard (the
+// copying program holds the X server, so the owner cannot ask who holds the clipboard now): the paste takes that
+// program's picture, not the process's own earlier copy.
+TEST_F(X11ClipboardOwnerTest, APastePressedJustAfterAnotherProgramCopiedTakesThatProgramsPicture)
+{
+    const xcb_window_t copier = startOwnPaste(1024);
+    ASSERT_NE(copier, xcb_window_t(XCB_NONE));
+    xcb_connection_t* c = xcb_connect(x.display().toLocal8Bit().constData(), nullptr);
+    ASSERT_TRUE(vesk::test::waitUntil([&] { return clipboardOwner(c) != XCB_NONE; })) << "the copy did not take the clipboard";
+
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t other = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, other, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0,
+                      nullptr);
+    const xcb_atom_t targets = atomNamed(c, "TARGETS");
+    const xcb_atom_t png = atomNamed(c, "image/png");
+    xcb_grab_server(c);
+    xcb_set_selection_owner(c, other, atomNamed(c, "CLIPBOARD"), XCB_CURRENT_TIME);
+    askToPaste(c, copier);
+    EXPECT_EQ(ownPasteSays().toStdString(), "DECIDED");
+    xcb_ungrab_server(c);
+    xcb_flush(c);
+
+    // The other program answers the paste's requests until it is done.
+    while (!own.canReadLine() && own.state() == QProcess::Running) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+            if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST) {
+                const auto* request = reinterpret_cast<const xcb_selection_request_event_t*>(event);
+                xcb_atom_t answer = request->property;
+                if (request->target == targets) {
+                    const xcb_atom_t offered[] = {targets, png};
+                    xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, answer, XCB_ATOM_ATOM, 32, 2, offered);
+                } else if (request->target == png) {
+                    xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, answer, png, 8, 6, "theirs");
+                } else {
+                    answer = XCB_NONE;
+                }
+                vesk::test::answerRequest(c, *request, answer);
+            }
+            std::free(event);
+        }
+        xcb_flush(c);
+        own.waitForReadyRead(10);
+    }
+    EXPECT_EQ(own.readLine().trimmed().toStdString(), "PASTED theirs theirs");
+    xcb_disconnect(c);
 }
 
 TEST_F(X11ClipboardOwnerTest, AMultipleRequestIsAnsweredPairByPairOrRefusedWholeWhenTooLong)
