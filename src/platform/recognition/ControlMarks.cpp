@@ -342,33 +342,22 @@ void facesToGround(QImage& page)
         }
     }
     struct Face {
-        QRect box;
-        PixPointer area; // the face with the letters it closes in
+        QPoint at;
+        PixPointer piece;
         int grey = 0;
         int ground = 0;
     };
+    // Every face is found before any is brought to its ground, which would change the ground around the next.
     std::vector<Face> faces;
     PageGround::forEachGround(mid.get(), [&](Pix* piece, int left, int top) {
         const QRect box(left, top, int(pixGetWidth(piece)), int(pixGetHeight(piece)));
         if (box.width() < 2 * box.height() || grained(page, piece, box.topLeft())) return;
-        PixPointer area(pixHolesByFilling(piece, 4));
-        if (!area) return;
-        pixOr(area.get(), area.get(), piece);
         const int around = PageGround::around(page, box);
         const int grey = PageGround::grey(page.copy(box));
         if (grey > around - leastFaceStep) return;
-        faces.push_back({box, std::move(area), grey, std::max(around, ground)});
+        faces.push_back({box.topLeft(), PixPointer(pixClone(piece)), grey, std::max(around, ground)});
     });
-    for (const Face& face : faces) {
-        const l_uint32* areaData = pixGetData(face.area.get());
-        const int areaWords = pixGetWpl(face.area.get());
-        for (int y = 0; y < face.box.height(); ++y) {
-            uchar* row = page.scanLine(face.box.top() + y) + face.box.left();
-            for (int x = 0; x < face.box.width(); ++x) {
-                if (GET_DATA_BIT(areaData + y * areaWords, x)) row[x] = uchar(std::min(255, row[x] * face.ground / face.grey));
-            }
-        }
-    }
+    for (const Face& face : faces) PageGround::liftGround(page, face.piece.get(), face.at, face.grey, face.ground, 4);
 }
 
 // The wells of check boxes and radio buttons drawn lighter than the ground around them, without an outline of

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QPoint>
 #include <QRect>
 
 #include <functional>
@@ -43,6 +44,10 @@ public:
     // whole page and may set it between the panel and the page, taking the panel for ink with all its text;
     // lifted no further, the panel keeps its edge, which parts its lines from those beside it.
     static void liftGreyGrounds(QImage& page);
+    // Brings the ground `piece`, of `grey` at `at` of the page, with what it closes in (its holes found
+    // `connectivity`-connected: its letters) to the grey `to`, scaling every pixel by one factor so that its
+    // letters keep their contrast against it.
+    static void liftGround(QImage& page, Pix* piece, const QPoint& at, int grey, int to, int connectivity);
     // Paints each area with the ground around it, each found before any is painted: on a panel of another shade
     // than the page's, the page's grey would leave a box with hard edges, read as a frame or "|".
     static void fillWithGround(QImage& page, const QList<QRect>& areas);
