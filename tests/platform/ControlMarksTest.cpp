@@ -194,6 +194,50 @@ TEST(ControlMarks, PaintsOverFieldFramesAndCheckAndRadioMarksBeforeLabels)
     }
 }
 
+TEST(ControlMarks, PaintsOverArrowsWithoutAFrameButNoLetter)
+{
+    // A light theme's field frame breaks at its rounded corners and is not found: its arrows go on their own.
+    const auto wedges = [](const QList<QPolygon>& shapes) {
+        return [shapes](QPainter& p) {
+            p.setPen(Qt::black);
+            p.setBrush(Qt::black);
+            for (const QPolygon& shape : shapes) p.drawPolygon(shape);
+        };
+    };
+    const struct {
+        const char* name;
+        QList<QPolygon> shapes;
+    } arrows[] = {
+        {"a drop-down's arrow after the text", {QPolygon({{200, 20}, {210, 20}, {205, 25}})}},
+        {"a number field's arrows", {QPolygon({{200, 18}, {208, 18}, {204, 14}}), QPolygon({{200, 24}, {208, 24}, {204, 28}})}},
+        {"a tree's branch before a name", {QPolygon({{20, 14}, {20, 26}, {26, 20}})}},
+    };
+    for (const auto& test : arrows) {
+        SCOPED_TRACE(test.name);
+        QImage page = dialogRow(wedges(test.shapes));
+        ControlMarks::erase(page);
+        EXPECT_EQ(page, dialogRow([](QPainter&) {}));
+    }
+
+    // Letters narrowing to a point, small and bold, plain and smoothed.
+    for (const int size : {9, 11, 15}) {
+        for (const bool smooth : {false, true}) {
+            SCOPED_TRACE(size);
+            const QImage shown = dialogRow([&](QPainter& p) {
+                QFont font = p.font();
+                font.setPixelSize(size);
+                font.setBold(size < 15);
+                font.setStyleStrategy(smooth ? QFont::PreferAntialias : QFont::NoAntialias);
+                p.setFont(font);
+                p.drawText(100, 30, QStringLiteral("v V T A Y 7 ^ w W y"));
+            });
+            QImage page = shown;
+            ControlMarks::erase(page);
+            EXPECT_EQ(page, shown);
+        }
+    }
+}
+
 TEST(ControlMarks, BringsAMidGreyFaceToTheGroundAndLeavesAPanelAsItIs)
 {
     // A dark theme turned dark on light: a list's header bar or a button of a mid grey, its words darker still.

@@ -41,6 +41,10 @@ constexpr int lighterWell = 16;
 // A well without an outline, whose shape alone tells it from a letter's hole, stands this much lighter than the
 // ground around it: a dark theme's well a few shades above its window, turned.
 constexpr int lighterOpenWell = 8;
+// An arrow (a drop-down's, a number field's, a tree's branch) is at least this many rows from its base to its tip,
+// and its base at least this wide: a dot or a comma is smaller.
+constexpr int leastArrowLength = 3;
+constexpr int leastArrowBase = 5;
 // A ring's pixels stand this far outside the circle of its box at most.
 constexpr double ringSlack = 0.75;
 // A face of another shade than the ground is lighter than any letter's ink and darker than the ground by at
@@ -231,6 +235,41 @@ bool onCircle(const Piece& piece, double x, double y, double radius, int inked, 
     return true;
 }
 
+// Whether the piece is a solid wedge pointing down, up, left or right: a drop-down's or a number field's arrow,
+// or a tree's branch. Each row across it (each column for one pointing sideways) is one run about its middle,
+// narrowing steadily from its base to a tip a third as wide at most. No letter is: a "v" or an "A" is open
+// inside, a "T" narrows at once.
+bool arrowHead(const Piece& piece)
+{
+    const QRect& box = piece.box;
+    for (const bool across : {true, false}) {
+        const int lines = across ? box.height() : box.width(), base = across ? box.width() : box.height();
+        if (lines < leastArrowLength || base < leastArrowBase || base > 2 * lines + 2 || base < lines) continue;
+        QList<int> widths;
+        for (int n = 0; n < lines; ++n) {
+            int first = -1, last = -1, runs = 0;
+            for (int m = 0; m < base; ++m) {
+                const bool inked = across ? piece.at(box.left() + m, box.top() + n) : piece.at(box.left() + n, box.top() + m);
+                if (inked && (last < m - 1 || first < 0)) ++runs;
+                if (inked) {
+                    if (first < 0) first = m;
+                    last = m;
+                }
+            }
+            if (runs != 1 || std::abs(first + last - (base - 1)) > 2) break;
+            widths.append(last - first + 1);
+        }
+        if (widths.size() != lines) continue;
+        if (widths.first() < widths.last()) std::reverse(widths.begin(), widths.end());
+        // The widest step a wedge this flat takes from one row to the next.
+        const int step = std::max(2, (2 * base + lines - 1) / lines);
+        bool narrowing = widths.first() == base && 3 * widths.last() <= base;
+        for (qsizetype n = 1; narrowing && n < widths.size(); ++n) narrowing = widths[n] <= widths[n - 1] && widths[n - 1] - widths[n] <= step;
+        if (narrowing) return true;
+    }
+    return false;
+}
+
 // Whether the piece is a round ring that goes all around: no "C", "V" or "Q".
 bool ring(const Piece& piece)
 {
@@ -408,6 +447,10 @@ void ControlMarks::erase(QImage& page)
     QList<Frame> frames;
     // Every mark and frame is found before any is painted over, which would change what stands around the next.
     for (const Piece& piece : drawn.pieces) {
+        if (piece.box.width() <= mostMark && piece.box.height() <= mostMark && arrowHead(piece)) {
+            marks.append(piece.box);
+            continue;
+        }
         const Mark kind = mark(page, drawn, piece);
         if (kind == Mark::sure) {
             marks.append(piece.box);
