@@ -149,16 +149,17 @@ QImage PageGround::textGrey(const QImage& picture)
         }
     }
     forEachGround(coloured.get(), [&](Pix* piece, int left, int top) {
-        // A coloured ground behind light text (a selection in the desktop's accent colour) stays as dark as its
-        // telling channel, so that it is turned as any dark ground behind light text is.
-        if (closesInLighter(piece, grey, left, top)) return;
+        // A coloured ground behind light text (a selection in the desktop's accent colour) keeps the darker of
+        // its brightness and its telling channel, so that it is turned as any dark ground behind light text is: on
+        // a dark page its lightest channel would leave white letters on a light ground.
+        const bool lighterText = closesInLighter(piece, grey, left, top);
         // The ground's colour within its box, in the letters' holes too.
         for (int y = top; y < top + int(pixGetHeight(piece)); ++y) {
             const uchar* bright = grey.constScanLine(y);
             uchar* to = telling.scanLine(y);
             const l_uint32* mask = colouredData + y * colouredWords;
             for (int x = left; x < left + int(pixGetWidth(piece)); ++x) {
-                if (GET_DATA_BIT(mask, x)) to[x] = bright[x];
+                if (GET_DATA_BIT(mask, x)) to[x] = lighterText ? std::min(to[x], bright[x]) : bright[x];
             }
         }
     });

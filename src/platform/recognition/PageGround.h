@@ -20,7 +20,8 @@ public:
     // names, a link) keeps the contrast it has on screen, which its brightness alone loses: bright cyan on white
     // is as light as the engine's ground. A ground of a bright colour behind darker words (a yellow highlight)
     // keeps its brightness, so that the words on it stay apart from it; behind lighter words (a selection in the
-    // desktop's accent colour) it stays as dark as its telling channel. A grey picture is returned as it is.
+    // desktop's accent colour) it keeps the darker of its brightness and its telling channel, to be turned as a
+    // dark ground. A grey picture is returned as it is.
     static QImage textGrey(const QImage& picture);
     // The pixels of the grey picture darker than `bound` (`dark`) or not, as a mask; none when it cannot be made.
     static PixPointer shade(const QImage& grey, int bound, bool dark);
