@@ -45,6 +45,15 @@ constexpr int lighterOpenWell = 8;
 // and its base at least this wide: a dot or a comma is smaller.
 constexpr int leastArrowLength = 3;
 constexpr int leastArrowBase = 5;
+// An icon before a button's label is at least this much taller than the label's letters and as wide as it is tall
+// within these shares...
+constexpr double leastIconOverLetters = 1.35;
+constexpr double leastIconWidth = 0.6;
+constexpr double mostIconWidth = 1.25;
+// ...and its label starts at least this share of its height after it (two pixels at least), further than a letter
+// stands from the next (the "Q" of "Queue" in a field is as tall), and at most this share of its width.
+constexpr double leastIconGap = 0.15;
+constexpr double mostIconGap = 0.75;
 // A ring's pixels stand this far outside the circle of its box at most.
 constexpr double ringSlack = 0.75;
 // A face of another shade than the ground is lighter than any letter's ink and darker than the ground by at
@@ -399,6 +408,64 @@ void facesToGround(QImage& page)
     for (const Face& face : faces) PageGround::liftGround(page, face.piece.get(), face.at, face.grey, face.ground, 4);
 }
 
+// Whether a line is drawn across the whole of `span` above it and below it, within `reach`: the frame of the
+// button or the field it stands in.
+bool betweenLines(const Drawn& drawn, const QRect& span, int reach)
+{
+    const auto lineAt = [&](int y) {
+        for (int x = span.left(); x <= span.right(); ++x) {
+            if (!drawn.at(x, y)) return false;
+        }
+        return true;
+    };
+    bool above = false, below = false;
+    for (int step = 1; step <= reach && !(above && below); ++step) {
+        above = above || lineAt(span.top() - step);
+        below = below || lineAt(span.bottom() + step);
+    }
+    return above && below;
+}
+
+// The icons before the labels of buttons: a picture of one or more pieces, about as wide as it is tall and a good
+// deal taller than the letters of the label that follows it closely, further than a letter from the next, in the
+// button's frame. The engine reads an
+// icon as a letter or a mark ("X", "@") and may take the label's first letter with it.
+QList<QRect> buttonIcons(const Drawn& drawn)
+{
+    QList<QRect> icons;
+    for (const Piece& piece : drawn.pieces) {
+        if (std::min(piece.box.width(), piece.box.height()) < leastMark || std::max(piece.box.width(), piece.box.height()) > mostMark) continue;
+        // The icon's pieces: those touching it, round after round.
+        QRect icon = piece.box;
+        for (QRect grown; grown != icon;) {
+            grown = icon;
+            for (const Piece& other : drawn.pieces) {
+                const QRect united = icon | other.box;
+                if (other.box.intersects(icon.adjusted(-1, -1, 1, 1)) && united.width() <= mostMark && united.height() <= mostMark) icon = united;
+            }
+        }
+        if (icon.height() > mostMark || icon.width() < leastIconWidth * icon.height() || icon.width() > mostIconWidth * icon.height()) continue;
+        // The label: the pieces on the icon's rows after it, from the first within reach to a gap as wide as the icon.
+        QList<const Piece*> row;
+        for (const Piece& other : drawn.pieces) {
+            const int middle = other.box.center().y();
+            if (other.box.left() > icon.right() && middle >= icon.top() && middle <= icon.bottom()) row.append(&other);
+        }
+        std::sort(row.begin(), row.end(), [](const Piece* a, const Piece* b) { return a->box.left() < b->box.left(); });
+        const int gap = row.isEmpty() ? 0 : row.first()->box.left() - icon.right() - 1;
+        if (row.isEmpty() || gap > mostIconGap * icon.width() || gap < std::max(2.0, leastIconGap * icon.height())) continue;
+        QRect label = row.first()->box;
+        for (const Piece* letter : std::as_const(row)) {
+            if (letter->box.left() - label.right() - 1 > icon.width()) break;
+            label |= letter->box;
+        }
+        if (leastIconOverLetters * label.height() > icon.height()) continue;
+        if (!betweenLines(drawn, QRect(icon.left(), icon.top(), label.right() - icon.left() + 1, icon.height()), icon.height())) continue;
+        icons.append(icon);
+    }
+    return icons;
+}
+
 // The wells of check boxes and radio buttons drawn lighter than the ground around them, without an outline of
 // their own (a dark theme's, turned), with their tick or dot in them, before a label: pieces of a light ground
 // that are mark-sized and filled but for what is drawn in them.
@@ -481,6 +548,7 @@ void ControlMarks::erase(QImage& page)
         if (inGroup(ring, marks)) marks.append(ring);
     }
     marks += lightWells(page, drawn);
+    marks += buttonIcons(drawn);
     // With the soft grey of their edges.
     for (QRect& box : marks) box.adjust(-1, -1, 1, 1);
     PageGround::fillWithGround(page, marks);
