@@ -272,7 +272,7 @@ zint --barcode=13 --height=40 --scale=1.5 --notext -d 400638133393 -o "$work/bar
 tk_layouts=(page-colours:page editor-files:editor editor-list:editor-list table-sentences:sentences table-tasks:tasks table-ruled:ruled table-numbers:numbers
   table-settings:settings list-links:links list-help:help list-sidebar:sidebar dialog-export:dialog web-release:web
   prose-columns:columns prose-sizes:sizes codes-qr:codes codes-poster:poster struck-todo:todo dialog-find:find)
-qt_layouts=(qt-preferences:preferences qt-mailbox:mailbox qt-files:files qt-library:library)
+qt_layouts=(qt-preferences:preferences qt-mailbox:mailbox qt-print:print qt-files:files qt-library:library)
 
 for theme in light dark; do
   mono=(-fa "DejaVu Sans Mono" -fs 11)
