@@ -435,6 +435,8 @@ QList<QRect> buttonIcons(const Drawn& drawn)
     QList<QRect> icons;
     for (const Piece& piece : drawn.pieces) {
         if (std::min(piece.box.width(), piece.box.height()) < leastMark || std::max(piece.box.width(), piece.box.height()) > mostMark) continue;
+        // Lines above and below the piece first: most pages' letters have none, and are not looked at further.
+        if (!betweenLines(drawn, piece.box, 2 * mostMark)) continue;
         // The icon's pieces: those touching it, round after round.
         QRect icon = piece.box;
         for (QRect grown; grown != icon;) {
