@@ -273,7 +273,7 @@ tk_layouts=(page-colours:page editor-files:editor editor-list:editor-list table-
   table-settings:settings list-links:links list-help:help list-help-small:help-small
   list-words:words list-sidebar:sidebar dialog-export:dialog web-release:web
   prose-columns:columns prose-sizes:sizes codes-qr:codes codes-poster:poster struck-todo:todo dialog-find:find)
-qt_layouts=(qt-preferences:preferences qt-mailbox:mailbox qt-files:files qt-library:library)
+qt_layouts=(qt-preferences:preferences qt-mailbox:mailbox qt-print:print qt-files:files qt-library:library)
 
 for theme in light dark; do
   mono=(-fa "DejaVu Sans Mono" -fs 11)

@@ -194,6 +194,106 @@ TEST(ControlMarks, PaintsOverFieldFramesAndCheckAndRadioMarksBeforeLabels)
     }
 }
 
+TEST(ControlMarks, PaintsOverArrowsWithoutAFrameButNoLetter)
+{
+    // A light theme's field frame breaks at its rounded corners and is not found: its arrows go on their own.
+    const auto wedges = [](const QList<QPolygon>& shapes) {
+        return [shapes](QPainter& p) {
+            p.setPen(Qt::black);
+            p.setBrush(Qt::black);
+            for (const QPolygon& shape : shapes) p.drawPolygon(shape);
+        };
+    };
+    const struct {
+        const char* name;
+        QList<QPolygon> shapes;
+    } arrows[] = {
+        {"a drop-down's arrow after the text", {QPolygon({{200, 20}, {210, 20}, {205, 25}})}},
+        {"a number field's arrows", {QPolygon({{200, 18}, {208, 18}, {204, 14}}), QPolygon({{200, 24}, {208, 24}, {204, 28}})}},
+        {"a tree's branch before a name", {QPolygon({{20, 14}, {20, 26}, {26, 20}})}},
+    };
+    for (const auto& test : arrows) {
+        SCOPED_TRACE(test.name);
+        QImage page = dialogRow(wedges(test.shapes));
+        ControlMarks::erase(page);
+        EXPECT_EQ(page, dialogRow([](QPainter&) {}));
+    }
+
+    // Letters narrowing to a point, small and bold, plain and smoothed.
+    for (const int size : {9, 11, 15}) {
+        for (const bool smooth : {false, true}) {
+            SCOPED_TRACE(size);
+            const QImage shown = dialogRow([&](QPainter& p) {
+                QFont font = p.font();
+                font.setPixelSize(size);
+                font.setBold(size < 15);
+                font.setStyleStrategy(smooth ? QFont::PreferAntialias : QFont::NoAntialias);
+                p.setFont(font);
+                p.drawText(100, 30, QStringLiteral("v V T A Y 7 ^ w W y"));
+            });
+            QImage page = shown;
+            ControlMarks::erase(page);
+            EXPECT_EQ(page, shown);
+        }
+    }
+}
+
+TEST(ControlMarks, PaintsOverAnIconBeforeAButtonsLabelButNoTallLetterOrPictureOutsideAFrame)
+{
+    // A light theme's button frame from `left` to `right`, broken at its rounded corners, around what `draw` adds.
+    const auto inButton = [](const std::function<void(QPainter&)>& draw, int left = 8, int right = 122) {
+        return [=](QPainter& p) {
+            p.setPen(frameGrey);
+            p.drawLine(left + 2, 4, right - 2, 4);
+            p.drawLine(left + 2, 42, right - 2, 42);
+            p.drawLine(left, 6, left, 40);
+            p.drawLine(right, 6, right, 40);
+            draw(p);
+        };
+    };
+    const auto document = [](QPainter& p) {
+        p.fillRect(18, 13, 15, 17, QColor(120, 120, 120));
+        p.fillRect(20, 15, 11, 13, Qt::white);
+        p.setPen(Qt::black);
+        for (int y = 18; y <= 25; y += 3) p.drawLine(22, y, 29, y);
+    };
+    const auto cross = [](QPainter& p) {
+        p.setPen(QPen(Qt::black, 3));
+        p.drawLine(20, 14, 31, 28);
+        p.drawLine(31, 14, 20, 28);
+    };
+    for (const auto& [name, icon] : {std::pair{"a document", std::function<void(QPainter&)>(document)}, std::pair{"a cross", std::function<void(QPainter&)>(cross)}}) {
+        SCOPED_TRACE(name);
+        QImage page = dialogRow(inButton(icon));
+        ControlMarks::erase(page);
+        QImage without = dialogRow(inButton([](QPainter&) {}));
+        ControlMarks::erase(without);
+        EXPECT_EQ(page, without);
+    }
+
+    const struct {
+        const char* name;
+        std::function<void(QPainter&)> draw;
+    } kept[] = {
+        // A "Q" as tall beside lower-case letters, a letter's width apart.
+        {"a word in a field",
+         inButton([](QPainter& p) {
+             QFont font = p.font();
+             font.setPixelSize(19);
+             p.setFont(font);
+             p.drawText(140, 32, QStringLiteral("Queue"));
+         }, 130, 300)},
+        {"a picture before a word outside a frame", cross},
+    };
+    for (const auto& test : kept) {
+        SCOPED_TRACE(test.name);
+        const QImage shown = dialogRow(test.draw);
+        QImage page = shown;
+        ControlMarks::erase(page);
+        EXPECT_EQ(page, shown);
+    }
+}
+
 TEST(ControlMarks, BringsAMidGreyFaceToTheGroundAndLeavesAPanelAsItIs)
 {
     // A dark theme turned dark on light: a list's header bar or a button of a mid grey, its words darker still.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace vesk;
 
 namespace {
@@ -64,5 +66,38 @@ TEST(PageGround, LeavesGroundsTheThresholdAlreadyKeepsOrHasNoLighterGroundBeside
         QImage page = c.page;
         PageGround::liftGreyGrounds(page);
         EXPECT_EQ(page, c.page) << c.what;
+    }
+}
+
+TEST(PageGround, TextGreyKeepsWhiteWordsOnAnAccentSelectionFarLighterThanTheSelection)
+{
+    // A list with its first row selected in the desktop's accent colour, white words on it, on a dark window
+    // and on a light one.
+    for (const auto& [window, accent, words] : {std::tuple{QColor(0x2d, 0x2d, 0x2d), QColor(0x2f, 0x65, 0xca), QColor(0xdc, 0xdc, 0xdc)},
+                                                std::tuple{QColor(Qt::white), QColor(0x30, 0x8c, 0xc6), QColor(Qt::black)}}) {
+        SCOPED_TRACE(window.name().toStdString());
+        QImage picture(300, 120, QImage::Format_RGB32);
+        picture.fill(window);
+        QPainter painter(&picture);
+        const QRect selected(10, 10, 200, 26);
+        painter.fillRect(selected, accent);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(15);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(selected.adjusted(6, 0, 0, 0), Qt::AlignVCenter, QStringLiteral("Inbox"));
+        painter.setPen(words);
+        painter.drawText(16, 70, QStringLiteral("Drafts"));
+        painter.end();
+
+        const QImage grey = PageGround::textGrey(picture);
+        // The selection is a dark ground, to be turned as any is, and its words stand far from it.
+        const int ground = qGray(grey.pixel(selected.right() - 4, selected.bottom() - 4));
+        EXPECT_LT(ground, 128);
+        int lightest = 0;
+        for (int y = selected.top(); y <= selected.bottom(); ++y) {
+            for (int x = selected.left(); x <= selected.right(); ++x) lightest = std::max(lightest, qGray(grey.pixel(x, y)));
+        }
+        EXPECT_GE(lightest - ground, 120);
     }
 }

@@ -41,6 +41,19 @@ constexpr int lighterWell = 16;
 // A well without an outline, whose shape alone tells it from a letter's hole, stands this much lighter than the
 // ground around it: a dark theme's well a few shades above its window, turned.
 constexpr int lighterOpenWell = 8;
+// An arrow (a drop-down's, a number field's, a tree's branch) is at least this many rows from its base to its tip,
+// and its base at least this wide: a dot or a comma is smaller.
+constexpr int leastArrowLength = 3;
+constexpr int leastArrowBase = 5;
+// An icon before a button's label is at least this much taller than the label's letters and as wide as it is tall
+// within these shares...
+constexpr double leastIconOverLetters = 1.35;
+constexpr double leastIconWidth = 0.6;
+constexpr double mostIconWidth = 1.25;
+// ...and its label starts at least this share of its height after it (two pixels at least), further than a letter
+// stands from the next (the "Q" of "Queue" in a field is as tall), and at most this share of its width.
+constexpr double leastIconGap = 0.15;
+constexpr double mostIconGap = 0.75;
 // A ring's pixels stand this far outside the circle of its box at most.
 constexpr double ringSlack = 0.75;
 // A face of another shade than the ground is lighter than any letter's ink and darker than the ground by at
@@ -231,6 +244,41 @@ bool onCircle(const Piece& piece, double x, double y, double radius, int inked, 
     return true;
 }
 
+// Whether the piece is a solid wedge pointing down, up, left or right: a drop-down's or a number field's arrow,
+// or a tree's branch. Each row across it (each column for one pointing sideways) is one run about its middle,
+// narrowing steadily from its base to a tip a third as wide at most. No letter is: a "v" or an "A" is open
+// inside, a "T" narrows at once.
+bool arrowHead(const Piece& piece)
+{
+    const QRect& box = piece.box;
+    for (const bool across : {true, false}) {
+        const int lines = across ? box.height() : box.width(), base = across ? box.width() : box.height();
+        if (lines < leastArrowLength || base < leastArrowBase || base > 2 * lines + 2 || base < lines) continue;
+        QList<int> widths;
+        for (int n = 0; n < lines; ++n) {
+            int first = -1, last = -1, runs = 0;
+            for (int m = 0; m < base; ++m) {
+                const bool inked = across ? piece.at(box.left() + m, box.top() + n) : piece.at(box.left() + n, box.top() + m);
+                if (inked && (last < m - 1 || first < 0)) ++runs;
+                if (inked) {
+                    if (first < 0) first = m;
+                    last = m;
+                }
+            }
+            if (runs != 1 || std::abs(first + last - (base - 1)) > 2) break;
+            widths.append(last - first + 1);
+        }
+        if (widths.size() != lines) continue;
+        if (widths.first() < widths.last()) std::reverse(widths.begin(), widths.end());
+        // The widest step a wedge this flat takes from one row to the next.
+        const int step = std::max(2, (2 * base + lines - 1) / lines);
+        bool narrowing = widths.first() == base && 3 * widths.last() <= base;
+        for (qsizetype n = 1; narrowing && n < widths.size(); ++n) narrowing = widths[n] <= widths[n - 1] && widths[n - 1] - widths[n] <= step;
+        if (narrowing) return true;
+    }
+    return false;
+}
+
 // Whether the piece is a round ring that goes all around: no "C", "V" or "Q".
 bool ring(const Piece& piece)
 {
@@ -342,33 +390,82 @@ void facesToGround(QImage& page)
         }
     }
     struct Face {
-        QRect box;
-        PixPointer area; // the face with the letters it closes in
+        QPoint at;
+        PixPointer piece;
         int grey = 0;
         int ground = 0;
     };
+    // Every face is found before any is brought to its ground, which would change the ground around the next.
     std::vector<Face> faces;
     PageGround::forEachGround(mid.get(), [&](Pix* piece, int left, int top) {
         const QRect box(left, top, int(pixGetWidth(piece)), int(pixGetHeight(piece)));
         if (box.width() < 2 * box.height() || grained(page, piece, box.topLeft())) return;
-        PixPointer area(pixHolesByFilling(piece, 4));
-        if (!area) return;
-        pixOr(area.get(), area.get(), piece);
         const int around = PageGround::around(page, box);
         const int grey = PageGround::grey(page.copy(box));
         if (grey > around - leastFaceStep) return;
-        faces.push_back({box, std::move(area), grey, std::max(around, ground)});
+        faces.push_back({box.topLeft(), PixPointer(pixClone(piece)), grey, std::max(around, ground)});
     });
-    for (const Face& face : faces) {
-        const l_uint32* areaData = pixGetData(face.area.get());
-        const int areaWords = pixGetWpl(face.area.get());
-        for (int y = 0; y < face.box.height(); ++y) {
-            uchar* row = page.scanLine(face.box.top() + y) + face.box.left();
-            for (int x = 0; x < face.box.width(); ++x) {
-                if (GET_DATA_BIT(areaData + y * areaWords, x)) row[x] = uchar(std::min(255, row[x] * face.ground / face.grey));
+    for (const Face& face : faces) PageGround::liftGround(page, face.piece.get(), face.at, face.grey, face.ground, 4);
+}
+
+// Whether a line is drawn across the whole of `span` above it and below it, within `reach`: the frame of the
+// button or the field it stands in.
+bool betweenLines(const Drawn& drawn, const QRect& span, int reach)
+{
+    const auto lineAt = [&](int y) {
+        for (int x = span.left(); x <= span.right(); ++x) {
+            if (!drawn.at(x, y)) return false;
+        }
+        return true;
+    };
+    bool above = false, below = false;
+    for (int step = 1; step <= reach && !(above && below); ++step) {
+        above = above || lineAt(span.top() - step);
+        below = below || lineAt(span.bottom() + step);
+    }
+    return above && below;
+}
+
+// The icons before the labels of buttons: a picture of one or more pieces, about as wide as it is tall and a good
+// deal taller than the letters of the label that follows it closely, further than a letter from the next, in the
+// button's frame. The engine reads an
+// icon as a letter or a mark ("X", "@") and may take the label's first letter with it.
+QList<QRect> buttonIcons(const Drawn& drawn)
+{
+    QList<QRect> icons;
+    for (const Piece& piece : drawn.pieces) {
+        if (std::min(piece.box.width(), piece.box.height()) < leastMark || std::max(piece.box.width(), piece.box.height()) > mostMark) continue;
+        // Lines above and below the piece first: most pages' letters have none, and are not looked at further.
+        if (!betweenLines(drawn, piece.box, 2 * mostMark)) continue;
+        // The icon's pieces: those touching it, round after round.
+        QRect icon = piece.box;
+        for (QRect grown; grown != icon;) {
+            grown = icon;
+            for (const Piece& other : drawn.pieces) {
+                const QRect united = icon | other.box;
+                if (other.box.intersects(icon.adjusted(-1, -1, 1, 1)) && united.width() <= mostMark && united.height() <= mostMark) icon = united;
             }
         }
+        if (icon.height() > mostMark || icon.width() < leastIconWidth * icon.height() || icon.width() > mostIconWidth * icon.height()) continue;
+        // The label: the pieces on the icon's rows after it, from the first within reach to a gap as wide as the icon.
+        QList<const Piece*> row;
+        for (const Piece& other : drawn.pieces) {
+            const int middle = other.box.center().y();
+            if (other.box.left() > icon.right() && middle >= icon.top() && middle <= icon.bottom()) row.append(&other);
+        }
+        std::sort(row.begin(), row.end(), [](const Piece* a, const Piece* b) { return a->box.left() < b->box.left(); });
+        const int gap = row.isEmpty() ? 0 : row.first()->box.left() - icon.right() - 1;
+        if (row.isEmpty() || gap > mostIconGap * icon.width() || gap < std::max(2.0, leastIconGap * icon.height())) continue;
+        QRect label = row.first()->box;
+        for (const Piece* letter : std::as_const(row)) {
+            if (letter->box.left() - label.right() - 1 > icon.width()) break;
+            label |= letter->box;
+        }
+        if (leastIconOverLetters * label.height() > icon.height()) continue;
+        if (!betweenLines(drawn, QRect(icon.left(), icon.top(), label.right() - icon.left() + 1, icon.height()), icon.height())) continue;
+        icons.append(icon);
     }
+    return icons;
 }
 
 // The wells of check boxes and radio buttons drawn lighter than the ground around them, without an outline of
@@ -419,6 +516,10 @@ void ControlMarks::erase(QImage& page)
     QList<Frame> frames;
     // Every mark and frame is found before any is painted over, which would change what stands around the next.
     for (const Piece& piece : drawn.pieces) {
+        if (piece.box.width() <= mostMark && piece.box.height() <= mostMark && arrowHead(piece)) {
+            marks.append(piece.box);
+            continue;
+        }
         const Mark kind = mark(page, drawn, piece);
         if (kind == Mark::sure) {
             marks.append(piece.box);
@@ -449,6 +550,7 @@ void ControlMarks::erase(QImage& page)
         if (inGroup(ring, marks)) marks.append(ring);
     }
     marks += lightWells(page, drawn);
+    marks += buttonIcons(drawn);
     // With the soft grey of their edges.
     for (QRect& box : marks) box.adjust(-1, -1, 1, 1);
     PageGround::fillWithGround(page, marks);

@@ -45,12 +45,20 @@ int mostCommon(const Counts& counts)
     return int(std::max_element(counts.begin(), counts.end()) - counts.begin());
 }
 
+// The piece with what it closes in: its holes, found `connectivity`-connected.
+PixPointer withClosedIn(Pix* piece, int connectivity)
+{
+    PixPointer area(pixHolesByFilling(piece, connectivity));
+    if (area) pixOr(area.get(), area.get(), piece);
+    return area;
+}
+
 // A ground of one shade and what it closes in (its letters), at `left`, `top` of the picture.
 struct Region {
     l_int32 left = 0, top = 0;
     qint64 area = 0;
     bool dark = false;
-    PixPointer ground, closedIn;
+    PixPointer pixels; // the ground with what it closes in
 };
 
 // Which ground each pixel stands on, 1 where it is dark: the innermost ground (a window, a panel, a band) that
@@ -66,25 +74,22 @@ QImage groundsOf(const QImage& grey)
         const PixPointer mask = PageGround::shade(grey, darkGroundBelow, dark);
         if (!mask) continue;
         PageGround::forEachGround(mask.get(), [&](Pix* piece, int left, int top) {
-            PixPointer closedIn(pixHolesByFilling(piece, 8));
-            if (!closedIn) return;
-            const qint64 area = qint64(pixGetWidth(piece)) * pixGetHeight(piece);
-            regions.push_back({left, top, area, dark, PixPointer(pixClone(piece)), std::move(closedIn)});
+            PixPointer area(withClosedIn(piece, 8));
+            if (!area) return;
+            regions.push_back({left, top, qint64(pixGetWidth(piece)) * pixGetHeight(piece), dark, std::move(area)});
         });
     }
     // Outer grounds first, so that those inside them have the last word.
     std::sort(regions.begin(), regions.end(), [](const Region& a, const Region& b) { return a.area > b.area; });
     for (const Region& region : regions) {
-        const l_uint32* groundData = pixGetData(region.ground.get());
-        const l_uint32* closedData = pixGetData(region.closedIn.get());
-        const int groundWords = pixGetWpl(region.ground.get()), closedWords = pixGetWpl(region.closedIn.get());
-        const int width = int(pixGetWidth(region.ground.get())), height = int(pixGetHeight(region.ground.get()));
+        const l_uint32* data = pixGetData(region.pixels.get());
+        const int words = pixGetWpl(region.pixels.get());
+        const int width = int(pixGetWidth(region.pixels.get())), height = int(pixGetHeight(region.pixels.get()));
         for (int y = 0; y < height; ++y) {
             uchar* to = grounds.scanLine(region.top + y) + region.left;
-            const l_uint32* groundLine = groundData + y * groundWords;
-            const l_uint32* closedLine = closedData + y * closedWords;
+            const l_uint32* line = data + y * words;
             for (int x = 0; x < width; ++x) {
-                if (GET_DATA_BIT(groundLine, x) || GET_DATA_BIT(closedLine, x)) to[x] = region.dark ? 1 : 0;
+                if (GET_DATA_BIT(line, x)) to[x] = region.dark ? 1 : 0;
             }
         }
     }
@@ -144,16 +149,17 @@ QImage PageGround::textGrey(const QImage& picture)
         }
     }
     forEachGround(coloured.get(), [&](Pix* piece, int left, int top) {
-        // A coloured ground behind light text (a selection in the desktop's accent colour) stays as dark as its
-        // telling channel, so that it is turned as any dark ground behind light text is.
-        if (closesInLighter(piece, grey, left, top)) return;
+        // A coloured ground behind light text (a selection in the desktop's accent colour) keeps the darker of
+        // its brightness and its telling channel, so that it is turned as any dark ground behind light text is: on
+        // a dark page its lightest channel would leave white letters on a light ground.
+        const bool lighterText = closesInLighter(piece, grey, left, top);
         // The ground's colour within its box, in the letters' holes too.
         for (int y = top; y < top + int(pixGetHeight(piece)); ++y) {
             const uchar* bright = grey.constScanLine(y);
             uchar* to = telling.scanLine(y);
             const l_uint32* mask = colouredData + y * colouredWords;
             for (int x = left; x < left + int(pixGetWidth(piece)); ++x) {
-                if (GET_DATA_BIT(mask, x)) to[x] = bright[x];
+                if (GET_DATA_BIT(mask, x)) to[x] = lighterText ? std::min(to[x], bright[x]) : bright[x];
             }
         }
     });
@@ -275,21 +281,23 @@ void PageGround::liftGreyGrounds(QImage& page)
         const PixPointer darker = shade(page, grey + groundSpread + 1, true);
         const PixPointer mask(lighter && darker ? pixAnd(nullptr, lighter.get(), darker.get()) : nullptr);
         if (!mask) continue;
-        forEachGround(mask.get(), [&](Pix* piece, int left, int top) {
-            const PixPointer closedIn(pixHolesByFilling(piece, 8));
-            if (!closedIn) return;
-            const l_uint32* groundData = pixGetData(piece);
-            const l_uint32* closedData = pixGetData(closedIn.get());
-            const int groundWords = pixGetWpl(piece), closedWords = pixGetWpl(closedIn.get());
-            for (int y = 0; y < int(pixGetHeight(piece)); ++y) {
-                uchar* row = page.scanLine(top + y) + left;
-                const l_uint32* groundLine = groundData + y * groundWords;
-                const l_uint32* closedLine = closedData + y * closedWords;
-                for (int x = 0; x < int(pixGetWidth(piece)); ++x) {
-                    if (GET_DATA_BIT(groundLine, x) || GET_DATA_BIT(closedLine, x)) row[x] = uchar(std::min(255, row[x] * liftedGround / grey));
-                }
-            }
-        });
+        forEachGround(mask.get(), [&](Pix* piece, int left, int top) { liftGround(page, piece, QPoint(left, top), grey, liftedGround, 8); });
+    }
+}
+
+void PageGround::liftGround(QImage& page, Pix* piece, const QPoint& at, int grey, int to, int connectivity)
+{
+    Q_ASSERT(page.format() == QImage::Format_Grayscale8 && grey > 0);
+    const PixPointer area(withClosedIn(piece, connectivity));
+    if (!area) return;
+    const l_uint32* data = pixGetData(area.get());
+    const int words = pixGetWpl(area.get());
+    for (int y = 0; y < int(pixGetHeight(area.get())); ++y) {
+        uchar* row = page.scanLine(at.y() + y) + at.x();
+        const l_uint32* line = data + y * words;
+        for (int x = 0; x < int(pixGetWidth(area.get())); ++x) {
+            if (GET_DATA_BIT(line, x)) row[x] = uchar(std::min(255, row[x] * to / grey));
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QPoint>
 #include <QRect>
 
 #include <functional>
@@ -19,7 +20,8 @@ public:
     // names, a link) keeps the contrast it has on screen, which its brightness alone loses: bright cyan on white
     // is as light as the engine's ground. A ground of a bright colour behind darker words (a yellow highlight)
     // keeps its brightness, so that the words on it stay apart from it; behind lighter words (a selection in the
-    // desktop's accent colour) it stays as dark as its telling channel. A grey picture is returned as it is.
+    // desktop's accent colour) it keeps the darker of its brightness and its telling channel, to be turned as a
+    // dark ground. A grey picture is returned as it is.
     static QImage textGrey(const QImage& picture);
     // The pixels of the grey picture darker than `bound` (`dark`) or not, as a mask; none when it cannot be made.
     static PixPointer shade(const QImage& grey, int bound, bool dark);
@@ -43,6 +45,10 @@ public:
     // whole page and may set it between the panel and the page, taking the panel for ink with all its text;
     // lifted no further, the panel keeps its edge, which parts its lines from those beside it.
     static void liftGreyGrounds(QImage& page);
+    // Brings the ground `piece`, of `grey` at `at` of the page, with what it closes in (its holes found
+    // `connectivity`-connected: its letters) to the grey `to`, scaling every pixel by one factor so that its
+    // letters keep their contrast against it.
+    static void liftGround(QImage& page, Pix* piece, const QPoint& at, int grey, int to, int connectivity);
     // Paints each area with the ground around it, each found before any is painted: on a panel of another shade
     // than the page's, the page's grey would leave a box with hard edges, read as a frame or "|".
     static void fillWithGround(QImage& page, const QList<QRect>& areas);

@@ -1,7 +1,8 @@
 // The Qt windows of the text recognition corpus, drawn as a user sees them (scripts/make-text-corpus.sh):
 //   text_corpus_windows <layout> <light|dark> <window title> <lines file> [library status]
 // Layouts: "preferences" (group boxes of fields, a combo box, check and radio buttons, a button row),
-// "mailbox" (a list of folders beside a table of messages), "files" (a tree of folders with columns) and
+// "mailbox" (a list of folders beside a table of messages), "print" (a print dialog: drop-down
+// lists and number fields in a form, buttons with icons as a desktop theme draws them), "files" (a tree of folders with columns) and
 // "library" (the foot of Vesk's library window: a status of two rows with a note beside it, a details pane
 // beside that, made of Vesk's own widgets on a screen at 1.5 times the scale; the status may be given, as other
 // takes show other ones, which wrap to other widths beside the note). Writes the lines the window shows,
@@ -29,6 +30,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QTableWidget>
 #include <QTimer>
@@ -172,6 +175,51 @@ Window mailbox()
     return window;
 }
 
+Window print()
+{
+    Window window{std::make_unique<QWidget>(), {}};
+    auto* column = new QVBoxLayout(window.widget.get());
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+    auto* form = new QFormLayout;
+    const auto choice = [&](const QString& label, const QStringList& items) {
+        auto* box = new QComboBox;
+        box->addItems(items);
+        box->setMinimumWidth(220);
+        form->addRow(label, box);
+        window.lines.append(label + QLatin1Char(' ') + items.first());
+    };
+    const auto number = [&](const QString& label, int value, const QString& suffix) {
+        auto* box = new QSpinBox;
+        box->setRange(1, 999);
+        box->setValue(value);
+        box->setSuffix(suffix);
+        box->setMinimumWidth(90);
+        form->addRow(label, box);
+        window.lines.append(label + QLatin1Char(' ') + box->text());
+    };
+    choice(QStringLiteral("Printer"), {QStringLiteral("Office laser (second floor)"), QStringLiteral("Save as PDF")});
+    number(QStringLiteral("Copies"), 2, {});
+    choice(QStringLiteral("Pages"), {QStringLiteral("All pages"), QStringLiteral("Current page")});
+    choice(QStringLiteral("Paper size"), {QStringLiteral("A4"), QStringLiteral("Letter")});
+    number(QStringLiteral("Scale"), 100, QStringLiteral(" %"));
+    column->addLayout(form);
+    // Buttons with icons, as a desktop theme draws a dialog's buttons.
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    QStringList row;
+    for (const auto& [text, icon] : {std::pair{QStringLiteral("Preview"), QStyle::SP_FileDialogContentsView},
+                                     std::pair{QStringLiteral("Print"), QStyle::SP_DialogSaveButton},
+                                     std::pair{QStringLiteral("Cancel"), QStyle::SP_DialogCancelButton}}) {
+        auto* button = new QPushButton(QApplication::style()->standardIcon(icon), text);
+        buttons->addWidget(button);
+        row.append(text);
+    }
+    column->addLayout(buttons);
+    window.lines.append(row.join(QLatin1Char(' ')));
+    return window;
+}
+
 Window files()
 {
     Window window{std::make_unique<QWidget>(), {}};
@@ -292,7 +340,7 @@ Window library(const QString& statusText)
 int main(int argc, char** argv)
 {
     if (argc != 5 && argc != 6) {
-        std::fprintf(stderr, "usage: %s <preferences|mailbox|files|library> <light|dark> <window title> <lines file> [library status]\n",
+        std::fprintf(stderr, "usage: %s <preferences|mailbox|print|files|library> <light|dark> <window title> <lines file> [library status]\n",
                      argv[0]);
         return 2;
     }
@@ -303,7 +351,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
     const std::map<QString, std::function<Window()>> layouts{
-        {QStringLiteral("preferences"), preferences}, {QStringLiteral("mailbox"), mailbox}, {QStringLiteral("files"), files},
+        {QStringLiteral("preferences"), preferences}, {QStringLiteral("mailbox"), mailbox}, {QStringLiteral("print"), print},
+        {QStringLiteral("files"), files},
         {QStringLiteral("library"), [status = QString::fromLocal8Bit(argc == 6 ? argv[5] : "")] { return library(status); }}};
     const auto make = layouts.find(layout);
     if (make == layouts.end()) {
