@@ -3,6 +3,7 @@
 #include "platform/PlatformError.h"
 #include "platform/recognition/ControlMarks.h"
 #include "platform/recognition/DesktopFrame.h"
+#include "platform/recognition/LabelIcons.h"
 #include "platform/recognition/LeptonicaDestroy.h"
 #include "platform/recognition/PageGround.h"
 #include "platform/recognition/ReverseVideo.h"
@@ -589,6 +590,29 @@ QList<EngineLine> withDoubtfulWordsReadAtOtherScale(tesseract::TessBaseAPI& api,
     return lines;
 }
 
+// Leaves out of each line the words at its start that were read from an icon beside its label. A line read from
+// icons alone is left out.
+QList<EngineLine> withoutIcons(QList<EngineLine> lines, const QList<QRect>& icons, const TesseractEngine::Placement& placement)
+{
+    QList<QRect> inEngine;
+    for (const QRect& icon : icons) inEngine.append(placement.inEngine(QRectF(icon)));
+    const auto fromIcon = [&](const EngineWord& word) {
+        return word.box && std::any_of(inEngine.begin(), inEngine.end(), [&](const QRect& icon) { return icon.contains(word.box->center()); });
+    };
+    for (EngineLine& line : lines) {
+        qsizetype first = 0;
+        while (first < line.words.size() && fromIcon(line.words[first])) ++first;
+        if (first == 0) continue;
+        line.words.remove(0, first);
+        QStringList texts;
+        for (const EngineWord& word : std::as_const(line.words)) texts.append(word.text);
+        line.text = texts.join(QLatin1Char(' '));
+        if (!line.words.isEmpty() && line.words.first().box) line.box.setLeft(line.words.first().box->left());
+    }
+    lines.removeIf([](const EngineLine& line) { return line.words.isEmpty(); });
+    return lines;
+}
+
 } // namespace
 
 QList<TextObservation> TextObservationReader::read(QImage picture, const std::atomic<bool>& stop)
@@ -641,6 +665,7 @@ QList<TextObservation> TextObservationReader::read(QImage picture, const std::at
         if (!stop) lines = withLostText(api, lines, ink, edge, page, apart, placement.page, stop);
         if (!stop) lines = withDoubtfulLinesReadAgain(api, lines, page, stop);
         if (!stop) lines = withDoubtfulWordsReadAtOtherScale(api, lines, page, placement, stop);
+        if (!stop) lines = withoutIcons(lines, LabelIcons::find(page), placement);
     } catch (...) {
         api.Clear();
         throw;
