@@ -596,8 +596,11 @@ QList<EngineLine> withoutIcons(QList<EngineLine> lines, const QList<QRect>& icon
 {
     QList<QRect> inEngine;
     for (const QRect& icon : icons) inEngine.append(placement.inEngine(QRectF(icon)));
+    // A word the engine ran on from an icon into the label's first letters keeps them: most of it lies beyond.
     const auto fromIcon = [&](const EngineWord& word) {
-        return word.box && std::any_of(inEngine.begin(), inEngine.end(), [&](const QRect& icon) { return icon.contains(word.box->center()); });
+        return word.box && std::any_of(inEngine.begin(), inEngine.end(), [&](const QRect& icon) {
+                   return 3 * (icon & *word.box).width() >= 2 * word.box->width();
+               });
     };
     for (EngineLine& line : lines) {
         qsizetype first = 0;
