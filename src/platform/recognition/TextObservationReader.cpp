@@ -5,6 +5,7 @@
 #include "platform/recognition/ControlMarks.h"
 #include "platform/recognition/DesktopFrame.h"
 #include "platform/recognition/GutterNumbers.h"
+#include "platform/recognition/LabelIcons.h"
 #include "platform/recognition/LeptonicaDestroy.h"
 #include "platform/recognition/PageGround.h"
 #include "platform/recognition/ReverseVideo.h"
@@ -643,6 +644,32 @@ QList<EngineLine> withGutterNumbersMended(QList<EngineLine> lines)
     return lines;
 }
 
+// Leaves out of each line the words at its start that were read from an icon beside its label. A line read from
+// icons alone is left out.
+QList<EngineLine> withoutIcons(QList<EngineLine> lines, const QList<QRect>& icons, const TesseractEngine::Placement& placement)
+{
+    QList<QRect> inEngine;
+    for (const QRect& icon : icons) inEngine.append(placement.inEngine(QRectF(icon)));
+    // A word the engine ran on from an icon into the label's first letters keeps them: most of it lies beyond.
+    const auto fromIcon = [&](const EngineWord& word) {
+        return word.box && std::any_of(inEngine.begin(), inEngine.end(), [&](const QRect& icon) {
+                   return 3 * (icon & *word.box).width() >= 2 * word.box->width();
+               });
+    };
+    for (EngineLine& line : lines) {
+        qsizetype first = 0;
+        while (first < line.words.size() && fromIcon(line.words[first])) ++first;
+        if (first == 0) continue;
+        line.words.remove(0, first);
+        QStringList texts;
+        for (const EngineWord& word : std::as_const(line.words)) texts.append(word.text);
+        line.text = texts.join(QLatin1Char(' '));
+        if (!line.words.isEmpty() && line.words.first().box) line.box.setLeft(line.words.first().box->left());
+    }
+    lines.removeIf([](const EngineLine& line) { return line.words.isEmpty(); });
+    return lines;
+}
+
 } // namespace
 
 QList<TextObservation> TextObservationReader::read(QImage picture, const std::atomic<bool>& stop)
@@ -696,6 +723,7 @@ QList<TextObservation> TextObservationReader::read(QImage picture, const std::at
         if (!stop) lines = withLostText(api, lines, ink, edge, placement, apart, stop);
         if (!stop) lines = withDoubtfulLinesReadAgain(api, lines, placement, stop);
         if (!stop) lines = withDoubtfulWordsReadAtOtherScales(api, lines, page, placement, stop);
+        if (!stop) lines = withoutIcons(lines, LabelIcons::find(page), placement);
         lines = withGutterNumbersMended(lines);
     } catch (...) {
         api.Clear();
