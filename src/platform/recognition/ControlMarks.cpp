@@ -428,8 +428,8 @@ bool betweenLines(const Drawn& drawn, const QRect& span, int reach)
 
 // The icons before the labels of buttons: a picture of one or more pieces, about as wide as it is tall and a good
 // deal taller than the letters of the label that follows it closely, further than a letter from the next, in the
-// button's frame. The engine reads an
-// icon as a letter or a mark ("X", "@") and may take the label's first letter with it.
+// button's frame. The engine reads an icon as a letter or a mark ("X", "@") and may take the label's first letter
+// with it.
 QList<QRect> buttonIcons(const Drawn& drawn)
 {
     QList<QRect> icons;
