@@ -344,3 +344,67 @@ TEST(ControlMarks, BringsAMidGreyFaceToTheGroundAndLeavesAPanelAsItIs)
         EXPECT_EQ(after, shown);
     }
 }
+
+TEST(ControlMarks, PaintsOverADarkThemesSpinButtonAndButtonIconWithoutFrameLines)
+{
+    // A dark dialog, turned: a window of 210, a number field of 225 whose spin button is a narrow mid-grey face
+    // with two darker arrows, and a button's mid-grey face with a cross before its label; no frame draws a line.
+    const int ground = 210;
+    const auto dialog = [&](bool arrows, bool cross) {
+        QImage page(320, 100, QImage::Format_Grayscale8);
+        page.fill(QColor(ground, ground, ground));
+        QPainter painter(&page);
+        painter.fillRect(QRect(100, 10, 140, 20), QColor(225, 225, 225));
+        painter.fillRect(QRect(226, 10, 13, 20), QColor(165, 165, 165));
+        painter.fillRect(QRect(20, 60, 100, 24), QColor(170, 170, 170));
+        painter.setPen(QColor(85, 85, 85));
+        painter.setBrush(QColor(85, 85, 85));
+        if (arrows) {
+            painter.drawPolygon(QPolygon({{229, 17}, {236, 17}, {232, 13}}));
+            painter.drawPolygon(QPolygon({{229, 23}, {236, 23}, {232, 27}}));
+        }
+        if (cross) {
+            painter.setPen(QPen(Qt::black, 2));
+            painter.drawLine(28, 64, 38, 77);
+            painter.drawLine(38, 64, 28, 77);
+        }
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(13);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(106, 25, QStringLiteral("2"));
+        painter.drawText(46, 76, QStringLiteral("Cancel"));
+        return page;
+    };
+    const auto darkest = [](const QImage& page, const QRect& area) {
+        int least = 255;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) least = std::min(least, qGray(page.pixel(x, y)));
+        }
+        return least;
+    };
+    QImage page = dialog(true, true);
+    ControlMarks::erase(page);
+    // The arrows and the cross are gone, the spin button's face with them; the label's letters stay as they were.
+    EXPECT_GE(darkest(page, QRect(226, 10, 13, 20)), ground - 20);
+    EXPECT_GE(darkest(page, QRect(26, 62, 14, 18)), ground - 20);
+    QImage without = dialog(true, false);
+    ControlMarks::erase(without);
+    EXPECT_EQ(page.copy(44, 60, 76, 24), without.copy(44, 60, 76, 24));
+    EXPECT_LT(darkest(page, QRect(100, 10, 20, 20)), 60);
+
+    // A mid-grey letter as wide as a spin button (a disabled label's) closes in ground, and stays.
+    QImage disabled(120, 40, QImage::Format_Grayscale8);
+    disabled.fill(QColor(ground, ground, ground));
+    QPainter painter(&disabled);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(24);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(QColor(160, 160, 160));
+    painter.drawText(10, 30, QStringLiteral("O"));
+    painter.end();
+    QImage after = disabled;
+    ControlMarks::erase(after);
+    EXPECT_EQ(after, disabled);
+}
