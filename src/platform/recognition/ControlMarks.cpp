@@ -506,7 +506,12 @@ QList<QRect> buttonIcons(const Drawn& drawn, const QList<QRect>& faces)
             label |= letter->box;
         }
         const QRect span(icon.left(), icon.top(), label.right() - icon.left() + 1, icon.height());
-        const bool faced = onFace(span);
+        // On a face the icon comes first: letters before it on its rows make it a word's letters (a highlighted
+        // word on its face).
+        const bool faced = onFace(span) && std::none_of(drawn.pieces.begin(), drawn.pieces.end(), [&](const Piece& other) {
+            return other.box.right() < icon.left() && other.box.top() <= icon.bottom() && other.box.bottom() >= icon.top() && onFace(other.box) &&
+                   onFace(other.box | span);
+        });
         // On a face, further from its label than a word from the next, an icon may be little taller than letters.
         const bool apart = faced && gap >= leastFaceIconGap * label.height();
         if ((apart ? leastFaceIconOverLetters : leastIconOverLetters) * label.height() > icon.height()) continue;
