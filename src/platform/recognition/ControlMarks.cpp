@@ -54,10 +54,6 @@ constexpr double mostIconWidth = 1.25;
 // stands from the next (the "Q" of "Queue" in a field is as tall), and at most this share of its width.
 constexpr double leastIconGap = 0.15;
 constexpr double mostIconGap = 0.75;
-// An icon on a button's face further than this share of its label's height from it (more than a word space) need
-// only be this much taller than the letters: a cross or a tick as tall as capitals and their descent.
-constexpr double leastFaceIconGap = 0.6;
-constexpr double leastFaceIconOverLetters = 1.15;
 // A ring's pixels stand this far outside the circle of its box at most.
 constexpr double ringSlack = 0.75;
 // A face of another shade than the ground is lighter than any letter's ink and darker than the ground by at
@@ -374,52 +370,17 @@ bool grained(const QImage& page, Pix* piece, const QPoint& at)
     return double(changes) > mostGrainedShare * double(pixels);
 }
 
-// A face of a mid grey found on the page, with the grey it is brought to.
-struct Face {
-    QPoint at;
-    PixPointer piece;
-    int grey = 0;
-    int ground = 0;
-};
-
-// The spin buttons of a dark theme's number fields, turned: small faces of a mid grey, narrower than a ground,
-// each closing in arrows darker than itself. A mid-grey letter (a disabled label's "O") closes in ground.
-void spinFaces(const QImage& page, Pix* mid, int ground, std::vector<Face>& faces)
-{
-    Pixa* found = nullptr;
-    const BoxaPointer boxes(pixConnComp(mid, &found, 4));
-    const PixaPointer owned(found);
-    if (!boxes || !found) return;
-    for (l_int32 i = 0; i < boxaGetCount(boxes.get()); ++i) {
-        l_int32 x = 0, y = 0, width = 0, height = 0;
-        if (boxaGetBoxGeometry(boxes.get(), i, &x, &y, &width, &height) != 0) continue;
-        const QRect box(x, y, width, height);
-        if (width < leastMark || width > height || height > mostMark) continue;
-        PixPointer piece(pixaGetPix(found, i, L_CLONE));
-        const PixPointer holes(piece ? pixHolesByFilling(piece.get(), 4) : nullptr);
-        l_int32 own = 0, closedIn = 0;
-        if (!holes || pixCountPixels(piece.get(), &own, nullptr) != 0 || pixCountPixels(holes.get(), &closedIn, nullptr) != 0) continue;
-        // Not judged by grain: the edges of its arrows change from pixel to pixel as grain does; its shape tells it.
-        if (closedIn == 0 || double(own + closedIn) < leastFilled * double(width) * double(height)) continue;
-        const int grey = PageGround::grey(page.copy(box));
-        const int around = PageGround::around(page, box);
-        if (grey > around - leastFaceStep || PageGround::darkest(page, box) >= leastFaceGrey) continue;
-        faces.push_back({box.topLeft(), std::move(piece), grey, std::max(around, ground)});
-    }
-}
-
 // Brings each face of a mid grey, darker than the page's ground and the ground around it and lighter than ink, to
-// the lighter of those grounds, its letters as dark as they were: a button, a drop-down list, a number field's
-// spin button, a list's header bar or a pane of tabs of a dark theme read as a light one. The engine's page takes
-// such a face for ink, a black box in which its words are lost; brought only to a ground between panels, a header
-// bar no longer stands apart from the panel beside it, whose first row is then read with it. A face is a ground
-// (a band) at least twice as wide as it is tall: a panel beside the page is taller. The faces' boxes are returned.
-QList<QRect> facesToGround(QImage& page)
+// the lighter of those grounds, its letters as dark against it as they were: a button, a drop-down list, a
+// list's header bar or a pane of tabs of a dark theme read as a light one. The engine's page takes such a face for ink, a black box in which its words are lost; brought only to a ground
+// between panels, a header bar no longer stands apart from the panel beside it, whose first row is then read
+// with it. A face is a ground (a band) at least twice as wide as it is tall: a panel beside the page is taller.
+void facesToGround(QImage& page)
 {
     // A dialog's pane of tabs may cover more of it than the window's ground along its edges.
     const int ground = std::max(PageGround::grey(page), PageGround::atEdges(page));
     PixPointer mid(pixCreate(page.width(), page.height(), 1));
-    if (!mid) return {};
+    if (!mid) return;
     l_uint32* data = pixGetData(mid.get());
     const int words = pixGetWpl(mid.get());
     for (int y = 0; y < page.height(); ++y) {
@@ -428,6 +389,12 @@ QList<QRect> facesToGround(QImage& page)
             if (row[x] >= leastFaceGrey && row[x] <= ground - leastFaceStep) SET_DATA_BIT(data + y * words, x);
         }
     }
+    struct Face {
+        QPoint at;
+        PixPointer piece;
+        int grey = 0;
+        int ground = 0;
+    };
     // Every face is found before any is brought to its ground, which would change the ground around the next.
     std::vector<Face> faces;
     PageGround::forEachGround(mid.get(), [&](Pix* piece, int left, int top) {
@@ -438,13 +405,7 @@ QList<QRect> facesToGround(QImage& page)
         if (grey > around - leastFaceStep) return;
         faces.push_back({box.topLeft(), PixPointer(pixClone(piece)), grey, std::max(around, ground)});
     });
-    spinFaces(page, mid.get(), ground, faces);
-    QList<QRect> boxes;
-    for (const Face& face : faces) {
-        PageGround::liftGround(page, face.piece.get(), face.at, face.grey, face.ground, 4);
-        boxes.append(QRect(face.at, QSize(int(pixGetWidth(face.piece.get())), int(pixGetHeight(face.piece.get())))));
-    }
-    return boxes;
+    for (const Face& face : faces) PageGround::liftGround(page, face.piece.get(), face.at, face.grey, face.ground, 4);
 }
 
 // Whether a line is drawn across the whole of `span` above it and below it, within `reach`: the frame of the
@@ -467,20 +428,15 @@ bool betweenLines(const Drawn& drawn, const QRect& span, int reach)
 
 // The icons before the labels of buttons: a picture of one or more pieces, about as wide as it is tall and a good
 // deal taller than the letters of the label that follows it closely, further than a letter from the next, in the
-// button's frame or on one of the `faces` brought to the ground (a dark theme's frame is lighter than the window,
-// turned, and draws no lines). The engine reads an icon as a letter or a mark ("X", "@") and may take the label's
-// first letter with it.
-QList<QRect> buttonIcons(const Drawn& drawn, const QList<QRect>& faces)
+// button's frame. The engine reads an icon as a letter or a mark ("X", "@") and may take the label's first letter
+// with it.
+QList<QRect> buttonIcons(const Drawn& drawn)
 {
-    const auto onFace = [&](const QRect& span) {
-        return std::any_of(faces.begin(), faces.end(), [&](const QRect& face) { return face.contains(span); });
-    };
     QList<QRect> icons;
     for (const Piece& piece : drawn.pieces) {
         if (std::min(piece.box.width(), piece.box.height()) < leastMark || std::max(piece.box.width(), piece.box.height()) > mostMark) continue;
-        // Lines above and below the piece or a face around it first: most pages' letters have neither, and are not
-        // looked at further.
-        if (!onFace(piece.box) && !betweenLines(drawn, piece.box, 2 * mostMark)) continue;
+        // Lines above and below the piece first: most pages' letters have none, and are not looked at further.
+        if (!betweenLines(drawn, piece.box, 2 * mostMark)) continue;
         // The icon's pieces: those touching it, round after round.
         QRect icon = piece.box;
         for (QRect grown; grown != icon;) {
@@ -505,17 +461,8 @@ QList<QRect> buttonIcons(const Drawn& drawn, const QList<QRect>& faces)
             if (letter->box.left() - label.right() - 1 > icon.width()) break;
             label |= letter->box;
         }
-        const QRect span(icon.left(), icon.top(), label.right() - icon.left() + 1, icon.height());
-        // On a face the icon comes first: letters before it on its rows make it a word's letters (a highlighted
-        // word on its face).
-        const bool faced = onFace(span) && std::none_of(drawn.pieces.begin(), drawn.pieces.end(), [&](const Piece& other) {
-            return other.box.right() < icon.left() && other.box.top() <= icon.bottom() && other.box.bottom() >= icon.top() && onFace(other.box) &&
-                   onFace(other.box | span);
-        });
-        // On a face, further from its label than a word from the next, an icon may be little taller than letters.
-        const bool apart = faced && gap >= leastFaceIconGap * label.height();
-        if ((apart ? leastFaceIconOverLetters : leastIconOverLetters) * label.height() > icon.height()) continue;
-        if (!faced && !betweenLines(drawn, span, icon.height())) continue;
+        if (leastIconOverLetters * label.height() > icon.height()) continue;
+        if (!betweenLines(drawn, QRect(icon.left(), icon.top(), label.right() - icon.left() + 1, icon.height()), icon.height())) continue;
         icons.append(icon);
     }
     return icons;
@@ -555,7 +502,7 @@ QList<QRect> lightWells(const QImage& page, const Drawn& drawn)
 void ControlMarks::erase(QImage& page)
 {
     Q_ASSERT(page.format() == QImage::Format_Grayscale8);
-    const QList<QRect> faces = facesToGround(page);
+    facesToGround(page);
     const Drawn drawn = drawnOn(page);
     QList<QRect> marks, rings;
     struct Frame {
@@ -603,7 +550,7 @@ void ControlMarks::erase(QImage& page)
         if (inGroup(ring, marks)) marks.append(ring);
     }
     marks += lightWells(page, drawn);
-    marks += buttonIcons(drawn, faces);
+    marks += buttonIcons(drawn);
     // With the soft grey of their edges.
     for (QRect& box : marks) box.adjust(-1, -1, 1, 1);
     PageGround::fillWithGround(page, marks);

@@ -14,8 +14,8 @@ namespace vesk {
 // filled), a filled disc, a ring around a dot, or a round empty ring that is drawn lighter than the label's
 // letters, holds a ground of its own or stands in a row or column with another mark drawn alike, or a well
 // lighter than the ground without an outline, with what is drawn in it; a letter "o" is none of these. Faces of
-// a mid grey without such a frame (a dark theme's buttons, spin buttons, header bars and panes of tabs, turned)
-// are brought to the ground first, and an icon before a label on such a face goes as one in a frame does.
+// a mid grey without such a frame (a dark theme's buttons, header bars and panes of tabs, turned) are brought
+// to the ground first.
 class ControlMarks {
 public:
     // `page` is an 8-bit grey picture of dark text on a light ground.
